@@ -1,12 +1,20 @@
 // Text layout of a 1,000-character paragraph at a wrapping width, beside Pango laying out the
-// same text in the same font at the same width; and the cached-layout test (descriptor equality).
+// same text in the same font at the same width; the cached-layout test (descriptor equality);
+// and the text editor's caret and selection geometry over a laid-out 2,000-character text of
+// many lines per refresh (µs), beside HarfBuzz shaping the same text alone. Each round of the
+// last times both one after another; x_harfbuzz_time is the median of our time over HarfBuzz's.
+#include "bench/Rounds.hpp"
 #include "engine/core/Font.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/render/TextLayout.hpp"
+#include "engine/tools/text/TextGizmo.hpp"
+#include "platform/text/PlatformFont.hpp"
 
 #include <benchmark/benchmark.h>
+#include <harfbuzz/hb.h>
 #include <pango/pangocairo.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -64,6 +72,56 @@ void BM_TextLayoutCacheHit(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cached == current);
 }
 BENCHMARK(BM_TextLayoutCacheHit);
+
+// What one refresh of the text editor derives from the layout while a range is selected: the
+// caret's location, the range's highlight rectangles and points, and a hit test.
+void textEditorGeometry(benchmark::State& state) {
+    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
+    manager->registerLoader(std::make_shared<FontLoader>());
+    TextDescriptor d = benchDescriptor();
+    d.font = {FontHandle("DejaVu Sans"), 24};
+    std::string text;
+    while (text.size() < 2000) text += "The quick brown fox jumps over the lazy dog.\nAnd keeps on running ";
+    text.resize(2000);
+    d.text = text;
+    const TextLayoutData layout = TextLayout::calculateLayoutData(d, *manager);
+    const auto length = int64_t(text.size());
+    const auto font = text::PlatformFont::named("DejaVu Sans", 24);
+    hb_blob_t* blob = hb_blob_create_from_file(font->face()->file().c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* hbFont = hb_font_create(face);
+    constexpr int REFRESHES = 200;
+    bench::Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(bench::secondsOnce([&] {
+            for (int r = 0; r < REFRESHES; ++r) {
+                const int64_t a = (r * 37) % (length / 2), b = length / 2 + (r * 53) % (length / 2);
+                benchmark::DoNotOptimize(TextGizmo::caretLocation(layout, b, std::nullopt));
+                benchmark::DoNotOptimize(TextGizmo::selectionGeometry(a, b, layout, length));
+                benchmark::DoNotOptimize(TextGizmo::closestIndexInLayer(layout, {float(r), float(r * 7)}));
+            }
+        }) / REFRESHES);
+        rounds.peers[0].push_back(bench::secondsOnce([&] {
+            for (int r = 0; r < REFRESHES; ++r) {
+                hb_buffer_t* buffer = hb_buffer_create();
+                hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+                hb_buffer_guess_segment_properties(buffer);
+                hb_shape(hbFont, buffer, nullptr, 0);
+                benchmark::DoNotOptimize(hb_buffer_get_length(buffer));
+                hb_buffer_destroy(buffer);
+            }
+        }) / REFRESHES);
+        state.SetIterationTime(rounds.work.back());
+    }
+    hb_font_destroy(hbFont);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    state.counters["lines"] = double(layout.lines.size());
+    state.counters["us"] = rounds.workSeconds() * 1e6;
+    state.counters["harfbuzz_us"] = rounds.peerSeconds(0) * 1e6;
+    state.counters["x_harfbuzz_time"] = rounds.ratio(0);
+}
+BENCHMARK(textEditorGeometry)->Iterations(7)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

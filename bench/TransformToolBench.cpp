@@ -8,7 +8,9 @@
 // layers moved together beside the same moves written as each layer's own transform edit, as
 // moving them one by one writes them; and a drag event's deformation of 10,000 picked-up path
 // points (perspective and temporary transform, and the same after a warp grid) beside GLM mapping
-// the same points and handles through the same homography and matrix. Each round times the work and its
+// the same points and handles through the same homography and matrix; and the pick-up of a
+// freehand selection over 50 path layers of 200 points beside Clipper cutting the same outlines.
+// Each round times the work and its
 // peer one after another, so that both see the same load; ratios (x_…: our time over the peer's)
 // are medians of the rounds' ratios.
 #include "bench/EditorBenchSetup.hpp"
@@ -23,11 +25,16 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/editor/toolhost/Selection.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/tools/transform/MultiLayerTransformSubTool.hpp"
+#include "engine/tools/transform/PathEditTransformSubTool.hpp"
 #include "engine/tools/transform/PathDeformation.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
@@ -35,6 +42,7 @@
 #include "engine/tools/transform/TransformTool.hpp"
 
 #include <benchmark/benchmark.h>
+#include <polyclipping/clipper.hpp>
 #include <glm/glm.hpp>
 #include <pixman.h>
 
@@ -435,6 +443,113 @@ void pathDeformation(benchmark::State& state) {
     state.counters["x_glm_time"] = rounds.ratio(0);
 }
 BENCHMARK(pathDeformation)->ArgNames({"warp"})->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The pick-up of a freehand selection over a vector group of 50 filled path layers of 200 points
+// (each layer cut into its part inside and outside the selection, and the picked-up box measured),
+// as the path-edit sub-tool takes it when the selection changes, beside Clipper intersecting and
+// subtracting the same outlines (polygons, so flattening changes nothing) with the same region.
+void pathPickUp(benchmark::State& state) {
+    constexpr int PATHS = 50, POINTS = 200, REGION_POINTS = 120;
+    bench::RefreshBenchEditor setup(1);
+    Editor& editor = *setup.editor->editor();
+    AnimationClip& clip = *setup.editor->currentClip();
+    const std::shared_ptr<AnimationDrawing> drawing = clip.drawings[GUID("BENCHDRAWING0")];
+    const auto outline = [](int s) {
+        std::vector<Float2> points;
+        for (int k = 0; k < POINTS; ++k) {
+            const float a = float(k) * 2 * 3.14159265f / POINTS;
+            const float r = float(40 + s * 4) * (1 + 0.08f * std::sin(a * 7 + float(s)));
+            points.push_back({960 + std::cos(a) * r, 540 + std::sin(a) * r * 0.8f});
+        }
+        return points;
+    };
+    auto group = std::make_shared<GroupLayer>(GUID("BENCHGROUP"));
+    for (int s = 0; s < PATHS; ++s) {
+        auto layer = std::make_shared<PathLayer>(GUID("BENCHPATH" + std::to_string(s)));
+        Path::Subpath subpath;
+        for (const Float2 q : outline(s)) subpath.controlPoints.push_back({q, {}, {}});
+        subpath.closed = true;
+        layer->path.subpaths.push_back(std::move(subpath));
+        layer->fill = Fill::color({0.2f, 0.4f, 0.8f, 1});
+        layer->drawingId = drawing->id();
+        layer->parentGroupId = group->id();
+        group->children.push_back(layer->id());
+        clip.layers.add(layer);
+        clip.markLayerAsAdded(layer->id());
+    }
+    drawing->add(*group);
+    clip.layers.add(group);
+    clip.markLayerAsAdded(group->id());
+    clip.markDrawingAsUpdated(drawing->id());
+
+    // A wavy freehand loop over the right half of the rings.
+    FreehandSelection area;
+    std::vector<Float2> region;
+    for (int k = 0; k < REGION_POINTS; ++k) {
+        const float a = float(k) * 2 * 3.14159265f / REGION_POINTS;
+        region.push_back({1100 + std::cos(a) * (180 + 20 * std::sin(a * 5)), 540 + std::sin(a) * 260});
+    }
+    area.path.commands.push_back(VectorPathCommand::moveTo(region.front()));
+    for (size_t k = 1; k < region.size(); ++k) area.path.commands.push_back(VectorPathCommand::lineTo(region[k]));
+    area.path.commands.push_back(VectorPathCommand::closePath());
+    Selection selection;
+    selection.areas.push_back(area);
+
+    setup.editor->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
+    setup.editor->editState().selectedDrawingLayer = group->id();
+    editor.setSelectedTool(ToolType::transform);
+    editor.setSelectedLayer(group->id());
+    editor.setSelection(selection);
+    editor.setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeSelectionArea);
+    editor.refresh();
+    TransformTool& tool = editor.toolOf<TransformTool>(ToolType::transform);
+    if (!tool.currentSubTool() || tool.currentSubTool()->type() != TransformSubToolType::pathEdit)
+        return state.SkipWithError("the path-edit sub-tool is not current");
+    PathEditTransformSubTool& sub = tool.pathEditTransformSubTool();
+
+    const auto at = [](float v) { return ClipperLib::cInt(std::lround(v * 1024)); };
+    ClipperLib::Paths subjects;
+    for (int s = 0; s < PATHS; ++s) {
+        ClipperLib::Path p;
+        for (const Float2 q : outline(s)) p.push_back({at(q.x), at(q.y)});
+        subjects.push_back(std::move(p));
+    }
+    ClipperLib::Path clip_;
+    for (const Float2 q : region) clip_.push_back({at(q.x), at(q.y)});
+
+    Rounds rounds(1);
+    size_t picked = 0;
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            // Drawn anew by someone else: the sub-tool takes the region again.
+            editor.setSelection(selection);
+            sub.refresh(RefreshFlags::changeSelectionArea);
+        }));
+        picked = 0;
+        if (sub.selectedRegionStrokes())
+            for (const auto& entry : *sub.selectedRegionStrokes()) picked += entry ? 1 : 0;
+        rounds.peers[0].push_back(secondsOnce([&] {
+            for (const ClipperLib::Path& subject : subjects) {
+                ClipperLib::Clipper clipper;
+                clipper.AddPath(subject, ClipperLib::ptSubject, true);
+                clipper.AddPath(clip_, ClipperLib::ptClip, true);
+                ClipperLib::Paths inside, outside;
+                clipper.Execute(ClipperLib::ctIntersection, inside, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+                clipper.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+                benchmark::DoNotOptimize(inside.data());
+                benchmark::DoNotOptimize(outside.data());
+            }
+        }));
+        state.SetIterationTime(rounds.work.back());
+    }
+    if (picked == 0) return state.SkipWithError("nothing was picked up");
+    editor.setSelectedTool(std::nullopt);
+    state.counters["pick_up_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["clipper_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["x_clipper_time"] = rounds.ratio(0);
+    state.counters["layers_cut"] = double(picked);
+}
+BENCHMARK(pathPickUp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

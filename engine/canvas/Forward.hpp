@@ -6,5 +6,6 @@ namespace pemlark {
 class Canvas;
 class CanvasEngine;
 class EditHistory;
+class LongPressGestureRecognizer;
 
 }  // namespace pemlark

@@ -21,6 +21,11 @@ constexpr Ring RINGS[] = {{18, &theme::Colors::gizmoGrey}, {16, &theme::Colors::
 
 std::shared_ptr<GizmoHandle> GizmoHandle::make(const GizmoHandleOptions& options) {
     auto handle = std::make_shared<GizmoHandle>(Passkey{}, options);
+    setUp(handle, options);
+    return handle;
+}
+
+void GizmoHandle::setUp(const std::shared_ptr<GizmoHandle>& handle, const GizmoHandleOptions& options) {
     const std::weak_ptr<GizmoHandle> weak = handle;
     auto drag = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& rec) {
         if (auto self = weak.lock()) self->dragged(rec);
@@ -61,7 +66,6 @@ std::shared_ptr<GizmoHandle> GizmoHandle::make(const GizmoHandleOptions& options
             handle->addSubview(circle);
         }
     }
-    return handle;
 }
 
 GizmoHandle::GizmoHandle(Passkey, const GizmoHandleOptions& options)

@@ -49,7 +49,10 @@ struct GizmoHandleOptions {
 };
 
 class GizmoHandle : public ui::View {
+protected:
     struct Passkey {};
+    // The recognisers, parent, delegate and history of a new handle (of this class or a subclass).
+    static void setUp(const std::shared_ptr<GizmoHandle>& handle, const GizmoHandleOptions& options);
 
 public:
     static constexpr double HITBOX_PADDING = 12;  // points around the frame that still hit

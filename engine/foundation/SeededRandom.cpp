@@ -5,9 +5,9 @@ namespace pemlark {
 namespace {
 
 std::shared_ptr<MersenneTwisterRandomSource> makeSource(std::optional<uint64_t> seed) {
-    auto source = std::make_shared<MersenneTwisterRandomSource>();
-    if (seed) source->setSeed(*seed);
-    return source;
+    // A seeded source never reads the secure random generator.
+    if (seed) return std::make_shared<MersenneTwisterRandomSource>(*seed);
+    return std::make_shared<MersenneTwisterRandomSource>();
 }
 
 }  // namespace

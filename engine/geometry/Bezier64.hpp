@@ -2,6 +2,7 @@
 // Double-precision cubic bezier curve: the working curve of intersection, booleans, cutting
 // and filling. p0 and p3 are the end points, p1 and p2 the controls; t runs from 0 to 1.
 // No invariant: coincident and non-finite points are accepted and follow IEEE arithmetic.
+#include "engine/foundation/ClosedRange.hpp"
 #include "engine/foundation/NumericHelpers.hpp"
 #include "engine/foundation/Rect64.hpp"
 #include "engine/foundation/Simd.hpp"
@@ -17,26 +18,6 @@
 namespace pemlark {
 
 struct CubicBezier;
-
-// A closed range of doubles with lower ≤ upper.
-struct ClosedRange64 {
-    double lower = 0, upper = 0;
-    bool operator==(const ClosedRange64&) const = default;
-
-    [[nodiscard]] constexpr bool contains(double v) const { return lower <= v && v <= upper; }
-    // The overlap with other; disjoint ranges collapse to the larger lower bound.
-    [[nodiscard]] constexpr ClosedRange64 clamped(ClosedRange64 other) const {
-        double lo = lower > other.lower ? lower : other.lower;
-        double hi = upper < other.upper ? upper : other.upper;
-        return {lo, hi < lo ? lo : hi};
-    }
-    // The sub-range s, given in 0…1 of this range, in this range's units.
-    [[nodiscard]] constexpr ClosedRange64 relativeSegment(ClosedRange64 s) const {
-        double lo = (1 - s.lower) * lower + s.lower * upper;
-        double hi = (1 - s.upper) * lower + s.upper * upper;
-        return {lo, hi < lo ? lo : hi};
-    }
-};
 
 struct Bezier64 {
     Double2 p0, p1, p2, p3;

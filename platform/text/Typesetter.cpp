@@ -211,7 +211,24 @@ int64_t TypesetLine::stringIndexForPosition(double x) const {
 std::pair<double, double> TypesetLine::offsetForStringIndex(int64_t index) const {
     const int64_t i = std::clamp<int64_t>(index - mRange.location, 0, mRange.length);
     const double x = mCarets[size_t(i)];
-    return {x, x};
+    return {x, mSecondaryCarets.empty() ? x : mSecondaryCarets[size_t(i)]};
+}
+
+std::shared_ptr<const TypesetLine> TypesetLine::make(StringRange range, std::vector<TypesetRun> runs,
+                                                     graphics::Rect bounds,
+                                                     const std::vector<std::pair<double, double>>& carets) {
+    auto line = std::make_shared<TypesetLine>();
+    line->mRange = range;
+    line->mRuns = std::move(runs);
+    line->mBounds = bounds;
+    const auto n = size_t(std::max<int64_t>(range.length, 0)) + 1;
+    line->mCarets.assign(n, 0);
+    line->mSecondaryCarets.assign(n, 0);
+    for (size_t i = 0; i < n && i < carets.size(); ++i) {
+        line->mCarets[i] = carets[i].first;
+        line->mSecondaryCarets[i] = carets[i].second;
+    }
+    return line;
 }
 
 }  // namespace pemlark::text

@@ -33,6 +33,11 @@ struct TypesetRun {
 
 class TypesetLine {
 public:
+    // A line laid out by other means: its range, runs, bounds and the (primary, secondary) caret
+    // x of each index from the range's start to its end (length + 1 pairs); no glyphs.
+    static std::shared_ptr<const TypesetLine> make(StringRange range, std::vector<TypesetRun> runs, graphics::Rect bounds,
+                                                   const std::vector<std::pair<double, double>>& carets);
+
     // Typographic bounds: x 0, y −descent, width the advances with tracking, height ascent +
     // descent + leading.
     [[nodiscard]] graphics::Rect bounds() const { return mBounds; }
@@ -53,6 +58,7 @@ private:
     StringRange mRange;
     std::vector<TypesetRun> mRuns;
     std::vector<double> mCarets;  // x of each index from the range's start to its end
+    std::vector<double> mSecondaryCarets;  // empty: the primary ones
     Line mGlyphs;
 };
 

@@ -12,7 +12,10 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/values/Path.hpp"
 #include "engine/render/BlendMode.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
@@ -22,6 +25,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/Zip.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -1455,6 +1459,295 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
     ASSERT_TRUE(second);
     EXPECT_EQ(second->opacity, first->opacity);
     EXPECT_EQ(second->blendMode, BlendMode::multiply);
+}
+
+// Keyframe mode by mouse and keyboard: the ruler scrubbed, the loop started and a marker added at
+// the cursor through its popover, the marker's comment typed, a position keyframe dragged two
+// frames, the position split into x and y from its row's popover and the split undone; sqlite3 and
+// python3 then read the marker, the loop and the keyframes from the saved files.
+TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsThePositionUndone) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Keyframes", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto group = std::make_shared<GroupLayer>(GUID("A"));
+    group->name = "A";
+    KeyframeData keyframes;
+    keyframes.set(KeyframeChannel::channel("pos"),
+                  KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
+                                      KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
+    group->keyframes = std::move(keyframes);
+    clip->layers.add(group);
+    clip->data.animationLayerOrder.push_back(group->id());
+    clip->markLayerAsAdded(group->id());
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = group->id();
+    project->editState().magneticTimeline = false;
+    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    const GUID clipId = scene.id;
+    engine.reset();
+
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
+    const auto expand = waitForView(uiMap, "timeline.expand");
+    ASSERT_TRUE(expand);
+    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.keyframe.Apos1")) << "the position row shows its keyframes";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto first = waitForView(uiMap, "timeline.keyframe.Apos0");
+    const auto second = waitForView(uiMap, "timeline.keyframe.Apos1");
+    const auto ruler = waitForView(uiMap, "timeline.frameNumbers");
+    ASSERT_TRUE(first && second && ruler);
+    const double frameWidth = double((*second)[0] - (*first)[0]) / 4;  // clip frames 1 and 5
+    ASSERT_GT(frameWidth, 10);
+    // The x of a frame's column centre, from the first keyframe's column.
+    const auto columnX = [&](int64_t frame) { return centreOf(*first).x + double(frame - 1) * frameWidth; };
+    const double rulerY = double((*ruler)[1] + (*ruler)[3] / 2);
+    screenshot("keyframes-1-expanded");
+
+    // Scrubbed from frame 1 to frame 7.
+    const auto cursorBefore = waitForView(uiMap, "timeline.playCursor");
+    ASSERT_TRUE(cursorBefore);
+    ASSERT_TRUE(dragInWindow(display.name(), {columnX(2), rulerY}, {columnX(7), rulerY}));
+    const auto cursor = waitForFrame(uiMap, "timeline.playCursor", [&](const auto& f) {
+        return std::abs(double(f[0] - (*cursorBefore)[0]) - 6 * frameWidth) < frameWidth / 2;
+    });
+    ASSERT_TRUE(cursor) << "the cursor followed the scrub to frame 7";
+    screenshot("keyframes-2-scrubbed");
+
+    // The cursor's popover starts the loop there, then adds a marker there.
+    const auto cursorAction = [&](const std::string& button) {
+        const auto at = waitForView(uiMap, "timeline.playCursor");
+        ASSERT_TRUE(at);
+        ASSERT_TRUE(clickCentre(display.name(), *at));
+        ASSERT_TRUE(waitForView(uiMap, "timeline/playCursorPopover")) << "the cursor's popover";
+        ASSERT_TRUE(waitForSettledMap(uiMap));
+        const auto b = waitForView(uiMap, "timeline/playCursor/" + button);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(clickCentre(display.name(), *b));
+        ASSERT_TRUE(waitForViewToGo(uiMap, "timeline/playCursorPopover"));
+    };
+    cursorAction("loopStart");
+    ASSERT_TRUE(waitForView(uiMap, "timeline.loopHighlight")) << "the loop band";
+    cursorAction("marker");
+    const auto marker = waitForView(uiMap, "timeline.frameMarker");
+    ASSERT_TRUE(marker) << "the marker's pennant";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-3-loop-and-marker");
+
+    // The new marker's popover opens over it with its comment ready for typing; a click on the
+    // first-frame field ends the comment's editing.
+    const auto comment = waitForView(uiMap, "timeline/markerInfo/comment");
+    ASSERT_TRUE(comment) << "the marker's popover";
+    ASSERT_TRUE(clickCentre(display.name(), *comment));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(pressKeys(display.name(), "h e l l o"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screenshot("keyframes-4-comment");
+    const auto from = waitForView(uiMap, "timeline/markerInfo/from");
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(clickCentre(display.name(), *from));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A click on the toolbar's empty space right of the loop button closes it (and goes no further).
+    const auto loopButton = waitForView(uiMap, "timeline.loop");
+    ASSERT_TRUE(loopButton);
+    const std::array<long, 4> space{(*loopButton)[0] + (*loopButton)[2] + 40, (*loopButton)[1], 20, (*loopButton)[3]};
+    for (int i = 0; i < 10 && readUiMap(uiMap).contains("timeline/markerInfo"); ++i) {
+        ASSERT_TRUE(clickCentre(display.name(), space));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(waitForViewToGo(uiMap, "timeline/markerInfo"));
+
+    // The keyframe at frame 5 lifted and dropped two frames on.
+    const auto lifted = waitForView(uiMap, "timeline.keyframe.Apos1");
+    ASSERT_TRUE(lifted);
+    const graphics::Point grip = centreOf(*lifted);
+    ASSERT_TRUE(holdAndDragInWindow(display.name(), grip, {grip.x + 2 * frameWidth, grip.y}, 1.5));
+    const auto dropped = waitForFrame(uiMap, "timeline.keyframe.Apos1", [&](const auto& f) {
+        return std::abs(double(f[0] - (*lifted)[0]) - 2 * frameWidth) < frameWidth / 2;
+    });
+    ASSERT_TRUE(dropped) << "two frames on";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-5-dragged");
+
+    // The position row: a tap selects it, a second opens its actions; split, then undone.
+    const auto row = waitForView(uiMap, "layers.property.A//pos");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(clickCentre(display.name(), *row));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(clickCentre(display.name(), *waitForView(uiMap, "layers.property.A//pos")));
+    ASSERT_TRUE(waitForView(uiMap, "timeline/layer/property/actions")) << "the row's actions";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-6-row-actions");
+    const auto split = waitForView(uiMap, "actions.layer.action.expand_pos_dimensions");
+    ASSERT_TRUE(split);
+    ASSERT_TRUE(clickCentre(display.name(), *split));
+    ASSERT_TRUE(waitForView(uiMap, "layers.property.A//x")) << "x and y rows";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-7-split");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
+    ASSERT_TRUE(waitForView(uiMap, "layers.property.A//pos")) << "the split undone";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("keyframes-8-undone");
+    ASSERT_TRUE(pressKeys(display.name(), "ctrl+s"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(quitByKeys(display.name()));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                          " \"SELECT json_extract(data, '$.ma[0].s') || '-' || json_extract(data, '$.ma[0].e') || ' ' ||"
+                          " json_extract(data, '$.ma[0].cm') FROM animationClip;\""),
+              "7-7 hello\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "clip = sqlite3.connect(sys.argv[1])\n"
+        "k = json.loads(clip.execute(\"SELECT data FROM layers WHERE id = 'A'\").fetchone()[0])['K']\n"
+        "channels = dict(zip(k[0::2], k[1::2]))\n"
+        "state = json.loads(sqlite3.connect(sys.argv[2]).execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "pcs = state['pCS']\n"
+        "loop = pcs[pcs.index(sys.argv[3]) + 1]['lo']\n"
+        "print(channels['pos']['f'], 'x' in channels, 'y' in channels, loop['s'], loop['en'])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(clipFile.string()) + " " +
+                          test::shellQuoted((folder / "data").string()) + " " + test::shellQuoted(clipId.text())),
+              "[0, 6] False False 7 True\n")
+        << "the dragged keyframe kept, the split undone, the loop from frame 7";
+// Clicks a point of the program's window and types the text there, replacing what the field holds.
+bool typeAt(const std::string& display, graphics::Point at, const std::string& text) {
+    return runOnWindow(display, "xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " +
+                                    std::to_string(long(at.y)) + " click 1 sleep 0.3 key --window \"$w\" ctrl+a " +
+                                    "type --window \"$w\" --delay 30 " + test::shellQuoted(text) +
+                                    " && xdotool key --window \"$w\" Return");
+}
+
+// The desktop's save chooser (zenity's) has opened: it is moved beside the program and focused.
+bool waitForSaveChooser(const std::string& display) {
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                          "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'") == 0;
+}
+
+// The demo exported from the File menu's Export: a MOV with transparency at 12 frames a second,
+// saved through the save chooser, reads back in ffprobe as ProRes 4444 with alpha (or HEVC with
+// alpha where that is what the machine writes) at 12 fps; a long export cancelled leaves no file
+// and no alert; a cancelled save asks, and discarding empties the export folder.
+TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "zenity and ffprobe are needed (scripts/install-deps)";
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Walk.mov";
+    std::filesystem::remove(uiMap);
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // no portal: the chooser is zenity's
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto fileMenu = waitForView(uiMap, "ui/menubar/menu.file");
+    ASSERT_TRUE(fileMenu);
+    ASSERT_TRUE(clickCentre(display.name(), *fileMenu));
+    const auto exportRow = waitForView(uiMap, "ui/menu/exportProjectFromMenu");
+    ASSERT_TRUE(exportRow);
+    ASSERT_TRUE(clickCentre(display.name(), *exportRow));
+    ASSERT_TRUE(waitForView(uiMap, "export/export")) << "the export screen opened";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("export-session-1-opened");
+
+    // Video tab: MOV, transparency on, 12 fps typed into the rate's field.
+    const auto mov = waitForView(uiMap, "picker.MOV");
+    ASSERT_TRUE(mov) << "the file-type list shows at this width";
+    ASSERT_TRUE(clickCentre(display.name(), *mov));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto alpha = waitForView(uiMap, "inspector.include_alpha");
+    ASSERT_TRUE(alpha);
+    ASSERT_TRUE(runOnWindow(display.name(), "xdotool mousemove --window \"$w\" " + std::to_string((*alpha)[0] + (*alpha)[2] - 40) +
+                                                " " + std::to_string((*alpha)[1] + (*alpha)[3] / 2) + " click 1"));
+    const auto fps = waitForView(uiMap, "inspector.fps");
+    ASSERT_TRUE(fps);
+    ASSERT_TRUE(typeAt(display.name(), {double((*fps)[0] + (*fps)[2] - 24), double((*fps)[1] + 16)}, "12"));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("export-session-2-mov-alpha-12fps");
+
+    const auto exportButton = waitForView(uiMap, "export/export");
+    ASSERT_TRUE(exportButton);
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    ASSERT_TRUE(waitForView(uiMap, "progress.title")) << "the progress screen shows";
+    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the file is offered through the save chooser";
+    screenshot("export-session-3-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    ASSERT_TRUE(waitForViewToGo(uiMap, "progress.")) << "the run ended once the copy was saved";
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
+    std::string probed;
+    ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt,r_frame_rate "
+                             "-of default=noprint_wrappers=1 " + test::shellQuoted(chosen.string()),
+                             &probed),
+              0)
+        << probed;
+    EXPECT_NE(probed.find("r_frame_rate=12/1"), std::string::npos) << probed;
+    const bool prores = probed.find("codec_name=prores") != std::string::npos;
+    const bool hevc = probed.find("codec_name=hevc") != std::string::npos;
+    EXPECT_TRUE(prores || hevc) << probed;
+    if (prores) {
+        EXPECT_NE(probed.find("4444"), std::string::npos) << probed;
+        EXPECT_NE(probed.find("pix_fmt=yuva"), std::string::npos) << "ProRes 4444 with alpha: " << probed;
+    }
+    screenshot("export-session-4-saved");
+
+    // A long export (4096 wide) cancelled: no file, no alert, no chooser.
+    const auto size = waitForView(uiMap, "inspector.resolution");
+    ASSERT_TRUE(size);
+    ASSERT_TRUE(typeAt(display.name(), {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "4096"));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    const auto cancel = waitForView(uiMap, "progress.cancel");
+    ASSERT_TRUE(cancel);
+    screenshot("export-session-5-progress");
+    ASSERT_TRUE(clickCentre(display.name(), *cancel));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "progress."));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto frames = readUiMap(uiMap);
+    EXPECT_FALSE(frames.contains("ui/alert")) << "a cancelled export shows no alert";
+    EXPECT_NE(test::runShell("DISPLAY=" + display.name() + " xdotool search --onlyvisible --class zenity >/dev/null"), 0)
+        << "nothing offered";
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "no file is left";
+    screenshot("export-session-6-cancelled");
+
+    // A small one whose save is cancelled: asked; discard empties the folder.
+    ASSERT_TRUE(typeAt(display.name(), {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "320"));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    ASSERT_TRUE(clickCentre(display.name(), *exportButton));
+    ASSERT_TRUE(waitForSaveChooser(display.name()));
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && xdotool key --window \"$w\" Escape'"),
+              0);
+    const auto discard = waitForView(uiMap, "ui/alert/button/1");
+    ASSERT_TRUE(discard) << "the unsaved export asks";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    screenshot("export-session-7-unsaved");
+    EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "Demo.mov")) << "kept while asking";
+    ASSERT_TRUE(clickCentre(display.name(), *waitForView(uiMap, "ui/alert/button/1")));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "progress."));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "discarded";
+    screenshot("export-session-8-discarded");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
 }  // namespace

@@ -596,14 +596,14 @@ TEST_F(AnimationEditorLayersTest, SelectingAnImageEffectLeavesNoToolActive) {
         EXPECT_EQ(ed().selectedTool(), std::nullopt);
         added.push_back(effect->id());
     }
-    // Selecting one again from another selection does the same; a modifier keeps the tool.
+    // Selecting one again from another selection does the same, and so does a modifier.
     ed().setSelectedTool(ToolType::transform);
     ed().selectEffect(added.front());
     EXPECT_EQ(ed().selectedTool(), std::nullopt);
     ed().setSelectedTool(ToolType::transform);
     const auto spin = addEffect(editor(), LayerType::spinEffect, *clip().layers[vector]);
     ASSERT_TRUE(spin);
-    EXPECT_EQ(ed().selectedTool(), ToolType::transform);
+    EXPECT_EQ(ed().selectedTool(), std::nullopt);
 }
 
 TEST_F(AnimationEditorLayersTest, SelectingADeformationSelectsTheToolAndModeThatEditIt) {

@@ -94,9 +94,10 @@ TEST_F(EditorToolHostTest, TheTableHoldsAllFourteenToolsWithTheirAnswers) {
         EXPECT_TRUE(tool->shouldEditorFlushBeforeLayerDeletion());
         // The brush tools show their shape, size and strength groups, the transform tool a group
         // per sub-tool kind (three for several layers), the selection, fill and path tools one
-        // group each; the others none yet.
+        // group each, the text tool one without buttons; the others none yet.
         const bool brushKind = c.type == ToolType::brush || c.type == ToolType::eraser || c.type == ToolType::smudge;
-        const bool oneGroup = c.type == ToolType::selection || c.type == ToolType::fill || c.type == ToolType::path;
+        const bool oneGroup = c.type == ToolType::selection || c.type == ToolType::fill || c.type == ToolType::path ||
+                              c.type == ToolType::text;
         const size_t groups = brushKind                       ? 3u
                               : c.type == ToolType::transform ? 7u
                               : oneGroup                      ? 1u

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <array>
 #include <optional>
 
@@ -202,6 +204,48 @@ TEST(CollectionAnimations, MoveToPreviousAndFade) {
     EXPECT_EQ(CollectionFadeAnimation(move.copy()).initialAttributesFor(ins, before, after),
               (LayoutAttribs{{{0, -40}, {100, 40}}, 0}))
         << "the source's place at alpha 0";
+}
+
+// A model that reloads its view while a cell is made for it, as a screen whose layout pass
+// refreshes its list does.
+class ReloadingModel : public FlowModel {
+public:
+    bool reloadInside = false;
+    int64_t nestedReloads = 0;
+    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& view, PMIndexPath p) override {
+        if (std::exchange(reloadInside, false)) {
+            ++nestedReloads;
+            view.reloadData(false);
+        }
+        return FlowModel::collectionViewProCellForItemAt(view, p);
+    }
+};
+
+TEST(CollectionFlowLayout, AReloadFromInsideAReloadRunsAfterItSoTheBackgroundsFollowTheWidth) {
+    Fixture f;
+    auto model = std::make_shared<ReloadingModel>();
+    f.model = model;
+    f.view->dataSource = model;
+    f.flow().delegate = model;
+    SectionBackgroundConfig bg;
+    bg.inset = {0, 5, 0, 5};
+    model->background = bg;
+    model->addSection(1, {100, 40}, "a");
+    f.view->setFrame({{0, 0}, {100, 400}});
+    f.view->reloadData(false);
+    const auto background = f.view->supplementaryCell(GUID("col-sec-bg-0"));
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->frame().size.width, 90);
+
+    // Wider, with a new row whose cell reloads the view while the first reload is applied.
+    f.view->setFrame({{0, 0}, {300, 400}});
+    model->sections[0].push_back({GUID("a1"), {100, 40}, "a1"});
+    model->reloadInside = true;
+    f.view->reloadData(false);
+    EXPECT_EQ(model->nestedReloads, 1);
+    EXPECT_EQ(f.view->supplementaryCell(GUID("col-sec-bg-0")), background);
+    EXPECT_EQ(background->frame(), (graphics::Rect{{5, 0}, {290, 40}})) << "the outer reload's move was applied";
+    EXPECT_TRUE(f.cell("a1"));
 }
 
 }  // namespace

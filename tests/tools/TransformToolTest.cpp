@@ -368,5 +368,24 @@ TEST_F(TransformToolFixture, PathEditStateRecordsMergePerLayerAndUndoPastOtherSu
     EXPECT_EQ(steps(), before + 1);
 }
 
+TEST_F(TransformToolFixture, SubToolsShareTheToolsGizmoAnswersSaveWhereTheyHaveNone) {
+    auto layer = painted(*drawing, "pix", 9, IntRect(0, 0, 20, 20));
+    TransformTool& tool = use(layer->id());
+    ed().snappingEnabled = true;
+    for (const std::shared_ptr<TransformSubTool>& sub : tool.allSubTools()) {
+        const TransformSubToolType type = sub->type();
+        SCOPED_TRACE(int(type));
+        const bool ownPivot = type == TransformSubToolType::transformableLayer;
+        const bool effect = type == TransformSubToolType::perspectiveWarpEffect;
+        tool.temporaryRelativePivot.reset();
+        sub->setTemporaryRelativePivot({0.25f, 0.75f});
+        EXPECT_EQ(tool.temporaryRelativePivot.has_value(), !ownPivot && !effect)
+            << "a layer's own pivot and an effect keep no temporary pivot";
+        EXPECT_EQ(sub->getPresentingViewController(), std::shared_ptr<ui::ViewController>(ed().viewController()));
+        EXPECT_EQ(sub->getSnappingContext(true, false) != nullptr, !effect) << "an effect's corners do not snap";
+    }
+    tool.temporaryRelativePivot.reset();
+}
+
 }  // namespace
 }  // namespace pemlark::test

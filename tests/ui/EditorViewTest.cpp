@@ -1,6 +1,9 @@
 // The editor view of an open clip: the refresh by flags, the key commands and their priority,
 // the brush steps, the top toolbar's width, the project group's compact switch, the side
 // toolbars' conditions and frames, full screen, the stylus and dropped files.
+#include "engine/ui/export/ExportViewController.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/toolkit/views/NotificationView.hpp"
@@ -305,6 +308,25 @@ TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheC
     screen->openExportDialog();
     EXPECT_EQ(screen->exportRequests(), 1);
     EXPECT_EQ(screen->lastExportClip(), animationEditor().currentClip()->id());
+    settle();
+    const auto exportScreen = std::dynamic_pointer_cast<ExportViewController>(screen->presentedViewController());
+    ASSERT_TRUE(exportScreen) << "the export screen covers the editor";
+    EXPECT_EQ(exportScreen->currentClipId, animationEditor().currentClip()->id());
+    EXPECT_EQ(exportScreen->animationEditor.lock(), screen->editor());
+    EXPECT_EQ(exportScreen->modalPresentationStyle, ui::ModalPresentationStyle::fullScreen);
+    EXPECT_TRUE(exportScreen->selectedResources.empty());
+    // From the library: a chosen clip stays a clip; the screen shown is replaced.
+    const GUID other = animationEditor().currentClip()->id();
+    screen->exportItems(*std::make_shared<LibraryViewController>(), {LibraryResourceHandle::animation(other)}, {GUID()});
+    settle();
+    const auto second = std::dynamic_pointer_cast<ExportViewController>(screen->presentedViewController());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, exportScreen);
+    ASSERT_EQ(second->selectedResources.size(), 1u);
+    EXPECT_EQ(second->selectedResources[0].id(), other);
+    EXPECT_EQ(second->selectedFolders.size(), 1u);
+    second->dismiss(false);
+    settle();
     const auto popover = screen->makeActionsPopover(false);
     const auto& flipX = popover->actions[1].actions[0];
     ASSERT_EQ(flipX.title, "editor.flip_canvas_x");

@@ -99,7 +99,7 @@ TEST_F(EffectInspectorControls, EachKindShowsItsControlsInOrder) {
         EXPECT_EQ(ids(g), expected);
     }
     std::vector<InspectorControlGroup> none;
-    EXPECT_FALSE(addEffectInspectorControls(LayerType::spinEffect, GUID("x"), editor().editor(), none));
+    EXPECT_FALSE(addEffectInspectorControls(LayerType::orientAlongMotionPathEffect, GUID("x"), editor().editor(), none));
     EXPECT_TRUE(none.empty());
 }
 

@@ -19,6 +19,10 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/GoldenPicture.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/geometry/Fill.hpp"
+#include "engine/foundation/Gradient.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
@@ -670,6 +674,46 @@ TEST_F(ExportScreenTest, TheFrameRateSliderTakesWholeRatesAndTheGifRowShowsWhatT
     fps->onChange({30, ContinuousInputState::changed});
 }
 
+// Ink the file formats change: a gradient band (a GIF's palette, dithered), and flat squares with
+// sharp edges (a JPEG's blocks at low quality).
+void drawPictureFixture(AnimationClip& clip) {
+    for (const auto& id : clip.data.animationLayerOrder)
+        if (const auto layer = clip.layers[id]; layer && layer->name == "Ink") return;
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID());
+    layer->name = "Ink";
+    clip.layers.add(layer);
+    clip.data.animationLayerOrder.push_back(layer->id());
+    clip.markLayerAsAdded(layer->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), 1, 6);
+    const auto shape = [&](Float2 o, Float2 size, Fill fill) {
+        auto vector = std::make_shared<VectorLayer>(GUID());
+        Path path;
+        path.subpaths.push_back(
+            {{{o, {}, {}}, {o + Float2{size.x, 0}, {}, {}}, {o + size, {}, {}}, {o + Float2{0, size.y}, {}, {}}}, true});
+        VectorLayerShape s;
+        s.path = std::move(path);
+        s.fill = std::move(fill);
+        vector->shapes.push_back(std::move(s));
+        drawing->add(*vector);
+        clip.layers.add(vector);
+        clip.markLayerAsAdded(vector->id());
+    };
+    GradientFill band;
+    band.gradient.add(RGBAColor{0.1f, 0.2f, 0.9f, 1}, 0);
+    band.gradient.add(RGBAColor{0.95f, 0.85f, 0.1f, 1}, 1);
+    band.start = {40, 0};
+    band.end = {600, 0};
+    shape({40, 40}, {560, 160}, Fill::gradient(band));
+    shape({80, 260}, {160, 160}, Fill::color(RGBAColor{0.85f, 0.1f, 0.15f, 1}));
+    shape({300, 260}, {120, 120}, Fill::color(RGBAColor{0.1f, 0.6f, 0.3f, 1}));
+    shape({460, 300}, {100, 100}, Fill::color(RGBAColor{0.05f, 0.05f, 0.05f, 1}));
+    clip.drawings.add(drawing);
+    layer->drawings.push_back(drawing->id());
+    clip.markDrawingAsAdded(drawing->id());
+    clip.markLayerAsUpdated(layer->id());
+    clip.cachedData.reset();
+}
+
 TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {
     struct Case {
         const char* name;
@@ -678,23 +722,32 @@ TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {
         ExportTab tab;
         ExportImageFileType imageType = ExportImageFileType::png;
         float jpegQuality = 1;
+        bool golden = false;
     };
-    for (const Case& c : {Case{"export-video-wide-light", Theme::light, 1280, ExportTab::video},
+    // The three golden ones: tolerance of testkit::expectGoldenPicture (0.5 % of the pixels may
+    // differ by more than 24 of 255).
+    for (const Case& c : {Case{"export-video-wide-light", Theme::light, 1280, ExportTab::video, ExportImageFileType::png, 1, true},
                           Case{"export-image-compact-dark", Theme::dark, 900, ExportTab::image},
                           Case{"export-project-single-column-light", Theme::light, 560, ExportTab::project},
-                          Case{"export-gif-compact-dark", Theme::dark, 900, ExportTab::gif},
+                          Case{"export-gif-compact-dark", Theme::dark, 900, ExportTab::gif, ExportImageFileType::png, 1, true},
                           Case{"export-jpeg-single-column-light", Theme::light, 560, ExportTab::image,
-                               ExportImageFileType::jpeg, 0.1f}}) {
+                               ExportImageFileType::jpeg, 0.1f, true}}) {
+        SCOPED_TRACE(c.name);
         storeTab(c.tab);
         PersistentExportSettings stored = preferences().exportSettings();
         stored.imageFileType = c.imageType;
         stored.jpegQuality = c.jpegQuality;
+        stored.gifBitDepth = 3;  // few colours: the palette shows in the band
         preferences().setExportSettings(stored);
-        show(c.width);
+        open({c.width, 800});
+        drawPictureFixture(*animationEditor().currentClip());
+        presentOverTheEditor();
         setTheme(c.theme);
+        exportScreen->refreshFlags = E::REFRESH_ALL;
         settle(24);  // the exporter's picture follows a still canvas
         const std::vector<std::byte> png = writePNG(c.name);
-        EXPECT_FALSE(png.empty()) << c.name;
+        ASSERT_FALSE(png.empty());
+        if (c.golden) testkit::expectGoldenPicture("export", c.name, png);
     }
 }
 

@@ -17,11 +17,14 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/ui/timeline/OnionSkinViewController.hpp"
 #include "platform/ui/Label.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -198,6 +201,41 @@ TEST_F(OnionSkinSettingsTest, OutOfPegsButtonsEditThroughTheTransformTool) {
 
     popover->outOfPegEnabledDisabledButton()->onPress();
     EXPECT_FALSE(settings().outOfPegsEnabled);
+}
+
+// The settings reach the preferences file with the project's save, python3's json reads them
+// there, and the next launch's load hands them to the projects it creates.
+TEST_F(OnionSkinSettingsTest, TheSavedPreferencesHoldTheSettingsForTheNextLaunch) {
+    if (test::runShell("command -v python3") != 0) GTEST_SKIP() << "needs python3";
+    open();
+    show({1280, 760});
+    OnionSkinViewController* popover = openPopover();
+    ASSERT_TRUE(popover);
+    type(*popover->nextSlider(), "3");
+    popover->modeControl()->onValueChanged(OnionSkin::Mode::frames);
+    popover->loopButton()->onPress();
+    popover->tintControl()->onValueChanged(OnionSkin::TintMode::originalColor);
+    ASSERT_TRUE(editor().saveUnsavedChanges());
+
+    const std::filesystem::path file = Preferences::fileURL();
+    const std::string script =
+        "import json, sys\n"
+        "o = json.load(open(sys.argv[1]))['oS']\n"
+        "print(o['a'], o['m'], o['t'], o.get('l', False))\n";
+    std::string out;
+    ASSERT_EQ(test::runShell("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(file.string()), &out), 0) << out;
+    EXPECT_EQ(out, "3 1 1 True\n");
+
+    std::unique_ptr<Preferences> next;
+    Preferences::load(file, [&](std::unique_ptr<Preferences> loaded) { next = std::move(loaded); });
+    ASSERT_TRUE(next);
+    const std::optional<OnionSkin> stored = next->onionSkin();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->after, 3);
+    EXPECT_EQ(stored->mode, OnionSkin::Mode::frames);
+    EXPECT_TRUE(stored->loop);
+    EXPECT_EQ(stored->tintMode, OnionSkin::TintMode::originalColor);
+    EXPECT_EQ(stored->beforeOpacities, settings().beforeOpacities);
 }
 
 TEST_F(OnionSkinSettingsTest, ThePopoverIsDrawnInBothThemes) {

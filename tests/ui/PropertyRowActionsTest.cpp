@@ -332,6 +332,8 @@ TEST_F(PropertyRowActionsTest, ASecondTapOnASelectedRowOpensItsActions) {
     EXPECT_TRUE(find("timeline/layer/property/actions"));
     EXPECT_TRUE(find("actions.layer.action.expand_pos_dimensions"));
     EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{track("A", "pos")}) << "still the only one";
+    snapshot("property-actions-light", Theme::light);
+    snapshot("property-actions-dark", Theme::dark);
 }
 
 }  // namespace

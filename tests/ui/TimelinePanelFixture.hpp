@@ -20,14 +20,17 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pemlark::test {
@@ -43,8 +46,9 @@ protected:
         AnimationEditorFixture::TearDown();
     }
 
-    // The editor's timeline in an expanded panel filling a window of that size.
-    TimelineViewController& show(graphics::Size size = {1280, 324}) {
+    // The editor's timeline in an expanded panel at the bottom of a window of that size, as high
+    // as the window unless a panel height is given.
+    TimelineViewController& show(graphics::Size size = {1280, 324}, std::optional<double> panelHeight = std::nullopt) {
         auto t = std::dynamic_pointer_cast<TimelineViewController>(editor().timeline());
         EXPECT_TRUE(t);
         timeline = t;
@@ -52,9 +56,9 @@ protected:
         auto host = std::make_shared<ui::ViewController>();
         window->setRootViewController(host);
         SlidingPanelOptions options;
-        options.fixedDimension = size.height;
+        options.fixedDimension = panelHeight.value_or(size.height);
         options.collapsedMargin = 70;
-        options.slidingDistance = size.height - 70;
+        options.slidingDistance = options.fixedDimension - 70;
         options.slideOutDirection = SlidingDirection::up;
         panel = SlidingPanelView::add(host->view(), options);
         t->view()->removeFromSuperview();
@@ -104,35 +108,43 @@ protected:
                              KeyframeChannelData{std::move(frames), std::move(easings), KeyframeValues{std::move(values)}});
     }
 
-    // The window in the theme, kept and compared with its golden picture. Tolerance: the same
-    // size, and at most 0.5 % of the pixels with a channel more than 24 of 255 away.
-    void picture(const std::string& name, Theme theme) {
+    // The window drawn in the theme, kept under PEMLARK_UI_SCREEN_DIR (else the temporary folder).
+    std::vector<std::byte> snapshot(const std::string& name, Theme theme) {
         setCurrentTheme(theme);
         window->setOverrideUserInterfaceStyle(uiStyle(theme));
         applyThemeForTraitCollection(*window->rootViewController());
         window->update();
         window->compositor().composeAll(ui::mediaTime());
         auto png = window->snapshotPNG();
-        ASSERT_TRUE(png.ok());
+        EXPECT_TRUE(png.ok());
+        if (!png.ok()) return {};
         const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
         const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
         std::filesystem::create_directories(dir);
         std::ofstream(dir / (name + ".png"), std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        return std::move(*png);
+    }
+    // The window in the theme, kept and compared with its golden picture. Tolerance: the same
+    // size, and at most 0.5 % of the pixels with a channel more than 24 of 255 away.
+    void picture(const std::string& name, Theme theme) {
+        const std::vector<std::byte> taken = snapshot(name, theme);
+        ASSERT_FALSE(taken.empty());
+        const std::span<const std::byte> png(taken);
         const char* env = std::getenv("PEMLARK_FIXTURES");
         const std::filesystem::path fixtures = env && *env ? std::filesystem::path(env)
                                                            : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
         const std::filesystem::path golden = fixtures / "golden" / "timeline" / (name + ".png");
         if (const char* update = std::getenv("PEMLARK_UPDATE_GOLDEN"); update && *update) {
             std::filesystem::create_directories(golden.parent_path());
-            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
             return;
         }
         std::ifstream in(golden, std::ios::binary);
         ASSERT_TRUE(in) << "no golden picture " << golden << " (PEMLARK_UPDATE_GOLDEN=1 writes it)";
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
         const auto expected = image::decodePNG(std::as_bytes(std::span(bytes)));
-        const auto actual = image::decodePNG(*png);
+        const auto actual = image::decodePNG(png);
         ASSERT_TRUE(expected.ok() && actual.ok());
         ASSERT_EQ(actual->width, expected->width);
         ASSERT_EQ(actual->height, expected->height);

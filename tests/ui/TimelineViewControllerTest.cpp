@@ -39,6 +39,7 @@
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,51 +55,11 @@
 namespace pemlark {
 namespace {
 
-class TimelineViewControllerTest : public test::AnimationEditorFixture {
+class TimelineViewControllerTest : public test::TimelinePanelFixture {
 protected:
-    void TearDown() override {
-        if (timelineWindow) timelineWindow->setRootViewController(nullptr);
-        panel.reset();
-        timelineWindow.reset();
-        dispatch::drainMainQueue();
-        setCurrentTheme(Theme::dark);
-        AnimationEditorFixture::TearDown();
-    }
-
-    // The editor's timeline moved into an expanded panel at the bottom of a 1280 × 324 window
-    // (or a taller one).
-    TimelineViewController& show(double windowHeight = 324) {
-        auto t = std::dynamic_pointer_cast<TimelineViewController>(editor().timeline());
-        EXPECT_TRUE(t);
-        timeline = t;
-        timelineWindow = std::make_shared<ui::Window>(graphics::Size{1280, windowHeight}, 1);
-        auto host = std::make_shared<ui::ViewController>();
-        timelineWindow->setRootViewController(host);
-        SlidingPanelOptions options;
-        options.fixedDimension = 324;
-        options.collapsedMargin = 70;
-        options.slidingDistance = 254;
-        options.slideOutDirection = SlidingDirection::up;
-        panel = SlidingPanelView::add(host->view(), options);
-        t->view()->removeFromSuperview();
-        t->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-        panel->addSubview(t->view());
-        ui::fill(panel, t->view());
-        t->panel = panel;
-        panel->present(false);
-        settle();
-        return *t;
-    }
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            timelineWindow->update();
-            editor().editor()->setNeedsRefresh(RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout);
-            editor().editor()->refresh();
-            dispatch::drainMainQueue();
-        }
-        wait(0.5);  // animations of the reloads run out
-        timelineWindow->update();
-    }
+    // The editor's timeline moved into an expanded 324-point panel at the bottom of a 1280-wide
+    // window of that height.
+    TimelineViewController& show(double windowHeight = 324) { return TimelinePanelFixture::show({1280, windowHeight}, 324); }
     // Each shown row's items equal the clip's drawings: ids, frames and one per drawing.
     void expectRowsFollowTheClip() {
         TimelineViewController& t = *timeline.lock();
@@ -127,56 +88,9 @@ protected:
     }
     // The window as a PNG in $PEMLARK_UI_SCREEN_DIR, compared with its golden picture when asked.
     void picture(const std::string& name, Theme theme, bool golden = true) {
-        setCurrentTheme(theme);
-        timelineWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
-        applyThemeForTraitCollection(*timelineWindow->rootViewController());
-        timelineWindow->update();
-        timelineWindow->compositor().composeAll(ui::mediaTime());
-        auto png = timelineWindow->snapshotPNG();
-        ASSERT_TRUE(png.ok());
-        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
-        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / (name + ".png"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-        if (golden) expectGolden(name, *png);
+        if (golden) TimelinePanelFixture::picture(name, theme);
+        else (void)snapshot(name, theme);
     }
-    // The golden pictures live in tests/fixtures/golden/timeline; PEMLARK_UPDATE_GOLDEN=1 rewrites
-    // them. Tolerance: the same size, and at most 0.5 % of the pixels with a channel more than 24
-    // of 255 away (text antialiasing and rounding of blended edges).
-    static void expectGolden(const std::string& name, const std::vector<std::byte>& png) {
-        const char* env = std::getenv("PEMLARK_FIXTURES");
-        const std::filesystem::path fixtures =
-            env && *env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
-        const std::filesystem::path golden = fixtures / "golden" / "timeline" / (name + ".png");
-        if (const char* update = std::getenv("PEMLARK_UPDATE_GOLDEN"); update && *update) {
-            std::filesystem::create_directories(golden.parent_path());
-            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-            return;
-        }
-        std::ifstream in(golden, std::ios::binary);
-        ASSERT_TRUE(in) << "no golden picture " << golden << " (PEMLARK_UPDATE_GOLDEN=1 writes it)";
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-        const auto expected = image::decodePNG(std::as_bytes(std::span(bytes)));
-        const auto actual = image::decodePNG(png);
-        ASSERT_TRUE(expected.ok() && actual.ok());
-        ASSERT_EQ(actual->width, expected->width);
-        ASSERT_EQ(actual->height, expected->height);
-        size_t differing = 0;
-        for (size_t i = 0; i + 3 < actual->pixels.size(); i += 4) {
-            int worst = 0;
-            for (size_t c = 0; c < 4; ++c)
-                worst = std::max(worst, std::abs(int(actual->pixels[i + c]) - int(expected->pixels[i + c])));
-            differing += worst > 24;
-        }
-        const size_t pixels = actual->pixels.size() / 4;
-        EXPECT_LE(double(differing), 0.005 * double(pixels))
-            << name << ": " << differing << " of " << pixels << " pixels differ from the golden picture";
-    }
-
-    std::weak_ptr<TimelineViewController> timeline;
-    std::shared_ptr<ui::Window> timelineWindow;
-    std::shared_ptr<SlidingPanelView> panel;
 };
 
 TEST_F(TimelineViewControllerTest, TheEditorScreenMakesTheTimelineAndItsRowsFollowTheClip) {
@@ -198,7 +112,7 @@ TEST_F(TimelineViewControllerTest, AnIdlePanelRaisesNoRefreshOfItsOwn) {
     TimelineViewController& t = show();
     const int64_t refreshes = t.refreshCount();
     for (int i = 0; i < 20; ++i) {
-        timelineWindow->update();
+        window->update();
         dispatch::drainMainQueue();
         if (editor().editor()->needsRefreshFlags().needsRefresh()) editor().editor()->refresh();
     }
@@ -266,7 +180,7 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     editor().selectLayer(layer->id(), true);
     editor().setCurrentFrame(10);  // selects the drawing at 9…12
     t.refresh(RefreshFlags::changeFrame);
-    timelineWindow->update();
+    window->update();
     EXPECT_EQ(t.rowsReloadCount(), reloads) << "no reload for the frame alone";
     EXPECT_EQ(t.rows()->cell(GUID("walk.1")), cell) << "the same cell, not configured again";
     EXPECT_EQ(t.rows()->layoutState().attributes.size(), layout);
@@ -277,7 +191,7 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     // A frame out of view scrolls to it.
     editor().setCurrentFrame(202);
     t.refresh(RefreshFlags::changeFrame);
-    timelineWindow->update();
+    window->update();
     const auto scroll = t.rows()->scrollView();
     EXPECT_LE(scroll->contentOffset().x, indicator->frame().minX());
     EXPECT_GE(scroll->contentOffset().x + scroll->bounds().width(), indicator->frame().maxX()) << "frame 202 in view";
@@ -288,7 +202,7 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     clip().cachedData.reset();
     editor().setCurrentFrame(3);
     t.refresh(RefreshFlags::changeFrame | RefreshFlags::modifyAnimation);
-    timelineWindow->update();
+    window->update();
     EXPECT_EQ(t.rowsReloadCount(), reloads + 1);
     expectRowsFollowTheClip();
 }
@@ -407,13 +321,13 @@ TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButto
     open();
     addTimelineLayer(clip(), "walk", {{1, 4}});
     TimelineViewController& t = show(720);
-    ui::View* name = ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), "timeline.clipName");
+    ui::View* name = ui::test::findViewByAccessibilityIdentifier(*window->rootViewController()->view(), "timeline.clipName");
     ASSERT_TRUE(name);
     const graphics::Point at = name->convertToView(graphics::Point{name->bounds().width() / 2, name->bounds().height() / 2}, nullptr);
-    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::began, at, ui::mediaTime());
-    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::ended, at, ui::mediaTime());
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::began, at, ui::mediaTime());
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::ended, at, ui::mediaTime());
     wait(0.3);
-    auto shown = popoversIn(*timelineWindow);
+    auto shown = popoversIn(*window);
     ASSERT_EQ(shown.size(), 1u);
     const auto scenes = std::dynamic_pointer_cast<ScenesViewController>(shown[0]->viewController);
     ASSERT_TRUE(scenes) << "a press on the clip name lists the scenes";
@@ -435,7 +349,7 @@ TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButto
     ASSERT_TRUE(item);
     item->presentPopover();
     wait(0.3);
-    shown = popoversIn(*timelineWindow);
+    shown = popoversIn(*window);
     ASSERT_EQ(shown.size(), 1u);
     const auto hierarchy = std::dynamic_pointer_cast<TransformHierarchyViewController>(shown[0]->viewController);
     ASSERT_TRUE(hierarchy);
@@ -448,7 +362,7 @@ TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButto
     shown[0]->dismiss(false);
     shown.clear();
     wait(0.3);
-    EXPECT_TRUE(popoversIn(*timelineWindow).empty());
+    EXPECT_TRUE(popoversIn(*window).empty());
 }
 
 TEST_F(TimelineViewControllerTest, ALongPressOnTheLoopButtonEditsTheLoopsEndsAndMode) {
@@ -456,13 +370,13 @@ TEST_F(TimelineViewControllerTest, ALongPressOnTheLoopButtonEditsTheLoopsEndsAnd
     addTimelineLayer(clip(), "walk", {{1, 4}, {9, 30}});
     show(720);
     ASSERT_FALSE(editor().perClipEditState().loop.enabled);
-    ui::View& root = *timelineWindow->rootViewController()->view();
+    ui::View& root = *window->rootViewController()->view();
     ui::View* button = ui::test::findViewByAccessibilityIdentifier(root, "timeline.loop");
     ASSERT_TRUE(button);
     const graphics::Point at = button->convertToView(graphics::Point{button->bounds().width() / 2, button->bounds().height() / 2}, nullptr);
-    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::began, at, ui::mediaTime());
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::began, at, ui::mediaTime());
     wait(0.8);
-    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::ended, at, ui::mediaTime());
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::ended, at, ui::mediaTime());
     wait(0.3);
     EXPECT_FALSE(editor().perClipEditState().loop.enabled) << "a long press does not toggle the loop";
     auto* start = dynamic_cast<LabelledInput<int64_t>*>(ui::test::findViewByAccessibilityIdentifier(root, "timeline.loop.start"));
@@ -532,7 +446,7 @@ TEST_F(TimelineViewControllerTest, ControlAndTheWheelOverTheRowsZoomAroundThePoi
     const graphics::Point at = cell->convertToView(graphics::Point{100, 10}, nullptr);
     const double w = editor().perClipEditState().singleFrameWidth;
     for (int i = 0; i < 3; ++i)
-        timelineWindow->sendScroll(ui::wheelScrollInput(0, -1, true, false, at, 1 + 0.05 * i));
+        window->sendScroll(ui::wheelScrollInput(0, -1, true, false, at, 1 + 0.05 * i));
     EXPECT_LT(editor().perClipEditState().singleFrameWidth, w) << "zoomed out";
     wait(0.5);  // the wheel rests
     EXPECT_FALSE(t.isChangingTimelineZoom) << "the zoom ends with the wheel";
@@ -611,7 +525,7 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
     const auto press = [&](const char* id) {
         settle();
         auto* button = dynamic_cast<Button*>(
-            ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), id));
+            ui::test::findViewByAccessibilityIdentifier(*window->rootViewController()->view(), id));
         ASSERT_TRUE(button && button->onPress) << id;
         button->onPress();
     };
@@ -716,26 +630,26 @@ TEST_F(TimelineViewControllerTest, PictureOfADragInFlightUnderTheEasingPopover) 
     const auto cell = t.rows()->cell(GUID("layer2.9"));
     ASSERT_TRUE(cell);
     const graphics::Point finger = cell->convertToView(graphics::Point{30, 20}, nullptr);
-    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::began, finger, ui::mediaTime());
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::began, finger, ui::mediaTime());
     wait(0.6);
     for (int k = 1; k <= 6; ++k) {
         wait(0.016);
-        ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::moved, {finger.x + 100.0 * k / 6, finger.y + 48.0 * k / 6},
+        ui::test::sendTouch(*window, 1, ui::TouchPhase::moved, {finger.x + 100.0 * k / 6, finger.y + 48.0 * k / 6},
                             ui::mediaTime());
     }
     wait(0.1);
     // The easing button shows in keyframe mode only, which the drag set aside: the popover comes
     // from the contents toolbar.
     ui::View* button =
-        ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(), "timeline.contentsToolbar");
+        ui::test::findViewByAccessibilityIdentifier(*window->rootViewController()->view(), "timeline.contentsToolbar");
     ASSERT_TRUE(button);
     t.openEasingCurvePopover(std::static_pointer_cast<ui::View>(button->shared_from_this()));
     wait(0.5);
     EXPECT_TRUE(EasingCurvePopover::isShowing);
-    EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*timelineWindow->rootViewController()->view(),
+    EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window->rootViewController()->view(),
                                                             "timeline/easingCurvePopover"));
     picture("timeline-drag-under-easing-light", Theme::light);
-    ui::test::sendTouch(*timelineWindow, 1, ui::TouchPhase::cancelled, {finger.x + 100, finger.y + 48}, ui::mediaTime());
+    ui::test::sendTouch(*window, 1, ui::TouchPhase::cancelled, {finger.x + 100, finger.y + 48}, ui::mediaTime());
     wait(0.5);
 }
 

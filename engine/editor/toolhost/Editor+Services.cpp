@@ -43,9 +43,9 @@ void Editor::disableEffects() {
 
 namespace {
 
-// What selecting an effect of a kind does to the active tool: the image effects leave no tool
-// active, the deformations select the tool that edits them (the transform tool after clearing
-// the selection); kinds without an entry keep the tool.
+// What selecting an effect of a kind does to the active tool: the image effects and the property
+// modifiers leave no tool active, the deformations and the bones select the tool that edits them
+// (the transform tool after clearing the selection); kinds without an entry keep the tool.
 struct PreferredTool {
     std::optional<ToolType> tool;
     bool clearsSelection = false;
@@ -60,10 +60,15 @@ std::optional<PreferredTool> preferredToolAfterSelection(LayerType type) {
         case LayerType::adjustmentsEffect:
         case LayerType::sharpnessEffect:
         case LayerType::halftoneEffect:
-        case LayerType::strokeEffect: return PreferredTool{std::nullopt};
+        case LayerType::strokeEffect:
+        case LayerType::propertyNoiseEffect:
+        case LayerType::spinEffect:
+        case LayerType::parallaxEffect:
+        case LayerType::orientAlongMotionPathEffect: return PreferredTool{std::nullopt};
         case LayerType::perspectiveEffect:
         case LayerType::warpEffect: return PreferredTool{ToolType::transform, true};
         case LayerType::meshEffect: return PreferredTool{ToolType::mesh};
+        case LayerType::boneEffect: return PreferredTool{ToolType::bone};
         default: return std::nullopt;
     }
 }

@@ -2,6 +2,8 @@
 #include "engine/editor/toolhost/Editor.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/editor/toolhost/ToolFactory.hpp"
@@ -28,6 +30,21 @@ Tool& Editor::toolForState(ToolType type) const {
     const auto it = mTools.find(type);
     if (it == mTools.end()) fatalErrorMissingTool(type);
     return *it->second;
+}
+
+void Editor::longPressedForPipette(const LongPressGestureRecognizer& recognizer) {
+    if (!recognizer.touchType) return;
+    const bool began = recognizer.state() == ui::GestureRecognizer::State::began;
+    if (mActiveTool && !mActiveTool->isPipetteCurrentlyAllowed()) return;
+    const std::shared_ptr<Preferences> preferences = mEngine->preferences();
+    const Preferences::Gestures gestures = preferences ? preferences->gestures() : Preferences::Gestures{};
+    if (*recognizer.touchType == ui::TouchType::pencil && !gestures.longPressPencilForPipetteEnabled) return;
+    if (*recognizer.touchType == ui::TouchType::direct && !gestures.longPressTouchForPipetteEnabled) return;
+    if (!began) return;
+    if (mSelectedTool == ToolType::fill && !gestures.longPressForPipetteInFillToolEnabled) return;
+    const graphics::Point p = recognizer.location(mCanvas->view().get());
+    toolForState(ToolType::pipette).enterViaLongPress(Float2{float(p.x), float(p.y)});
+    setSelectedTool(ToolType::pipette);
 }
 
 void Editor::makeTools(const EditorState& state) {

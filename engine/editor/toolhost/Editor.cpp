@@ -3,6 +3,7 @@
 #include "engine/editor/toolhost/Editor+Private.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -78,6 +79,12 @@ void Editor::setUp() {
     mCanvas->setBaseWorldBounds(
         Rect(Float2{0, 0}, Float2{float(mOptions.pixelLayerSize.x), float(mOptions.pixelLayerSize.y)}));
     setColorSelectionDelegate(nullptr);
+    if (const std::shared_ptr<LongPressGestureRecognizer>& longPress = mCanvas->pipetteRecognizer()) {
+        longPress->addTarget([weakSelf](ui::GestureRecognizer& rec) {
+            if (const auto self = weakSelf.lock()) self->longPressedForPipette(static_cast<LongPressGestureRecognizer&>(rec));
+        });
+        if (const std::shared_ptr<EditHistory> history = editHistory()) longPress->connect(history);
+    }
     setNeedsRender();
 }
 

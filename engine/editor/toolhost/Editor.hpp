@@ -267,6 +267,10 @@ public:
     void selectEffect(const GUID& id);
     void selectEffectIfChanged(const GUID& id);
     [[nodiscard]] bool shouldAutoAddKeyframes() const;
+    // The canvas's long press as it begins: opens the pipette for that press, 40 points above it,
+    // when the running tool allows it and the gesture settings let this touch type do it (in the
+    // fill tool only with its own setting).
+    void longPressedForPipette(const LongPressGestureRecognizer& recognizer);
     // Path layers in a vector group and vector groups (empty groups too when allowed).
     [[nodiscard]] bool isVectorGroupTarget(const BaseLayer* layer, bool allowEmptyGroup) const;
     // Opens the clip of the symbol layer at the symbol's current local frame.

@@ -99,6 +99,9 @@ public:
     // The user selected this effect, and the tool was made the selected one to edit it: the tool
     // takes the mode that edits it (the transform tool for perspective and warp, the mesh tool).
     virtual void effectWasSelected(const BaseLayer& effect) { (void)effect; }
+    // A long press on the canvas enters this tool for the length of that press, at the press's
+    // canvas-view point (the pipette, whose loupe then starts above it).
+    virtual void enterViaLongPress(Float2 screenPosition) { (void)screenPosition; }
 };
 
 }  // namespace pemlark

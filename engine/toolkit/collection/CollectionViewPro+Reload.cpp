@@ -9,6 +9,7 @@
 #include "platform/ui/Animator.hpp"
 #include "platform/ui/Layer.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace pemlark {
@@ -85,6 +86,16 @@ void CollectionViewPro::runAnimation(const GUID& id, double duration, std::funct
 }
 
 void CollectionViewPro::reloadData(bool animated) {
+    if (mReloading) {
+        mPendingReload = mPendingReload.value_or(false) || animated;
+        return;
+    }
+    mReloading = true;
+    for (std::optional<bool> next = animated; next; next = std::exchange(mPendingReload, std::nullopt)) applyReload(*next);
+    mReloading = false;
+}
+
+void CollectionViewPro::applyReload(bool animated) {
     auto source = dataSource.lock();
     if (!source) return;
     auto self = sharedSelf();

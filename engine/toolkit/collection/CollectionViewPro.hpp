@@ -164,7 +164,8 @@ public:
     [[nodiscard]] size_t runningAnimationCount() const { return mRunningAnimations.size(); }
     [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& backgroundTapRec() const { return mBackgroundTapRec; }
 
-    // Reload and diffing.
+    // Reload and diffing. A reload asked for while one is applied (a cell or delegate reloading
+    // from inside it) runs once that one has ended, so that each applies its whole diff.
     void reloadData(bool animated);
     // The last reload's updates (kept for inspection).
     [[nodiscard]] const LayoutUpdates& lastUpdates() const { return mUpdates; }
@@ -214,6 +215,8 @@ private:
     void windowPass(ui::ScrollView& scrollView);
     void handleBackgroundTap(ui::GestureRecognizer& rec);
     void computeLayoutState();
+    // One reload: the new layout, its diff from the last one applied to the cells.
+    void applyReload(bool animated);
     void pool(const std::shared_ptr<CollectionViewProCell>& cell);
     void stopRunningAnimation(const GUID& id);
     void runAnimation(const GUID& id, double duration, std::function<void()> animations,
@@ -285,6 +288,8 @@ private:
     LayoutState mLayoutState, mOldLayoutState;
     CollectionLayout::Layout mCollectionLayoutData;
     LayoutUpdates mUpdates;
+    bool mReloading = false;
+    std::optional<bool> mPendingReload;  // animated, when a reload was asked for during one
     std::shared_ptr<CollectionDragSession> mDragSession;
     std::optional<ForwardedCollectionDragSession> mForwardedDragSession;
     std::shared_ptr<DragAndDropController> mDragController;

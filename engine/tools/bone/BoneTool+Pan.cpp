@@ -24,7 +24,7 @@
 namespace pemlark {
 namespace {
 
-constexpr std::string_view EDIT_NAME = "action.effect_bones";
+constexpr std::string_view BONE_PAN_EDIT_NAME = "action.effect_bones";
 constexpr float FULL_TURN = 6.283185f;  // written so: the wrap keeps stored values as they were
 constexpr float SNAP_TO_PARENT_TIP = 12;  // screen points
 
@@ -63,7 +63,7 @@ bool BoneTool::handlePan(ContinuousInputState state, Float2 location) {
     const std::shared_ptr<HistoryManager> history = e.history();
     if (history) {
         (void)history->beginEdits();
-        history->setEditName(EDIT_NAME);
+        history->setEditName(BONE_PAN_EDIT_NAME);
     }
     const Float2 p = toScreen->inverted() * location;
     const std::optional<BoneEffect::RenderData> data = boneRenderData(*effect);
@@ -138,13 +138,13 @@ void BoneTool::panTransform(ContinuousInputState state, BoneEffect& effect, cons
         const int64_t localFrame =
             ae && ae->currentClip() ? ae->currentClip()->findLocalFrameOfLayer(ae->currentFrame(), effect) : 0;
         for (const auto& [channel, value] : values)
-            (void)e.editOnlyKeyframes(EDIT_NAME, effect, localFrame, channel, effect.getKeyframePropertyRef(channel),
+            (void)e.editOnlyKeyframes(BONE_PAN_EDIT_NAME, effect, localFrame, channel, effect.getKeyframePropertyRef(channel),
                                       KeyframeSingleValue{value});
         return;
     }
     std::vector<Bone> bones = effect.bones;
     bones[size_t(i)].bindPose = pose;
-    (void)e.edit(EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
+    (void)e.edit(BONE_PAN_EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
     effect.lastModifiedDate = Date::now();
 }
 
@@ -179,7 +179,7 @@ void BoneTool::panAddBones(ContinuousInputState state, BoneEffect& effect, const
         bone.bindPose.rotation = std::atan2(v.y, v.x) - parentRot;
         bone.bindPose.scale = length(v);
     }
-    (void)e.edit(EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
+    (void)e.edit(BONE_PAN_EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
     effect.lastModifiedDate = Date::now();
 }
 

@@ -42,6 +42,14 @@ void BoneTool::setState(BoneToolState state) {
         if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
 }
 
+void BoneTool::effectWasSelected(const BaseLayer& effect) {
+    const auto* rig = layerAs<BoneEffect>(&effect);
+    if (!rig || !rig->bones.empty()) return;
+    BoneToolState state = mState;
+    state.editMode = BoneToolState::EditMode::addBones;
+    setState(state);
+}
+
 bool BoneTool::leaveModeHidingEffects() {
     if (mState.editMode != BoneToolState::EditMode::addBones) return false;
     BoneToolState state = mState;

@@ -69,6 +69,8 @@ public:
     // Stores the state and asks the editor to refresh with changeToolState; a new edit mode
     // renders the canvas anew.
     void setState(BoneToolState state);
+    // A rig without bones starts in the add-bones mode (the tool's other options kept).
+    void effectWasSelected(const BaseLayer& effect) override;
     void saveState(EditorState& state) const override { state.boneToolState = mState; }
     void restoreState(const EditorState& state) override { setState(state.boneToolState); }
     [[nodiscard]] bool isPipetteCurrentlyAllowed() const override { return false; }

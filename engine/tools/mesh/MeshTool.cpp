@@ -31,7 +31,7 @@ constexpr std::string_view MESH_EDIT_NAME = "action.edit_mesh";
 
 // One named edit group around the body: the gesture's undo step.
 template <class F>
-void inEditGroup(Editor& editor, F&& body) {
+void inMeshEditGroup(Editor& editor, F&& body) {
     const std::shared_ptr<HistoryManager> history = editor.history();
     if (history) {
         (void)history->beginEdits();
@@ -278,7 +278,7 @@ void MeshTool::cut(const LineSegment& segment) {
     const std::shared_ptr<MeshEffect> found = selectedMeshEffect();
     if (!found || found->indices.size() <= 2) return;
     MeshEffect& effect = *found;
-    inEditGroup(editor(), [&] {
+    inMeshEditGroup(editor(), [&] {
         // Where the triangles stand: the displayed mesh while effects are rendered.
         std::vector<Float2> shown;
         if (const auto ae = editor().animationEditor(); ae && ae->currentRenderData().effects())
@@ -345,7 +345,7 @@ void MeshTool::handleTap(Float2 location) {
         case MeshToolState::EditMode::add:
             // Every index fits 16 bits: a full mesh takes no more points.
             if (effect->controlPoints.size() >= MAX_CONTROL_POINTS) return;
-            inEditGroup(editor(), [&] {
+            inMeshEditGroup(editor(), [&] {
                 std::vector<Float2> points = effect->controlPoints;
                 points.push_back(p);
                 (void)editor().edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints, std::move(points));
@@ -354,7 +354,7 @@ void MeshTool::handleTap(Float2 location) {
             break;
         case MeshToolState::EditMode::cut:
             if (const std::optional<int64_t> n = nearestControlPoint(*effect, p))
-                inEditGroup(editor(), [&] { deleteControlPoint(*n, *effect); });
+                inMeshEditGroup(editor(), [&] { deleteControlPoint(*n, *effect); });
             break;
         case MeshToolState::EditMode::transform: break;
     }
@@ -381,7 +381,7 @@ bool MeshTool::handlePan(ContinuousInputState state, Float2 location) {
     }
     if (mDraggedPointIndex && *mDraggedPointIndex < int64_t(effect->controlPoints.size())) {
         const int64_t n = *mDraggedPointIndex;
-        inEditGroup(e, [&] {
+        inMeshEditGroup(e, [&] {
             const auto ae = e.animationEditor();
             if (!ae || !ae->currentRenderData().effects()) {
                 (void)e.edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints.at(n), p);

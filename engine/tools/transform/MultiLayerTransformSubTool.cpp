@@ -354,24 +354,6 @@ std::optional<Float2> MultiLayerTransformSubTool::getTemporaryRelativePivot() {
     return t ? t->temporaryRelativePivot : std::nullopt;
 }
 
-std::shared_ptr<ui::ViewController> MultiLayerTransformSubTool::getPresentingViewController() {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return nullptr;
-    return t->editor().viewController();
-}
-
-std::unique_ptr<SnappingContext> MultiLayerTransformSubTool::getSnappingContext(bool forBounds, bool pointsOnly) {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->createSnappingContext(forBounds, pointsOnly) : nullptr;
-}
-
-void MultiLayerTransformSubTool::setTemporaryRelativePivot(Float2 pivot) {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return;
-    t->temporaryRelativePivot = pivot;
-    requestFullRender();
-}
-
 void MultiLayerTransformSubTool::showActionsPopover() {
     const std::shared_ptr<TransformTool> t = tool();
     if (!t) return;

@@ -74,10 +74,7 @@ public:
     [[nodiscard]] Rect getContentBounds() override { return mContentBounds; }
     [[nodiscard]] std::optional<Float2> getTemporaryRelativePivot() override;
     [[nodiscard]] ScalingMode getScalingMode() override { return ScalingMode::uniform; }
-    [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
-    void setTemporaryRelativePivot(Float2 pivot) override;
     // Only while temporary pivots are shown.
     void showActionsPopover() override;
     // The outline of every layer's bounds, moved along with the box, one canvas pixel wide.
@@ -85,6 +82,7 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
+    [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
     void markRenderDataSetsForUpdate();
     void requestFullRender();
 

@@ -147,26 +147,4 @@ ScalingMode OutOfPegsEditTransformSubTool::getScalingMode() {
     return t->scalingMode;
 }
 
-std::shared_ptr<ui::ViewController> OutOfPegsEditTransformSubTool::getPresentingViewController() {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return nullptr;
-    return t->editor().viewController();
-}
-
-std::unique_ptr<SnappingContext> OutOfPegsEditTransformSubTool::getSnappingContext(bool forBounds, bool pointsOnly) {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->createSnappingContext(forBounds, pointsOnly) : nullptr;
-}
-
-void OutOfPegsEditTransformSubTool::setTemporaryRelativePivot(Float2 pivot) {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return;
-    t->temporaryRelativePivot = pivot;
-    requestFullRender();
-}
-
-void OutOfPegsEditTransformSubTool::showActionsPopover() {
-    if (const std::shared_ptr<TransformTool> t = tool()) t->showActions();
-}
-
 }  // namespace pemlark

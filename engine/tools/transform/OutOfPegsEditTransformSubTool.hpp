@@ -40,14 +40,11 @@ public:
     [[nodiscard]] std::optional<Float2> getTemporaryRelativePivot() override;
     // The tool's mode, perspective and warp shown as uniform.
     [[nodiscard]] ScalingMode getScalingMode() override;
-    [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
-    void setTemporaryRelativePivot(Float2 pivot) override;
-    void showActionsPopover() override;
 
 private:
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
+    [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
     void requestFullRender();
 
     Rect mContentBounds;

@@ -40,9 +40,9 @@ namespace pemlark {
 
 namespace {
 
-constexpr std::string_view PATH_EDIT = "action.layer_path";
+constexpr std::string_view PATH_EDIT_STEP_NAME = "action.layer_path";
 
-bool fillShows(const Fill& fill) {
+bool pathEditFillShows(const Fill& fill) {
     if (const RGBAColor* c = fill.asColor()) return c->a > 0;
     for (const GradientColor& stop : fill.asGradient()->gradient.colors)
         if (stop.color.a > 0) return true;
@@ -51,7 +51,7 @@ bool fillShows(const Fill& fill) {
 
 // The place an element of an entry-indexed list takes: grown to the index, absent meanwhile.
 template <class T>
-std::optional<T>& entrySlot(std::vector<std::optional<T>>& list, int64_t index) {
+std::optional<T>& pathEditEntrySlot(std::vector<std::optional<T>>& list, int64_t index) {
     if (list.size() <= size_t(index)) list.resize(size_t(index) + 1);
     return list[size_t(index)];
 }
@@ -86,7 +86,7 @@ void PathEditTransformSubTool::applyTemporaryState(const Transform& oldTransform
     const std::shared_ptr<HistoryManager> history = ed.history();
     if (history) {
         (void)history->beginEdits();
-        history->setEditName(PATH_EDIT);
+        history->setEditName(PATH_EDIT_STEP_NAME);
     }
     const std::optional<RegionStrokes> regionBefore = mSelectedRegionStrokes;
 
@@ -177,12 +177,12 @@ void PathEditTransformSubTool::applyToPathLayer(Application& app, PathLayer& lay
     Editor& ed = app.editor;
     const auto [currentPath, fill] = app.renderData.withRenderData<PathLayer::RenderData>(
         layer.id(), [](PathLayer::RenderData& d) { return std::pair{d.path, d.fill}; });
-    std::optional<AffineTransform>& beforeMatrix = entrySlot(mPathLayerToGroupTransformsBeforeEdits, index);
+    std::optional<AffineTransform>& beforeMatrix = pathEditEntrySlot(mPathLayerToGroupTransformsBeforeEdits, index);
     if (!beforeMatrix) beforeMatrix = layerToGroup.value_or(AffineTransform::identity);
     const AffineTransform B = *beforeMatrix;
 
     if (!mSelectedRegionStrokes || mIsEditingSelectedControlPoints) {
-        std::optional<Path>& captured = entrySlot(mPathsBeforeEdits, index);
+        std::optional<Path>& captured = pathEditEntrySlot(mPathsBeforeEdits, index);
         if (!captured) captured = currentPath;
         const Path& before = *captured;
         // Each point deformed on its own equals the whole path deformed (its handles come from its
@@ -196,7 +196,7 @@ void PathEditTransformSubTool::applyToPathLayer(Application& app, PathLayer& lay
                 const Path::ControlPointIndex at{int64_t(s), int64_t(p)};
                 if (mIsEditingSelectedControlPoints && selected.size() > 1 && !selected.contains(at)) continue;
                 const KeyframeChannel channel = KeyframeChannel::indexChannel2("cp", int64_t(s), int64_t(p));
-                ed.editKeyframe(PATH_EDIT, layer, app.frame, autoAdd, layer.getKeyframePropertyRef(channel),
+                ed.editKeyframe(PATH_EDIT_STEP_NAME, layer, app.frame, autoAdd, layer.getKeyframePropertyRef(channel),
                                 KeyframeSingleValue{points[p]});
                 if (layer.keyframes)
                     if (const KeyframeChannelData* keys = layer.keyframes->get(channel); keys && keys->count() > 0)
@@ -214,17 +214,17 @@ void PathEditTransformSubTool::applyToPathLayer(Application& app, PathLayer& lay
     const std::optional<Path> unselected = (*mNonSelectedRegionStrokes)[size_t(index)];
     const Path moved = deformPath(*(*mSelectedRegionStrokes)[size_t(index)], app.deformation, layerToGroup, B);
 
-    if (unselected && !unselected->subpaths.empty() && fillShows(fill)) {
+    if (unselected && !unselected->subpaths.empty() && pathEditFillShows(fill)) {
         const std::shared_ptr<PathLayer> holder = holderLayer(app, layer, index, *unselected, autoUpdateParentGroups);
         if (!holder) return;
-        (void)ed.edit(PATH_EDIT, *holder, pathLayerProperties().path, moved);
+        (void)ed.edit(PATH_EDIT_STEP_NAME, *holder, pathLayerProperties().path, moved);
         (void)autoAdjustPivot(app.animationEditor, AutoAdjustPivotAction{holder->id(), moved.calculateControlPointBounds()},
                               autoUpdateParentGroups);
         return;
     }
     Path combined = unselected ? unselected->combined(moved) : moved;
     const Rect bounds = combined.calculateControlPointBounds();
-    (void)ed.edit(PATH_EDIT, layer, pathLayerProperties().path, std::move(combined));
+    (void)ed.edit(PATH_EDIT_STEP_NAME, layer, pathLayerProperties().path, std::move(combined));
     ed.removePathPointKeyframeChannels(layer);
     (void)autoAdjustPivot(app.animationEditor, AutoAdjustPivotAction{layer.id(), bounds}, autoUpdateParentGroups);
 }
@@ -266,7 +266,7 @@ std::shared_ptr<PathLayer> PathEditTransformSubTool::holderLayer(Application& ap
     mNewLayerIdsForSelectionStrokes[index] = *id;
     if (duplication) duplication->apply(ed.history().get(), clip, *ae.project(), false, std::nullopt, std::nullopt);
     ed.removePathPointKeyframeChannels(*holder);
-    (void)ed.edit(PATH_EDIT, source, pathLayerProperties().path, unselected);
+    (void)ed.edit(PATH_EDIT_STEP_NAME, source, pathLayerProperties().path, unselected);
     ed.removePathPointKeyframeChannels(source);
     (void)autoAdjustPivot(ae, AutoAdjustPivotAction{source.id(), std::nullopt}, autoUpdateParentGroups);
     return holder;
@@ -280,7 +280,7 @@ void PathEditTransformSubTool::applyToVectorLayer(Application& app, VectorLayer&
     const RegionStrokes& entries = mSelectedRegionStrokes ? *mSelectedRegionStrokes : mPathsBeforeEdits;
     std::vector<VectorLayerShape> shapes =
         splitVectorShapes(layer.shapes, entries, mNonSelectedRegionStrokes, app.deformation);
-    (void)app.editor.edit(PATH_EDIT, layer, vectorLayerProperties().shapes, std::move(shapes));
+    (void)app.editor.edit(PATH_EDIT_STEP_NAME, layer, vectorLayerProperties().shapes, std::move(shapes));
 }
 
 // --- Clear -----------------------------------------------------------------------------------
@@ -313,7 +313,7 @@ bool PathEditTransformSubTool::clearSplitVectorShapes() {
     std::vector<VectorLayerShape> kept =
         shapesWithoutMovedParts(layer->shapes, *mSelectedRegionStrokes, mNonSelectedRegionStrokes);
     if (kept.size() == layer->shapes.size()) return false;
-    (void)t->editor().edit(PATH_EDIT, *layer, vectorLayerProperties().shapes, std::move(kept));
+    (void)t->editor().edit(PATH_EDIT_STEP_NAME, *layer, vectorLayerProperties().shapes, std::move(kept));
     return true;
 }
 

@@ -34,7 +34,7 @@ namespace {
 
 // The box of the positions of the selected points that lie in the path (a point or a line when
 // they line up); none without one.
-std::optional<Rect> selectedPointsBox(const Path& path, const PathControlPointIndexSet& selected) {
+std::optional<Rect> pathEditSelectedPointsBox(const Path& path, const PathControlPointIndexSet& selected) {
     std::optional<Float2> low, high;
     for (const Path::ControlPointIndex& index : selected) {
         if (index.subpathIndex < 0 || size_t(index.subpathIndex) >= path.subpaths.size()) continue;
@@ -49,7 +49,7 @@ std::optional<Rect> selectedPointsBox(const Path& path, const PathControlPointIn
 }
 
 // The precise box of an entry's strokes drawn with corner radii and trims, through a matrix.
-std::optional<Rect> strokesBox(const Path& strokes, float startTrim, float endTrim, const AffineTransform& toSpace) {
+std::optional<Rect> pathEditStrokesBox(const Path& strokes, float startTrim, float endTrim, const AffineTransform& toSpace) {
     Path placed = strokes;
     placed.transformInPlace(toSpace);
     VectorPath outline;
@@ -292,7 +292,7 @@ void PathEditTransformSubTool::computeRegion() {
         } else {
             Path current = data->withRenderData<PathLayer::RenderData>(layer->id(),
                                                                        [](PathLayer::RenderData& d) { return d.path; });
-            controlPointBox = selectedPointsBox(current, points).value_or(Rect());
+            controlPointBox = pathEditSelectedPointsBox(current, points).value_or(Rect());
             inside = {std::nullopt};
             outside = {std::move(current)};
             mIsEditingSelectedControlPoints = true;
@@ -313,7 +313,7 @@ void PathEditTransformSubTool::computeRegion() {
             const std::optional<Path>& entry = (*mSelectedRegionStrokes)[i];
             if (!entry) continue;
             const EntryPlacement& p = placements[i];
-            if (const std::optional<Rect> b = strokesBox(*entry, p.startTrim, p.endTrim, p.toContent))
+            if (const std::optional<Rect> b = pathEditStrokesBox(*entry, p.startTrim, p.endTrim, p.toContent))
                 box = box ? box->unionWith(*b) : *b;
         }
         mContentBounds = box.value_or(Rect());
@@ -398,31 +398,10 @@ PerspectiveTransformOffsets PathEditTransformSubTool::getPerspectiveOffsets() {
 
 WarpTransformOffsets PathEditTransformSubTool::getWarpOffsets() { return mWarpOffsets.value_or(restWarpGrid()); }
 
-std::shared_ptr<ui::ViewController> PathEditTransformSubTool::getPresentingViewController() {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->editor().viewController() : nullptr;
-}
-
-std::unique_ptr<SnappingContext> PathEditTransformSubTool::getSnappingContext(bool forBounds, bool pointsOnly) {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->createSnappingContext(forBounds, pointsOnly) : nullptr;
-}
-
-void PathEditTransformSubTool::setTemporaryRelativePivot(Float2 pivot) {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return;
-    t->temporaryRelativePivot = pivot;
-    if (const std::shared_ptr<Canvas>& canvas = t->editor().canvas()) canvas->setNeedsRender(std::nullopt, true, true);
-}
-
 void PathEditTransformSubTool::handleDoubleTap(std::optional<Float2>) {
     const std::shared_ptr<TransformTool> t = tool();
     const std::shared_ptr<BaseLayer> layer = transformableLayer();
     if (t && layer && layer->type() == LayerType::path) t->editor().setSelectedTool(ToolType::path);
-}
-
-void PathEditTransformSubTool::showActionsPopover() {
-    if (const std::shared_ptr<TransformTool> t = tool()) t->showActions();
 }
 
 // --- Gizmo input -----------------------------------------------------------------------------

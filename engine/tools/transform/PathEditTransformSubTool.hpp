@@ -58,16 +58,12 @@ public:
     [[nodiscard]] ScalingMode getScalingMode() override;
     [[nodiscard]] PerspectiveTransformOffsets getPerspectiveOffsets() override;
     [[nodiscard]] WarpTransformOffsets getWarpOffsets() override;
-    [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
     // Only a quad that stays convex is taken.
     void applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) override;
     void applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) override;
-    void setTemporaryRelativePivot(Float2 pivot) override;
     // Over a path layer: the path tool.
     void handleDoubleTap(std::optional<Float2> point) override;
-    void showActionsPopover() override;
 
     // PathGizmoDelegate: the edited path layer's points, shown without touches.
     [[nodiscard]] std::shared_ptr<ui::ViewController> getViewController() override;
@@ -117,6 +113,7 @@ private:
     struct Application;
 
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
+    [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
     // The edited layer when it resolves to a transformable kind.
     [[nodiscard]] std::shared_ptr<BaseLayer> transformableLayer() const;
     [[nodiscard]] RenderDataSet* renderData() const;

@@ -153,11 +153,6 @@ WarpTransformOffsets PerspectiveWarpEffectTransformSubTool::getWarpOffsets() {
     return data->withRenderData<WarpEffect::RenderData>(e->id(), [](WarpEffect::RenderData& d) { return d.warp; });
 }
 
-std::shared_ptr<ui::ViewController> PerspectiveWarpEffectTransformSubTool::getPresentingViewController() {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->editor().viewController() : nullptr;
-}
-
 std::unique_ptr<SnappingContext> PerspectiveWarpEffectTransformSubTool::getSnappingContext(bool, bool) { return nullptr; }
 
 void PerspectiveWarpEffectTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {

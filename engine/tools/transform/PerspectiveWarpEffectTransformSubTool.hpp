@@ -54,9 +54,11 @@ public:
     // The visible effect's evaluated offsets; else the rest values.
     [[nodiscard]] PerspectiveTransformOffsets getPerspectiveOffsets() override;
     [[nodiscard]] WarpTransformOffsets getWarpOffsets() override;
-    [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
     // None: an effect's corners do not snap.
     [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
+    // No temporary pivot and no actions for an effect.
+    void setTemporaryRelativePivot(Float2) override {}
+    void showActionsPopover() override {}
     // A whole-box drag moves a perspective effect's four corners; a warp's grid stays.
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
     void applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) override;
@@ -64,6 +66,7 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
+    [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
     // The edited effect, when it still resolves to an effect.
     [[nodiscard]] std::shared_ptr<BaseLayer> effect() const;
     [[nodiscard]] std::shared_ptr<BaseLayer> target() const;

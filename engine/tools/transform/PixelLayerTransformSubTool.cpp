@@ -204,27 +204,6 @@ ScalingMode PixelLayerTransformSubTool::getScalingMode() {
     return t ? t->scalingMode : ScalingMode::uniform;
 }
 
-std::shared_ptr<ui::ViewController> PixelLayerTransformSubTool::getPresentingViewController() {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->editor().viewController() : nullptr;
-}
-
-std::unique_ptr<SnappingContext> PixelLayerTransformSubTool::getSnappingContext(bool forBounds, bool pointsOnly) {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->createSnappingContext(forBounds, pointsOnly) : nullptr;
-}
-
-void PixelLayerTransformSubTool::setTemporaryRelativePivot(Float2 pivot) {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return;
-    t->temporaryRelativePivot = pivot;
-    requestFullRender();
-}
-
-void PixelLayerTransformSubTool::showActionsPopover() {
-    if (const std::shared_ptr<TransformTool> t = tool()) t->showActions();
-}
-
 void PixelLayerTransformSubTool::detachGizmo() {
     const std::shared_ptr<TransformTool> t = tool();
     if (!mControlsGizmo || !t) return;

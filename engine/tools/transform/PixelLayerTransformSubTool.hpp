@@ -65,15 +65,11 @@ public:
     [[nodiscard]] ScalingMode getScalingMode() override;
     [[nodiscard]] PerspectiveTransformOffsets getPerspectiveOffsets() override { return mPerspectiveOffsets; }
     [[nodiscard]] WarpTransformOffsets getWarpOffsets() override { return mWarpOffsets; }
-    [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
     // Offsets that fold the quad are refused (the step is still recorded, unchanged).
     void applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) override;
     // Recorded only inside an edit group the caller holds open.
     void applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) override;
-    void setTemporaryRelativePivot(Float2 pivot) override;
-    void showActionsPopover() override;
 
     // The selection lift, while a selection is transformed.
     [[nodiscard]] const std::optional<TextureHandle>& selectionMaskTexture() const { return mSelectionMaskTexture; }
@@ -86,6 +82,7 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
+    [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
     [[nodiscard]] RenderDataSet* renderData() const;
     [[nodiscard]] AffineTransform layerWorld() const;
     void resetTemporaryState();

@@ -1,6 +1,9 @@
 #include "engine/tools/transform/TransformSubTool.hpp"
 
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/Snapping.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -9,6 +12,7 @@
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/values/TransformHierarchy.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 
 #include <cmath>
 #include <utility>
@@ -50,6 +54,27 @@ bool hasTransformKeyframes(const BaseLayer& layer) {
             it != layer.keyframes->data.end() && it->second.count() > 0)
             return true;
     return false;
+}
+
+std::shared_ptr<ui::ViewController> TransformSubTool::getPresentingViewController() {
+    const std::shared_ptr<TransformTool> t = owningTool();
+    return t ? t->editor().viewController() : nullptr;
+}
+
+std::unique_ptr<SnappingContext> TransformSubTool::getSnappingContext(bool forBounds, bool pointsOnly) {
+    const std::shared_ptr<TransformTool> t = owningTool();
+    return t ? t->createSnappingContext(forBounds, pointsOnly) : nullptr;
+}
+
+void TransformSubTool::setTemporaryRelativePivot(Float2 pivot) {
+    const std::shared_ptr<TransformTool> t = owningTool();
+    if (!t) return;
+    t->temporaryRelativePivot = pivot;
+    if (const std::shared_ptr<Canvas>& canvas = t->editor().canvas()) canvas->setNeedsRender(std::nullopt, true, true);
+}
+
+void TransformSubTool::showActionsPopover() {
+    if (const std::shared_ptr<TransformTool> t = owningTool()) t->showActions();
 }
 
 void TransformSubTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,

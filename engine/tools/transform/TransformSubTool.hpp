@@ -19,6 +19,7 @@
 namespace pemlark {
 
 struct PathTransformToolState;
+class TransformTool;
 
 enum class TransformSubToolType : int64_t {
     transformableLayer = 0,
@@ -69,6 +70,17 @@ public:
     }
     [[nodiscard]] virtual bool shouldEditorVisualizeSelection() const { return true; }
     [[nodiscard]] virtual bool supportsEffects() const { return true; }
+
+    // The gizmo answers the sub-tools share, through the owning tool (none once it is gone): the
+    // editor's screen presents, the tool makes the snapping context, keeps the temporary pivot
+    // (the canvas then draws anew) and shows its actions.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
+    [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
+    void setTemporaryRelativePivot(Float2 pivot) override;
+    void showActionsPopover() override;
+
+protected:
+    [[nodiscard]] virtual std::shared_ptr<TransformTool> owningTool() const = 0;
 };
 
 // The six keyframe channels of a layer transform.

@@ -199,17 +199,6 @@ ScalingMode TransformableLayerTransformSubTool::getScalingMode() {
     return t ? t->scalingMode : ScalingMode::uniform;
 }
 
-std::shared_ptr<ui::ViewController> TransformableLayerTransformSubTool::getPresentingViewController() {
-    const std::shared_ptr<TransformTool> t = tool();
-    if (!t) return nullptr;
-    return t->editor().viewController();
-}
-
-std::unique_ptr<SnappingContext> TransformableLayerTransformSubTool::getSnappingContext(bool forBounds, bool pointsOnly) {
-    const std::shared_ptr<TransformTool> t = tool();
-    return t ? t->createSnappingContext(forBounds, pointsOnly) : nullptr;
-}
-
 void TransformableLayerTransformSubTool::setTemporaryTransform(const Transform& transform,
                                                                std::optional<ContinuousInputState> state) {
     const std::shared_ptr<TransformTool> t = tool();
@@ -292,10 +281,6 @@ void TransformableLayerTransformSubTool::handleDoubleTap(std::optional<Float2> p
     }
     default: break;
     }
-}
-
-void TransformableLayerTransformSubTool::showActionsPopover() {
-    if (const std::shared_ptr<TransformTool> t = tool()) t->showActions();
 }
 
 }  // namespace pemlark

@@ -59,14 +59,13 @@ public:
     // effect is selected; else the rest values.
     [[nodiscard]] PerspectiveTransformOffsets getPerspectiveOffsets() override;
     [[nodiscard]] WarpTransformOffsets getWarpOffsets() override;
-    [[nodiscard]] std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    [[nodiscard]] std::unique_ptr<SnappingContext> getSnappingContext(bool forBounds, bool pointsOnly) override;
     void applyTransformChange(const ContinuousValue<TransformChange>& change) override;
     // Into the layer's perspective (warp) effect, selected first; nothing without one.
     void applyPerspectiveOffsets(const ContinuousValue<PerspectiveTransformOffsets>& offsets) override;
     void applyWarpOffsets(const ContinuousValue<WarpTransformOffsets>& offsets) override;
     void handleDoubleTap(std::optional<Float2> point) override;
-    void showActionsPopover() override;
+    // The layer's own pivot is edited: no temporary one.
+    void setTemporaryRelativePivot(Float2) override {}
 
     // Writes the change as the layer's transform edits ("action.layer_transform").
     void applyTransformEdit(const TransformChange& change, std::optional<int64_t> frame, std::optional<TransformDiff> diff,
@@ -118,6 +117,7 @@ private:
     void hideMotionPath();
 
     [[nodiscard]] std::shared_ptr<TransformTool> tool() const { return mTransformTool.lock(); }
+    [[nodiscard]] std::shared_ptr<TransformTool> owningTool() const override { return tool(); }
     // The edited layer when it resolves to a transformable kind.
     [[nodiscard]] std::shared_ptr<BaseLayer> layer() const;
     [[nodiscard]] RenderDataSet* renderData() const;

@@ -230,9 +230,13 @@ void ColorPickerViewController::updatePopoverPassthroughViews() {
     if (!popover) return;
     const auto e = editor.lock();
     std::optional<std::vector<PopoverHittestPassthroughView>> views;
-    // The gradient tool has no handles on the canvas in this build: it passes nothing through.
-    if (e && e->canvas() && e->selectedTool() == ToolType::pipette)
+    // Touches on the canvas reach the gradient's handles or the pipette while the popover stays.
+    if (e && e->selectedTool() == ToolType::gradient) {
+        if (const auto tool = std::dynamic_pointer_cast<GradientTool>(e->getTool(ToolType::gradient)))
+            views = std::vector<PopoverHittestPassthroughView>{{tool->gradientGizmo(), true}};
+    } else if (e && e->canvas() && e->selectedTool() == ToolType::pipette) {
         views = std::vector<PopoverHittestPassthroughView>{{e->canvas()->view(), false}};
+    }
     popover->options.hittestPassthroughViews = std::move(views);
 }
 

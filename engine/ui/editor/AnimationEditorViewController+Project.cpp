@@ -18,6 +18,11 @@
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/media/AudioClipHandle.hpp"
+#include "engine/media/VideoClipHandle.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
+#include "engine/ui/export/ExportViewController.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {
@@ -144,17 +149,46 @@ std::shared_ptr<ActionsPopover> AnimationEditorViewController::makeActionsPopove
     return popover;
 }
 
-void AnimationEditorViewController::export_(const std::vector<GUID>& selectedResources, const std::vector<GUID>&) {
-    if (!mEditor) return;
+void AnimationEditorViewController::export_(const std::vector<LibraryResourceHandle>& selectedResources,
+                                            const std::vector<GUID>& folders) {
+    if (!mEditor || !mEditor->currentClip()) return;
     // One selected clip is exported; otherwise the clip being edited.
-    std::optional<GUID> clip = mEditor->currentClip()->id();
-    if (selectedResources.size() == 1 && mEngine->animationClips()->get(AnimationClipHandle{selectedResources.front()},
-                                                                         mProject->id(), nullptr))
-        clip = selectedResources.front();
+    GUID clip = mEditor->currentClip()->id();
+    if (selectedResources.size() == 1 && selectedResources.front().kind == LibraryResourceHandle::Kind::animation &&
+        mEngine->animationClips()->get(AnimationClipHandle{selectedResources.front().id}, mProject->id(), nullptr))
+        clip = selectedResources.front().id;
     mEditor->stopPlayback();
-    // The export screen is not part of this build: the request is recorded with its clip.
     mLastExportClip = clip;
     ++mExportRequests;
+
+    auto screen = std::make_shared<ExportViewController>();
+    screen->initialViewFrame = view()->bounds();
+    screen->animationEditor = mEditor;
+    screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+    screen->currentClipId = clip;
+    // Clips stay clips; of the other resources, the project's video and audio clips are handed on
+    // (a package takes no other kind).
+    const std::shared_ptr<ProjectResources> resources = std::dynamic_pointer_cast<ProjectResources>(mProject->resources());
+    for (const LibraryResourceHandle& handle : selectedResources) {
+        if (handle.kind == LibraryResourceHandle::Kind::animation) {
+            screen->selectedResources.push_back(AnyProjectResourceHandle{AnimationClipHandle{handle.id}});
+            continue;
+        }
+        if (!resources) continue;
+        std::shared_ptr<const ResourceHandle> found;
+        resources->videos.read([&](const auto& videos) {
+            for (const VideoClipHandle& v : videos)
+                if (v.id() == handle.id) found = std::make_shared<VideoClipHandle>(v);
+        });
+        if (!found)
+            resources->audioClips.read([&](const auto& audio) {
+                for (const AudioClipHandle& a : audio)
+                    if (a.id() == handle.id) found = std::make_shared<AudioClipHandle>(a);
+            });
+        if (found) screen->selectedResources.push_back(AnyProjectResourceHandle{std::move(found)});
+    }
+    screen->selectedFolders = folders;
+    presentAfterDismissingPresented(screen);
 }
 
 void AnimationEditorViewController::openExportDialog() { export_({}, {}); }
@@ -183,9 +217,9 @@ std::optional<int64_t> AnimationEditorViewController::getResourceTypeForSelectio
     return std::nullopt;
 }
 
-void AnimationEditorViewController::exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>&,
-                                                const std::vector<GUID>&) {
-    openExportDialog();
+void AnimationEditorViewController::exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>& resources,
+                                                const std::vector<GUID>& folders) {
+    export_(resources, folders);
 }
 
 void AnimationEditorViewController::didSelect(LibraryViewController&, const LibraryResourceHandle&) {}

@@ -81,12 +81,13 @@ public:
     // One autosave tick: saves the open clip's changes while the application is active.
     void autosaveTick();
 
-    // The project's commands (AnimationEditorViewController+Project.cpp). The export, settings,
-    // help and library screens are not part of this build: their requests are recorded.
+    // The project's commands (AnimationEditorViewController+Project.cpp). The settings and help
+    // screens are not part of this build: their requests are recorded, as are the export's.
     [[nodiscard]] std::shared_ptr<ToolbarItemGroup> makeProjectToolbarGroup();
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeActionsPopover(bool includeNavigation);
     [[nodiscard]] bool isCompact() const;
-    void export_(const std::vector<GUID>& selectedResources, const std::vector<GUID>& folders);
+    // Opens the export screen over this one: one selected clip is exported, else the open clip.
+    void export_(const std::vector<LibraryResourceHandle>& selectedResources, const std::vector<GUID>& folders);
     void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) override;
     void openExportDialog() override;
     void openLibrary() override;
@@ -101,7 +102,7 @@ public:
     std::shared_ptr<ui::ViewController> getViewController() override;
     bool allowsEditing(LibraryViewController& library) override;
     std::optional<int64_t> getResourceTypeForSelection(LibraryViewController& library) override;
-    // The export dialog is the editor screen's; the selection is not handed on yet.
+    // The export screen of the selection.
     void exportItems(LibraryViewController& library, const std::vector<LibraryResourceHandle>& resources,
                      const std::vector<GUID>& folders) override;
     void didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) override;

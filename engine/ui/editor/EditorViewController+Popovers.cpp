@@ -38,9 +38,12 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/editor/IKTargetChainFeedbackLoopOnboardingScreen.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/panels/BoneBindingsListViewController.hpp"
+#include "engine/ui/panels/BoneHierarchyViewController.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -374,6 +377,34 @@ std::shared_ptr<ActionsPopover> EditorViewController::makeEffectActionsPopover(c
 void EditorViewController::presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
                                                 const std::shared_ptr<ui::View>& from, LayerCell* nameCell) {
     if (const auto menu = makeEffectActionsPopover(effect, layerId, nameCell)) presentActions(menu, from);
+}
+
+}  // namespace pemlark
+
+namespace pemlark {
+
+std::shared_ptr<ui::ViewController> EditorViewController::makeBoneHierarchyScreen(
+    const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) {
+    auto page = std::make_shared<BoneHierarchyViewController>();
+    page->editor = editor;
+    page->boneEffectId = boneEffectId;
+    return page;
+}
+
+std::shared_ptr<ui::ViewController> EditorViewController::makeBoneBindingsScreen(
+    const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) {
+    auto page = std::make_shared<BoneBindingsListViewController>();
+    page->editor = editor;
+    page->boneEffectId = boneEffectId;
+    return page;
+}
+
+void EditorViewController::presentIKFeedbackLoopGuide() {
+    auto guide = std::make_shared<IKTargetChainFeedbackLoopOnboardingScreen>();
+    guide->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
+    guide->isModalInPresentation = true;
+    if (ui::SheetPresentationController* sheet = guide->sheetPresentationController()) sheet->preferredCornerRadius = 10;
+    present(guide, true);
 }
 
 }  // namespace pemlark

@@ -15,6 +15,7 @@
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/ToolScreen.hpp"
+#include "engine/ui/inspector/BoneInspectorScreens.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersViewDelegate.hpp"
@@ -79,6 +80,7 @@ class EditorViewController final : public EditorScreen,
                                    public LayersViewDelegate,
                                    public LayerCellConfigurationDelegate,
                                    public EffectActionsPresenter,
+                                   public BoneInspectorScreens,
                                    public ToolScreen {
 public:
     // The undo steps kept when memory runs short.
@@ -205,6 +207,13 @@ public:
                                      const std::shared_ptr<ui::View>& from) override {
         presentEffectActions(effect, layerId, from);
     }
+    // BoneInspectorScreens: the rig's hierarchy and bindings pages, and the IK feedback-loop
+    // guide in a modal sheet.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeBoneHierarchyScreen(
+        const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) override;
+    [[nodiscard]] std::shared_ptr<ui::ViewController> makeBoneBindingsScreen(
+        const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) override;
+    void presentIKFeedbackLoopGuide() override;
     // The mask entries of a layer's popover and the layer's siblings in the tree, bottom first;
     // layers found through the Editor's resolver.
     using MaskActions = LayerMaskActions;

@@ -6,6 +6,8 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -15,6 +17,7 @@
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/ui/inspector/BoneInspectorControls.hpp"
 
 #include <algorithm>
 #include <array>
@@ -355,9 +358,209 @@ void stroke(const GUID& id, const WeakEditor& weak, std::vector<InspectorControl
              [weak, id](bool on) { editPlain(weak, id, effectLayerProperties().stroke.antialias, on); })}));
 }
 
+// ---- the property modifiers ----------------------------------------------------------------
+
+// A float field of an animatable channel, 2 decimals: its value at the effect's local frame,
+// written as a keyframe edit.
+template <class E>
+InputControl<float> channelInput(const WeakEditor& weak, const GUID& layerId, std::string_view prefix,
+                                 const char* channel, const char* labelKey) {
+    InputControl<float> input;
+    input.id = controlId(prefix, layerId);
+    input.label = localized(labelKey);
+    input.style = LabelledInputStyle::singleLinePlain();
+    AbsoluteFloatFormatOptions options;
+    options.decimals = 2;
+    input.valueFormat = std::make_shared<AbsoluteFloatFormat>(options);
+    input.value = [weak, layerId, channel] { return channelValue<E, float>(weak, layerId, channel).value_or(0.0f); };
+    input.onValueChange = [weak, layerId, channel](const float& v) {
+        editChannel<E>(weak, layerId, channel, KeyframeSingleValue{v});
+    };
+    return input;
+}
+
+// Whether a leaf channel of the layer is a number the noise can change.
+bool isNumberChannel(const BaseLayer& layer, const KeyframeChannel& channel) {
+    const KeyframePropertyRefPtr ref = layer.getKeyframePropertyRef(channel);
+    if (!ref) return false;
+    const KeyframeValueType type = ref->getValueType();
+    return type == KeyframeValueType::float_ || type == KeyframeValueType::int_;
+}
+
+// The text the target-channel dropdown shows: the target's name of the channel, a transform
+// channel's, else its stored form read as a key.
+std::string targetChannelTitle(const BaseLayer* target, const KeyframeChannel& channel) {
+    if (target)
+        if (auto name = target->getChannelName(channel)) return *name;
+    if (auto name = TransformChannels::getName(channel)) return *name;
+    return localized(channel.storedForm());
+}
+
+// One item per number leaf of the group (position not split).
+std::vector<DropdownControl::Group> channelGroupLeaves(const BaseLayer& target, const KeyframeChannel& group) {
+    DropdownControl::Group g;
+    for (const KeyframeChannel& leaf : KeyframeUIState::nonGroupChannels(group, target, false))
+        if (isNumberChannel(target, leaf))
+            g.items.push_back(DropdownControl::Item{KeyframeUIState::getNameOf(leaf, target), nullptr, nullptr, leaf});
+    return {g};
+}
+
+// The channels of the target the noise can drive: a group with a number leaf as one item that
+// opens its leaves, the leaves of a plain channel (or of the split position) one item each.
+struct NoiseChannelItem {
+    KeyframeChannel channel;
+    bool isGroup = false;
+};
+
+std::vector<DropdownControl::Group> noiseTargetChannels(const BaseLayer* target) {
+    DropdownControl::Group g;
+    if (!target) return {g};
+    const KeyframeChannel position = KeyframeChannel::channel("pos");
+    for (const KeyframeChannel& c : target->getChannelsForTimeline()) {
+        const std::vector<KeyframeChannel> leaves = KeyframeUIState::nonGroupChannels(c, *target, true);
+        const bool isGroup = c != position && !(leaves.size() == 1 && leaves.front() == c);
+        if (isGroup) {
+            if (std::any_of(leaves.begin(), leaves.end(), [&](const auto& l) { return isNumberChannel(*target, l); }))
+                g.items.push_back(DropdownControl::Item{KeyframeUIState::getNameOf(c, *target) + " \u2026", nullptr,
+                                                        nullptr, NoiseChannelItem{c, true}});
+            continue;
+        }
+        for (const KeyframeChannel& leaf : leaves)
+            if (isNumberChannel(*target, leaf))
+                g.items.push_back(DropdownControl::Item{KeyframeUIState::getNameOf(leaf, *target), nullptr, nullptr,
+                                                        NoiseChannelItem{leaf, false}});
+    }
+    return {g};
+}
+
+std::shared_ptr<BaseLayer> effectTarget(const Editor& editor, const BaseLayer& effect) {
+    if (!effect.effectTargetId || !editor.layerResolver()) return nullptr;
+    return editor.layerResolver()->getLayer(*effect.effectTargetId);
+}
+
+// The operations offered, built once and shared.
+const std::vector<DropdownControl::Group>& modificationOperations() {
+    static const std::vector<DropdownControl::Group> groups = [] {
+        DropdownControl::Group g;
+        for (PropertyModificationOperation op : allPropertyModificationOperations())
+            g.items.push_back(DropdownControl::Item{localized(localizationKey(op)), nullptr, nullptr, op});
+        return std::vector<DropdownControl::Group>{g};
+    }();
+    return groups;
+}
+
+constexpr float MAX_NOISE_SEED = 4294967296.0f;  // 2^32
+
+void propertyNoise(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {
+    using E = PropertyNoiseEffect;
+    DropdownControl channel;
+    channel.id = controlId("property_noise.target_channel_", id);
+    channel.label = localized("property");
+    channel.current = [weak, id] {
+        const auto r = resolve<E>(weak, id);
+        if (!r) return std::string();
+        return targetChannelTitle(effectTarget(*r.editor, *r.effect).get(), r.effect->targetChannel);
+    };
+    channel.dynamicOptions = [weak, id] {
+        const auto r = resolve<E>(weak, id);
+        return noiseTargetChannels(r ? effectTarget(*r.editor, *r.effect).get() : nullptr);
+    };
+    channel.onChange = [weak, id](const DropdownControl::Item& item, const DropdownControl::DropdownContext& context) {
+        if (const auto* group = std::any_cast<NoiseChannelItem>(&item.data); group && group->isGroup) {
+            const auto r = resolve<E>(weak, id);
+            const auto target = r ? effectTarget(*r.editor, *r.effect) : nullptr;
+            if (target && context.pushSuboptions) context.pushSuboptions(channelGroupLeaves(*target, group->channel));
+            return;
+        }
+        const KeyframeChannel* chosen = nullptr;
+        if (const auto* leaf = std::any_cast<NoiseChannelItem>(&item.data)) chosen = &leaf->channel;
+        else chosen = std::any_cast<KeyframeChannel>(&item.data);
+        if (chosen) editPlain(weak, id, effectLayerProperties().propertyNoise.targetChannel, *chosen);
+    };
+    channel.disabledIf = [] { return false; };
+
+    DropdownControl op;
+    op.id = controlId("property_noise.op_", id);
+    op.label = localized("property.property_noise.op");
+    op.options = modificationOperations();
+    op.current = [weak, id] {
+        const auto r = resolve<E>(weak, id);
+        return r ? localized(localizationKey(r.effect->operation)) : std::string();
+    };
+    op.onChange = [weak, id](const DropdownControl::Item& item, const DropdownControl::DropdownContext&) {
+        if (const auto* o = std::any_cast<PropertyModificationOperation>(&item.data))
+            editPlain(weak, id, effectLayerProperties().propertyNoise.operation, *o);
+    };
+    op.disabledIf = [] { return false; };
+
+    SliderControl seed;
+    seed.id = controlId("property_noise.seed_", id);
+    seed.label = localized("property.property_noise.seed");
+    seed.min = 0;
+    seed.max = MAX_NOISE_SEED;
+    seed.format = std::make_shared<IntFloatFormat>();
+    seed.current = [weak, id] {
+        const auto r = resolve<E>(weak, id);
+        return r ? static_cast<float>(r.effect->seed) : 0.0f;
+    };
+    seed.onChange = [weak, id](const ContinuousValue<float>& v) {
+        const float rounded = std::round(v.currentValue);
+        // NaN and values below 0 give 0; above 2^32 the slider's end.
+        const float clamped = rounded > 0 ? std::min(rounded, MAX_NOISE_SEED) : 0.0f;
+        editPlain(weak, id, effectLayerProperties().propertyNoise.seed, static_cast<uint64_t>(clamped));
+    };
+    seed.disabledIf = [] { return false; };
+
+    groups.push_back(group("layer.noise", {channel, op,
+                                           channelInput<E>(weak, id, "property_noise.min_", "min",
+                                                           "channel.property_noise.min"),
+                                           channelInput<E>(weak, id, "property_noise.max_", "max",
+                                                           "channel.property_noise.max"),
+                                           seed}));
+}
+
+void spin(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {
+    using E = SpinEffect;
+    groups.push_back(group(
+        "layer.spin",
+        {channelSlider<E>(weak, id, "spin.speed_", "sp", "channel.spin.speed", 0, 5,
+                          absolute(1, " " + localized("property.spin.spins_per_second")),
+                          [](float v) { return v > 0 ? v : 0.0f; }),
+         toggle(
+             id, "spin.clockwise_", "property.spin.clockwise",
+             [weak, id] {
+                 const auto r = resolve<E>(weak, id);
+                 return r && r.effect->clockwise;
+             },
+             [weak, id](bool on) { editPlain(weak, id, effectLayerProperties().spin.clockwise, on); })}));
+}
+
+void parallax(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {
+    using E = ParallaxEffect;
+    SliderControl depth;
+    depth.id = controlId("spin.depth_", id);
+    depth.label = localized("channel.parallax.depth");
+    depth.min = 0;
+    depth.max = 1;
+    depth.format = std::make_shared<PercentageFloatFormat>(1);
+    depth.current = [weak, id] {
+        const auto r = resolve<E>(weak, id);
+        return r ? r.effect->depth : 0.0f;
+    };
+    depth.onChange = [weak, id](const ContinuousValue<float>& v) {
+        editPlain(weak, id, effectLayerProperties().parallax.depth, v.currentValue);
+    };
+    depth.disabledIf = [] { return false; };
+    groups.push_back(group("layer.parallax", {depth}));
+}
+
 using AddControls = void (*)(const GUID&, const WeakEditor&, std::vector<InspectorControlGroup>&);
 
-constexpr std::array<std::pair<LayerType, AddControls>, 8> KINDS{{
+void bones(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {
+    addBoneEffectInspectorControls(id, weak.lock(), groups);
+}
+
+constexpr std::array<std::pair<LayerType, AddControls>, 12> KINDS{{
     {LayerType::gaussianBlurEffect, &gaussianBlur},
     {LayerType::dropShadowEffect, &dropShadow},
     {LayerType::pixelateEffect, &pixelate},
@@ -366,6 +569,10 @@ constexpr std::array<std::pair<LayerType, AddControls>, 8> KINDS{{
     {LayerType::sharpnessEffect, &sharpness},
     {LayerType::halftoneEffect, &halftone},
     {LayerType::strokeEffect, &stroke},
+    {LayerType::propertyNoiseEffect, &propertyNoise},
+    {LayerType::spinEffect, &spin},
+    {LayerType::parallaxEffect, &parallax},
+    {LayerType::boneEffect, &bones},
 }};
 
 }  // namespace

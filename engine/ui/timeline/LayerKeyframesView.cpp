@@ -326,7 +326,10 @@ GUID LayerKeyframesView::collectionViewProIdForItemAt(CollectionViewPro&, PMInde
 
 std::shared_ptr<CollectionViewProCell> LayerKeyframesView::collectionViewProCellForItemAt(CollectionViewPro& view,
                                                                                          PMIndexPath indexPath) {
-    return view.dequeueReusableCell("cell", indexPath);
+    auto cell = view.dequeueReusableCell("cell", indexPath);
+    // Found by the row's layer, channel and position ("timeline.keyframe.Apos1").
+    if (cell) cell->setAccessibilityIdentifier("timeline.keyframe." + collectionViewProIdForItemAt(view, indexPath).text());
+    return cell;
 }
 
 void LayerKeyframesView::collectionViewProDidSelect(CollectionViewPro&, CollectionViewProCell& cell, bool) {

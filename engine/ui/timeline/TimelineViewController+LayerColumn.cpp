@@ -185,18 +185,18 @@ void TimelineViewController::layersViewUpdateLayerCollapsed(LayersView&, const G
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::groupCollapseChanged});
 }
 
-void TimelineViewController::presentLayerActions(LayersView&, LayerCell&, const GUID& id) {
-    // The layer actions popover is the keyframe rows' part; the request is kept.
-    lastPopoverRequest = PopoverRequest{"layerActions", id, {}};
-    if (onPopoverRequest) onPopoverRequest(*lastPopoverRequest);
+void TimelineViewController::presentLayerActions(LayersView&, LayerCell& cell, const GUID& id) {
+    showLayerActions(id, std::static_pointer_cast<LayerCell>(cell.shared_from_this()));
 }
+
+std::shared_ptr<ActionsPopover> TimelineViewController::getNewLayerActionsPopover(LayersView&) { return showAddActions(); }
 
 LayerMaskActions TimelineViewController::maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                     Editor& editor) {
-    return makeLayerMaskActions(layer, hierarchy, editor, [](Editor& e, const GUID& id) -> std::shared_ptr<BaseLayer> {
-        const auto animationEditor = e.animationEditor();
-        const auto& clip = animationEditor ? animationEditor->currentClip() : nullptr;
-        return clip ? clip->layers[id] : nullptr;
+    const auto screen = editor.animationEditor() ? editor.animationEditor()->timeline() : nullptr;
+    const std::weak_ptr<TimelineViewController> timeline = std::dynamic_pointer_cast<TimelineViewController>(screen);
+    return makeLayerMaskActions(layer, hierarchy, editor, [timeline](Editor&, const GUID& id) {
+        return layerForMaskActions(id, timeline);
     });
 }
 

@@ -26,7 +26,10 @@
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/FrameNumbersViewDelegate.hpp"
 #include "engine/ui/timeline/TimelineGeometry.hpp"
+#include "engine/model/values/LayerType.hpp"
+#include "platform/ui/DocumentPicker.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,12 +47,15 @@ class AnimationEditor;
 class BaseLayer;
 class Editor;
 class FrameNumbersView;
+enum class ImportError : uint8_t;
+struct ImportNote;
 struct KeyframeUIState;
 struct LayerMaskActions;
 class LongPressGestureRecognizer;
 class PinchGestureRecognizer;
 class SelectedFrameIndicator;
 class SlidingPanelView;
+class StandardAnimationLayer;
 class ThemeRefreshing;
 class Toolbar;
 class ToolbarItem;
@@ -80,6 +86,9 @@ struct TimelineRefreshContext {
 };
 [[nodiscard]] TimelineRefreshPlan planTimelineRefresh(RefreshFlags flags, const TimelineRefreshContext& context);
 
+// Writes the Boolean of the frame-by-frame layer.
+void setStandardAnimationLayerFlag(StandardAnimationLayer& layer, bool StandardAnimationLayer::*flag, bool value);
+
 class TimelineViewController final : public TimelineScreen,
                                      public TimelineMetrics,
                                      public LayersViewDelegate,
@@ -88,7 +97,8 @@ class TimelineViewController final : public TimelineScreen,
                                      public CollectionViewProDelegate,
                                      public CollectionViewProDragDelegate,
                                      public CollectionViewProDropDelegate,
-                                     public FrameNumbersViewDelegate {
+                                     public FrameNumbersViewDelegate,
+                                     public ui::DocumentPickerDelegate {
 public:
     // The kind of file the add menu's picker imports.
     enum class FileImportTypeId : uint8_t { unknown, audio, video, image, imageSequence };
@@ -238,6 +248,33 @@ public:
                              std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
                              const std::shared_ptr<ui::View>& sourceView, std::optional<graphics::Rect> sourceRect);
 
+    // --- Layer and add popovers -------------------------------------------------------------------
+    // What the layer row can do, anchored on its cell; none without the editor or the layer.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> makeLayerActions(const GUID& layerId, const std::shared_ptr<LayerCell>& cell);
+    void showLayerActions(const GUID& layerId, const std::shared_ptr<LayerCell>& cell);
+    // The add button's popover for the selected animation layer; none without one.
+    [[nodiscard]] std::shared_ptr<ActionsPopover> showAddActions();
+    // A new layer of the type directly above the layer (inside it, on top, when it is an open
+    // group and fewer than two layers are selected); a group takes two or more selected siblings
+    // in. One undo step.
+    void addLayerNextToSelection(LayerType type, const GUID& selectedId);
+    void showAddAudioChoices();
+    void showAddImageChoices();
+    // The document picker of the kind, remembered until it reports.
+    void presentDocumentPicker(FileImportTypeId kind);
+    void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,
+                                        const std::vector<std::filesystem::path>& urls) override;
+    // The first file imported into the current clip (all of them for an image sequence); the
+    // remembered kind goes back to unknown.
+    void importPickedDocuments(const std::vector<std::filesystem::path>& urls);
+    void handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<ImportError> error);
+    // The layer's Boolean set to the opposite of the value shown, as one named undo step.
+    void toggleLayerFlag(const GUID& layerId, bool StandardAnimationLayer::*flag, bool shown, const std::string& actionKey,
+                         const std::string& property);
+    // The current clip's layer for the mask entries; none once the timeline or its editor is gone.
+    [[nodiscard]] static std::shared_ptr<BaseLayer> layerForMaskActions(const GUID& id,
+                                                                       const std::weak_ptr<TimelineViewController>& timeline);
+
     // --- Property rows -------------------------------------------------------------------------
     // The actions on a selected property row of the row's layer: hide, show the hidden rows, split
     // or join the position, collapse or expand a group, migrate whole-path keyframes, copy, paste
@@ -303,6 +340,7 @@ public:
                           bool deselectOthers) override;
     void layersViewDeselect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id) override;
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    std::shared_ptr<ActionsPopover> getNewLayerActionsPopover(LayersView& list) override;
     // The mask entries of a layer's actions popover, its layers found in the current clip.
     [[nodiscard]] static LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                       Editor& editor);

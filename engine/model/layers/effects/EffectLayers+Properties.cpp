@@ -71,6 +71,7 @@ const EffectLayerProperties& effectLayerProperties() {
         .propertyNoise = [] {
             const LayerPropertyRegistrar<PropertyNoiseEffect> r("PropertyNoiseEffect", LayerType::propertyNoiseEffect);
             return PropertyNoiseEffectProperties{
+                .targetChannel = r.field<&PropertyNoiseEffect::targetChannel>("targetChannel"),
                 .operation = r.field<&PropertyNoiseEffect::operation>("operation"),
                 .minValue = r.field<&PropertyNoiseEffect::minValue>("minValue"),
                 .maxValue = r.field<&PropertyNoiseEffect::maxValue>("maxValue"),

@@ -56,6 +56,7 @@ struct StrokeEffectProperties {
 };
 
 struct PropertyNoiseEffectProperties {
+    LayerProperty<PropertyNoiseEffect, KeyframeChannel> targetChannel;
     LayerProperty<PropertyNoiseEffect, PropertyModificationOperation> operation;
     LayerProperty<PropertyNoiseEffect, float> minValue;
     LayerProperty<PropertyNoiseEffect, float> maxValue;

@@ -1,0 +1,321 @@
+// The export screen over an editor screen of a 1920 × 1080 project, in a 1280 × 800 headless
+// window:
+// - a control change's tick (a choice stored, the timer's refresh of the visible panel, the
+//   window's dirty redraw) beside a full redraw of the window and beside a memcpy of its pixels;
+// - a preview render of the 1920 × 1080 export, waited for on the GPU, beside the editor canvas's
+//   frame of the same clip;
+// - a tab switch, shown, beside a full redraw;
+// - the frame slider's input to the previewed frame presented, beside 1/60 s;
+// - an idle tick of the 15 Hz timer with no pending reasons (no redraw), beside a full redraw.
+// Ratios are medians of the rounds' ratios.
+#include "bench/Rounds.hpp"
+#include "bench/UserFolders.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/geometry/Fill.hpp"
+#include "engine/canvas/CanvasEngine.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/render/RenderTimer.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/export/ExportPanel.hpp"
+#include "engine/ui/export/ExportPreviewView.hpp"
+#include "engine/ui/export/ExportViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Date.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Window.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace pemlark {
+namespace {
+
+using bench::Rounds;
+using bench::secondsOnce;
+
+constexpr double W = 1280, H = 800;
+
+struct OpenExportScreen {
+    std::shared_ptr<Engine> engine;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<AnimationEditorViewController> screen;
+    std::shared_ptr<ExportViewController> exportScreen;
+    std::vector<std::byte> surface;
+
+    OpenExportScreen() {
+        CanvasEngine::IS_TESTING = true;
+        dispatch::drainMainQueue();
+        engine = Engine::make();
+        engine->copyDefaultResourcesToDisk();
+        engine->setLastWindowSizeChangeDate(Date(0));
+        ProjectManager& library = *engine->projectManager();
+        project = library.createProject(
+            ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, engine->projectLibraryServices());
+        library.openProject(project, engine->projectLibraryServices());
+        window = std::make_shared<ui::Window>(graphics::Size{W, H}, 1);
+        surface.resize(size_t(W * H * 4));
+        window->setFrameBuffer(surface.data(), int64_t(W), int64_t(H), int64_t(W) * 4);
+        screen = std::make_shared<AnimationEditorViewController>();
+        screen->inject(project, engine, graphics::Rect{{0, 0}, {W, H}});
+        window->setRootViewController(screen);
+        settle();
+        fillClip(*screen->editor()->currentClip());
+        exportScreen = std::make_shared<ExportViewController>();
+        exportScreen->initialViewFrame = screen->view()->bounds();
+        exportScreen->animationEditor = screen->editor();
+        exportScreen->currentClipId = screen->editor()->currentClip()->id();
+        exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+        screen->present(exportScreen, false);
+        settle();
+        exportScreen->updateTimer->setEnabled(false);  // ticks are driven by the benchmark
+        exportScreen->refreshFlags = ExportViewController::REFRESH_ALL;
+        exportScreen->onUpdateTimer();
+        settle();
+    }
+    ~OpenExportScreen() {
+        if (exportScreen) exportScreen->dismiss(false);
+        settle();
+        exportScreen.reset();
+        if (screen && screen->editor()) screen->editor()->endEditingCurrentClipAndDispose();
+        if (screen && screen->editContext()) screen->editContext()->history->reset();
+        window.reset();
+        screen.reset();
+        dispatch::drainMainQueue();
+        CanvasEngine::IS_TESTING = false;
+    }
+    // Twenty-four frames of twelve filled squares each.
+    static void fillClip(AnimationClip& clip) {
+        auto layer = std::make_shared<StandardAnimationLayer>(GUID());
+        clip.layers.add(layer);
+        clip.data.animationLayerOrder.push_back(layer->id());
+        clip.markLayerAsAdded(layer->id());
+        for (int64_t f = 1; f <= 24; ++f) {
+            auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), f, f);
+            auto vector = std::make_shared<VectorLayer>(GUID());
+            for (int k = 0; k < 12; ++k) {
+                const Float2 o{float(60 + 140 * (k % 6) + 8 * f), float(200 + 300 * (k / 6))};
+                Path path;
+                path.subpaths.push_back(
+                    {{{o, {}, {}}, {o + Float2{120, 0}, {}, {}}, {o + Float2{120, 240}, {}, {}}, {o + Float2{0, 240}, {}, {}}},
+                     true});
+                VectorLayerShape shape;
+                shape.path = std::move(path);
+                shape.fill = Fill::color(RGBAColor{0.1f + 0.07f * float(k), 0.3f, 0.8f - 0.05f * float(k), 1});
+                vector->shapes.push_back(std::move(shape));
+            }
+            drawing->add(*vector);
+            clip.layers.add(vector);
+            clip.markLayerAsAdded(vector->id());
+            clip.drawings.add(drawing);
+            layer->drawings.push_back(drawing->id());
+            clip.markDrawingAsAdded(drawing->id());
+        }
+        clip.markLayerAsUpdated(layer->id());
+        clip.cachedData.reset();
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            dispatch::drainMainQueue();
+            window->update();
+        }
+    }
+    [[nodiscard]] std::shared_ptr<ExportPanel> visiblePanel() const {
+        return std::dynamic_pointer_cast<ExportPanel>(exportScreen->tabbedViewController->currentlyVisibleView());
+    }
+    // One timer tick, then the window's redraw of what changed.
+    void tick() {
+        exportScreen->onUpdateTimer();
+        (void)window->update();
+    }
+    [[nodiscard]] double fullRedraw() {
+        return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); });
+    }
+    // Renders the canvas now and waits for the GPU; false when the frame never completed.
+    static bool renderAndWait(Canvas& canvas) {
+        for (int i = 0; i < 1000 && canvas.inFlightRendersCount() > 0; ++i) {
+            dispatch::drainMainQueue();
+            std::this_thread::yield();
+        }
+        canvas.setNeedsRender(std::nullopt, false, true);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        canvas.tryRenderImmediately([done](const Renderer::RenderCompletionInfo&) { *done = true; });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!*done && std::chrono::steady_clock::now() < limit) {
+            dispatch::drainMainQueue();
+            std::this_thread::yield();
+        }
+        return *done;
+    }
+};
+
+// A control change: the GIF's frame rate stored (a change of the controls only), one tick, the
+// dirty redraw; beside a full redraw and a memcpy of the window.
+void controlChangeTick(benchmark::State& state) {
+    OpenExportScreen open;
+    open.exportScreen->tabbedViewController->selectTab(ExportViewController::tabId(ExportTab::gif));
+    open.tick();
+    open.settle();
+    const std::vector<InspectorControlGroup> groups = open.exportScreen->makeControlGroups(ExportTab::gif);
+    const SliderControl* fps = groups[3].controls[0].as<SliderControl>();
+    if (!fps) {
+        state.SkipWithError("no frame-rate slider");
+        return;
+    }
+    std::vector<std::byte> copy(open.surface.size());
+    float rate = 12;
+    Rounds rounds(2);
+    for (auto _ : state) {
+        rate = rate == 12 ? 13 : 12;
+        rounds.work.push_back(secondsOnce([&] {
+            fps->onChange({rate, ContinuousInputState::changed});
+            open.tick();
+        }));
+        rounds.peers[0].push_back(open.fullRedraw());
+        rounds.peers[1].push_back(secondsOnce([&] {
+            std::memcpy(copy.data(), open.surface.data(), open.surface.size());
+            benchmark::DoNotOptimize(copy.data());
+        }));
+    }
+    state.counters["tick_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["x_full_redraw"] = rounds.ratio(0);
+    state.counters["x_memcpy_window"] = rounds.ratio(1);
+}
+BENCHMARK(controlChangeTick)->Name("export_screen/control_change_tick")->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preview of a 1920 × 1080 export rendered and waited for, beside the editor canvas's frame
+// of the same clip.
+void previewRender(benchmark::State& state) {
+    OpenExportScreen open;
+    const auto preview = open.visiblePanel()->previewView.lock();
+    Canvas& editorCanvas = *open.screen->editor()->canvas();
+    if (!preview || !preview->canvas) {
+        state.SkipWithError("no preview");
+        return;
+    }
+    int64_t lost = 0;
+    Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] { lost += !OpenExportScreen::renderAndWait(*preview->canvas); }));
+        rounds.peers[0].push_back(secondsOnce([&] { lost += !OpenExportScreen::renderAndWait(editorCanvas); }));
+    }
+    state.counters["preview_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["editor_frame_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["x_editor_frame"] = rounds.ratio(0);
+    state.counters["frames_lost"] = double(lost);
+}
+BENCHMARK(previewRender)->Name("export_screen/preview_render")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A tab switch, ticked and shown, beside a full redraw.
+void tabSwitch(benchmark::State& state) {
+    OpenExportScreen open;
+    const std::vector<ExportTab>& tabs = ExportViewController::shownTabs();
+    size_t next = 0;
+    Rounds rounds(1);
+    for (auto _ : state) {
+        next = (next + 1) % tabs.size();
+        rounds.work.push_back(secondsOnce([&] {
+            open.exportScreen->tabbedViewController->selectTab(ExportViewController::tabId(tabs[next]));
+            open.tick();
+        }));
+        rounds.peers[0].push_back(open.fullRedraw());
+    }
+    state.counters["switch_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["x_full_redraw"] = rounds.ratio(0);
+}
+BENCHMARK(tabSwitch)->Name("export_screen/tab_switch")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame slider moved to another frame: the preview's render of it waited for and the window
+// shown, beside one display frame (1/60 s).
+void frameSliderLatency(benchmark::State& state) {
+    OpenExportScreen open;
+    const auto preview = open.visiblePanel()->previewView.lock();
+    if (!preview || !preview->frameSelectionSlider || !preview->canvas) {
+        state.SkipWithError("no frame slider");
+        return;
+    }
+    open.exportScreen->exportSettings.lastFrame = 24;
+    preview->refresh();
+    float frame = 1;
+    int64_t lost = 0;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        frame = frame >= 24 ? 1 : frame + 1;
+        samples.push_back(secondsOnce([&] {
+            preview->frameSelectionSlider->onValueChanged({frame, ContinuousInputState::changed});
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            preview->canvas->tryRenderImmediately([done](const Renderer::RenderCompletionInfo&) { *done = true; });
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!*done && std::chrono::steady_clock::now() < limit) {
+                dispatch::drainMainQueue();
+                std::this_thread::yield();
+            }
+            lost += !*done;
+            (void)open.window->update();
+        }));
+    }
+    const double median = bench::median(samples);
+    state.counters["latency_ms"] = median * 1e3;
+    state.counters["x_display_frame"] = median * 60;
+    state.counters["frames_lost"] = double(lost);
+}
+BENCHMARK(frameSliderLatency)->Name("export_screen/frame_slider_latency")->Iterations(48)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An idle tick of the 15 Hz timer: no reasons, nothing refreshed, nothing redrawn; beside a full
+// redraw.
+void idleTick(benchmark::State& state) {
+    OpenExportScreen open;
+    const int64_t refreshes = open.exportScreen->controlRefreshCount();
+    size_t damaged = 0;
+    Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            open.exportScreen->onUpdateTimer();
+            damaged += open.window->update().size();
+        }));
+        rounds.peers[0].push_back(open.fullRedraw());
+    }
+    state.counters["idle_tick_us"] = rounds.workSeconds() * 1e6;
+    state.counters["x_full_redraw"] = rounds.ratio(0);
+    state.counters["refreshes"] = double(open.exportScreen->controlRefreshCount() - refreshes);
+    state.counters["damaged_rects"] = double(damaged);
+}
+BENCHMARK(idleTick)->Name("export_screen/idle_tick")->Iterations(150)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pemlark
+
+int main(int argc, char** argv) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("export-screen-bench-" + std::to_string(::getpid()));
+    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
+}

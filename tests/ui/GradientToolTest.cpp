@@ -1,0 +1,283 @@
+// The gradient tool linked to a real colour panel and its client: the gizmo's handles on the mapped
+// start, end and stops, drags of the ends and of an inner stop (reordering the stops) through the
+// window, a tap on the line adding a stop of the gradient's colour, taps selecting a stop and
+// offering to delete an inner one, the hit area of the line, and the gizmo off the canvas without a
+// panel. The client's reports are compared as tables.
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/tools/gradient/GradientGizmo.hpp"
+#include "engine/tools/gradient/GradientTool.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pemlark::test {
+namespace {
+
+using ui::TouchPhase;
+
+// A client that keeps what it is sent, as a colour owner does.
+class GradientClient final : public ColorPickerDelegate {
+public:
+    ColorInfo primary;
+    std::vector<ContinuousValue<ColorInfo>> sent;
+
+    ColorInfo getPrimaryColor() override { return primary; }
+    std::optional<ColorInfo> getSecondaryColor() override { return std::nullopt; }
+    void colorPickerDidSelectPrimaryColor(const ContinuousValue<ColorInfo>& v) override {
+        sent.push_back(v);
+        primary = v.currentValue;
+    }
+    void colorPickerDidSelectSecondaryColor(const ContinuousValue<ColorInfo>&) override {}
+    bool colorPickerCanSelectTransparency() override { return true; }
+    bool colorPickerCanSelectGradient() override { return true; }
+    bool colorPickerShouldSelectInitialColorSlotBasedOnTransparency() override { return false; }
+};
+
+GradientFill fillOf(std::vector<GradientColor> stops, Float2 start, Float2 end) {
+    GradientFill f;
+    f.type = GradientType::radial;
+    f.gradient.colors = std::move(stops);
+    f.start = start;
+    f.end = end;
+    return f;
+}
+
+const RGBAColor RED(1, 0, 0, 1), GREEN(0, 1, 0, 1), BLUE(0, 0, 1, 1);
+
+class GradientToolTest : public PixelTextureFixture {
+protected:
+    void SetUp() override {
+        PixelTextureFixture::SetUp();
+        client = std::make_shared<GradientClient>();
+    }
+    void TearDown() override {
+        panel.reset();
+        PixelTextureFixture::TearDown();
+    }
+    // The panel on a gradient of the client, linked to the tool as the panel links itself.
+    GradientTool& link(const GradientFill& fill) {
+        client->primary = ColorInfo{std::nullopt, fill};
+        panel = std::make_shared<ColorPickerViewController>(std::weak_ptr<ColorPickerDelegate>(client),
+                                                            screen->editContext, engine);
+        panel->editor = ed().weak_from_this();
+        (void)panel->view();
+        panel->activateGradientTool();
+        ed().refresh();
+        GradientTool& tool = ed().toolOf<GradientTool>(ToolType::gradient);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState);
+        ed().refresh();
+        return tool;
+    }
+    // Layer space (the identity without a selected layer) to canvas view points.
+    Float2 toView(Float2 p) { return canvas->canvasToScreen() * canvas->worldToCanvas() * p; }
+    Float2 fromView(Float2 p) { return (canvas->canvasToScreen() * canvas->worldToCanvas()).inverted() * p; }
+    static Float2 centre(const ui::View& v) {
+        const graphics::Rect f = v.frame();
+        return {float(f.origin.x + f.size.width / 2), float(f.origin.y + f.size.height / 2)};
+    }
+    // Touches land on the canvas, not on the screen's empty host view above it.
+    void touchTheCanvas() { screen->host->view()->removeFromSuperview(); }
+    void touch(TouchPhase phase, Float2 p) { ui::test::sendTouch(*window, 1, phase, {p.x, p.y}, ui::mediaTime()); }
+    void fingerDrag(Float2 a, Float2 b, int steps = 6) {
+        touch(TouchPhase::began, a);
+        for (int i = 1; i <= steps; ++i) {
+            wait(1.0 / 60);
+            touch(TouchPhase::moved, a + (b - a) * (float(i) / float(steps)));
+        }
+        wait(0.1);
+        touch(TouchPhase::ended, b);
+        wait(1.0 / 60);
+        ed().setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+        ed().refresh();
+    }
+    // The canvas alone, to look at: $PEMLARK_SCREENS_DIR/<name>.
+    void snapshot(const std::string& name) {
+        const char* dir = std::getenv("PEMLARK_SCREENS_DIR");
+        if (!dir) return;
+        screen->host->view()->removeFromSuperview();
+        canvas->setNeedsRender(std::nullopt, false, true);
+        wait(1.0 / 60);
+        canvas->flush();
+        auto png = window->snapshotPNG();
+        ASSERT_TRUE(png.ok());
+        std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+    GradientFill lastSent() const { return *client->sent.back().currentValue.gradient; }
+
+    std::shared_ptr<GradientClient> client;
+    std::shared_ptr<ColorPickerViewController> panel;
+};
+
+TEST_F(GradientToolTest, HandlesSitOnTheMappedStartEndAndStopsAndTheLineHits) {
+    GradientTool& tool = link(fillOf({{RED, 0}, {GREEN, 0.25f}, {BLUE, 1}}, {10, 10}, {90, 10}));
+    ASSERT_EQ(ed().selectedTool(), ToolType::gradient);
+    const auto& gizmo = tool.gradientGizmo();
+    ASSERT_TRUE(gizmo->superview()) << "on the canvas while the panel is linked";
+    ASSERT_EQ(gizmo->handles().size(), 3u);
+    const Float2 s = toView({10, 10}), e = toView({90, 10});
+    const Float2 expected[] = {s, s * 0.75f + e * 0.25f, e};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(centre(*gizmo->handles()[i]).x, expected[i].x, 1e-3f) << i;
+        EXPECT_NEAR(centre(*gizmo->handles()[i]).y, expected[i].y, 1e-3f) << i;
+        EXPECT_EQ(gizmo->handles()[i]->id, int64_t(i));
+    }
+    struct Case {
+        const char* what;
+        Float2 p;
+        bool inside;
+    };
+    const Float2 mid = (s + e) * 0.5f;
+    const Case cases[] = {
+        {"30 points from the line, within the segment", mid + Float2{0, 30}, true},
+        {"33 points from the line", mid + Float2{0, 33}, false},
+        {"beyond the end, near the line's extension", e + Float2{40, 0}, false},
+        {"on the last handle's margin", e + Float2{0, 20}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gizmo->pointInside(gizmo->convertFromView(graphics::Point{c.p.x, c.p.y}, gizmo->superview().get())), c.inside)
+            << c.what;
+    EXPECT_FLOAT_EQ(gizmo->trackLocation(s), 0);
+    EXPECT_FLOAT_EQ(gizmo->trackLocation(e), 1);
+    snapshot("gradient-gizmo.png");
+
+    // No panel: the gizmo leaves the canvas, and the default gradient stands in.
+    tool.colorPicker.reset();
+    ed().setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+    ed().refresh();
+    EXPECT_FALSE(gizmo->superview());
+    EXPECT_EQ(tool.getGradient(), GradientTool::defaultGradientFill());
+    EXPECT_EQ(tool.getSelectedColorIndex(), 0);
+}
+
+TEST_F(GradientToolTest, DraggingTheEndsMovesTheStartAndEndPoints) {
+    touchTheCanvas();
+    GradientTool& tool = link(fillOf({{RED, 0.1f}, {BLUE, 0.9f}}, {10, 10}, {90, 10}));
+    const auto& gizmo = tool.gradientGizmo();
+    ASSERT_EQ(gizmo->handles().size(), 2u);
+    struct Case {
+        const char* what;
+        size_t handle;
+        Float2 by;  // view points
+        bool start;
+    };
+    const Case cases[] = {
+        {"the first stop's handle moves the start, whatever its location", 0, {0, 20}, true},
+        {"the last stop's handle moves the end", 1, {-15, 10}, false},
+    };
+    for (const Case& c : cases) {
+        client->sent.clear();
+        const GradientFill before = *client->primary.gradient;
+        const Float2 from = centre(*gizmo->handles()[c.handle]);
+        fingerDrag(from, from + c.by);
+        ASSERT_GE(client->sent.size(), 3u) << c.what;
+        EXPECT_TRUE(client->sent.front().state.isBegan()) << c.what;
+        for (size_t k = 1; k + 1 < client->sent.size(); ++k) EXPECT_EQ(client->sent[k].state, ContinuousInputState::changed) << c.what;
+        EXPECT_TRUE(client->sent.back().state.isEnded()) << c.what;
+        const GradientFill after = lastSent();
+        // The end point jumps to the finger, which started on the stop's handle.
+        const Float2 moved = toView(c.start ? after.start : after.end);
+        EXPECT_NEAR(moved.x, from.x + c.by.x, 2.5f) << c.what;
+        EXPECT_NEAR(moved.y, from.y + c.by.y, 2.5f) << c.what;
+        EXPECT_EQ(c.start ? after.end : after.start, c.start ? before.end : before.start) << c.what << ": the other end stays";
+        EXPECT_EQ(after.gradient, before.gradient) << c.what;
+        EXPECT_EQ(after.type, GradientType::radial) << c.what << ": the type passes through";
+    }
+}
+
+TEST_F(GradientToolTest, AnInnerStopDraggedPastItsNeighbourReordersStopsAndHandles) {
+    touchTheCanvas();
+    const Float2 s{4, 24}, e{60, 24};  // view points, across the small window
+    GradientTool& tool = link(fillOf({{RED, 0}, {GREEN, 0.35f}, {BLUE, 0.65f}, {RED, 1}}, fromView(s), fromView(e)));
+    const auto& gizmo = tool.gradientGizmo();
+    ASSERT_EQ(gizmo->handles().size(), 4u);
+    // The handles' margins would overlap at this size: each takes touches on itself alone.
+    for (const auto& h : gizmo->handles()) h->hitboxPadding = 0;
+    const std::shared_ptr<GizmoHandle> green = gizmo->handles()[1];
+    fingerDrag(centre(*green), s * 0.2f + e * 0.8f);
+    const GradientFill after = lastSent();
+    ASSERT_EQ(after.gradient.colors.size(), 4u);
+    EXPECT_EQ(after.gradient.colors[1].color, BLUE);
+    EXPECT_EQ(after.gradient.colors[2].color, GREEN);
+    EXPECT_NEAR(after.gradient.colors[2].location, 0.8f, 0.05f);
+    EXPECT_EQ(gizmo->handles()[2], green) << "the handle moved with its stop";
+    EXPECT_EQ(green->id, 2);
+    EXPECT_EQ(panel->selectedGradientColorIndex(), 0) << "the selection does not follow the reorder";
+    // The next refresh puts the dragged handle on the line at its new place.
+    const Float2 placed = centre(*gizmo->handles()[2]);
+    const Float2 want = s * (1 - after.gradient.colors[2].location) + e * after.gradient.colors[2].location;
+    EXPECT_NEAR(placed.x, want.x, 1e-2f);
+    EXPECT_NEAR(placed.y, want.y, 1e-2f);
+}
+
+TEST_F(GradientToolTest, TapsAddASelectedStopSelectStopsAndOfferToDeleteInnerOnes) {
+    GradientTool& tool = link(fillOf({{RED, 0}, {BLUE, 1}}, {0, 0}, {90, 0}));
+    const auto& gizmo = tool.gradientGizmo();
+    const Float2 s = toView({0, 0}), e = toView({90, 0});
+    // Twice as far from the last handle as from the first: a third of the way.
+    gizmo->tappedBetweenHandles(s * (2.0f / 3) + e * (1.0f / 3));
+    ASSERT_EQ(client->sent.size(), 1u);
+    EXPECT_EQ(client->sent[0].state, ContinuousInputState::began | ContinuousInputState::ended);
+    const GradientFill added = lastSent();
+    ASSERT_EQ(added.gradient.colors.size(), 3u);
+    EXPECT_NEAR(added.gradient.colors[1].location, 1.0f / 3, 1e-4f);
+    EXPECT_EQ(added.gradient.colors[1].color, fillOf({{RED, 0}, {BLUE, 1}}, {}, {}).gradient.getColor(added.gradient.colors[1].location));
+    EXPECT_EQ(panel->selectedGradientColorIndex(), 1) << "the new stop is selected";
+    ed().setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+    ed().refresh();
+    ASSERT_EQ(gizmo->handles().size(), 3u);
+
+    // Taps: the first selects; a second on the selected inner stop offers deletion; ends never.
+    struct Case {
+        const char* what;
+        size_t handle;
+        int64_t selectedBefore;
+        bool offersDelete;
+    };
+    const Case cases[] = {
+        {"a tap selects the first stop", 0, 1, false},
+        {"the selected first stop offers nothing", 0, 0, false},
+        {"an inner stop not selected: selected", 1, 0, false},
+        {"the selected last stop offers nothing", 2, 2, false},
+        {"the selected inner stop: delete", 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        panel->setSelectedGradientColorIndex(c.selectedBefore);
+        GizmoHandle& h = *gizmo->handles()[c.handle];
+        gizmo->gizmoHandleTapped(h, *h.tapRec());
+        wait(0.5);
+        EXPECT_EQ(panel->selectedGradientColorIndex(), int64_t(c.handle)) << c.what;
+        const ui::View* shown = ui::test::findViewByAccessibilityIdentifier(*window,
+                                                                             "editor/gizmos/gradient/actions");
+        EXPECT_EQ(shown != nullptr, c.offersDelete) << c.what;
+    }
+    const auto menu = gizmo->makeStopActions(*gizmo->handles()[1]);
+    ASSERT_EQ(menu->actions.size(), 1u);
+    ASSERT_EQ(menu->actions[0].actions.size(), 1u);
+    EXPECT_EQ(menu->actions[0].actions[0].title, "editor.delete");
+    client->sent.clear();
+    menu->actions[0].actions[0].onPress();
+    ASSERT_EQ(client->sent.size(), 1u);
+    EXPECT_EQ(lastSent().gradient.colors.size(), 2u);
+    EXPECT_EQ(client->sent[0].state, ContinuousInputState::began | ContinuousInputState::ended);
+    // The ends cannot be deleted.
+    client->sent.clear();
+    gizmo->deleteStop(*gizmo->handles()[0]);
+    EXPECT_TRUE(client->sent.empty());
+}
+
+}  // namespace
+}  // namespace pemlark::test
