@@ -1,11 +1,13 @@
 #include "platform/gpu/Sampler.hpp"
 
 #include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Sampler+Private.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pemlark::gpu {
 
@@ -34,7 +36,7 @@ Level levelOf(const Texture& t, uint32_t level) {
 
 // Floor of a texel coordinate, kept within [-1, limit] so that far-away and non-finite
 // coordinates behave like the nearest outside texel.
-int64_t texelIndex(float x, int64_t limit) {
+inline int64_t texelIndex(float x, int64_t limit) {
     if (!(x >= -1.0f))
         return -1;
     if (!(x < float(limit)))
@@ -42,7 +44,8 @@ int64_t texelIndex(float x, int64_t limit) {
     return floorOf(x);
 }
 
-Rgba fetch(const Level& l, int64_t x, int64_t y, SamplerAddressMode s, SamplerAddressMode t) {
+// Eight-bit colour texels are read here, the other formats by readTexel (the same values).
+inline Rgba fetch(const Level& l, int64_t x, int64_t y, SamplerAddressMode s, SamplerAddressMode t) {
     if (x < 0 || x >= l.width) {
         if (s == SamplerAddressMode::clampToZero)
             return l.outside;
@@ -53,14 +56,21 @@ Rgba fetch(const Level& l, int64_t x, int64_t y, SamplerAddressMode s, SamplerAd
             return l.outside;
         y = y < 0 ? 0 : l.height - 1;
     }
-    return readTexel(l.format, l.base + size_t(y) * l.rowBytes + size_t(x) * l.bpp);
+    const std::byte* texel = l.base + size_t(y) * l.rowBytes + size_t(x) * l.bpp;
+    constexpr float INV_255 = 1.0f / 255.0f;
+    const auto* u8 = reinterpret_cast<const uint8_t*>(texel);
+    switch (l.format) {
+    case PixelFormat::bgra8Unorm: return {u8[2] * INV_255, u8[1] * INV_255, u8[0] * INV_255, u8[3] * INV_255};
+    case PixelFormat::rgba8Unorm: return {u8[0] * INV_255, u8[1] * INV_255, u8[2] * INV_255, u8[3] * INV_255};
+    default: return readTexel(l.format, texel);
+    }
 }
 
-Rgba lerp(Rgba a, Rgba b, float t) {
+inline Rgba lerp(Rgba a, Rgba b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Rgba sampleLevel(const Level& l, SamplerMinMagFilter filter, float u, float v, const SamplerDescriptor& d) {
+inline Rgba sampleLevel(const Level& l, SamplerMinMagFilter filter, float u, float v, const SamplerDescriptor& d) {
     const float x = u * float(l.width), y = v * float(l.height);
     if (filter == SamplerMinMagFilter::nearest)
         return fetch(l, texelIndex(x, l.width), texelIndex(y, l.height), d.sAddressMode, d.tAddressMode);
@@ -173,7 +183,7 @@ LevelPick pickLevels(const Texture& t, const SamplerDescriptor& d, float lod) {
     return {filter, levelOf(t, level), levelOf(t, level + 1), lod - float(level), true};
 }
 
-Rgba samplePicked(const LevelPick& p, float u, float v, const SamplerDescriptor& d) {
+inline Rgba samplePicked(const LevelPick& p, float u, float v, const SamplerDescriptor& d) {
     const Rgba a = sampleLevel(p.first, p.filter, u, v, d);
     return p.blend ? lerp(a, sampleLevel(p.second, p.filter, u, v, d), p.weight) : a;
 }
