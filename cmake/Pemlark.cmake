@@ -129,8 +129,11 @@ function(pemlark_test area)
     else()
         target_compile_options(${area}_tests PRIVATE -O1)
     endif()
-    # GoogleTest's headers dominate the compile time of small test files.
-    target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+    # GoogleTest's headers dominate the compile time of small test files; the standard headers
+    # the test units include beyond them took a unit of sixteen files another 5 %.
+    target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <algorithm>
+        <bitset> <chrono> <cmath> <deque> <filesystem> <fstream> <functional> <future> <list> <memory> <numeric>
+        <optional> <random> <span> <thread> <unordered_map> <unordered_set>)
     # Eight test files a translation unit compile in about a third of their separate time.
     set_target_properties(${area}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_TEST_UNITY_BATCH_SIZE})
     set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
