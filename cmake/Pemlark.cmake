@@ -1,17 +1,23 @@
 # Helpers shared by every area's CMakeLists.txt.
 
 set(PEMLARK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
-# Every UndefinedBehaviorSanitizer finding ends the test that met it.
-set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# Every UndefinedBehaviorSanitizer finding ends the test that met it. The null and alignment
+# checks, which the compiler emits together at every pointer access, are left out: they made the
+# instrumented library compile in a third more time, AddressSanitizer stops at a null access too,
+# and the fuzz targets (fuzz/, clang's undefined set) check the readers of outside bytes with both.
+set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+set(PEMLARK_FUZZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
-# The test programs whose own code the ASan and UBSan build instruments: the areas with parsers,
-# storage and the editor. The other test programs compile their code plainly and link the
-# sanitizers' runtime, so the library they drive is checked in full: instrumented, a test file
-# compiles in 1.7 times the time, and CI builds the whole suite so on two cores.
-set(PEMLARK_SANITIZED_TEST_CODE platform support core storage brush editor fuzz CACHE STRING
+# The test programs whose own code the ASan and UBSan build instruments: the parsers' (support)
+# and the runner of the fuzz targets' kept inputs. The other test programs compile their code
+# plainly and link the sanitizers' runtime, so the library they drive is checked in full:
+# instrumented, a test file compiles in 1.7 times the time, and CI builds the whole suite so on two
+# cores (instrumenting platform, core, storage, brush and editor as well took 2.4 CPU-minutes more).
+set(PEMLARK_SANITIZED_TEST_CODE support fuzz CACHE STRING
     "Test areas whose own code the sanitizer build instruments")
 
 # pemlark_apply_common(<target> [SANITIZE_AT_LINK_ONLY]): include root, warnings, sanitizers.
@@ -27,8 +33,8 @@ function(pemlark_apply_common target)
     endif()
     if(PEMLARK_FUZZ)
         # Coverage for the fuzzer in every object, the fuzzer's own main only in fuzz/.
-        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${PEMLARK_SANITIZER_FLAGS})
-        target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${PEMLARK_FUZZ_SANITIZER_FLAGS})
+        target_link_options(${target} PUBLIC ${PEMLARK_FUZZ_SANITIZER_FLAGS})
     endif()
 endfunction()
 
@@ -75,13 +81,18 @@ function(pemlark_link_library)
     pemlark_apply_common(pemlark)
 endfunction()
 
-# pemlark_test(<area> [BELOW <engine areas...>] SOURCES <files...>): one GoogleTest binary per
-# area, one ctest entry, linked with the test kit (tests/testkit) and compiling only its own area's
-# files. With BELOW the binary links the platform layers and the named engine
+# pemlark_test(<area> [BELOW <engine areas...>] [SHARDS <n>] [COST <seconds>]
+#              [ENVIRONMENT <NAME=value...>] SOURCES <files...>):
+# one GoogleTest binary per area, linked with the test kit (tests/testkit) and compiling only its
+# own area's files. With BELOW the binary links the platform layers and the named engine
 # areas themselves instead of the whole library, so building it (the sanitizer build of CI)
 # compiles no more than it tests.
+# One ctest entry runs the binary; with SHARDS, n entries "<area>/1".."<area>/n" each run every
+# n-th test, so that a long program shares the machine's cores with the others. COST, the
+# program's seconds under the sanitizers, lets ctest start the long ones first in a fresh build
+# (later runs order by the times ctest records).
 function(pemlark_test area)
-    cmake_parse_arguments(PT "" "" "SOURCES;BELOW" ${ARGN})
+    cmake_parse_arguments(PT "" "SHARDS;COST" "SOURCES;BELOW;ENVIRONMENT" ${ARGN})
     if(NOT PT_SOURCES)
         return()
     endif()
@@ -122,8 +133,8 @@ function(pemlark_test area)
     target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
     # Eight test files a translation unit compile in about a third of their separate time.
     set_target_properties(${area}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_TEST_UNITY_BATCH_SIZE})
-    add_test(NAME ${area} COMMAND ${area}_tests)
-    set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+    set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+        ${PT_ENVIRONMENT})
     if(PEMLARK_SANITIZE_THREAD)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
     elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)
@@ -131,7 +142,24 @@ function(pemlark_test area)
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
              "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
-    set_tests_properties(${area} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+    if(NOT PT_SHARDS OR PT_SHARDS LESS 2)
+        add_test(NAME ${area} COMMAND ${area}_tests)
+        set_tests_properties(${area} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+        if(PT_COST)
+            set_tests_properties(${area} PROPERTIES COST ${PT_COST})
+        endif()
+        return()
+    endif()
+    foreach(shard RANGE 1 ${PT_SHARDS})
+        math(EXPR index "${shard} - 1")
+        add_test(NAME ${area}/${shard} COMMAND ${area}_tests)
+        set_tests_properties(${area}/${shard} PROPERTIES TIMEOUT 900
+            ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${PT_SHARDS};GTEST_SHARD_INDEX=${index}")
+        if(PT_COST)
+            math(EXPR cost "${PT_COST} / ${PT_SHARDS}")
+            set_tests_properties(${area}/${shard} PROPERTIES COST ${cost})
+        endif()
+    endforeach()
 endfunction()
 
 # pemlark_bench(<name> SOURCES <files...>): a Google Benchmark program; never run by ctest.

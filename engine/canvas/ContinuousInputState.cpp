@@ -15,6 +15,19 @@ std::string ContinuousInputState::debugDescription() const {
     return out;
 }
 
+ContinuousInputState continuousInputState(ui::GestureRecognizer::State state) {
+    using State = ui::GestureRecognizer::State;
+    switch (state) {
+    case State::began: return ContinuousInputState::began;
+    case State::changed: return ContinuousInputState::changed;
+    case State::cancelled:
+    case State::failed: return ContinuousInputState::cancelled;
+    case State::possible:
+    case State::ended: return ContinuousInputState::ended;
+    }
+    return ContinuousInputState::ended;
+}
+
 SimplifiedGestureRecState simplified(ui::GestureRecognizer::State state) {
     switch (state) {
     case ui::GestureRecognizer::State::began: return SimplifiedGestureRecState::began;

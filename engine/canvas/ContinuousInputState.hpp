@@ -52,6 +52,9 @@ enum class SimplifiedGestureRecState : uint8_t { began, changed, ended };
 
 // began and changed as they are; possible, ended, cancelled and failed as ended.
 [[nodiscard]] SimplifiedGestureRecState simplified(ui::GestureRecognizer::State state);
+// The phase of the edit a gesture drives: began and changed as they are, cancelled and failed as
+// cancelled, possible and ended as ended.
+[[nodiscard]] ContinuousInputState continuousInputState(ui::GestureRecognizer::State state);
 // "possible" … "failed" for raw values 0 to 5, "unknown" otherwise.
 [[nodiscard]] std::string_view debugDescription(ui::GestureRecognizer::State state);
 

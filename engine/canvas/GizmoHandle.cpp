@@ -1,6 +1,7 @@
 #include "engine/canvas/GizmoHandle.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "platform/ui/Layer.hpp"
@@ -8,19 +9,6 @@
 namespace pemlark {
 
 namespace {
-
-ContinuousInputState dragPhase(ui::GestureRecognizer::State state) {
-    using State = ui::GestureRecognizer::State;
-    switch (state) {
-    case State::began: return ContinuousInputState::began;
-    case State::changed: return ContinuousInputState::changed;
-    case State::possible:
-    case State::ended: return ContinuousInputState::ended;
-    case State::cancelled:
-    case State::failed: return ContinuousInputState::cancelled;
-    }
-    return ContinuousInputState::ended;
-}
 
 // Grey rim, dark ring, light dot: diameters in points and their colours.
 struct Ring {
@@ -104,7 +92,7 @@ void GizmoHandle::dragged(PanGestureRecognizer& rec) {
     mDragFilter.addInput(mDragLocation);
     if (!measured)
         if (const std::optional<Float2> rested = mDragFilter.getLastDesiredValue()) mDragLocation = *rested;
-    mDragState = dragPhase(state);
+    mDragState = continuousInputState(state);
     if (d) d->gizmoHandleDragged(*this);
 }
 

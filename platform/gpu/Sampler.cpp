@@ -148,31 +148,55 @@ bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float 
     return true;
 }
 
+// The level, or the two levels and the second's weight, that a level of detail reads; found once
+// for a run of samples.
+struct LevelPick {
+    SamplerMinMagFilter filter;
+    Level first;
+    Level second;
+    float weight = 0;
+    bool blend = false;
+};
+
+LevelPick pickLevels(const Texture& t, const SamplerDescriptor& d, float lod) {
+    const SamplerMinMagFilter filter = lod <= 0.0f ? d.magFilter : d.minFilter;
+    const uint32_t last = t.mipmapLevelCount() - 1;
+    if (d.mipFilter == SamplerMipFilter::notMipmapped || last == 0 || !(lod > 0.0f))
+        return {filter, levelOf(t, 0), {}};
+    if (d.mipFilter == SamplerMipFilter::nearest) {
+        const uint32_t level = uint32_t(std::min(std::floor(lod + 0.5f), float(last)));
+        return {filter, levelOf(t, level), {}};
+    }
+    if (lod >= float(last))
+        return {filter, levelOf(t, last), {}};
+    const uint32_t level = uint32_t(std::floor(lod));
+    return {filter, levelOf(t, level), levelOf(t, level + 1), lod - float(level), true};
+}
+
+Rgba samplePicked(const LevelPick& p, float u, float v, const SamplerDescriptor& d) {
+    const Rgba a = sampleLevel(p.first, p.filter, u, v, d);
+    return p.blend ? lerp(a, sampleLevel(p.second, p.filter, u, v, d), p.weight) : a;
+}
+
 }  // namespace
 
 Rgba SamplerState::sample(const Texture& t, float u, float v, float lod) const {
     const SamplerDescriptor& d = mDescriptor;
     if (!d.normalizedCoordinates)
         u /= float(t.width()), v /= float(t.height());
-    const SamplerMinMagFilter filter = lod <= 0.0f ? d.magFilter : d.minFilter;
-    const uint32_t last = t.mipmapLevelCount() - 1;
-    if (d.mipFilter == SamplerMipFilter::notMipmapped || last == 0 || !(lod > 0.0f))
-        return sampleLevel(levelOf(t, 0), filter, u, v, d);
-    if (d.mipFilter == SamplerMipFilter::nearest) {
-        const uint32_t level = uint32_t(std::min(std::floor(lod + 0.5f), float(last)));
-        return sampleLevel(levelOf(t, level), filter, u, v, d);
-    }
-    if (lod >= float(last))
-        return sampleLevel(levelOf(t, last), filter, u, v, d);
-    const uint32_t level = uint32_t(std::floor(lod));
-    const float f = lod - float(level);
-    return lerp(sampleLevel(levelOf(t, level), filter, u, v, d), sampleLevel(levelOf(t, level + 1), filter, u, v, d), f);
+    return samplePicked(pickLevels(t, d, lod), u, v, d);
 }
 
 void SamplerState::sample(const Texture& t, const float* u, const float* v, size_t count, float* const* out,
                           float lod) const {
+    if (count == 0)
+        return;
+    const SamplerDescriptor& d = mDescriptor;
+    const LevelPick pick = pickLevels(t, d, lod);
+    const float w = float(t.width()), h = float(t.height());
     for (size_t i = 0; i < count; ++i) {
-        const Rgba c = sample(t, u[i], v[i], lod);
+        const Rgba c = d.normalizedCoordinates ? samplePicked(pick, u[i], v[i], d)
+                                               : samplePicked(pick, u[i] / w, v[i] / h, d);
         out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
     }
 }
@@ -189,8 +213,15 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         if (sampleAlongRow(levelOf(t, 0), filter, su, sv, sdu, sdv, count, out, d))
             return;
     }
+    if (count == 0)
+        return;
+    const LevelPick pick = pickLevels(t, d, lod);
+    const float w = float(t.width()), h = float(t.height());
     for (size_t i = 0; i < count; ++i) {
-        const Rgba c = sample(t, u0 + float(i) * du, v0 + float(i) * dv, lod);
+        float u = u0 + float(i) * du, v = v0 + float(i) * dv;
+        if (!d.normalizedCoordinates)
+            u /= w, v /= h;
+        const Rgba c = samplePicked(pick, u, v, d);
         out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
     }
 }

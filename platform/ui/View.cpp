@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace pemlark::ui {
 
@@ -389,13 +391,21 @@ void View::removeFromSuperview() {
     std::erase(parent->mSubviews, keep);
     mSuperview.reset();
     mLayer->removeFromSuperlayer();
-    // Constraints between the view's tree and the rest go with it.
+    // Constraints between the view's tree and the rest go with it. The tree is gathered once: a
+    // walk up from each constrained view would cost the depth of the window per constraint.
+    std::unordered_set<const View*> tree;
+    for (std::vector<const View*> stack{this}; !stack.empty();) {
+        const View* v = stack.back();
+        stack.pop_back();
+        tree.insert(v);
+        for (const auto& s : v->mSubviews) stack.push_back(s.get());
+    }
     std::vector<std::shared_ptr<LayoutConstraint>> leaving;
     for (const auto& c : LayoutConstraint::activeConstraints()) {
         const auto inTree = [&](const LayoutItem& item) {
-            if (auto v = item.view.lock()) return v->isDescendant(*this);
+            if (auto v = item.view.lock()) return tree.contains(v.get());
             if (auto g = item.guide.lock())
-                if (auto o = g->owningView()) return o->isDescendant(*this);
+                if (auto o = g->owningView()) return tree.contains(o.get());
             return false;
         };
         const bool first = inTree(c->firstItem()), second = !c->secondItem().isEmpty() && inTree(c->secondItem());

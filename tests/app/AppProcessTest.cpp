@@ -1204,14 +1204,19 @@ TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle)
         ASSERT_TRUE(clickCentre(display.name(), *add));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         ASSERT_TRUE(pressKeys(display.name(), "Return"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The new folder's cell shows once the library has laid out again, later on a loaded machine.
         std::optional<std::string> folderCell;
-        for (const auto& [viewId, frame] : readUiMap(uiMap))
-            if (viewId.rfind("library/item/", 0) == 0 && viewId != cell &&
-                viewId != "library/item/" + ProjectManager::demoProjectId.text())
-                folderCell = viewId;
+        for (const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+             !folderCell && std::chrono::steady_clock::now() < deadline;) {
+            for (const auto& [viewId, frame] : readUiMap(uiMap))
+                if (viewId.rfind("library/item/", 0) == 0 && viewId != cell &&
+                    viewId != "library/item/" + ProjectManager::demoProjectId.text())
+                    folderCell = viewId;
+            if (!folderCell) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         ASSERT_TRUE(folderCell) << "the new folder is listed";
         folder = GUID(folderCell->substr(std::string("library/item/").size()));
+        ASSERT_TRUE(waitForSettledMap(uiMap));  // the cells are where the new folder's insertion leaves them
         const auto from = waitForView(uiMap, cell);
         const auto onto = waitForView(uiMap, *folderCell);
         ASSERT_TRUE(from && onto);

@@ -3,6 +3,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -57,27 +58,6 @@ bool BoneTool::leaveModeHidingEffects() {
     return true;
 }
 
-namespace {
-
-ContinuousInputState bonePanState(ui::GestureRecognizer::State s) {
-    using S = ui::GestureRecognizer::State;
-    switch (s) {
-        case S::began: return ContinuousInputState::began;
-        case S::changed: return ContinuousInputState::changed;
-        case S::cancelled:
-        case S::failed: return ContinuousInputState::cancelled;
-        default: return ContinuousInputState::ended;
-    }
-}
-
-void cancelBoneRecognizer(ui::GestureRecognizer& recognizer) {
-    if (!recognizer.isEnabled()) return;
-    recognizer.setEnabled(false);
-    recognizer.setEnabled(true);
-}
-
-}  // namespace
-
 void BoneTool::startEditing(Canvas& canvas) {
     BaseTool::startEditing(canvas);
     const std::weak_ptr<BoneTool> weak = weak_from_this();
@@ -109,7 +89,7 @@ void BoneTool::startEditing(Canvas& canvas) {
 void BoneTool::endEditing(Canvas& canvas) {
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (mDragRec) {
-        cancelBoneRecognizer(*mDragRec);
+        pemlark::cancel(*mDragRec);
         view->removeGestureRecognizer(*mDragRec);
     }
     if (mTapRec) view->removeGestureRecognizer(*mTapRec);
@@ -121,12 +101,12 @@ void BoneTool::endEditing(Canvas& canvas) {
 void BoneTool::handleDrag(PanGestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
-    const ContinuousInputState state = bonePanState(recognizer.state());
+    const ContinuousInputState state = continuousInputState(recognizer.state());
     const graphics::Point p = state == ContinuousInputState::began ? recognizer.firstTouchLocation
                                                                    : recognizer.location(c->view().get());
-    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) cancelBoneRecognizer(*pipette);
-    if (state.isBegan() && mTapRec) cancelBoneRecognizer(*mTapRec);
-    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelBoneRecognizer(recognizer);
+    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) pemlark::cancel(*pipette);
+    if (state.isBegan() && mTapRec) pemlark::cancel(*mTapRec);
+    if (!handlePan(state, Float2{float(p.x), float(p.y)})) pemlark::cancel(recognizer);
 }
 
 void BoneTool::refresh(RefreshFlags flags) {

@@ -3,6 +3,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -27,23 +28,6 @@ namespace pemlark {
 namespace {
 
 constexpr std::string_view MESH_EDIT_NAME = "action.edit_mesh";
-
-ContinuousInputState meshInputState(ui::GestureRecognizer::State s) {
-    using S = ui::GestureRecognizer::State;
-    switch (s) {
-        case S::began: return ContinuousInputState::began;
-        case S::changed: return ContinuousInputState::changed;
-        case S::cancelled:
-        case S::failed: return ContinuousInputState::cancelled;
-        default: return ContinuousInputState::ended;
-    }
-}
-
-void cancelMeshRecognizer(ui::GestureRecognizer& recognizer) {
-    if (!recognizer.isEnabled()) return;
-    recognizer.setEnabled(false);
-    recognizer.setEnabled(true);
-}
 
 // One named edit group around the body: the gesture's undo step.
 template <class F>
@@ -120,7 +104,7 @@ void MeshTool::endEditing(Canvas& canvas) {
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (mTapRec) view->removeGestureRecognizer(*mTapRec);
     if (mDragRec) {
-        cancelMeshRecognizer(*mDragRec);
+        pemlark::cancel(*mDragRec);
         view->removeGestureRecognizer(*mDragRec);
     }
     removeGizmo();
@@ -166,10 +150,10 @@ void MeshTool::refresh(RefreshFlags flags) {
 void MeshTool::handleDrag(PanGestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
-    const ContinuousInputState state = meshInputState(recognizer.state());
+    const ContinuousInputState state = continuousInputState(recognizer.state());
     const graphics::Point p = state == ContinuousInputState::began ? recognizer.firstTouchLocation
                                                                    : recognizer.location(c->view().get());
-    if (!handlePan(state, Float2{float(p.x), float(p.y)})) cancelMeshRecognizer(recognizer);
+    if (!handlePan(state, Float2{float(p.x), float(p.y)})) pemlark::cancel(recognizer);
 }
 
 // --- The effect, its spaces and its points ---------------------------------------------------

@@ -6,7 +6,9 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/Snapping.hpp"
+#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -35,19 +37,6 @@ constexpr ContinuousInputState SINGLE_STEP = ContinuousInputState::began | Conti
 float lengthOf(Float2 v) { return std::hypot(v.x, v.y); }
 float signOf(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
 
-ContinuousInputState inputState(ui::GestureRecognizer::State s) {
-    using S = ui::GestureRecognizer::State;
-    switch (s) {
-        case S::possible: return ContinuousInputState::ended;
-        case S::began: return ContinuousInputState::began;
-        case S::changed: return ContinuousInputState::changed;
-        case S::ended: return ContinuousInputState::ended;
-        case S::cancelled:
-        case S::failed: return ContinuousInputState::cancelled;
-    }
-    return ContinuousInputState::ended;
-}
-
 std::optional<ShapePresetType> presetOf(PathToolState::DrawMode mode) {
     switch (mode) {
         case PathToolState::DrawMode::ellipse: return ShapePresetType::ellipse;
@@ -56,12 +45,6 @@ std::optional<ShapePresetType> presetOf(PathToolState::DrawMode mode) {
         case PathToolState::DrawMode::freehand: return std::nullopt;
     }
     return std::nullopt;
-}
-
-void cancelRecognizer(ui::GestureRecognizer& recognizer) {
-    if (!recognizer.isEnabled()) return;
-    recognizer.setEnabled(false);
-    recognizer.setEnabled(true);
 }
 
 bool secondTouchHeld(const LongPressGestureRecognizer* rec) {
@@ -84,16 +67,16 @@ void shiftPointChannels(Editor& editor, PathLayer& layer, int64_t s, int64_t fro
 }  // namespace
 
 void PathTool::handleDrag(PanGestureRecognizer& recognizer) {
-    const ContinuousInputState state = inputState(recognizer.state());
+    const ContinuousInputState state = continuousInputState(recognizer.state());
     if (mPathGizmo && mPathGizmo->handleBeingDragged() && (state.isBegan() || state.isChanged())) {
-        cancelRecognizer(recognizer);
+        pemlark::cancel(recognizer);
         return;
     }
     Canvas* c = canvas();
     if (!c) return;
     const graphics::Point p = state == ContinuousInputState::began ? recognizer.firstTouchLocation
                                                                    : recognizer.location(c->view().get());
-    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) cancelRecognizer(*pipette);
+    if (const std::shared_ptr<LongPressGestureRecognizer>& pipette = c->pipetteRecognizer()) pemlark::cancel(*pipette);
     handleTouch(state, secondTouchHeld(mSecondTouchRec.get()), Float2{float(p.x), float(p.y)});
 }
 
