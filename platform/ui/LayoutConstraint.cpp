@@ -441,9 +441,10 @@ private:
             if (!first) continue;
             // Leading and trailing mirror under right-to-left: the constant goes the other way.
             const bool directional = c->firstAttribute() == LayoutAttribute::leading || c->firstAttribute() == LayoutAttribute::trailing;
-            const double constant = directional && rightToLeft(c->firstItem()) ? -c->constant() : c->constant();
+            const bool firstRtl = rightToLeft(c->firstItem());
+            const double constant = directional && firstRtl ? -c->constant() : c->constant();
             Pending p{{}, -constant, LinearSolver::Relation(int8_t(c->relation())), weightOf(c->priority()), c.get()};
-            appendAttribute(*first, c->firstAttribute(), rightToLeft(c->firstItem()), 1, p.terms, p.constant);
+            appendAttribute(*first, c->firstAttribute(), firstRtl, 1, p.terms, p.constant);
             if (!c->secondItem().isEmpty()) {
                 const auto second = placeOf(c->secondItem(), x, solver);
                 if (!second) continue;

@@ -1,7 +1,9 @@
 #include "platform/ui/LinearSolver.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace pemlark::ui {
 
@@ -14,28 +16,41 @@ constexpr int PIVOT_LIMIT = 100000;
 
 }  // namespace
 
-void LinearSolver::Row::insert(const Symbol& s, double coefficient) {
-    const auto [it, added] = cells.emplace(s, 0.0);
-    it->second += coefficient;
-    if (nearZero(it->second)) cells.erase(it);
+// Rows
+
+const LinearSolver::Cell* LinearSolver::Row::find(const Symbol& s) const {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), s.id,
+                                     [](const Cell& c, uint32_t id) { return c.symbol.id < id; });
+    return it != cells.end() && it->symbol.id == s.id ? &*it : nullptr;
 }
 
-void LinearSolver::Row::insert(const Row& other, double coefficient) {
-    constant += other.constant * coefficient;
-    for (const auto& [s, c] : other.cells) insert(s, c * coefficient);
+void LinearSolver::Row::insert(const Symbol& s, double coefficient) {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), s.id,
+                                     [](const Cell& c, uint32_t id) { return c.symbol.id < id; });
+    if (it != cells.end() && it->symbol.id == s.id) {
+        it->coefficient += coefficient;
+        if (nearZero(it->coefficient)) cells.erase(it);
+        return;
+    }
+    const double sum = 0.0 + coefficient;
+    if (!nearZero(sum)) cells.insert(it, {s, sum});
+}
+
+void LinearSolver::Row::remove(const Symbol& s) {
+    if (const Cell* c = find(s)) cells.erase(cells.begin() + (c - cells.data()));
 }
 
 void LinearSolver::Row::reverseSign() {
     constant = -constant;
-    for (auto& [s, c] : cells) c = -c;
+    for (Cell& c : cells) c.coefficient = -c.coefficient;
 }
 
 void LinearSolver::Row::solveFor(const Symbol& s) {
-    const auto it = cells.find(s);
-    const double coefficient = -1.0 / it->second;
-    cells.erase(it);
+    const Cell* cell = find(s);
+    const double coefficient = -1.0 / cell->coefficient;
+    cells.erase(cells.begin() + (cell - cells.data()));
     constant *= coefficient;
-    for (auto& [k, c] : cells) c *= coefficient;
+    for (Cell& c : cells) c.coefficient *= coefficient;
 }
 
 void LinearSolver::Row::solveFor(const Symbol& lhs, const Symbol& rhs) {
@@ -44,17 +59,144 @@ void LinearSolver::Row::solveFor(const Symbol& lhs, const Symbol& rhs) {
 }
 
 double LinearSolver::Row::coefficientFor(const Symbol& s) const {
-    const auto it = cells.find(s);
-    return it == cells.end() ? 0.0 : it->second;
+    const Cell* c = find(s);
+    return c ? c->coefficient : 0.0;
 }
 
-void LinearSolver::Row::substitute(const Symbol& s, const Row& row) {
-    const auto it = cells.find(s);
-    if (it == cells.end()) return;
-    const double coefficient = it->second;
-    cells.erase(it);
-    insert(row, coefficient);
+// The tableau
+
+LinearSolver::Symbol LinearSolver::newSymbol(Kind kind) {
+    if (mSlots.empty()) mSlots.emplace_back();
+    const Symbol s{uint32_t(mSlots.size()), kind};
+    mSlots.emplace_back().kind = kind;
+    return s;
 }
+
+void LinearSolver::makeBasic(const Symbol& s, Row row) {
+    Slot& slot = mSlots[s.id];
+    for (const Cell& c : row.cells) mSlots[c.symbol.id].column.push_back(s.id);
+    mColumnEntries += row.cells.size();
+    slot.row = std::move(row);
+    slot.basic = true;
+    // Stale entries are dropped once they outnumber the live ones: a long run of pivots keeps
+    // the index within a few times the tableau's size.
+    if (mColumnEntries > 2 * mIndexedCells + 4096) reindex();
+}
+
+void LinearSolver::reindex() {
+    for (Slot& slot : mSlots) {
+        if (slot.column.capacity() > 64) std::vector<uint32_t>().swap(slot.column);
+        else slot.column.clear();
+    }
+    size_t cells = 0;
+    for (uint32_t id = 1; id < mSlots.size(); ++id) {
+        if (!mSlots[id].basic) continue;
+        for (const Cell& c : mSlots[id].row.cells) mSlots[c.symbol.id].column.push_back(id);
+        cells += mSlots[id].row.cells.size();
+    }
+    mIndexedCells = mColumnEntries = cells;
+}
+
+LinearSolver::Row LinearSolver::takeBasic(const Symbol& s) {
+    // Its column entries go stale; readers of a column check the row.
+    Slot& slot = mSlots[s.id];
+    slot.basic = false;
+    return std::exchange(slot.row, {});
+}
+
+void LinearSolver::insertRow(Row& target, const Row& other, double coefficient, uint32_t basic) {
+    // Per symbol the same sum, in the same order, as adding other's cells one by one.
+    target.constant += other.constant * coefficient;
+    if (other.cells.size() * 8 < target.cells.size()) {
+        insertFewCells(target, other, coefficient, basic);
+        return;
+    }
+    // About as many cells each: the merge of two sorted rows.
+    mScratch.clear();
+    mScratch.reserve(target.cells.size() + other.cells.size());
+    auto a = target.cells.begin();
+    const auto aEnd = target.cells.end();
+    for (const Cell& b : other.cells) {
+        while (a != aEnd && a->symbol.id < b.symbol.id) mScratch.push_back(*a++);
+        const double term = b.coefficient * coefficient;
+        if (a != aEnd && a->symbol.id == b.symbol.id) {
+            const double sum = a->coefficient + term;
+            if (!nearZero(sum)) mScratch.push_back({a->symbol, sum});
+            ++a;
+        } else {
+            const double sum = 0.0 + term;
+            if (!nearZero(sum)) {
+                mScratch.push_back({b.symbol, sum});
+                if (basic) {
+                    mSlots[b.symbol.id].column.push_back(basic);
+                    ++mColumnEntries;
+                }
+            }
+        }
+    }
+    mScratch.insert(mScratch.end(), a, aEnd);
+    target.cells.swap(mScratch);
+}
+
+void LinearSolver::insertFewCells(Row& target, const Row& other, double coefficient, uint32_t basic) {
+    // A long row and a short one (the objective and a substituted row): the long one's cells are
+    // found by search and changed in place, and it is moved only where cells come or go.
+    std::vector<Cell>& cells = target.cells;
+    mScratch.clear();  // the new cells, by id
+    bool cancelled = false;
+    auto at = cells.begin();
+    for (const Cell& b : other.cells) {
+        at = std::lower_bound(at, cells.end(), b.symbol.id, [](const Cell& c, uint32_t id) { return c.symbol.id < id; });
+        const double term = b.coefficient * coefficient;
+        if (at != cells.end() && at->symbol.id == b.symbol.id) {
+            at->coefficient += term;
+            if (nearZero(at->coefficient)) {
+                at->symbol.kind = Kind::invalid;  // to go below
+                cancelled = true;
+            }
+            ++at;
+        } else if (const double sum = 0.0 + term; !nearZero(sum)) {
+            mScratch.push_back({b.symbol, sum});
+            if (basic) {
+                mSlots[b.symbol.id].column.push_back(basic);
+                ++mColumnEntries;
+            }
+        }
+    }
+    if (cancelled) std::erase_if(cells, [](const Cell& c) { return c.symbol.kind == Kind::invalid; });
+    if (mScratch.empty()) return;
+    // Merged from the back, in place.
+    size_t i = cells.size(), j = mScratch.size();
+    cells.resize(i + j);
+    for (size_t w = cells.size(); j > 0;) {
+        if (i > 0 && cells[i - 1].symbol.id > mScratch[j - 1].symbol.id) cells[--w] = cells[--i];
+        else cells[--w] = mScratch[--j];
+    }
+}
+
+void LinearSolver::substituteIn(Row& target, const Symbol& s, const Row& row, uint32_t basic) {
+    const Cell* cell = target.find(s);
+    if (!cell) return;
+    const double coefficient = cell->coefficient;
+    target.cells.erase(target.cells.begin() + (cell - target.cells.data()));
+    insertRow(target, row, coefficient, basic);
+}
+
+void LinearSolver::substitute(const Symbol& s, const Row& row) {
+    // row does not hold s, so no row gains s here and its column empties.
+    std::vector<uint32_t> column = std::move(mSlots[s.id].column);
+    for (const uint32_t id : column) {
+        Slot& slot = mSlots[id];
+        if (slot.basic) substituteIn(slot.row, s, row, id);
+    }
+    mColumnEntries -= column.size();
+    column.clear();
+    mSlots[s.id].column = std::move(column);
+    substituteIn(mObjective, s, row, 0);
+    if (mArtificial) substituteIn(*mArtificial, s, row, 0);
+}
+
+// The solver
 
 int LinearSolver::addVariable() {
     mVariables.push_back({});
@@ -74,7 +216,7 @@ LinearSolver::Row LinearSolver::createRow(std::span<const Term> terms, double co
     for (const Term& t : terms) {
         if (nearZero(t.coefficient) || t.variable < 0 || size_t(t.variable) >= mVariables.size()) continue;
         const Symbol s = variableSymbol(t.variable);
-        if (const auto it = mRows.find(s); it != mRows.end()) row.insert(it->second, t.coefficient);
+        if (const Slot& slot = mSlots[s.id]; slot.basic) insertRow(row, slot.row, t.coefficient, 0);
         else row.insert(s, t.coefficient);
     }
     const bool required = weight >= REQUIRED;
@@ -107,8 +249,8 @@ LinearSolver::Row LinearSolver::createRow(std::span<const Term> terms, double co
 }
 
 LinearSolver::Symbol LinearSolver::chooseSubject(const Row& row, const Tag& tag) {
-    for (const auto& [s, c] : row.cells)
-        if (s.kind == Kind::external) return s;
+    for (const Cell& c : row.cells)
+        if (c.symbol.kind == Kind::external) return c.symbol;
     const auto pivotable = [](const Symbol& s) { return s.kind == Kind::slack || s.kind == Kind::error; };
     if (pivotable(tag.marker) && row.coefficientFor(tag.marker) < 0) return tag.marker;
     if (pivotable(tag.other) && row.coefficientFor(tag.other) < 0) return tag.other;
@@ -116,8 +258,8 @@ LinearSolver::Symbol LinearSolver::chooseSubject(const Row& row, const Tag& tag)
 }
 
 bool LinearSolver::allDummies(const Row& row) {
-    for (const auto& [s, c] : row.cells)
-        if (s.kind != Kind::dummy) return false;
+    for (const Cell& c : row.cells)
+        if (c.symbol.kind != Kind::dummy) return false;
     return true;
 }
 
@@ -136,9 +278,11 @@ bool LinearSolver::addConstraint(std::span<const Term> terms, double constant, R
 }
 
 void LinearSolver::rebuild() {
+    // Symbols are made again in the order they were first, so their ids order them as before.
     std::vector<Accepted> accepted = std::move(mAccepted);
     mAccepted.clear();
-    mRows.clear();
+    mSlots.clear();
+    mColumnEntries = mIndexedCells = 0;
     mObjective = {};
     for (Symbol& s : mVariables) s = {};
     for (const Accepted& a : accepted) add(a.terms, a.constant, a.relation, a.weight);
@@ -158,7 +302,7 @@ bool LinearSolver::add(std::span<const Term> terms, double constant, Relation re
     } else {
         row.solveFor(subject);
         substitute(subject, row);
-        mRows[subject] = std::move(row);
+        makeBasic(subject, std::move(row));
     }
     optimize(mObjective);
     return true;
@@ -166,23 +310,25 @@ bool LinearSolver::add(std::span<const Term> terms, double constant, Relation re
 
 bool LinearSolver::addWithArtificialVariable(const Row& row) {
     const Symbol art = newSymbol(Kind::slack);
-    mRows[art] = row;
+    makeBasic(art, row);
     Row artificial = row;
     mArtificial = &artificial;
     optimize(artificial);
     const bool success = nearZero(artificial.constant);
     mArtificial = nullptr;
-    if (const auto it = mRows.find(art); it != mRows.end()) {
-        Row basic = std::move(it->second);
-        mRows.erase(it);
+    if (mSlots[art.id].basic) {
+        Row basic = takeBasic(art);
         if (basic.cells.empty()) return success;
         const Symbol entering = anyPivotableSymbol(basic);
         if (entering.kind == Kind::invalid) return false;
         basic.solveFor(art, entering);
         substitute(entering, basic);
-        mRows[entering] = std::move(basic);
+        makeBasic(entering, std::move(basic));
     }
-    for (auto& [s, r] : mRows) r.remove(art);
+    for (const uint32_t id : mSlots[art.id].column)
+        if (Slot& slot = mSlots[id]; slot.basic) slot.row.remove(art);
+    mColumnEntries -= mSlots[art.id].column.size();
+    mSlots[art.id].column.clear();
     mObjective.remove(art);
     return success;
 }
@@ -197,31 +343,33 @@ void LinearSolver::optimize(Row& objective) {
         if (entering.kind == Kind::invalid) return;
         const Symbol leaving = leavingSymbol(entering);
         if (leaving.kind == Kind::invalid) return;  // unbounded: weighted rows keep it from happening
-        Row row = std::move(mRows[leaving]);
-        mRows.erase(leaving);
+        Row row = takeBasic(leaving);
         row.solveFor(leaving, entering);
         substitute(entering, row);
-        mRows[entering] = std::move(row);
+        makeBasic(entering, std::move(row));
     }
 }
 
 LinearSolver::Symbol LinearSolver::enteringSymbol(const Row& objective) const {
-    for (const auto& [s, c] : objective.cells)
-        if (s.kind != Kind::dummy && c < 0.0) return s;
+    for (const Cell& c : objective.cells)
+        if (c.symbol.kind != Kind::dummy && c.coefficient < 0.0) return c.symbol;
     return {};
 }
 
 LinearSolver::Symbol LinearSolver::leavingSymbol(const Symbol& entering) const {
+    // The smallest ratio; among equal ones the lowest id, as a walk of the rows by id that takes
+    // only a strictly smaller ratio would. A row listed twice gives the same ratio twice.
     double ratio = std::numeric_limits<double>::max();
     Symbol found;
-    for (const auto& [s, row] : mRows) {
-        if (s.kind == Kind::external) continue;
-        const double c = row.coefficientFor(entering);
+    for (const uint32_t id : mSlots[entering.id].column) {
+        const Slot& slot = mSlots[id];
+        if (!slot.basic || slot.kind == Kind::external) continue;
+        const double c = slot.row.coefficientFor(entering);
         if (c < 0.0) {
-            const double r = -row.constant / c;
-            if (r < ratio) {
+            const double r = -slot.row.constant / c;
+            if (r < ratio || (r == ratio && found.id != 0 && id < found.id)) {
                 ratio = r;
-                found = s;
+                found = {id, slot.kind};
             }
         }
     }
@@ -229,23 +377,17 @@ LinearSolver::Symbol LinearSolver::leavingSymbol(const Symbol& entering) const {
 }
 
 LinearSolver::Symbol LinearSolver::anyPivotableSymbol(const Row& row) {
-    for (const auto& [s, c] : row.cells)
-        if (s.kind == Kind::slack || s.kind == Kind::error) return s;
+    for (const Cell& c : row.cells)
+        if (c.symbol.kind == Kind::slack || c.symbol.kind == Kind::error) return c.symbol;
     return {};
-}
-
-void LinearSolver::substitute(const Symbol& s, const Row& row) {
-    for (auto& [k, r] : mRows) r.substitute(s, row);
-    mObjective.substitute(s, row);
-    if (mArtificial) mArtificial->substitute(s, row);
 }
 
 double LinearSolver::value(int variable) const {
     if (variable < 0 || size_t(variable) >= mVariables.size()) return 0;
     const Symbol& s = mVariables[size_t(variable)];
     if (s.kind == Kind::invalid) return 0;
-    const auto it = mRows.find(s);
-    return it == mRows.end() ? 0.0 : it->second.constant;
+    const Slot& slot = mSlots[s.id];
+    return slot.basic ? slot.row.constant : 0.0;
 }
 
 }  // namespace pemlark::ui

@@ -5,7 +5,6 @@
 // their weights allow, the heavier first. Variables take the values of the optimum (0 where
 // nothing says otherwise). Read by the ui layer's own files; any thread, one at a time.
 #include <cstdint>
-#include <map>
 #include <span>
 #include <vector>
 
@@ -32,28 +31,38 @@ public:
 private:
     enum class Kind : uint8_t { invalid, external, slack, error, dummy };
     struct Symbol {
-        uint64_t id = 0;
+        uint32_t id = 0;  // 0: none; otherwise the index of its slot
         Kind kind = Kind::invalid;
-        bool operator<(const Symbol& o) const { return id < o.id; }
-        bool operator==(const Symbol& o) const { return id == o.id; }
     };
+    struct Cell {
+        Symbol symbol;
+        double coefficient;
+    };
+    // Σ cells + constant, the cells by symbol id, none of them zero.
     struct Row {
-        std::map<Symbol, double> cells;
+        std::vector<Cell> cells;
         double constant = 0;
+        [[nodiscard]] const Cell* find(const Symbol& s) const;
         void insert(const Symbol& s, double coefficient);
-        void insert(const Row& other, double coefficient);
-        void remove(const Symbol& s) { cells.erase(s); }
+        void remove(const Symbol& s);
         void reverseSign();
         void solveFor(const Symbol& s);
         void solveFor(const Symbol& lhs, const Symbol& rhs);
         [[nodiscard]] double coefficientFor(const Symbol& s) const;
-        void substitute(const Symbol& s, const Row& row);
     };
     struct Tag {
         Symbol marker, other;
     };
+    // Per symbol: its row while it is basic, and the basic rows that may hold it in their cells
+    // (every one that does, and possibly some that no longer do).
+    struct Slot {
+        Row row;
+        std::vector<uint32_t> column;
+        Kind kind = Kind::invalid;
+        bool basic = false;
+    };
 
-    Symbol newSymbol(Kind kind) { return {++mTick, kind}; }
+    Symbol newSymbol(Kind kind);
     Symbol variableSymbol(int variable);
     Row createRow(std::span<const Term> terms, double constant, Relation relation, double weight, Tag& tag);
     static Symbol chooseSubject(const Row& row, const Tag& tag);
@@ -63,7 +72,15 @@ private:
     [[nodiscard]] Symbol enteringSymbol(const Row& objective) const;
     [[nodiscard]] Symbol leavingSymbol(const Symbol& entering) const;
     [[nodiscard]] static Symbol anyPivotableSymbol(const Row& row);
+    // target += other × coefficient; basic: target's basic symbol, whose column entries follow.
+    void insertRow(Row& target, const Row& other, double coefficient, uint32_t basic);
+    void insertFewCells(Row& target, const Row& other, double coefficient, uint32_t basic);
+    // Replaces s by row in every row that holds it.
     void substitute(const Symbol& s, const Row& row);
+    void substituteIn(Row& target, const Symbol& s, const Row& row, uint32_t basic);
+    void makeBasic(const Symbol& s, Row row);
+    Row takeBasic(const Symbol& s);
+    void reindex();
 
     struct Accepted {
         std::vector<Term> terms;
@@ -75,9 +92,11 @@ private:
     void rebuild();
 
     std::vector<Accepted> mAccepted;  // to build the tableau again after a refused constraint
-    uint64_t mTick = 0;
-    std::vector<Symbol> mVariables;  // by index; invalid until first used
-    std::map<Symbol, Row> mRows;     // by basic symbol
+    std::vector<Symbol> mVariables;   // by index; invalid until first used
+    std::vector<Slot> mSlots;         // by symbol id; slot 0 unused
+    std::vector<Cell> mScratch;       // the cells of a sum being formed
+    size_t mColumnEntries = 0;        // in all columns, stale ones included
+    size_t mIndexedCells = 0;         // cells of the basic rows at the last reindex
     Row mObjective;
     Row* mArtificial = nullptr;
     bool mPivotLimitReached = false;
