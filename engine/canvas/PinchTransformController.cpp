@@ -1,6 +1,7 @@
 #include "engine/canvas/PinchTransformController.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "platform/ui/View.hpp"
 
@@ -51,22 +52,6 @@ bool PinchTransformController::enabled() const { return mRec->isEnabled(); }
 
 void PinchTransformController::setEnabled(bool enabled) { mRec->setEnabled(enabled); }
 
-namespace {
-
-ContinuousInputState phaseOf(State state) {
-    switch (state) {
-    case State::began: return ContinuousInputState::began;
-    case State::changed: return ContinuousInputState::changed;
-    case State::ended:
-    case State::possible: return ContinuousInputState::ended;
-    case State::cancelled:
-    case State::failed: return ContinuousInputState::cancelled;
-    }
-    return ContinuousInputState::ended;
-}
-
-}  // namespace
-
 void PinchTransformController::handlePinchGesture(PinchGestureRecognizer& rec) {
     const auto view = mView.lock();
     if (!view) return;
@@ -107,7 +92,7 @@ void PinchTransformController::handlePinchGesture(PinchGestureRecognizer& rec) {
     if (!std::isfinite(rotation)) rotation = 0;
     Float2 translation = (c - previousTouch) * s;
     if (!translation.isFinite()) translation = {0, 0};
-    if (auto d = delegate()) d->rescale(c * s, translation, factor, rotation, phaseOf(state));
+    if (auto d = delegate()) d->rescale(c * s, translation, factor, rotation, continuousInputState(state));
 }
 
 }  // namespace pemlark

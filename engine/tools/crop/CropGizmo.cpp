@@ -3,6 +3,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/canvas/PinchTransformController.hpp"
 #include "engine/canvas/Snapping.hpp"
@@ -25,19 +26,6 @@ namespace {
 bool isFinite(Float2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 bool isEdge(const GizmoHandle& h) { return h.idX == 0.5f || h.idY == 0.5f; }
-
-ContinuousInputState phaseOf(ui::GestureRecognizer::State state) {
-    using State = ui::GestureRecognizer::State;
-    switch (state) {
-    case State::began: return ContinuousInputState::began;
-    case State::changed: return ContinuousInputState::changed;
-    case State::cancelled:
-    case State::failed: return ContinuousInputState::cancelled;
-    case State::possible:
-    case State::ended: return ContinuousInputState::ended;
-    }
-    return ContinuousInputState::ended;
-}
 
 // Truncated towards zero; nothing when not finite or beyond the 64-bit range.
 std::optional<int64_t> truncated(double v) {
@@ -248,7 +236,7 @@ void CropGizmo::handlePan(ui::GestureRecognizer& recognizer) {
         current && current.get() != &recognizer && current->state() != ui::GestureRecognizer::State::possible)
         return;
     mCurrentDragRec = recognizer.shared_from_this();
-    const ContinuousInputState state = phaseOf(recognizer.state());
+    const ContinuousInputState state = continuousInputState(recognizer.state());
     const std::shared_ptr<ui::View> space = superview();
     dragBody(state, Float2(recognizer.location(space ? space.get() : this)));
     if (state.isEnded()) mCurrentDragRec.reset();

@@ -3,6 +3,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/BGRAPixel.hpp"
@@ -20,17 +21,6 @@
 
 namespace pemlark {
 namespace {
-
-ContinuousInputState pipetteInputState(ui::GestureRecognizer::State s) {
-    using S = ui::GestureRecognizer::State;
-    switch (s) {
-        case S::began: return ContinuousInputState::began;
-        case S::changed: return ContinuousInputState::changed;
-        case S::cancelled:
-        case S::failed: return ContinuousInputState::cancelled;
-        default: return ContinuousInputState::ended;
-    }
-}
 
 UniversalGestureRecognizerDelegate::Options pipetteDelegateOptions() {
     return UniversalGestureRecognizerDelegate::Options::ignoreSubviews |
@@ -137,7 +127,7 @@ void PipetteTool::recognizerDragged(ui::GestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
     const graphics::Point p = recognizer.location(c->view().get());
-    dragged(pipetteInputState(recognizer.state()), Float2{float(p.x), float(p.y)});
+    dragged(continuousInputState(recognizer.state()), Float2{float(p.x), float(p.y)});
 }
 
 void PipetteTool::dragged(ContinuousInputState s, Float2 loc) {

@@ -5,6 +5,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/Preferences.hpp"
@@ -38,17 +39,6 @@
 namespace pemlark {
 
 namespace {
-
-ContinuousInputState textPanState(ui::GestureRecognizer::State s) {
-    using S = ui::GestureRecognizer::State;
-    switch (s) {
-        case S::began: return ContinuousInputState::began;
-        case S::changed: return ContinuousInputState::changed;
-        case S::cancelled:
-        case S::failed: return ContinuousInputState::cancelled;
-        default: return ContinuousInputState::ended;
-    }
-}
 
 Float2 gizmoPoint(graphics::Point p) { return {float(p.x), float(p.y)}; }
 
@@ -108,7 +98,7 @@ void TextGizmo::setUp() {
     auto pan = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& rec) {
         const auto g = weak.lock();
         if (!g) return;
-        const ContinuousInputState state = textPanState(rec.state());
+        const ContinuousInputState state = continuousInputState(rec.state());
         const View* space = g->superview() ? g->superview().get() : g.get();
         const graphics::Point t = rec.translation(space);
         rec.setTranslation({0, 0}, space);

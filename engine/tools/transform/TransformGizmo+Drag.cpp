@@ -2,6 +2,7 @@
 // touch), a handle rotates, moves the pivot, resizes, puts in perspective or moves a warp point.
 // Each event ends in one delegate call with the gesture's phase, then a refresh.
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/Snapping.hpp"
 #include "engine/foundation/Line.hpp"
 #include "engine/tools/transform/TransformGizmo+Private.hpp"
@@ -24,19 +25,6 @@ namespace {
 constexpr float TWO_PI = 2 * std::numbers::pi_v<float>;
 // Warp body drags: the share of the drag a grid point follows falls off with its distance.
 constexpr float WARP_LOW = 0.33f, WARP_HIGH = 0.66f;
-
-ContinuousInputState phaseOf(ui::GestureRecognizer::State state) {
-    using State = ui::GestureRecognizer::State;
-    switch (state) {
-    case State::began: return ContinuousInputState::began;
-    case State::changed: return ContinuousInputState::changed;
-    case State::cancelled:
-    case State::failed: return ContinuousInputState::cancelled;
-    case State::possible:
-    case State::ended: return ContinuousInputState::ended;
-    }
-    return ContinuousInputState::ended;
-}
 
 float reduced(float angle) {
     const float r = std::fmod(angle, TWO_PI);
@@ -65,7 +53,7 @@ void TransformGizmo::handlePan(ui::GestureRecognizer& recognizer) {
         current && current.get() != &recognizer && current->state() != ui::GestureRecognizer::State::possible)
         return;
     mCurrentDragRec = recognizer.shared_from_this();
-    const ContinuousInputState state = phaseOf(recognizer.state());
+    const ContinuousInputState state = continuousInputState(recognizer.state());
     const std::shared_ptr<ui::View> space = superview();
     // Where the finger came down: the pan begins only after it moved a little, and the content
     // follows the finger from the touch, not from where the pan was recognised.

@@ -100,7 +100,7 @@ void ClassicColorPickerView::touched(LongPressGestureRecognizer& rec) {
     if (!owner) return;
     const HSVColor current = owner->getCurrentHSVColor();
     const HSVColor hsv = colorpicker::squareColor(rec.location(mSquare.get()), current.h(), mSquare->bounds().size);
-    owner->colorPickerViewDidChange(hsv, colorpicker::inputState(rec.state()));
+    owner->colorPickerViewDidChange(hsv, continuousInputState(rec.state()));
     updateFromCurrentColor();
 }
 

@@ -59,16 +59,4 @@ graphics::Point squarePoint(HSVColor hsv, graphics::Size size) {
     return {size.width * double(hsv.s()), (1 - double(hsv.v())) * size.height};
 }
 
-ContinuousInputState inputState(ui::GestureRecognizer::State state) {
-    using State = ui::GestureRecognizer::State;
-    switch (state) {
-        case State::began: return ContinuousInputState::began;
-        case State::changed: return ContinuousInputState::changed;
-        case State::ended: return ContinuousInputState::ended;
-        case State::cancelled:
-        case State::failed: return ContinuousInputState::cancelled;
-        default: return ContinuousInputState::ended;
-    }
-}
-
 }  // namespace pemlark::colorpicker

@@ -9,7 +9,6 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/foundation/Color.hpp"
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
 
 namespace pemlark::colorpicker {
 
@@ -34,9 +33,5 @@ inline constexpr double RING_WIDTH_FRACTION = 0.0925;
 // The classic square of size w × h: a touch clamped to it gives saturation and brightness.
 [[nodiscard]] HSVColor squareColor(graphics::Point p, float hue, graphics::Size size);
 [[nodiscard]] graphics::Point squarePoint(HSVColor hsv, graphics::Size size);
-
-// A recogniser's state as a picker reports it: cancelled and failed as cancelled (with ended),
-// possible and anything else as ended.
-[[nodiscard]] ContinuousInputState inputState(ui::GestureRecognizer::State state);
 
 }  // namespace pemlark::colorpicker

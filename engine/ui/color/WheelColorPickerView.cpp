@@ -93,7 +93,7 @@ void RingHueSlider::updateHandle() {
 
 void RingHueSlider::dragged(LongPressGestureRecognizer& rec) {
     const float value = colorpicker::ringHue(rec.location(this), bounds());
-    if (onValueChanged) onValueChanged({value, colorpicker::inputState(rec.state())});
+    if (onValueChanged) onValueChanged({value, continuousInputState(rec.state())});
     updateHandle();
 }
 
@@ -190,7 +190,7 @@ void WheelColorPickerView::touched(LongPressGestureRecognizer& rec) {
     if (!owner) return;
     const HSVColor hsv =
         colorpicker::triangleColor(rec.location(mTriangle.get()), owner->getCurrentHSVColor().h(), mTriangle->bounds());
-    owner->colorPickerViewDidChange(hsv, colorpicker::inputState(rec.state()));
+    owner->colorPickerViewDidChange(hsv, continuousInputState(rec.state()));
     updateFromCurrentColor();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -26,16 +27,6 @@ void addRoundedRect(graphics::Path& path, graphics::Rect r, double radius) {
     path.addArcToPoint({r.minX(), r.maxY()}, {r.minX(), r.minY()}, radius);
     path.addArcToPoint({r.minX(), r.minY()}, {r.maxX(), r.minY()}, radius);
     path.closeSubpath();
-}
-
-ContinuousInputState inputState(State state) {
-    switch (state) {
-        case State::began: return ContinuousInputState::began;
-        case State::changed: return ContinuousInputState::changed;
-        case State::cancelled:
-        case State::failed: return ContinuousInputState::cancelled;
-        default: return ContinuousInputState::ended;
-    }
 }
 
 }  // namespace
@@ -83,7 +74,7 @@ void DrawingRetimingHandles::RetimingHandle::handleDrag(double contentX, ui::Ges
     const double w = t->singleFrameWidth();
     const double l = t->leftContentInset();
     int64_t frame = timeline::retimeFrameAtX(contentX, l, w, Edge::left);
-    const ContinuousInputState input = inputState(state);
+    const ContinuousInputState input = continuousInputState(state);
     const bool otherBusy = t->isRetiming && !isDragging;
     const auto rows = t->rows();
     const bool blocked = t->multiselectionHighlight.has_value() || (rows && rows->hasDragSession()) ||
