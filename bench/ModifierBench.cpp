@@ -23,9 +23,9 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Compositor.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/testkit/ui/InspectorOnScreen.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -175,16 +175,7 @@ void modifierPanelEdit(benchmark::State& state) {
     auto screen = std::make_shared<ModifierPanelScreen>();
     screen->editor = editor.editor->editor();
     window->setRootViewController(screen);
-    auto inspector = PropertyInspectorView::create({}, screen);
-    inspector->delegate = screen;
-    const auto& root = screen->view();
-    root->addSubview(inspector);
-    ui::LayoutConstraint::activate({
-        inspector->leftAnchor().constraint(root->leftAnchor()),
-        inspector->rightAnchor().constraint(root->rightAnchor()),
-        inspector->topAnchor().constraint(root->topAnchor()),
-        inspector->bottomAnchor().constraint(root->bottomAnchor()),
-    });
+    auto inspector = ui::test::fillWithInspector(screen);
     std::vector<InspectorControlGroup> groups;
     for (const auto& m : modifiers) addEffectInspectorControls(m->type(), m->id(), editor.editor->editor(), groups);
     const SliderControl* seed = nullptr;

@@ -15,9 +15,9 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/inspector/SubInspectorControlCells.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/InspectorOnScreen.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -67,16 +66,7 @@ TEST_F(InspectorSession, XdotoolDragsPicksTypesAndRecordsAShortcut) {
     screen->editor = editor().editor();
     screen->engine = engine;
     window.window()->setRootViewController(screen);
-    auto inspector = PropertyInspectorView::create({}, screen);
-    inspector->delegate = screen;
-    const auto& root = screen->view();
-    root->addSubview(inspector);
-    ui::LayoutConstraint::activate({
-        inspector->leftAnchor().constraint(root->leftAnchor()),
-        inspector->rightAnchor().constraint(root->rightAnchor()),
-        inspector->topAnchor().constraint(root->topAnchor()),
-        inspector->bottomAnchor().constraint(root->bottomAnchor()),
-    });
+    auto inspector = ui::test::fillWithInspector(screen);
     auto model = std::make_shared<inspectortest::GalleryModel>();
     path->opacity = model->opacity;
     model->onOpacity = [this](const ContinuousValue<float>& v) {

@@ -8,10 +8,10 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/InspectorOnScreen.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -45,16 +45,7 @@ struct InspectorHost {
           window(std::make_shared<ui::Window>(size, scale)),
           screen(std::make_shared<InspectorScreen>()) {
         window->setRootViewController(screen);
-        inspector = PropertyInspectorView::create(std::move(options), screen);
-        inspector->delegate = screen;
-        const auto& root = screen->view();
-        root->addSubview(inspector);
-        ui::LayoutConstraint::activate({
-            inspector->leftAnchor().constraint(root->leftAnchor()),
-            inspector->rightAnchor().constraint(root->rightAnchor()),
-            inspector->topAnchor().constraint(root->topAnchor()),
-            inspector->bottomAnchor().constraint(root->bottomAnchor()),
-        });
+        inspector = ui::test::fillWithInspector(screen, std::move(options));
         update();
     }
     ~InspectorHost() {

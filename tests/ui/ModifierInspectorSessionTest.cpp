@@ -1,26 +1,26 @@
 // Under a virtual X server, xdotool drives the noise modifier's inspector group in a real window
 // over a real project's Editor: it drags the seed slider (one undo step, which one undo takes
 // back), then types a new maximum and Return (one undo step, which one undo takes back).
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/ui/inspector/EffectInspectorControls.hpp"
 #include "engine/ui/inspector/InputControlCells.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/inspector/SliderControlCell.hpp"
-#include "engine/toolkit/controls/LabelledSlider.hpp"
-#include "engine/toolkit/inputs/TextInputs.hpp"
-#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/InspectorOnScreen.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -52,11 +52,7 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     noise->effectTargetId = path->id();
     path->effects = std::vector<GUID>{noise->id()};
 
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("GDK_SCALE", "1", 1);
-    auto opened = ui::InteractiveWindow::open({"noise session", {400, 800}, false});
-    ::unsetenv("GDK_SCALE");
+    auto opened = ui::test::openWindowOn(display, {"noise session", {400, 800}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;
 
@@ -64,16 +60,7 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     screen->editor = editor().editor();
     screen->engine = engine;
     window.window()->setRootViewController(screen);
-    auto inspector = PropertyInspectorView::create({}, screen);
-    inspector->delegate = screen;
-    const auto& root = screen->view();
-    root->addSubview(inspector);
-    ui::LayoutConstraint::activate({
-        inspector->leftAnchor().constraint(root->leftAnchor()),
-        inspector->rightAnchor().constraint(root->rightAnchor()),
-        inspector->topAnchor().constraint(root->topAnchor()),
-        inspector->bottomAnchor().constraint(root->bottomAnchor()),
-    });
+    auto inspector = ui::test::fillWithInspector(screen);
     std::vector<InspectorControlGroup> groups;
     ASSERT_TRUE(addEffectInspectorControls(noise->type(), noise->id(), editor().editor(), groups));
     inspector->setControlGroups(std::move(groups));
