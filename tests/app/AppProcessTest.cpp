@@ -32,6 +32,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiMap.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <array>
@@ -296,7 +297,7 @@ class AppProcessOnDisplay : public librarytest::LibraryFixture {
 protected:
     void SetUp() override {
         LibraryFixture::SetUp();
-        if (display.name().empty()) GTEST_SKIP() << "skipped: no Xvfb or xdotool";
+        if (display.name().empty()) PEMLARK_MISSING() << "skipped: no Xvfb or xdotool";
     }
     // The environment of a run: the test's folders (inherited), the display and the UI map.
     [[nodiscard]] std::map<std::string, const char*> environment() const {
@@ -860,7 +861,7 @@ std::string shellOutput(const std::string& command) {
 }
 
 TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAndSetsTheRate) {
-    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
     const std::shared_ptr<Project> project = library().createProject(
         ProjectConfig{"Timeline", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
         std::nullopt, true, services());
@@ -1113,7 +1114,7 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
 // A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
 // into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
 TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
-    if (test::runShell("command -v zenity >/dev/null") != 0) GTEST_SKIP() << "zenity is needed (scripts/install-deps)";
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
     engine.reset();
     const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";
@@ -1270,7 +1271,7 @@ Gtk.main()
 // refused with an alert, and nothing else changes.
 TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     if (test::runShell("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
     const std::shared_ptr<Project> made = library().createProject(
         ProjectConfig{"Dropped", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
         std::nullopt, true, services());
@@ -1471,7 +1472,7 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
 // frames, the position split into x and y from its row's popover and the split undone; sqlite3 and
 // python3 then read the marker, the loop and the keyframes from the saved files.
 TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsThePositionUndone) {
-    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
     const std::shared_ptr<Project> project = library().createProject(
         ProjectConfig{"Keyframes", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
         std::nullopt, true, services());
@@ -1649,7 +1650,7 @@ bool waitForSaveChooser(const std::string& display) {
 // and no alert; a cancelled save asks, and discarding empties the export folder.
 TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSaveChooser) {
     if (test::runShell("command -v zenity >/dev/null && command -v ffprobe >/dev/null") != 0)
-        GTEST_SKIP() << "zenity and ffprobe are needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "zenity and ffprobe are needed (scripts/install-deps)";
     engine.reset();
     const GUID demo = ProjectManager::demoProjectId;
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";

@@ -1,5 +1,6 @@
 // The pressure curve beside SciPy's natural cubic spline, and its degenerate points.
 #include "engine/core/CubicSplineControlCurve.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ std::vector<double> scipyNaturalSplines(const std::string& interpreter, const st
 
 TEST(CubicSplineControlCurve, MatchesSciPysNaturalSplineOnRandomAscendingPoints) {
     const std::string interpreter = python();
-    if (interpreter.empty()) GTEST_SKIP() << "python3 with scipy is not installed (scripts/install-deps)";
+    if (interpreter.empty()) PEMLARK_MISSING() << "python3 with scipy is not installed (scripts/install-deps)";
     std::mt19937 random(20240611);
     std::uniform_real_distribution<float> unit(0, 1);
     std::vector<SplineCase> cases;

@@ -15,8 +15,9 @@ namespace pemlark {
 namespace {
 
 // The file fontconfig's own matcher picks for a pattern.
-std::string fcMatchFile(const std::string& pattern) {
-    const std::string command = "fc-match -f '%{file}' '" + pattern + "' 2>/dev/null";
+// What fontconfig's own matcher prints for the pattern in the format ("%{file}", "%{family[0]}").
+std::string fcMatch(const std::string& pattern, const std::string& format) {
+    const std::string command = "fc-match -f '" + format + "' '" + pattern + "' 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -25,6 +26,8 @@ std::string fcMatchFile(const std::string& pattern) {
     }
     return out;
 }
+
+std::string fcMatchFile(const std::string& pattern) { return fcMatch(pattern, "%{file}"); }
 
 std::string fileOf(const Font& font) { return font.uiFont() ? font.uiFont()->face()->file().string() : ""; }
 
@@ -147,7 +150,9 @@ TEST(FontCreation, TheDefaultNameAndInstalledFacesOpenWhatFontconfigMatches) {
     const Font helvetica(GUID("h"), "Helvetica");
     EXPECT_FALSE(helvetica.isFallback());
     EXPECT_FALSE(helvetica.isSystemFont());
-    EXPECT_EQ(helvetica.getTypeface(), "Liberation Sans");
+    // Whichever face the machine's fontconfig gives for the alias (Liberation Sans, or Nimbus Sans
+    // where the URW fonts are installed).
+    EXPECT_EQ(helvetica.getTypeface(), fcMatch("Helvetica", "%{family[0]}"));
     EXPECT_EQ(helvetica.getWeightAndStyleLabel(), "Regular");
     EXPECT_EQ(fileOf(helvetica), fcMatchFile("Helvetica"));
 

@@ -24,6 +24,7 @@
 #include "platform/ui/Pasteboard.hpp"
 #include "tests/testkit/Files.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST_F(EditingRunSaveTest, AnEditedProjectSavesSoundDatabasesReopensAsEditedAndS
     const std::filesystem::path sqlite3 = editingRunFindProgram("sqlite3");
     const std::filesystem::path python3 = editingRunFindProgram("python3");
     if (sqlite3.empty() || python3.empty())
-        GTEST_SKIP() << "needs the sqlite3 shell and python3 on PATH (sqlite3: " << (sqlite3.empty() ? "missing" : "found")
+        PEMLARK_MISSING() << "needs the sqlite3 shell and python3 on PATH (sqlite3: " << (sqlite3.empty() ? "missing" : "found")
                      << ", python3: " << (python3.empty() ? "missing" : "found") << ")";
     const EditingRunFolder folder(librarytest::testRoot() / "EditingRunSaveTest");
 

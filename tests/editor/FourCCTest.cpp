@@ -3,6 +3,7 @@
 #include "engine/editor/FourCC.hpp"
 
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(FourCC, TextOfCodes) {
 }
 
 TEST(FourCC, MatchesTheSignatureOfAPsdWrittenByImageMagick) {
-    if (test::runShell("command -v convert") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    if (test::runShell("command -v convert") != 0) PEMLARK_MISSING() << "ImageMagick is not installed";
     std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-fourcc-XXXXXX").string();
     ASSERT_TRUE(::mkdtemp(pattern.data()));
     const std::filesystem::path dir = pattern;

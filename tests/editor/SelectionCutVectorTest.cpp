@@ -3,6 +3,7 @@
 // intersection and difference of the same polygons, and one undo restoring the stored clip.
 #include "tests/editor/SelectionCutTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
@@ -174,7 +175,7 @@ TEST_F(SelectionCutVectorTest, PathCutsSplitTheAreaAsShapelyDoes) {
             EXPECT_NEAR(outside, areas->second, 0.01 * whole + 0.01);
         }
     }
-    if (!compared) GTEST_SKIP() << "python3-shapely is missing: the areas were not compared with Shapely";
+    if (!compared) PEMLARK_MISSING() << "python3-shapely is missing: the areas were not compared with Shapely";
 }
 
 TEST_F(SelectionCutVectorTest, InvertedSelectionsSwapSidesAndHiddenOrOpenPathsFollowTheirRules) {

@@ -8,6 +8,7 @@
 #include "platform/image/Image.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -318,7 +319,7 @@ TEST(SelectionMask, ASoftEdgeBlurredNearTheOutlinesIsTheOneBlurredEverywhere) {
 }
 
 TEST(SelectionMask, MatchesRsvgConvertAndThePointTestsAwayFromEdges) {
-    if (test::runShell("command -v rsvg-convert") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (test::runShell("command -v rsvg-convert") != 0) PEMLARK_MISSING() << "rsvg-convert is not installed";
     SelectionTempDirectory dir;
     ASSERT_FALSE(dir.path.empty());
     struct Case {

@@ -13,6 +13,7 @@
 #include "tests/testkit/RenderingTestSupport.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ std::vector<uint8_t> readRaw(const std::filesystem::path& path) {
 
 TEST(DeformationEffectsOnTheGpu, APerspectiveDrawsWhatImageMagicksDistortionDraws) {
     if (test::runShell("command -v convert >/dev/null") != 0)
-        GTEST_SKIP() << "ImageMagick's convert is needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "ImageMagick's convert is needed (scripts/install-deps)";
     const ScratchFolder dir;
     ASSERT_FALSE(dir.path.empty());
     for (uint32_t seed = 1; seed <= 3; ++seed) {

@@ -18,6 +18,7 @@
 #include "tests/testkit/RenderingTestSupport.hpp"
 #include "tests/testkit/ResourcesTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -579,7 +580,7 @@ TEST(DeformationEffects, APixelLayerWithOneDeformationIsDrawnInItsOwnComposite) 
 
 TEST(DeformationEffects, TheWarpPatchIsTheBernsteinBlendOfItsGridAsNumpyEvaluatesIt) {
     if (test::runShell("/usr/bin/python3 -c 'import numpy'") != 0)
-        GTEST_SKIP() << "python3-numpy is needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "python3-numpy is needed (scripts/install-deps)";
     std::mt19937 random(23);
     std::uniform_real_distribution<float> offset(-0.6f, 0.6f), depth(-1, 1), unit(0, 1);
     for (int round = 0; round < 5; ++round) {

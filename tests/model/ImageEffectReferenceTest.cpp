@@ -8,6 +8,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 #include <vips/vips.h>
@@ -136,7 +137,7 @@ int64_t largestDifference(const Picture& a, const Picture& b) {
 bool haveImageMagick() { return runShell("command -v convert >/dev/null") == 0; }
 
 TEST(ImageEffectReferences, TheDropShadowMatchesImageMagicksShadowOfTheCoverage) {
-    if (!haveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps)";
+    if (!haveImageMagick()) PEMLARK_MISSING() << "ImageMagick is not installed (scripts/install-deps)";
     pemlark::testing::TempDirectory dir;
     const Picture input = shapes({64, 48});
     writePam(dir.path() / "in.pam", input);
@@ -215,7 +216,7 @@ open(sys.argv[2], 'wb').write(b'P5\n%d %d\n255\n' % (w, h) + band.tobytes())
 
 TEST(ImageEffectReferences, TheStrokeBandFollowsTheContentsDistanceTransform) {
     const std::string python = scipyInterpreter();
-    if (python.empty()) GTEST_SKIP() << "python3 with scipy is not installed (scripts/install-deps)";
+    if (python.empty()) PEMLARK_MISSING() << "python3 with scipy is not installed (scripts/install-deps)";
     pemlark::testing::TempDirectory dir;
     std::ofstream(dir.path() / "band.py") << BAND_SCRIPT;
     // An opaque disc and square, wide enough inside for a band of 44 and more.

@@ -4,6 +4,7 @@
 #include "platform/media/Asset.hpp"
 #include "tests/testkit/MediaLayerTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ class MediaLayerReference : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"sox", "ffmpeg", "ffprobe"})
-            if (!toolAvailable(tool)) GTEST_SKIP() << tool << " is not installed";
+            if (!toolAvailable(tool)) PEMLARK_MISSING() << tool << " is not installed";
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Pasteboard.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ void requestAndVanish(const std::string& displayName, const char* target) {
 
 TEST(UiClipboardRequestor, ARequestorGoneBeforeTheReplyLeavesTheOwnerServing) {
     test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb is needed (scripts/install-deps)";
-    if (pemlark::test::runShell("command -v xclip") != 0) GTEST_SKIP() << "no xclip (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb is needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
     ASSERT_TRUE(Pasteboard::connectToDesktop(display.name()).ok());
     Pasteboard& p = Pasteboard::general();
     p.setString("still served");
@@ -45,7 +46,7 @@ TEST(UiClipboardRequestor, ARequestorGoneBeforeTheReplyLeavesTheOwnerServing) {
 // later, on the server's answer: the program goes on (Xlib's default handler would exit).
 TEST(UiClipboardRequestor, AnEventSentToAGoneWindowDoesNotEndTheProgram) {
     test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb is needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb is needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     auto opened = InteractiveWindow::open({"gone windows", {120, 80}, false});

@@ -7,6 +7,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ image::Image noisePicture(int64_t side) {
 class UiClipboard : public ::testing::Test {
 public:
     void SetUp() override {
-        if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb is needed (scripts/install-deps)";
-        if (pemlark::test::runShell("command -v xclip") != 0) GTEST_SKIP() << "no xclip (scripts/install-deps)";
+        if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb is needed (scripts/install-deps)";
+        if (pemlark::test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
         ASSERT_TRUE(Pasteboard::connectToDesktop(display.name()).ok());
     }
     void TearDown() override { Pasteboard::disconnectFromDesktop(); }

@@ -17,6 +17,7 @@
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,7 @@ double hbShapeWidth(const text::PlatformFont& font, const std::string& text) {
 }
 
 TEST(UiLabel, OneLineIsAsWideAsHarfBuzzSaysAndItsHeightIsTheLines) {
-    if (pemlark::test::runShell("command -v hb-shape") != 0) GTEST_SKIP() << "no hb-shape";
+    if (pemlark::test::runShell("command -v hb-shape") != 0) PEMLARK_MISSING() << "no hb-shape";
     const auto font = text::PlatformFont::systemFont(17);
     ASSERT_TRUE(font);
     for (const char* text : {"Hello, world", "Brush size", "AVATAR Ty."}) {

@@ -11,6 +11,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ChildProcess.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ GLib.MainLoop().run()
 
 TEST_F(ChooserFiles, ThePortalsChooserAnswersWithPercentEncodedUris) {
     if (pemlark::test::runShell("command -v dbus-daemon && /usr/bin/python3 -c 'import dbus, gi'") != 0)
-        GTEST_SKIP() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
     const test::PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().empty());
     EXPECT_FALSE(FileChooser::portal()) << "no portal on the bus yet";

@@ -3,6 +3,7 @@
 // desktop's theme name from GTK's settings; named and symbol images from the icon table, drawn by
 // an installed SVG rasteriser, decoded from a theme's bitmaps, cached, and tinted as templates.
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"
@@ -111,7 +112,7 @@ TEST(UiIconTheme, LooksUpByExactSizeThenNearestThroughTheInheritance) {
 TEST(UiIconTheme, AdwaitaHasTheSymbolicActions) {
     const IconTheme adwaita("Adwaita", IconTheme::standardBaseDirectories());
     const auto add = adwaita.lookup("list-add-symbolic", 16);
-    if (!add) GTEST_SKIP() << "Adwaita is not installed";
+    if (!add) PEMLARK_MISSING() << "Adwaita is not installed";
     // The exact size first: GTK's bitmap of the symbol.
     EXPECT_EQ(add->parent_path().parent_path().filename(), "16x16");
     EXPECT_EQ(add->filename(), "list-add-symbolic.symbolic.png");
@@ -184,7 +185,7 @@ class UiNamedImages : public ::testing::Test {
 protected:
     void SetUp() override {
         IconTheme::setCurrent(std::make_shared<IconTheme>("Adwaita", IconTheme::standardBaseDirectories()));
-        if (!IconTheme::current()->lookup("list-add-symbolic", 16)) GTEST_SKIP() << "Adwaita is not installed";
+        if (!IconTheme::current()->lookup("list-add-symbolic", 16)) PEMLARK_MISSING() << "Adwaita is not installed";
         ui::reloadNamedImages();
     }
     void TearDown() override {

@@ -19,6 +19,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,7 @@ double distanceToDraggedPath(graphics::Point p, const std::vector<graphics::Poin
 TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     auto opened = InteractiveWindow::open({"stroke test", {300, 200}, false});
@@ -294,8 +295,8 @@ class InteractiveWindowScreen : public ::testing::TestWithParam<Scaled> {};
 TEST_P(InteractiveWindowScreen, TheWindowShowsExactlyTheHeadlessSnapshotAtTheDesktopsScale) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    if (pemlark::test::runShell("command -v import && command -v compare") != 0) GTEST_SKIP() << "no ImageMagick";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v import && command -v compare") != 0) PEMLARK_MISSING() << "no ImageMagick";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::setenv("GDK_SCALE", GetParam().gdk, 1);
@@ -339,7 +340,7 @@ double processCpuSeconds() {
 TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAndShowsIt) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     auto opened = InteractiveWindow::open({"idle test", {300, 200}, false});
@@ -401,7 +402,7 @@ Result<std::unique_ptr<InteractiveWindow>> openDoubledWindow(const VirtualDispla
 TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     auto opened = openDoubledWindow(display, "click test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
@@ -430,7 +431,7 @@ TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
 TEST(InteractiveWindow, XdotoolCtrlClickCarriesTheModifierAndARightClickIsASecondaryPress) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     auto opened = openDoubledWindow(display, "buttons test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
@@ -469,7 +470,7 @@ TEST(InteractiveWindow, XdotoolCtrlClickCarriesTheModifierAndARightClickIsASecon
 TEST(InteractiveWindow, AnXdotoolWheelScrollsTheViewUnderThePointer) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     auto opened = openDoubledWindow(display, "wheel test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
@@ -538,8 +539,8 @@ public:
 TEST(InteractiveWindow, XdotoolTypesIntoASheetsFieldAndPastesFromTheDesktopsClipboard) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    if (pemlark::test::runShell("command -v xclip") != 0) GTEST_SKIP() << "no xclip (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (pemlark::test::runShell("command -v xclip") != 0) PEMLARK_MISSING() << "no xclip (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     auto opened = InteractiveWindow::open({"text test", {400, 300}, false});

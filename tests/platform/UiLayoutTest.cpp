@@ -8,6 +8,7 @@
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ class LayoutAgainstKiwi : public ::testing::TestWithParam<int> {};
 
 TEST_P(LayoutAgainstKiwi, RandomAcyclicSetsResolveAsCassowaryDoes) {
     if (pemlark::test::runShell("/usr/bin/python3 -c 'import kiwisolver'") != 0)
-        GTEST_SKIP() << "python3-kiwisolver is missing (scripts/install-deps)";
+        PEMLARK_MISSING() << "python3-kiwisolver is missing (scripts/install-deps)";
     std::mt19937 random(uint32_t(9000 + GetParam()));
     const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };

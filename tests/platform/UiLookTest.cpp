@@ -13,6 +13,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ChildProcess.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -258,7 +259,7 @@ TEST(UiLook, MaterialsAreTranslucentFillsOfTheirStyle) {
 
 TEST(UiLook, TheDesktopPortalsColourSchemeIsReadAndFollowed) {
     if (pemlark::test::runShell("command -v dbus-daemon && /usr/bin/python3 -c 'import dbus, gi'") != 0)
-        GTEST_SKIP() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
     dispatch::drainMainQueue();
     setSystemInterfaceStyle(UserInterfaceStyle::light);
     const test::PrivateSessionBus bus;

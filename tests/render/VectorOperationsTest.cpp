@@ -11,6 +11,7 @@
 #include "platform/image/Image.hpp"
 #include "platform/text/Line.hpp"
 #include "tests/testkit/WaitableCount.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +250,7 @@ std::array<int, 4> vectorPixel(graphics::BitmapContext& c, int64_t x, int64_t y)
 }
 
 TEST(VectorShapeOperation, DrawsShapesAsRsvgConvertDrawsTheSameSvg) {
-    if (!rsvgConvertAvailable()) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (!rsvgConvertAvailable()) PEMLARK_MISSING() << "rsvg-convert is not installed";
     SvgTempDirectory directory;
     ASSERT_FALSE(directory.path.empty());
     for (const SvgCase& c : svgCases()) {

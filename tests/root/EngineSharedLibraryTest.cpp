@@ -1,4 +1,5 @@
 #include "tests/testkit/EngineTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
 #include "engine/brush/BrushLibrary.hpp"
@@ -122,7 +123,7 @@ TEST_F(EngineFixture, RegistersEveryFontFileBelowTheFontFolder) {
 
     const std::optional<std::filesystem::path> font = systemFont();
     if (!font)
-        GTEST_SKIP() << "no font file on this machine to copy";
+        PEMLARK_MISSING() << "no font file on this machine to copy";
     const std::filesystem::path nested = Engine::fontDir() / "Family" / "Regular.ttf";
     std::filesystem::create_directories(nested.parent_path());
     std::filesystem::copy_file(*font, nested);

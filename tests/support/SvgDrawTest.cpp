@@ -4,6 +4,7 @@
 #include "engine/support/SvgDraw.hpp"
 
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "platform/system/Bundle.hpp"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ std::span<const std::byte> bytes(const std::string& text) {
 class SvgDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (runShell("command -v rsvg-convert && command -v compare") != 0) GTEST_SKIP() << "rsvg-convert or ImageMagick missing";
+        if (runShell("command -v rsvg-convert && command -v compare") != 0) PEMLARK_MISSING() << "rsvg-convert or ImageMagick missing";
         std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-svgdraw-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         mDir = pattern;
@@ -95,7 +96,7 @@ TEST_F(SvgDrawTest, ThemeIconsMatchRsvgAtEverySize) {
             EXPECT_LE(share, 0.01) << icon << " at " << size;
         }
     }
-    if (checked == 0) GTEST_SKIP() << "Adwaita is not installed";
+    if (checked == 0) PEMLARK_MISSING() << "Adwaita is not installed";
 }
 
 TEST_F(SvgDrawTest, BundleIconsMatchRsvg) {

@@ -1,6 +1,7 @@
 // SVG parser: malformed, truncated and hostile input ends in a partial document, never a
 // crash, a hang or a read past the text; and every icon of the installed themes parses.
 #include "tests/support/SvgTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -192,7 +193,7 @@ TEST(SvgRobustness, EveryInstalledIconParses) {
         }
     }
     if (parsed == 0)
-        GTEST_SKIP() << "no SVG icons installed";
+        PEMLARK_MISSING() << "no SVG icons installed";
     RecordProperty("icons", int(parsed));
 }
 

@@ -24,6 +24,7 @@
 #include "engine/root/Engine.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,8 @@ inline void writeFramePam(const std::filesystem::path& path, std::span<const std
     }
 }
 
-// A skip of the running test from a helper that returns a value (GTEST_SKIP returns void).
-inline void skipFrameCompare(const std::string& reason) { GTEST_SKIP() << reason; }
+// A skip of the running test (a failure under CI) from a helper that returns a value.
+inline void skipFrameCompare(const std::string& reason) { PEMLARK_MISSING() << reason; }
 
 // The pixels ImageMagick's compare counts as different between two frames of BGRA bytes of the
 // size, at a fuzz of 1 %. Without compare installed the test is marked skipped and goes on with

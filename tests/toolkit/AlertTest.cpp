@@ -7,6 +7,7 @@
 #include "platform/ui/AlertController.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ std::string pythonUpperFirst(const std::string& text) {
 }
 
 TEST_F(AlertBuilders, TheDeleteTitleUpperCasesItsFirstCharacterAsPythonDoes) {
-    if (pemlark::test::runShell("command -v python3") != 0) GTEST_SKIP() << "python3 is needed";
+    if (pemlark::test::runShell("command -v python3") != 0) PEMLARK_MISSING() << "python3 is needed";
     // A title format that begins with the placeholder gives the name's first character; ŉ and ß
     // become two letters.
     for (const std::string name : {"élan", "ßeta", "ǳ", "1st", "ŉ-apostrophe", "Élan"}) {

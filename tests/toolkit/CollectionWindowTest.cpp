@@ -13,6 +13,7 @@
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ public:
 TEST(CollectionWindow, XdotoolDragsARowScrollsAndDeletesBySwipe) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     ui::test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     testing::TempDirectory temporary;
     const auto dir = test::pictureFolder(temporary.path());

@@ -14,6 +14,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ std::string centreOf(const ui::View& view) {
 TEST(ControlsSession, XdotoolOpensABarPicksAModeDragsASegmentAndCancelsAnAlert) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     ui::test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);

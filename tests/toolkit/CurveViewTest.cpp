@@ -12,6 +12,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_F(Curves, ACustomEasingShowsItsHandlesAndTheLightThemeGreyCentres) {
 
 TEST_F(Curves, ACustomEasingIsDrawnWhereNumpyPutsIt) {
     if (pemlark::test::runShell("/usr/bin/python3 -c 'import numpy'") != 0)
-        GTEST_SKIP() << "python3-numpy is needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "python3-numpy is needed (scripts/install-deps)";
     constexpr double SCALE = 2;
     make(Theme::light, SCALE);
     const Float2 out{0.65f, 0.05f}, in{0.25f, 1.0f};

@@ -15,6 +15,7 @@
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ private:
 TEST(GalleryWindow, XdotoolClicksReachTheToggleTheToolbarAndTheBackButton) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     ui::test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     auto opened = ui::test::openWindowOn(display, {"gallery", {400, 360}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;

@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace {
 class Icons : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!test::useProgramLook()) GTEST_SKIP() << "Adwaita is not installed";
+        if (!test::useProgramLook()) PEMLARK_MISSING() << "Adwaita is not installed";
     }
 };
 
@@ -193,7 +194,7 @@ TEST_F(Icons, AContactSheetOfEveryIconAndTileInLightAndDark) {
 // than a fifth of the range stay few (edges antialias a little differently).
 TEST_F(Icons, OurSvgsDrawAsRsvgConvertDrawsThem) {
     if (test::runShell("command -v rsvg-convert && command -v compare") != 0)
-        GTEST_SKIP() << "rsvg-convert and ImageMagick are needed";
+        PEMLARK_MISSING() << "rsvg-convert and ImageMagick are needed";
     testing::TempDirectory temp;
     const EngineSvgRasterizer rasterizer;
     const auto root = Bundle::main().resourcePath() / "icons";

@@ -9,6 +9,7 @@
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ using ui::test::VirtualDisplay;
 TEST(ScreensSession, XdotoolClicksATabPicksAnItemAndGoesBackByTheBreadcrumb) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     auto opened = ui::test::openWindowOn(display, {"screens session", {640, 460}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;

@@ -16,6 +16,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST(Toolbar, PlacesItemsBackToBackWithFlexibleAndCentredSpaces) {
 }
 
 TEST(Toolbar, MarginsVerticalBarsAndScrolling) {
-    if (!test::useProgramLook()) GTEST_SKIP() << "Adwaita is not installed";
+    if (!test::useProgramLook()) PEMLARK_MISSING() << "Adwaita is not installed";
     // Leading and trailing margins along the axis; the cross margins do not count.
     auto bar = horizontalBar({flexible(), labelOf(50), flexible()});
     bar->layoutMargins = {30, 20, 30, 80};
@@ -179,7 +180,7 @@ TEST(Toolbar, EveryRefreshEvaluatesGroupsAndStatesAgain) {
 }
 
 TEST(Toolbar, HighlightsAndTints) {
-    if (!test::useProgramLook()) GTEST_SKIP() << "Adwaita is not installed";
+    if (!test::useProgramLook()) PEMLARK_MISSING() << "Adwaita is not installed";
     bool lit = true;
     auto plain = ToolbarItem::image(Icon::tools_pointer.image());
     auto highlighted = ToolbarItem::image(Icon::tools_brush.image(), {.highlighted = [&] {
@@ -352,7 +353,7 @@ TEST(Toolbar, TitlesAndAccessibilityIdentifiers) {
 }
 
 TEST(Toolbar, APictureOfAToolbarInLightAndDark) {
-    if (!test::useProgramLook()) GTEST_SKIP() << "Adwaita is not installed";
+    if (!test::useProgramLook()) PEMLARK_MISSING() << "Adwaita is not installed";
     dispatch::drainMainQueue();
     pemlark::testing::TempDirectory temp;
     const auto dir = test::pictureFolder(temp.path());

@@ -12,6 +12,7 @@
 #include "platform/ui/ViewController.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using ui::test::VirtualDisplay;
 TEST(ToolkitSession, XdotoolPressesDragsClosesAndTypes) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     auto opened = ui::test::openWindowOn(display, {"toolkit session", {600, 400}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     ui::InteractiveWindow& window = **opened;

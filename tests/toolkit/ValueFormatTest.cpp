@@ -6,6 +6,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/toolkit/LocaleScope.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ sys.exit(1 if wrong else 0)
 )PY";
 
 TEST_F(ValueFormats, SeededValuesRoundHalfToEvenAndReadBackWithinHalfAStep) {
-    if (test::runShell("command -v python3") != 0) GTEST_SKIP() << "python3 is needed";
+    if (test::runShell("command -v python3") != 0) PEMLARK_MISSING() << "python3 is needed";
     std::mt19937 random(20240611);
     std::uniform_real_distribution<float> uniform(-1000.0f, 1000.0f);
     std::uniform_int_distribution<int> eighths(-8000, 8000);

@@ -21,6 +21,7 @@
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -601,7 +602,7 @@ TEST_F(CropPropertyTest, KeptPixelsRenderTheSameAndUndoAndRedoAreExact) {
 // rendered after it shows, and python3's sqlite3 reads the new size from every cropped clip's file.
 TEST_F(CropPropertyTest, ImageMagickAndSqliteSeeTheCrop) {
     if (runShell("command -v convert") != 0 || runShell("command -v compare") != 0 || runShell("command -v python3") != 0)
-        GTEST_SKIP() << "needs ImageMagick's convert and compare and python3";
+        PEMLARK_MISSING() << "needs ImageMagick's convert and compare and python3";
     std::mt19937 rng(7);
     buildRandomProject(rng);
     const IntRect r(12, 9, 70, 50);

@@ -3,6 +3,7 @@
 #include "engine/tools/fill/FillUtils.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -73,7 +74,7 @@ cv::Mat similarityClasses(const std::vector<BGRAPixel>& pixels) {
 }
 
 TEST(FillBesideOpenCv, ThresholdZeroFillsWhatFloodFillFills) {
-    if (test::runShell("command -v rsvg-convert") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (test::runShell("command -v rsvg-convert") != 0) PEMLARK_MISSING() << "rsvg-convert is not installed";
     OpenCvTempDirectory dir;
     // A colour no drawn pixel has, so that the fill never stops at its own colour.
     const BGRAPixel fill{1, 2, 3, 255};
@@ -107,7 +108,7 @@ TEST(FillBesideOpenCv, ThresholdZeroFillsWhatFloodFillFills) {
                 ++compared;
             }
     }
-    if (compared == 0) GTEST_SKIP() << "the icon theme's symbolic icons are not installed";
+    if (compared == 0) PEMLARK_MISSING() << "the icon theme's symbolic icons are not installed";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "platform/ui/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -338,7 +339,7 @@ struct MaskTempDirectory {
 };
 
 TEST_F(SelectionToolFixture, ADrawnSelectionsMaskMatchesRsvgConvertAwayFromEdges) {
-    if (test::runShell("command -v rsvg-convert") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (test::runShell("command -v rsvg-convert") != 0) PEMLARK_MISSING() << "rsvg-convert is not installed";
     SelectionTool& tool = use(mode(AreaMode::rect));
     stroke({{20, 20}, {60, 50}, {100, 80}});
     (void)use(mode(AreaMode::ellipse, false, true));

@@ -9,6 +9,7 @@
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
         PixelTextureFixture::SetUp();
         state().selectedAnimationLayer = GUID("paint");
         if (runShell("command -v convert >/dev/null && command -v compare >/dev/null") != 0)
-            GTEST_SKIP() << "ImageMagick is not installed";
+            PEMLARK_MISSING() << "ImageMagick is not installed";
     }
     TransformTool& use(const GUID& layer, TransformToolState::ResizingFilter filter) {
         ed().toolOf<TransformTool>(ToolType::transform).setState({.resizingFilter = filter});

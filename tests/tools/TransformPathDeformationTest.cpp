@@ -7,6 +7,7 @@
 #include "engine/tools/transform/PathEditVectorShapes.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +301,7 @@ TEST(PathDeformation, PerspectiveMatchesAnIndependentFourCornerHomography) {
         }
         path.subpaths.push_back(subpath);
         const auto expected = pythonHomographyImages(quad, points);
-        if (!expected) GTEST_SKIP() << "python3 did not run: the homography was not compared";
+        if (!expected) PEMLARK_MISSING() << "python3 did not run: the homography was not compared";
         const Path mapped = deformPath(path, {Rect{0, 0, 1, 1}, {}, quad, Transform::identity}, std::nullopt,
                                        AffineTransform::identity);
         for (size_t k = 0; k < points.size(); ++k)
@@ -464,7 +465,7 @@ std::optional<std::vector<uint8_t>> rsvgGrey(const Path& path, const std::filesy
 
 TEST(PathDeformation, APerspectivePathDrawsAsImageMagickDistortsTheUndeformedDrawing) {
     if (test::runShell("command -v rsvg-convert >/dev/null && command -v convert >/dev/null") != 0)
-        GTEST_SKIP() << "rsvg-convert or ImageMagick is missing";
+        PEMLARK_MISSING() << "rsvg-convert or ImageMagick is missing";
     pemlark::testing::TempDirectory dir;
     // A curved blob and a straight-edged star inside the content box (40, 40, 120, 120).
     Path path;

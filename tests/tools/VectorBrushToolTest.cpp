@@ -21,6 +21,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "tests/testkit/BrushTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "platform/json/Json.hpp"
@@ -664,7 +665,7 @@ std::string svgPathOfCurves(const Path& path) {
 }
 
 TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
-    if (test::runShell("command -v rsvg-convert") != 0) GTEST_SKIP() << "rsvg-convert is not installed";
+    if (test::runShell("command -v rsvg-convert") != 0) PEMLARK_MISSING() << "rsvg-convert is not installed";
     const auto layer = vectorLayer("vector");
     BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 24);
     // One stroke as batches the test keeps, to stamp them a second time into a surface of its own.
@@ -734,7 +735,7 @@ TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
 }
 
 TEST(VectorStrokeFittingTest, SeededFitsStayWithinTheirToleranceByPython) {
-    if (test::runShell("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
+    if (test::runShell("command -v python3") != 0) PEMLARK_MISSING() << "python3 is not installed";
     uint32_t seed = 1234567890;
     const auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;

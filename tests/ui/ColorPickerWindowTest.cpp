@@ -7,6 +7,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/Preferences.hpp"
@@ -61,7 +62,7 @@ class ColorPickerWindowTest : public PixelTextureFixture {};
 TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     ui::test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
     ::testing::internal::CaptureStdout();
     engine->colorPaletteManager()->load(*engine->resourceManager());

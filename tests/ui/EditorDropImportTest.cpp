@@ -23,6 +23,7 @@
 #include "platform/ui/AlertController.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +172,7 @@ TEST_F(EditorDropImportTest, ADroppedWavBecomesAStoredAudioClipOnANewAudioLayerA
 TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolLayer) {
     open();
     const std::filesystem::path movie = temp.path() / "walk cycle.mp4";
-    if (!writeMovie(movie, 64, 48)) GTEST_SKIP() << "no ffmpeg to make a movie";
+    if (!writeMovie(movie, 64, 48)) PEMLARK_MISSING() << "no ffmpeg to make a movie";
     const auto clip = animationEditor().currentClip();
     const size_t stepsBefore = history().undoStack().size();
 

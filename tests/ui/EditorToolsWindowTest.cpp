@@ -25,6 +25,7 @@
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ protected:
 
 TEST_F(EditorToolsWindowTest, XdotoolFillsSelectsAndDrawsAPathOneStepEachAndCtrlZUndoes) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     ASSERT_TRUE(openOnDisplay());
 
@@ -257,7 +258,7 @@ TEST_F(EditorToolsWindowTest, XdotoolFillsSelectsAndDrawsAPathOneStepEachAndCtrl
 
 TEST_F(EditorToolsWindowTest, XdotoolDragsTwoSelectedLayersTogetherInOneStep) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     ASSERT_TRUE(openOnDisplay());
 

@@ -30,6 +30,7 @@
 #include "platform/ui/TextField.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <cctype>
 #include <fstream>
@@ -472,7 +473,7 @@ TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefus
                 png = entry.path();
                 break;
             }
-    if (png.empty()) GTEST_SKIP() << "no PNG of the icon theme";
+    if (png.empty()) PEMLARK_MISSING() << "no PNG of the icon theme";
     open();
     const graphics::Point onCanvas{960, 540};
     const ui::DropOutcome refused =
@@ -512,7 +513,7 @@ TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefus
     test::TempDir temp;
     const std::filesystem::path layerFile = temp.path() / "layer.png";
     std::ofstream(layerFile, std::ios::binary).write(reinterpret_cast<const char*>(encoded->data()), std::streamsize(encoded->size()));
-    if (test::runShell("command -v compare") != 0) GTEST_SKIP() << "no ImageMagick compare";
+    if (test::runShell("command -v compare") != 0) PEMLARK_MISSING() << "no ImageMagick compare";
     std::string out;
     const int differing = test::runShell("compare -metric AE " + test::shellQuoted(png.string()) + " " +
                                              test::shellQuoted(layerFile.string()) + " null: 2>&1",

@@ -22,6 +22,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ class InspectorSession : public test::EditorEditsFixture {};
 TEST_F(InspectorSession, XdotoolDragsPicksTypesAndRecordsAShortcut) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     ui::test::VirtualDisplay display("640x1300x24");
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     auto opened = ui::test::openWindowOn(display, {"inspector session", {400, 1200}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;

@@ -24,6 +24,7 @@
 #include "platform/ui/MediaTime.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -396,7 +397,7 @@ TEST_F(KeyframeRowsTest, RandomDragsKeepEachChannelInOrderAndUndoRestoresIt) {
 // The saved clip, read by sqlite3 and python3's json: a keyframe dragged two frames in "pos" (no
 // "x" or "y" written) and a marker added from the cursor popover.
 TEST_F(KeyframeRowsTest, TheSavedClipHoldsTheDraggedKeyframesAndTheMarkers) {
-    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
     open();
     auto a = addGroup("A");
     setKeyframes(*a, "pos", {0, 4, 9});

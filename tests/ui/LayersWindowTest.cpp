@@ -8,6 +8,7 @@
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -83,7 +84,7 @@ class LayersWindowTest : public test::EditorEditsFixture {};
 TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     ui::test::VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     auto opened = ui::test::openWindowOn(display, {"layers", {300, 400}, false});
     ASSERT_TRUE(opened.ok()) << opened.error().message;

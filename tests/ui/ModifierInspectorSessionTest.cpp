@@ -17,6 +17,7 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ class ModifierInspectorSession : public test::EditorEditsFixture {};
 TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndoneInOneStep) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     ui::test::VirtualDisplay display("640x900x24");
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     auto noise = addLayer<PropertyNoiseEffect>("noise");
     noise->effectTargetId = path->id();

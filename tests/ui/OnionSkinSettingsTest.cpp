@@ -19,6 +19,7 @@
 #include "platform/ui/Label.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -206,7 +207,7 @@ TEST_F(OnionSkinSettingsTest, OutOfPegsButtonsEditThroughTheTransformTool) {
 // The settings reach the preferences file with the project's save, python3's json reads them
 // there, and the next launch's load hands them to the projects it creates.
 TEST_F(OnionSkinSettingsTest, TheSavedPreferencesHoldTheSettingsForTheNextLaunch) {
-    if (test::runShell("command -v python3") != 0) GTEST_SKIP() << "needs python3";
+    if (test::runShell("command -v python3") != 0) PEMLARK_MISSING() << "needs python3";
     open();
     show({1280, 760});
     OnionSkinViewController* popover = openPopover();

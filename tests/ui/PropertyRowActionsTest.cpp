@@ -21,6 +21,7 @@
 #include "platform/ui/MediaTime.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -190,7 +191,7 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinArePositionStepsThatUndoRestores) {
 }
 
 TEST_F(PropertyRowActionsTest, SplitAndJoinReachTheSavedFile) {
-    if (test::runShell("command -v python3") != 0) GTEST_SKIP() << "needs python3";
+    if (test::runShell("command -v python3") != 0) PEMLARK_MISSING() << "needs python3";
     open();
     auto a = addGroup("A");
     setPosition(*a, {0, 4, 9});

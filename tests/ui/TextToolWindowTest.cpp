@@ -14,6 +14,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -91,7 +92,7 @@ protected:
 
 TEST_F(TextToolWindowTest, XdotoolTypesIntoANewTextLayer) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     test::useProgramLook();
     ASSERT_TRUE(openOnDisplay());
 

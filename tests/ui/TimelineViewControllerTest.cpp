@@ -40,6 +40,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -708,7 +709,7 @@ TEST_F(TimelineViewControllerTest, ADrawingDraggedTwoFramesRightIsOneStepAndTheM
 }
 
 TEST_F(TimelineViewControllerTest, TheSavedProjectHoldsTheSpansAndTheTimelineStateOfTheClip) {
-    if (test::runShell("command -v sqlite3 && command -v python3") != 0) GTEST_SKIP() << "needs sqlite3 and python3";
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
     open();
     addTimelineLayer(clip(), "walk", {{1, 4}, {9, 12}});
     show();
