@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -31,6 +32,31 @@ std::filesystem::path baseDirectory(const char* variable, const std::filesystem:
     return ec ? std::filesystem::path("/tmp") : temp;
 }
 
+// The value user-dirs.dirs gives the variable ("$HOME/…" or an absolute path, in double
+// quotes); none when the file or the line is missing or the value is neither.
+std::optional<std::filesystem::path> userDirsEntry(std::string_view variable, const std::filesystem::path& home) {
+    std::ifstream in(userConfigDirectory() / "user-dirs.dirs");
+    std::optional<std::filesystem::path> found;
+    for (std::string line; std::getline(in, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        std::string_view entry = std::string_view(line).substr(start);
+        if (!entry.starts_with(variable) || entry.substr(variable.size(), 2) != "=\"") continue;
+        entry.remove_prefix(variable.size() + 2);
+        const size_t close = entry.find('"');
+        if (close == std::string_view::npos) continue;
+        std::string_view value = entry.substr(0, close);
+        if (value.starts_with("$HOME")) {
+            value.remove_prefix(5);
+            if (!value.empty() && value.front() != '/') continue;
+            found = value.size() <= 1 ? home : home / std::filesystem::path(value.substr(1));
+        } else if (value.starts_with('/')) {
+            found = std::filesystem::path(value);
+        }
+    }
+    return found;
+}
+
 std::filesystem::path systemTemporaryBase() {
     std::filesystem::path base = absoluteVariable("TMPDIR");
     return base.empty() ? std::filesystem::path("/tmp") : base;
@@ -43,6 +69,23 @@ std::filesystem::path userConfigDirectory() { return baseDirectory("XDG_CONFIG_H
 std::filesystem::path userDataDirectory() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
 
 std::filesystem::path userCacheDirectory() { return baseDirectory("XDG_CACHE_HOME", ".cache"); }
+
+std::optional<std::filesystem::path> userHomeDirectory() {
+    if (std::filesystem::path root = absoluteVariable("PEMLARK_HOME"); !root.empty()) return root;
+    if (std::filesystem::path home = absoluteVariable("HOME"); !home.empty()) return home;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> userMediaDirectory(UserMediaDirectory kind) {
+    const std::optional<std::filesystem::path> home = userHomeDirectory();
+    if (!home) return std::nullopt;
+    const bool pictures = kind == UserMediaDirectory::pictures;
+    const std::filesystem::path folder = userDirsEntry(pictures ? "XDG_PICTURES_DIR" : "XDG_VIDEOS_DIR", *home)
+                                             .value_or(*home / (pictures ? "Pictures" : "Videos"));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec) || std::filesystem::equivalent(folder, *home, ec)) return std::nullopt;
+    return folder;
+}
 
 Result<std::filesystem::path> userTemporaryDirectory(std::string_view name) {
     std::filesystem::path dir;

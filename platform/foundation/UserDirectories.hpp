@@ -6,7 +6,9 @@
 // variables are ignored, so that one variable roots every folder (tests use it).
 #include "platform/foundation/Result.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace pemlark {
@@ -18,6 +20,15 @@ namespace pemlark {
 [[nodiscard]] std::filesystem::path userDataDirectory();
 // $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache; the same fallback.
 [[nodiscard]] std::filesystem::path userCacheDirectory();
+
+// The home folder: $PEMLARK_HOME when it is an absolute path, else $HOME; none without either.
+[[nodiscard]] std::optional<std::filesystem::path> userHomeDirectory();
+
+// The desktop's folder for pictures or for videos: the one user-dirs.dirs in the config folder
+// names (XDG_PICTURES_DIR, XDG_VIDEOS_DIR; a leading "$HOME" is the home folder), else Pictures
+// or Videos in the home folder. None when that folder does not exist or is the home itself.
+enum class UserMediaDirectory : uint8_t { pictures, videos };
+[[nodiscard]] std::optional<std::filesystem::path> userMediaDirectory(UserMediaDirectory kind);
 
 // The program's temporary folder for this user: $PEMLARK_HOME/tmp, else "<name>-<uid>" in $TMPDIR
 // (when absolute) or /tmp. Made with mode 0700 when missing. The system's temporary folder is

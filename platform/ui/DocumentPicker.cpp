@@ -22,6 +22,21 @@ std::filesystem::path freeName(const std::filesystem::path& folder, const std::f
     return p;
 }
 
+std::optional<std::filesystem::path>& lastExport() {
+    static std::optional<std::filesystem::path> folder;
+    return folder;
+}
+
+// Where an export's chooser starts when the caller names no folder.
+std::optional<std::filesystem::path> exportStartFolder(const std::vector<std::filesystem::path>& exported) {
+    if (const auto& last = lastExport(); last && fs::itemExists(*last)) return last;
+    const bool video = !exported.empty() && UniformType::ofFile(exported.front()).conforms(UniformType::movie());
+    if (auto media = userMediaDirectory(video ? UserMediaDirectory::videos : UserMediaDirectory::pictures)) return media;
+    if (video)
+        if (auto pictures = userMediaDirectory(UserMediaDirectory::pictures)) return pictures;
+    return userHomeDirectory();
+}
+
 // A private folder of the user's temporary files for opened copies.
 Result<std::filesystem::path> makeInbox() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-inbox-XXXXXX").string();
@@ -80,9 +95,16 @@ std::shared_ptr<DocumentPickerViewController> DocumentPickerViewController::forE
     return std::make_shared<DocumentPickerViewController>(std::move(urls), asCopy);
 }
 
+std::optional<std::filesystem::path> DocumentPickerViewController::lastExportFolder() { return lastExport(); }
+
+void DocumentPickerViewController::setLastExportFolder(std::optional<std::filesystem::path> folder) {
+    lastExport() = std::move(folder);
+}
+
 FileChooserRequest DocumentPickerViewController::request() const {
     FileChooserRequest r;
     r.folder = directoryURL;
+    if (isExporting() && !r.folder) r.folder = exportStartFolder(mExported);
     if (!isExporting()) {
         r.mode = FileChooserMode::open;
         r.multiple = allowsMultipleSelection;
@@ -117,6 +139,7 @@ void DocumentPickerViewController::answered(Result<std::vector<std::filesystem::
     if (isExporting()) {
         auto written = writeChosenCopies(mExported, answer->front(), mExported.size() > 1, mAsCopy);
         if (!written.ok()) return finish(std::nullopt, written.error().message);
+        if (!written->empty()) lastExport() = written->front().parent_path();
         return finish(std::move(*written), std::nullopt);
     }
     if (!mAsCopy) return finish(std::move(*answer), std::nullopt);
@@ -159,7 +182,10 @@ void ActivityViewController::viewDidAppear(bool animated) {
         const auto self = std::static_pointer_cast<ActivityViewController>(weak.lock());
         if (self && self->completionWithItemsHandler) self->completionWithItemsHandler(completed);
     };
-    picker->onPicked = [done](const std::vector<std::filesystem::path>&) { done(true); };
+    picker->onPicked = [weak, done](const std::vector<std::filesystem::path>& saved) {
+        if (const auto self = std::static_pointer_cast<ActivityViewController>(weak.lock())) self->mSaved = saved;
+        done(true);
+    };
     picker->onCancelled = [done] { done(false); };
     present(picker, false);
 }

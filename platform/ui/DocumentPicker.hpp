@@ -4,7 +4,9 @@
 // with the answer. Opening gives the chosen files, as copies in a temporary inbox or in place;
 // exporting writes one file where the user saved it, several into the folder the user chose
 // (a name that is taken gets a number), each copy synced before it is reported; nothing is
-// written anywhere the user did not choose. The share sheet is "save a copy": the save chooser,
+// written anywhere the user did not choose. An export's chooser starts in the folder the last
+// export of this run went to, else in the desktop's Videos folder for a video and its Pictures
+// folder for anything else, else in the home folder. The share sheet is "save a copy": the save chooser,
 // the copy, the outcome (a cancelled share still completes). The photo picker opens images and
 // videos, starting in the Pictures folder. With no chooser on the desktop an alert says so.
 // Main thread only.
@@ -41,8 +43,11 @@ public:
 
     [[nodiscard]] bool isExporting() const { return !mExported.empty(); }
     bool allowsMultipleSelection = false;
-    // Where the chooser starts.
+    // Where the chooser starts; none: as the class comment says.
     std::optional<std::filesystem::path> directoryURL;
+    // The folder the last export of this run was written to; none before the first.
+    [[nodiscard]] static std::optional<std::filesystem::path> lastExportFolder();
+    static void setLastExportFolder(std::optional<std::filesystem::path> folder);
     [[nodiscard]] std::shared_ptr<DocumentPickerDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(std::weak_ptr<DocumentPickerDelegate> delegate) { mDelegate = std::move(delegate); }
     // Besides the delegate: the picked (or written) files, and a cancel.
@@ -70,10 +75,13 @@ class ActivityViewController final : public ViewController {
 public:
     explicit ActivityViewController(std::filesystem::path url);
     std::function<void(bool completed)> completionWithItemsHandler;
+    // Where the copy was saved, once the share completed.
+    [[nodiscard]] const std::vector<std::filesystem::path>& savedFiles() const { return mSaved; }
     void viewDidAppear(bool animated) override;
 
 private:
     std::filesystem::path mUrl;
+    std::vector<std::filesystem::path> mSaved;
     bool mAsked = false;
 };
 

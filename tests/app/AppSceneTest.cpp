@@ -158,11 +158,19 @@ TEST_F(AppSceneTest, OnlyAChangeOfSizeCountsAsAWindowSizeChange) {
 TEST_F(AppSceneTest, AMemoryWarningReachesTheResourceManagerThroughTheFirstScene) {
     launch();
     connect();
-    // Nothing to assert on the manager's side beyond not failing; the delegate answers it.
+    const auto manager = app->engine->resourceManager();
+    ASSERT_FALSE(manager->dateOfPreviousMemoryWarning()) << "no warning yet";
     ui::Application::sendMemoryWarning();
+    const std::optional<Date> first = manager->dateOfPreviousMemoryWarning();
+    ASSERT_TRUE(first) << "the manager handled the warning";
+    // In the background a warning drops every cached resource and pool: nothing is added.
     scene->enterBackground();
+    const int64_t before = manager->memoryUsage();
     ui::Application::sendMemoryWarning();
-    SUCCEED();
+    const std::optional<Date> second = manager->dateOfPreviousMemoryWarning();
+    ASSERT_TRUE(second);
+    EXPECT_GE(second->timeIntervalSince1970, first->timeIntervalSince1970);
+    EXPECT_LE(manager->memoryUsage(), before);
 }
 
 TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace pemlark::ui {
@@ -275,6 +276,7 @@ public:
     }
     void TearDown() override {
         FileChooser::setCurrent(nullptr);
+        DocumentPickerViewController::setLastExportFolder(std::nullopt);
         window.reset();
         testkit::drainAll();
     }
@@ -365,6 +367,7 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInAnInboxOrInPlace) {
 TEST_F(PickerWindow, TheShareSheetSavesACopyAndCompletesAfterAnyOutcome) {
     const auto source = root / "a b.png";
     std::vector<bool> outcomes;
+    std::vector<Paths> savedFiles;
     for (const bool save : {true, false}) {
         chooser->answers = {save ? Paths{root / "shared.png"} : Paths{}};
         auto share = std::make_shared<ActivityViewController>(source);
@@ -372,14 +375,62 @@ TEST_F(PickerWindow, TheShareSheetSavesACopyAndCompletesAfterAnyOutcome) {
         show(share);
         host->dismiss(false);
         for (int i = 0; i < 30; ++i) testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+        savedFiles.push_back(share->savedFiles());
     }
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(savedFiles, (std::vector<Paths>{Paths{root / "shared.png"}, Paths{}})) << "where the copy went";
     EXPECT_EQ(readText(root / "shared.png"), "A");
     // The photo picker asks for images and videos.
     auto photos = std::make_shared<PhotoPickerViewController>(0);
     show(photos);
     EXPECT_EQ(chooser->requests.back().types, (std::vector<std::string>{"public.image", "public.movie"}));
     EXPECT_TRUE(chooser->requests.back().multiple);
+}
+
+// A save chooser starts in the desktop's folder for the kind of file (user-dirs.dirs first),
+// then in the folder the last export went to.
+TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
+    const char* before = std::getenv("PEMLARK_HOME");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("PEMLARK_HOME", root.c_str(), 1);
+    DocumentPickerViewController::setLastExportFolder(std::nullopt);
+    const auto startOf = [&](const std::filesystem::path& file) {
+        chooser->answers = {Paths{}};
+        show(DocumentPickerViewController::forExporting({file}));
+        return chooser->requests.back().folder;
+    };
+    const auto image = root / "a b.png";
+    const auto video = root / "clip.mp4";
+    writeText(video, "V");
+
+    EXPECT_EQ(startOf(image), root) << "no Pictures folder: the home folder";
+    std::filesystem::create_directories(root / "Pictures");
+    std::filesystem::create_directories(root / "Videos");
+    EXPECT_EQ(startOf(image), root / "Pictures");
+    EXPECT_EQ(startOf(video), root / "Videos");
+    // The desktop's own names, in the config folder.
+    std::filesystem::create_directories(root / ".config");
+    std::filesystem::create_directories(root / "Bilder");
+    writeText(root / ".config" / "user-dirs.dirs",
+              "# written by the desktop\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/\"\n");
+    EXPECT_EQ(startOf(image), root / "Bilder");
+    EXPECT_EQ(startOf(video), root / "Bilder") << "a videos folder that is the home itself is none";
+
+    // A save into a folder: the next export starts there, whatever its kind.
+    chooser->answers = {Paths{root / "my folder" / "saved.png"}};
+    show(DocumentPickerViewController::forExporting({image}));
+    EXPECT_EQ(DocumentPickerViewController::lastExportFolder(), root / "my folder");
+    EXPECT_EQ(startOf(video), root / "my folder");
+    // A caller's folder wins.
+    auto named = DocumentPickerViewController::forExporting({image});
+    named->directoryURL = root / "Videos";
+    chooser->answers = {Paths{}};
+    show(named);
+    EXPECT_EQ(chooser->requests.back().folder, root / "Videos");
+
+    DocumentPickerViewController::setLastExportFolder(std::nullopt);
+    if (saved) ::setenv("PEMLARK_HOME", saved->c_str(), 1);
+    else ::unsetenv("PEMLARK_HOME");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 
 #include "TouchWindow.hpp"
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
@@ -41,8 +43,9 @@ TEST(ActionsPopover, SizesFollowGroupsTitleAndDescription) {
     const auto layout = twoGroups()->menuLayout();
     ASSERT_EQ(layout.rows.size(), 5u);
     ASSERT_EQ(layout.separators.size(), 1u);
-    EXPECT_EQ(layout.separators[0], (graphics::Rect{{0, 80}, {230, 1}}));
-    EXPECT_EQ(layout.rows[2].origin.y, 85);
+    EXPECT_EQ(layout.rows[0].origin.y, 8) << "below the top inset";
+    EXPECT_EQ(layout.separators[0], (graphics::Rect{{0, 88}, {230, 1}}));
+    EXPECT_EQ(layout.rows[2].origin.y, 93);
     EXPECT_EQ(ActionsPopover().menuSize().height, 16);
 }
 
@@ -69,7 +72,28 @@ TEST(ActionsPopover, PresentsOnlyWhatItHasAndATapRunsItsActionBeforeTheFade) {
     ASSERT_TRUE(popover);
     screen.window->update();
     EXPECT_EQ(popover->frame().size, (graphics::Size{230, 215}));
-    ASSERT_EQ(menu->rows().size(), 5u);
+    // The rows are the list's cells, one section per group, at the frames of the menu's layout,
+    // with the group separator between the sections.
+    const auto list = menu->collectionView();
+    ASSERT_TRUE(list);
+    const auto rows = menu->rows();
+    ASSERT_EQ(rows.size(), 5u);
+    const auto layout = menu->menuLayout();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE("row " + std::to_string(k));
+        EXPECT_EQ(rows[k]->frame(), layout.rows[k]);
+        EXPECT_EQ(rows[k]->collectionView.lock(), list);
+    }
+    EXPECT_EQ(rows[1]->indexPath, (PMIndexPath{1, 0}));
+    EXPECT_EQ(rows[2]->indexPath, (PMIndexPath{0, 1}));
+    EXPECT_EQ(rows[3]->label()->text(), "Duplicate");
+    size_t separators = 0;
+    for (const auto& [id, view] : list->supplementaryCells())
+        if (view->cellType == CollectionFlowLayout::SEPARATOR_CELL) {
+            ++separators;
+            EXPECT_EQ(view->frame(), (graphics::Rect{{0, 84}, {230, 9}})) << "padding, line, padding after the first group";
+        }
+    EXPECT_EQ(separators, 1u);
     const auto row = root->view()->find("actions.Duplicate");
     ASSERT_TRUE(row);
     const graphics::Point p = row->convertToView(graphics::Point{50, 19}, nullptr);

@@ -157,7 +157,7 @@ TEST_F(Navigation, APictureOfAPageInLightAndDark) {
         nav->view()->setBackgroundColor(themeBackground_2());
         label->setTextColor(themeAssetColor("Foreground"));
         window->layoutIfNeeded();
-        test::writeWindowPicture(*window, dir, std::string("navigation-") + (dark ? "dark" : "light"));
+        test::expectWindowGolden(*window, dir, "toolkit", std::string("navigation-") + (dark ? "dark" : "light"));
     }
 }
 

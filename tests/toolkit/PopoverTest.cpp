@@ -7,7 +7,9 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/PopoverPlacement.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/Application.hpp"
 #include "platform/ui/ViewController.hpp"
+#include "platform/ui/Window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,31 @@ TEST_F(PopoverFixture, PresentedBelowItsSourceWithItsContentAsAChild) {
     ASSERT_TRUE(popover->shapeLayer());
     content->setPreferredContentSize({220, 120});
     EXPECT_EQ(popover->frame().size, (graphics::Size{220, 120})) << "follows its content";
+}
+
+// Under a desktop window's menu bar the content area is smaller than the window: a popover
+// presented from a panel's controller is still hosted by the controller filling that area, not
+// inside the panel.
+TEST_F(PopoverFixture, UnderAMenuBarThePopoverIsHostedByTheControllerFillingTheContentArea) {
+    struct MenuOwner final : ui::ApplicationDelegate {};
+    ui::Application::setDelegate(std::make_shared<MenuOwner>());
+    screen.window->update();
+    ASSERT_TRUE(screen.window->menuBar());
+    ASSERT_EQ(root->view()->bounds().size, screen.window->contentBounds().size);
+    ASSERT_NE(root->view()->bounds().size, screen.window->bounds().size);
+    auto panel = std::make_shared<ui::ViewController>();
+    root->addChild(panel);
+    panel->view()->setFrame({{0, 150}, {400, 100}});
+    root->view()->addSubview(panel->view());
+    panel->didMoveToParent(root.get());
+    popover->sourceView = panel->view();
+    present(*panel, popover, false);
+    screen.window->update();
+    ui::Application::setDelegate(nullptr);
+    EXPECT_EQ(popover->superview(), root->view()) << "hosted over the whole content, not inside the panel";
+    EXPECT_EQ(content->parent(), root);
+    popover->dismiss(false);
+    screen.window->update();
 }
 
 TEST_F(PopoverFixture, AnOutsideTapClosesItAndIsSwallowedButTheOpeningTouchIsNot) {

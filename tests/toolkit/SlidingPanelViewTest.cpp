@@ -195,7 +195,7 @@ TEST_F(SlidingPanels, APictureOfPanelsInLightAndDark) {
         }
         side->present(false);
         bottom->present(false);
-        test::writeWindowPicture(*window, dir, std::string("panels-") + (dark ? "dark" : "light"));
+        test::expectWindowGolden(*window, dir, "toolkit", std::string("panels-") + (dark ? "dark" : "light"));
         for (const auto& p : {side, bottom, hidden}) p->removeFromSuperview();
     }
 }

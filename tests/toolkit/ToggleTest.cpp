@@ -268,7 +268,7 @@ TEST(TogglePicture, OffAndOnInLightAndDark) {
             x += 62;
         }
         window->layoutIfNeeded();
-        test::writeWindowPicture(*window, dir, std::string("toggles_") + (dark ? "dark" : "light"));
+        test::expectWindowGolden(*window, dir, "toolkit", std::string("toggles_") + (dark ? "dark" : "light"));
     }
 }
 

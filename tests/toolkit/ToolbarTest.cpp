@@ -377,7 +377,7 @@ TEST(Toolbar, APictureOfAToolbarInLightAndDark) {
                                                         ToolbarItem::flexibleSpace(),
                                                         ToolbarItem::image(Icon::features_layers.image()),
                                                         ToolbarItem::image(Icon::general_more.image())})});
-            test::writeWindowPicture(*window, dir,
+            test::expectWindowGolden(*window, dir, "toolkit",
                                      std::string("toolbar-") + (dark ? "dark" : "light") + "@" + std::to_string(scale) + "x");
         }
 }

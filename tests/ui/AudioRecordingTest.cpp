@@ -14,6 +14,7 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "platform/media/AudioRecorder.hpp"
 #include "platform/media/WavWriter.hpp"
+#include "platform/ui/AlertController.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
@@ -129,6 +130,38 @@ TEST_F(AudioRecordingTest, NothingRecordsBeforeThePermissionAndARefusalSaysSo) {
     EXPECT_EQ(alerts, 1) << "the refusal's alert";
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(sheet->audioRecordingContext->state, AudioRecordingViewController::State::waitingForPermission);
+}
+
+// Without a microphone the desktop answers at once, while the sheet still loads: the refusal is
+// shown once the sheet is on screen, and its button closes the sheet.
+TEST_F(AudioRecordingTest, NoMicrophoneAnsweredWhileTheSheetLoadsIsShownOnceItAppears) {
+    open();
+    show();
+    Alert::alertsEnabled = true;
+    auto sheet = std::make_shared<AudioRecordingViewController>();
+    sheet->editor = screen->editor;
+    sheet->requestPermission = [](std::function<void(bool)> answer) { answer(false); };
+    sheet->makeRecorder = [this](const std::filesystem::path&, const media::AudioStreamDescription&) {
+        ++recordersMade;
+        return Result<std::unique_ptr<media::AudioRecorder>>(Error::general("no recorder"));
+    };
+    sheet->endAudioRecording = [this] { ++ended; };
+    sheet->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
+    const auto root = window->rootViewController();
+    root->present(sheet, false);
+    window->update();
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(sheet->presentedViewController());
+    Alert::alertsEnabled = false;
+    ASSERT_TRUE(alert && alert->isViewLoaded() && alert->view()->window()) << "the refusal is on screen";
+    EXPECT_EQ(alert->title(), localized("alert.error.no_audio_record_permission.title"));
+    EXPECT_FALSE(sheet->recordButton()->isEnabled());
+    ASSERT_EQ(alert->actions().size(), 1u);
+    alert->performAction(0);
+    EXPECT_TRUE(testkit::drainUntil([&] {
+        wait(0.05);
+        return root->presentedViewController() != sheet;
+    })) << "its button closes the sheet";
+    EXPECT_EQ(recordersMade, 0);
 }
 
 TEST_F(AudioRecordingTest, ARecorderThatFailsEndsTheAttemptOrLetsTheUserTryAgain) {

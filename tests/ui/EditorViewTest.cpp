@@ -298,10 +298,19 @@ TEST_F(EditorViewTest, AtMostSevenHundredFortyFourPointsOnlyTheMenuButtonShows) 
 TEST_F(EditorViewTest, TheActionsPopoverOutlivingItsScreenDoesNothing) {
     open();
     const auto popover = screen->makeActionsPopover(true);
+    const std::weak_ptr<ui::ViewController> shown = screen;
     close();
+    ASSERT_TRUE(shown.expired()) << "the menu's actions hold their screen weakly";
+    size_t pressed = 0;
     for (const ActionsPopover::Group& group : popover->actions)
-        for (const ActionsPopover::Action& action : group.actions) action.onPress();
-    SUCCEED();
+        for (const ActionsPopover::Action& action : group.actions) {
+            SCOPED_TRACE(action.title);
+            action.onPress();
+            dispatch::drainMainQueue();
+            ++pressed;
+            EXPECT_TRUE(shown.expired()) << "nothing brings the screen back";
+        }
+    EXPECT_GE(pressed, 4u) << "export, the guides and the project's actions were all pressed";
 }
 
 TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheCanvas) {

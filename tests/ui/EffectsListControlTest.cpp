@@ -293,7 +293,7 @@ TEST_F(EffectsList, PicturedInLightAndDark) {
         state().selectedEffect = GUID("A");
         host->root().refresh();
         host->update();
-        test::writeWindowPicture(*host->window, test::pictureFolder(temp.path()),
+        test::expectWindowGolden(*host->window, test::pictureFolder(temp.path()), "inspector",
                                  std::string("inspector-effects-list") + (t == Theme::dark ? "-dark" : "-light"));
     }
 }

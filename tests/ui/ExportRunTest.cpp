@@ -142,7 +142,12 @@ TEST_F(ExportRunTest, TheExportButtonStartsOneRunWhoseFileIsSavedAndTheExportFol
     EXPECT_EQ(test::runShell("gifsicle --info " + test::shellQuoted((saved / "Loop.gif").string()) + " >/dev/null"), 0)
         << "the saved copy is a GIF others read";
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the folder goes with every file in it";
-    EXPECT_TRUE(notifiedAlerts.empty());
+    // Without the desktop's notifications, an alert that closes itself says where the file went.
+    ASSERT_TRUE(settleUntil([&] { return !notifiedAlerts.empty(); }));
+    ASSERT_EQ(notifiedAlerts.size(), 1u);
+    EXPECT_EQ(notifiedAlerts[0]->title(), localized("export.saved.title"));
+    EXPECT_EQ(notifiedAlerts[0]->message(), (saved / "Loop.gif").string());
+    EXPECT_TRUE(notifiedAlerts[0]->actions().empty()) << "it closes itself";
     EXPECT_TRUE(exportScreen->updateTimer->enabled());
     EXPECT_TRUE(ed().canvas()->renderTimer()->enabled()) << "the end of a run lets the editor canvas render";
     // The export screen appeared again as the progress screen went: the project still does not save.

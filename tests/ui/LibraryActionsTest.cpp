@@ -30,6 +30,7 @@
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/ui/TouchDrag.hpp"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ protected:
         const auto file = dir / (name + ".png");
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
         EXPECT_EQ(test::runShell("pngcheck -q " + test::shellQuoted(file.string())), 0) << name;
+        testkit::expectGoldenPicture("library", name, *png);
     }
 
     dispatch::ManualClock clock;

@@ -128,12 +128,13 @@ void ColorButtonView::setGradient(const std::vector<RGBAColor>& colors) {
 
 std::shared_ptr<ListCellView> ListCellView::make(graphics::Rect frame) {
     auto cell = std::make_shared<ListCellView>(frame);
+    cell->setUp();
     cell->buildStack();
     return cell;
 }
 
 ListCellView::ListCellView(graphics::Rect frame)
-    : ui::View(frame),
+    : CollectionViewProCell(frame),
       touchDownHighlightColor(theme::colors().accent_3),
       selectionHighlightColor(theme::colors().accent_3),
       mImageView(std::make_shared<ui::ImageView>()),
@@ -164,7 +165,7 @@ void ListCellView::buildStack() {
 }
 
 void ListCellView::geometryDidChange() {
-    ui::View::geometryDidChange();
+    CollectionViewProCell::geometryDidChange();
     if (mIconWidth && mIconWidth->constant() != bounds().size.height) mIconWidth->setConstant(bounds().size.height);
 }
 
@@ -178,25 +179,25 @@ void ListCellView::saveDefaultBackground() {
 }
 
 void ListCellView::setSelected(bool selected, bool secondary) {
-    (void)secondary;
+    CollectionViewProCell::setSelected(selected, secondary);
     saveDefaultBackground();
     setBackgroundColor(selected ? std::optional<ui::Color>(selectionHighlightColor) : mDefaultBackgroundColor);
     mSelected = selected;
 }
 
 void ListCellView::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::View::touchesBegan(touches, event);
+    CollectionViewProCell::touchesBegan(touches, event);
     saveDefaultBackground();
     setBackgroundColor(touchDownHighlightColor);
 }
 
 void ListCellView::touchesEnded(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::View::touchesEnded(touches, event);
+    CollectionViewProCell::touchesEnded(touches, event);
     if (!mSelected) setBackgroundColor(mDefaultBackgroundColor);
 }
 
 void ListCellView::touchesCancelled(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::View::touchesCancelled(touches, event);
+    CollectionViewProCell::touchesCancelled(touches, event);
     if (!mSelected) setBackgroundColor(mDefaultBackgroundColor);
 }
 

@@ -4,6 +4,7 @@
 // colour or a diagonal gradient, and the standard list row (an icon and a title, highlighted while
 // touched and when selected). Main thread only.
 #include "engine/foundation/Color.hpp"
+#include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "platform/ui/Color.hpp"
 #include "platform/ui/View.hpp"
 
@@ -66,10 +67,11 @@ private:
     std::weak_ptr<ui::GradientLayer> mGradientLayer;
 };
 
-// The row of lists and action menus. Selection is as the collection view sets it.
-class ListCellView : public ui::View {
+// The row of lists and action menus, a collection view cell. Selection is as the collection view
+// sets it.
+class ListCellView : public CollectionViewProCell {
 public:
-    // Made with its stack of icon and title; use through std::make_shared.
+    // Set up as a cell (its tap recogniser) with its stack of icon and title.
     static std::shared_ptr<ListCellView> make(graphics::Rect frame = {});
     explicit ListCellView(graphics::Rect frame = {});
 
@@ -77,7 +79,7 @@ public:
     ui::Color selectionHighlightColor;
     [[nodiscard]] bool isSelected() const { return mSelected; }
     // The secondary flag is ignored.
-    void setSelected(bool selected, bool secondary = false);
+    void setSelected(bool selected, bool secondary = false) override;
     // Subclasses change the row's side margins.
     [[nodiscard]] virtual ui::EdgeInsets stackInsets() const { return {0, 8, 0, 8}; }
 
@@ -92,7 +94,8 @@ public:
 
 protected:
     void geometryDidChange() override;
-    // Adds the stack of icon and title; once the cell is shared (make does it).
+    // Adds the stack of icon and title; once the cell is shared (make does it). A row nested in
+    // another cell calls only this, leaving taps to that cell.
     void buildStack();
 
 private:

@@ -2,13 +2,16 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/toolkit/collection/CollectionAnimation.hpp"
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ScrollView.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace pemlark {
 namespace {
@@ -18,26 +21,54 @@ constexpr double DESCRIPTION_GAP = 2;
 constexpr double DESCRIPTION_HEIGHT = 20;
 constexpr double ROW_SIDE_MARGIN_WITHOUT_ICON = 8;
 
-// Taps on a row reach the menu through the row's index.
-class ActionRow final : public ListCellView {
-public:
-    using ListCellView::ListCellView;
-    static std::shared_ptr<ActionRow> make(graphics::Rect frame) {
-        auto row = std::make_shared<ActionRow>(frame);
-        row->buildStack();
-        return row;
-    }
-    std::function<void()> onTap;
-
-    void touchesEnded(const ui::TouchSet& touches, const ui::TouchEvent& event) override {
-        ListCellView::touchesEnded(touches, event);
-        if (!onTap || touches.empty()) return;
-        const graphics::Point p = touches.front()->location(this);
-        if (p.x >= 0 && p.y >= 0 && p.x < bounds().size.width && p.y < bounds().size.height) onTap();
-    }
-};
+constexpr const char* ACTION_CELL = "cell";
 
 }  // namespace
+
+// The menu's list: sections are groups, items their actions, rows as wide as the menu.
+class ActionsPopoverList final : public CollectionViewProDataSource,
+                                 public CollectionViewProDelegate,
+                                 public CollectionFlowLayoutDelegate {
+public:
+    explicit ActionsPopoverList(ActionsPopover& menu) : mMenu(menu) {}
+
+    int64_t numberOfSections(CollectionViewPro&) override { return int64_t(mMenu.actions.size()); }
+    int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t section) override {
+        if (section < 0 || size_t(section) >= mMenu.actions.size()) return 0;
+        return int64_t(mMenu.actions[size_t(section)].actions.size());
+    }
+    // Stable per position, so a reload keeps each row's cell.
+    GUID collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) override {
+        return GUID("action_" + std::to_string(indexPath.section) + "_" + std::to_string(indexPath.item));
+    }
+    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& list,
+                                                                         PMIndexPath indexPath) override {
+        auto cell = list.dequeueReusableCell(ACTION_CELL, indexPath);
+        if (auto* row = dynamic_cast<ListCellView*>(cell.get()); row && indexPath.section >= 0 && indexPath.item >= 0)
+            mMenu.configureRow(*row, size_t(indexPath.section), size_t(indexPath.item));
+        return cell;
+    }
+    void collectionViewProDidTap(CollectionViewPro&, CollectionViewProCell& cell) override {
+        if (cell.indexPath.section < 0 || cell.indexPath.item < 0) return;
+        mMenu.tap(size_t(cell.indexPath.section), size_t(cell.indexPath.item));
+    }
+
+    double contentWidth(CollectionFlowLayout&) override { return mMenu.options.width; }
+    graphics::Size sizeForItem(PMIndexPath) override { return {mMenu.options.width, mMenu.options.actionHeight}; }
+    bool collectionFlowLayoutShouldShowSeparatorAfterSection(int64_t section) override {
+        return section + 1 < int64_t(mMenu.actions.size());
+    }
+    double collectionFlowLayoutSeparatorPaddingAfterSection(int64_t) override { return mMenu.options.separatorPadding; }
+    double collectionFlowLayoutSeparatorLineHeightAfterSection(int64_t) override { return mMenu.options.separatorHeight; }
+
+private:
+    ActionsPopover& mMenu;  // owns this list
+};
+
+ActionsPopover::ActionsPopover() : mList(std::make_shared<ActionsPopoverList>(*this)) {}
+
+ActionsPopover::~ActionsPopover() = default;
+
 
 void ActionsPopover::addGroupIfNotEmpty(std::vector<Action> group) {
     if (!group.empty()) actions.push_back({std::move(group)});
@@ -61,7 +92,7 @@ graphics::Size ActionsPopover::menuSize() const {
 
 ActionsPopover::MenuLayout ActionsPopover::menuLayout() const {
     MenuLayout layout;
-    double y = 0;  // the list's content starts below its top inset
+    double y = options.topInset;
     for (size_t g = 0; g < actions.size(); ++g) {
         for (size_t i = 0; i < actions[g].actions.size(); ++i) {
             layout.rows.push_back({{0, y}, {options.width, options.actionHeight}});
@@ -125,64 +156,57 @@ std::shared_ptr<ui::View> ActionsPopover::loadView() {
             });
         }
     }
-    mList = ui::ScrollView::make({});
-    mList->setBackgroundColor(ui::Color::clear());
-    mList->setAlwaysBounceVertical(false);
-    mList->setContentInset({options.topInset, 0, options.bottomInset, 0});
-    view->addSubview(mList);
-    ui::fill(view, mList, {header, 0, 0, 0});
+    auto layout = std::make_unique<CollectionFlowLayout>();
+    layout->delegate = mList;
+    auto list = CollectionViewPro::make({}, std::move(layout), std::make_unique<CollectionFadeAnimation>());
+    list->setBackgroundColor(ui::Color::clear());
+    list->setBounceVertical(false);
+    list->contentInset = {options.topInset, 0, options.bottomInset, 0};
+    list->registerCell(ACTION_CELL, [] { return ListCellView::make(); });
+    list->dataSource = mList;
+    list->delegate = mList;
+    list->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->addSubview(list);
+    ui::fill(view, list, {header, 0, 0, 0});
+    mCollectionView = list;
     return view;
 }
 
 void ActionsPopover::viewDidLayoutSubviews() {
     if (mDidPerformInitialLayout) return;
     mDidPerformInitialLayout = true;
-    reloadRows();
+    if (const auto list = collectionView()) list->reloadData(false);
 }
 
-void ActionsPopover::reloadRows() {
-    for (const auto& row : mRows) row->removeFromSuperview();
-    mRows.clear();
-    const MenuLayout layout = menuLayout();
-    const auto& c = theme::colors();
-    const ui::Color tint = options.tintColor.value_or(c.foreground);
-    size_t k = 0;
-    for (size_t g = 0; g < actions.size(); ++g)
-        for (size_t i = 0; i < actions[g].actions.size(); ++i, ++k) {
-            auto row = ActionRow::make(layout.rows[k]);
-            row->setBackgroundColor(ui::Color::clear());
-            mList->addSubview(row);
-            const std::weak_ptr<ActionsPopover> weak = std::static_pointer_cast<ActionsPopover>(shared_from_this());
-            row->onTap = [weak, g, i] {
-                if (const auto self = weak.lock()) self->tap(g, i);
-            };
-            mRows.push_back(row);
-        }
-    k = 0;
-    for (size_t g = 0; g < actions.size(); ++g)
-        for (size_t i = 0; i < actions[g].actions.size(); ++i, ++k) {
-            const Action& action = actions[g].actions[i];
-            ListCellView& row = *mRows[k];
-            row.label()->setText(localized(action.title));
-            row.label()->setFont(options.font ? options.font : theme::fontPrimary());
-            row.label()->setTextColor(tint);
-            row.label()->setTextAlignment(options.textAlignment);
-            row.label()->setAdjustsFontSizeToFitWidth(true);
-            row.label()->setMinimumScaleFactor(0.5);
-            row.imageView()->setImage(action.icon);
-            row.imageView()->setHidden(!action.icon);
-            row.imageView()->setTintColor(tint);
-            row.setAccessibilityIdentifier("actions." + action.title);
-            const double side = action.icon ? 0 : ROW_SIDE_MARGIN_WITHOUT_ICON;
-            row.setStackMargins({0, side, 0, side});
-        }
-    for (const graphics::Rect& r : layout.separators) {
-        auto line = std::make_shared<ui::View>(r);
-        line->setBackgroundColor(c.separator);
-        mList->addSubview(line);
-    }
-    const graphics::Size size = menuSize();
-    mList->setContentSize({size.width, layout.rows.empty() ? 0 : layout.rows.back().maxY()});
+void ActionsPopover::configureRow(ListCellView& row, size_t group, size_t index) const {
+    if (group >= actions.size() || index >= actions[group].actions.size()) return;
+    const Action& action = actions[group].actions[index];
+    const ui::Color tint = options.tintColor.value_or(theme::colors().foreground);
+    row.label()->setText(localized(action.title));
+    row.label()->setFont(options.font ? options.font : theme::fontPrimary());
+    row.label()->setTextColor(tint);
+    row.label()->setTextAlignment(options.textAlignment);
+    row.label()->setAdjustsFontSizeToFitWidth(true);
+    row.label()->setMinimumScaleFactor(0.5);
+    row.imageView()->setImage(action.icon);
+    row.imageView()->setHidden(!action.icon);
+    row.imageView()->setTintColor(tint);
+    row.setBackgroundColor(ui::Color::clear());
+    row.setAccessibilityIdentifier("actions." + action.title);
+    const double side = action.icon ? 0 : ROW_SIDE_MARGIN_WITHOUT_ICON;
+    row.setStackMargins({0, side, 0, side});
+}
+
+std::vector<std::shared_ptr<ListCellView>> ActionsPopover::rows() const {
+    std::vector<std::shared_ptr<ListCellView>> out;
+    const auto list = collectionView();
+    if (!list) return out;
+    for (const auto& [id, cell] : list->cells())
+        if (auto row = std::dynamic_pointer_cast<ListCellView>(cell)) out.push_back(std::move(row));
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return std::pair(a->indexPath.section, a->indexPath.item) < std::pair(b->indexPath.section, b->indexPath.item);
+    });
+    return out;
 }
 
 void ActionsPopover::tap(size_t group, size_t index) {

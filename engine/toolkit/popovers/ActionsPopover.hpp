@@ -1,8 +1,8 @@
 #pragma once
 // The program's menu: named actions with optional icons in groups divided by thin lines, under an
 // optional title and description, presented in a Popover. A tap runs the action and closes the
-// menu. The rows are laid out as values (menuLayout) and shown as list rows in a scroll view.
-// Main thread only.
+// menu. The rows are list cells in a collection view with a flow layout, one section per group;
+// menuLayout gives the frames it lays them out at. Main thread only.
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "platform/ui/Color.hpp"
 #include "platform/ui/Label.hpp"
@@ -18,9 +18,10 @@ namespace pemlark {
 
 namespace ui {
 class Image;
-class ScrollView;
 }  // namespace ui
 
+class ActionsPopoverList;
+class CollectionViewPro;
 class ListCellView;
 
 class ActionsPopover : public ui::ViewController {
@@ -64,25 +65,33 @@ public:
     [[nodiscard]] double headerHeight() const;
     // Width × header + insets + separators between groups + rows.
     [[nodiscard]] graphics::Size menuSize() const;
-    // Each row's frame in the list's content, groups in order, and the separators' between them.
+    // Each row's frame in the list's content (the first below the top inset), groups in order,
+    // and the separators' lines between them.
     struct MenuLayout {
         std::vector<graphics::Rect> rows;
         std::vector<graphics::Rect> separators;
     };
     [[nodiscard]] MenuLayout menuLayout() const;
-    // Runs the action, then closes the menu.
+    // Runs the action, then closes the menu; nothing for an index outside the menu.
     void tap(size_t group, size_t index);
-    [[nodiscard]] const std::vector<std::shared_ptr<ListCellView>>& rows() const { return mRows; }
+    // The list, once the view has loaded.
+    [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
+    // The live rows, groups and actions in order.
+    [[nodiscard]] std::vector<std::shared_ptr<ListCellView>> rows() const;
+    // Fills a row with the action at (group, index); a row of no action stays as it is.
+    void configureRow(ListCellView& row, size_t group, size_t index) const;
+
+    ActionsPopover();
+    ~ActionsPopover() override;
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
     void viewDidLayoutSubviews() override;
 
 private:
-    void reloadRows();
-
-    std::shared_ptr<ui::ScrollView> mList;
-    std::vector<std::shared_ptr<ListCellView>> mRows;
+    // The list's data source and delegates; it holds the menu weakly.
+    std::shared_ptr<ActionsPopoverList> mList;
+    std::weak_ptr<CollectionViewPro> mCollectionView;
     bool mDidPerformInitialLayout = false;
 };
 

@@ -293,7 +293,8 @@ void present(ui::ViewController& presenter, const std::shared_ptr<Popover>& popo
     std::shared_ptr<ui::Window> window = presenter.isViewLoaded() ? presenter.view()->window() : nullptr;
     if (!window) window = getWindow();
     if (!window) return;
-    const graphics::Size windowSize = window->bounds().size;
+    // The ancestor that fills the window's content area, below a desktop window's menu bar.
+    const graphics::Size windowSize = window->contentBounds().size;
     ui::ViewController* host = &presenter;
     while (host->view()->bounds().size != windowSize && host->parent()) host = host->parent().get();
     if (host->view()->bounds().size != windowSize) host = &presenter;

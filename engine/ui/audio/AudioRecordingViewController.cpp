@@ -211,16 +211,29 @@ void AudioRecordingViewController::requestRecordingPermission() {
         const auto s = weak.lock();
         if (!s) return;
         if (!granted) {
-            const std::weak_ptr<AudioRecordingViewController> screen = s;
-            (void)Alert::info(localized("alert.error.no_audio_record_permission.title"),
-                              localized("alert.error.no_audio_record_permission.message"), std::nullopt, s.get(), [screen] {
-                                  if (const auto r = screen.lock()) r->dismiss(true);
-                              });
+            if (s->mHasAppeared) s->showPermissionRefused();
+            else s->mRefusalPending = true;
             return;
         }
         if (s->audioRecordingContext) s->audioRecordingContext->state = State::waitingToRecord;
         s->updateControls();
     });
+}
+
+void AudioRecordingViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    mHasAppeared = true;
+    if (!mRefusalPending) return;
+    mRefusalPending = false;
+    showPermissionRefused();
+}
+
+void AudioRecordingViewController::showPermissionRefused() {
+    const std::weak_ptr<AudioRecordingViewController> screen = self();
+    (void)Alert::info(localized("alert.error.no_audio_record_permission.title"),
+                      localized("alert.error.no_audio_record_permission.message"), std::nullopt, this, [screen] {
+                          if (const auto r = screen.lock()) r->dismiss(true);
+                      });
 }
 
 void AudioRecordingViewController::updateControls() {

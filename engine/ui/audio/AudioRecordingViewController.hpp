@@ -110,10 +110,17 @@ public:
 
 protected:
     void viewDidLoad() override;
+    // Shows a refusal that was answered before the sheet was on screen.
+    void viewDidAppear(bool animated) override;
 
 private:
     [[nodiscard]] std::shared_ptr<AudioRecordingViewController> self();
+    // The refusal's alert; its button closes the sheet.
+    void showPermissionRefused();
 
+    // An answer can come while the sheet loads, before it has a window to present from.
+    bool mHasAppeared = false;
+    bool mRefusalPending = false;
     std::shared_ptr<RenderTimer> mTimer;
     std::weak_ptr<ui::StackView> mStack;
     std::weak_ptr<TextField> mClipNameInput;

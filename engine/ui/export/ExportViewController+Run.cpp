@@ -14,6 +14,7 @@
 #include "engine/toolkit/extensions/Share.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/ui/AlertController.hpp"
+#include "platform/ui/DesktopNotification.hpp"
 #include "platform/ui/DocumentPicker.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/io/export/GifExporter.hpp"
@@ -33,6 +34,9 @@
 
 namespace pemlark {
 namespace {
+
+// Where the desktop has no notifications, the saved export's alert stays this long.
+constexpr double SAVED_ALERT_SECONDS = 3;
 
 // Awaits the exporter; the result reaches the screen only while it exists.
 dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportContext context,
@@ -123,6 +127,8 @@ std::shared_ptr<const IExporter> ExportViewController::makeExporter() const {
 
 void ExportViewController::startExport() {
     if (exportProgress || !exportClipsContext) return;
+    // The saved export's self-closing alert gives way to the new run's progress screen.
+    if (const auto shown = presentedViewController(); shown && shown == mSavedAlert.lock()) dismiss(false);
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
     if (!editor) return;
     if (const std::shared_ptr<Editor>& ed = editor->editor(); ed && ed->canvas()) {
@@ -181,9 +187,12 @@ void ExportViewController::shareAgain(const std::filesystem::path& fileURL, cons
     const std::weak_ptr<ui::ViewController> weakPresenter = presenter;
     (void)Share::share(fileURL, *presenter,
                        [weak, weakPresenter, fileURL](std::shared_ptr<ui::ActivityViewController> sheet, bool completed) {
-                           const auto report = [weak, weakPresenter, fileURL, completed] {
+                           std::vector<std::filesystem::path> saved;
+                           if (sheet && completed) saved = sheet->savedFiles();
+                           const auto report = [weak, weakPresenter, fileURL, completed, saved] {
                                const auto s = weak.lock();
                                const auto presenter = weakPresenter.lock();
+                               if (s) s->mSavedExport = saved;
                                if (s && presenter) s->onShareCompleted(completed, fileURL, presenter);
                            };
                            // The sheet goes first, so that the alert or the end of the run finds
@@ -197,7 +206,10 @@ void ExportViewController::shareAgain(const std::filesystem::path& fileURL, cons
 void ExportViewController::onShareCompleted(bool completed, const std::filesystem::path& fileURL,
                                             const std::shared_ptr<ui::ViewController>& presenter) {
     if (completed) {
-        finishExport({});
+        const std::weak_ptr<ExportViewController> weak = self();
+        finishExport([weak] {
+            if (const auto s = weak.lock()) s->announceSavedExport(s->mSavedExport);
+        });
         return;
     }
     const std::weak_ptr<ExportViewController> weak = self();
@@ -213,6 +225,17 @@ void ExportViewController::onShareCompleted(bool completed, const std::filesyste
                           if (const auto s = weak.lock()) s->finishExport({});
                       }});
     Alert::presentOrNotify(alert, *presenter, true);
+}
+
+void ExportViewController::announceSavedExport(const std::vector<std::filesystem::path>& saved) {
+    if (saved.empty()) return;
+    std::string where;
+    for (const std::filesystem::path& file : saved) where += (where.empty() ? "" : "\n") + file.string();
+    const std::weak_ptr<ExportViewController> weak = self();
+    ui::postDesktopNotification(localized("export.saved.title"), where, [weak, where](const Status& sent) {
+        if (sent.ok()) return;
+        if (const auto s = weak.lock()) s->mSavedAlert = Alert::info(localized("export.saved.title"), where, SAVED_ALERT_SECONDS, s.get());
+    });
 }
 
 void ExportViewController::finishExport(std::function<void()> then) {

@@ -213,13 +213,19 @@ public:
     // A file goes to the share sheet over the progress screen; a failure ends the run and then
     // reports it. The update timer runs again.
     void handleExportResult(const ExportResult& result);
-    // A completed share ends the run; a dismissed sheet asks whether to save or discard the file.
+    // A completed share ends the run and says where the file was saved; a dismissed sheet asks
+    // whether to save or discard the file.
     void onShareCompleted(bool completed, const std::filesystem::path& fileURL,
                           const std::shared_ptr<ui::ViewController>& presenter);
     void shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter);
     // Ends the run: the editor canvas renders again, the export folder is deleted with every file
     // in it, and the progress screen goes; then the continuation runs.
     void finishExport(std::function<void()> then);
+    // Where the completed share saved the file: a desktop notification, or an alert that closes
+    // itself where the desktop has no notifications.
+    void announceSavedExport(const std::vector<std::filesystem::path>& saved);
+    // What the last completed share saved.
+    [[nodiscard]] const std::vector<std::filesystem::path>& savedExport() const { return mSavedExport; }
     // Nothing for a cancelled export; otherwise the failed-export alert.
     void showExportFailedAlert(ExportError error);
     // The exporter of the selected tab, its settings filled in; every preview render asks for one.
@@ -247,6 +253,8 @@ private:
     AutoremovedObservers mObservations;
     graphics::Size mPreviousViewSize;
     int64_t mControlRefreshCount = 0;
+    std::vector<std::filesystem::path> mSavedExport;
+    std::weak_ptr<ui::ViewController> mSavedAlert;
 };
 
 }  // namespace pemlark

@@ -1,21 +1,25 @@
 #pragma once
 // What the tests of screens share: the look the program runs with (Adwaita's icons, the engine's
 // SVG rasteriser) and headless pictures written where they can be looked at
-// ($PEMLARK_UI_SCREEN_DIR when set) and checked by pngcheck.
+// ($PEMLARK_UI_SCREEN_DIR when set), checked by pngcheck and compared with golden pictures.
 #include "engine/root/EngineSvgRasterizer.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/IconTheme.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/GoldenPicture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pemlark::test {
 
@@ -49,6 +53,19 @@ inline void writeWindowPicture(ui::Window& window, const std::filesystem::path& 
         std::string out;
         EXPECT_EQ(runShell("pngcheck -q " + shellQuoted(file.string()), &out), 0) << out;
     }
+}
+
+// Writes the window's picture as writeWindowPicture does and compares it with its golden picture
+// tests/fixtures/golden/<folder>/<name>.png, within that check's tolerance.
+inline void expectWindowGolden(ui::Window& window, const std::filesystem::path& dir, const std::string& folder,
+                               const std::string& name) {
+    writeWindowPicture(window, dir, name);
+    std::ifstream in(dir / (name + ".png"), std::ios::binary);
+    const std::vector<char> chars((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::byte> png(chars.size());
+    std::transform(chars.begin(), chars.end(), png.begin(), [](char c) { return std::byte(static_cast<unsigned char>(c)); });
+    ASSERT_FALSE(png.empty()) << name;
+    testkit::expectGoldenPicture(folder, name, png);
 }
 
 }  // namespace pemlark::test

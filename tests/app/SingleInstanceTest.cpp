@@ -1,0 +1,125 @@
+// The hand-over socket's guards: a connection from another user is refused unread, and a
+// hand-over longer than the cap keeps only the whole paths within it.
+#include "app/SingleInstance.hpp"
+
+#include "tests/testkit/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pemlark {
+namespace {
+
+constexpr auto HANDOVER_LIMIT = std::chrono::seconds(60);
+constexpr uid_t OTHER_USER = 65534;  // nobody
+constexpr gid_t OTHER_GROUP = 65534;
+
+// What the listener heard, one list of files per hand-over.
+struct HeardHandOvers {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::vector<std::filesystem::path>> received;
+
+    void listen(SingleInstance& instance) {
+        instance.listen([this](std::vector<std::filesystem::path> files) {
+            std::lock_guard lock(mutex);
+            received.push_back(std::move(files));
+            arrived.notify_all();
+        });
+    }
+    [[nodiscard]] bool waitFor(size_t count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, HANDOVER_LIMIT, [&] { return received.size() >= count; });
+    }
+};
+
+// In a forked child running as another user: connects to the socket and sends the message.
+// The child's exit status: 0 when it was sent, 1 when it could not become the other user, 2
+// when it could not connect or send.
+int sendAsAnotherUser(const std::filesystem::path& socketPath, const std::string& message) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(OTHER_GROUP) != 0 || ::setuid(OTHER_USER) != 0) ::_exit(1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+        if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size())) ::_exit(2);
+        ::close(fd);
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SingleInstanceGuards, AnotherUsersHandOverIsRefusedAndOursStillArrives) {
+    if (::geteuid() != 0) {
+        std::printf("skipped: needs root\n");
+        return;
+    }
+    pemlark::testing::TempDirectory dir;
+    // Open to the other user, so that only the peer check stands in its way.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const auto socket = dir.path() / "s.sock";
+    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(dir.path() / "lock", socket);
+    ASSERT_TRUE(instance && *instance);
+    ASSERT_EQ(::chmod(socket.c_str(), 0777), 0);
+    HeardHandOvers heard;
+    heard.listen(**instance);
+
+    ASSERT_EQ(sendAsAnotherUser(socket, std::string("/elsewhere/evil.fmproj") + '\0'), 0)
+        << "the other user reached the socket";
+    // Connections are taken in turn: when ours arrives, the other one has been dealt with.
+    ASSERT_TRUE(SingleInstance::handOver(socket, {"/mine.fmproj"}));
+    ASSERT_TRUE(heard.waitFor(1));
+    instance->reset();  // joins the listener: nothing more can arrive
+    ASSERT_EQ(heard.received.size(), 1u) << "only our hand-over reached the program";
+    EXPECT_EQ(heard.received[0], (std::vector<std::filesystem::path>{"/mine.fmproj"}));
+}
+
+TEST(SingleInstanceGuards, AHandOverPastTheCapKeepsTheWholePathsWithinIt) {
+    pemlark::testing::TempDirectory dir;
+    const auto socket = dir.path() / "s.sock";
+    Result<std::unique_ptr<SingleInstance>> instance = SingleInstance::claim(dir.path() / "lock", socket);
+    ASSERT_TRUE(instance && *instance);
+    HeardHandOvers heard;
+    heard.listen(**instance);
+
+    // Two paths of 0.6 MiB: the second crosses the cap and is cut, so it is dropped whole.
+    const size_t half = SingleInstance::MAX_HANDOVER_BYTES * 6 / 10;
+    const std::filesystem::path first = "/" + std::string(half, 'a');
+    const std::filesystem::path second = "/" + std::string(half, 'b');
+    // The listener stops reading at the cap, so the sender may be told the rest did not go.
+    (void)SingleInstance::handOver(socket, {first, second});
+    ASSERT_TRUE(heard.waitFor(1));
+    {
+        std::lock_guard lock(heard.mutex);
+        ASSERT_EQ(heard.received[0].size(), 1u) << "the cut path is not handed on";
+        EXPECT_EQ(heard.received[0][0], first);
+    }
+
+    // A path exactly filling the cap with its terminator arrives whole, and the listener goes on.
+    const std::filesystem::path full = "/" + std::string(SingleInstance::MAX_HANDOVER_BYTES - 2, 'c');
+    ASSERT_TRUE(SingleInstance::handOver(socket, {full}));
+    ASSERT_TRUE(heard.waitFor(2));
+    std::lock_guard lock(heard.mutex);
+    ASSERT_EQ(heard.received[1].size(), 1u);
+    EXPECT_EQ(heard.received[1][0].string().size(), SingleInstance::MAX_HANDOVER_BYTES - 1);
+}
+
+}  // namespace
+}  // namespace pemlark
