@@ -72,12 +72,17 @@ std::shared_ptr<BrushCollection> readCollection(const std::filesystem::path& fil
 
 void appendCollectionsOnDisk(BrushLibrary& library) {
     for (const std::filesystem::path& file : FileIO::getURLs(BrushManager::collectionsDir())) {
-        const BrushCollectionHandle handle{GUID(file.filename().string())};
+        const std::string name = file.filename().string();
+        // Temporaries of writers and anything that is no plain file are no collections.
+        if (name.empty() || name[0] == '.' || !FileIO::fileNameForId(name) || !std::filesystem::is_regular_file(file))
+            continue;
+        const BrushCollectionHandle handle{GUID(name)};
         if (std::find(library.collections.begin(), library.collections.end(), handle) != library.collections.end())
             continue;
-        // Only a readable collection document filed under its own id.
-        const std::shared_ptr<BrushCollection> collection = readCollection(file);
-        if (collection && collection->id() == handle.id()) library.collections.push_back(handle);
+        // The user's collection is listed whatever its state: a damaged one is kept in Damaged
+        // first and loads as damaged; one filed under another id takes its file's.
+        if (!readCollection(file)) keepDamagedCopy(file, "Collections", "not a readable collection document");
+        library.collections.push_back(handle);
     }
 }
 
@@ -191,7 +196,10 @@ void BrushManager::load() {
             mSharedLibrary->brushLibrary.set(std::move(**decoded));
             return;
         }
-        if (!decoded) brushstore::keepDamagedCopy(libraryFile(), "Library", decoded.error().message);
+        // A library that decodes to nothing is as damaged as one that does not decode.
+        brushstore::keepDamagedCopy(libraryFile(), "Library", decoded ? "no library in the file" : decoded.error().message);
+    } else if (FileIO::fileExists(libraryFile())) {
+        brushstore::keepDamagedCopy(libraryFile(), "Library", "the file cannot be read");
     }
     BrushLibrary library = brushstore::defaultLibrary();
     brushstore::appendCollectionsOnDisk(library);

@@ -18,6 +18,8 @@ namespace {
 Error failure(AudioConverter::ConversionError kind, const std::string& what) {
     if (kind == AudioConverter::ConversionError::invalidNumberOfChannels)
         return Error::invalid("AudioConverter.ConversionError.invalidNumberOfChannels: " + what);
+    if (kind == AudioConverter::ConversionError::unsupportedFormat)
+        return Error::unsupported("AudioConverter.ConversionError.unsupportedFormat: " + what);
     return Error::general("AudioConverter.ConversionError.unknown: " + what);
 }
 
@@ -51,7 +53,9 @@ void finish(const std::shared_ptr<ProgressState>& state) {
 }  // namespace
 
 AudioConverter::ConversionError AudioConverter::errorKind(const Error& error) {
-    return error.code == ErrorCode::invalid ? ConversionError::invalidNumberOfChannels : ConversionError::unknown;
+    if (error.code == ErrorCode::invalid) return ConversionError::invalidNumberOfChannels;
+    if (error.code == ErrorCode::unsupported) return ConversionError::unsupportedFormat;
+    return ConversionError::unknown;
 }
 
 Status AudioConverter::convert(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -75,7 +79,13 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     };
 
     Result<std::unique_ptr<media::AudioReader>> opened = media::AudioReader::open(from);
-    if (!opened) return fail(mediaFailure(opened.error()));
+    if (!opened) {
+        // A header the media layer refuses is a kind of its own: the file is a sound, but not one
+        // the program takes.
+        if (opened.error().code == ErrorCode::unsupported)
+            return fail(failure(ConversionError::unsupportedFormat, opened.error().message));
+        return fail(mediaFailure(opened.error()));
+    }
     media::AudioReader& source = **opened;
     const uint32_t channels = source.fileDataFormat().channelsPerFrame;
     if (channels == 0) return fail(failure(ConversionError::invalidNumberOfChannels, from.string() + " has no channels"));

@@ -15,7 +15,9 @@ class Progress;
 
 class AudioConverter {
 public:
-    enum class ConversionError : uint8_t { unknown, invalidNumberOfChannels };
+    // unsupportedFormat: the source declares a sound the program does not take (a sample rate or
+    // channel count past the media layer's limits), refused from its header.
+    enum class ConversionError : uint8_t { unknown, invalidNumberOfChannels, unsupportedFormat };
 
     static constexpr double OUTPUT_SAMPLE_RATE = 44100.0;
     static constexpr int64_t BUFFER_BYTES = 32768;

@@ -7,11 +7,14 @@
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/MetaTables.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 #include "platform/foundation/FileSystem.hpp"
+
+#include <algorithm>
 
 namespace pemlark {
 namespace {
@@ -44,15 +47,62 @@ void clipProgressPop(Progress* progress) {
     if (progress) progress->popLocalRange();
 }
 
-Result<int64_t> clipRowCount(db::Database& database, std::string_view table) {
-    auto row = database.fetchRow("SELECT count(*) AS \"n\" FROM \"" + std::string(table) + "\"");
-    if (!row) return row.error();
-    if (!*row) return int64_t(0);
-    return (*row)->integer("n");
+// The row ids of a clip table, in the order the rows are stored.
+Result<std::vector<int64_t>> clipRowIds(db::Database& database, std::string_view table) {
+    std::vector<int64_t> ids;
+    PEMLARK_TRY(database.forEachRow("SELECT rowid AS \"r\" FROM \"" + std::string(table) + "\"", {},
+                                    [&](const db::Row& row) -> Status {
+        auto id = row.integer("r");
+        if (!id) return id.error();
+        ids.push_back(*id);
+        return {};
+    }));
+    return ids;
 }
 
-// The read inside one read-only access.
-Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress* progress) {
+// One record read and decoded: the value, or what was damaged and the record's id when it reads.
+template <class T>
+struct ClipRecordRead {
+    std::optional<T> value;
+    std::string damage;
+    std::optional<GUID> id;
+};
+
+// Reads the row of a clip table and decodes it. A row that cannot be read or decoded (past the
+// length limit, a damaged page, a record that does not decode) is damage, not a failure of the
+// clip; a failure of the database itself (an I/O error, a lock) is returned.
+template <class T, class Decode>
+Result<ClipRecordRead<T>> readClipRecord(db::Database& database, std::string_view table, int64_t rowId,
+                                         std::string_view columns, const Decode& decode) {
+    const db::Value key[] = {db::Value(rowId)};
+    const std::string from = " FROM \"" + std::string(table) + "\" WHERE rowid = ?";
+    ClipRecordRead<T> read;
+    Error error = Error::notFound("clip database: the row is gone");
+    auto row = database.fetchRow("SELECT " + std::string(columns) + from, key);
+    if (row && *row) {
+        auto decoded = decode(**row);
+        if (decoded) {
+            read.value = std::move(*decoded);
+            return read;
+        }
+        error = decoded.error();
+    } else if (!row) {
+        if (dbDecodeKindOfReadError(row.error()) != DBDecodeKind::decodeError) return row.error();
+        error = row.error();
+    }
+    read.damage = "clip database: a record of \"" + std::string(table) + "\" does not load: " + error.message;
+    if (auto idRow = database.fetchRow("SELECT \"id\"" + from, key); idRow && *idRow)
+        if (auto id = (*idRow)->text("id"); id && !id->empty()) read.id = GUID(std::move(*id));
+    return read;
+}
+
+// The read inside one read-only access. No value longer than recordLimit bytes is read.
+Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress* progress, int64_t recordLimit) {
+    struct LengthLimit {
+        db::Database& database;
+        int64_t before;
+        ~LengthLimit() { database.setLengthLimit(before); }
+    } limit{database, database.setLengthLimit(recordLimit)};
     auto version = fetchMetaInt(database, "v");
     if (!version) return version.error();
     if (!*version) return Error::unsupportedVersion("clip database: no version row");
@@ -72,41 +122,55 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
     std::shared_ptr<AnimationClip> clip = std::move(*decoded);
 
     clipProgressUntil(progress, 0.8f);
-    auto layerCount = clipRowCount(database, AnimationClipLoader::LayerRecord::TABLE);
-    if (!layerCount) return layerCount.error();
-    const float layerStep = 1.0f / static_cast<float>(std::max<int64_t>(1, *layerCount));
-    PEMLARK_TRY(database.forEachRow(
-        "SELECT \"id\", \"type\", \"data\" FROM \"layers\"", {}, [&](const db::Row& row) -> Status {
+    // Each record is read and decoded alone: one that does not decode stands aside, a layer as a
+    // placeholder under its id, and the rest of the clip loads.
+    auto layerRows = clipRowIds(database, AnimationClipLoader::LayerRecord::TABLE);
+    if (!layerRows) return layerRows.error();
+    const float layerStep = 1.0f / static_cast<float>(std::max<size_t>(1, layerRows->size()));
+    for (const int64_t rowId : *layerRows) {
+        auto layer = readClipRecord<std::shared_ptr<BaseLayer>>(database, AnimationClipLoader::LayerRecord::TABLE, rowId, "\"id\", \"type\", \"data\"",
+                                    [&](const db::Row& row) -> Result<std::shared_ptr<BaseLayer>> {
             auto layerRecord = AnimationClipLoader::LayerRecord::fromRow(row);
             if (!layerRecord) return layerRecord.error();
             auto value = Serialization::parseJson(layerRecord->data, limits);
             if (!value)
                 return Error(value.error().code,
                              "clip database: layer " + layerRecord->id.text() + ": " + value.error().message);
-            auto layer = getLayerClass(layerRecord->type).decode(*value);
-            if (!layer) return layer.error();
-            clip->layers.add(std::move(*layer));
-            clipProgressAdd(progress, layerStep);
-            return {};
-        }));
+            return getLayerClass(layerRecord->type).decode(*value);
+        });
+        if (!layer) return layer.error();
+        if (layer->value) {
+            clip->layers.add(std::move(*layer->value));
+        } else {
+            clip->damageFoundOnLoad.push_back(layer->damage);
+            if (layer->id && !clip->layers[*layer->id]) {
+                clip->layers.add(std::make_shared<PlaceholderLayer>(*layer->id));
+                clip->damagedLayers.insert(*layer->id);
+            }
+        }
+        clipProgressAdd(progress, layerStep);
+    }
 
     clipProgressUntil(progress, 0.9f);
-    auto drawingCount = clipRowCount(database, AnimationClipLoader::DrawingRecord::TABLE);
-    if (!drawingCount) return drawingCount.error();
-    const float drawingStep = 1.0f / static_cast<float>(std::max<int64_t>(1, *drawingCount));
-    PEMLARK_TRY(database.forEachRow("SELECT \"id\", \"data\" FROM \"drawings\"", {}, [&](const db::Row& row) -> Status {
-        auto drawingRecord = AnimationClipLoader::DrawingRecord::fromRow(row);
-        if (!drawingRecord) return drawingRecord.error();
-        auto value = Serialization::parseJson(drawingRecord->data, limits);
-        if (!value)
-            return Error(value.error().code,
-                         "clip database: drawing " + drawingRecord->id.text() + ": " + value.error().message);
-        auto drawing = AnimationDrawing::fromJson(*value);
+    auto drawingRows = clipRowIds(database, AnimationClipLoader::DrawingRecord::TABLE);
+    if (!drawingRows) return drawingRows.error();
+    const float drawingStep = 1.0f / static_cast<float>(std::max<size_t>(1, drawingRows->size()));
+    for (const int64_t rowId : *drawingRows) {
+        auto drawing = readClipRecord<std::shared_ptr<AnimationDrawing>>(database, AnimationClipLoader::DrawingRecord::TABLE, rowId, "\"id\", \"data\"",
+                                      [&](const db::Row& row) -> Result<std::shared_ptr<AnimationDrawing>> {
+            auto drawingRecord = AnimationClipLoader::DrawingRecord::fromRow(row);
+            if (!drawingRecord) return drawingRecord.error();
+            auto value = Serialization::parseJson(drawingRecord->data, limits);
+            if (!value)
+                return Error(value.error().code,
+                             "clip database: drawing " + drawingRecord->id.text() + ": " + value.error().message);
+            return AnimationDrawing::fromJson(*value);
+        });
         if (!drawing) return drawing.error();
-        clip->drawings.addOrReplace(std::move(*drawing));
+        if (drawing->value) clip->drawings.addOrReplace(std::move(*drawing->value));
+        else clip->damageFoundOnLoad.push_back(drawing->damage);
         clipProgressAdd(progress, drawingStep);
-        return {};
-    }));
+    }
 
     clipProgressUntil(progress, 0.95f);
     repairMissingChildren(*clip, std::nullopt);
@@ -343,7 +407,10 @@ ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& ur
     clipProgressUntil(progress, 0.1f);
     auto queue = db::DatabaseQueue::open(url);
     if (!queue) return ClipReadResult::fromReadError(queue.error());
-    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress); });
+    // No record is longer than its file, and none is read past the memory cap.
+    const int64_t fileBytes = FileIO::getFileSize(url);
+    const int64_t recordLimit = std::min<int64_t>(fileBytes > 0 ? fileBytes : MAX_RECORD_BYTES, MAX_RECORD_BYTES);
+    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress, recordLimit); });
     const Status whole = clip ? SQLiteUtils::checkOnOpen(**queue) : Status();
     closeDatabaseConnection(**queue);
     if (!clip) return ClipReadResult::fromReadError(clip.error());
@@ -374,9 +441,14 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
     const DBDecodeKind kind = outcome ? outcome->kind : DBDecodeKind::randomDBError;
 
     if (kind == DBDecodeKind::success) {
+        std::shared_ptr<AnimationClip> clip = std::move(*outcome->value);
+        if (!clip->damageFoundOnLoad.empty()) {
+            for (const std::string& what : clip->damageFoundOnLoad) Logger::shared().error(url.string() + ": " + what);
+            SQLiteUtils::preserveDatabaseForRecovery(url);
+        }
         clipProgressUntil(progress, 1.0f);
         clipProgressPop(progress);
-        return std::move(*outcome->value);
+        return clip;
     }
     if (kind == DBDecodeKind::randomDBError) {
         // Like a file that does not decode: kept aside, and no clip, rather than the end of the app.
@@ -458,6 +530,26 @@ Status AnimationClipLoader::writeDatabase(AnimationClip& clip, const std::filesy
     }
     closeDatabaseConnection(**queue);
     return status;
+}
+
+Result<std::vector<GUID>> AnimationClipLoader::pixelLayerIds(const std::filesystem::path& url) {
+    if (!FileIO::fileExists(url)) return Error::notFound("no clip file " + url.string());
+    auto queue = db::DatabaseQueue::open(url);
+    if (!queue) return queue.error();
+    const db::Value pixel[] = {db::Value(static_cast<int64_t>(LayerType::pixel))};
+    auto ids = (*queue)->read([&](db::Database& database) -> Result<std::vector<GUID>> {
+        std::vector<GUID> found;
+        PEMLARK_TRY(database.forEachRow("SELECT \"id\" FROM \"layers\" WHERE \"type\" = ?", pixel,
+                                        [&](const db::Row& row) -> Status {
+            auto id = row.text("id");
+            if (!id) return id.error();
+            found.emplace_back(std::move(*id));
+            return {};
+        }));
+        return found;
+    });
+    closeDatabaseConnection(**queue);
+    return ids;
 }
 
 void AnimationClipLoader::cleanupDatabase(const std::filesystem::path& url) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pemlark {
 
@@ -30,6 +31,9 @@ public:
     // The longest string a stored record may hold: a record with a longer one is damaged, and its
     // clip does not load.
     static constexpr size_t MAX_RECORD_STRING_BYTES = size_t(4) << 20;
+    // The longest record read from a clip file, and never longer than the file: its decoding
+    // takes many times its size, so a longer record is damaged and is not read into memory.
+    static constexpr int64_t MAX_RECORD_BYTES = int64_t(32) << 20;
 
     // Rows of "animationClip", "layers" and "drawings"; ids as their text, data the JSON bytes.
     struct AnimationClipRecord {
@@ -59,7 +63,9 @@ public:
     };
 
     // The clip of a file, or none: no file (a "._missing" marker is written), a file that cannot
-    // be read as a clip (kept aside as "._recover", the file left in place). An older JSON clip
+    // be read as a clip (kept aside as "._recover", the file left in place). A layer or drawing
+    // record that does not decode leaves the rest of the clip: a layer becomes a placeholder
+    // under its id (AnimationClip::damagedLayers), and the file is kept aside all the same. An older JSON clip
     // file is converted into a database in place when the file and a temporary beside it are
     // writable; the decoded clip is given either way.
     static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
@@ -77,6 +83,9 @@ public:
                                 Progress* progress = nullptr);
     // Vacuums the file; a failure is printed.
     static void cleanupDatabase(const std::filesystem::path& url);
+    // The ids of the pixel layer records of a clip file, read without decoding them; an error
+    // when the file cannot be read as a clip database.
+    static Result<std::vector<GUID>> pixelLayerIds(const std::filesystem::path& url);
 
     // AnimationClipManager::makeClip without an animation layer.
     [[nodiscard]] static std::shared_ptr<AnimationClip> createMinimalAnimationClip(GUID id,

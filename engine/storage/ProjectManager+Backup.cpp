@@ -6,8 +6,10 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ExportResult.hpp"
 #include "engine/storage/ProjectArchive.hpp"
 #include "engine/storage/LibraryScreens.hpp"
@@ -15,6 +17,7 @@
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/MainTask.hpp"
+#include "platform/foundation/FileSystem.hpp"
 
 #include <charconv>
 #include <chrono>
@@ -85,6 +88,7 @@ BackupPlan planBackup(const std::filesystem::path& folder, int64_t numberToKeep)
 }
 
 struct BackupJob {
+    bool saved = false;  // the first save's outcome: without it no archive is written
     std::weak_ptr<ProjectLibraryServices> engine;
     std::weak_ptr<Project> project;
     std::weak_ptr<ProjectEditorServices> editor;
@@ -101,10 +105,13 @@ dispatch::MainTask runBackup(BackupJob job) {
     {
         const std::shared_ptr<Project> project = job.project.lock();
         const std::shared_ptr<ProjectLibraryServices> engine = job.engine.lock();
-        if (project && engine) {
-            (void)ProjectManager::saveProjectAndLibraries(*project, *engine);
+        // A backup of a project that is not saved would hold the previous save under the new
+        // backup's name: a failed save fails the backup, and no archive is written.
+        if (project && engine && job.saved && ProjectManager::saveProjectAndLibraries(*project, *engine)) {
             result = job.plan.newURL ? writeBackupArchive(project->id(), *job.plan.newURL, job.progress.get())
                                      : ExportResult{ExportError::failedToWriteFile};
+        } else if (project && engine) {
+            result = ExportResult{ExportError::failedToWriteFile};
         }
         job.progress->setValue(1.0f);
 
@@ -144,6 +151,29 @@ std::string folderName(const std::filesystem::path& url) {
     return (plain.has_filename() ? plain : plain.parent_path()).filename().string();
 }
 
+// A package copy as its last committed save left it: the files of that save still staged are
+// moved into place, and the staging folder goes (what else it holds was never committed).
+bool withoutStagingFolder(const std::filesystem::path& copy) {
+    const std::filesystem::path staging = copy / std::string(ProjectManager::stagingFolderName);
+    if (!fs::itemExists(staging)) return true;
+    const std::shared_ptr<Project> project = Project::load(copy / "data", nullptr, ProjectResources::registryFactory());
+    if (!project) {
+        Logger::shared().error("The package copy " + copy.string() + " has no readable project database");
+        return false;
+    }
+    if (Status complete = ProjectManager::completeCommittedSave(*project, copy); !complete) {
+        Logger::shared().error("The package copy " + copy.string() + ": " + complete.error().message);
+        return false;
+    }
+    if (fs::itemExists(staging)) {
+        if (Status removed = FileIO::deleteDirectory(staging); !removed) {
+            Logger::shared().error(removed.error().message);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::filesystem::path packageWorkingCopyPath(const GUID& projectId) {
@@ -159,6 +189,7 @@ ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::pa
     if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteFile(copy));
     const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
     if (!FileIO::fileExists(package) || !FileIO::copy(package, copy)) return {ExportError::failedToWriteFile};
+    if (!withoutStagingFolder(copy)) return {ExportError::failedToWriteFile};
     if (prepareCopy && !prepareCopy(copy)) return {ExportError::failedToWriteFile};
     const std::optional<Zip::ZipError> error = Zip::zip(copy, archive, true, progress);
     if (!error) return {archive};
@@ -173,14 +204,17 @@ void ProjectManager::backupProject(const std::shared_ptr<Project>& project,
         editor->editorScreen().presentProgress(progress, ProgressScreenOptions{.taskName = localized("progress.backup")},
                                                true, [] {});
 
-    // The folder name is made a file name: a "/" in the project's name must not nest folders.
-    const std::filesystem::path folder = projectBackupFolderPath(project->id(), project->name());
-    (void)FileIO::createAllIntermediateDirectories(folder);
+    // The backup folder is named by the saved name: it is made only once the project is saved.
+    const bool saved = saveProjectAndLibraries(*project, *services);
     const Preferences::BackupSettings settings = services->preferences().backup();
-    BackupPlan plan = planBackup(folder, settings.numberOfShortBackupsToKeep);
-
-    (void)saveProjectAndLibraries(*project, *services);
-    (void)runBackup(BackupJob{services, project, editor, progress, screen, std::move(plan),
+    BackupPlan plan;
+    if (saved) {
+        // The folder name is made a file name: a "/" in the project's name must not nest folders.
+        const std::filesystem::path folder = projectBackupFolderPath(project->id(), project->name());
+        (void)FileIO::createAllIntermediateDirectories(folder);
+        plan = planBackup(folder, settings.numberOfShortBackupsToKeep);
+    }
+    (void)runBackup(BackupJob{saved, services, project, editor, progress, screen, std::move(plan),
                               static_cast<double>(settings.longBackupInterval), now()});
 }
 

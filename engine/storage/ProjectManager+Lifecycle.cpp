@@ -136,9 +136,16 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
     engine.preferences().setFlipCanvasY(false);
     if (resources) resources->removeResourcesMarkedAsDeletedWhenAppWasQuit(engine.animationClips(), project->id());
     // Once the last save is whole, what no save names goes: unfinished saves, temporaries and
-    // texture files no texture of the project names.
+    // texture files nothing of the project names; of a project read with damage such textures
+    // are kept in its damaged folder, and the project says so among its damage.
     setSavedGeneration(project->id(), project->saveCommit().generation);
-    if (completeCommittedSave(*project)) removeLeftovers(*project);
+    if (completeCommittedSave(*project)) {
+        const std::vector<std::filesystem::path> keptAside = removeLeftovers(*project, historyTextures.value());
+        if (!keptAside.empty())
+            project->noteDamageFoundOnLoad(std::to_string(keptAside.size()) +
+                                           " texture files that no readable record names were kept in " +
+                                           damagedFolderPath(project->id()).string());
+    }
     deleteIfExists(mHistoryDir);
     (void)FileIO::createDirectory(mHistoryDir);
 }

@@ -22,6 +22,10 @@ namespace {
 // The most entries a backup may hold: far more than a package has, far fewer than a hostile
 // archive would make.
 constexpr uint64_t MAX_BACKUP_ENTRIES = 1'000'000;
+// How many times its own size a backup may unpack to. A backup stores its files (it unpacks to
+// about its size), and the files of a package compress little; an archive of junk that deflates
+// a thousandfold is refused before it takes the disk.
+constexpr uint64_t MAX_BACKUP_EXPANSION = 16;
 
 // Whether the package at folder opens as the project id: its database reads and names that id.
 Status opensAs(const std::filesystem::path& folder, const GUID& id) {
@@ -51,8 +55,9 @@ Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& bac
             if (fs::itemExists(folder)) FileIO::printIfFailed(fs::removeItem(folder));
         }
     } removedAtEnd{unpacked};
-    if (const std::optional<Zip::ZipError> error =
-            Zip::unzip(backupURL, unpacked, progress, Zip::UnpackLimits{.maxEntries = MAX_BACKUP_ENTRIES}))
+    const auto archiveBytes = uint64_t(std::max<int64_t>(0, FileIO::getFileSize(backupURL)));
+    const Zip::UnpackLimits limits{.maxBytes = archiveBytes * MAX_BACKUP_EXPANSION, .maxEntries = MAX_BACKUP_ENTRIES};
+    if (const std::optional<Zip::ZipError> error = Zip::unzip(backupURL, unpacked, progress, limits))
         return Error::io("the backup " + backupURL.string() + " cannot be unpacked: " + std::string(Zip::toString(*error)));
     const std::filesystem::path restored = unpacked / id.text();
     if (const Result<fs::FileInfo> info = fs::fileInfo(restored); !info || info->kind != fs::FileKind::directory)

@@ -86,6 +86,9 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
         return false;
     }
     if (!commitSave(project, engine)) return false;
+    // The committed database names none of the textures dropped before it: the next save's
+    // cleanup removes their files, as part of its own commit.
+    if (registry) registry->onProjectWasSaved();
     if (Status libraries = engine.saveSharedLibraries(); !libraries) {
         Logger::shared().error(libraries.error().message);
         return false;

@@ -8,6 +8,7 @@
 #include "engine/foundation/Logger.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
@@ -35,6 +36,29 @@ std::filesystem::path inPackage(const std::filesystem::path& file, const GUID& p
         file.lexically_normal().lexically_relative(withoutSeparator(ProjectManager::projectFolderPath(projectId)));
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return {};
     return relative;
+}
+
+// Whether each pixel layer record of every clip of the project has the texture record that
+// names its pixels; false when a clip file cannot be read.
+bool everyPixelLayerHasItsTexture(const Project& project, const ProjectResources& resources) {
+    const auto shared = resources.sharedTextures.value();
+    for (const AnimationClipHandle& clip : resources.animations.value()) {
+        if (!FileIO::fileNameForId(clip.id.text())) return false;
+        const std::filesystem::path file =
+            ProjectManager::currentPath(ProjectManager::pathForAnimation(clip.id, project.id()), project.id());
+        const Result<std::vector<GUID>> layers = AnimationClipLoader::pixelLayerIds(file);
+        if (!layers) {
+            Logger::shared().error("Project " + project.id().text() + ": " + layers.error().message);
+            return false;
+        }
+        for (const GUID& layer : *layers)
+            if (!shared.contains(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layer})) {
+                Logger::shared().error("Project " + project.id().text() + ": the pixel layer " + layer.text() +
+                                       " of clip " + clip.id.text() + " has no texture record");
+                return false;
+            }
+    }
+    return true;
 }
 
 void keepFirst(Status& first, Status status) {
@@ -140,8 +164,9 @@ Status ProjectManager::completeCommittedSave(const Project& project, const std::
     return first;
 }
 
-void ProjectManager::removeLeftovers(const Project& project) {
-    if (!FileIO::fileNameForId(project.id().text())) return;
+std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project& project,
+                                                                   const std::unordered_set<GUID>& historyTextures) {
+    if (!FileIO::fileNameForId(project.id().text())) return {};
     const std::filesystem::path package = withoutSeparator(projectFolderPath(project.id()));
     const std::string& id = project.id().text();
     const auto removed = [&](const std::filesystem::path& file, const char* what) {
@@ -166,19 +191,65 @@ void ProjectManager::removeLeftovers(const Project& project) {
     removeLeftoverTemporaryFiles(package);
     for (const std::string_view folder : COMMITTABLE_FOLDERS) removeLeftoverTemporaryFiles(package / folder);
 
-    // Texture files no texture of the project names: written for a save that never committed.
+    // Texture files that no record of the project and no history entry names. They are garbage
+    // only when the project was read whole: after damage or a recovery, a record that named one
+    // may be what was lost, so they are kept in the damaged folder instead.
     const auto resources = project.resources();
-    if (!resources) return;
+    if (!resources) return {};
     std::unordered_set<std::string> known;
     for (const TextureHandle& texture : resources->textures.value()) known.insert(texture.id().text());
     for (const TextureHandle& texture : resources->texturesToDelete) known.insert(texture.id().text());
     for (const TextureHandle& texture : resources->texturesSafeToDelete) known.insert(texture.id().text());
+    for (const GUID& texture : historyTextures) known.insert(texture.text());
+    std::vector<std::filesystem::path> unnamed;
     for (const std::filesystem::path& entry : FileIO::getURLs(package / "Textures")) {
         const Result<fs::FileInfo> info = fs::fileInfo(entry);
         if (!info || info->kind != fs::FileKind::regular) continue;
         const std::string name = entry.filename().string();
-        if (!name.empty() && name[0] != '.' && !known.contains(name)) removed(entry, "the texture file no save names");
+        if (!name.empty() && name[0] != '.' && !known.contains(name)) unnamed.push_back(entry);
     }
+    if (unnamed.empty()) return {};
+    // A texture record that is gone leaves its layer without pixels, and its file unnamed.
+    const bool whole = project.damageFoundOnLoad().empty() && everyPixelLayerHasItsTexture(project, *resources);
+    std::vector<std::filesystem::path> keptAside;
+    for (const std::filesystem::path& entry : unnamed) {
+        if (whole) {
+            removed(entry, "the texture file no save names");
+            continue;
+        }
+        Result<std::filesystem::path> aside = keepInDamagedFolder(project, entry);
+        if (!aside) {
+            Logger::shared().error("Project " + id + ": " + aside.error().message);
+            continue;
+        }
+        Logger::shared().error("Project " + id + ": the texture file " + entry.string() +
+                               ", which no readable record names, is kept as " + aside->string());
+        keptAside.push_back(std::move(*aside));
+    }
+    return keptAside;
+}
+
+std::filesystem::path ProjectManager::damagedFolderPath(const GUID& projectId) {
+    return projectFolderPath(projectId) / std::string(damagedFolderName) / "";
+}
+
+Result<std::filesystem::path> ProjectManager::keepInDamagedFolder(const Project& project,
+                                                                  const std::filesystem::path& file) {
+    const std::filesystem::path package = withoutSeparator(projectFolderPath(project.id()));
+    const std::filesystem::path relative = file.lexically_normal().lexically_relative(package);
+    if (relative.empty() || *relative.begin() == "..")
+        return Error::invalid("the file " + file.string() + " lies outside the package");
+    const std::filesystem::path folder = withoutSeparator(damagedFolderPath(project.id())) / relative.parent_path();
+    PEMLARK_TRY(FileIO::createAllIntermediateDirectories(folder / ""));
+    std::filesystem::path aside = folder / relative.filename();
+    for (int n = 2; fs::itemExists(aside); ++n) aside = folder / (relative.filename().string() + "-" + std::to_string(n));
+    {
+        FileCoordination coordination(file, aside);
+        PEMLARK_TRY(fs::moveItem(file, aside));
+    }
+    PEMLARK_TRY(fs::syncFolder(folder));
+    PEMLARK_TRY(fs::syncFolder(file.parent_path()));
+    return aside;
 }
 
 }  // namespace pemlark

@@ -223,8 +223,18 @@ public:
     static Status completeCommittedSave(const Project& project, const std::filesystem::path& packageFolder);
     // Once the last save is complete, at open: removes the staging folders (what they hold was
     // never committed), the temporary files that killed writers left in the package's folders,
-    // and the texture files no texture of the project names. Logs what it removes.
-    static void removeLeftovers(const Project& project);
+    // and the texture files that no texture record of the project and none of the history
+    // textures names. Of a project read with damage (Project::damageFoundOnLoad) those
+    // texture files are moved into its damaged folder instead: their paths there. Logs what it
+    // removes or moves.
+    static std::vector<std::filesystem::path> removeLeftovers(const Project& project,
+                                                              const std::unordered_set<GUID>& historyTextures = {});
+    // "<package>/Damaged/": files of a damaged project kept aside, below their relative paths.
+    static constexpr std::string_view damagedFolderName = "Damaged";
+    [[nodiscard]] static std::filesystem::path damagedFolderPath(const GUID& projectId);
+    // Moves a file of the package into the damaged folder, under its relative path ("-2", "-3"…
+    // appended when the name is taken), flushing both folders: its new path.
+    static Result<std::filesystem::path> keepInDamagedFolder(const Project& project, const std::filesystem::path& file);
 
     // --- Lifecycle (ProjectManager+Lifecycle.cpp) -----------------------------------------------
     // Lists the packages again: a folder already listed keeps its Project object; a folder whose
@@ -287,7 +297,8 @@ public:
     //
     // Saves the project and packs its package into the next numbered archive on the main thread,
     // behind a progress screen over the editor, then rotates the archives and shows the result in
-    // an alert; the reminder's counter restarts, whatever the result. Returns after the save.
+    // an alert; the reminder's counter restarts, whatever the result. Returns after the save. A
+    // save that fails fails the backup: no backup folder or archive is made, nothing is rotated.
     void backupProject(const std::shared_ptr<Project>& project, const std::shared_ptr<ProjectEditorServices>& editor);
     // Shows the backup reminder on the editor when it is due: the reminder is enabled, the project
     // listed, no alert or reminder is up and the project has been open long enough. While a touch

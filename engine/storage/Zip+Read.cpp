@@ -10,6 +10,7 @@
 #include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 namespace pemlark::Zip {
@@ -230,7 +231,7 @@ std::optional<ZipError> locateData(StreamReader& file, Entry& entry, const Direc
 }
 
 // Writes an entry's checked bytes to a new file of the staging folder, in pieces, never whole in
-// memory. No flush: the unpack flushes the volume once.
+// memory, and flushes the file: only what the unpack wrote is flushed, never the whole volume.
 std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const std::filesystem::path& destination) {
     if (entry.uncompressedSize == 0 && entry.record.crc32 != 0) return ZipError::invalidFormat;
     if (Status made = fs::makeFolders(destination.parent_path()); !made) {
@@ -287,6 +288,10 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const st
     if (tooLong || (inflater && !inflater->finished()) || produced != entry.uncompressedSize)
         return ZipError::failedToDecompress;
     if (crc != entry.record.crc32) return ZipError::invalidFormat;
+    if (Status synced = out->sync(); !synced) {
+        printLine(synced.error().message);
+        return ZipError::failedToAccessFile;
+    }
     if (Status closed = out->close(); !closed) {
         printLine(closed.error().message);
         return ZipError::failedToAccessFile;
@@ -345,6 +350,7 @@ public:
             if (staged == mAside) continue;
             Result<fs::FileInfo> info = fs::fileInfo(staged);
             if (!info) return info.error();
+            mTouched.insert(to);
             if (!fs::itemExists(there)) {
                 PEMLARK_TRY(fs::moveItem(staged, there));
                 mSteps.push_back({staged, there, {}});
@@ -358,6 +364,12 @@ public:
                 mSteps.push_back({staged, there, {}});
             }
         }
+        return {};
+    }
+
+    // Flushes the destination's folders whose entries the merge changed.
+    [[nodiscard]] Status syncTouchedFolders() const {
+        for (const std::filesystem::path& folder : mTouched) PEMLARK_TRY(fs::syncFolder(folder));
         return {};
     }
 
@@ -379,7 +391,19 @@ private:
     std::filesystem::path mStaging;
     std::filesystem::path mAside;
     std::vector<Step> mSteps;
+    std::set<std::filesystem::path> mTouched;
 };
+
+// Flushes the entries of every folder of a tree, the deepest first, then the tree's own folder.
+Status syncFolderTree(const std::filesystem::path& folder) {
+    Result<std::vector<std::string>> names = fs::listFolder(folder);
+    if (!names) return names.error();
+    for (const std::string& name : *names) {
+        const Result<fs::FileInfo> info = fs::fileInfo(folder / name);
+        if (info && info->kind == fs::FileKind::directory) PEMLARK_TRY(syncFolderTree(folder / name));
+    }
+    return fs::syncFolder(folder);
+}
 
 // A staging folder's name beside the destination: hidden, and this run's own
 // (".<name>.unpacking.tmp-<process>-<counter>").
@@ -476,8 +500,8 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
         if (progress) progress->setValue(std::max(progress->value(), 0.99f * float(i + 1) / float(n)));
     }
     if (progress && progress->isCancelled()) return failWith(ZipError::cancelled);
-    // Once, for every file unpacked.
-    if (Status synced = fs::syncVolume(staging); !synced) {
+    // The files are flushed as they are written; their names are flushed here.
+    if (Status synced = syncFolderTree(staging); !synced) {
         printLine(synced.error().message);
         return failWith(ZipError::failedToAccessFile);
     }
@@ -487,7 +511,10 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
             printLine(moved.error().message);
             return failWith(ZipError::failedToAccessFile);
         }
-        if (Status synced = fs::syncFolder(root.parent_path()); !synced) printLine(synced.error().message);
+        if (Status synced = fs::syncFolder(root.parent_path()); !synced) {
+            printLine(synced.error().message);
+            return finishClosed(ZipError::failedToAccessFile);
+        }
         return finishClosed(std::nullopt);
     }
     const Result<fs::FileInfo> there = fs::fileInfo(root);
@@ -503,7 +530,7 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
         return failWith(ZipError::failedToAccessFile);
     }
     Status merged = merge.into(staging, root);
-    if (merged) merged = fs::syncVolume(root);
+    if (merged) merged = merge.syncTouchedFolders();
     if (!merged) {
         printLine(merged.error().message);
         merge.undo();

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace pemlark::db {
 
@@ -416,6 +417,11 @@ Result<bool> Database::deleteRow(std::string_view table, const Row& row) {
 Status Database::deleteAll(std::string_view table) { return execute("DELETE FROM " + quoted(table)); }
 
 Status Database::vacuum() { return execute("VACUUM"); }
+
+int64_t Database::setLengthLimit(int64_t bytes) {
+    const int clamped = int(std::clamp<int64_t>(bytes, 1, std::numeric_limits<int>::max()));
+    return sqlite3_limit(mHandle, SQLITE_LIMIT_LENGTH, clamped);
+}
 
 int64_t Database::changes() const { return sqlite3_changes64(mHandle); }
 

@@ -82,6 +82,9 @@ public:
     Status vacuum();
     // Rows changed by the last insert, update or delete.
     [[nodiscard]] int64_t changes() const;
+    // The longest string, blob or row the connection reads or makes, in bytes: a longer one fails
+    // its statement before it is read into memory. Gives the limit that held before.
+    int64_t setLengthLimit(int64_t bytes);
 
     struct Statement;
 

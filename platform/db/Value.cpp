@@ -11,7 +11,8 @@
 
 namespace pemlark::db {
 
-static_assert(RESULT_ERROR == SQLITE_ERROR && RESULT_CORRUPT == SQLITE_CORRUPT && RESULT_NOTADB == SQLITE_NOTADB);
+static_assert(RESULT_ERROR == SQLITE_ERROR && RESULT_CORRUPT == SQLITE_CORRUPT && RESULT_TOOBIG == SQLITE_TOOBIG &&
+              RESULT_NOTADB == SQLITE_NOTADB);
 
 int32_t primaryResultCode(const Error& error) {
     return error.code == ErrorCode::database ? (error.libraryCode & 0xff) : 0;

@@ -23,6 +23,7 @@ using Value = std::variant<std::monostate, int64_t, double, std::string, Blob>;
 // SQLite's primary result codes that callers act on (the low byte of Error::libraryCode).
 inline constexpr int32_t RESULT_ERROR = 1;
 inline constexpr int32_t RESULT_CORRUPT = 11;
+inline constexpr int32_t RESULT_TOOBIG = 18;
 inline constexpr int32_t RESULT_NOTADB = 26;
 
 // The primary result code of a database error (ErrorCode::database), 0 for any other error.

@@ -130,7 +130,8 @@ Result<uint64_t> FileHandle::offset() const {
 
 Status FileHandle::sync() {
     if (mFd < 0) return fileHandleError("sync of a closed file", {}, EBADF);
-    if (::fsync(mFd) != 0) return fileHandleError("fsync failed", {}, errno);
+    // Through the seam, as every write of a file the handle owns; a borrowed descriptor directly.
+    if ((mOwned ? pemlark::fs::calls().fsync(mFd) : ::fsync(mFd)) != 0) return fileHandleError("fsync failed", {}, errno);
     return {};
 }
 

@@ -238,6 +238,25 @@ TEST_F(BrushLibraryStore, ADamagedLibraryFileKeepsTheUsersCollectionsAndACopy) {
     EXPECT_EQ(libraryOnDisk(), expected);
 }
 
+// Without a readable library the user's collections are found by their files, a damaged one too:
+// it is listed, and a copy of it is kept in Damaged.
+TEST_F(BrushLibraryStore, ADamagedUserCollectionIsListedAndKeptWhenTheLibraryIsDamaged) {
+    installQuietly();
+    writeCollection(BrushCollection(GUID("USER-COLLECTION"), "Mine", {BrushSettingsHandle(GUID("pemlark.brush.pencil"))}));
+    writeAll(BrushManager::collectionsDir() / "USER-DAMAGED", "{\"id\": \"USER-DAMAGED\", \"na");
+    writeAll(BrushManager::collectionsDir() / ".USER-DAMAGED.tmp-1-1", "a writer's temporary");
+    writeAll(BrushManager::libraryFile(), "{\"v\": 1, \"collections\": [\"USER-COLLECTION\"");
+
+    brushes().load();
+    const std::vector<BrushCollectionHandle>& listed = brushes().brushLibrary().collections;
+    for (const char* id : {"USER-COLLECTION", "USER-DAMAGED"})
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), BrushCollectionHandle(GUID(id))), 1) << id;
+    EXPECT_EQ(listed.size(), defaultLibrary().collections.size() + 2) << "no temporary is a collection";
+    EXPECT_EQ(readAll(BrushManager::damagedDir() / "Collections" / "USER-DAMAGED"), "{\"id\": \"USER-DAMAGED\", \"na");
+    EXPECT_EQ(readAll(BrushManager::collectionsDir() / "USER-DAMAGED"), "{\"id\": \"USER-DAMAGED\", \"na")
+        << "the user's file stays as it was";
+}
+
 TEST_F(BrushLibraryStore, LoadingFallsBackToTheDefaultsWithoutLosingTheUsersFile) {
     installQuietly();
     writeCollection(BrushCollection(GUID("USER-COLLECTION"), "Mine", {}));
@@ -262,7 +281,7 @@ TEST_F(BrushLibraryStore, LoadingFallsBackToTheDefaultsWithoutLosingTheUsersFile
         {"malformed JSON", valid.substr(0, valid.size() / 2), fallback, true},
         {"a missing key", "{\"v\": 1, \"collections\": []}", fallback, true},
         {"a texture entry of the wrong type", "{\"v\": 1, \"collections\": [], \"textures\": [3]}", fallback, true},
-        {"JSON null", "null", fallback, false},
+        {"JSON null", "null", fallback, true},
         {"no file", std::nullopt, fallback, false},
     };
     for (const Case& c : cases) {

@@ -116,7 +116,7 @@ TEST(AudioConverter, CancellationEndsWithSuccessAndAPartialFile) {
     EXPECT_EQ(bytes, 32768u);
 }
 
-TEST(AudioConverter, FailuresAreUnknownConversionErrors) {
+TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
     testmedia::TemporaryFolder folder;
     {
         std::ofstream(folder / "words.mp3") << "no sound in here";
@@ -128,22 +128,24 @@ TEST(AudioConverter, FailuresAreUnknownConversionErrors) {
     {
         std::ofstream(blocker) << "x";
     }
+    using Kind = AudioConverter::ConversionError;
     struct Case {
         const char* label;
         std::filesystem::path from, to;
+        Kind kind;
     };
     const Case cases[] = {
-        {"missing source", folder / "missing.wav", folder / "a.wav"},
-        {"not a sound file", folder / "words.mp3", folder / "b.wav"},
-        {"destination under a file", folder / "ok.wav", blocker / "c.wav"},
-        {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav"},
+        {"missing source", folder / "missing.wav", folder / "a.wav", Kind::unknown},
+        {"not a sound file", folder / "words.mp3", folder / "b.wav", Kind::unknown},
+        {"destination under a file", folder / "ok.wav", blocker / "c.wav", Kind::unknown},
+        {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav", Kind::unsupportedFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const auto progress = std::make_shared<Progress>();
         const Status result = AudioConverter::convert(c.from, c.to, progress, 1.0);
         ASSERT_FALSE(result);
-        EXPECT_EQ(AudioConverter::errorKind(result.error()), AudioConverter::ConversionError::unknown);
+        EXPECT_EQ(AudioConverter::errorKind(result.error()), c.kind);
         testkit::drainAll();
         EXPECT_TRUE(progress->localRangeStack().empty());
     }

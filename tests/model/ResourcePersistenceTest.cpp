@@ -234,37 +234,52 @@ TEST_F(PersistenceFixture, AMissingOrUnreadableOtherResourcesRowIsAnInvalidProje
     }
 }
 
-TEST_F(PersistenceFixture, HostileRowsFailWithAClearError) {
+// A hostile row fails the fetch with a clear error; a texture record that does not decode is
+// skipped and named instead, so that the rest of the project opens.
+TEST_F(PersistenceFixture, HostileRowsFailWithAClearErrorOrAreSkippedAsDamaged) {
     ProjectResources resources;
+    resources.addSharedOwner(sharedNamed("kept"), std::nullopt, layerOwner("a"));
     ASSERT_TRUE(save(resources));
     struct Case {
         const char* label;
         const char* sql;
         const char* expected;  // in the message
+        bool skipped;          // the fetch succeeds without the row
     };
     const Case cases[] = {
-        {"owner type 4", "INSERT INTO res_shared_textures VALUES ('o', 4, 't', 4, 4, 0, 0, 4, 4)", "owner type 4"},
-        {"negative owner type", "INSERT INTO res_shared_owners VALUES ('o', -1, 't', 0)", "owner type -1"},
-        {"texture of no pixels", "INSERT INTO res_shared_textures VALUES ('o', 1, 't', 0, 4, 0, 0, 4, 4)", "size 0 x 4"},
-        {"huge texture", "INSERT INTO res_shared_textures VALUES ('o', 1, 't', 4, 2000000000, 0, 0, 4, 4)",
-         "outside"},
-        {"unknown audio type", "INSERT INTO res_audio_clips VALUES ('a', 'ogg')", "\"ogg\""},
-        {"numeric audio type", "INSERT INTO res_audio_clips VALUES ('a', 3)", "fileType"},
-        {"text in a size", "INSERT INTO res_shared_textures VALUES ('o', 1, 't', 'wide', 4, 0, 0, 4, 4)", "width"},
-        {"missing table", "DROP TABLE res_video_clips", "res_video_clips"},
+        {"owner type 4", "INSERT INTO res_shared_textures VALUES ('o', 4, 't', 4, 4, 0, 0, 4, 4)", "owner type 4", true},
+        {"negative owner type", "INSERT INTO res_shared_owners VALUES ('o', -1, 't', 0)", "owner type -1", true},
+        {"texture of no pixels", "INSERT INTO res_shared_textures VALUES ('o', 1, 't', 0, 4, 0, 0, 4, 4)", "size 0 x 4",
+         true},
+        {"huge texture", "INSERT INTO res_shared_textures VALUES ('o', 1, 't', 4, 2000000000, 0, 0, 4, 4)", "outside",
+         true},
+        {"text in a size", "INSERT INTO res_shared_textures VALUES ('o', 1, 't', 'wide', 4, 0, 0, 4, 4)", "width", true},
+        {"unknown audio type", "INSERT INTO res_audio_clips VALUES ('a', 'ogg')", "\"ogg\"", false},
+        {"numeric audio type", "INSERT INTO res_audio_clips VALUES ('a', 3)", "fileType", false},
+        {"missing table", "DROP TABLE res_video_clips", "res_video_clips", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(queue().write([](db::Database& database) -> Status {
-            for (const char* table : {"res_audio_clips", "res_shared_textures", "res_shared_owners"})
-                PEMLARK_TRY(database.execute(std::string("DELETE FROM ") + table));
+            PEMLARK_TRY(database.execute("DELETE FROM res_audio_clips"));
+            PEMLARK_TRY(database.execute("DELETE FROM res_shared_textures WHERE ownerId <> 'a'"));
+            PEMLARK_TRY(database.execute("DELETE FROM res_shared_owners"));
             PEMLARK_TRY(database.execute("DROP TABLE IF EXISTS res_video_clips"));
             return database.create(VideoClipHandleRecord::table());
         }));
         execute(c.sql);
         auto loaded = fetch();
-        ASSERT_FALSE(loaded.ok());
-        EXPECT_NE(loaded.error().message.find(c.expected), std::string::npos) << loaded.error().message;
+        if (!c.skipped) {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_NE(loaded.error().message.find(c.expected), std::string::npos) << loaded.error().message;
+            continue;
+        }
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+        const std::vector<std::string> damage = (*loaded)->damageFoundOnLoad();
+        ASSERT_EQ(damage.size(), 1u);
+        EXPECT_NE(damage[0].find(c.expected), std::string::npos) << damage[0];
+        EXPECT_EQ((*loaded)->textures.value().size(), 1u) << "the whole texture record is kept";
+        EXPECT_TRUE((*loaded)->sharedTextures.value().contains(layerOwner("a")));
     }
 }
 

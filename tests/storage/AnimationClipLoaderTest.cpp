@@ -250,19 +250,22 @@ TEST_F(AnimationClipLoaderTest, AnOlderClipDocumentIsConvertedAtItsFirstLoad) {
     EXPECT_EQ(storedFormOf(*again), storedFormOf(*clip));
 }
 
-TEST_F(AnimationClipLoaderTest, UnreadableFilesLoadAsNoneAndAreKeptForRecovery) {
+// A file that cannot be read as a clip loads as none; one whose layer record does not decode loads
+// with a placeholder layer in its place. Either way the file is kept for recovery and left as it is.
+TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLayerIsAPlaceholder) {
     struct Case {
         const char* label;
         const char* sql;  // run on a good clip database
         const char* text = nullptr;  // else the file's whole text
+        bool loadsWithPlaceholder = false;  // for layer V
     };
     const Case cases[] = {
         {"a newer version", "UPDATE meta_i SET value = 2 WHERE key = 'v';"},
         {"no version row", "DELETE FROM meta_i;"},
         {"no clip row", "DELETE FROM animationClip;"},
         {"a clip row that does not decode", "UPDATE animationClip SET data = CAST('{\"v\":5}' AS BLOB);"},
-        {"a layer of no kind", "UPDATE layers SET type = 50 WHERE id = 'V';"},
-        {"a layer row that does not decode", "UPDATE layers SET data = CAST('[1' AS BLOB) WHERE id = 'V';"},
+        {"a layer of no kind", "UPDATE layers SET type = 50 WHERE id = 'V';", nullptr, true},
+        {"a layer row that does not decode", "UPDATE layers SET data = CAST('[1' AS BLOB) WHERE id = 'V';", nullptr, true},
         {"no layers table", "DROP TABLE layers;"},
         {"an older document that does not decode", nullptr, "{\"v\": 9}"},
         {"an older document of null", nullptr, "null"},
@@ -280,7 +283,13 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesLoadAsNoneAndAreKeptForRecovery) 
         }
         const std::string stored = clipLoaderBytes(mFile);
         Progress progress;
-        EXPECT_FALSE(AnimationClipLoader::load(mFile, &progress));
+        const std::shared_ptr<AnimationClip> loaded = AnimationClipLoader::load(mFile, &progress);
+        EXPECT_EQ(loaded != nullptr, c.loadsWithPlaceholder);
+        if (loaded) {
+            EXPECT_EQ(loaded->damagedLayers, (std::unordered_set<GUID>{GUID("V")}));
+            ASSERT_TRUE(loaded->layers[GUID("V")]);
+            EXPECT_EQ(loaded->layers[GUID("V")]->type(), LayerType::placeholder);
+        }
         EXPECT_TRUE(progress.localRangeStack().empty());
         EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(mFile)));
         EXPECT_TRUE(std::filesystem::exists(mFile)) << "the file stays in place";

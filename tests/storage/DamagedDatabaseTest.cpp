@@ -1,10 +1,12 @@
 // Damaged databases at open: a project or clip database that reads but will not take a write is
 // replaced by a fresh file of what it held before any edit (the damaged one kept aside), or not
 // opened at all; a clip whose stored id is another's takes its file's id; a record holding a string
-// past the limit is refused and its clip loads as damaged.
+// past the length limit is not read, and a record that does not decode loads as a placeholder layer
+// while the rest of its clip opens.
 #include "engine/core/FileIO.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/values/LayerType.hpp"
 #include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pemlark::damageddbtest {
@@ -175,9 +178,9 @@ TEST_F(DamagedDatabaseTest, AClipWhoseStoredIdIsAnotherScenesTakesItsFilesIdAndS
     EXPECT_EQ(second->layers[layer]->name, "Renamed in scene 1");
 }
 
-// A layer record whose name is 64 MB: the clip is refused without reading the string whole, kept aside and left as it was,
-// like a clip of any other damaged record; the other scene opens.
-TEST_F(DamagedDatabaseTest, ARecordWithAStringPastTheLimitIsRefusedAndItsClipLoadsAsDamaged) {
+// A layer record whose name is 64 MB is not read whole: the layer loads as damaged, the rest of
+// its clip and the other scene open, the file is kept aside and left as it was.
+TEST_F(DamagedDatabaseTest, ARecordPastTheLengthLimitIsNotReadAndItsLayerLoadsAsDamaged) {
     const std::filesystem::path file = clipDatabase(0);
     {
         auto queue = db::DatabaseQueue::open(file);
@@ -208,13 +211,63 @@ TEST_F(DamagedDatabaseTest, ARecordWithAStringPastTheLimitIsRefusedAndItsClipLoa
     const long peakBefore = peakKilobytes();
     const std::shared_ptr<AnimationClip> clip = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
     const long grownKilobytes = peakKilobytes() - peakBefore;
-    EXPECT_FALSE(clip);
-    EXPECT_LT(grownKilobytes, 512 * 1024);
+    ASSERT_TRUE(clip);
+    EXPECT_LT(grownKilobytes, 128 * 1024);
+    EXPECT_EQ(clip->damagedLayers, (std::unordered_set<GUID>{GUID("ink")}));
+    ASSERT_TRUE(clip->layers[GUID("ink")]);
+    EXPECT_EQ(clip->layers[GUID("ink")]->type(), LayerType::placeholder);
     EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
     EXPECT_EQ(testkit::fileBytes(SQLiteUtils::recoveryCopyPath(file)), damaged);
+    Result<FilmState> opened = savetest::stateOf(**project, *engine);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->pixels, last.pixels) << "the pixel layer beside the damaged one";
     ASSERT_TRUE(library().save(**project, services()));
     library().closeProject(**project, services());
-    EXPECT_EQ(testkit::fileBytes(file), damaged) << "a damaged clip is not written over";
+    EXPECT_EQ(testkit::fileBytes(file), damaged) << "a damaged record is not written over";
+}
+
+// One layer record damaged in each way: the clip opens with one placeholder layer in its place,
+// the other layers as saved; each different damage is kept aside under a number of its own.
+TEST_F(DamagedDatabaseTest, AClipWithOneDamagedLayerRecordOpensWithOnePlaceholderLayer) {
+    struct Case {
+        const char* label;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"data that is no JSON", "UPDATE layers SET data = x'00ff7b' WHERE id = 'ink'"},
+        {"an unknown layer type", "UPDATE layers SET type = 99 WHERE id = 'ink'"},
+        {"a record of the wrong shape", "UPDATE layers SET data = '[1, 2, 3]' WHERE id = 'ink'"},
+        {"text where the type goes", "UPDATE layers SET type = 'vector' WHERE id = 'ink'"},
+    };
+    const std::filesystem::path file = clipDatabase(0);
+    std::vector<std::string> keptAside;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // The clip file as saved again; the earlier cases' copies stay beside it.
+        std::filesystem::copy_file(savedFolder / file.lexically_relative(ProjectManager::rootProjectsDir().parent_path()),
+                                   file, std::filesystem::copy_options::overwrite_existing);
+        (void)librarytest::sqlite(file, std::string(c.sql) + ";");
+        keptAside.push_back(testkit::fileBytes(file));
+
+        Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+        ASSERT_TRUE(project) << project.error().message;
+        const std::shared_ptr<AnimationClip> clip = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+        ASSERT_TRUE(clip) << "one damaged record does not hide the scene";
+        EXPECT_EQ(clip->damagedLayers, (std::unordered_set<GUID>{GUID("ink")}));
+        EXPECT_EQ(clip->damageFoundOnLoad.size(), 1u);
+        ASSERT_TRUE(clip->layers[GUID("ink")]);
+        EXPECT_EQ(clip->layers[GUID("ink")]->type(), LayerType::placeholder);
+        Result<FilmState> opened = savetest::stateOf(**project, *engine);
+        ASSERT_TRUE(opened) << opened.error().message;
+        EXPECT_EQ(opened->pixels, last.pixels);
+        library().closeProject(**project, services());
+
+        for (size_t n = 0; n < keptAside.size(); ++n) {
+            std::filesystem::path copy = SQLiteUtils::recoveryCopyPath(file);
+            if (n > 0) copy += "-" + std::to_string(n + 1);
+            EXPECT_EQ(testkit::fileBytes(copy), keptAside[n]) << copy;
+        }
+    }
 }
 
 }  // namespace

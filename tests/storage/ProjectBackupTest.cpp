@@ -10,6 +10,7 @@
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -227,6 +228,43 @@ TEST_F(ProjectBackupTest, AFailedBackupRotatesNothingButStillRestartsTheReminder
         EXPECT_EQ(backupFileText(folder / "Backup LT.fmproj"), "long-term");
         EXPECT_EQ(presenter->screensOnScreen(), 0u);
     }
+}
+
+// A backup whose save fails says so and writes nothing: no archive of the previous save under the
+// new backup's number, and no folder named after a name that was never saved.
+TEST_F(ProjectBackupTest, ABackupOnAFullDiskFailsAndLeavesTheOldArchives) {
+    const auto project = makeProject("Saved name");
+    const std::filesystem::path folder = folderOf(*project);
+    ASSERT_EQ(backUp(project), localized("alert.backup.success"));
+    const std::string first = backupFileText(folder / "Backup 1.fmproj");
+    project->setName("Unsaved name");
+    project->setMinutesOpenSinceLastBackupNotification(30);
+    std::string title;
+    {
+        testkit::FaultyFileSystem full(
+            testkit::FaultyFileSystem::fullUnder(ProjectManager::projectFolderPath(project->id())));
+        title = backUp(project);
+        EXPECT_GT(full.faultsMade(), 0);
+    }
+    EXPECT_EQ(title, localized("alert.backup.failed"));
+    EXPECT_EQ(project->minutesOpenSinceLastBackupNotification(), 0);
+    EXPECT_EQ(backupNamesIn(ProjectManager::rootBackupDir()), std::set<std::string>{folder.parent_path().filename()});
+    EXPECT_EQ(backupNamesIn(folder), std::set<std::string>{"Backup 1.fmproj"});
+    EXPECT_EQ(backupFileText(folder / "Backup 1.fmproj"), first);
+    EXPECT_EQ(presenter->screensOnScreen(), 0u);
+}
+
+// An archive holds the package as its last save left it: never the staging folder of a save.
+TEST_F(ProjectBackupTest, TheStagingFolderIsNeverArchived) {
+    const auto project = makeProject("Staged");
+    const std::filesystem::path stale =
+        ProjectManager::stagingFolderPath(project->id(), project->saveCommit().generation + 5) / "Textures" / "junk";
+    writeBackupFile(stale, "never committed");
+    ASSERT_EQ(backUp(project), localized("alert.backup.success"));
+    std::vector<std::string> entries;
+    ASSERT_TRUE(librarytest::unzipTestPasses(folderOf(*project) / "Backup 1.fmproj", &entries));
+    EXPECT_FALSE(entries.empty());
+    for (const std::string& entry : entries) EXPECT_EQ(entry.find(".pending"), std::string::npos) << entry;
 }
 
 TEST_F(ProjectBackupTest, TheReminderAppearsOnlyWhenDue) {

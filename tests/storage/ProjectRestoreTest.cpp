@@ -8,6 +8,7 @@
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,14 @@ TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPl
         {"a file that is no archive", scratch / "text.fmproj", "just some text"},
         {"a missing archive", scratch / "missing.fmproj", ""},
         {"another project's archive", other.backup, ""},
+        {"an archive of junk that deflates a thousandfold", scratch / "junk.fmproj", ""},
     };
+    std::filesystem::create_directories(scratch);
+    ASSERT_EQ(test::runShell("python3 -c " + test::shellQuoted("import sys, zipfile\n"
+                                                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                              "    z.writestr(sys.argv[2] + '/junk', bytes(64 << 20))\n") +
+                             " " + test::shellQuoted((scratch / "junk.fmproj").string()) + " " + damaged.id.text()),
+              0);
     const std::filesystem::path data = ProjectManager::projectFolderPath(damaged.id) / "data";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -174,6 +182,10 @@ TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPl
         EXPECT_EQ(restoreFileText(data), "damaged beyond reading");
         EXPECT_TRUE(library().isCorruptedProject(damaged.id));
         EXPECT_FALSE(FileIO::fileExists(ProjectManager::tempProjectImportDir() / (damaged.id.text() + " - corrupted")));
+        if (std::string(c.label).find("junk") != std::string::npos) {
+            EXPECT_NE(presenter->alerts.back().description.find("beyondSizeLimit"), std::string::npos)
+                << "refused before anything is unpacked: " << presenter->alerts.back().description;
+        }
     }
     // Nothing unpacked stays in the import folder.
     EXPECT_TRUE(FileIO::getURLs(ProjectManager::tempProjectImportDir()).empty());

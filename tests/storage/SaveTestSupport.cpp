@@ -213,6 +213,18 @@ void editFilm(Project& project, Engine& engine, int step) {
     project.setName("Film " + std::to_string(step));
 }
 
+void replacePaintTexture(Project& project, Engine& engine, int step) {
+    const auto resources = project.resources();
+    const std::shared_ptr<AnimationClip> scene = firstScene(project, engine);
+    const auto paint = scene ? std::dynamic_pointer_cast<PixelLayer>(scene->layers[FILM_PAINT]) : nullptr;
+    if (!resources || !paint) return;
+    resources->removeSharedOwner(paint->owner());
+    giveTexture(engine, *resources, *paint, GUID("film.texture.r" + std::to_string(step)), uint32_t(step) * 2 + 1);
+    paint->lastContentModifiedDate = paint->lastModifiedDate = Date{1000.0 + step};
+    scene->markLayerAsUpdated(paint->id());
+    scene->setLastModifiedDate(Date{1000.0 + step});
+}
+
 Result<FilmState> stateOf(const Project& project, Engine& engine) {
     ResourceManager& manager = *engine.resourceManager();
     const auto resources = project.resources();

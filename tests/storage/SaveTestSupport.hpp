@@ -50,6 +50,9 @@ struct SavedFilm {
 // layer with a new texture, a vector layer renamed, the project renamed. The dates are the step's,
 // each after the last save.
 void editFilm(Project& project, Engine& engine, int step);
+// "paint" gets a new texture ("film.texture.r<step>") in place of its old one, which the project
+// drops; the scene is marked changed.
+void replacePaintTexture(Project& project, Engine& engine, int step);
 // The project as the engine holds it, the textures read back from the GPU; an error when a scene
 // or a texture cannot be had.
 [[nodiscard]] Result<FilmState> stateOf(const Project& project, Engine& engine);

@@ -302,5 +302,81 @@ TEST_F(SaveTransactionTest, ACommittedSaveLeftBesideThePackageIsFinishedByTheNex
     EXPECT_FALSE(std::filesystem::exists(ProjectManager::stagingRootPath(id)));
 }
 
+// Texture files that no readable record names are never deleted when a record is damaged or gone:
+// opening the project moves them into its damaged folder, byte for byte, and says so; the pixels of
+// the layers whose records read stay on screen. A later open leaves the damaged folder alone.
+TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
+    struct Case {
+        const char* label;
+        const char* sql;
+        const char* keptAside;  // the texture file kept in the damaged folder
+        bool pixelsOnScreen;    // every pixel layer still shows its pixels
+    };
+    const Case cases[] = {
+        {"a record that does not decode",
+         "INSERT INTO res_shared_textures VALUES ('lost', 4, 'film.texture.lost', 512, 512, 0, 0, 512, 512)",
+         "film.texture.lost", true},
+        {"a record of a size no texture has",
+         "INSERT INTO res_shared_textures VALUES ('lost', 1, 'film.texture.lost', 0, 512, 0, 0, 512, 512)",
+         "film.texture.lost", true},
+        {"the record of a layer that is gone", "DELETE FROM res_shared_textures WHERE ownerId = 'paint'",
+         "film.texture.0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        restoreTheSave();
+        const std::filesystem::path texture = package() / "Textures" / c.keptAside;
+        if (!std::filesystem::exists(texture))
+            std::filesystem::copy_file(package() / "Textures" / "film.texture.0", texture);
+        const std::string pixels = testkit::fileBytes(texture);
+        (void)librarytest::sqlite(package() / "data", std::string(c.sql) + ";");
+
+        for (int open = 0; open < 2; ++open) {
+            Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+            ASSERT_TRUE(project) << project.error().message;
+            EXPECT_FALSE(std::filesystem::exists(texture));
+            const std::filesystem::path aside = ProjectManager::damagedFolderPath(id) / "Textures" / c.keptAside;
+            EXPECT_TRUE(testkit::fileBytes(aside) == pixels) << "kept byte for byte, open " << open;
+            if (open == 0) {
+                ASSERT_FALSE((*project)->damageFoundOnLoad().empty());
+                EXPECT_NE((*project)->damageFoundOnLoad().back().find("Damaged"), std::string::npos);
+            }
+            if (c.pixelsOnScreen) {
+                Result<FilmState> state = savetest::stateOf(**project, *engine);
+                ASSERT_TRUE(state) << state.error().message;
+                EXPECT_EQ(*state, last) << savetest::differences(*state, last);
+            }
+            library().closeProject(**project, services());
+        }
+    }
+}
+
+// Textures a save replaced leave the disk with the save after the next: however many saves, the
+// package holds at most the textures of one generation beside those in use.
+TEST_F(SaveTransactionTest, ManySavesLeaveAtMostOneGenerationOfReplacedTextures) {
+    Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+    ASSERT_TRUE(project) << project.error().message;
+    const auto texturesOnDisk = [&] {
+        int64_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(package() / "Textures"))
+            if (entry.is_regular_file() && !entry.path().filename().string().starts_with(".")) ++n;
+        return n;
+    };
+    int64_t most = 0;
+    for (int step = 1; step <= 500; ++step) {
+        savetest::replacePaintTexture(**project, *engine, step);
+        ASSERT_TRUE(library().save(**project, services())) << "save " << step;
+        const auto inUse = int64_t((*project)->resources()->textures.value().size());
+        most = std::max(most, texturesOnDisk() - inUse);
+        ASSERT_LE(texturesOnDisk(), inUse + 1) << "after save " << step;
+    }
+    EXPECT_EQ(most, 1);
+    Result<FilmState> inMemory = savetest::stateOf(**project, *engine);
+    ASSERT_TRUE(inMemory);
+    Result<FilmState> back = savetest::reopened(engine, id);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, *inMemory) << savetest::differences(*back, *inMemory);
+}
+
 }  // namespace
 }  // namespace pemlark

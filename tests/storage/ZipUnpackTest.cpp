@@ -191,6 +191,23 @@ TEST_F(ZipUnpackTest, AnArchiveMergesIntoAFolderAndMakesOneThatIsNotThere) {
     EXPECT_EQ(readTree(fresh), (Tree{{"a.txt", "new a"}, {"docs/new", body}, {"more/deep/x", "1"}, {"f/", ""}}));
 }
 
+// An unpack flushes what it wrote, each file and the folders that name them, and never the whole
+// volume, whose other writers' dirty pages it would wait for.
+TEST_F(ZipUnpackTest, AnUnpackFlushesItsOwnFilesAndNeverTheVolume) {
+    struct Case { const char* label; std::filesystem::path into; };
+    const Case cases[] = {{"merged into the user's folder", destination}, {"a new folder", dir.path() / "place" / "new"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FaultyFileSystem counting(FaultyFileSystem::counting());
+        ASSERT_EQ(Zip::unzip(archive, c.into, nullptr), std::nullopt);
+        EXPECT_EQ(counting.volumeSyncsMade(), 0);
+        // Three files, and at least their folders "more/deep", "more", "docs", the staging folder
+        // and the destination's parent.
+        EXPECT_GE(counting.fileSyncsMade(), 3 + 4);
+    }
+    EXPECT_EQ(readTree(destination), expectedMerge());
+}
+
 // Each refusal is made before anything is written, names its reason, and matches what python's
 // zipfile reads from the archive.
 TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {

@@ -101,8 +101,14 @@ std::ptrdiff_t FaultyFileSystem::write(int fd, const void* data, size_t size) {
 std::ptrdiff_t FaultyFileSystem::pwrite(int fd, const void* data, size_t size, int64_t offset) {
     return faultyAt(fd) ? -1 : FileCalls::pwrite(fd, data, size, offset);
 }
-int FaultyFileSystem::fsync(int fd) { return faultyAt(fd) ? -1 : FileCalls::fsync(fd); }
-int FaultyFileSystem::syncfs(int fd) { return faultyAt(fd) ? -1 : FileCalls::syncfs(fd); }
+int FaultyFileSystem::fsync(int fd) {
+    mFileSyncs.fetch_add(1);
+    return faultyAt(fd) ? -1 : FileCalls::fsync(fd);
+}
+int FaultyFileSystem::syncfs(int fd) {
+    mVolumeSyncs.fetch_add(1);
+    return faultyAt(fd) ? -1 : FileCalls::syncfs(fd);
+}
 int FaultyFileSystem::ftruncate(int fd, int64_t size) { return faultyAt(fd) ? -1 : FileCalls::ftruncate(fd, size); }
 int FaultyFileSystem::rename(const char* from, const char* to, unsigned flags) {
     return faulty(from, to) ? -1 : FileCalls::rename(from, to, flags);

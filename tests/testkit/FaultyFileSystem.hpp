@@ -49,6 +49,9 @@ public:
 
     [[nodiscard]] int64_t callsMade() const { return mCalls.load(); }
     [[nodiscard]] int64_t faultsMade() const { return mFaults.load(); }
+    // The flushes asked for: of one file or folder (fsync), of a whole volume (syncfs).
+    [[nodiscard]] int64_t fileSyncsMade() const { return mFileSyncs.load(); }
+    [[nodiscard]] int64_t volumeSyncsMade() const { return mVolumeSyncs.load(); }
 
     int open(const char* path, int flags, unsigned mode) override;
     std::ptrdiff_t write(int fd, const void* data, size_t size) override;
@@ -74,6 +77,8 @@ private:
     fs::FileCalls* mPrevious = nullptr;
     std::atomic<int64_t> mCalls{0};
     std::atomic<int64_t> mFaults{0};
+    std::atomic<int64_t> mFileSyncs{0};
+    std::atomic<int64_t> mVolumeSyncs{0};
 };
 
 }  // namespace pemlark::testkit

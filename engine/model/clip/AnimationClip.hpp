@@ -161,6 +161,11 @@ public:
     Atomic<AnimationClipChangeFlags> changeFlags;
     AnimationClipRefreshFlags refreshFlags;
     int64_t loadedFromSerializationVersion = DEFAULT_SERIALIZATION_VERSION;
+    // What the read of the clip's file found damaged, one sentence each, and the placeholder
+    // layers that stand in for layer records that did not decode (their records stay in the file
+    // as they are until the layer is written again).
+    std::vector<std::string> damageFoundOnLoad;
+    std::unordered_set<GUID> damagedLayers;
 
     // LayerResolver and ClipDataProvider.
     [[nodiscard]] std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override { return layers[id]; }

@@ -7,7 +7,11 @@
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -16,6 +20,25 @@ std::filesystem::path withSuffix(const std::filesystem::path& path, std::string_
     std::filesystem::path out = path;
     out += std::string(suffix);
     return out;
+}
+
+// Whether two files hold the same bytes, read a piece at a time.
+bool recoveryCopyMatches(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    const auto sizeA = std::filesystem::file_size(a, error);
+    if (error) return false;
+    const auto sizeB = std::filesystem::file_size(b, error);
+    if (error || sizeA != sizeB) return false;
+    std::ifstream inA(a, std::ios::binary), inB(b, std::ios::binary);
+    std::vector<char> pieceA(1 << 16), pieceB(1 << 16);
+    while (inA && inB) {
+        inA.read(pieceA.data(), std::streamsize(pieceA.size()));
+        inB.read(pieceB.data(), std::streamsize(pieceB.size()));
+        if (inA.gcount() != inB.gcount() ||
+            !std::equal(pieceA.begin(), pieceA.begin() + inA.gcount(), pieceB.begin()))
+            return false;
+    }
+    return inA.eof() && inB.eof();
 }
 
 }  // namespace
@@ -33,7 +56,7 @@ DBDecodeKind dbDecodeKindOfReadError(const Error& error) {
     default:
         break;
     }
-    if (code == db::RESULT_CORRUPT || code == db::RESULT_ERROR) return DBDecodeKind::decodeError;
+    if (code == db::RESULT_CORRUPT || code == db::RESULT_ERROR || code == db::RESULT_TOOBIG) return DBDecodeKind::decodeError;
     return DBDecodeKind::randomDBError;
 }
 
@@ -51,8 +74,13 @@ std::filesystem::path SQLiteUtils::journalPath(const std::filesystem::path& data
 
 void SQLiteUtils::preserveDatabaseForRecovery(const std::filesystem::path& database) {
     if (FileIO::fileExists(database)) {
-        // An existing recovery copy makes the copy fail and stay.
-        const std::filesystem::path copy = recoveryCopyPath(database);
+        // Each different damage is kept: an earlier copy of the same bytes is enough, another
+        // one stays and the new copy takes the next number.
+        std::filesystem::path copy = recoveryCopyPath(database);
+        for (int n = 2; fs::itemExists(copy); ++n) {
+            if (recoveryCopyMatches(database, copy)) return;
+            copy = withSuffix(recoveryCopyPath(database), "-" + std::to_string(n));
+        }
         FileIO::printIfFailed(FileIO::copy(database, copy));
         if (FileIO::fileExists(journalPath(database)))
             FileIO::printIfFailed(FileIO::copy(journalPath(database), journalPath(copy)));

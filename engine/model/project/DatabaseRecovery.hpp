@@ -19,7 +19,8 @@ enum class DBDecodeKind { success, randomDBError, noDB, decodeError };
 
 // How an error of opening or reading a database sorts: a file that is not a database (SQLITE_NOTADB)
 // is noDB; an unsupported or missing version, a stored document that does not decode, a record
-// error (a missing row), SQLITE_CORRUPT and SQLITE_ERROR are decodeError; anything else is
+// error (a missing row), SQLITE_CORRUPT, SQLITE_ERROR and SQLITE_TOOBIG (a value past the
+// connection's length limit) are decodeError; anything else is
 // randomDBError.
 [[nodiscard]] DBDecodeKind dbDecodeKindOfReadError(const Error& error);
 
@@ -54,7 +55,9 @@ struct SQLiteUtils {
     static std::filesystem::path journalPath(const std::filesystem::path& database);
 
     // Copies an existing file (and its rollback journal) to its recovery copy, else writes the
-    // missing marker. Never fails: a failure is printed, and an earlier recovery copy stays.
+    // missing marker. An earlier recovery copy stays: a file that differs from every one is
+    // copied to the next free name (recoveryCopyPath with "-2", "-3"...). Never fails: a failure
+    // is printed.
     static void preserveDatabaseForRecovery(const std::filesystem::path& database);
 
     // The check of a database as it opens (db::DatabaseQueue::check): whether it can be trusted

@@ -105,9 +105,11 @@ Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress
     if (!resources) return resources.error();
     if (rebuildOwners && *resources) (*resources)->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
 
+    std::vector<std::string> damage = *resources ? (*resources)->damageFoundOnLoad() : std::vector<std::string>();
     auto project = std::make_shared<Project>(*metadata, std::move(scenes), std::move(*resources), std::move(editState),
                                              std::move(guides));
     project->setSaveCommit(std::move(commit));
+    for (std::string& what : damage) project->noteDamageFoundOnLoad(std::move(what));
     return ProjectReadResult::success(std::move(project));
 }
 
@@ -210,6 +212,8 @@ ProjectReadResult Project::readDatabase(const std::filesystem::path& location, P
     }
     Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
                            "; recovered into a fresh file, the damaged one kept as " + recovered->string());
+    (*outcome->value)->noteDamageFoundOnLoad("The project database was damaged; what could be read of it was "
+                                             "recovered, and the damaged file kept as " + recovered->string());
     return std::move(*outcome);
 }
 

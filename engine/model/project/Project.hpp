@@ -147,6 +147,11 @@ public:
     void setDrawingGuidesState(std::optional<GuidesAndRulerState> state) { mDrawingGuidesState = std::move(state); }
     [[nodiscard]] const SaveCommit& saveCommit() const { return mSaveCommit; }
     void setSaveCommit(SaveCommit commit) { mSaveCommit = std::move(commit); }
+    // What was found damaged when the project was read (a database recovered into a fresh file,
+    // records that did not decode), one sentence each; empty for a project read whole. While it
+    // is not empty nothing of the package is taken for garbage.
+    [[nodiscard]] const std::vector<std::string>& damageFoundOnLoad() const { return mDamageFoundOnLoad; }
+    void noteDamageFoundOnLoad(std::string what) { mDamageFoundOnLoad.push_back(std::move(what)); }
 
     // The steps of load and save, open for the tests of damaged files.
     static DBDecodeResult<std::shared_ptr<Project>> readDatabase(const std::filesystem::path& location,
@@ -175,6 +180,7 @@ private:
     ProjectEditState mEditState;
     std::optional<GuidesAndRulerState> mDrawingGuidesState;
     SaveCommit mSaveCommit;
+    std::vector<std::string> mDamageFoundOnLoad;
 };
 
 }  // namespace pemlark

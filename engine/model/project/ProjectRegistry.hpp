@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pemlark {
@@ -29,6 +30,8 @@ public:
     virtual void saveCommitted() = 0;
     // Rebuilds the owner lists of shared textures from the shared textures.
     virtual void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad() = 0;
+    // The records the fetch skipped because they did not decode, one sentence each.
+    [[nodiscard]] virtual std::vector<std::string> damageFoundOnLoad() const { return {}; }
 
     // Registers a clip of the project.
     virtual void addAnimationClip(const GUID& clipId) = 0;

@@ -77,6 +77,26 @@ struct OtherResourcesData {
     }
 };
 
+// The rows of a record's table that decode; each one that does not is named in damaged. A table
+// that cannot be read at all is an error.
+template <db::Record R>
+Result<std::vector<R>> decodableRows(db::Database& database, std::vector<std::string>& damaged) {
+    auto rows = database.fetchAll(R::TABLE);
+    if (!rows)
+        return rows.error();
+    std::vector<R> records;
+    records.reserve(rows->size());
+    for (const db::Row& row : *rows) {
+        auto record = R::fromRow(row);
+        if (!record) {
+            damaged.push_back("table \"" + std::string(R::TABLE) + "\": " + record.error().message);
+            continue;
+        }
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
 Error invalidProjectFile() { return SerializationError::general("Invalid Project file"); }
 
 Result<SharedTexture::Owner> ownerOfRow(const std::string& ownerId, int64_t ownerType, std::string_view table) {
@@ -126,10 +146,13 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
     auto audioRows = db::fetchAll<AudioClipHandleRecord>(database);
     if (!audioRows)
         return audioRows.error();
-    auto textureRows = db::fetchAll<SharedTextureRecord>(database);
+    // One texture record that does not decode hides one layer's pixels, not the project: it is
+    // skipped and reported, and stays in the file as it is.
+    std::vector<std::string> damaged;
+    auto textureRows = decodableRows<SharedTextureRecord>(database, damaged);
     if (!textureRows)
         return textureRows.error();
-    auto ownerRows = db::fetchAll<SharedTextureOwnersRecord>(database);
+    auto ownerRows = decodableRows<SharedTextureOwnersRecord>(database, damaged);
     if (!ownerRows)
         return ownerRows.error();
 
@@ -162,14 +185,18 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
     std::unordered_set<TextureHandle> textures;
     for (const SharedTextureRecord& row : *textureRows) {
         auto owner = ownerOfRow(row.ownerId, row.ownerType, SharedTextureRecord::TABLE);
-        if (!owner)
-            return owner.error();
+        if (!owner) {
+            damaged.push_back(owner.error().message);
+            continue;
+        }
         // A texture is made at this size on load: a size no texture file has is refused here.
         if (row.width < 1 || row.height < 1 || row.width > TextureHandle::MAX_STORED_SIDE ||
-            row.height > TextureHandle::MAX_STORED_SIDE)
-            return Error(ErrorCode::record, "table \"res_shared_textures\": texture " + row.textureId + " of size " +
-                                                std::to_string(row.width) + " x " + std::to_string(row.height) +
-                                                " outside 1..." + std::to_string(TextureHandle::MAX_STORED_SIDE));
+            row.height > TextureHandle::MAX_STORED_SIDE) {
+            damaged.push_back("table \"res_shared_textures\": texture " + row.textureId + " of size " +
+                              std::to_string(row.width) + " x " + std::to_string(row.height) + " outside 1..." +
+                              std::to_string(TextureHandle::MAX_STORED_SIDE));
+            continue;
+        }
         const TextureHandle texture(GUID(row.textureId), Int2(row.width, row.height), pixelFormat, false);
         shared.insert_or_assign(std::move(*owner), SharedTexture{texture, IntRect(row.x, row.y, row.w, row.h)});
         textures.insert(texture);
@@ -180,8 +207,10 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
                      [](const SharedTextureOwnersRecord& a, const SharedTextureOwnersRecord& b) { return a.index < b.index; });
     for (const SharedTextureOwnersRecord& row : ordered) {
         auto owner = ownerOfRow(row.ownerId, row.ownerType, SharedTextureOwnersRecord::TABLE);
-        if (!owner)
-            return owner.error();
+        if (!owner) {
+            damaged.push_back(owner.error().message);
+            continue;
+        }
         resources->sharedTextureOwners[GUID(row.textureId)].push_back(std::move(*owner));
     }
     std::erase_if(resources->sharedTextureOwners, [](const auto& entry) { return entry.second.size() < 2; });
@@ -209,6 +238,9 @@ Result<std::shared_ptr<ProjectResources>> ProjectResources::fetch(db::Database& 
     resources->audioClips.set(std::move(audio));
     resources->sharedTextures.set(std::move(shared));
     resources->textures.set(std::move(textures));
+    for (const std::string& what : damaged)
+        Logger::shared().error("project resources: a texture record is skipped: " + what);
+    resources->damagedRecordsOnLoad = std::move(damaged);
     return resources;
 }
 

@@ -121,6 +121,7 @@ public:
     // Every texture with all its owners, one-owner textures included.
     [[nodiscard]] OwnerLists getOwnersPerSharedTexture() const;
     void resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad() override;
+    [[nodiscard]] std::vector<std::string> damageFoundOnLoad() const override { return damagedRecordsOnLoad; }
     // Drops every clipboard and history ownership (their clipboard or history is gone).
     void cleanupOwnershipsLeakedByClipboardAndHistory();
 
@@ -195,6 +196,8 @@ public:
     Folders folders;
     FolderStack folderStack;
     Atomic<ProjectResourcesChangeFlags> changeFlags;
+    // The texture records the fetch skipped, as they did not decode: one sentence each.
+    std::vector<std::string> damagedRecordsOnLoad;
 };
 
 }  // namespace pemlark
