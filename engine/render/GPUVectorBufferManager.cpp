@@ -423,6 +423,7 @@ std::optional<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildS
         data.fillBoundsInModelSpace = tessellation.fillBounds.value_or(Rect{});
         data.totalBoundsInModelSpace = tessellation.totalBounds();
         data.strokeSubpaths = buffers.strokeSubpathIndices;
+        data.fillCoverage = fillCoverageOf(buffers.fillVertices);
         return data;
     };
     static_assert(sizeof(Float2) == 8 && sizeof(gpu::shader::CompositeVertex) == 16);

@@ -124,6 +124,31 @@ Rect groupResolveBounds(const VectorShape& shape, const VectorShapeGPUData& data
     return {fill.origin - Float2(reach, reach), fill.size + Float2(2 * reach, 2 * reach)};
 }
 
+// The least factor by which the transform scales a length: |det| over the Frobenius norm bounds
+// the smaller singular value from below.
+float leastScale(const AffineTransform& m) {
+    const double a = m.a, b = m.b, c = m.c, d = m.d;
+    const double norm = std::sqrt(a * a + b * b + c * c + d * d);
+    return norm > 0 ? float(std::fabs(a * d - b * c) / norm) : 0.0f;
+}
+
+// The least altitude on the target of a triangle drawn in one pass: 16 steps of the rasteriser's
+// 1/256-pixel grid, several times what snapping the corners to it can take from an altitude.
+constexpr float ONE_PASS_MIN_ALTITUDE = 1.0f / 16;
+
+// Whether the fill's triangles give the composite's pixels when each blends the colour where it
+// covers: no point lies in two of them, or an opaque source-over colour lays the same over itself;
+// and no triangle is so thin on the target that snapping its corners turns it over.
+bool fillsInOnePass(const GPUVectorNode& node, const FillCoverage& coverage, const PartColor& fill,
+                    const std::optional<GradientData>& gradient) {
+    if (!(coverage.minAltitude * leastScale(node.mv) >= ONE_PASS_MIN_ALTITUDE)) return false;
+    if (coverage.coveredOnce) return true;
+    if (!coverage.oneSided || node.blendMode != BlendMode::normal) return false;
+    if (!fill.gradientFlag) return fill.color.w >= 1;
+    return gradient && std::all_of(gradient->colors.begin(), gradient->colors.end(),
+                                   [](const GPUGradientColor& c) { return c.a == 65535; });
+}
+
 }  // namespace
 
 void registerGPUVectorOperations(RenderOperationTable& table) {
@@ -180,6 +205,22 @@ const GPUVectorOperation::PSO& GPUVectorOperation::keyedPSO(std::array<PSO, PIPE
     if (!slot) {
         const auto values = constantValues(c.blendIndex, c.group, c.alignment, c.gradient);
         RenderPipelineState::getOrCreate(slot, fragment, makeShader(vertex, fragment, &values), REPLACE, format, 1);
+    }
+    return slot;
+}
+
+const GPUVectorOperation::PSO& GPUVectorOperation::fillPSO(int32_t blendIndex, bool gradient, bool curves,
+                                                           gpu::PixelFormat format) {
+    precondition(blendIndex >= 0 && size_t(blendIndex) < BLEND_INDEX_COUNT, "GPUVectorOperation: blend index out of range");
+    PSO& slot = mFillPSO[4 * size_t(blendIndex) + (gradient ? 2 : 0) + (curves ? 1 : 0)];
+    if (!slot) {
+        gpu::FunctionConstantValues values;
+        values.setInt(GPU_VECTOR_BLEND_INDEX, blendIndex);
+        values.setBool(GPU_VECTOR_GRADIENT, gradient);
+        values.setBool(GPU_VECTOR_FILL_CURVES, curves);
+        RenderPipelineState::getOrCreate(slot, "gpu vector fill",
+                                         makeShader("gpu_vector_vertex", "gpu_vector_fill_fragment", &values), REPLACE,
+                                         format, 1);
     }
     return slot;
 }
@@ -248,28 +289,39 @@ void GPUVectorOperation::render(const GPUVectorNode& node, const VectorShapeGPUD
         // A gradient that cannot be made draws nothing.
         const bool composite = hasVisibleFill && (!fill.gradientFlag || gradient);
         gpu::RenderCommandEncoder& e = enc();
-        e.setRenderPipelineState(windingPSO({blendIndex, group, alignment, fill.gradientFlag}, format)->state());
-        e.setVertexBuffer(data.vertexBuffer, size_t(data.bufferBaseOffset), 0);
-        e.setVertexBytes(&uniforms, sizeof uniforms, 1);
-        e.setCullMode(gpu::CullMode::none);
-        e.drawPrimitives(gpu::PrimitiveType::triangle, 0, uint32_t(F));
-        if (composite) {
-            const FunctionConstants c{blendIndex, group, alignment, fill.gradientFlag};
-            e.setRenderPipelineState(keyedPSO(mStencilCompositePSO, "composite_blit_vertex",
-                                              "gpu_vector_fake_stencil_composite_fragment", c, format)
-                                         ->state());
-            const CompositeBlitUniforms blit{onBounds(data.fillBoundsInModelSpace)};
-            e.setVertexBuffer(quad.buffer(), 0, 0);
-            e.setVertexBytes(&blit, sizeof blit, 1);
+        if (composite && !group && alignment == CENTER && fillsInOnePass(node, data.fillCoverage, fill, gradient)) {
+            // Nothing reads the winding after a centred fill: its triangles colour it directly.
+            e.setRenderPipelineState(fillPSO(blendIndex, fill.gradientFlag, data.fillCoverage.curves, format)->state());
+            e.setVertexBuffer(data.vertexBuffer, size_t(data.bufferBaseOffset), 0);
+            e.setVertexBytes(&uniforms, sizeof uniforms, 1);
             e.setFragmentBytes(&uniforms, sizeof uniforms, GPU_VECTOR_FILL_UNIFORMS);
             if (gradient) bindGradient(e, *gradient, GPU_VECTOR_FILL_GRADIENT_COLORS);
-            e.drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, uint32_t(quad.vertexCount()));
-        } else if (alignment == CENTER) {
-            e.setRenderPipelineState(windingClearPSO(format)->state());
-            const CompositeBlitUniforms blit{onBounds(data.fillBoundsInModelSpace)};
-            e.setVertexBuffer(quad.buffer(), 0, 0);
-            e.setVertexBytes(&blit, sizeof blit, 1);
-            e.drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, uint32_t(quad.vertexCount()));
+            e.setCullMode(gpu::CullMode::none);
+            e.drawPrimitives(gpu::PrimitiveType::triangle, 0, uint32_t(F));
+        } else {
+            e.setRenderPipelineState(windingPSO({blendIndex, group, alignment, fill.gradientFlag}, format)->state());
+            e.setVertexBuffer(data.vertexBuffer, size_t(data.bufferBaseOffset), 0);
+            e.setVertexBytes(&uniforms, sizeof uniforms, 1);
+            e.setCullMode(gpu::CullMode::none);
+            e.drawPrimitives(gpu::PrimitiveType::triangle, 0, uint32_t(F));
+            if (composite) {
+                const FunctionConstants c{blendIndex, group, alignment, fill.gradientFlag};
+                e.setRenderPipelineState(keyedPSO(mStencilCompositePSO, "composite_blit_vertex",
+                                                  "gpu_vector_fake_stencil_composite_fragment", c, format)
+                                             ->state());
+                const CompositeBlitUniforms blit{onBounds(data.fillBoundsInModelSpace)};
+                e.setVertexBuffer(quad.buffer(), 0, 0);
+                e.setVertexBytes(&blit, sizeof blit, 1);
+                e.setFragmentBytes(&uniforms, sizeof uniforms, GPU_VECTOR_FILL_UNIFORMS);
+                if (gradient) bindGradient(e, *gradient, GPU_VECTOR_FILL_GRADIENT_COLORS);
+                e.drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, uint32_t(quad.vertexCount()));
+            } else if (alignment == CENTER) {
+                e.setRenderPipelineState(windingClearPSO(format)->state());
+                const CompositeBlitUniforms blit{onBounds(data.fillBoundsInModelSpace)};
+                e.setVertexBuffer(quad.buffer(), 0, 0);
+                e.setVertexBytes(&blit, sizeof blit, 1);
+                e.drawPrimitives(gpu::PrimitiveType::triangleStrip, 0, uint32_t(quad.vertexCount()));
+            }
         }
     }
 

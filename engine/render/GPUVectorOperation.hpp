@@ -1,7 +1,8 @@
 #pragma once
 // Draws GPU vector nodes from their stored vertex data: the fill by a fake stencil (the fill
 // triangles add their winding to the r32Sint attachment, then a quad over the fill's bounds
-// colours what is inside), strokes as triangle strips under a depth test so that one stroke's
+// colours what is inside), or in one pass of its triangles where that gives the same pixels,
+// strokes as triangle strips under a depth test so that one stroke's
 // overlaps blend once, round joins and caps from circle quads, and fill with stroke under a
 // non-trivial opacity or blend mode through the composite-group attachment. Also answers, per
 // node, whether its data is stored already. One instance sits in the operation table at the
@@ -109,6 +110,7 @@ private:
     const PSO& windingPSO(const FunctionConstants& c, gpu::PixelFormat format);
     const PSO& keyedPSO(std::array<PSO, PIPELINE_KEY_COUNT>& slots, const char* vertex, const char* fragment,
                         const FunctionConstants& c, gpu::PixelFormat format);
+    const PSO& fillPSO(int32_t blendIndex, bool gradient, bool curves, gpu::PixelFormat format);
     const PSO& windingClearPSO(gpu::PixelFormat format);
     const PSO& groupResolvePSO(int32_t blendIndex, gpu::PixelFormat format);
 
@@ -117,6 +119,7 @@ private:
     std::array<PSO, PIPELINE_KEY_COUNT> mStrokePSO;
     std::array<PSO, PIPELINE_KEY_COUNT> mStrokeCirclePSO;
     std::array<PSO, BLEND_INDEX_COUNT> mCompositeGroupResolvePSO;
+    std::array<PSO, 4 * BLEND_INDEX_COUNT> mFillPSO;  // 4 × blend index + 2 × gradient + curves
     PSO mWindingOrderClearPSO;
     std::shared_ptr<gpu::DepthStencilState> mStrokeDepthState;
     Atomic<SPool<TempBuffers>> mTempBufferPool;

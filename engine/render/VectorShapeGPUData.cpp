@@ -53,6 +53,37 @@ void appendCurveTriangle(std::vector<CompositeVertex>& vertices, Float2 p0, Floa
     vertices.push_back({{p2.x, p2.y}, {1, 1}});
 }
 
+FillCoverage fillCoverageOf(std::span<const CompositeVertex> vertices) {
+    FillCoverage c;
+    c.oneSided = c.coveredOnce = true;
+    c.minAltitude = std::numeric_limits<float>::infinity();
+    int sign = 0;
+    double sweep = 0;
+    std::optional<Float2> anchor, last;
+    const auto at = [](const CompositeVertex& v) { return Float2(v.position[0], v.position[1]); };
+    for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const Float2 a = at(vertices[i]), b = at(vertices[i + 1]), d = at(vertices[i + 2]);
+        if (a == b || b == d || a == d) continue;
+        const bool curve = vertices[i].uv[1] != 1 || vertices[i + 1].uv[1] != 1 || vertices[i + 2].uv[1] != 1;
+        c.curves = c.curves || curve;
+        const Double2 ab(double(b.x - a.x), double(b.y - a.y)), ad(double(d.x - a.x), double(d.y - a.y));
+        const Double2 bd(double(d.x - b.x), double(d.y - b.y));
+        const double twiceArea = ab.x * ad.y - ab.y * ad.x;
+        const double longest = std::sqrt(std::max({dot(ab, ab), dot(ad, ad), dot(bd, bd)}));
+        c.minAltitude = std::min(c.minAltitude, float(std::fabs(twiceArea) / longest));
+        const int s = twiceArea > 0 ? 1 : twiceArea < 0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign)) c.oneSided = false;
+        sign = s;
+        // A fan: each triangle starts at the anchor where the one before ended.
+        if (curve || (anchor && (a != *anchor || b != *last))) c.coveredOnce = false;
+        anchor = a, last = d;
+        sweep += std::atan2(std::fabs(twiceArea), dot(ab, ad));
+    }
+    c.coveredOnce = c.coveredOnce && c.oneSided && sweep < std::numbers::pi - 1e-3;
+    if (!c.oneSided || !std::isfinite(c.minAltitude)) c.minAltitude = 0;
+    return c;
+}
+
 namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;

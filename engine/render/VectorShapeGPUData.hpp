@@ -15,11 +15,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pemlark {
 
 struct VectorShape;
+
+// How a fill's triangles cover the plane, from its vertex list (fillCoverageOf). Triangles with
+// a repeated vertex cover nothing and are left out.
+struct FillCoverage {
+    bool oneSided = false;     // every triangle turns the same way: a point's winding is 0 or ±its count
+    bool coveredOnce = false;  // one fan of line triangles sweeping less than half a turn: no point in two
+    bool curves = false;       // curve triangles (only their inside-of-curve part counts)
+    float minAltitude = 0;     // the least altitude of the triangles, in model units (0: one is flat)
+    bool operator==(const FillCoverage&) const = default;
+};
 
 struct VectorShapeGPUData {
     struct StrokeSubpathIndices {
@@ -40,6 +51,7 @@ struct VectorShapeGPUData {
     Rect fillBoundsInModelSpace;
     Rect totalBoundsInModelSpace;  // the fill bounds grown by half the effective stroke width
     std::vector<StrokeSubpathIndices> strokeSubpaths;  // empty when all strokes form one strip
+    FillCoverage fillCoverage;
 };
 
 // Scratch lists of one build, reused between builds (each build takes its own from a pool).
@@ -76,6 +88,8 @@ void appendFillTriangle(std::vector<gpu::shader::CompositeVertex>& vertices, Flo
 // The quadratic (p0, p1, p2) with uv (0, 0), (0.5, 0), (1, 1): only the part between the curve
 // and its chord counts.
 void appendCurveTriangle(std::vector<gpu::shader::CompositeVertex>& vertices, Float2 p0, Float2 p1, Float2 p2);
+
+[[nodiscard]] FillCoverage fillCoverageOf(std::span<const gpu::shader::CompositeVertex> fillVertices);
 
 // Fills the buffers (cleared first) with the shape's lists. needsStroke builds the stroke when the
 // shape has one; its effective width is twice the stroke's width for inside and outside strokes

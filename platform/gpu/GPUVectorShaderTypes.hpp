@@ -38,9 +38,11 @@ enum GPUVectorConstant : int {
     GPU_VECTOR_COMPOSITE_GROUP = 1,   // bool: draw into attachment 2
     GPU_VECTOR_STROKE_ALIGNMENT = 2,  // int: inside 0, center 1, outside 2
     GPU_VECTOR_GRADIENT = 3,          // bool: the colour comes from the gradient
+    GPU_VECTOR_FILL_CURVES = 4,       // bool, one-pass fill: curve triangles count inside their curve only
 };
 
-// Fragment bindings: the fill composite reads its uniforms at 1 and the gradient at 2 and 3; the
+// Fragment bindings: the fill composite and the one-pass fill read their uniforms at 1 and the
+// gradient at 2 and 3; the
 // stroke functions read theirs at 0, 1 and 2; the group resolve its opacity at 1.
 enum GPUVectorFragmentBinding : int {
     GPU_VECTOR_FILL_UNIFORMS = 1,

@@ -7,9 +7,12 @@
 // their colour where the alignment allows (inside: count non-zero; outside: zero) and discard
 // elsewhere, so only kept pixels write depth. With the composite-group constant everything goes
 // source-over into attachment 2, which "gpu_vector_fake_stencil_composite_group_resolve" blends
-// into attachment 0 with the group opacity and clears.
+// into attachment 0 with the group opacity and clears. "gpu_vector_fill_fragment" draws a fill
+// whose triangles no point lies in twice (or an opaque source-over fill whose triangles all turn
+// one way) in one pass: its triangles blend the colour where they cover, as the composite would.
 //
-// Function constants: 0 blend index, 1 composite group, 2 stroke alignment, 3 gradient.
+// Function constants: 0 blend index, 1 composite group, 2 stroke alignment, 3 gradient, 4 curve
+// triangles in a one-pass fill.
 // Varyings: 0-1 uv of fill and circle vertices; none for stroke strips.
 #include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/GPUVectorShaderTypes.hpp"
@@ -172,6 +175,20 @@ void fillCompositeFragment(FragmentSpan& s) {
     drawSource<GROUP>(s, source);
 }
 
+// The fill's triangles coloured where they cover, in one pass without the winding count.
+template <bool CURVES, bool GRADIENT>
+void fillFragment(FragmentSpan& s) {
+    if constexpr (CURVES) {
+        const float* u = s.varying(0);
+        const float* v = s.varying(1);
+        for (uint32_t i = 0; i < s.count; ++i)
+            if (!(u[i] * u[i] - v[i] < 0)) s.discard(i);
+    }
+    SourcePlanes source;
+    shapeSource<GRADIENT>(s, GPU_VECTOR_FILL_UNIFORMS, GPU_VECTOR_FILL_GRADIENT_COLORS, source);
+    drawSource<false>(s, source);
+}
+
 // ---- strokes ------------------------------------------------------------------------------
 
 template <int ALIGNMENT>
@@ -283,6 +300,14 @@ Result<FragmentFunction> makeStrokeFragment(const FunctionConstantValues& c) {
     return FragmentFunction{.entry = entry, .discards = true};
 }
 
+Result<FragmentFunction> makeFillFragment(const FunctionConstantValues& c) {
+    PEMLARK_TRY(checkBlendIndex(c, "gpu_vector_fill_fragment"));
+    const bool curves = c.boolOr(GPU_VECTOR_FILL_CURVES, false), gradient = c.boolOr(GPU_VECTOR_GRADIENT, false);
+    const FragmentFunctionPointer entry = curves ? (gradient ? &fillFragment<true, true> : &fillFragment<true, false>)
+                                                 : (gradient ? &fillFragment<false, true> : &fillFragment<false, false>);
+    return FragmentFunction{.entry = entry, .discards = curves, .attachments = COLOR_ATTACHMENT_0};
+}
+
 Result<FragmentFunction> makeWindingFragment(const FunctionConstantValues&) {
     return FragmentFunction{.entry = &windingFragment, .attachments = WINDING_ATTACHMENT};
 }
@@ -298,6 +323,7 @@ const ShaderRegistration STROKE_CIRCLE_VERTEX("gpu_vector_stroke_circle_vertex",
 const ShaderRegistration WINDING_FRAGMENT("gpu_vector_fake_stencil_fragment", FragmentFactory(&makeWindingFragment));
 const ShaderRegistration FILL_COMPOSITE_FRAGMENT("gpu_vector_fake_stencil_composite_fragment",
                                                  FragmentFactory(&makeFillCompositeFragment));
+const ShaderRegistration FILL_FRAGMENT("gpu_vector_fill_fragment", FragmentFactory(&makeFillFragment));
 const ShaderRegistration STROKE_FRAGMENT("gpu_vector_stroke_fragment", FragmentFactory(&makeStrokeFragment<false>));
 const ShaderRegistration STROKE_CIRCLE_FRAGMENT("gpu_vector_stroke_circle_fragment",
                                                 FragmentFactory(&makeStrokeFragment<true>));

@@ -250,6 +250,77 @@ size_t fromPlanes(PixelFormat format, const float* const* planes, size_t count, 
     }
 }
 
+// ---- quantizing planes in place ----------------------------------------------------------
+
+// Applies q to the first count floats of p, the tail as one vector of its own.
+template <class Q>
+HWY_INLINE void quantizePlane(float* HWY_RESTRICT p, size_t count, const Q& q) {
+    const hn::ScalableTag<float> df;
+    const size_t n = hn::Lanes(df);
+    size_t i = 0;
+    for (; i + n <= count; i += n)
+        hn::StoreU(q(hn::LoadU(df, p + i)), df, p + i);
+    if (i == count)
+        return;
+    if constexpr (pixel::SAFE_MASKED_WORDS) {
+        const auto m = hn::FirstN(df, count - i);
+        hn::BlendedStore(q(hn::MaskedLoad(m, df, p + i)), m, df, p + i);
+    } else {
+        alignas(64) float tail[hn::MaxLanes(df)] = {};
+        std::copy_n(p + i, count - i, tail);
+        hn::Store(q(hn::Load(df, tail)), df, tail);
+        std::copy_n(tail, count - i, p + i);
+    }
+}
+
+void fillPlane(float* p, size_t count, float value) { std::fill_n(p, count, value); }
+
+// A unorm channel of `scale` + 1 levels: clamped, rounded to nearest even, read back as the
+// level times 1 / scale (the conversions' bits: float(level) * (1 / scale)).
+template <int SCALE>
+void quantizeUnorm(float* p, size_t count) {
+    const hn::ScalableTag<float> df;
+    const auto inverse = hn::Set(df, 1.0f / float(SCALE));
+    quantizePlane(p, count, [&](auto v) {
+        return hn::Mul(hn::ConvertTo(df, pixel::unitRound(df, pixel::unit(df, v), float(SCALE))), inverse);
+    });
+}
+
+// A half channel: rounded to nearest even by the conversion instruction (HALF_IN_HARDWARE).
+void quantizeHalf(float* p, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<hwy::float16_t, decltype(df)> dh;
+    quantizePlane(p, count, [&](auto v) { return hn::PromoteTo(df, hn::DemoteTo(dh, v)); });
+}
+
+template <PixelFormat F>
+void quantizePlanesOf(float* const* planes, size_t count) {
+    if constexpr (F == PixelFormat::bgra8Unorm || F == PixelFormat::rgba8Unorm) {
+        for (int c = 0; c < 4; ++c)
+            quantizeUnorm<255>(planes[c], count);
+    } else if constexpr (F == PixelFormat::r8Unorm) {
+        quantizeUnorm<255>(planes[0], count);
+    } else if constexpr (F == PixelFormat::rgba16Unorm) {
+        for (int c = 0; c < 4; ++c)
+            quantizeUnorm<65535>(planes[c], count);
+    } else if constexpr (F == PixelFormat::rgba16Float) {
+        for (int c = 0; c < 4; ++c)
+            quantizeHalf(planes[c], count);
+    } else if constexpr (F == PixelFormat::rg16Float) {
+        quantizeHalf(planes[0], count);
+        quantizeHalf(planes[1], count);
+    } else {
+        quantizeHalf(planes[0], count);
+    }
+    // The channels the format lacks read as green 0, blue 0, alpha 1.
+    if constexpr (channelCount(F) < 2)
+        fillPlane(planes[1], count, 0.0f);
+    if constexpr (channelCount(F) < 3)
+        fillPlane(planes[2], count, 0.0f);
+    if constexpr (channelCount(F) < 4)
+        fillPlane(planes[3], count, 1.0f);
+}
+
 }  // namespace
 
 size_t ConvertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes) {
@@ -295,6 +366,19 @@ RowToPlanesKernel RowToPlanesKernelOf(PixelFormat format) {
     }
 }
 
+QuantizePlanesKernel QuantizePlanesKernelOf(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::bgra8Unorm: return &quantizePlanesOf<PixelFormat::bgra8Unorm>;
+    case PixelFormat::rgba8Unorm: return &quantizePlanesOf<PixelFormat::rgba8Unorm>;
+    case PixelFormat::r8Unorm: return &quantizePlanesOf<PixelFormat::r8Unorm>;
+    case PixelFormat::rgba16Unorm: return &quantizePlanesOf<PixelFormat::rgba16Unorm>;
+    case PixelFormat::rgba16Float: return HALF_IN_HARDWARE ? &quantizePlanesOf<PixelFormat::rgba16Float> : nullptr;
+    case PixelFormat::rg16Float: return HALF_IN_HARDWARE ? &quantizePlanesOf<PixelFormat::rg16Float> : nullptr;
+    case PixelFormat::r16Float: return HALF_IN_HARDWARE ? &quantizePlanesOf<PixelFormat::r16Float> : nullptr;
+    default: return nullptr;
+    }
+}
+
 }  // namespace pemlark::gpu::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -305,10 +389,15 @@ HWY_EXPORT(ConvertRowToPlanes);
 HWY_EXPORT(ConvertPlanesToRow);
 HWY_EXPORT(RowToPlanesKernelOf);
 HWY_EXPORT(PlanesToRowKernelOf);
+HWY_EXPORT(QuantizePlanesKernelOf);
 
 PlanesToRowKernel planesToRowKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(PlanesToRowKernelOf)(format); }
 
 RowToPlanesKernel rowToPlanesKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(RowToPlanesKernelOf)(format); }
+
+QuantizePlanesKernel quantizePlanesKernel(PixelFormat format) {
+    return HWY_DYNAMIC_DISPATCH(QuantizePlanesKernelOf)(format);
+}
 
 namespace {
 // Tails shorter than a vector go through a padded block so that they stay vectorised; short

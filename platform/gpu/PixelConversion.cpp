@@ -110,6 +110,15 @@ void convertPlanesToRow(PixelFormat format, const float* const* planes, size_t c
         writeTexel(format, {planes[0][i], planes[1][i], planes[2][i], planes[3][i]}, dst + i * bpp);
 }
 
+void quantizePlanes(PixelFormat format, float* const* planes, size_t count) {
+    std::byte texel[8];
+    for (size_t i = 0; i < count; ++i) {
+        writeTexel(format, {planes[0][i], planes[1][i], planes[2][i], planes[3][i]}, texel);
+        const Rgba v = readTexel(format, texel);
+        planes[0][i] = v.r, planes[1][i] = v.g, planes[2][i] = v.b, planes[3][i] = v.a;
+    }
+}
+
 }  // namespace reference
 
 }  // namespace pemlark::gpu

@@ -49,10 +49,19 @@ inline void convertPlanesToRow(PlanesToRowKernel kernel, PixelFormat format, con
     convertPlanesToRow(format, rest, count - done, dst + done * bytesPerPixel(format));
 }
 
+// Leaves count pixels of planes holding what the format holds: the bits of convertPlanesToRow
+// followed by convertRowToPlanes, without going through texels (unorm values clamped and
+// rounded, halves rounded, channels the format lacks set as reading gives them). Null for a
+// format without such a kernel on the chosen instruction set.
+using QuantizePlanesKernel = void (*)(float* const* planes, size_t count);
+[[nodiscard]] QuantizePlanesKernel quantizePlanesKernel(PixelFormat format);
+
 // Scalar definitions the vectorised ones must match bit for bit.
 namespace reference {
 void convertRowToPlanes(PixelFormat format, const std::byte* src, size_t count, float* const* planes);
 void convertPlanesToRow(PixelFormat format, const float* const* planes, size_t count, std::byte* dst);
+// What quantizePlanesKernel's kernels do: the two conversions through texels.
+void quantizePlanes(PixelFormat format, float* const* planes, size_t count);
 }  // namespace reference
 
 }  // namespace pemlark::gpu

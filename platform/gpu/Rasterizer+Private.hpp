@@ -52,6 +52,7 @@ struct PassAttachment {
     uint32_t resolveLevel = 0;
     bool isInteger = false;
     bool isUnorm = false;
+    QuantizePlanesKernel quantize = nullptr;  // colour formats with a kernel
     Rgba clear;
     // The clear value in the texture's format and in the resolve texture's format.
     std::byte clearTexel[8] = {};

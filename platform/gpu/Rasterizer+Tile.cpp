@@ -143,6 +143,18 @@ inline const std::byte* copiedTexelsAlong(const ResolvedState& rs, float u0, flo
     return c.texels + size_t(y0) * c.rowBytes + size_t(x0) * c.bpp;
 }
 
+// The values of src whose keep is set into dst (keep null: every value). A select rather than a
+// branch per value, so that the loop vectorises.
+template <class T>
+void copyKept(const T* __restrict src, T* __restrict dst, uint32_t n, const uint8_t* __restrict keep) {
+    if (!keep) {
+        std::memcpy(dst, src, size_t(n) * sizeof(T));
+        return;
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        dst[k] = keep[k] ? src[k] : dst[k];
+}
+
 }  // namespace
 
 // What a run of tiles keeps of the primitive it last drew as one texel span along a row.
@@ -247,6 +259,7 @@ private:
     bool mReady[MAX_COLOR_ATTACHMENTS + 2] = {};
     bool mLoaded[MAX_COLOR_ATTACHMENTS] = {};  // the row's texels hold the attachment's values
     uint32_t mSequence = 0;  // the first entry of the row's direct sequence
+    bool mLastOfRow = false;  // the primitive drawn in row storage is the row's last
 
     // The primitive being drawn and its span.
     const ResolvedState* mState = nullptr;
@@ -310,8 +323,11 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
         prefetchSequence(first, last);
         return last - first;
     }
-    for (uint32_t k = first; k < last; ++k)
+    for (uint32_t k = first; k < last; ++k) {
+        mLastOfRow = k + 1 == last;
         drawPrimitiveRow(*mEntries[k]);
+    }
+    mLastOfRow = false;
     finishRow();
     return 0;
 }
@@ -804,13 +820,10 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
     entry(span);
     if (mDirect)
         return;
-    const uint8_t* keep = nullptr;
+    const uint8_t* keep = nullptr;  // every pixel
     if (rs.discards && span.mAnyDiscarded) {
         for (uint32_t i = 0; i < n; ++i)
             mScratch.keep[i] = !mScratch.discarded[i];
-        keep = mScratch.keep;
-    } else if (rs.discards) {
-        std::fill_n(mScratch.keep, n, uint8_t(1));
         keep = mScratch.keep;
     }
     commitSpan(n, keep);
@@ -832,10 +845,7 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
             continue;
         const PassAttachment& a = mPass.color[i];
         if (a.isInteger) {
-            int32_t* tile = spanInts(i);
-            for (uint32_t k = 0; k < n; ++k)
-                if (keep[k])
-                    tile[k] = mScratch.outInt[i][k];
+            copyKept(mScratch.outInt[i], spanInts(i), n, keep);
             continue;
         }
         const ColorPlanes src = outPlanes(i);
@@ -845,26 +855,24 @@ void SpanRasterizer::commitSpan(uint32_t n, const uint8_t* keep) {
                       a.isUnorm);
             mTouched[i] = false;  // clamped by the blend
         } else {
-            for (int c = 0; c < 4; ++c) {
-                const float* s = src.planes()[c];
-                float* d = dst.planes()[c];
-                for (uint32_t k = 0; k < n; ++k)
-                    if (keep[k])
-                        d[k] = s[k];
-            }
+            for (int c = 0; c < 4; ++c)
+                copyKept(src.planes()[c], dst.planes()[c], n, keep);
         }
     }
-    for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
-        if (mTouched[i] && mPass.color[i].isUnorm)
-            clampSpan(spanPlanes(i), n);
     // What a draw leaves is what the attachment's format holds, as if it were stored: the next
-    // draw blends onto the values it would load after a pass break.
+    // draw blends onto the values it would load after a pass break. Quantizing clamps unorm
+    // values. The row's last draw leaves its values to the store, which gives the same texels,
+    // unless a resolve averages them.
     for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i) {
         const PassAttachment& a = mPass.color[i];
-        if (a.isInteger || !(mWrote[i] || mTouched[i]))
+        if (a.isInteger || !(mWrote[i] || mTouched[i]) || (mLastOfRow && !a.resolves()))
             continue;
-        alignas(64) std::byte texels[MAX_SPAN_LENGTH * 8];
         const ColorPlanes& planes = spanPlanes(i);
+        if (a.quantize) {
+            a.quantize(planes.planes(), n);
+            continue;
+        }
+        alignas(64) std::byte texels[MAX_SPAN_LENGTH * 8];
         convertPlanesToRow(a.texture->planesToRow(), a.format, constant(planes), n, texels);
         convertRowToPlanes(a.texture->rowToPlanes(), a.format, texels, n, planes.planes());
     }

@@ -444,6 +444,8 @@ PassAttachment attachmentOf(const RenderPassAttachmentDescriptor& a) {
     p.isUnorm = p.format == PixelFormat::bgra8Unorm || p.format == PixelFormat::rgba8Unorm ||
                 p.format == PixelFormat::r8Unorm || p.format == PixelFormat::rgba16Unorm;
     p.bpp = bytesPerPixel(p.format);
+    if (isColorFormat(p.format) && !p.isInteger)
+        p.quantize = quantizePlanesKernel(p.format);
     if (p.texture->hasMemory()) {
         p.texels = p.texture->texels(p.level);
         p.rowBytes = p.texture->bytesPerRow(p.level);

@@ -193,6 +193,67 @@ TEST(GpuPixelConversion, EveryTexelValueAndRoundingBoundaryMatchesTheReference) 
     }
 }
 
+// Quantizing planes in place gives the bits of storing them and reading them back, for every
+// span length up to a few vectors, and leaves the values around the span alone. Values: the
+// specials, a wide spread and the 8-bit rounding boundaries.
+TEST(GpuPixelConversion, QuantizedPlanesMatchTheRoundTrip) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> wide(-0.5f, 1.5f);
+    std::vector<float> values = {0.0f, 1.0f, -0.0f, 0.5f / 255.0f, 1.5f / 255.0f, std::nanf(""),
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 70000.0f, 0x1p-20f, 1e-8f, -3.0f, 0.5f / 65535.0f, 65504.0f, 65520.0f, 0x1p-25f};
+    for (int k = 0; k < 256; k += 5)
+        for (int step = -2; step <= 2; ++step)
+            values.push_back(std::bit_cast<float>(uint32_t(int64_t(std::bit_cast<uint32_t>((float(k) + 0.5f) / 255.0f)) + step)));
+    while (values.size() < 400) values.push_back(wide(random));
+    constexpr float SENTINEL = -7.25f;
+    for (PixelFormat format : COLOR_FORMATS) {
+        SCOPED_TRACE(std::string(toString(format)));
+        const QuantizePlanesKernel kernel = quantizePlanesKernel(format);
+        if (!kernel) continue;
+        const size_t bpp = bytesPerPixel(format);
+        for (size_t count = 0; count <= 40; ++count) {
+            SCOPED_TRACE(count);
+            for (size_t start = 0; start + count <= values.size(); start += 97) {
+                // One pixel of room either side.
+                std::vector<float> fast[4], slow[4];
+                float* f[4];
+                float* s[4];
+                for (size_t c = 0; c < 4; ++c) {
+                    fast[c].assign(count + 2, SENTINEL);
+                    for (size_t i = 0; i < count; ++i) fast[c][i + 1] = values[(start + i + 29 * c) % values.size()];
+                    slow[c] = fast[c];
+                    f[c] = fast[c].data() + 1, s[c] = slow[c].data() + 1;
+                }
+                kernel(f, count);
+                std::vector<std::byte> texels(count * bpp);
+                convertPlanesToRow(format, s, count, texels.data());
+                convertRowToPlanes(format, texels.data(), count, s);
+                for (size_t c = 0; c < 4; ++c) {
+                    EXPECT_EQ(fast[c].front(), SENTINEL);
+                    EXPECT_EQ(fast[c].back(), SENTINEL);
+                    for (size_t i = 1; i <= count; ++i)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(fast[c][i]), std::bit_cast<uint32_t>(slow[c][i]))
+                            << "channel " << c << " pixel " << i - 1 << " from " << values[(start + i - 1 + 29 * c) % values.size()];
+                }
+                // The scalar definition agrees (NaNs as NaNs).
+                std::vector<float> scalar[4];
+                float* r[4];
+                for (size_t c = 0; c < 4; ++c) {
+                    scalar[c].resize(count);
+                    for (size_t i = 0; i < count; ++i) scalar[c][i] = values[(start + i + 29 * c) % values.size()];
+                    r[c] = scalar[c].data();
+                }
+                reference::quantizePlanes(format, r, count);
+                for (size_t c = 0; c < 4; ++c)
+                    for (size_t i = 0; i < count; ++i)
+                        ASSERT_TRUE(std::bit_cast<uint32_t>(scalar[c][i]) == std::bit_cast<uint32_t>(fast[c][i + 1]) ||
+                                    (std::isnan(scalar[c][i]) && std::isnan(fast[c][i + 1])));
+            }
+        }
+    }
+}
+
 TEST(GpuPixelConversion, StoredTexelsReadBackUnchanged) {
     // Every 8-bit value and a spread of 16-bit values survive texel -> float -> texel.
     for (PixelFormat format : COLOR_FORMATS) {

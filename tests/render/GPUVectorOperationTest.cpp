@@ -445,6 +445,83 @@ TEST(GPUVectorOperation, GradientsShadeByPositionAndUnmakeableOnesDrawNothing) {
     }
 }
 
+// Fills drawn in one pass of their triangles (a convex fan at any opacity and blend mode, opaque
+// source-over fills whose triangles all turn one way) give the bits of the winding count and its
+// composite, onto a varied background. The second rendering adds a subpath of three distinct
+// points on one line off the target: it covers nothing, but its flat triangle sends the shape
+// through the winding count.
+TEST(GPUVectorOperation, OnePassFillsDrawTheWindingPassesPixels) {
+    GPUVectorFixture f;
+    RgbaImage background(GPU_VECTOR_TARGET);
+    for (int64_t y = 0; y < background.size.y; ++y)
+        for (int64_t x = 0; x < background.size.x; ++x)
+            background.at(x, y) = {float(x % 7) / 7, float(y % 5) / 5, float((x + y) % 11) / 11, float((x * y) % 13) / 13};
+    const auto polygon = [](std::vector<Float2> points) {
+        std::vector<Cmd> commands{Cmd::moveTo(points[0])};
+        for (size_t i = 1; i < points.size(); ++i) commands.push_back(Cmd::lineTo(points[i]));
+        commands.push_back(Cmd::closePath());
+        return commands;
+    };
+    GradientFill opaqueGradient;
+    opaqueGradient.gradient.colors = {{RGBAColor(1, 0.5f, 0, 1), 0}, {RGBAColor(0, 0.3f, 1, 1), 1}};
+    opaqueGradient.start = {10, 0};
+    opaqueGradient.end = {80, 0};
+    GradientFill seeThroughGradient = opaqueGradient;
+    seeThroughGradient.gradient.colors[1].color.a = 0.5f;
+    std::vector<Cmd> twoSquares = polygon({{10, 10}, {60, 10}, {60, 60}, {10, 60}});
+    for (const Cmd& c : polygon({{30, 30}, {85, 30}, {85, 85}, {30, 85}})) twoSquares.push_back(c);
+    struct Case {
+        const char* label;
+        std::vector<Cmd> path;
+        Fill fill;
+        BlendMode blend = BlendMode::normal;
+        float opacity = 1;
+        std::optional<PathStroke> stroke;
+    };
+    const Case cases[] = {
+        {"see-through square", polygon({{12, 14}, {80, 9}, {84, 70}, {15, 77}}), Fill::color({0.2f, 0.6f, 0.9f, 0.7f})},
+        {"hexagon multiplied at half opacity", polygon({{48, 5}, {86, 27}, {86, 69}, {48, 91}, {10, 69}, {10, 27}}),
+         Fill::color({0.9f, 0.4f, 0.1f, 0.8f}), BlendMode::multiply, 0.5f},
+        {"opaque oval", {Cmd::oval(Rect(9, 13, 71, 60))}, Fill::color({0.3f, 0.8f, 0.2f, 1})},
+        {"opaque gradient square", polygon({{10, 10}, {86, 10}, {86, 86}, {10, 86}}), Fill::gradient(opaqueGradient)},
+        {"see-through gradient square", polygon({{10, 10}, {86, 10}, {86, 86}, {10, 86}}),
+         Fill::gradient(seeThroughGradient)},
+        {"opaque overlapping squares", twoSquares, Fill::color({0.1f, 0.2f, 0.7f, 1})},
+        {"see-through overlapping squares", twoSquares, Fill::color({0.1f, 0.2f, 0.7f, 0.6f})},
+        {"see-through oval", {Cmd::oval(Rect(9, 13, 71, 60))}, Fill::color({0.3f, 0.8f, 0.2f, 0.5f})},
+        {"square under a centred stroke", polygon({{12, 14}, {80, 9}, {84, 70}, {15, 77}}),
+         Fill::color({0.8f, 0.1f, 0.5f, 0.4f}), BlendMode::normal, 1, strokeOf(5, {0.1f, 0.1f, 0.1f, 0.9f})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const AffineTransform& mv : {AffineTransform::identity, AffineTransform(0.96f, 0.28f, -0.28f, 0.96f, 12, -10)}) {
+            const auto draw = [&](bool flat) {
+                std::vector<Cmd> path = c.path;
+                if (flat)
+                    for (const Cmd& k : polygon({{-400, -400}, {-390, -400}, {-380, -400}})) path.push_back(k);
+                GPUVectorNode node = nodeOf({VectorPath{path}, c.fill, c.stroke});
+                node.blendMode = c.blend;
+                node.opacity = c.opacity;
+                node.mv = mv;
+                const auto target = test::rgbaTexture(f, background);
+                RenderQueue queue;
+                queue.push(AnyRenderNode(node));
+                f.renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
+                f.renderer->waitForLastCommandBuffer();
+                return test::readRgba(*target);
+            };
+            const RgbaImage onePass = draw(false), counted = draw(true);
+            int changed = 0, differ = 0;
+            for (size_t i = 0; i < onePass.pixels.size(); ++i) {
+                differ += onePass.pixels[i] != counted.pixels[i];
+                changed += onePass.pixels[i] != background.pixels[i];
+            }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(changed, 1000);
+        }
+    }
+}
+
 TEST(GPUVectorOperation, RendersReuseStoredDataAndReleaseTheirCaptures) {
     GPUVectorFixture f;
     const GPUVectorBufferManager::CacheHandle owner = f.buffers->makeBufferHandle();

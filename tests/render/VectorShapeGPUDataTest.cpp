@@ -357,5 +357,50 @@ TEST(VectorShapeGPUData, DegenerateAndClosedPathsGiveTheirVertexCounts) {
     EXPECT_EQ(b.strokeSubpathIndices[1], (VectorShapeGPUData::StrokeSubpathIndices{32, 4}));
 }
 
+// What the fill's triangles tell of their coverage: a convex fan covers each point once; a fan
+// that turns back, two subpaths or curves do not; a concave outline's fan turns both ways.
+TEST(VectorShapeGPUData, FillCoverageOfItsTriangles) {
+    const auto polygon = [](std::vector<Float2> points, std::vector<Cmd> commands = {}) {
+        commands.push_back(Cmd::moveTo(points[0]));
+        for (size_t i = 1; i < points.size(); ++i) commands.push_back(Cmd::lineTo(points[i]));
+        commands.push_back(Cmd::closePath());
+        return commands;
+    };
+    struct Case {
+        const char* label;
+        std::vector<Cmd> path;
+        FillCoverage expected;
+    };
+    const std::vector<Float2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Case cases[] = {
+        {"square", polygon(square), {true, true, false, 10 / std::sqrt(2.0f)}},
+        {"square closed by a line to its start", polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}),
+         {true, true, false, 10 / std::sqrt(2.0f)}},
+        {"two squares", polygon({{20, 0}, {30, 0}, {30, 10}, {20, 10}}, polygon(square)),
+         {true, false, false, 10 / std::sqrt(2.0f)}},
+        {"concave arrow", polygon({{0, 0}, {10, 5}, {0, 10}, {4, 5}}), {false, false, false, 0}},
+        {"flat triangle", polygon({{0, 0}, {5, 0}, {10, 0}}), {false, false, false, 0}},
+    };
+    GPUVectorTempBuffers buffers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        (void)tessellateVectorShape({VectorPath{c.path}, Fill::color({1, 0, 0, 1}), std::nullopt}, true, false, buffers);
+        const FillCoverage coverage = fillCoverageOf(buffers.fillVertices);
+        EXPECT_EQ(coverage.oneSided, c.expected.oneSided);
+        EXPECT_EQ(coverage.coveredOnce, c.expected.coveredOnce);
+        EXPECT_EQ(coverage.curves, c.expected.curves);
+        EXPECT_NEAR(coverage.minAltitude, c.expected.minAltitude, 1e-4f);
+    }
+    // An oval: its fan and the curve triangles outside it all turn one way, and overlap nowhere
+    // in a way that matters only to an opaque source-over fill.
+    (void)tessellateVectorShape({VectorPath{{Cmd::oval(Rect(0, 0, 40, 20))}}, Fill::color({1, 0, 0, 1}), std::nullopt},
+                                true, false, buffers);
+    const FillCoverage oval = fillCoverageOf(buffers.fillVertices);
+    EXPECT_TRUE(oval.oneSided);
+    EXPECT_FALSE(oval.coveredOnce);
+    EXPECT_TRUE(oval.curves);
+    EXPECT_GT(oval.minAltitude, 0);
+}
+
 }  // namespace
 }  // namespace pemlark
