@@ -3,11 +3,10 @@
 #include "app/AppDelegate.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
-#include "engine/io/ProjectFileImport.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
@@ -80,27 +79,26 @@ void SceneDelegate::importNext() {
     const std::filesystem::path url = mPending.front();
     mPending.pop_front();
     const std::weak_ptr<SceneDelegate> weak = weak_from_this();
-    const std::shared_ptr<ProjectManager> library = engine->projectManager();
-    Threads::async(Threads::export_(), [weak, library, url] {
-        Result<GUID> imported = importProjectFile(*library, url, nullptr);
-        dispatch::Queue::main().async([weak, url, imported = std::move(imported)] {
-            const auto self = weak.lock();
-            if (!self) return;
-            const std::shared_ptr<ui::ViewController> top =
-                self->window ? ui::topViewController(*self->window) : nullptr;
-            // The console line scripted runs wait for.
-            printLine((imported ? "Imported " : "Not imported ") + url.string());
-            if (imported) {
-                if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
-                Alert::info(localized("alert.info.successful_import"), "", 1.0, top.get());
-            } else {
-                const bool unsupported = imported.error().code == ErrorCode::unsupported;
-                Alert::info(localized(unsupported ? "alert.import.unsupported_file_type" : "alert.import.failed"),
-                            imported.error().message, std::nullopt, top.get());
-            }
-            self->importNext();
-        });
-    });
+    const std::shared_ptr<ui::ViewController> top = window ? ui::topViewController(*window) : nullptr;
+    const std::shared_ptr<AnimationEditorViewController> screen = presentedEditorScreen();
+    const std::shared_ptr<AnimationEditor> editor = screen ? screen->editor() : nullptr;
+    Import::importFile(url, engine, editor, top, ImportOptions{}, nullptr,
+                       [weak, url](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           const auto self = weak.lock();
+                           if (!self) return;
+                           const std::shared_ptr<ui::ViewController> over =
+                               self->window ? ui::topViewController(*self->window) : nullptr;
+                           // The console line scripted runs wait for.
+                           printLine((error ? "Not imported " : "Imported ") + url.string());
+                           if (error) {
+                               Import::handleImportError(*error, over.get());
+                           } else {
+                               if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
+                               Alert::info(localized("alert.info.successful_import"), "", 1.0, over.get());
+                               if (result) Import::handleImportNotes(result->notes, over.get());
+                           }
+                           self->importNext();
+                       });
 }
 
 void SceneDelegate::saveAll() {

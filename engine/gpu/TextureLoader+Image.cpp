@@ -3,6 +3,7 @@
 // the upright image at that level's size.
 #include "engine/gpu/TextureLoader.hpp"
 
+#include "engine/core/ImageDecoding.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
@@ -11,12 +12,6 @@
 #include <algorithm>
 
 namespace pemlark {
-
-namespace {
-
-constexpr int64_t MAX_IMAGE_SIDE = 4096;
-
-}  // namespace
 
 std::vector<std::byte> imagePixelsInTextureFormat(const image::Image& bgra, gpu::PixelFormat format) {
     if (format == gpu::PixelFormat::bgra8Unorm)
@@ -72,10 +67,16 @@ bool TextureLoader::fillFromImage(std::span<const std::byte> data, Texture& text
         return false;
     const int64_t width = gpuTexture.width(), height = gpuTexture.height();
 
-    image::Image level0 = image::uprightBGRAPixels(*decoded, MAX_IMAGE_SIDE);
-    // An image of another size than the texture is drawn to the texture's size.
-    if (level0.width != width || level0.height != height)
-        level0 = image::resized(level0, width, height);
+    // Drawn upright at the texture's size.
+    std::optional<PixelPointer<BGRAPixel>> pixels =
+        decodeBGRAPixelsFromImage(*decoded, {.scaleToSize = Int2{width, height}}, nullptr);
+    if (!pixels) return false;
+    image::Image level0;
+    level0.width = pixels->width;
+    level0.height = pixels->height;
+    const auto* bytes = reinterpret_cast<const std::byte*>(pixels->ptr);
+    level0.pixels.assign(bytes, bytes + pixels->byteCount());
+    pixels->deallocate();
     upload(texture, level0, 0);
 
     const int64_t levels = gpuTexture.mipmapLevelCount();

@@ -148,7 +148,7 @@ public:
     void copyDefaultResourcesToDisk();
 
     // Records "<date>: <message> <error details>", printed and appended to errorOutputBuffer().
-    void logError(const Error& error);
+    void logError(const Error& error) override;
     // Replaces the log file with every line logged since launch, a blank line between entries;
     // with nothing logged the file is left alone. A failed write is printed; the lines stay.
     void saveErrorLogsIfNecessary();

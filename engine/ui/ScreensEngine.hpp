@@ -1,8 +1,9 @@
 #pragma once
 // The engine as the screens reach it: what the canvas and the editor take of it, and the shared
-// library the start screen loads. The app's Engine implements it. Main thread only.
+// library the start screen loads, and what the import reaches. The app's Engine implements it. Main thread only.
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/io/import/ImportEngine.hpp"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ class Renderer;
 class ResourceManager;
 class ThumbnailManager;
 
-class ScreensEngine : public CanvasEngine, public EditorEngine {
+class ScreensEngine : public CanvasEngine, public ImportEngine {
 public:
     // Named by both bases; one implementation answers both.
     [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override = 0;
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] virtual const std::shared_ptr<BrushManager>& brushManager() const = 0;
     [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
     // The palette library and its files; the colour panel shows and edits them.
-    [[nodiscard]] virtual const std::shared_ptr<ColorPaletteManager>& colorPaletteManager() const = 0;
+    [[nodiscard]] const std::shared_ptr<ColorPaletteManager>& colorPaletteManager() const override = 0;
 };
 
 }  // namespace pemlark

@@ -1325,8 +1325,8 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
         }
         return false;
     }();
+    // The picture needs an open editor: the start screen leaves it out without an alert.
     EXPECT_TRUE(listed) << "the archive joined the library";
-    EXPECT_TRUE(waitForView(uiMap, "ui/alert")) << "the image is refused with an alert";
     screenshot("library-xdnd-1-dropped");
     std::string sourcePid;
     std::ifstream(pid) >> sourcePid;

@@ -188,16 +188,22 @@ TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
     std::filesystem::copy_file(archive, second);
 
     connect({archive, text, second});
-    ASSERT_TRUE(testkit::drainUntil([&] { return sceneDelegate->pendingImports() == 0; }));
+    // Each import runs behind a progress screen whose animations step with the clock.
+    ASSERT_TRUE(testkit::drainUntil([&] {
+        testkit::advanceAndDrainSeconds(clock, 0.05);
+        return sceneDelegate->pendingImports() == 0;
+    }));
     settle();
     ASSERT_EQ(alerts.size(), 3u);
     EXPECT_EQ(alerts[0]->title(), localized("alert.info.successful_import"));
-    EXPECT_EQ(alerts[1]->title(), localized("alert.import.unsupported_file_type"));
-    EXPECT_EQ(alerts[2]->title(), localized("alert.info.successful_import"));
+    EXPECT_EQ(alerts[1]->title(), localized("alert.error.failed_import.title"));
+    EXPECT_EQ(alerts[1]->message(), localized("alert.error.failed_import.unsupported_or_corrupted"));
+    // The extension is compared exactly: in capitals the archive is only a ZIP of no known kind.
+    EXPECT_EQ(alerts[2]->title(), localized("alert.error.failed_import.title"));
     library().loadProjects();
-    // The demo, the packed project and its two copies under fresh ids.
-    EXPECT_EQ(library().projects.value().sortedProjects.size(), 4u);
-    EXPECT_EQ(listedIds().size(), 4u);
+    // The demo, the packed project and its copy under fresh ids.
+    EXPECT_EQ(library().projects.value().sortedProjects.size(), 3u);
+    EXPECT_EQ(listedIds().size(), 3u);
 }
 
 TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder) {
@@ -205,9 +211,13 @@ TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder
     const std::filesystem::path archive = test::engineTestRoot() / "Broken.fmproj";
     std::ofstream(archive) << "PK\x03\x04 not really a zip";
     connect({archive});
-    ASSERT_TRUE(testkit::drainUntil([&] { return sceneDelegate->pendingImports() == 0; }));
+    // Each import runs behind a progress screen whose animations step with the clock.
+    ASSERT_TRUE(testkit::drainUntil([&] {
+        testkit::advanceAndDrainSeconds(clock, 0.05);
+        return sceneDelegate->pendingImports() == 0;
+    }));
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->title(), localized("alert.import.failed"));
+    EXPECT_EQ(alerts[0]->title(), localized("alert.error.failed_import.title"));
     EXPECT_TRUE(!std::filesystem::exists(ProjectManager::tempProjectImportDir()) ||
                 std::filesystem::is_empty(ProjectManager::tempProjectImportDir()));
 }

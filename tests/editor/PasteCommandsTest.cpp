@@ -367,7 +367,8 @@ TEST_F(PasteCommandsTest, PasteboardImagesBecomeCentredPixelLayersInThePixelForm
         const auto smallTexture = textureOf(*first), wideTexture = textureOf(*second);
         ASSERT_TRUE(smallTexture && wideTexture);
         EXPECT_EQ(smallTexture->contentArea, (IntRect{62, 47, 4, 2})) << "centred";
-        EXPECT_EQ(wideTexture->contentArea, (IntRect{0, 27, 128, 42})) << "scaled down to fit, keeping its shape";
+        // 300 x 100 into 128 x 96: 42.67 rows, rounded as every decoded picture is.
+        EXPECT_EQ(wideTexture->contentArea, (IntRect{0, 26, 128, 43})) << "scaled down to fit, keeping its shape";
 
         // The texels hold the image's pixels in the project's format.
         canvas->flush();

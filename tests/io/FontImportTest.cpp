@@ -4,7 +4,7 @@
 // hold no font are refused with nothing left behind.
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -42,10 +42,18 @@ protected:
         std::filesystem::copy_file(source, to, std::filesystem::copy_options::overwrite_existing);
         return to;
     }
+    // A font is imported at once: the completion has run when importFile returns.
     AssetImportResult import(const std::filesystem::path& url) {
-        ImportOptions options;
-        options.addToCurrentClip = true;
-        return Import::importFile(url, *engine, &editor(), options, nullptr);
+        AssetImportResult record{url, std::nullopt, std::nullopt, std::nullopt};
+        bool reported = false;
+        Import::importFile(url, engine, screen->editor, nullptr, ImportOptions{}, nullptr,
+                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                               reported = true;
+                               record.error = error;
+                               if (result) record.notes = result->notes;
+                           });
+        EXPECT_TRUE(reported);
+        return record;
     }
     [[nodiscard]] bool refreshedForFont() const {
         return editor().editor()->needsRefreshFlags().contains(RefreshFlags::fontImported);
@@ -66,7 +74,7 @@ protected:
 TEST_F(FontImport, APickedFontJoinsTheFontsFolderAndTheEditorRefreshes) {
     const AssetImportResult result = import(picked(DEJAVU_MONO, "Picked Mono.TTF"));
     EXPECT_FALSE(result.error);
-    EXPECT_TRUE(result.notes.empty());
+    EXPECT_FALSE(result.notes) << "a font reports no result";
     EXPECT_EQ(folderNames(), std::vector<std::string>{"Picked Mono.TTF"}) << "nothing staged is left";
     const std::filesystem::path stored = FileIO::fontsDir() / "Picked Mono.TTF";
     EXPECT_EQ(bytesOf(stored), bytesOf(DEJAVU_MONO));
@@ -84,7 +92,7 @@ TEST_F(FontImport, APickedFontJoinsTheFontsFolderAndTheEditorRefreshes) {
     EXPECT_EQ(folderNames(), std::vector<std::string>{"Picked Mono.TTF"});
 
     // Without an editor the font still joins.
-    EXPECT_FALSE(Import::importFont(picked(DEJAVU_SERIF, "serif.otf"), nullptr).error);
+    EXPECT_FALSE(Import::importFont(picked(DEJAVU_SERIF, "serif.otf"), nullptr));
     EXPECT_EQ(folderNames(), (std::vector<std::string>{"Picked Mono.TTF", "serif.otf"}));
 }
 
@@ -121,8 +129,8 @@ TEST_F(FontImport, FilesWithoutAFontOrAPlainNameAreRefusedLeavingNothing) {
         picks.path() / "",
     };
     for (const std::filesystem::path& url : refused) {
-        const AssetImportResult result = url.extension().empty() ? Import::importFont(url, &editor()) : import(url);
-        EXPECT_EQ(result.error, ImportError::readFailed) << url;
+        const std::optional<ImportError> error = url.extension().empty() ? Import::importFont(url, &editor()) : import(url).error;
+        EXPECT_EQ(error, ImportError::readFailed) << url;
         EXPECT_TRUE(folderNames().empty()) << url;
         EXPECT_FALSE(refreshedForFont()) << url;
     }

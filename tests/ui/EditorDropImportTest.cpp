@@ -8,7 +8,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -107,6 +107,19 @@ protected:
             std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
             [this](const std::shared_ptr<ui::AlertController>& alert) { alerts.push_back(alert->title().value_or("")); }));
     }
+    // One file through the import's entry point behind a progress of the test's, settled.
+    std::optional<ImportError> importedWithDropOptions(const std::filesystem::path& file) {
+        bool reported = false;
+        std::optional<ImportError> failure;
+        Import::importFile(file, engine, screen->editor(), nullptr, EditorViewController::dropImportOptions(),
+                           std::make_shared<Progress>(),
+                           [&](std::optional<ImportResult>, std::optional<ImportError> error) {
+                               reported = true;
+                               failure = error;
+                           });
+        EXPECT_TRUE(settleUntil([&] { return reported; }));
+        return failure;
+    }
     test::TempDir temp;
 };
 
@@ -140,7 +153,7 @@ TEST_F(EditorDropImportTest, ADroppedWavBecomesAStoredAudioClipOnANewAudioLayerA
     const auto record = std::dynamic_pointer_cast<AudioClip>(
         manager->tryGetAndCapture(std::make_shared<AudioClipHandle>(clips.front()), false));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->name(), "Tone take 2.wav") << "sound keeps its whole file name";
+    EXPECT_EQ(record->name(), "Tone take 2") << "named by the file without its extension";
     EXPECT_NEAR(record->duration(), 1.0, 0.01);
     ASSERT_TRUE(record->getAudioDataURL());
     EXPECT_EQ(record->getAudioDataURL()->lexically_normal(), stored.lexically_normal());
@@ -154,7 +167,7 @@ TEST_F(EditorDropImportTest, ADroppedWavBecomesAStoredAudioClipOnANewAudioLayerA
             candidate && candidate->isAudioLayer)
             layer = candidate;
     ASSERT_TRUE(layer) << "an audio layer in the clip";
-    EXPECT_EQ(layer->name, "Tone take 2.wav") << "named after the sound";
+    EXPECT_EQ(layer->name, "Tone take 2") << "named after the sound";
     ASSERT_EQ(layer->drawings.size(), 1u);
     const auto drawing = clip->getDrawing(layer->drawings.front());
     ASSERT_TRUE(drawing);
@@ -214,12 +227,12 @@ TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolL
     ASSERT_EQ(test::runShell("ffmpeg -v error -y -i " + test::shellQuoted(movie.string()) +
                              " -c copy -metadata:s:v:0 rotate=90 " + test::shellQuoted(portrait.string())),
               0);
-    const AssetImportResult turned = Import::importFile(portrait, *engine, &animationEditor(),
-                                                        EditorViewController::dropImportOptions(), nullptr);
-    ASSERT_FALSE(turned.error);
-    ASSERT_TRUE(turned.id);
+    ASSERT_FALSE(importedWithDropOptions(portrait));
+    std::vector<VideoClipHandle> both = videos();
+    ASSERT_EQ(both.size(), 2u);
+    const VideoClipHandle turned = both.front() == stored.front() ? both.back() : both.front();
     const auto upright = std::dynamic_pointer_cast<VideoClip>(
-        manager->tryGetAndCapture(std::make_shared<VideoClipHandle>(*turned.id), false));
+        manager->tryGetAndCapture(std::make_shared<VideoClipHandle>(turned.id()), false));
     ASSERT_TRUE(upright);
     EXPECT_EQ(upright->resolution().width, 48);
     EXPECT_EQ(upright->resolution().height, 64);
@@ -232,9 +245,11 @@ TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {
     std::ofstream(ogg, std::ios::binary) << "OggS" << std::string(200, '\x01');
     const std::filesystem::path broken = temp.path() / "broken.wav";
     std::ofstream(broken, std::ios::binary) << "RIFF\x24\x00\x00\x00WAVEjunk" << std::string(200, '\x07');
-    const std::filesystem::path wide = temp.path() / "wide.avi";
+    const std::filesystem::path wide = temp.path() / "wide.mp4";
     const bool haveMovie = writeMovie(wide, 4100, 16);
-    const std::filesystem::path widest = temp.path() / "widest.avi";
+    const std::filesystem::path widest = temp.path() / "widest.mp4";
+    const std::filesystem::path avi = temp.path() / "refused.avi";
+    const bool haveAvi = writeMovie(avi, 64, 48);
     const bool haveWidest = haveMovie && writeMovie(widest, 4096, 16);
 
     struct Row {
@@ -245,15 +260,13 @@ TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {
     std::vector<Row> rows{{"an Ogg sound", ogg, ImportError::unsupportedFileType},
                           {"a WAV without sound data", broken, ImportError::unsupportedFileType}};
     if (haveMovie) rows.push_back({"a movie 4100 wide", wide, ImportError::unsupportedVideoResolution});
+    if (haveAvi) rows.push_back({"an AVI movie", avi, ImportError::unsupportedFileType});
     const auto clip = animationEditor().currentClip();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const size_t layers = clip->layers.count();
         const size_t steps = history().undoStack().size();
-        const AssetImportResult result = Import::importFile(row.file, *engine, &animationEditor(),
-                                                            EditorViewController::dropImportOptions(), nullptr);
-        EXPECT_EQ(result.error, row.error);
-        EXPECT_FALSE(result.id);
+        EXPECT_EQ(importedWithDropOptions(row.file), row.error);
         EXPECT_EQ(clip->layers.count(), layers);
         EXPECT_EQ(history().undoStack().size(), steps);
         EXPECT_TRUE(audioClips().empty());
@@ -262,17 +275,14 @@ TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {
         EXPECT_EQ(filesIn(package("Videos")), 0u);
     }
     if (haveWidest) {
-        EXPECT_FALSE(Import::importFile(widest, *engine, &animationEditor(), EditorViewController::dropImportOptions(),
-                                        nullptr)
-                         .error)
-            << "4096 is still taken";
+        EXPECT_FALSE(importedWithDropOptions(widest)) << "4096 is still taken";
         EXPECT_EQ(videos().size(), 1u);
     }
 
     // Dropped, a refused file is told by the import's error alert, and no banner shows.
     ASSERT_TRUE(dropped(ogg));
     ASSERT_TRUE(settleUntil([&] { return !alerts.empty(); }));
-    EXPECT_EQ(alerts, std::vector<std::string>{localized("alert.import.unsupported_file_type")});
+    EXPECT_EQ(alerts, std::vector<std::string>{localized("alert.error.failed_import.title")});
     EXPECT_TRUE(view().notificationView()->isHidden());
 }
 

@@ -12,7 +12,7 @@
 #include "engine/ui/inspector/DropDownControlCell.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "engine/core/Font.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/ui/properties/FontPickers.hpp"

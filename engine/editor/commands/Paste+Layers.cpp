@@ -3,6 +3,7 @@
 #include "engine/editor/commands/Paste.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/ImageDecoding.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -51,20 +52,24 @@ namespace {
 
 constexpr int64_t APPEND = std::numeric_limits<int64_t>::max();
 
-// The pasteboard image as upright BGRA pixels, scaled down (keeping its shape) into the canvas
-// when it does not fit; none when it holds no usable pixels.
+// The pasteboard image as upright BGRA pixels, fitted (keeping its shape) into the canvas when it
+// does not fit; none when it holds no usable pixels.
 std::optional<image::Image> pastedImagePixels(const image::Image& source, Resolution canvas) {
     const int64_t width = source.uprightWidth(), height = source.uprightHeight();
     if (width <= 0 || height <= 0 || source.pixels.size() != size_t(source.width * source.height * 4))
         return std::nullopt;
-    image::Image pixels = image::withPixelOrder(image::uprightBGRAPixels(source), image::PixelOrder::bgra);
-    if (pixels.width <= 0 || pixels.height <= 0) return std::nullopt;
-    const int64_t w = canvas.width, h = canvas.height;
-    if (std::max<int64_t>(width, 1) <= w && std::max<int64_t>(height, 1) <= h) return pixels;
-    const double scale = std::min(double(w) / double(pixels.width), double(h) / double(pixels.height));
-    const int64_t fitW = std::clamp<int64_t>(int64_t(std::floor(double(pixels.width) * scale)), 1, std::max<int64_t>(w, 1));
-    const int64_t fitH = std::clamp<int64_t>(int64_t(std::floor(double(pixels.height) * scale)), 1, std::max<int64_t>(h, 1));
-    return image::resized(pixels, fitW, fitH);
+    BGRADecodeSizes sizes;
+    if (width > canvas.width || height > canvas.height)
+        sizes.scaleToFitSize = Int2{std::max<int64_t>(canvas.width, 1), std::max<int64_t>(canvas.height, 1)};
+    std::optional<PixelPointer<BGRAPixel>> decoded = decodeBGRAPixelsFromImage(source, sizes, nullptr);
+    if (!decoded) return std::nullopt;
+    image::Image pixels;
+    pixels.width = decoded->width;
+    pixels.height = decoded->height;
+    const auto* bytes = reinterpret_cast<const std::byte*>(decoded->ptr);
+    pixels.pixels.assign(bytes, bytes + decoded->byteCount());
+    decoded->deallocate();
+    return pixels;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/io/import/ImportEngine.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -312,11 +313,11 @@ void AudioRecordingViewController::stopRecording() {
             options.addAudioClipToCurrentAudioLayerIfPossible = true;
             const std::weak_ptr<ui::ViewController> weakPresenter = presenter;
             const std::filesystem::path file = *url;
-            Import::importFiles({file}, e->engine(), e, presenter, nullptr, options,
+            Import::importFiles({file}, std::dynamic_pointer_cast<ImportEngine>(e->engine()), e, presenter, nullptr, options,
                                 [weakPresenter, file](std::vector<AssetImportResult> results) {
                                     if (const auto p = weakPresenter.lock(); p && !results.empty()) {
-                                        Import::showImportNoteAlerts(results.front().notes, p.get());
-                                        if (results.front().error) Import::showImportErrorAlert(*results.front().error, p.get());
+                                        Import::handleImportNotes(results.front().notes, p.get());
+                                        if (results.front().error) Import::handleImportError(*results.front().error, p.get());
                                     }
                                     std::error_code ec;
                                     if (std::filesystem::exists(file, ec)) (void)FileIO::deleteFile(file);

@@ -5,7 +5,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
@@ -146,11 +146,11 @@ void EditorViewController::importDroppedFiles(const std::vector<std::filesystem:
             const auto s = weak.lock();
             if (!s) return;
             // What did go in is saved also when another file failed.
-            if (!error) Import::showImportNoteAlerts(notes, s.get());
+            if (!error) Import::handleImportNotes(notes, s.get());
             if (const auto e = s->mEditor.lock())
                 if (const auto a = e->animationEditor()) a->saveUnsavedChanges();
             if (error) {
-                Import::showImportErrorAlert(*error, s.get());
+                Import::handleImportError(*error, s.get());
                 return;
             }
             s->showMessage(localized("alert.info.successful_import"), 0.5);

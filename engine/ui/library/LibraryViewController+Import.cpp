@@ -7,7 +7,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
@@ -80,7 +80,7 @@ void LibraryViewController::documentPickerDidPickDocuments(ui::DocumentPickerVie
                                 std::string extension = r.url.extension().string();
                                 std::transform(extension.begin(), extension.end(), extension.begin(),
                                                [](unsigned char c) { return char(std::tolower(c)); });
-                                s->onImportCompleted(r.id, r.notes, r.error, extension != ".fmproj");
+                                s->onImportCompleted(r.id, r.notes.value_or(std::vector<ImportNote>{}), r.error, extension != ".fmproj");
                                 return;
                             }
                             std::optional<ImportError> error;
@@ -209,7 +209,7 @@ void LibraryViewController::importDropItems(const std::vector<ui::DragItem>& ite
                     FileIO::printIfFailed(FileIO::deleteDirectory(state->folder));
                     if (!onCompletion) return;
                     if (results.size() == 1 && !state->readError) {
-                        onCompletion(results.front().id, results.front().notes, results.front().error, true);
+                        onCompletion(results.front().id, results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error, true);
                         return;
                     }
                     std::optional<ImportError> error;
@@ -230,9 +230,9 @@ void LibraryViewController::onImportCompleted(const std::optional<GUID>& id, con
                                               const std::optional<ImportError>& error, bool closeLibrary) {
     std::shared_ptr<ui::ViewController> host = getTopViewController();
     ui::ViewController* over = host ? host.get() : this;
-    Import::showImportNoteAlerts(notes, over);
+    Import::handleImportNotes(notes, over);
     if (error) {
-        Import::showImportErrorAlert(*error, over);
+        Import::handleImportError(*error, over);
         return;
     }
     if (mLibraryMode == LibraryMode::clip || mLibraryMode == LibraryMode::marker || mLibraryMode == LibraryMode::effects) {

@@ -14,7 +14,7 @@
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
 #include "platform/ui/DocumentPicker.hpp"
 #include "platform/ui/Drop.hpp"
 #include "platform/ui/SearchBar.hpp"

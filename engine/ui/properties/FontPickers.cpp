@@ -12,7 +12,8 @@
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/io/import/ImportEngine.hpp"
 #include "engine/model/layers/text/TextLayer+Properties.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/ui/properties/LayerPropertiesHost+Resolve.hpp"
@@ -184,25 +185,30 @@ void importPickedFonts(const WeakLayerPropertiesHost& host, const std::vector<st
     const auto h = host.lock();
     const auto editor = h ? h->getEditor() : nullptr;
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    const auto& engine = animationEditor ? animationEditor->engine() : nullptr;
+    const auto engine = animationEditor ? std::dynamic_pointer_cast<ImportEngine>(animationEditor->engine()) : nullptr;
     if (!engine) return;
     ImportOptions options;
     options.addToCurrentClip = true;
-    FontImportBatch batch;
+    auto batch = std::make_shared<FontImportBatch>();
+    const std::weak_ptr<ui::ViewController> over = editor->viewController();
     for (const std::filesystem::path& url : urls) {
-        const AssetImportResult result = Import::importFile(url, *engine, animationEditor.get(), options, nullptr);
-        handleFontImportCompletion(batch, result, editor->viewController().get());
+        Import::importFile(url, engine, animationEditor, over.lock(), options, nullptr,
+                           [batch, over, url](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                               AssetImportResult record{url, std::nullopt, std::nullopt, error};
+                               if (result) record.notes = result->notes;
+                               if (const auto o = over.lock()) handleFontImportCompletion(*batch, record, o.get());
+                           });
     }
 }
 
 void handleFontImportCompletion(FontImportBatch& batch, const AssetImportResult& result, ui::ViewController* over) {
     if (!over) return;
-    if (!result.notes.empty() && !batch.notesShown) {
-        Import::showImportNoteAlerts(result.notes, over);
+    if (result.notes && !result.notes->empty() && !batch.notesShown) {
+        Import::handleImportNotes(result.notes, over);
         batch.notesShown = true;
     }
     if (result.error && !batch.errorShown) {
-        Import::showImportErrorAlert(*result.error, over);
+        Import::handleImportError(*result.error, over);
         batch.errorShown = true;
     }
 }

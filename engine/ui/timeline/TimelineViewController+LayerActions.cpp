@@ -27,7 +27,8 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/io/import/ImportEngine.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -423,7 +424,7 @@ void TimelineViewController::importPickedDocuments(const std::vector<std::filesy
     if (urls.empty()) return;
     if (kind == FileImportTypeId::imageSequence) {
         // Image sequences are not imported by this program yet: refused like an unreadable file.
-        Import::showImportErrorAlert(ImportError::unsupportedFileType, this);
+        Import::handleImportError(ImportError::unsupportedFileType, this);
         return;
     }
     if (kind == FileImportTypeId::unknown) return;
@@ -431,16 +432,16 @@ void TimelineViewController::importPickedDocuments(const std::vector<std::filesy
     options.importVideosAsAudioFiles = kind == FileImportTypeId::audio;
     options.addToCurrentClip = true;
     const std::weak_ptr<TimelineViewController> weakSelf = self();
-    Import::importFiles({urls.front()}, e->engine(), e, self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
+    Import::importFiles({urls.front()}, std::dynamic_pointer_cast<ImportEngine>(e->engine()), e, self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
         const auto t = weakSelf.lock();
         if (!t || results.empty()) return;
-        t->handleImportCompletion(results.front().notes, results.front().error);
+        t->handleImportCompletion(results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error);
     });
 }
 
 void TimelineViewController::handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<ImportError> error) {
-    Import::showImportNoteAlerts(notes, this);
-    if (error) Import::showImportErrorAlert(*error, this);
+    Import::handleImportNotes(notes, this);
+    if (error) Import::handleImportError(*error, this);
 }
 
 }  // namespace pemlark

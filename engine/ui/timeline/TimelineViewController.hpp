@@ -47,7 +47,7 @@ class AnimationEditor;
 class BaseLayer;
 class Editor;
 class FrameNumbersView;
-enum class ImportError : uint8_t;
+struct ImportError;
 struct ImportNote;
 struct KeyframeUIState;
 struct LayerMaskActions;

@@ -2,7 +2,7 @@
 // beside a new audio clip; a movie is stored beside a new video clip. Either goes into the
 // current clip as one undo step when asked. The conversion or copy runs off the main thread
 // (convertMedia); everything that touches the project runs on it (registerMedia).
-#include "engine/io/Import+Private.hpp"
+#include "engine/io/import/Import+Private.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -30,33 +30,6 @@
 namespace pemlark::importmedia {
 namespace {
 
-// The leading bytes are enough for every signature the sniffer knows.
-constexpr std::streamsize SNIFF_BYTES = 8192;
-
-bool isAudio(MimeType type) {
-    switch (type) {
-        case MimeType::aiff:
-        case MimeType::flac:
-        case MimeType::m4a:
-        case MimeType::mp3:
-        case MimeType::wav: return true;
-        default: return false;
-    }
-}
-
-bool isVideo(MimeType type) {
-    switch (type) {
-        case MimeType::avi:
-        case MimeType::m4v:
-        case MimeType::mkv:
-        case MimeType::mov:
-        case MimeType::mp4:
-        case MimeType::mpg:
-        case MimeType::wmv: return true;
-        default: return false;
-    }
-}
-
 // A media asset's oriented picture size, |w·a + h·c| × |w·b + h·d| in single precision; none
 // when it is not a size.
 std::optional<Resolution> orientedSize(const media::AssetTrack& track) {
@@ -77,68 +50,49 @@ void removeQuietly(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<MediaJob> mediaJob(const std::filesystem::path& url, const ImportOptions& options) {
-    std::ifstream in(url, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::byte> head(static_cast<size_t>(SNIFF_BYTES));
-    in.read(reinterpret_cast<char*>(head.data()), SNIFF_BYTES);
-    head.resize(size_t(in.gcount()));
-    std::string extension = url.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    const std::optional<MimeType> type = mime::sniff(head, extension);
-    if (!type) return std::nullopt;
+MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type, const GUID& projectId) {
     MediaJob job;
     job.source = url;
-    job.type = *type;
-    job.name = url.filename().string();
+    job.type = type;
+    job.name = url.stem().string();
     job.clipId = GUID();
-    if (isAudio(*type)) {
-        job.kind = MediaJob::Kind::audio;
-    } else if (isVideo(*type)) {
-        job.kind = options.importVideosAsAudioFiles ? MediaJob::Kind::audioOfVideo : MediaJob::Kind::video;
-    } else if (*type == MimeType::ogg || *type == MimeType::opus) {
-        // Sound the stored form does not take.
-        job.kind = MediaJob::Kind::refused;
-    } else {
-        return std::nullopt;
-    }
-    return job;
-}
-
-void prepareMedia(MediaJob& job, const GUID& projectId) {
+    job.kind = kind == ImportKind::video          ? MediaJob::Kind::video
+               : kind == ImportKind::audioFromVideo ? MediaJob::Kind::audioOfVideo
+                                                    : MediaJob::Kind::audio;
     if (job.kind == MediaJob::Kind::video)
         job.stored = ProjectManager::pathForVideoData(job.clipId, projectId);
     else
         job.stored = ProjectManager::pathForAudioData(AudioClipHandle(job.clipId, AudioFileType::wav), projectId);
-    if (job.kind != MediaJob::Kind::video) return;
-    // The movie is measured before anything is written: no picture, or one too large, is refused.
+    if (job.kind == MediaJob::Kind::audio) return job;
     const media::Asset asset(job.source);
+    if (job.kind == MediaJob::Kind::audioOfVideo) {
+        if (asset.tracks(media::MediaType::audio).empty()) job.error = ImportError::videoHasNoAudio;
+        return job;
+    }
+    // The movie is measured before anything is written: no picture, or one too large, is refused.
     const std::vector<media::AssetTrack> tracks = asset.tracks(media::MediaType::video);
     if (tracks.empty()) {
         job.error = ImportError::unsupportedFileType;
-        return;
+        return job;
     }
     const std::optional<Resolution> size = orientedSize(tracks.front());
     if (!size || size->width < Resolution::minValue || size->height < Resolution::minValue) {
         job.error = ImportError::unsupportedFileType;
-        return;
+        return job;
     }
     if (size->width > Resolution::maxValue || size->height > Resolution::maxValue) {
         job.error = ImportError::unsupportedVideoResolution;
-        return;
+        return job;
     }
     job.resolution = *size;
+    return job;
 }
 
 void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
     if (job.error) return;
-    if (job.kind == MediaJob::Kind::refused) {
+    // Sound the stored form does not take.
+    if (job.type == MimeType::ogg) {
         job.error = ImportError::unsupportedFileType;
-        return;
-    }
-    if (job.kind == MediaJob::Kind::audioOfVideo && media::Asset(job.source).tracks(media::MediaType::audio).empty()) {
-        job.error = ImportError::videoHasNoAudio;
         return;
     }
     if (job.kind == MediaJob::Kind::video) {
@@ -156,8 +110,8 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
     }
 }
 
-std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& editor, const ImportOptions& options,
-                                         Progress* progress) {
+std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& editor, bool addToClip,
+                                         const ImportOptions& options, Progress* progress) {
     if (job.error) return job.error;
     const auto fail = [&](ImportError error) {
         removeQuietly(job.stored);
@@ -167,7 +121,7 @@ std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& e
     const std::shared_ptr<ProjectResources> resources = editor.projectResources();
     const auto& manager = editor.engine()->resourceManager();
     const std::shared_ptr<ProjectManager>& projects = editor.engine()->projectManager();
-    if (!resources || !manager) return fail(ImportError::failedImport);
+    if (!resources || !manager) return fail(ImportError::miscellaneous);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(job.stored, ec)) {
         printLine("Failed to import the audio file!");
@@ -177,7 +131,6 @@ std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& e
 
     if (job.kind == MediaJob::Kind::video) {
         std::string name = job.name.empty() ? localized("default_name.video_clip") : job.name;
-        name = std::filesystem::path(name).stem().string();
         Result<std::shared_ptr<VideoClip>> made = VideoClip::fromAsset(job.clipId, name, job.resolution, stored);
         if (!made) return fail(ImportError::unsupportedFileType);
         const std::shared_ptr<VideoClip>& video = *made;
@@ -190,7 +143,7 @@ std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& e
         }
         if (progress) progress->setValue(1.0f);
         if (options.folderId) resources->folders.add(job.clipId, *options.folderId);
-        if (options.addToCurrentClip) insertResource(editor, {"action.insert_symbol", video->handle()});
+        if (addToClip) insertResource(editor, {"action.insert_symbol", video->handle()});
         manager->release(*video);
         return std::nullopt;
     }
@@ -210,7 +163,7 @@ std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& e
     if (options.folderId) resources->folders.add(job.clipId, *options.folderId);
     if (projects)
         if (const auto at = projects->persistentReadPathForResource(clip->handle())) clip->setLoadedFrom(*at);
-    if (options.addToCurrentClip)
+    if (addToClip)
         insertResource(editor, {"action.insert_audio",
                                 InsertResourceAction::Audio{clip->handle(), options.addAudioClipToCurrentAudioLayerIfPossible}});
     manager->release(*clip);

@@ -1,4 +1,4 @@
-#include "engine/io/ProjectFileImport.hpp"
+#include "engine/io/import/ProjectFileImport.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -23,7 +23,8 @@ std::string lowercased(std::string text) {
 }  // namespace
 
 Result<GUID> importProjectFile(ProjectManager& library, const std::filesystem::path& url, Progress* progress) {
-    if (lowercased(url.extension().string()) != "." + std::string(ProjectManager::projectFileExtension))
+    const std::string extension = lowercased(url.extension().string());
+    if (extension.size() < 2 || std::string_view(extension).substr(1) != ProjectManager::projectFileExtension)
         return Error(ErrorCode::unsupported, "unsupportedFileType: " + url.string() + " is not a project file");
     // A scratch folder of this import's own, removed again whatever happens.
     const std::filesystem::path scratch = ProjectManager::tempProjectImportDir() / GUID().text();

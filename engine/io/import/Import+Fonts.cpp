@@ -1,5 +1,5 @@
 // The font branch of the import: the user's fonts folder and the process's font registrations.
-#include "engine/io/Import.hpp"
+#include "engine/io/import/Import.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -26,12 +26,10 @@ bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-AssetImportResult Import::importFont(const std::filesystem::path& url, AnimationEditor* editor) {
-    AssetImportResult result{url, std::nullopt, {}, std::nullopt};
-    const auto fail = [&](const std::string& why) {
+std::optional<ImportError> Import::importFont(const std::filesystem::path& url, AnimationEditor* editor) {
+    const auto fail = [&](const std::string& why) -> std::optional<ImportError> {
         Logger::shared().error("the font " + url.string() + " was not imported: " + why);
-        result.error = ImportError::readFailed;
-        return result;
+        return ImportError::readFailed;
     };
     // Only the file's own plain name may join the folder: never "..", a hidden path or a separator.
     Result<std::string> name = FileIO::fileNameForId(url.filename().string());
@@ -44,7 +42,7 @@ AssetImportResult Import::importFont(const std::filesystem::path& url, Animation
     const std::filesystem::path& folder = FileIO::fontsDir();
     const std::filesystem::path destination = folder / *name;
     if (FileIO::fileExists(destination)) {
-        if (sameBytes(source, destination)) return result;
+        if (sameBytes(source, destination)) return std::nullopt;
         return fail("a different font file named " + *name + " is already imported");
     }
     if (Status made = FileIO::createDirectory(folder); !made) return fail(made.error().message);
@@ -65,7 +63,7 @@ AssetImportResult Import::importFont(const std::filesystem::path& url, Animation
         return fail("the font could not be registered");
     }
     if (editor && editor->editor()) editor->editor()->setNeedsRefresh(RefreshFlags::fontImported);
-    return result;
+    return std::nullopt;
 }
 
 }  // namespace pemlark

@@ -1,0 +1,103 @@
+#pragma once
+// Shared by the import's files: how a file is recognised and routed, and the steps of the sound
+// and movie importers.
+#include "engine/foundation/GUID.hpp"
+#include "engine/foundation/Resolution.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/storage/MimeType.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pemlark {
+
+enum class ImportKind : uint8_t {
+    project,
+    brush,
+    brushCollection,
+    abrBrushPack,
+    font,
+    svg,
+    audio,
+    brushTexture,
+    image,
+    gif,
+    audioFromVideo,
+    video,
+    psd,
+    palette,
+};
+
+// A file recognised: its kind, the type its bytes showed, and the whole bytes for the kinds that
+// take them; or the early failure that ends the import.
+struct ImportSource {
+    std::optional<ImportKind> kind;
+    std::optional<MimeType> type;
+    std::vector<std::byte> bytes;
+    std::optional<ImportError> error;
+};
+
+namespace importdispatch {
+
+inline constexpr std::string_view BRUSH_EXTENSION = "fmbrush";
+inline constexpr std::string_view BRUSH_COLLECTION_EXTENSION = "fmbrushes";
+// Enough of the head for every signature the sniffer reads (Matroska's needs 4101 bytes).
+inline constexpr size_t SNIFF_HEAD_BYTES = 64 * 1024;
+inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
+
+// The largest whole file read into memory: min(1 GiB, a quarter of the memory the process may
+// still allocate).
+[[nodiscard]] uint64_t wholeFileByteCap();
+[[nodiscard]] bool needsEditor(ImportKind kind);
+// The kinds whose importer works on the file's bytes; the others read the file themselves.
+[[nodiscard]] bool takesBytes(ImportKind kind);
+// Extension first (the project and brush files exactly as written, the rest lower-cased), then
+// the bytes: missingEditor for a kind that needs the editor when hasEditor is false, readFailed
+// for a file that cannot be read or whose needed bytes exceed byteCap, unsupportedFileType for
+// every type no importer takes.
+[[nodiscard]] ImportSource recognise(const std::filesystem::path& url, const ImportOptions& options, bool hasEditor,
+                                     uint64_t byteCap);
+// The localisation key of a kind's progress title.
+[[nodiscard]] std::string_view progressTitleKey(ImportKind kind);
+// Whether the progress screen of the kind offers a cancel action.
+[[nodiscard]] bool offersCancel(ImportKind kind);
+
+}  // namespace importdispatch
+
+namespace importmedia {
+
+struct MediaJob {
+    enum class Kind : uint8_t { audio, video, audioOfVideo };
+    Kind kind = Kind::audio;
+    MimeType type = MimeType::wav;
+    std::filesystem::path source;
+    // The display name: the file's name without its extension.
+    std::string name;
+    GUID clipId;
+    // Where the project keeps the sound or movie.
+    std::filesystem::path stored;
+    Resolution resolution;
+    std::optional<ImportError> error;
+};
+
+// A job for a recognised sound or movie of the editor's project: the stored location, and for a
+// movie its measured size. The failures a movie reports before any progress (no picture track,
+// no sound track when only its sound is asked, a size that is not one) land in error.
+[[nodiscard]] MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type,
+                                    const GUID& projectId);
+// Writes the stored file: sound converted to WAV, a movie copied. Any thread; the progress is
+// reported the converter's way (updates on the main queue).
+void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress);
+// Registers the clip of a converted file with the project and inserts it when addToClip; on every
+// failure the stored file is removed again. Main thread.
+[[nodiscard]] std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& editor, bool addToClip,
+                                                       const ImportOptions& options, Progress* progress);
+
+}  // namespace importmedia
+}  // namespace pemlark

@@ -1,0 +1,199 @@
+// The import's entry point: a recognised file handed to the importer of its kind, wrapped in
+// progress reporting (a range of the caller's progress, or a progress screen of its own), and its
+// outcome reported once on the main thread.
+#include "engine/io/import/Import.hpp"
+
+#include "engine/core/Threads.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/Paste.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/import/Import+Private.hpp"
+#include "engine/io/import/ImportEngine.hpp"
+#include "engine/io/import/ProjectFileImport.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/image/Image.hpp"
+
+#include <utility>
+
+namespace pemlark {
+namespace {
+
+// Where an importer's first step runs once progress reporting is set up.
+enum class ImporterStart : uint8_t { directly, exportQueue, mainTask };
+
+using Report = std::function<void(std::optional<ImportResult>, std::optional<ImportError>)>;
+using StartImporter = std::function<void(std::shared_ptr<Progress>, Report)>;
+
+void failAtOnce(const std::shared_ptr<Progress>& progress, const Import::Completion& onCompletion, ImportError error) {
+    if (progress) progress->setValue(1.0f);
+    if (onCompletion) onCompletion(std::nullopt, error);
+}
+
+void succeedAtOnce(const std::shared_ptr<Progress>& progress, const Import::Completion& onCompletion,
+                   std::optional<ImportError> error) {
+    if (progress) progress->setValue(1.0f);
+    if (onCompletion) onCompletion(std::nullopt, error);
+}
+
+void launchImporter(ImporterStart where, std::function<void()> work) {
+    switch (where) {
+        case ImporterStart::directly: work(); return;
+        case ImporterStart::exportQueue: Threads::async(Threads::export_(), std::move(work)); return;
+        case ImporterStart::mainTask: dispatch::Queue::main().async(std::move(work)); return;
+    }
+}
+
+// Runs the importer behind the caller's progress or a progress screen of its own; the outcome
+// comes back through the main queue, an error dropping any result.
+void runImporter(ImportKind kind, ImporterStart where, StartImporter start, const std::shared_ptr<Progress>& progress,
+                 const std::shared_ptr<ui::ViewController>& viewController, Import::Completion onCompletion) {
+    const std::string title = localized(importdispatch::progressTitleKey(kind));
+    if (progress || !viewController) {
+        std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
+        used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
+        Report report = [used, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
+                                                                      std::optional<ImportError> error) {
+            dispatch::Queue::main().async([used, onCompletion, result = std::move(result), error] {
+                used->popLocalRange();
+                used->setValue(1.0f);
+                if (onCompletion) onCompletion(error ? std::nullopt : result, error);
+            });
+        };
+        launchImporter(where, [start = std::move(start), used, report = std::move(report)] { start(used, report); });
+        return;
+    }
+    auto own = std::make_shared<Progress>();
+    std::function<void()> onCancel;
+    if (importdispatch::offersCancel(kind)) onCancel = [weak = std::weak_ptr<Progress>(own)] {
+        if (const auto p = weak.lock()) p->cancel();
+    };
+    const std::shared_ptr<ProgressViewController> screen = ProgressViewController::create(title, own, std::move(onCancel));
+    screen->autoDismiss = false;
+    Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own,
+                     onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
+                                                             std::optional<ImportError> error) {
+        dispatch::Queue::main().async([weakScreen, own, onCompletion, result = std::move(result), error] {
+            auto finish = [own, onCompletion, result, error] {
+                own->setValue(1.0f);
+                if (onCompletion) onCompletion(error ? std::nullopt : result, error);
+            };
+            if (const auto s = weakScreen.lock()) s->dismiss(true, std::move(finish));
+            else finish();
+        });
+    };
+    viewController->present(screen, true, [where, start = std::move(start), own, report = std::move(report)] {
+        launchImporter(where, [start, own, report] { start(own, report); });
+    });
+}
+
+// The archive is unpacked off the main thread (the projects library takes its projects from any
+// thread); its filing into the library's folders runs on the main thread.
+StartImporter projectImporter(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
+                              const ImportOptions& options) {
+    return [url, engine, options](std::shared_ptr<Progress> progress, Report report) {
+        std::shared_ptr<ProjectManager> library = engine->projectManager();
+        Threads::async(Threads::export_(), [url, library, options, progress, report] {
+            auto imported = std::make_shared<Result<GUID>>(importProjectFile(*library, url, progress.get()));
+            dispatch::Queue::main().async([library, options, progress, report, imported] {
+                if (!*imported) {
+                    if (imported->error().code == ErrorCode::unsupported)
+                        report(std::nullopt, ImportError::unsupportedFileType);
+                    else if (progress->isCancelled())
+                        report(std::nullopt, ImportError::importCancelled);
+                    else
+                        report(std::nullopt, ImportError::miscellaneous);
+                    return;
+                }
+                const GUID id = **imported;
+                if (options.folderId)
+                    library->folders.update([&](Folders& folders) { folders.move({id}, options.folderId); });
+                library->saveProjectsLibraryMetadata();
+                report(ImportResult{id, {}}, std::nullopt);
+            });
+        });
+    };
+}
+
+// The picture decoded on the export queue, placed in the open clip on the main thread.
+StartImporter imageImporter(std::vector<std::byte> bytes, const std::shared_ptr<AnimationEditor>& editor,
+                            bool addToClip) {
+    auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
+    return [shared, weakEditor = std::weak_ptr<AnimationEditor>(editor), addToClip](std::shared_ptr<Progress>,
+                                                                                    Report report) {
+        auto decoded = std::make_shared<Result<image::Image>>(image::decode(*shared));
+        shared->clear();
+        dispatch::Queue::main().async([decoded, weakEditor, addToClip, report] {
+            if (!*decoded) return report(std::nullopt, ImportError::pixelDecodeError);
+            const auto editor = weakEditor.lock();
+            if (!editor) return report(std::nullopt, ImportError::missingEditor);
+            if (!addToClip) return report(std::nullopt, std::nullopt);
+            if (!insertImages(*editor, {std::move(**decoded)})) return report(std::nullopt, ImportError::miscellaneous);
+            report(ImportResult{}, std::nullopt);
+        });
+    };
+}
+
+// Converted off the main thread, registered on it.
+StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<AnimationEditor>& editor, bool addToClip,
+                            const ImportOptions& options) {
+    auto shared = std::make_shared<importmedia::MediaJob>(std::move(job));
+    return [shared, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
+        if (progress->isCancelled()) return report(std::nullopt, ImportError::importCancelled);
+        Threads::async(Threads::userInitiated(), [shared, editor, addToClip, options, progress, report] {
+            importmedia::convertMedia(*shared, progress);
+            dispatch::Queue::main().async([shared, editor, addToClip, options, progress, report] {
+                report(std::nullopt, importmedia::registerMedia(*shared, *editor, addToClip, options, progress.get()));
+            });
+        });
+    };
+}
+
+}  // namespace
+
+void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
+                        const std::shared_ptr<AnimationEditor>& editor,
+                        const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
+                        const std::shared_ptr<Progress>& progress, Completion onCompletion) {
+    ImportSource source = importdispatch::recognise(url, options, editor != nullptr, importdispatch::wholeFileByteCap());
+    if (source.error) return failAtOnce(progress, onCompletion, *source.error);
+    const ImportKind kind = *source.kind;
+    switch (kind) {
+        case ImportKind::font:
+            return succeedAtOnce(progress, onCompletion, importFont(url, editor.get()));
+        case ImportKind::palette:
+            return succeedAtOnce(progress, onCompletion, importPalette(source.bytes, *engine));
+        case ImportKind::project:
+            return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, options), progress,
+                               viewController, std::move(onCompletion));
+        case ImportKind::image:
+            return runImporter(kind, ImporterStart::exportQueue,
+                               imageImporter(std::move(source.bytes), editor, options.addToCurrentClip), progress,
+                               viewController, std::move(onCompletion));
+        case ImportKind::audio:
+        case ImportKind::audioFromVideo:
+        case ImportKind::video: {
+            const std::shared_ptr<Project>& project = editor->project();
+            if (!project) return failAtOnce(progress, onCompletion, ImportError::missingEditor);
+            importmedia::MediaJob job = importmedia::prepareMedia(url, kind, *source.type, project->id());
+            if (job.error) return failAtOnce(progress, onCompletion, *job.error);
+            return runImporter(kind, ImporterStart::mainTask,
+                               mediaImporter(std::move(job), editor, options.addToCurrentClip, options), progress,
+                               viewController, std::move(onCompletion));
+        }
+        case ImportKind::brush:
+        case ImportKind::brushCollection:
+        case ImportKind::abrBrushPack:
+        case ImportKind::svg:
+        case ImportKind::brushTexture:
+        case ImportKind::gif:
+        case ImportKind::psd:
+            // No importer takes these kinds in this build.
+            return failAtOnce(progress, onCompletion, ImportError::unsupportedFileType);
+    }
+}
+
+}  // namespace pemlark

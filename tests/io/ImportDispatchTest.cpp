@@ -1,0 +1,351 @@
+// The import's entry point: files known by their extension and then their bytes, the early
+// failures, the two run modes around an importer, the loop over several files, and the alerts of
+// an outcome (with alerts off, read from the notifications that replace them).
+#include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/core/ColorPaletteLibrary.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/import/Import+Private.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+std::string pngBytes(int64_t width, int64_t height) {
+    image::Image picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(size_t(width * height * 4), std::byte{0xFF});
+    const Result<std::vector<std::byte>> png = image::encodePNG(picture);
+    EXPECT_TRUE(png);
+    return png ? std::string(reinterpret_cast<const char*>(png->data()), png->size()) : std::string();
+}
+
+// A RIFF WAVE header over a little silence: enough for the sniffer.
+std::string wavBytes() {
+    std::string bytes = "RIFF";
+    bytes += std::string("\x24\x00\x00\x00", 4) + "WAVEfmt ";
+    bytes += std::string(200, '\0');
+    return bytes;
+}
+
+std::string paletteText(size_t padding) {
+    return R"({"v": 1, "id": "imported.palette.one", "name": "Imported", "capacity": 30, "colors": [])" +
+           std::string(padding, ' ') + "}";
+}
+
+class ImportDispatch : public test::AnimationEditorFixture {
+protected:
+    std::filesystem::path written(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path to = files.path() / name;
+        std::ofstream(to, std::ios::binary) << bytes;
+        return to;
+    }
+    pemlark::testing::TempDirectory files;
+};
+
+struct RecogniseCase {
+    const char* label;
+    std::string name;
+    std::string bytes;
+    ImportOptions options;
+    bool hasEditor;
+    std::optional<ImportKind> kind;
+    std::optional<ImportError> error;
+    // Whether the whole file travels with the kind.
+    bool withBytes;
+};
+
+TEST_F(ImportDispatch, FilesAreKnownByExtensionThenByBytes) {
+    const std::string png = pngBytes(3, 2);
+    const std::string opus = "OggS" + std::string(24, '\0') + "OpusHead" + std::string(40, '\0');
+    const ImportOptions defaults;
+    ImportOptions asTexture;
+    asTexture.importImageAsBrushTexture = true;
+    ImportOptions soundOfMovies;
+    soundOfMovies.importVideosAsAudioFiles = true;
+    const std::string mp4 = std::string("\0\0\0\x18", 4) + "ftypisom" + std::string(100, '\0');
+    const RecogniseCase cases[] = {
+        {"a project", "p.fmproj", "PK", defaults, false, ImportKind::project, std::nullopt, false},
+        {"FMPROJ in capitals is sniffed, not a project", "p.FMPROJ", "PK\x03\x04", defaults, true, std::nullopt,
+         ImportError::unsupportedFileType, false},
+        {"a brush", "b.fmbrush", "", defaults, false, ImportKind::brush, std::nullopt, false},
+        {"a brush collection", "b.fmbrushes", "", defaults, false, ImportKind::brushCollection, std::nullopt, false},
+        {"TTF in capitals", "F.TTF", "", defaults, false, ImportKind::font, std::nullopt, false},
+        {"ABR in capitals", "pack.ABR", "", defaults, false, ImportKind::abrBrushPack, std::nullopt, false},
+        {"an SVG without an editor, before any read", "missing.svg", "", defaults, false, std::nullopt,
+         ImportError::missingEditor, false},
+        {"an SVG", "d.svg", "<svg/>", defaults, true, ImportKind::svg, std::nullopt, false},
+        {"a PNG", "pic.png", png, defaults, true, ImportKind::image, std::nullopt, true},
+        {"a PNG named otherwise", "pic.dat", png, defaults, true, ImportKind::image, std::nullopt, true},
+        {"a PNG without an editor", "pic.png", png, defaults, false, std::nullopt, ImportError::missingEditor, false},
+        {"a PNG as a brush texture needs no editor", "pic.png", png, asTexture, false, ImportKind::brushTexture,
+         std::nullopt, true},
+        {"a GIF", "a.gif", "GIF89a" + std::string(20, '\0'), defaults, true, ImportKind::gif, std::nullopt, true},
+        {"a WAV", "s.wav", wavBytes(), defaults, true, ImportKind::audio, std::nullopt, false},
+        {"a WAV without an editor", "s.wav", wavBytes(), defaults, false, std::nullopt, ImportError::missingEditor,
+         false},
+        {"an MP4", "m.mp4", mp4, defaults, true, ImportKind::video, std::nullopt, false},
+        {"an MP4 for its sound", "m.mp4", mp4, soundOfMovies, true, ImportKind::audioFromVideo, std::nullopt, false},
+        {"a PSD without an editor", "d.psd", "8BPS" + std::string(30, '\0'), defaults, false, ImportKind::psd,
+         std::nullopt, true},
+        {"a palette", "p.json", paletteText(0), defaults, false, ImportKind::palette, std::nullopt, true},
+        {"a palette longer than the sniffed head", "p.palette", paletteText(100'000), defaults, false,
+         ImportKind::palette, std::nullopt, true},
+        {"Opus", "s.opus", opus, defaults, true, std::nullopt, ImportError::unsupportedFileType, false},
+        {"AVI", "m.avi", "RIFF\x10\0\0\0AVI LIST" + std::string(40, '\0'), defaults, true, std::nullopt,
+         ImportError::unsupportedFileType, false},
+        {"MPEG", "m.mpg", std::string("\0\0\x01\xBA", 4) + std::string(40, '\0'), defaults, true, std::nullopt,
+         ImportError::unsupportedFileType, false},
+        {"WMV", "m.wmv", "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9" + std::string(40, '\0'), defaults, true,
+         std::nullopt, ImportError::unsupportedFileType, false},
+        {"PDF", "d.pdf", "%PDF-1.4\n", defaults, true, std::nullopt, ImportError::unsupportedFileType, false},
+        {"text of no kind", "notes.txt", "hello", defaults, true, std::nullopt, ImportError::unsupportedFileType,
+         false},
+        {"an empty file", "empty", "", defaults, true, std::nullopt, ImportError::unsupportedFileType, false},
+    };
+    for (const RecogniseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path url =
+            c.name.starts_with("missing") ? files.path() / c.name : written(c.name, c.bytes);
+        const ImportSource source = importdispatch::recognise(url, c.options, c.hasEditor, 1 << 20);
+        EXPECT_EQ(source.kind, c.kind);
+        EXPECT_EQ(source.error, c.error);
+        EXPECT_EQ(!source.bytes.empty(), c.withBytes);
+        if (c.withBytes) {
+            EXPECT_EQ(source.bytes.size(), c.bytes.size()) << "the whole file";
+        }
+    }
+}
+
+TEST_F(ImportDispatch, OnlyKindsTakingBytesAreHeldToTheByteCap) {
+    const std::filesystem::path missing = files.path() / "missing.png";
+    EXPECT_EQ(importdispatch::recognise(missing, {}, true, 1 << 20).error, ImportError::readFailed);
+    // 100 bytes of cap: a picture is refused unread, sound goes on to its converter, which reads
+    // the file itself.
+    const std::filesystem::path png = written("big.png", pngBytes(64, 64));
+    const std::filesystem::path wav = written("long.wav", wavBytes() + std::string(100'000, '\0'));
+    const std::filesystem::path palette = written("long.json", paletteText(100'000));
+    EXPECT_EQ(importdispatch::recognise(png, {}, true, 100).error, ImportError::readFailed);
+    EXPECT_EQ(importdispatch::recognise(palette, {}, true, 100).error, ImportError::readFailed);
+    const ImportSource sound = importdispatch::recognise(wav, {}, true, 100);
+    EXPECT_EQ(sound.kind, ImportKind::audio);
+    EXPECT_TRUE(sound.bytes.empty());
+    EXPECT_LE(importdispatch::wholeFileByteCap(), importdispatch::WHOLE_FILE_BYTE_LIMIT);
+    EXPECT_GT(importdispatch::wholeFileByteCap(), 0u);
+}
+
+// What a completion received, and whether it came before importFile returned.
+struct Reported {
+    int calls = 0;
+    bool beforeReturn = false;
+    std::optional<ImportResult> result;
+    std::optional<ImportError> error;
+};
+
+TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComplete) {
+    open();
+    const std::filesystem::path png = written("pic.png", pngBytes(4, 4));
+    const std::filesystem::path palette = written("mine.json", paletteText(0));
+    const std::filesystem::path avi = written("m.avi", "RIFF\x10\0\0\0AVI LIST" + std::string(40, '\0'));
+    struct Case {
+        const char* label;
+        std::filesystem::path url;
+        bool withEditor;
+        std::optional<ImportError> error;
+    };
+    const Case cases[] = {
+        {"a picture without an editor", png, false, ImportError::missingEditor},
+        {"a refused movie", avi, true, ImportError::unsupportedFileType},
+        {"a missing file", files.path() / "gone.png", true, ImportError::readFailed},
+        {"a palette", palette, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto progress = std::make_shared<Progress>();
+        Reported seen;
+        bool returned = false;
+        Import::importFile(c.url, engine, c.withEditor ? screen->editor : nullptr, nullptr, ImportOptions{}, progress,
+                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                               ++seen.calls;
+                               seen.beforeReturn = !returned;
+                               seen.result = std::move(result);
+                               seen.error = error;
+                           });
+        returned = true;
+        testkit::drainAll();
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_TRUE(seen.beforeReturn);
+        EXPECT_EQ(seen.error, c.error);
+        EXPECT_FALSE(seen.result);
+        EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
+    }
+    const ColorPaletteLibrary library = engine->colorPaletteManager()->colorPaletteLibrary();
+    EXPECT_EQ(library.currentPalette.id().text(), "imported.palette.one") << "the palette is current";
+    EXPECT_TRUE(library.contains(library.currentPalette));
+}
+
+TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
+    open();
+    // Not an archive of a project: the project importer runs and fails.
+    const std::filesystem::path project = written("broken.fmproj", "not a zip archive");
+    auto progress = std::make_shared<Progress>();
+    Reported seen;
+    bool returned = false;
+    Import::importFile(project, engine, nullptr, nullptr, ImportOptions{}, progress,
+                       [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           ++seen.calls;
+                           seen.beforeReturn = !returned;
+                           seen.result = std::move(result);
+                           seen.error = error;
+                           EXPECT_TRUE(progress->localRangeStack().empty()) << "the titled range is popped";
+                       });
+    returned = true;
+    EXPECT_EQ(seen.calls, 0) << "not before importFile returned";
+    ASSERT_TRUE(testkit::drainUntil([&] { return seen.calls > 0; }));
+    testkit::drainAll();
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_FALSE(seen.beforeReturn);
+    EXPECT_TRUE(seen.error);
+    EXPECT_FALSE(seen.result);
+    EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
+}
+
+TEST_F(ImportDispatch, SeveralFilesGiveOneRecordEachInOrder) {
+    open();
+    const std::vector<std::filesystem::path> urls = {written("first.json", paletteText(0)),
+                                                     written("second.pdf", "%PDF-1.4\n"),
+                                                     written("third.json", paletteText(10))};
+    auto progress = std::make_shared<Progress>();
+    std::optional<std::vector<AssetImportResult>> results;
+    bool returned = false;
+    bool beforeReturn = false;
+    Import::importFiles(urls, engine, screen->editor, nullptr, progress, ImportOptions{},
+                        [&](std::vector<AssetImportResult> r) {
+                            beforeReturn = !returned;
+                            results = std::move(r);
+                        });
+    returned = true;
+    ASSERT_TRUE(testkit::drainUntil([&] { return results.has_value(); }));
+    EXPECT_FALSE(beforeReturn);
+    ASSERT_EQ(results->size(), 3u);
+    for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ((*results)[i].url, urls[i]);
+    EXPECT_FALSE((*results)[0].error);
+    EXPECT_EQ((*results)[1].error, ImportError::unsupportedFileType);
+    EXPECT_FALSE((*results)[1].notes) << "a failed file has no notes";
+    EXPECT_FALSE((*results)[2].error);
+    EXPECT_TRUE(progress->localRangeStack().empty());
+
+    // Nothing: an empty list, still from the main queue.
+    results.reset();
+    returned = false;
+    Import::importFiles({}, engine, screen->editor, nullptr, progress, ImportOptions{},
+                        [&](std::vector<AssetImportResult> r) {
+                            beforeReturn = !returned;
+                            results = std::move(r);
+                        });
+    returned = true;
+    ASSERT_TRUE(testkit::drainUntil([&] { return results.has_value(); }));
+    EXPECT_FALSE(beforeReturn);
+    EXPECT_TRUE(results->empty());
+    EXPECT_TRUE(progress->localRangeStack().empty());
+
+    // Cancelled before the list starts: no file is started.
+    results.reset();
+    progress->cancel();
+    Import::importFiles(urls, engine, screen->editor, nullptr, progress, ImportOptions{},
+                        [&](std::vector<AssetImportResult> r) { results = std::move(r); });
+    ASSERT_TRUE(testkit::drainUntil([&] { return results.has_value(); }));
+    ASSERT_EQ(results->size(), 3u);
+    for (const AssetImportResult& r : *results) EXPECT_EQ(r.error, ImportError::importCancelled);
+}
+
+// The title and message of every alert shown while alerts are off.
+class ImportAlerts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wasEnabled = Alert::alertsEnabled.exchange(false);
+        remove = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+            std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [this](const std::shared_ptr<ui::AlertController>& a) {
+                shown.emplace_back(a->title().value_or(""), a->message().value_or(""));
+            });
+    }
+    void TearDown() override {
+        remove();
+        Alert::alertsEnabled = wasEnabled;
+    }
+    bool wasEnabled = true;
+    NotificationManager::Remover remove;
+    std::vector<std::pair<std::string, std::string>> shown;
+};
+
+TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
+    const std::string generic = localized("alert.error.failed_import.title");
+    const std::string psd = localized("alert.error.failed_import.psd.title");
+    struct Case {
+        const char* label;
+        ImportError error;
+        std::optional<std::pair<std::string, std::string>> alert;
+    };
+    const Case cases[] = {
+        {"seven channels", ImportError::psdError({PSDImportError::Kind::unsupportedChannelCount, 7}),
+         std::pair{psd, formatted(localized("alert.error.failed_import.psd.unsupported_channel_count"), "7")}},
+        {"a bit depth", ImportError::psdError({PSDImportError::Kind::unsupportedBitDepth, 32}),
+         std::pair{psd, formatted(localized("alert.error.failed_import.psd.unsupported_bit_depth"), "32")}},
+        {"a colour mode", ImportError::psdError({PSDImportError::Kind::unsupportedColorMode, 0}),
+         std::pair{psd, localized("alert.error.failed_import.psd.unsupported_color_mode")}},
+        {"unsupported type", ImportError::unsupportedFileType,
+         std::pair{generic, localized("alert.error.failed_import.unsupported_or_corrupted")}},
+        {"pixels undecodable, the same text", ImportError::pixelDecodeError,
+         std::pair{generic, localized("alert.error.failed_import.unsupported_or_corrupted")}},
+        {"video too large", ImportError::unsupportedVideoResolution,
+         std::pair{generic, localized("alert.error.failed_import.unsupported_video_resolution")}},
+        {"read failed", ImportError::readFailed, std::pair{generic, localized("alert.error.failed_import.read_failed")}},
+        {"no sound track", ImportError::videoHasNoAudio,
+         std::pair{generic, localized("alert.error.failed_import.video_no_audio_track")}},
+        {"anything else", ImportError::miscellaneous, std::pair{generic, std::string()}},
+        {"no permission", ImportError::missingPermission,
+         std::pair{generic, localized("alert.info.missing_permission_for_selection.message")}},
+        {"cancelled", ImportError::importCancelled, std::nullopt},
+        {"no editor", ImportError::missingEditor, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        shown.clear();
+        Import::handleImportError(c.error, nullptr);
+        if (!c.alert) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front(), *c.alert);
+        EXPECT_EQ(shown.front().second.find("%@"), std::string::npos);
+    }
+    EXPECT_NE(formatted(localized("alert.error.failed_import.psd.unsupported_channel_count"), "7").find('7'),
+              std::string::npos);
+}
+
+TEST_F(ImportAlerts, NotesShowOneAlertEachInOrder) {
+    Import::handleImportNotes(std::nullopt, nullptr);
+    Import::handleImportNotes(std::vector<ImportNote>{}, nullptr);
+    EXPECT_TRUE(shown.empty());
+    Import::handleImportNotes(std::vector<ImportNote>{{"one"}, {"two"}, {"three"}}, nullptr);
+    const std::string title = localized("alert.info.import.note");
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{{title, "one"}, {title, "two"}, {title, "three"}}));
+}
+
+}  // namespace
+}  // namespace pemlark
