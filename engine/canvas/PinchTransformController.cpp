@@ -3,6 +3,7 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
+#include "platform/ui/GestureRecognizers.hpp"
 #include "platform/ui/View.hpp"
 
 #include <cmath>
@@ -11,6 +12,19 @@
 namespace pemlark {
 
 using State = ui::GestureRecognizer::State;
+
+namespace {
+
+// Keeps every touch away from the wheel's pan, which the touch pinch's own translation covers.
+class WheelOnlyDelegate final : public ui::GestureRecognizerDelegate {
+public:
+    bool gestureRecognizerShouldReceive(ui::GestureRecognizer&, const ui::Touch&) override { return false; }
+    bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&, ui::GestureRecognizer&) override {
+        return true;
+    }
+};
+
+}  // namespace
 
 std::shared_ptr<PinchTransformController> PinchTransformController::make(
     const std::shared_ptr<ui::View>& view, std::weak_ptr<PinchTransformControllerDelegate> delegate) {
@@ -42,20 +56,69 @@ void PinchTransformController::setUp() {
     };
     setUniversalDelegate(*mRec, recDelegate);
     mRecDelegate = recDelegate;
+
+    // Two touches so that the window hands it the scroll steps (as a two-finger pan).
+    mWheelPan = std::make_shared<ui::PanGestureRecognizer>();
+    mWheelPan->minimumNumberOfTouches = 2;
+    mWheelPan->maximumNumberOfTouches = 2;
+    mWheelPanDelegate = std::make_shared<WheelOnlyDelegate>();
+    mWheelPan->setDelegate(mWheelPanDelegate);
+    mWheelPan->addTarget([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) self->handleWheelPan();
+    });
+    if (auto view = mView.lock()) view->addGestureRecognizer(mWheelPan);
 }
 
 PinchTransformController::~PinchTransformController() {
     if (auto view = mRec->view()) view->removeGestureRecognizer(*mRec);
+    if (auto view = mWheelPan->view()) view->removeGestureRecognizer(*mWheelPan);
 }
 
 bool PinchTransformController::enabled() const { return mRec->isEnabled(); }
 
-void PinchTransformController::setEnabled(bool enabled) { mRec->setEnabled(enabled); }
+void PinchTransformController::setEnabled(bool enabled) {
+    mRec->setEnabled(enabled);
+    mWheelPan->setEnabled(enabled);
+}
+
+void PinchTransformController::handleWheelPan() {
+    const auto view = mView.lock();
+    if (!view) return;
+    const State state = mWheelPan->state();
+    if (state == State::began) mLastWheelTranslation = {};
+    if (state != State::began && state != State::changed) return;
+    const graphics::Point t = mWheelPan->translation(view.get());
+    Float2 step{static_cast<float>(t.x - mLastWheelTranslation.x), static_cast<float>(t.y - mLastWheelTranslation.y)};
+    mLastWheelTranslation = t;
+    const float s = static_cast<float>(view->contentScaleFactor());
+    step = step * s;
+    if (!step.isFinite()) return;
+    if (auto d = delegate()) d->rescale(Float2(mWheelPan->location(view.get())) * s, step, 1, 0, ContinuousInputState::changed);
+}
+
+void PinchTransformController::handleZoomingScroll(PinchGestureRecognizer& rec) {
+    const auto view = mView.lock();
+    if (!view) return;
+    const State state = rec.state();
+    if (state == State::began) lastScale = 1;
+    mInZoomingScroll = state == State::began || state == State::changed;
+    if (!mInZoomingScroll) return;
+    const float k = static_cast<float>(rec.scale());
+    float factor = k / lastScale;
+    lastScale = k;
+    if (!std::isfinite(factor) || factor <= 0) return;
+    const float s = static_cast<float>(view->contentScaleFactor());
+    if (auto d = delegate()) d->rescale(Float2(rec.location(view.get())) * s, {0, 0}, factor, 0, ContinuousInputState::changed);
+}
 
 void PinchTransformController::handlePinchGesture(PinchGestureRecognizer& rec) {
     const auto view = mView.lock();
     if (!view) return;
     const State state = rec.state();
+    if (rec.numberOfTouches() == 0 && (state == State::began || mInZoomingScroll)) {
+        handleZoomingScroll(rec);
+        return;
+    }
     if (rec.numberOfTouches() < 2) {
         if (state == State::ended)
             if (auto d = delegate()) d->rescale({0, 0}, {0, 0}, 1, 0, ContinuousInputState::ended);

@@ -1,11 +1,14 @@
 #pragma once
-// Turns a two-finger pinch on a view into move, scale and rotate steps for a delegate. When a
-// pinch begins the delegate first prepares, then the recognisers in recsToCancel (the one-finger
+// Turns a two-finger pinch on a view into move, scale and rotate steps for a delegate, and so the
+// steps of a mouse wheel or touchpad: scrolling pans, a zooming scroll (Ctrl and the wheel, a
+// touchpad's pinch) scales about the pointer. A scroll's steps are all `changed`: it is no pinch,
+// so it neither snaps the rotation nor fits the canvas when it ends. When a touch pinch begins the delegate first prepares, then the recognisers in recsToCancel (the one-finger
 // drawing and dragging recognisers) are cancelled, so a pinch never leaves a stroke or a drag
 // behind; those recognisers may recognise simultaneously with the pinch. The canvas and the
 // drawing-guide gizmo own one each. Main thread only.
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "platform/graphics/Geometry.hpp"
 
 #include <memory>
 #include <vector>
@@ -14,6 +17,8 @@ namespace pemlark {
 
 namespace ui {
 class GestureRecognizer;
+class GestureRecognizerDelegate;
+class PanGestureRecognizer;
 class View;
 }  // namespace ui
 
@@ -53,6 +58,8 @@ public:
     [[nodiscard]] bool enabled() const;
     void setEnabled(bool enabled);
     [[nodiscard]] const std::shared_ptr<PinchGestureRecognizer>& rec() const { return mRec; }
+    // Takes the wheel's and touchpad's scroll steps only, never a touch.
+    [[nodiscard]] const std::shared_ptr<ui::PanGestureRecognizer>& wheelPanRec() const { return mWheelPan; }
     [[nodiscard]] std::shared_ptr<UniversalGestureRecognizerDelegate> recDelegate() const {
         return mRecDelegate.lock();
     }
@@ -63,11 +70,17 @@ public:
 
 private:
     void setUp();
+    void handleWheelPan();
+    void handleZoomingScroll(PinchGestureRecognizer& rec);
 
     std::weak_ptr<PinchTransformControllerDelegate> mDelegate;
     std::weak_ptr<ui::View> mView;
     std::shared_ptr<PinchGestureRecognizer> mRec;
     std::weak_ptr<UniversalGestureRecognizerDelegate> mRecDelegate;
+    std::shared_ptr<ui::PanGestureRecognizer> mWheelPan;
+    std::shared_ptr<ui::GestureRecognizerDelegate> mWheelPanDelegate;
+    graphics::Point mLastWheelTranslation;  // view points
+    bool mInZoomingScroll = false;
 };
 
 }  // namespace pemlark

@@ -1,8 +1,12 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/PinchTransformController.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/PointerEvents.hpp"
 #include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -177,10 +181,65 @@ TEST_F(PinchTransform, BeginningCancelsTheListedRecognisersThatAreAliveAndEnable
     lift();
 }
 
+TEST_F(PinchTransform, TheWheelPansAndControlWithTheWheelZoomsAboutThePointer) {
+    dispatch::ManualClock clock;
+    struct WheelCase {
+        const char* label;
+        double unitsX, unitsY;
+        bool control, shift;
+        Float2 with;
+        float scale;
+    };
+    // The pointer at (100, 50) points is (200, 100) view pixels at content scale 2.
+    const WheelCase cases[] = {
+        {"down: the page moves up", 0, -1, false, false, {0, -80}, 1},
+        {"right: the page moves left", 1, 0, false, false, {-80, 0}, 1},
+        {"shift and down: the page moves left", 0, -1, false, true, {-80, 0}, 1},
+        {"control and up: zooms in", 0, 1, true, false, {0, 0}, 1.1f},
+        {"control and two notches down: zooms out", 0, -2, true, false, {0, 0}, 1 / 1.21f},
+    };
+    for (const WheelCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        delegate->steps.clear();
+        for (int i = 0; i < 2; ++i)
+            window->sendScroll(ui::wheelScrollInput(c.unitsX, c.unitsY, c.control, c.shift, {100, 50}, 1 + 0.01 * i));
+        ASSERT_EQ(delegate->steps.size(), 2u) << "one step a notch";
+        for (const PinchStep& step : delegate->steps) {
+            EXPECT_EQ(step.state, ContinuousInputState::changed) << "a scroll neither snaps nor fits at its end";
+            EXPECT_EQ(step.around, (Float2{200, 100}));
+            EXPECT_NEAR(step.with.x, c.with.x, 1e-3);
+            EXPECT_NEAR(step.with.y, c.with.y, 1e-3);
+            EXPECT_NEAR(step.scale, c.scale, 1e-5) << "each step is its own factor, not the running scale";
+            EXPECT_EQ(step.rotation, 0);
+        }
+        testkit::advanceAndDrainSeconds(clock, 1);  // the wheel rests
+        EXPECT_EQ(delegate->steps.size(), 2u) << "its end sends nothing";
+    }
+    EXPECT_EQ(delegate->prepared, 0) << "a scroll rolls back no edit";
+
+    controller->setEnabled(false);
+    window->sendScroll(ui::wheelScrollInput(0, -1, false, false, {100, 50}, 5));
+    window->sendScroll(ui::wheelScrollInput(0, 1, true, false, {100, 50}, 5.1));
+    EXPECT_EQ(delegate->steps.size(), 2u) << "a locked canvas takes no scroll";
+    controller->setEnabled(true);
+    testkit::advanceAndDrainSeconds(clock, 1);
+}
+
+TEST_F(PinchTransform, TouchesNeverReachTheWheelPan) {
+    int panned = 0;
+    controller->wheelPanRec()->addTarget([&](ui::GestureRecognizer&) { ++panned; });
+    pinch({150, 200}, {250, 200}, {140, 200}, {260, 200});
+    sendTouches(*window, 1.1, {{1, TouchPhase::moved, {100, 260}}, {2, TouchPhase::moved, {300, 260}}});
+    lift();
+    EXPECT_EQ(panned, 0) << "the touch pinch moves the page alone";
+    EXPECT_EQ(delegate->steps.back().state, ContinuousInputState::ended);
+}
+
 TEST_F(PinchTransform, DestroyedControllerTakesItsRecogniserOffTheView) {
-    ASSERT_EQ(view->gestureRecognizers().size(), 1u);
+    ASSERT_EQ(view->gestureRecognizers().size(), 2u) << "the pinch and the wheel's pan";
     controller->setEnabled(false);
     EXPECT_FALSE(controller->rec()->isEnabled());
+    EXPECT_FALSE(controller->wheelPanRec()->isEnabled());
     controller.reset();
     EXPECT_TRUE(view->gestureRecognizers().empty());
 }
