@@ -1726,6 +1726,8 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
         EXPECT_NE(probed.find("pix_fmt=yuva"), std::string::npos) << "ProRes 4444 with alpha: " << probed;
     }
     screenshot("export-session-4-saved");
+    // The alert saying where the file went closes itself; it covers the settings until then.
+    ASSERT_TRUE(waitForViewToGo(uiMap, "ui/alert"));
 
     // A long export (4096 wide) cancelled: no file, no alert, no chooser.
     const auto size = waitForView(uiMap, "inspector.resolution");

@@ -403,7 +403,8 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     ASSERT_EQ(test::runShell("unzip -q " + quoted + " -d " + test::shellQuoted(unpacked.string())), 0);
     std::filesystem::path package = ProjectManager::projectFolderPath(id);
     if (package.filename().empty()) package = package.parent_path();
-    EXPECT_EQ(test::runShell("diff -r " + test::shellQuoted((unpacked / id.text()).string()) + " " +
+    // The package leaves out the staging folder of unfinished saves.
+    EXPECT_EQ(test::runShell("diff -r -x .pending " + test::shellQuoted((unpacked / id.text()).string()) + " " +
                                  test::shellQuoted(package.string()),
                              &out),
               0)
