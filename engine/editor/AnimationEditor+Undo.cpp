@@ -52,12 +52,13 @@ struct SnapshotApplier {
     AnimationClip& clip;
     RenderDataSetManager& sets;
 
+    // The entry stays in the sets, as with a deletion: a removed effect's entry makes their next
+    // update evaluate everything.
     void removeLayer(const GUID& id) {
         if (const auto layer = clip.layers.remove(id)) {
             clip.markLayerAsRemoved(id, layer->type());
             clip.refreshFlags.layersRemovedSinceLastRefresh.push_back({id, layer->type()});
         }
-        sets.removeLayerEntryFromAllRenderDataSets(id);
     }
     void putLayer(std::shared_ptr<BaseLayer> layer, bool added) {
         const GUID id = layer->id();

@@ -16,7 +16,6 @@
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -112,8 +111,9 @@ void deleteEffect(AnimationEditor& editor, const GUID& effectId) {
     }
     if (edit) edit->recordRemovedLayer(effect, clip, false);
     else clip.markLayerAsRemoved(effectId, effect->type());
+    // The sets keep the effect's entry: it is what tells their next update that a removed effect
+    // changes every layer (a mesh that took the bones hands them back to its layer's content).
     clip.layers.remove(effectId);
-    editor.engine()->renderDataSets()->removeLayerEntryFromAllRenderDataSets(effectId);
 
     ProjectEditState& state = editor.editState();
     state.secondarySelectedEffects.clear();

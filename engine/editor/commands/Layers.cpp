@@ -27,7 +27,6 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/transform/TransformLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 
 #include <algorithm>
@@ -274,7 +273,6 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
         history->ensureGenericEdit();
         return history->currentEditContext() ? history->currentEditContext()->genericEdit : nullptr;
     };
-    auto& renderSets = *editor.engine()->renderDataSets();
     std::weak_ptr<AnimationEditor> weakSelf = editor.weak_from_this();
     for (const GUID& id : action.layers) {
         const auto layer = clip.layers[id];
@@ -341,10 +339,9 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
             if (edit) edit->recordRemovedDrawing(*d, clip);
             else clip.markDrawingAsRemoved(d->id());
         }
-        for (const auto& l : removed) {
-            clip.layers.remove(l->id());
-            renderSets.removeLayerEntryFromAllRenderDataSets(l->id());
-        }
+        // The sets keep the removed layers' entries: a removed effect's entry is what makes their
+        // next update evaluate everything.
+        for (const auto& l : removed) clip.layers.remove(l->id());
         for (const auto& d : drawings) clip.drawings.remove(d->id());
         if (history) history->registerClipDataChange(clip.data);
         for (const auto& l : removed) clip.data.transformHierarchy.removeBoneAndAllOfItsChildren(l->id());

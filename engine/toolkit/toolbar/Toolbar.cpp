@@ -1,9 +1,11 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/toolbar/ToolbarTooltip.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -40,6 +42,8 @@ std::shared_ptr<ToolbarItem> ToolbarItem::makeButton(std::shared_ptr<Button> but
     item->action = std::move(options.action);
     item->popoverCondition = std::move(options.if_);
     item->popover = std::move(options.popover);
+    if (!options.label.empty()) item->type.button->setAccessibilityLabel(std::move(options.label));
+    item->tooltip = std::move(options.tooltip);
     return item;
 }
 
@@ -95,6 +99,26 @@ void ToolbarItem::pressed() {
     if (action) action(*type.button);
     else presentPopover();
     if (auto t = toolbar.lock()) t->refresh();
+    updateTooltip();
+}
+
+ToolbarItem::~ToolbarItem() {
+    if (mTooltip) mTooltip->hide();
+}
+
+void ToolbarItem::updateTooltip() {
+    if (!mPointerOnButton && !mTooltip) return;
+    const std::shared_ptr<Button>& button = type.button;
+    const std::string text = mPointerOnButton && tooltip && button && !button->isHidden() && button->window()
+                                 ? tooltip()
+                                 : std::string();
+    if (text.empty()) {
+        if (mTooltip) mTooltip->hide();
+        return;
+    }
+    if (!mTooltip) mTooltip = std::make_shared<ToolbarTooltip>();
+    if (mTooltip->text() != text) mTooltip->setText(text);
+    mTooltip->show(*button);
 }
 
 void ToolbarItem::longPressed(LongPressGestureRecognizer& rec) {
@@ -125,6 +149,21 @@ void ToolbarItem::configure(Button& button, const std::shared_ptr<const text::Pl
     button.titleLabel()->setFont(font ? font : themeFontPrimary(16));
     const auto shared = std::static_pointer_cast<ui::View>(type.button);
     HoverGestureRecognizer::addHoverScaleEffect(shared, nullptr);
+    if (tooltip) {
+        mTooltipHover = std::make_shared<HoverGestureRecognizer>([weak](HoverGestureRecognizer& r) {
+            const auto self = weak.lock();
+            if (!self) return;
+            const auto state = r.state();
+            self->mPointerOnButton = state == ui::GestureRecognizer::State::began ||
+                                     state == ui::GestureRecognizer::State::changed;
+            self->updateTooltip();
+        });
+        mTooltipHover->doesNotGenerateHistoryEdits();
+        // Beside the hover's scale effect, not instead of it.
+        setUniversalDelegate(*mTooltipHover, std::make_shared<UniversalGestureRecognizerDelegate>(
+                                                 UniversalGestureRecognizerDelegate::Options::simultaneous));
+        button.addGestureRecognizer(mTooltipHover);
+    }
     if (action && popover) {
         mLongPress = std::make_shared<LongPressGestureRecognizer>([weak](LongPressGestureRecognizer& rec) {
             if (auto self = weak.lock()) self->longPressed(rec);
@@ -326,7 +365,10 @@ void Toolbar::refresh() {
             case Kind::button: {
                 const std::shared_ptr<Button>& button = item->type.button;
                 button->removeFromSuperview();
-                if (button->isHidden()) break;
+                if (button->isHidden()) {
+                    item->updateTooltip();
+                    break;
+                }
                 const double l = lengthOf(*item), c = crossOf(*item);
                 const graphics::Rect placed = horizontal ? graphics::Rect{{p, (frame.height() - c) * 0.5}, {l, c}}
                                                          : graphics::Rect{{(frame.width() - c) * 0.5, p}, {c, l}};
@@ -349,6 +391,7 @@ void Toolbar::refresh() {
                 container->addSubview(button);
                 button->setTintColor(item->tintColor ? *item->tintColor : group->tintColor ? *group->tintColor : defaultTint);
                 if (highlight) button->setTintColor(themeSelectedForeground());
+                item->updateTooltip();
                 p += l;
                 break;
             }

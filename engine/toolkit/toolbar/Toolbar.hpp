@@ -28,8 +28,10 @@ class ScrollView;
 }  // namespace ui
 
 class Button;
+class HoverGestureRecognizer;
 class LongPressGestureRecognizer;
 class Toolbar;
+class ToolbarTooltip;
 
 class ToolbarItem : public std::enable_shared_from_this<ToolbarItem> {
 public:
@@ -84,6 +86,8 @@ public:
         std::function<void(Button&)> action;
         Condition if_;  // whether the popover may show; none: never
         PopoverProvider popover;
+        std::string label;                     // the button's accessibility label
+        std::function<std::string()> tooltip;  // none, or an empty text: no tooltip
     };
     struct TitleOptions {
         std::shared_ptr<const text::PlatformFont> font;
@@ -114,7 +118,8 @@ public:
 
     // Made by the factories above, or by a subclass that then calls configure.
     explicit ToolbarItem(ItemType type);
-    virtual ~ToolbarItem() = default;
+    // A tooltip still shown leaves the window with the item.
+    virtual ~ToolbarItem();
     ToolbarItem(const ToolbarItem&) = delete;
     ToolbarItem& operator=(const ToolbarItem&) = delete;
 
@@ -135,6 +140,9 @@ public:
     ItemType type;
     std::optional<ui::Color> tintColor;
     std::optional<std::string> accessibilityId;
+    // The text shown beside the button while the pointer rests on it, asked when the pointer
+    // comes and after every refresh while it stays.
+    std::function<std::string()> tooltip;
 
     // Builders: change one setting and give the item back.
     virtual std::shared_ptr<ToolbarItem> set(double maxWidth);
@@ -153,6 +161,9 @@ public:
     virtual void configure(Button& button, const std::shared_ptr<const text::PlatformFont>& font);
     // A label button's frame from its title, widths and insets.
     virtual void updateButtonFrame(Button& button);
+    // The tooltip while the pointer is on the button: its text again, beside the button where it
+    // is now; gone when the text is empty or the button is hidden or out of a window.
+    void updateTooltip();
 
     // The recogniser of the long press, when the item has an action and a popover.
     [[nodiscard]] const std::shared_ptr<LongPressGestureRecognizer>& longPressRecognizer() const { return mLongPress; }
@@ -161,6 +172,9 @@ private:
     static std::shared_ptr<ToolbarItem> makeButton(std::shared_ptr<Button> button, ItemType::Kind kind, Size size,
                                                   ButtonOptions options);
     std::shared_ptr<LongPressGestureRecognizer> mLongPress;
+    std::shared_ptr<HoverGestureRecognizer> mTooltipHover;
+    std::shared_ptr<ToolbarTooltip> mTooltip;
+    bool mPointerOnButton = false;
 };
 
 class ToolbarItemGroup {

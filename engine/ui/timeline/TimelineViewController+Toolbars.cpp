@@ -6,6 +6,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
@@ -13,6 +14,7 @@
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -74,6 +76,35 @@ bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
     return !audio || state.selectedDrawing.has_value();
 }
 
+// The tool that hides the effects the edit state shows (Editor::effectsEnabled() is false for
+// it), else none.
+std::shared_ptr<Tool> toolHidingEffects(AnimationEditor& e) {
+    const std::shared_ptr<Tool>& tool = e.editor()->activeTool();
+    if (!e.editState().effectsEnabled || !tool || tool->supportsEffects()) return nullptr;
+    return tool;
+}
+
+// The effects switch: highlighted while effects are drawn; while the edit state shows them but
+// the tool hides them, highlighted in the destructive colour, and its tooltip names the tool.
+Item::HighlightStyleConditionResult effectsSwitchHighlight(AnimationEditor* e) {
+    if (!e) return Item::NotHighlighted();
+    if (toolHidingEffects(*e)) {
+        Item::HighlightStyle style;
+        style.color = theme::colors().destructive;
+        return Item::HighlightStyleConditionResult::styled(style);
+    }
+    return Item::HighlightStyleConditionResult::highlightedIf(e->editor()->effectsEnabled());
+}
+
+std::string effectsSwitchTooltip(AnimationEditor* e) {
+    if (!e) return {};
+    if (const auto tool = toolHidingEffects(*e)) {
+        const std::string_view key = localizationKey(tool->type());
+        return formatted(localized("timeline.effects.hidden_by_tool"), key.empty() ? std::string() : localized(key));
+    }
+    return localized(e->editor()->effectsEnabled() ? "timeline.effects.shown" : "timeline.effects.hidden");
+}
+
 bool keyframeTracksSelected(const AnimationEditor& e) {
     auto& editor = const_cast<AnimationEditor&>(e);
     return editor.perClipEditState().timelineMode == TimelineMode::keyframes &&
@@ -117,15 +148,14 @@ void TimelineViewController::buildPlaybackToolbar() {
         {}, {Item::flexibleSpace(),
              named("timeline.effects",
                    Item::image(Icon::features_effects.image(),
-                               {.highlighted = [weak] {
-                                    const auto e = editorOf(weak);
-                                    return Item::HighlightStyleConditionResult::highlightedIf(e && e->editor()->effectsEnabled());
-                                },
+                               {.highlighted = [weak] { return effectsSwitchHighlight(editorOf(weak).get()); },
                                 .hiddenIf = when([](AnimationEditor& e) { return !e.currentClip()->layers.containsAnyEffectLayer(); }, true),
                                 .action = act([](TimelineViewController&, AnimationEditor& e) {
                                     if (e.editor()->effectsEnabled()) e.editor()->disableEffects();
                                     else e.editor()->enableEffects();
-                                })})),
+                                }),
+                                .label = localized("effects"),
+                                .tooltip = [weak] { return effectsSwitchTooltip(editorOf(weak).get()); }})),
              named("timeline.onionSkin",
                    Item::image(Icon::layer_controls_onion_skin.image(),
                                {.highlighted = [weak]() -> Item::HighlightStyleConditionResult {

@@ -1,0 +1,179 @@
+// The effects of a real project on a real window under a virtual X server, driven by xdotool as a
+// user would: the effects switch's tooltip and look while the brush hides the effects, the
+// transform tool chosen from the tool toolbar, then the exported frame against the canvas's page,
+// before and after a relaunch. Pictures of each step in light and dark.
+#include "tests/ui/EditorScreenTestSupport.hpp"
+#include "tests/ui/EffectsTestSupport.hpp"
+
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/toolkit/toolbar/ToolbarTooltip.hpp"
+#include "platform/ui/InteractiveWindow.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace pemlark::editorscreentest {
+namespace {
+
+class EffectsWindowTest : public EditorScreenFixture {
+protected:
+    void TearDown() override {
+        close();
+        interactive.reset();
+        EditorScreenFixture::TearDown();
+    }
+    // The project's editor screen filling a window on the virtual display.
+    bool openOnDisplay() {
+        auto opened = ui::test::openWindowOn(display, {"effects", SIZE, false});
+        EXPECT_TRUE(opened.ok()) << opened.error().message;
+        if (!opened.ok()) return false;
+        interactive = std::move(*opened);
+        window = interactive->window();
+        library().openProject(project, services());
+        screen = std::make_shared<AnimationEditorViewController>();
+        screen->inject(project, engine, graphics::Rect{{0, 0}, SIZE});
+        screen->delegate = dismissals;
+        window->setRootViewController(screen);
+        xdotool("windowmove " + std::to_string(interactive->nativeWindowId()) + " 0 0");
+        turn(20);
+        return true;
+    }
+    void closeOnDisplay() {
+        close();
+        interactive.reset();
+    }
+    void turn(int n) {
+        for (int i = 0; i < n; ++i) {
+            interactive->turn(0.005);
+            testkit::advanceAndDrain(clock, std::chrono::milliseconds(17));
+            engine->renderer()->waitForLastCommandBuffer();
+            dispatch::drainMainQueue();
+        }
+    }
+    void xdotool(const std::string& command) {
+        std::string output;
+        ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output), 0) << output;
+        turn(3);
+    }
+    [[nodiscard]] std::string windowArgument() const {
+        return "--window " + std::to_string(interactive->nativeWindowId()) + " ";
+    }
+    [[nodiscard]] static graphics::Point centreOf(const ui::View& view) {
+        const graphics::Rect b = view.bounds();
+        return view.convertToView(graphics::Point{b.size.width / 2, b.size.height / 2}, nullptr);
+    }
+    void moveTo(graphics::Point p) {
+        xdotool("mousemove --sync " + windowArgument() + std::to_string(std::lround(p.x)) + " " +
+                std::to_string(std::lround(p.y)));
+    }
+    void click(const ui::View& view) {
+        moveTo(centreOf(view));
+        xdotool("mousedown 1");
+        xdotool("mouseup 1");
+        turn(5);
+    }
+    void choose(const std::string& tool) {
+        const ui::View* button = find("editor/tool/" + tool);
+        ASSERT_TRUE(button) << tool;
+        click(*button);
+    }
+    // The pointer over the effects switch, away first so that it comes onto it.
+    void hoverOverSwitch() {
+        const ui::View* button = find("timeline.effects");
+        ASSERT_TRUE(button && !button->isHidden()) << "the effects switch shows";
+        moveTo({SIZE.width / 2, SIZE.height / 3});
+        moveTo(centreOf(*button));
+        turn(5);
+    }
+    [[nodiscard]] std::string tooltip() const {
+        const auto* t = dynamic_cast<ToolbarTooltip*>(find(ToolbarTooltip::ACCESSIBILITY_ID));
+        return t && t->window() ? t->text() : std::string();
+    }
+    void picture(const std::string& name) {
+        std::vector<std::byte> shots[2];
+        for (const Theme theme : THEME_ALL_CASES) {
+            setTheme(theme);
+            test::writeWindowPicture(*window, test::pictureFolder(pictures.path()),
+                                     "effects-" + name + (theme == Theme::dark ? "-dark" : "-light"));
+            auto png = window->snapshotPNG();
+            if (png.ok()) shots[theme == Theme::dark] = *png;
+        }
+        EXPECT_NE(shots[0], shots[1]) << name << ": light and dark differ";
+    }
+    // The transform tool chosen through the window, the canvas's page against the exporter's.
+    std::vector<std::byte> chooseTransformAndCompare(const std::string& when) {
+        choose("pointer");  // the transform tool
+        EXPECT_TRUE(ed().activeTool() && ed().activeTool()->type() == ToolType::transform) << when;
+        EXPECT_TRUE(ed().effectsEnabled()) << when;
+        effectstest::showPageOneToOne(*animationEditor().canvas(), {40, 40});
+        animationEditor().setNeedsRender();
+        turn(10);
+        const std::vector<std::byte> page = effectstest::canvasPage(*animationEditor().canvas(), *engine->renderer());
+        const std::vector<std::byte> exported = effectstest::exportedFrame(engine, project);
+        effectstest::expectAlike(page, exported, effectstest::CANVAS_AND_EXPORT, when + ": the canvas's page against the exported frame");
+        return exported;
+    }
+
+    static constexpr graphics::Size SIZE{1200, 780};
+    ui::test::VirtualDisplay display{"1280x800x24"};
+    std::unique_ptr<ui::InteractiveWindow> interactive;
+    pemlark::testing::TempDirectory pictures;
+};
+
+TEST_F(EffectsWindowTest, XdotoolSeesWhyTheBrushHidesEffectsAndTheExportEqualsTheCanvasAcrossARelaunch) {
+    [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
+    if (display.name().empty()) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+        GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    }
+    test::useProgramLook();
+    const auto clip = clips().get(project->scenes().at(0), project->id());
+    ASSERT_TRUE(clip);
+    effectstest::addBentBar(*clip);
+    ASSERT_TRUE(openOnDisplay());
+
+    // With the brush the effects are listed but not drawn: the switch says so and why.
+    choose("brush");
+    ASSERT_TRUE(ed().activeTool() && ed().activeTool()->type() == ToolType::brush);
+    ASSERT_FALSE(ed().effectsEnabled());
+    hoverOverSwitch();
+    EXPECT_EQ(tooltip(), "The Brush tool hides effects. Click to show them.");
+    picture("1-hidden-by-brush");
+
+    const std::vector<std::byte> before = chooseTransformAndCompare("with the transform tool");
+    hoverOverSwitch();
+    EXPECT_EQ(tooltip(), "Effects are shown. Click to hide them.");
+    picture("2-transform");
+
+    ASSERT_TRUE(animationEditor().saveUnsavedChanges());
+    closeOnDisplay();
+    const GUID id = project->id();
+    library().closeProject(*project, services());
+    project.reset();
+    dispatch::drainMainQueue();
+    engine.reset();
+    engine = Engine::make();
+    engine->setLastWindowSizeChangeDate(Date(0));
+    library().loadProjects();
+    project = library().getProject(id);
+    ASSERT_TRUE(project);
+    ASSERT_TRUE(openOnDisplay());
+
+    const std::vector<std::byte> after = chooseTransformAndCompare("relaunched, with the transform tool");
+    effectstest::expectAlike(before, after, effectstest::TWO_EXPORTS, "the export before quitting against the one after the relaunch");
+    picture("3-relaunched");
+    window->setRootViewController(nullptr);
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest
