@@ -25,6 +25,8 @@ int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
 int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
 int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
 int legacyLayerFuzzOneInput(const uint8_t* data, size_t size);
+int psdReaderFuzzOneInput(const uint8_t* data, size_t size);
+int psdDescriptorFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -51,6 +53,8 @@ const Target TARGETS[] = {
     {"mime_sniff", mimeSniffFuzzOneInput, 3000},
     {"layer_record", layerRecordFuzzOneInput, 3000},
     {"legacy_layer", legacyLayerFuzzOneInput, 3000},
+    {"psd_reader", psdReaderFuzzOneInput, 1500},
+    {"psd_descriptor", psdDescriptorFuzzOneInput, 3000},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

@@ -1,0 +1,57 @@
+#pragma once
+// Reading a layered image document (PSD, or PSB for large ones) held in memory: the container,
+// the image resources, the layer records with their tagged blocks and the channel image data.
+// Synchronous, on the caller's thread; nothing is shared but the progress.
+#include "engine/io/psd/PSDDocument.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+class Progress;
+class StreamReader;
+struct PSDImportOptions;
+
+namespace psd {
+
+// The whole document; the merged image of the result points into bytes, which the caller keeps.
+[[nodiscard]] ResultOrError<PSDInfo> readPSDInfo(const uint8_t* bytes, int64_t count, const std::string& fileName,
+                                                 const PSDImportOptions& options, Progress& progress);
+
+// One image resource block at the reader's position; the position ends after its padding.
+[[nodiscard]] ResultOrError<ImageResourceBlock> readImageResourceBlock(StreamReader& reader, int64_t sectionEnd);
+
+// The layer info section: its records are appended to info.layers, then their channel data read.
+[[nodiscard]] std::optional<ImportError> readLayerInfo(StreamReader& reader, PSDInfo& info, const uint8_t* bytes,
+                                                       bool isPSB, const PSDImportOptions& options, Progress& progress);
+[[nodiscard]] ResultOrError<LayerRecord> readLayerRecord(StreamReader& reader, PSDInfo& info, const uint8_t* bytes,
+                                                         bool isPSB, const PSDImportOptions& options, Progress& progress);
+void readLayerMaskData(StreamReader& reader, LayerRecord& record);
+[[nodiscard]] std::optional<SectionDivider> readSectionDivider(StreamReader& reader, int64_t length);
+
+// Moves to the next "8BIM" or "8B64" at or after the position and before end.
+[[nodiscard]] bool nextTaggedBlockOffset(StreamReader& reader, int64_t end);
+// Moves to the next "8BIM" before end.
+[[nodiscard]] bool readSignedBlock(StreamReader& reader, int64_t end);
+[[nodiscard]] ResultOrError<AdditionalLayerInfo> readAdditionalLayerInfo(StreamReader& reader, PSDInfo& info,
+                                                                         const uint8_t* bytes, bool isPSB,
+                                                                         const PSDImportOptions& options, int64_t end,
+                                                                         Progress& progress);
+[[nodiscard]] std::optional<TypeToolInfo> readTypeToolInfo(StreamReader& reader, int64_t length);
+[[nodiscard]] std::optional<HueSaturation> readHueSaturation(StreamReader& reader);
+[[nodiscard]] std::optional<Metadata> readTimelineMetadata(StreamReader& reader, int64_t blockEnd);
+
+// One record's channel planes, read from the reader's position into the record's channel data.
+[[nodiscard]] std::optional<ImportError> readLayerChannelData(StreamReader& reader, LayerRecord& record,
+                                                              const PSDInfo& info, bool isPSB);
+// The merged image's planes: red, green, blue and, with four channels, transparency.
+[[nodiscard]] std::vector<LayerRecord::Channel> readMergedImageData(const PSDInfo& info, PSDCompression compression,
+                                                                     const uint8_t* bytes, int64_t length, bool isPSB);
+
+// The largest total of decoded planes a document may ask for: half the memory still available.
+[[nodiscard]] uint64_t planeMemoryCap();
+
+}  // namespace psd
+}  // namespace pemlark

@@ -1,0 +1,30 @@
+// libFuzzer target: a layered image document read whole, in both content modes: an error or a
+// document, and every decoded plane no larger than its record's rectangle allows.
+#include "fuzz/FuzzSupport.hpp"
+
+#include "engine/core/PSDOptions.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/psd/PSDReader.hpp"
+
+using namespace pemlark;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (const auto mode : {PSDImportOptions::ContentImportMode::layers, PSDImportOptions::ContentImportMode::image}) {
+        PSDImportOptions options;
+        options.contentImportMode = mode;
+        Progress progress;
+        psd::ResultOrError<psd::PSDInfo> read = psd::readPSDInfo(data, int64_t(size), "fuzz.psd", options, progress);
+        if (!read) continue;
+        for (const psd::LayerRecord& record : read.value().layers) {
+            const int64_t sample = std::max<int64_t>(read.value().bitsPerChannel, 8) / 8;
+            int64_t largest = (record.right - record.left) * (record.bottom - record.top) * sample;
+            if (record.mask)
+                largest = std::max(largest, (record.mask->right - record.mask->left) * (record.mask->bottom - record.mask->top) * sample);
+            for (const psd::LayerRecord::Channel& channel : record.channels)
+                if (channel.data && channel.data->bytes)
+                    fuzz::require(int64_t(channel.data->bytes->size()) <= std::max<int64_t>(largest, 0),
+                                  "psd_reader", "a plane larger than its rectangle");
+        }
+    }
+    return 0;
+}
