@@ -11,6 +11,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
