@@ -68,6 +68,10 @@ struct FragmentFunction {
     // the memoryless, unstored attachments no function of its draws uses, so its rows can go
     // straight to the stored target.
     uint8_t attachments = ALL_COLOR_ATTACHMENTS;
+    // Set when the function does nothing but lay the colour the description reads over colour
+    // attachment 0 as ColorOver describes: a draw onto the texels of an 8-bit target may then
+    // blend it in without calling the function, with the bits of the composite's normal mode.
+    std::optional<ColorOver> laysColorOver;
 };
 
 struct KernelFunction {

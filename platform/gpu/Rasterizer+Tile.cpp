@@ -255,7 +255,7 @@ private:
     std::vector<const Primitive*>& mEntries;
     int32_t mY = 0;         // the row being drawn
     bool mDirect = false;   // the row goes straight to the textures
-    bool mCopied = false;   // the direct span's texture copy was blended in without the function
+    bool mCopied = false;   // the direct span was blended in without the function
     bool mReady[MAX_COLOR_ATTACHMENTS + 2] = {};
     bool mLoaded[MAX_COLOR_ATTACHMENTS] = {};  // the row's texels hold the attachment's values
     uint32_t mSequence = 0;  // the first entry of the row's direct sequence
@@ -816,6 +816,12 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
             mCopied = true;
             return;
         }
+    }
+    if (mDirect && rs.colorOver && loadOf(0) == LoadAction::load) {
+        // The function lays a uniform colour over the texels: blend it in as it would.
+        rs.colorOver(rs.overColor, mPass.color[0].texel(x, mY), n);
+        mCopied = true;
+        return;
     }
     entry(span);
     if (mDirect)

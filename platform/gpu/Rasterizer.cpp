@@ -541,6 +541,11 @@ void resolveStates(PassContext& pass) {
                 rs.texelOverScaled = texelOverScaledKernel(a0.format);
             }
         }
+        // And one that lays a uniform colour over.
+        const auto& colorOver = s.pipeline->fragmentColorOver();
+        if (colorOver && rs.direct && present == 1 && a0.present() && !rs.blended[0] && a0.stores() && a0.texels &&
+            colorOver->color(rs.fragment, rs.overColor))
+            rs.colorOver = colorOverKernel(a0.format);
     }
 }
 

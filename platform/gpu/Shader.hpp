@@ -113,6 +113,14 @@ struct TextureOver {
     float (*opacity)(const Bindings& bindings) = nullptr;
 };
 
+// What a fragment function does that only lays one colour read from its bindings over colour
+// attachment 0 by the normal composite at full coverage, in place (programmable blending):
+// dst = s + dst (1 - sa) per channel, premultiplied.
+struct ColorOver {
+    // The premultiplied colour into out; false where the bindings give none.
+    bool (*color)(const Bindings& bindings, float* out) = nullptr;
+};
+
 // A run of covered pixels of one row inside one tile: pixels x .. x + count - 1 of row y.
 class FragmentSpan {
 public:

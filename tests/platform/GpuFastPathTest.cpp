@@ -3,6 +3,7 @@
 // the texel conversions against converting to planes, blending and converting back.
 #include "tests/platform/GpuTestSupport.hpp"
 
+#include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Rasterizer+Private.hpp"
@@ -100,6 +101,50 @@ TEST(GpuBlendKernels, BlendingIntoTexelsMatchesBlendingPlanes) {
                                      got.data(), fill ? &fillColor : nullptr, n, isUnorm(format));
                     ASSERT_EQ(got, expected);
                 }
+            }
+        }
+    }
+}
+
+// A uniform colour laid over 8-bit texels by the kernel gives the bits of the general path:
+// texels to planes, the composite's normal blend at full coverage, planes back to texels; every
+// span length up to a tile's width, so that the tails round as the scalar blend does.
+TEST(GpuBlendKernels, ColorOverEightBitTexelsMatchesTheNormalComposite) {
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const CompositeBlendFunction normal = compositeBlendFunction(0, false);
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        const ColorOverKernel kernel = colorOverKernel(format);
+        if (!kernel) continue;
+        for (int trial = 0; trial < 400; ++trial) {
+            // Every other colour on the byte grid with an alpha of a quarter, a half or three
+            // quarters: its sums land on the half steps where the rounding of each product shows.
+            const bool onGrid = trial % 2 == 1;
+            const float a = onGrid                ? 0.25f * float(1 + trial / 2 % 3)
+                            : trial % 7 == 0      ? 1.0f
+                            : trial % 11 == 0     ? 0.0f
+                                                  : unit(random);
+            const auto channel = [&] { return (onGrid ? float(random() % 256) / 255.0f : unit(random)) * a; };
+            const float color[4] = {channel(), channel(), channel(), a};
+            for (uint32_t n = 1; n <= uint32_t(MAX_SPAN_LENGTH); ++n) {
+                SCOPED_TRACE(std::string(toString(format)) + " trial " + std::to_string(trial) + " span " +
+                             std::to_string(n));
+                const std::vector<std::byte> texels = randomTexels(format, n, random);
+                alignas(64) float planes[4][MAX_SPAN_LENGTH], source[4][MAX_SPAN_LENGTH], ones[MAX_SPAN_LENGTH];
+                float* const p[4] = {planes[0], planes[1], planes[2], planes[3]};
+                convertRowToPlanes(format, texels.data(), n, p);
+                for (uint32_t i = 0; i < n; ++i) {
+                    for (int c = 0; c < 4; ++c) source[c][i] = color[c];
+                    ones[i] = 1;
+                }
+                normal({source[0], source[1], source[2], source[3]}, ones, {planes[0], planes[1], planes[2], planes[3]},
+                       {planes[0], planes[1], planes[2], planes[3]}, n);
+                std::vector<std::byte> expected(texels.size());
+                const float* const cp[4] = {planes[0], planes[1], planes[2], planes[3]};
+                convertPlanesToRow(format, cp, n, expected.data());
+                std::vector<std::byte> got = texels;
+                kernel(color, got.data(), n);
+                ASSERT_EQ(got, expected);
             }
         }
     }
