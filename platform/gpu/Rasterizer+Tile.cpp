@@ -754,6 +754,12 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         std::memset(mScratch.discarded, 0, n);
     if (!entry)
         return;
+    if (mDirect && rs.colorOver && loadOf(0) == LoadAction::load) {
+        // The function lays a uniform colour over the texels: blend it in as it would.
+        rs.colorOver(rs.overColor, mPass.color[0].texel(x, mY), n);
+        mCopied = true;
+        return;
+    }
     // Varyings are worked out by the span when the fragment function asks for them.
     const float* planes = &mPass.planes[prim.planes];
     mSpanX = x;
@@ -774,7 +780,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         span.mTarget = this;
         span.mDiscarded = mScratch.discarded;
         span.mAffine = prim.affine;
-        span.mRowSource = {};
+        span.mRowSource.texture = nullptr;  // what it holds is another primitive's
     }
     span.x = x;
     span.y = mY;
@@ -816,12 +822,6 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
             mCopied = true;
             return;
         }
-    }
-    if (mDirect && rs.colorOver && loadOf(0) == LoadAction::load) {
-        // The function lays a uniform colour over the texels: blend it in as it would.
-        rs.colorOver(rs.overColor, mPass.color[0].texel(x, mY), n);
-        mCopied = true;
-        return;
     }
     entry(span);
     if (mDirect)
