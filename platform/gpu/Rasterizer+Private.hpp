@@ -134,6 +134,10 @@ struct ResolvedState {
     // colour attachment (0) of an 8-bit format, stored and unblended: the premultiplied colour
     // and the kernel that blends it into texels (null otherwise).
     ColorOverKernel colorOver = nullptr;
+    // Fragment functions that copy a texture's sample as TextureCopy describes onto the pass's
+    // only colour attachment (0), stored and unblended, from a texture of its format: spans
+    // whose sample reads whole texels take them as they are.
+    bool copiesTexels = false;
     float overColor[4] = {};
 };
 

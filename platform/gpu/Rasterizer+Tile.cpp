@@ -811,6 +811,19 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
             return;
         }
     }
+    if (mDirect && rs.copiesTexels && prim.affine) {
+        // The function's sample reads whole texels: they are the span's values.
+        if (const std::byte* texels = copiedTexels(span)) {
+            const PassAttachment& a = mPass.color[0];
+            std::memcpy(a.texel(x, mY), texels, size_t(n) * a.bpp);
+            if (loadOf(0) == LoadAction::clear) {
+                fillClear(0, tx, x);
+                fillClear(0, x + int32_t(n), tx + tw);
+            }
+            mCopied = true;
+            return;
+        }
+    }
     if (mDirect && rs.texelOver && prim.affine && loadOf(0) == LoadAction::load) {
         // The function blends whole texels in place: blend them in as they are.
         if (const std::byte* texels = copiedTexels(span)) {

@@ -99,8 +99,10 @@ protected:
 };
 
 // What a fragment function does that only samples a bound texture into colour attachment 0:
-// span.sampleTexture(texture, sampler, u, v, span.color(0)).
+// span.sampleTexture(texture, sampler, u, v, span.color(0)); with sampler OWN_LINEAR_SAMPLER,
+// the sample of linearQuadSampler (linear, normalised, clamped to the edge) in place of a bound one.
 struct TextureCopy {
+    static constexpr int OWN_LINEAR_SAMPLER = -1;
     int texture = 0, sampler = 0;
     int u = 0, v = 1;  // varyings
 };

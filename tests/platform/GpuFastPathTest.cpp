@@ -6,11 +6,13 @@
 #include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace pemlark::gpu::test {
@@ -260,6 +262,12 @@ void halfDestinationFragment(FragmentSpan& s) {
         o.r[i] = d.r[i] * 0.5f, o.g[i] = d.g[i] * 0.5f, o.b[i] = d.b[i] * 0.5f, o.a[i] = d.a[i] * 0.5f;
 }
 
+// The texture's sample by the linear sampler of the function's own at the uv varyings.
+void ownLinearCopyFragment(FragmentSpan& s) {
+    linearQuadSampler().sampleLine(*s.bindings().texture(0), s.varyingStart(4), s.varyingStart(5), s.varyingDx(4),
+                                   s.varyingDx(5), s.count, s.color(0).planes());
+}
+
 std::shared_ptr<Library> fastPathLibrary() {
     static const std::shared_ptr<Library> library = [] {
         auto l = std::make_shared<Library>();
@@ -267,6 +275,14 @@ std::shared_ptr<Library> fastPathLibrary() {
         l->addFragmentFunction("half_destination_fragment", FragmentFunction{&halfDestinationFragment});
         l->addFragmentFunction("two_textures_fragment", FragmentFunction{&twoTexturesFragment});
         l->addFragmentFunction("two_textures_by_sampler_fragment", FragmentFunction{&twoTexturesBySamplerFragment});
+        // Copies of the texture: spans that read its whole texels may take them without the function.
+        l->addFragmentFunction("copy_fragment",
+                               FragmentFunction{.entry = &texturedFragment,
+                                                .copiesTexture = TextureCopy{.texture = 0, .sampler = 0, .u = 4, .v = 5}});
+        l->addFragmentFunction(
+            "own_linear_copy_fragment",
+            FragmentFunction{.entry = &ownLinearCopyFragment,
+                             .copiesTexture = TextureCopy{.texture = 0, .sampler = TextureCopy::OWN_LINEAR_SAMPLER, .u = 4, .v = 5}});
         // Discards nothing, but may: its rows never go straight to the textures.
         l->addFragmentFunction("solid_discarding_fragment", FragmentFunction{&solidFragment, true});
         return l;
@@ -280,6 +296,9 @@ struct Scene {
     RenderPipelineColorAttachmentDescriptor blend;
     LoadAction load;
     bool triangle;  // a rotated triangle instead of an axis-aligned quad (the rectangle path)
+    // Where set, the quad reads the texture texel for texel inside it, its pixel centres this
+    // fraction of a texel past the texel centres.
+    std::optional<float> texelShift;
 };
 
 // Draws the scene, then, with overlay, a transparent source-over quad over rows [overlayTop,
@@ -292,14 +311,17 @@ std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat
     std::mt19937 random(3);
     const auto initial = randomTexels(format, size_t(w) * h, random);
     target->replaceRegion(Region::make2D(0, 0, w, h), 0, initial.data(), w * bytesPerPixel(format));
-    auto texture = makeTarget(device, PixelFormat::rgba8Unorm, 64, 64);
-    const auto texels = randomTexels(PixelFormat::rgba8Unorm, 64 * 64, random);
-    texture->replaceRegion(Region::make2D(0, 0, 64, 64), 0, texels.data(), 64 * 4);
+    // A texture read texel for texel is of the target's format, so that its texels may be copied.
+    const PixelFormat textureFormat = scene.texelShift ? format : PixelFormat::rgba8Unorm;
+    auto texture = makeTarget(device, textureFormat, 64, 64);
+    const auto texels = randomTexels(textureFormat, 64 * 64, random);
+    texture->replaceRegion(Region::make2D(0, 0, 64, 64), 0, texels.data(), 64 * bytesPerPixel(textureFormat));
     auto sampler = device.makeSamplerState(SamplerDescriptor{});
 
     RenderPipelineDescriptor pd;
     pd.vertexFunction = testLibrary()->makeFunction("test_vertex");
-    pd.fragmentFunction = std::string(scene.fragment) == "half_destination_fragment"
+    const std::string fragment = scene.fragment;
+    pd.fragmentFunction = fragment == "half_destination_fragment" || fragment.ends_with("copy_fragment")
                               ? fastPathLibrary()->makeFunction(scene.fragment)
                               : testLibrary()->makeFunction(scene.fragment);
     pd.colorAttachments[0] = scene.blend;
@@ -314,7 +336,13 @@ std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat
 
     const std::array<float, 4> color = {0.45f, 0.3f, 0.2f, 0.6f};
     std::vector<TestVertex> shape;
-    if (scene.triangle) {
+    if (scene.texelShift) {
+        const float shift = *scene.texelShift;
+        auto v = [&](float x, float y) {
+            return pixelVertex(x, y, w, h, color, (x - 3 + shift) / 64.0f, (y - 5 + shift) / 64.0f);
+        };
+        shape = {v(3, 5), v(67, 5), v(3, 69), v(67, 69)};
+    } else if (scene.triangle) {
         shape = {pixelVertex(10.3f, 3.6f, w, h, color, 0.1f, 0.0f), pixelVertex(290.2f, 20.1f, w, h, color, 1.0f, 0.2f),
                  pixelVertex(60.7f, 66.4f, w, h, color, 0.3f, 1.0f)};
     } else {
@@ -422,6 +450,11 @@ TEST(GpuDirectRows, DrawLikeRowStorage) {
         {"programmable over onto a clear", "over_fragment", {}, LoadAction::clear, true},
         {"replacing", "solid_fragment", {}, LoadAction::load, true},
         {"reading the destination while blending", "half_destination_fragment", over, LoadAction::load, false},
+        {"copying whole texels", "copy_fragment", {}, LoadAction::load, false, 0.0f},
+        {"copying whole texels onto a clear", "copy_fragment", {}, LoadAction::clear, false, 0.0f},
+        {"copying between texels", "copy_fragment", {}, LoadAction::load, false, 0.5f},
+        {"copying whole texels by its own sampler", "own_linear_copy_fragment", {}, LoadAction::load, false, 0.0f},
+        {"copying by its own sampler a quarter texel off", "own_linear_copy_fragment", {}, LoadAction::load, false, 0.25f},
     };
     auto device = Device::create();
     for (PixelFormat format : FORMATS) {
