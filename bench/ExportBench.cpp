@@ -1,10 +1,12 @@
 // Exports of 240 frames at 1920 × 1080 beside the command-line tools given the same frames. A
 // movie as H.264 in MP4 and as ProRes 4444 with alpha in MOV beside ffmpeg encoding the raw BGRA
 // frames the exporter renders, with the same encoder settings, and the share of our time that
-// rendering and reading the frames back alone take; the animated GIF beside `gifsicle -O3` of an
-// unoptimised GIF of those frames (time and size); the 240 PNGs of an image sequence zipped beside
-// `zip -0 -r` (the zipping alone, the whole sequence export as a counter). The documents, data,
-// cache and temporary folders are redirected into a temporary folder before the first benchmark.
+// rendering and reading the frames back alone take; 100 of the frames as H.264 beside ffmpeg
+// reading them as PNGs, at the default and the lowest anti-aliasing quality; the animated GIF
+// beside `gifsicle -O3` of an unoptimised GIF of those frames (time and size); the 240 PNGs of an
+// image sequence zipped beside `zip -0 -r` (the zipping alone, the whole sequence export as a
+// counter). The documents, data, cache and temporary folders are redirected into a temporary
+// folder before the first benchmark.
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -142,15 +144,15 @@ struct Stage {
         dispatch::stopMainLoop();
     }
 
-    // Every frame rendered as the exporters render it and read back, appended to raw (BGRA); the
-    // seconds this took.
+    // The first frames (every one by default) rendered as the exporters render them and read
+    // back, appended to raw (BGRA); the seconds this took.
     double renderFrames(RGBAColor background, bool keepPremultiplied, ExportAntialiasingQuality quality,
-                        const std::filesystem::path& raw) const {
+                        const std::filesystem::path& raw, int64_t frames = FRAMES) const {
         std::ofstream out(raw, std::ios::binary);
         ResourceManager& resources = *engine->resourceManager();
         const std::shared_ptr<Texture> texture = captureExportTexture(resources, {W, H});
         double seconds = 0;
-        for (int64_t frame = 1; frame <= FRAMES; ++frame) {
+        for (int64_t frame = 1; frame <= frames; ++frame) {
             std::vector<std::byte> pixels;
             ExportFrameRender render;
             render.clip = clip;
@@ -174,11 +176,12 @@ std::vector<std::string> ffmpegRawInput(const std::filesystem::path& raw) {
             std::to_string(W) + "x" + std::to_string(H), "-r", "24", "-i", raw.string()};
 }
 
-// ffmpeg given the writer's settings: the encoder's defaults, BT.709 matrix in limited range, the
-// sRGB transfer tag, swscale's accurate bicubic conversion with full chroma interpolation.
-std::vector<std::string> ffmpegMovie(const std::filesystem::path& raw, const std::vector<std::string>& codec,
+// ffmpeg given its input and the writer's settings: the encoder's defaults, BT.709 matrix in
+// limited range, the sRGB transfer tag, swscale's accurate bicubic conversion with full chroma
+// interpolation.
+std::vector<std::string> ffmpegMovie(std::vector<std::string> input, const std::vector<std::string>& codec,
                                      const std::filesystem::path& out) {
-    std::vector<std::string> argv = ffmpegRawInput(raw);
+    std::vector<std::string> argv = std::move(input);
     argv.insert(argv.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd+full_chroma_int"});
     argv.insert(argv.end(), codec.begin(), codec.end());
     argv.insert(argv.end(), {"-color_primaries", "bt709", "-colorspace", "bt709", "-color_trc", "iec61966-2-1",
@@ -230,7 +233,7 @@ void movieBesideFfmpeg(benchmark::State& state, ExportVideoFileType type, Export
     const double renderSeconds = stage.renderFrames(background, !alpha, settings.aaQuality, raw);
     bench::Rounds rounds(1);
     double ownMB = 0;
-    if (!exportBesidePeer(state, stage, exporter, ffmpegMovie(raw, ffmpegCodec, peerOut), rounds, ownMB)) return;
+    if (!exportBesidePeer(state, stage, exporter, ffmpegMovie(ffmpegRawInput(raw), ffmpegCodec, peerOut), rounds, ownMB)) return;
     state.counters["export_ms"] = rounds.workSeconds() * 1e3;
     state.counters["ffmpeg_ms"] = rounds.peerSeconds(0) * 1e3;
     state.counters["export_vs_ffmpeg"] = rounds.ratio(0);
@@ -249,6 +252,50 @@ void h264BesideFfmpeg(benchmark::State& state) {
                       {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
 }
 BENCHMARK(h264BesideFfmpeg)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 100 frames as H.264 in MP4 beside ffmpeg encoding the same frames read from PNG files (which
+// ffmpeg writes from the frames the exporter renders, untimed), at the default anti-aliasing
+// quality (Arg 0) and the lowest (Arg 1).
+void h264BesideFfmpegFromPngs(benchmark::State& state) {
+    constexpr int64_t SHORT_FRAMES = 100;
+    const Stage stage;
+    const std::filesystem::path raw = benchRoot() / "short.bgra", pictures = benchRoot() / "short-pngs";
+    const std::filesystem::path peerOut = benchRoot() / "ffmpeg-from-pngs.mp4";
+    VideoExportSettings settings;
+    settings.name = "Bench";
+    settings.fileType = ExportVideoFileType::mp4;
+    settings.firstFrame = 1;
+    settings.lastFrame = SHORT_FRAMES;
+    settings.resolution = {W, H};
+    settings.fps = 24;
+    settings.codec = ExportVideoCodec::h264;
+    if (state.range(0) == 1) settings.aaQuality = ExportAntialiasingQuality::none;
+    state.SetLabel(state.range(0) == 0 ? "default quality" : "lowest quality");
+    const VideoExporter exporter(settings);
+    const double renderSeconds = stage.renderFrames(RGBAColor::white, true, settings.aaQuality, raw, SHORT_FRAMES);
+    std::filesystem::create_directories(pictures);
+    const std::string pattern = (pictures / "%03d.png").string();
+    std::vector<std::string> toPngs = ffmpegRawInput(raw);
+    toPngs.push_back(pattern);
+    if (!tool(std::move(toPngs)).ok) return state.SkipWithError("ffmpeg could not write the PNGs");
+    std::filesystem::remove(raw);
+    bench::Rounds rounds(1);
+    double ownMB = 0;
+    const std::vector<std::string> peer =
+        ffmpegMovie({"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", pattern},
+                    {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, peerOut);
+    if (!exportBesidePeer(state, stage, exporter, peer, rounds, ownMB)) return;
+    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["ffmpeg_from_pngs_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["export_vs_ffmpeg_from_pngs"] = rounds.ratio(0);
+    state.counters["render_readback_ms"] = renderSeconds * 1e3;
+    state.counters["render_share"] = renderSeconds / rounds.workSeconds();
+    state.counters["export_MB"] = ownMB;
+    state.counters["ffmpeg_MB"] = fileMB(peerOut);
+    std::filesystem::remove_all(pictures);
+    std::filesystem::remove(peerOut);
+}
+BENCHMARK(h264BesideFfmpegFromPngs)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void proRes4444BesideFfmpeg(benchmark::State& state) {
     movieBesideFfmpeg(state, ExportVideoFileType::mov, ExportVideoCodec::proRes4444, true,

@@ -195,7 +195,11 @@ void clearColorFragment(FragmentSpan& s) {
 }
 
 const ShaderRegistration BLIT_VERTEX("blit_vertex", VertexFunction{&blitVertex, 2});
-const ShaderRegistration BLIT_FRAGMENT("blit_fragment", FragmentFunction{.entry = &blitFragment, .attachments = COLOR_ATTACHMENT_0});
+const ShaderRegistration BLIT_FRAGMENT("blit_fragment",
+                                        FragmentFunction{.entry = &blitFragment,
+                                                         .copiesTexture = TextureCopy{.texture = 0,
+                                                                                      .sampler = TextureCopy::OWN_LINEAR_SAMPLER},
+                                                         .attachments = COLOR_ATTACHMENT_0});
 const ShaderRegistration FXAA_FRAGMENT("fxaa_fragment", FragmentFunction{.entry = &fxaaFragment, .attachments = COLOR_ATTACHMENT_0});
 const ShaderRegistration SSAA8_FRAGMENT("ssaa8_fragment", FragmentFunction{.entry = &ssaa8Fragment, .attachments = COLOR_ATTACHMENT_0});
 const ShaderRegistration CLEAR_VERTEX("clear_vertex", VertexFunction{&clearVertex, 0});

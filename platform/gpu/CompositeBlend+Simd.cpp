@@ -6,6 +6,8 @@
 #include <hwy/highway.h>
 
 #include "platform/gpu/CompositeBlend+Private.hpp"
+#include "platform/gpu/PixelConversion+Simd.hpp"
+#include "platform/gpu/Rasterizer+Private.hpp"
 
 #include <cstdint>
 
@@ -227,7 +229,56 @@ CompositeBlendVectors pick(bool lock) {
     return lock ? &blendVectors<M, true> : &blendVectors<M, false>;
 }
 
+// The normal composite of the premultiplied colour c at full coverage over n texels of an 8-bit
+// format in place, as converting them to planes, blendSpan<NORMAL> and converting back do: whole
+// vectors as blendVectors rounds them, the tail (one masked vector) as blendSpan's scalar loop
+// does, which rounds the product in the alpha before adding.
+template <bool BGRA>
+void colorOverRow8(const float* c, std::byte* row, uint32_t n) {
+    const D d;
+    const hn::RebindToUnsigned<D> du;
+    const uint32_t lanes = uint32_t(hn::Lanes(d));
+    auto* p = reinterpret_cast<uint8_t*>(row);
+    const V sr = hn::Set(d, c[0]), sg = hn::Set(d, c[1]), sb = hn::Set(d, c[2]), sa = hn::Set(d, c[3]);
+    const V keep = hn::Sub(one(d), sa);
+    uint32_t i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        V dr, dg, db, da;
+        pixel::load8888<BGRA>(d, p + 4 * i, dr, dg, db, da);
+        const V r = hn::MulAdd(sr, one(d), hn::Mul(dr, keep)), g = hn::MulAdd(sg, one(d), hn::Mul(dg, keep));
+        const V b = hn::MulAdd(sb, one(d), hn::Mul(db, keep)), a = hn::MulAdd(da, keep, sa);
+        pixel::store8888<BGRA>(d, r, g, b, a, p + 4 * i);
+    }
+    if (i == n)
+        return;
+    const auto m = hn::FirstN(du, n - i);
+    V dr, dg, db, da;
+    pixel::unpack8888<BGRA>(d, hn::MaskedLoad(m, du, reinterpret_cast<const uint32_t*>(p + 4 * i)), dr, dg, db, da);
+    // Each product rounded on its own, as the scalar code does: the empty asm keeps the compiler
+    // from fusing it with the sum.
+    const auto product = [&](V x) {
+        V q = hn::Mul(x, keep);
+        asm("" : "+v"(q.raw));
+        return q;
+    };
+    const V r = hn::Add(sr, product(dr)), g = hn::Add(sg, product(dg)), b = hn::Add(sb, product(db));
+    const V a = hn::Add(sa, product(da));
+    hn::BlendedStore(pixel::pack8888<BGRA>(d, r, g, b, a), m, du, reinterpret_cast<uint32_t*>(p + 4 * i));
+}
+
 }  // namespace
+
+ColorOverKernel ColorOverKernelOf(PixelFormat format) {
+    if constexpr (!pixel::SAFE_MASKED_WORDS) {
+        return nullptr;
+    } else {
+        switch (format) {
+        case PixelFormat::bgra8Unorm: return &colorOverRow8<true>;
+        case PixelFormat::rgba8Unorm: return &colorOverRow8<false>;
+        default: return nullptr;
+        }
+    }
+}
 
 CompositeBlendVectors CompositeBlendVectorsOf(int32_t blendIndex, bool lock) {
     switch (blendIndex) {
@@ -274,6 +325,9 @@ HWY_AFTER_NAMESPACE();
 namespace pemlark::gpu {
 
 HWY_EXPORT(CompositeBlendVectorsOf);
+HWY_EXPORT(ColorOverKernelOf);
+
+ColorOverKernel colorOverKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(ColorOverKernelOf)(format); }
 
 CompositeBlendVectors compositeBlendVectors(int32_t blendIndex, bool alphaLock) {
     return HWY_DYNAMIC_DISPATCH(CompositeBlendVectorsOf)(blendIndex, alphaLock);

@@ -144,6 +144,14 @@ void clearCompositeFragment(FragmentSpan& s) {
     const float fx = u.featherWidth.x, fy = u.featherWidth.y;
     const float* gx = fx > 0 ? s.varying(0) : nullptr;
     const float* gy = fy > 0 ? s.varying(1) : nullptr;
+    if (!gx && !gy) {
+        const float a = u.color.w;
+        std::fill_n(o.r, n, u.color.x * a);
+        std::fill_n(o.g, n, u.color.y * a);
+        std::fill_n(o.b, n, u.color.z * a);
+        std::fill_n(o.a, n, a);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         float a = u.color.w;
         if (gx) a *= std::clamp(std::min(gx[i], 1 - gx[i]) / fx, 0.0f, 1.0f);

@@ -19,6 +19,7 @@
 #include "platform/gpu/Library.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -97,6 +98,13 @@ void solidSource(const float4& color, uint32_t n, SourcePlanes& out) {
     std::fill_n(out.c[3], n, a);
 }
 
+// Full coverage along a span.
+alignas(64) constexpr auto ONES = [] {
+    std::array<float, MAX_SPAN_LENGTH> ones{};
+    ones.fill(1.0f);
+    return ones;
+}();
+
 // Pad-extended: before the first stop its colour, after the last the last one's.
 void gradientSource(const FragmentSpan& s, int colorsIndex, SourcePlanes& out) {
     const Bindings& b = s.bindings();
@@ -147,9 +155,7 @@ void drawSource(FragmentSpan& s, const SourcePlanes& source) {
         sourceOver(source.planes(), s.destination(2), s.color(2), n);
     } else {
         const CompositeBlendFunction blend = compositeBlendFunction(s.bindings().constants().intOr(0, 0), false);
-        alignas(64) float k[MAX_SPAN_LENGTH];
-        std::fill_n(k, n, 1.0f);
-        blend(source.planes(), k, s.destination(0), s.color(0), n);
+        blend(source.planes(), ONES.data(), s.destination(0), s.color(0), n);
     }
 }
 
@@ -305,7 +311,15 @@ Result<FragmentFunction> makeFillFragment(const FunctionConstantValues& c) {
     const bool curves = c.boolOr(GPU_VECTOR_FILL_CURVES, false), gradient = c.boolOr(GPU_VECTOR_GRADIENT, false);
     const FragmentFunctionPointer entry = curves ? (gradient ? &fillFragment<true, true> : &fillFragment<true, false>)
                                                  : (gradient ? &fillFragment<false, true> : &fillFragment<false, false>);
-    return FragmentFunction{.entry = entry, .discards = curves, .attachments = COLOR_ATTACHMENT_0};
+    FragmentFunction f{.entry = entry, .discards = curves, .attachments = COLOR_ATTACHMENT_0};
+    if (!curves && !gradient && c.intOr(GPU_VECTOR_BLEND_INDEX, 0) == 0)
+        f.laysColorOver = ColorOver{.color = [](const Bindings& b, float* out) {
+            const float4& color = b.value<GPUVectorUniforms>(GPU_VECTOR_FILL_UNIFORMS).color;
+            const float a = std::clamp(color.w, 0.0f, 1.0f);
+            out[0] = color.x * a, out[1] = color.y * a, out[2] = color.z * a, out[3] = a;
+            return true;
+        }};
+    return f;
 }
 
 Result<FragmentFunction> makeWindingFragment(const FunctionConstantValues&) {

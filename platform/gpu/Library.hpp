@@ -56,8 +56,9 @@ struct FragmentFunction {
     // storage and only kept pixels reach the attachments.
     bool discards = false;
     // Set when the function does nothing but the sample of a texture into colour attachment 0
-    // that the copy describes: where that sample reads whole texels of the target's own 8-bit
-    // format, a source-over draw may then blend them in without calling the function.
+    // that the copy describes: where that sample reads whole texels of the target's own format,
+    // a draw that replaces the target's values may copy them in without calling the function,
+    // and a source-over draw onto an 8-bit target blend them in.
     std::optional<TextureCopy> copiesTexture;
     // Set when the function does nothing but the blend the description gives: where its sample
     // reads whole texels of the target's own 8-bit format, a draw may blend them in without
@@ -68,6 +69,10 @@ struct FragmentFunction {
     // the memoryless, unstored attachments no function of its draws uses, so its rows can go
     // straight to the stored target.
     uint8_t attachments = ALL_COLOR_ATTACHMENTS;
+    // Set when the function does nothing but lay the colour the description reads over colour
+    // attachment 0 as ColorOver describes: a draw onto the texels of an 8-bit target may then
+    // blend it in without calling the function, with the bits of the composite's normal mode.
+    std::optional<ColorOver> laysColorOver;
 };
 
 struct KernelFunction {

@@ -14,6 +14,7 @@ RenderPipelineState::RenderPipelineState(RenderPipelineDescriptor descriptor) : 
         mFragmentDiscards = f->discards;
         mFragmentTextureCopy = f->copiesTexture;
         mFragmentTextureOver = f->blendsTextureOver;
+        mFragmentColorOver = f->laysColorOver;
         mFragmentAttachments = f->attachments;
     }
 }

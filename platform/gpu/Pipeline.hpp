@@ -51,6 +51,7 @@ public:
     [[nodiscard]] bool fragmentDiscards() const { return mFragmentDiscards; }
     [[nodiscard]] const std::optional<TextureCopy>& fragmentTextureCopy() const { return mFragmentTextureCopy; }
     [[nodiscard]] const std::optional<TextureOver>& fragmentTextureOver() const { return mFragmentTextureOver; }
+    [[nodiscard]] const std::optional<ColorOver>& fragmentColorOver() const { return mFragmentColorOver; }
     // The colour attachments the fragment function uses (bit i for attachment i); none without one.
     [[nodiscard]] uint8_t fragmentAttachments() const { return mFragmentAttachments; }
 
@@ -62,6 +63,7 @@ private:
     bool mFragmentDiscards = false;
     std::optional<TextureCopy> mFragmentTextureCopy;
     std::optional<TextureOver> mFragmentTextureOver;
+    std::optional<ColorOver> mFragmentColorOver;
     uint8_t mFragmentAttachments = 0;
 };
 

@@ -77,6 +77,11 @@ struct PassAttachment {
 // instruction set; null where sourceOverRowVectors does no pixels.
 using SourceOverRowKernel = uint32_t (*)(const float* const* src, std::byte* row, const float* fill, uint32_t count);
 
+// The normal composite of one premultiplied colour over count texels in place, for the chosen
+// instruction set: all of them, with the bits of converting the texels to planes, the
+// composite's normal blend and converting back.
+using ColorOverKernel = void (*)(const float* color, std::byte* row, uint32_t count);
+
 // Premultiplied source-over of count texels onto as many of the same format, for the chosen
 // instruction set: all of them for 8-bit four-channel formats (alpha last), the whole vectors
 // of sourceOverRowVectors for rgba16Float. Returns the pixels done.
@@ -125,6 +130,15 @@ struct ResolvedState {
     TexelOverKernel texelOver = nullptr;
     TexelOverScaledKernel texelOverScaled = nullptr;
     uint8_t texelOverOpacity = 255;
+    // Fragment functions that lay a colour over as ColorOver describes, onto the pass's only
+    // colour attachment (0) of an 8-bit format, stored and unblended: the premultiplied colour
+    // and the kernel that blends it into texels (null otherwise).
+    ColorOverKernel colorOver = nullptr;
+    // Fragment functions that copy a texture's sample as TextureCopy describes onto the pass's
+    // only colour attachment (0), stored and unblended, from a texture of its format: spans
+    // whose sample reads whole texels take them as they are.
+    bool copiesTexels = false;
+    float overColor[4] = {};
 };
 
 struct PassContext {
@@ -179,6 +193,9 @@ void clampSpan(ColorPlanes planes, uint32_t count);
 // Null for formats other than bgra8Unorm and rgba8Unorm.
 [[nodiscard]] TexelOverScaledKernel texelOverScaledKernel(PixelFormat format);
 [[nodiscard]] SourceOverRowKernel sourceOverRowKernel(PixelFormat format, bool clamp);
+// Null for formats other than bgra8Unorm and rgba8Unorm, and where masked loads and stores of
+// the span's tail are not to be had.
+[[nodiscard]] ColorOverKernel colorOverKernel(PixelFormat format);
 
 inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
     const int64_t q = a / b;

@@ -255,7 +255,7 @@ private:
     std::vector<const Primitive*>& mEntries;
     int32_t mY = 0;         // the row being drawn
     bool mDirect = false;   // the row goes straight to the textures
-    bool mCopied = false;   // the direct span's texture copy was blended in without the function
+    bool mCopied = false;   // the direct span was blended in without the function
     bool mReady[MAX_COLOR_ATTACHMENTS + 2] = {};
     bool mLoaded[MAX_COLOR_ATTACHMENTS] = {};  // the row's texels hold the attachment's values
     uint32_t mSequence = 0;  // the first entry of the row's direct sequence
@@ -754,6 +754,12 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         std::memset(mScratch.discarded, 0, n);
     if (!entry)
         return;
+    if (mDirect && rs.colorOver && loadOf(0) == LoadAction::load) {
+        // The function lays a uniform colour over the texels: blend it in as it would.
+        rs.colorOver(rs.overColor, mPass.color[0].texel(x, mY), n);
+        mCopied = true;
+        return;
+    }
     // Varyings are worked out by the span when the fragment function asks for them.
     const float* planes = &mPass.planes[prim.planes];
     mSpanX = x;
@@ -774,7 +780,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         span.mTarget = this;
         span.mDiscarded = mScratch.discarded;
         span.mAffine = prim.affine;
-        span.mRowSource = {};
+        span.mRowSource.texture = nullptr;  // what it holds is another primitive's
     }
     span.x = x;
     span.y = mY;
@@ -800,6 +806,19 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
                 convertRowToPlanes(a.texture->rowToPlanes(), a.format, texels + done * bpp, n - done, o.planes());
                 blendSpanIntoRow(rs.pipeline->descriptor().colorAttachments[size_t(k)], rs.state->blendColor, o,
                                  a.format, row + done * bpp, nullptr, n - done, a.isUnorm);
+            }
+            mCopied = true;
+            return;
+        }
+    }
+    if (mDirect && rs.copiesTexels && prim.affine) {
+        // The function's sample reads whole texels: they are the span's values.
+        if (const std::byte* texels = copiedTexels(span)) {
+            const PassAttachment& a = mPass.color[0];
+            std::memcpy(a.texel(x, mY), texels, size_t(n) * a.bpp);
+            if (loadOf(0) == LoadAction::clear) {
+                fillClear(0, tx, x);
+                fillClear(0, x + int32_t(n), tx + tw);
             }
             mCopied = true;
             return;

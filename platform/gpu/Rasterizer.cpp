@@ -4,6 +4,7 @@
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
@@ -457,11 +458,12 @@ PassAttachment attachmentOf(const RenderPassAttachmentDescriptor& a) {
 // sample reads a texture of the attachment's format along lines of the base level, without a
 // level of detail.
 bool resolveCopy(const PassContext& pass, const TextureCopy& copy, ResolvedState& rs) {
-    if (copy.texture < 0 || copy.texture >= BINDING_SLOTS || copy.sampler < 0 || copy.sampler >= BINDING_SLOTS ||
+    const bool own = copy.sampler == TextureCopy::OWN_LINEAR_SAMPLER;
+    if (copy.texture < 0 || copy.texture >= BINDING_SLOTS || (!own && (copy.sampler < 0 || copy.sampler >= BINDING_SLOTS)) ||
         copy.u < 0 || uint32_t(copy.u) >= rs.varyings || copy.v < 0 || uint32_t(copy.v) >= rs.varyings)
         return false;
     const Texture* t = rs.fragment.texture(copy.texture);
-    const SamplerState* sampler = rs.fragment.sampler(copy.sampler);
+    const SamplerState* sampler = own ? &linearQuadSampler() : rs.fragment.sampler(copy.sampler);
     const PixelFormat f = pass.color[0].format;
     if (!t || !sampler || !t->hasMemory() || t->mipmapLevelCount() != 1 ||
         sampler->descriptor().minFilter != sampler->descriptor().magFilter || t->pixelFormat() != f)
@@ -541,6 +543,15 @@ void resolveStates(PassContext& pass) {
                 rs.texelOverScaled = texelOverScaledKernel(a0.format);
             }
         }
+        // One that copies a texture of the target's format in place of its values.
+        if (copy && rs.direct && present == 1 && a0.present() && !rs.blended[0] && a0.stores() && a0.texels &&
+            !a0.isInteger && resolveCopy(pass, *copy, rs))
+            rs.copiesTexels = true;
+        // And one that lays a uniform colour over.
+        const auto& colorOver = s.pipeline->fragmentColorOver();
+        if (colorOver && rs.direct && present == 1 && a0.present() && !rs.blended[0] && a0.stores() && a0.texels &&
+            colorOver->color(rs.fragment, rs.overColor))
+            rs.colorOver = colorOverKernel(a0.format);
     }
 }
 

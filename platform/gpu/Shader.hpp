@@ -99,8 +99,10 @@ protected:
 };
 
 // What a fragment function does that only samples a bound texture into colour attachment 0:
-// span.sampleTexture(texture, sampler, u, v, span.color(0)).
+// span.sampleTexture(texture, sampler, u, v, span.color(0)); with sampler OWN_LINEAR_SAMPLER,
+// the sample of linearQuadSampler (linear, normalised, clamped to the edge) in place of a bound one.
 struct TextureCopy {
+    static constexpr int OWN_LINEAR_SAMPLER = -1;
     int texture = 0, sampler = 0;
     int u = 0, v = 1;  // varyings
 };
@@ -111,6 +113,14 @@ struct TextureCopy {
 struct TextureOver {
     TextureCopy copy;
     float (*opacity)(const Bindings& bindings) = nullptr;
+};
+
+// What a fragment function does that only lays one colour read from its bindings over colour
+// attachment 0 by the normal composite at full coverage, in place (programmable blending):
+// dst = s + dst (1 - sa) per channel, premultiplied.
+struct ColorOver {
+    // The premultiplied colour into out; false where the bindings give none.
+    bool (*color)(const Bindings& bindings, float* out) = nullptr;
 };
 
 // A run of covered pixels of one row inside one tile: pixels x .. x + count - 1 of row y.

@@ -36,6 +36,31 @@ protected:
     }
 };
 
+// Supersampling spends its jittered steps only on frames that a jitter changes: squares on whole
+// pixels draw as one unjittered step does, a square whose edges fall between pixel centres is
+// still smoothed by the steps.
+TEST_F(ImageExportTest, SupersamplingStepsOnlyWhereAJitterChangesThePixels) {
+    using Q = ExportAntialiasingQuality;
+    for (const Q quality : {Q::high, Q::best}) {
+        SCOPED_TRACE(int(quality));
+        EXPECT_EQ(reference(scene(0), 5, RGBAColor::clear, true, quality),
+                  reference(scene(0), 5, RGBAColor::clear, true, Q::none));
+        const std::shared_ptr<AnimationClip> between = addScene("Between");
+        addInk(*between, "Ink", {{1, 8}}, RGBAColor{0, 0, 1, 1}, 16.5f);
+        const std::vector<std::byte> smoothed = reference(between, 5, RGBAColor::clear, true, quality);
+        const std::vector<std::byte> sharp = reference(between, 5, RGBAColor::clear, true, Q::none);
+        ASSERT_EQ(smoothed.size(), sharp.size());
+        // The column whose centres lie on the right edge (left out by one sample) takes part of
+        // the colour under the steps.
+        const auto alphaAt = [&](const std::vector<std::byte>& p, int x, int y) { return int(p[size_t(y * W + x) * 4 + 3]); };
+        EXPECT_EQ(alphaAt(sharp, 16, 4), 0);
+        EXPECT_EQ(alphaAt(sharp, 15, 4), 255);
+        EXPECT_GT(alphaAt(smoothed, 16, 4), 40);
+        EXPECT_LT(alphaAt(smoothed, 16, 4), 215);
+        EXPECT_EQ(alphaAt(smoothed, 4, 4), 255);
+    }
+}
+
 TEST_F(ImageExportTest, EachFormatReadsBackWithItsSizeAndAlpha) {
     struct Case {
         ExportImageFileType type;

@@ -3,13 +3,16 @@
 // the texel conversions against converting to planes, blending and converting back.
 #include "tests/platform/GpuTestSupport.hpp"
 
+#include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace pemlark::gpu::test {
@@ -100,6 +103,50 @@ TEST(GpuBlendKernels, BlendingIntoTexelsMatchesBlendingPlanes) {
                                      got.data(), fill ? &fillColor : nullptr, n, isUnorm(format));
                     ASSERT_EQ(got, expected);
                 }
+            }
+        }
+    }
+}
+
+// A uniform colour laid over 8-bit texels by the kernel gives the bits of the general path:
+// texels to planes, the composite's normal blend at full coverage, planes back to texels; every
+// span length up to a tile's width, so that the tails round as the scalar blend does.
+TEST(GpuBlendKernels, ColorOverEightBitTexelsMatchesTheNormalComposite) {
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const CompositeBlendFunction normal = compositeBlendFunction(0, false);
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        const ColorOverKernel kernel = colorOverKernel(format);
+        if (!kernel) continue;
+        for (int trial = 0; trial < 400; ++trial) {
+            // Every other colour on the byte grid with an alpha of a quarter, a half or three
+            // quarters: its sums land on the half steps where the rounding of each product shows.
+            const bool onGrid = trial % 2 == 1;
+            const float a = onGrid                ? 0.25f * float(1 + trial / 2 % 3)
+                            : trial % 7 == 0      ? 1.0f
+                            : trial % 11 == 0     ? 0.0f
+                                                  : unit(random);
+            const auto channel = [&] { return (onGrid ? float(random() % 256) / 255.0f : unit(random)) * a; };
+            const float color[4] = {channel(), channel(), channel(), a};
+            for (uint32_t n = 1; n <= uint32_t(MAX_SPAN_LENGTH); ++n) {
+                SCOPED_TRACE(std::string(toString(format)) + " trial " + std::to_string(trial) + " span " +
+                             std::to_string(n));
+                const std::vector<std::byte> texels = randomTexels(format, n, random);
+                alignas(64) float planes[4][MAX_SPAN_LENGTH], source[4][MAX_SPAN_LENGTH], ones[MAX_SPAN_LENGTH];
+                float* const p[4] = {planes[0], planes[1], planes[2], planes[3]};
+                convertRowToPlanes(format, texels.data(), n, p);
+                for (uint32_t i = 0; i < n; ++i) {
+                    for (int c = 0; c < 4; ++c) source[c][i] = color[c];
+                    ones[i] = 1;
+                }
+                normal({source[0], source[1], source[2], source[3]}, ones, {planes[0], planes[1], planes[2], planes[3]},
+                       {planes[0], planes[1], planes[2], planes[3]}, n);
+                std::vector<std::byte> expected(texels.size());
+                const float* const cp[4] = {planes[0], planes[1], planes[2], planes[3]};
+                convertPlanesToRow(format, cp, n, expected.data());
+                std::vector<std::byte> got = texels;
+                kernel(color, got.data(), n);
+                ASSERT_EQ(got, expected);
             }
         }
     }
@@ -215,6 +262,12 @@ void halfDestinationFragment(FragmentSpan& s) {
         o.r[i] = d.r[i] * 0.5f, o.g[i] = d.g[i] * 0.5f, o.b[i] = d.b[i] * 0.5f, o.a[i] = d.a[i] * 0.5f;
 }
 
+// The texture's sample by the linear sampler of the function's own at the uv varyings.
+void ownLinearCopyFragment(FragmentSpan& s) {
+    linearQuadSampler().sampleLine(*s.bindings().texture(0), s.varyingStart(4), s.varyingStart(5), s.varyingDx(4),
+                                   s.varyingDx(5), s.count, s.color(0).planes());
+}
+
 std::shared_ptr<Library> fastPathLibrary() {
     static const std::shared_ptr<Library> library = [] {
         auto l = std::make_shared<Library>();
@@ -222,6 +275,14 @@ std::shared_ptr<Library> fastPathLibrary() {
         l->addFragmentFunction("half_destination_fragment", FragmentFunction{&halfDestinationFragment});
         l->addFragmentFunction("two_textures_fragment", FragmentFunction{&twoTexturesFragment});
         l->addFragmentFunction("two_textures_by_sampler_fragment", FragmentFunction{&twoTexturesBySamplerFragment});
+        // Copies of the texture: spans that read its whole texels may take them without the function.
+        l->addFragmentFunction("copy_fragment",
+                               FragmentFunction{.entry = &texturedFragment,
+                                                .copiesTexture = TextureCopy{.texture = 0, .sampler = 0, .u = 4, .v = 5}});
+        l->addFragmentFunction(
+            "own_linear_copy_fragment",
+            FragmentFunction{.entry = &ownLinearCopyFragment,
+                             .copiesTexture = TextureCopy{.texture = 0, .sampler = TextureCopy::OWN_LINEAR_SAMPLER, .u = 4, .v = 5}});
         // Discards nothing, but may: its rows never go straight to the textures.
         l->addFragmentFunction("solid_discarding_fragment", FragmentFunction{&solidFragment, true});
         return l;
@@ -235,6 +296,9 @@ struct Scene {
     RenderPipelineColorAttachmentDescriptor blend;
     LoadAction load;
     bool triangle;  // a rotated triangle instead of an axis-aligned quad (the rectangle path)
+    // Where set, the quad reads the texture texel for texel inside it, its pixel centres this
+    // fraction of a texel past the texel centres.
+    std::optional<float> texelShift;
 };
 
 // Draws the scene, then, with overlay, a transparent source-over quad over rows [overlayTop,
@@ -247,14 +311,17 @@ std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat
     std::mt19937 random(3);
     const auto initial = randomTexels(format, size_t(w) * h, random);
     target->replaceRegion(Region::make2D(0, 0, w, h), 0, initial.data(), w * bytesPerPixel(format));
-    auto texture = makeTarget(device, PixelFormat::rgba8Unorm, 64, 64);
-    const auto texels = randomTexels(PixelFormat::rgba8Unorm, 64 * 64, random);
-    texture->replaceRegion(Region::make2D(0, 0, 64, 64), 0, texels.data(), 64 * 4);
+    // A texture read texel for texel is of the target's format, so that its texels may be copied.
+    const PixelFormat textureFormat = scene.texelShift ? format : PixelFormat::rgba8Unorm;
+    auto texture = makeTarget(device, textureFormat, 64, 64);
+    const auto texels = randomTexels(textureFormat, 64 * 64, random);
+    texture->replaceRegion(Region::make2D(0, 0, 64, 64), 0, texels.data(), 64 * bytesPerPixel(textureFormat));
     auto sampler = device.makeSamplerState(SamplerDescriptor{});
 
     RenderPipelineDescriptor pd;
     pd.vertexFunction = testLibrary()->makeFunction("test_vertex");
-    pd.fragmentFunction = std::string(scene.fragment) == "half_destination_fragment"
+    const std::string fragment = scene.fragment;
+    pd.fragmentFunction = fragment == "half_destination_fragment" || fragment.ends_with("copy_fragment")
                               ? fastPathLibrary()->makeFunction(scene.fragment)
                               : testLibrary()->makeFunction(scene.fragment);
     pd.colorAttachments[0] = scene.blend;
@@ -269,7 +336,13 @@ std::vector<std::byte> drawScene(Device& device, const Scene& scene, PixelFormat
 
     const std::array<float, 4> color = {0.45f, 0.3f, 0.2f, 0.6f};
     std::vector<TestVertex> shape;
-    if (scene.triangle) {
+    if (scene.texelShift) {
+        const float shift = *scene.texelShift;
+        auto v = [&](float x, float y) {
+            return pixelVertex(x, y, w, h, color, (x - 3 + shift) / 64.0f, (y - 5 + shift) / 64.0f);
+        };
+        shape = {v(3, 5), v(67, 5), v(3, 69), v(67, 69)};
+    } else if (scene.triangle) {
         shape = {pixelVertex(10.3f, 3.6f, w, h, color, 0.1f, 0.0f), pixelVertex(290.2f, 20.1f, w, h, color, 1.0f, 0.2f),
                  pixelVertex(60.7f, 66.4f, w, h, color, 0.3f, 1.0f)};
     } else {
@@ -377,6 +450,11 @@ TEST(GpuDirectRows, DrawLikeRowStorage) {
         {"programmable over onto a clear", "over_fragment", {}, LoadAction::clear, true},
         {"replacing", "solid_fragment", {}, LoadAction::load, true},
         {"reading the destination while blending", "half_destination_fragment", over, LoadAction::load, false},
+        {"copying whole texels", "copy_fragment", {}, LoadAction::load, false, 0.0f},
+        {"copying whole texels onto a clear", "copy_fragment", {}, LoadAction::clear, false, 0.0f},
+        {"copying between texels", "copy_fragment", {}, LoadAction::load, false, 0.5f},
+        {"copying whole texels by its own sampler", "own_linear_copy_fragment", {}, LoadAction::load, false, 0.0f},
+        {"copying by its own sampler a quarter texel off", "own_linear_copy_fragment", {}, LoadAction::load, false, 0.25f},
     };
     auto device = Device::create();
     for (PixelFormat format : FORMATS) {

@@ -449,7 +449,8 @@ TEST(GPUVectorOperation, GradientsShadeByPositionAndUnmakeableOnesDrawNothing) {
 // source-over fills whose triangles all turn one way) give the bits of the winding count and its
 // composite, onto a varied background. The second rendering adds a subpath of three distinct
 // points on one line off the target: it covers nothing, but its flat triangle sends the shape
-// through the winding count.
+// through the winding count. On 8-bit targets a solid source-over fill blends its colour
+// without its fragment function.
 TEST(GPUVectorOperation, OnePassFillsDrawTheWindingPassesPixels) {
     GPUVectorFixture f;
     RgbaImage background(GPU_VECTOR_TARGET);
@@ -492,32 +493,49 @@ TEST(GPUVectorOperation, OnePassFillsDrawTheWindingPassesPixels) {
         {"square under a centred stroke", polygon({{12, 14}, {80, 9}, {84, 70}, {15, 77}}),
          Fill::color({0.8f, 0.1f, 0.5f, 0.4f}), BlendMode::normal, 1, strokeOf(5, {0.1f, 0.1f, 0.1f, 0.9f})},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        for (const AffineTransform& mv : {AffineTransform::identity, AffineTransform(0.96f, 0.28f, -0.28f, 0.96f, 12, -10)}) {
-            const auto draw = [&](bool flat) {
-                std::vector<Cmd> path = c.path;
-                if (flat)
-                    for (const Cmd& k : polygon({{-400, -400}, {-390, -400}, {-380, -400}})) path.push_back(k);
-                GPUVectorNode node = nodeOf({VectorPath{path}, c.fill, c.stroke});
-                node.blendMode = c.blend;
-                node.opacity = c.opacity;
-                node.mv = mv;
-                const auto target = test::rgbaTexture(f, background);
-                RenderQueue queue;
-                queue.push(AnyRenderNode(node));
-                f.renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
-                f.renderer->waitForLastCommandBuffer();
-                return test::readRgba(*target);
-            };
-            const RgbaImage onePass = draw(false), counted = draw(true);
-            int changed = 0, differ = 0;
-            for (size_t i = 0; i < onePass.pixels.size(); ++i) {
-                differ += onePass.pixels[i] != counted.pixels[i];
-                changed += onePass.pixels[i] != background.pixels[i];
+    // The background as each target format holds it.
+    std::vector<std::byte> background16(background.pixels.size() * 8), background8(background.pixels.size() * 4);
+    for (size_t i = 0; i < background.pixels.size(); ++i)
+        for (size_t c = 0; c < 4; ++c) {
+            const uint16_t h = gpu::halfFromFloat(background.pixels[i][c]);
+            std::memcpy(background16.data() + (i * 4 + c) * 2, &h, 2);
+            const float premultiplied = c == 3 ? background.pixels[i][3] : background.pixels[i][c] * background.pixels[i][3];
+            background8[i * 4 + (c == 3 ? 3 : 2 - c)] = std::byte(std::lround(premultiplied * 255));
+        }
+    for (const TexturePixelFormat format : {TexturePixelFormat::rgba16, TexturePixelFormat::bgra8}) {
+        const std::vector<std::byte>& initial = format == TexturePixelFormat::bgra8 ? background8 : background16;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (format == TexturePixelFormat::bgra8 ? " on bgra8" : " on rgba16"));
+            for (const AffineTransform& mv :
+                 {AffineTransform::identity, AffineTransform(0.96f, 0.28f, -0.28f, 0.96f, 12, -10)}) {
+                const auto draw = [&](bool flat) {
+                    std::vector<Cmd> path = c.path;
+                    if (flat)
+                        for (const Cmd& k : polygon({{-400, -400}, {-390, -400}, {-380, -400}})) path.push_back(k);
+                    GPUVectorNode node = nodeOf({VectorPath{path}, c.fill, c.stroke});
+                    node.blendMode = c.blend;
+                    node.opacity = c.opacity;
+                    node.mv = mv;
+                    const auto target = f.texture(GPU_VECTOR_TARGET, format);
+                    Texture::write(initial, *target, std::nullopt, 0);
+                    RenderQueue queue;
+                    queue.push(AnyRenderNode(node));
+                    f.renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing,
+                                       false);
+                    f.renderer->waitForLastCommandBuffer();
+                    return Texture::getPixelData(*target, std::nullopt, 0);
+                };
+                const std::vector<std::byte> onePass = draw(false), counted = draw(true);
+                ASSERT_EQ(onePass.size(), initial.size());
+                const size_t pixel = initial.size() / background.pixels.size();
+                int changed = 0, differ = 0;
+                for (size_t i = 0; i < onePass.size(); i += pixel) {
+                    differ += std::memcmp(&onePass[i], &counted[i], pixel) != 0;
+                    changed += std::memcmp(&onePass[i], &initial[i], pixel) != 0;
+                }
+                EXPECT_EQ(differ, 0);
+                EXPECT_GT(changed, 1000);
             }
-            EXPECT_EQ(differ, 0);
-            EXPECT_GT(changed, 1000);
         }
     }
 }

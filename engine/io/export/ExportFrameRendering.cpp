@@ -21,6 +21,8 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
+#include "engine/render/GPUVectorNode.hpp"
+#include "engine/render/GPUVectorOperation.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
@@ -28,6 +30,7 @@
 #include "engine/thumbnails/ThumbnailRendering.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace pemlark {
 
@@ -99,6 +102,25 @@ struct ContentRender {
         queue.audioBuffer = nullptr;
     }
 };
+
+// Whether the nodes draw the same pixels at every jitter of temporal anti-aliasing, as recorded
+// for the unjittered first step: clears, and vector shapes whose outline never crosses a pixel
+// centre under a jitter, also in groups of such nodes. Anything else (textures, text, strokes,
+// effects) is taken to need every step.
+bool drawsTheSameUnderJitter(std::span<const AnyRenderNode> nodes) {
+    return std::all_of(nodes.begin(), nodes.end(), [](const AnyRenderNode& node) {
+        switch (node.type()) {
+        case RenderNodeType::clear:
+        case RenderNodeType::clearColor: return true;
+        case RenderNodeType::gpuVector: {
+            const auto& vector = node.as<GPUVectorNode>();
+            return GPUVectorOperation::drawsTheSameUnderJitter(vector.shape, vector.mv);
+        }
+        case RenderNodeType::compositeGroup: return drawsTheSameUnderJitter(node.as<CompositeGroupNode>().children);
+        default: return false;
+        }
+    });
+}
 
 bool renderNearest(const ExportFrameRender& render, Resolution native, RenderQueue& queue) {
     ResourceManager& resources = *render.engine->resourceManager();
@@ -178,12 +200,16 @@ bool renderExportFrame(const ExportFrameRender& render, RenderQueue& queue) {
         if (!render.keepPremultiplied) queue.push(UnpremultiplyNode());
         queue.push(EndDisplaySegmentNode());
     } else {
+        // A frame that every jitter draws the same is drawn once: the mean of its steps is that.
         TSSAContext::renderWithAAIfNecessary(aa.level, render.target, queue,
                                              [&](const TSSAContext::RenderIterationData& pass) {
                                                  queue.push(pass.beginDisplaySegmentNode);
+                                                 const size_t first = queue.nodes.size();
                                                  content(queue, &pass);
+                                                 const bool same = drawsTheSameUnderJitter(
+                                                     std::span(queue.nodes).subspan(first));
                                                  queue.push(EndDisplaySegmentNode());
-                                                 return true;
+                                                 return !same;
                                              });
         if (!render.keepPremultiplied) {
             queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(render.target, gpu::LoadAction::load)));
