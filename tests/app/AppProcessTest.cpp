@@ -774,6 +774,77 @@ TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLo
     }
 }
 
+// A clip made from the editor's library opens for drawing; placed from the library while it is
+// the open clip it would only show itself, which draws nothing, so it is refused with a word;
+// back in the scene it is placed as a layer of its own.
+TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItself) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto click = [&](const std::string& id) {
+        const auto frame = waitForView(uiMap, id);
+        return frame && clickCentre(display.name(), *frame);
+    };
+    const auto rows = [&] {
+        size_t n = 0;
+        for (const auto& [id, frame] : readUiMap(uiMap)) n += id.rfind("layers.row.", 0) == 0;
+        return n;
+    };
+    // The library's one clip, once it lists it.
+    const auto clipItem = [&]() -> std::optional<std::array<long, 4>> {
+        if (!waitForView(uiMap, "library/item/")) return std::nullopt;
+        for (const auto& [id, frame] : readUiMap(uiMap))
+            if (id.rfind("library/item/", 0) == 0) return frame;
+        return std::nullopt;
+    };
+    const size_t sceneRows = rows();
+    ASSERT_GT(sceneRows, 0u);
+
+    ASSERT_TRUE(click("editor/library"));
+    ASSERT_TRUE(click("library/toolbar/general/add.clip"));
+    ASSERT_TRUE(click("actions.Create Clip"));
+    ASSERT_TRUE(click("project_config/create"));
+    ASSERT_TRUE(waitForView(uiMap, "breadcrumbs.previous")) << "the new clip is open";
+    const auto canvas = waitForView(uiMap, "editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point from{double((*canvas)[0] + (*canvas)[2] / 3), double((*canvas)[1] + (*canvas)[3] / 3)};
+    ASSERT_TRUE(runOnWindow(display.name(), pressAt(from) + stepMoves(from, {from.x + 120, from.y + 40}, 6, 0.05) +
+                                                " mouseup 1"));
+    screenshot("clip-placed-0-drawn-in-the-clip");
+    const size_t clipRows = rows();
+
+    ASSERT_TRUE(click("editor/library"));
+    auto item = clipItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(clickCentre(display.name(), *item));
+    ASSERT_TRUE(waitForView(uiMap, "ui/alert/card")) << "placing the open clip in itself is refused with a word";
+    screenshot("clip-placed-1-refused-inside-itself");
+    EXPECT_EQ(rows(), clipRows) << "nothing was placed";
+    ASSERT_TRUE(click("ui/alert/button/0"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "ui/alert/card"));
+
+    ASSERT_TRUE(click("breadcrumbs.previous"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "breadcrumbs.previous")) << "back in the scene";
+    ASSERT_TRUE(click("editor/library"));
+    item = clipItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(clickCentre(display.name(), *item));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "library/grid")) << "the library closed";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rows() <= sceneRows && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rows(), sceneRows + 1) << "the clip is a layer of the scene";
+    EXPECT_FALSE(readUiMap(uiMap).contains("ui/alert/card"));
+    screenshot("clip-placed-2-in-the-scene");
+    ASSERT_TRUE(quitByKeys(display.name()));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
 // Waits until the map's frame of the identifier answers the condition.
 bool waitUntilFrame(const std::filesystem::path& map, const std::string& id,
                   const std::function<bool(const std::array<long, 4>&)>& holds) {
