@@ -845,6 +845,67 @@ TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItse
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
+// The easing popover of a selected keyframe rises from the timeline's easing button out of the
+// panel over the editor, and Escape closes it.
+TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAndEscapeClosesIt) {
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Easing", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto group = std::make_shared<GroupLayer>(GUID("A"));
+    group->name = "A";
+    KeyframeData keyframes;
+    keyframes.set(KeyframeChannel::channel("pos"),
+                  KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
+                                      KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
+    group->keyframes = std::move(keyframes);
+    clip->layers.add(group);
+    clip->data.animationLayerOrder.push_back(group->id());
+    clip->markLayerAsAdded(group->id());
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = group->id();
+    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
+    const auto expand = waitForView(uiMap, "timeline.expand");
+    ASSERT_TRUE(expand);
+    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.keyframe.Apos0")) << "the position row shows its keyframes";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto keyframe = waitForView(uiMap, "timeline.keyframe.Apos0");
+    ASSERT_TRUE(keyframe);
+    ASSERT_TRUE(clickCentre(display.name(), *keyframe));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto easing = waitForView(uiMap, "timeline.easing");
+    ASSERT_TRUE(easing);
+    ASSERT_TRUE(clickCentre(display.name(), *easing));
+    const auto popover = waitForView(uiMap, "timeline/easingCurvePopover");
+    screenshot("easing-popover-1-open");
+    ASSERT_TRUE(popover) << "the easing popover";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto frames = readUiMap(uiMap);
+    const auto& shown = frames.at("timeline/easingCurvePopover");
+    const auto& panel = frames.at("editor/timelinePanel");
+    EXPECT_LE(shown[1] + shown[3], (*easing)[1] + 1) << "it rises from the button";
+    EXPECT_LT(shown[1], panel[1]) << "out of the timeline panel, over the editor";
+    ASSERT_TRUE(pressKeys(display.name(), "Escape"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "timeline/easingCurvePopover")) << "Escape closed it";
+    screenshot("easing-popover-2-closed");
+    ASSERT_TRUE(quitByKeys(display.name()));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
 // Waits until the map's frame of the identifier answers the condition.
 bool waitUntilFrame(const std::filesystem::path& map, const std::string& id,
                   const std::function<bool(const std::array<long, 4>&)>& holds) {
