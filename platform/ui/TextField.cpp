@@ -36,6 +36,18 @@ void TextField::setFont(std::shared_ptr<const text::PlatformFont> font) {
     setNeedsDisplay();
 }
 
+void TextField::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    if (mAdjustsFontSize == adjusts) return;
+    mAdjustsFontSize = adjusts;
+    setNeedsDisplay();
+}
+
+void TextField::setMinimumFontSize(double size) {
+    if (mMinimumFontSize == size) return;
+    mMinimumFontSize = size;
+    setNeedsDisplay();
+}
+
 void TextField::setTextColor(Color color) {
     mTextColor = color;
     setNeedsDisplay();
@@ -85,6 +97,18 @@ std::vector<EditableText::Line> TextField::editableLines() {
     TextAlignment alignment = mAlignment;
     if (alignment == TextAlignment::natural || alignment == TextAlignment::justified) alignment = TextAlignment::left;
     std::vector<Line> lines = layOutLines(mFont, 0, r.minX(), r.width(), top, alignment, resolvedColor(mTextColor));
+    if (mAdjustsFontSize && !isEditing() && !lines.empty() && lines.front().typeset) {
+        const double width = lines.front().typeset->bounds().width();
+        if (width > r.width() && width > 0) {
+            const double size = std::max(mMinimumFontSize, std::floor(mFont->pointSize() * r.width() / width * 2) / 2);
+            if (size < mFont->pointSize()) {
+                const auto smaller = mFont->withSize(size);
+                const double smallerTop = r.minY() +
+                    (r.height() - std::ceil(smaller->ascender() - smaller->descender() + std::max(0.0, smaller->leading()))) / 2;
+                lines = layOutLines(smaller, 0, r.minX(), r.width(), smallerTop, alignment, resolvedColor(mTextColor));
+            }
+        }
+    }
     keepCaretVisible(lines);
     return lines;
 }
@@ -98,8 +122,12 @@ void TextField::keepCaretVisible(std::vector<Line>& lines) {
         mScrollX = 0;
         return;
     }
-    // Wide text starts at the left and scrolls to keep the caret in the rectangle.
+    // Wide text starts at the left and, while edited, scrolls to keep the caret in the rectangle.
     l.x = r.minX();
+    if (!isEditing()) {
+        mScrollX = 0;
+        return;
+    }
     const double caret = l.typeset->offsetForStringIndex(selectedRange().location + selectedRange().length).first;
     if (caret - mScrollX > r.width() - CARET_WIDTH) mScrollX = caret - r.width() + CARET_WIDTH;
     if (caret - mScrollX < 0) mScrollX = caret;

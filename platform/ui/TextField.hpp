@@ -58,6 +58,12 @@ public:
     [[nodiscard]] std::shared_ptr<TextFieldDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { mDelegate = std::move(delegate); }
     [[nodiscard]] bool isEditing() const { return isEditingText(); }
+    // Off by default. On: while not edited, text wider than the field is drawn smaller, down to
+    // the minimum size, to fit.
+    [[nodiscard]] bool adjustsFontSizeToFitWidth() const { return mAdjustsFontSize; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    [[nodiscard]] double minimumFontSize() const { return mMinimumFontSize; }
+    void setMinimumFontSize(double size);
 
     // Responder: a field that is enabled becomes first responder to be edited.
     [[nodiscard]] bool canBecomeFirstResponder() const override { return isEnabled(); }
@@ -98,6 +104,8 @@ private:
     KeyboardType mKeyboardType = KeyboardType::default_;
     std::weak_ptr<TextFieldDelegate> mDelegate;
     double mScrollX = 0;  // how far wide text is scrolled left
+    bool mAdjustsFontSize = false;
+    double mMinimumFontSize = 0;
     bool mEnding = false;
 };
 

@@ -517,7 +517,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         while (!backedUp() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ASSERT_TRUE(backedUp());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(waitForView(uiMap, "ui/alert/card", std::chrono::seconds(10))) << "the backup says it is done";
         screenshot("session-3-backed-up");
         ASSERT_TRUE(quitByKeys(display.name()));
         EXPECT_EQ(app.wait(), 0) << app.standardError();
@@ -667,6 +667,244 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     ASSERT_TRUE(ink) << "the first stroke is there";
     EXPECT_LT(ink->origin.x + ink->size.x, canvas.width / 2) << "nothing of the undone stroke";
     EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
+}
+
+// A popover of the timeline panel lies over the editor, not inside the panel under the window's
+// menu bar, and Escape closes it.
+TEST_F(AppProcessOnDisplay, ATimelinePopoverOpensOverTheEditorAndEscapeClosesIt) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    // A stroke gives the top row a drawing of its own.
+    const auto canvas = waitForView(uiMap, "editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point from{double((*canvas)[0] + (*canvas)[2] / 3), double((*canvas)[1] + (*canvas)[3] / 3)};
+    ASSERT_TRUE(runOnWindow(display.name(), pressAt(from) + stepMoves(from, {from.x + 120, from.y + 40}, 6, 0.05) +
+                                                " mouseup 1"));
+    const auto expand = waitForView(uiMap, "timeline.expand");
+    ASSERT_TRUE(expand);
+    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.collapse")) << "the timeline slid up";
+    ASSERT_TRUE(waitForView(uiMap, "timeline.cell."));
+    screenshot("timeline-popover-0-expanded");
+    // The top row's drawing (the background's row lies below it), read again before each click:
+    // the rows move while the panel slides up. A first click may only select the drawing; a
+    // click on the selected drawing opens its actions.
+    const auto topCell = [&] {
+        std::optional<std::array<long, 4>> cell;
+        for (const auto& [id, frame] : readUiMap(uiMap))
+            if (id.rfind("timeline.cell.", 0) == 0 && (!cell || frame[1] < (*cell)[1])) cell = frame;
+        return cell;
+    };
+    std::optional<std::array<long, 4>> menu;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto cell = topCell();
+        ASSERT_TRUE(cell) << "the expanded timeline's first drawing";
+        ASSERT_TRUE(clickCentre(display.name(), *cell));
+        menu = waitForView(uiMap, "timeline/frameActions", std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(menu) << "the frame's actions";
+    screenshot("timeline-popover-1-open");
+    const auto panel = readUiMap(uiMap).at("editor/timelinePanel");
+    EXPECT_LT((*menu)[1], panel[1]) << "it rises out of the panel, above the playback toolbar";
+    const auto play = readUiMap(uiMap).at("timeline.play");
+    const bool overPlay = (*menu)[0] < play[0] + play[2] && play[0] < (*menu)[0] + (*menu)[2] &&
+                          (*menu)[1] < play[1] + play[3] && play[1] < (*menu)[1] + (*menu)[3];
+    EXPECT_FALSE(overPlay) << "the play button stays in reach";
+    ASSERT_TRUE(pressKeys(display.name(), "Escape"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "timeline/frameActions")) << "Escape closed it";
+    screenshot("timeline-popover-2-closed");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// Pressing the brush's size slider shows the size preview: its dot stands out from the panel in
+// the light and the dark look, dark on light and light on dark.
+TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLooks) {
+    const GUID demo = ProjectManager::demoProjectId;
+    for (const Theme theme : THEME_ALL_CASES) {
+        SCOPED_TRACE(theme == Theme::dark ? "dark" : "light");
+        if (!engine) engine = Engine::make();
+        Preferences::Appearance look = engine->preferences()->appearance();
+        look.theme = theme;
+        engine->preferences()->setAppearance(look);
+        ASSERT_TRUE(engine->saveSharedLibrary());
+        engine.reset();
+        std::map<std::string, const char*> env = environment();
+        env["FMH_SKIP_ONBOARDING"] = "1";
+        std::filesystem::remove(uiMap);
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+        const auto slider = waitForView(uiMap, "brush.size");
+        ASSERT_TRUE(slider) << "the brush's size slider";
+        const graphics::Point from{double((*slider)[0] + (*slider)[2] / 3), double((*slider)[1] + (*slider)[3] / 2)};
+        ASSERT_TRUE(runOnWindow(display.name(), pressAt(from) + stepMoves(from, {from.x + 12, from.y}, 3, 0.1)));
+        const auto preview = waitForView(uiMap, "brushPreview.canvas");
+        const std::string name = std::string("brush-size-preview-") + (theme == Theme::dark ? "dark" : "light");
+        screenshot(name);
+        ASSERT_TRUE(runOnWindow(display.name(), "xdotool mouseup 1", false));
+        ASSERT_TRUE(preview) << "the size preview";
+        const auto dir = [] {
+            const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
+            return keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+        }();
+        std::ifstream in(dir / (name + ".png"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        ASSERT_TRUE(picture.ok());
+        // Grey level of a screen point, the window being at the screen's corner.
+        const auto grey = [&](long x, long y) {
+            const std::byte* px = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+            return (std::to_integer<int>(px[0]) + std::to_integer<int>(px[1]) + std::to_integer<int>(px[2])) / 3;
+        };
+        const auto& [x, y, w, h] = *preview;
+        const int dot = grey(x + w / 2, y + h / 2);
+        const int panel = grey(x + 12, y + 12);
+        EXPECT_GT(std::abs(dot - panel), 100) << "dot " << dot << ", panel " << panel;
+        if (theme == Theme::dark) EXPECT_GT(dot, panel);
+        else EXPECT_LT(dot, panel);
+        ASSERT_TRUE(quitByKeys(display.name()));
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+}
+
+// A clip made from the editor's library opens for drawing; placed from the library while it is
+// the open clip it would only show itself, which draws nothing, so it is refused with a word;
+// back in the scene it is placed as a layer of its own.
+TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItself) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
+    const auto click = [&](const std::string& id) {
+        const auto frame = waitForView(uiMap, id);
+        return frame && clickCentre(display.name(), *frame);
+    };
+    const auto rows = [&] {
+        size_t n = 0;
+        for (const auto& [id, frame] : readUiMap(uiMap)) n += id.rfind("layers.row.", 0) == 0;
+        return n;
+    };
+    // The library's one clip, once it lists it.
+    const auto clipItem = [&]() -> std::optional<std::array<long, 4>> {
+        if (!waitForView(uiMap, "library/item/")) return std::nullopt;
+        for (const auto& [id, frame] : readUiMap(uiMap))
+            if (id.rfind("library/item/", 0) == 0) return frame;
+        return std::nullopt;
+    };
+    const size_t sceneRows = rows();
+    ASSERT_GT(sceneRows, 0u);
+
+    ASSERT_TRUE(click("editor/library"));
+    ASSERT_TRUE(click("library/toolbar/general/add.clip"));
+    ASSERT_TRUE(click("actions.Create Clip"));
+    ASSERT_TRUE(click("project_config/create"));
+    ASSERT_TRUE(waitForView(uiMap, "breadcrumbs.previous")) << "the new clip is open";
+    const auto canvas = waitForView(uiMap, "editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point from{double((*canvas)[0] + (*canvas)[2] / 3), double((*canvas)[1] + (*canvas)[3] / 3)};
+    ASSERT_TRUE(runOnWindow(display.name(), pressAt(from) + stepMoves(from, {from.x + 120, from.y + 40}, 6, 0.05) +
+                                                " mouseup 1"));
+    screenshot("clip-placed-0-drawn-in-the-clip");
+    const size_t clipRows = rows();
+
+    ASSERT_TRUE(click("editor/library"));
+    auto item = clipItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(clickCentre(display.name(), *item));
+    ASSERT_TRUE(waitForView(uiMap, "ui/alert/card")) << "placing the open clip in itself is refused with a word";
+    screenshot("clip-placed-1-refused-inside-itself");
+    EXPECT_EQ(rows(), clipRows) << "nothing was placed";
+    ASSERT_TRUE(click("ui/alert/button/0"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "ui/alert/card"));
+
+    ASSERT_TRUE(click("breadcrumbs.previous"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "breadcrumbs.previous")) << "back in the scene";
+    ASSERT_TRUE(click("editor/library"));
+    item = clipItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(clickCentre(display.name(), *item));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "library/grid")) << "the library closed";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rows() <= sceneRows && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rows(), sceneRows + 1) << "the clip is a layer of the scene";
+    EXPECT_FALSE(readUiMap(uiMap).contains("ui/alert/card"));
+    screenshot("clip-placed-2-in-the-scene");
+    ASSERT_TRUE(quitByKeys(display.name()));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// The easing popover of a selected keyframe rises from the timeline's easing button out of the
+// panel over the editor, and Escape closes it.
+TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAndEscapeClosesIt) {
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Easing", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto group = std::make_shared<GroupLayer>(GUID("A"));
+    group->name = "A";
+    KeyframeData keyframes;
+    keyframes.set(KeyframeChannel::channel("pos"),
+                  KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
+                                      KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
+    group->keyframes = std::move(keyframes);
+    clip->layers.add(group);
+    clip->data.animationLayerOrder.push_back(group->id());
+    clip->markLayerAsAdded(group->id());
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = group->id();
+    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
+    const auto expand = waitForView(uiMap, "timeline.expand");
+    ASSERT_TRUE(expand);
+    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.keyframe.Apos0")) << "the position row shows its keyframes";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto keyframe = waitForView(uiMap, "timeline.keyframe.Apos0");
+    ASSERT_TRUE(keyframe);
+    ASSERT_TRUE(clickCentre(display.name(), *keyframe));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto easing = waitForView(uiMap, "timeline.easing");
+    ASSERT_TRUE(easing);
+    ASSERT_TRUE(clickCentre(display.name(), *easing));
+    const auto popover = waitForView(uiMap, "timeline/easingCurvePopover");
+    screenshot("easing-popover-1-open");
+    ASSERT_TRUE(popover) << "the easing popover";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto frames = readUiMap(uiMap);
+    const auto& shown = frames.at("timeline/easingCurvePopover");
+    const auto& panel = frames.at("editor/timelinePanel");
+    EXPECT_LE(shown[1] + shown[3], (*easing)[1] + 1) << "it rises from the button";
+    EXPECT_LT(shown[1], panel[1]) << "out of the timeline panel, over the editor";
+    ASSERT_TRUE(pressKeys(display.name(), "Escape"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "timeline/easingCurvePopover")) << "Escape closed it";
+    screenshot("easing-popover-2-closed");
+    ASSERT_TRUE(quitByKeys(display.name()));
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
 // Waits until the map's frame of the identifier answers the condition.
@@ -1725,9 +1963,12 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
         EXPECT_NE(probed.find("4444"), std::string::npos) << probed;
         EXPECT_NE(probed.find("pix_fmt=yuva"), std::string::npos) << "ProRes 4444 with alpha: " << probed;
     }
+    // Without a desktop notification service the run says where the file went in an alert that
+    // closes itself.
+    ASSERT_TRUE(waitForView(uiMap, "ui/alert/card")) << "the saved export says so";
     screenshot("export-session-4-saved");
-    // The alert saying where the file went closes itself; it covers the settings until then.
-    ASSERT_TRUE(waitForViewToGo(uiMap, "ui/alert"));
+    // The alert closes itself; it covers the settings until then.
+    ASSERT_TRUE(waitForViewToGo(uiMap, "ui/alert/card"));
 
     // A long export (4096 wide) cancelled: no file, no alert, no chooser.
     const auto size = waitForView(uiMap, "inspector.resolution");

@@ -309,14 +309,28 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), localized("alert.backup.corruption_menu.title"));
     EXPECT_EQ(alerts[0]->message(), damaged.text());
-    ASSERT_EQ(alerts[0]->actions().size(), 3u);
+    ASSERT_EQ(alerts[0]->actions().size(), 4u);
     EXPECT_EQ(alerts[0]->actions()[0].title, localized("alert.backup.corruption_menu.restore"));
-    EXPECT_EQ(alerts[0]->actions()[1].title, localized("editor.delete"));
+    EXPECT_EQ(alerts[0]->actions()[1].title, localized("export"));
+    EXPECT_EQ(alerts[0]->actions()[2].title, localized("editor.delete"));
     // Restoring without any backup says so.
     alerts[0]->actions()[0].handler(alerts[0]->actions()[0]);
     settle();
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1]->title(), localized("alert.backup.no_backup_found"));
+    // The export first says what it is for; its confirmation exports the damaged package.
+    alerts[0]->actions()[1].handler(alerts[0]->actions()[1]);
+    settle();
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[2]->message(), localized("alert.backup.submit_corrupted_project.description"));
+    ASSERT_EQ(alerts[2]->actions().size(), 2u);
+    EXPECT_EQ(alerts[2]->actions()[1].title, localized("alert.cancel"));
+    const auto library = startScreen()->libraryViewController();
+    ASSERT_TRUE(library);
+    EXPECT_FALSE(library->presentedViewController());
+    alerts[2]->actions()[0].handler(alerts[2]->actions()[0]);
+    EXPECT_TRUE(library->presentedViewController()) << "the export's progress";
+    settle();
 }
 
 }  // namespace pemlark::apptest

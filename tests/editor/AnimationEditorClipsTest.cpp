@@ -227,5 +227,48 @@ TEST_F(AnimationEditorClips, InsertingALibraryClipMakesASymbolLayer) {
     EXPECT_FALSE(clip().layers.contains(symbol->id()));
 }
 
+// A clip that is the open clip, or shows it through a symbol at any depth, would draw nothing
+// where it is placed: it is refused with an alert and nothing is recorded.
+TEST_F(AnimationEditorClips, AClipIsNotPlacedInsideItselfNorInsideAClipItShows) {
+    open();
+    countAlerts();
+    const auto makeClip = [&](const char* name) {
+        return addClip(editor(), std::make_shared<AddAnimationClipAction>(
+            ProjectConfig{name, {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt))->newClipHandle;
+    };
+    // Outer shows Middle, which shows the open clip.
+    const auto middle = makeClip("Middle");
+    const auto outer = makeClip("Outer");
+    ASSERT_TRUE(middle && outer);
+    const auto showIn = [&](const AnimationClipHandle& in, const AnimationClipHandle& shown) {
+        const auto host = engine->animationClips()->get(in, project->id());
+        ASSERT_TRUE(host);
+        auto symbol = std::make_shared<SymbolLayer>(shown, GUID());
+        host->layers.add(symbol);
+        host->markLayerAsAdded(symbol->id());
+    };
+    showIn(*middle, clip().getHandle());
+    showIn(*outer, *middle);
+    const size_t steps = history().undoStack().size();
+    const size_t layers = clip().layers.count();
+    for (const AnimationClipHandle& refused : {clip().getHandle(), *middle, *outer}) {
+        insertResource(editor(), {"action.insert_symbol", refused});
+        EXPECT_EQ(clip().layers.count(), layers);
+    }
+    EXPECT_EQ(alerts, 3);
+    EXPECT_EQ(history().undoStack().size(), steps);
+
+    // A clip that shows another clip, not this one, is placed.
+    const auto other = makeClip("Other");
+    const auto leaf = makeClip("Leaf");
+    ASSERT_TRUE(other && leaf);
+    showIn(*other, *leaf);
+    insertResource(editor(), {"action.insert_symbol", *other});
+    EXPECT_GT(clip().layers.count(), layers);
+    EXPECT_EQ(alerts, 3);
+    stopCounting();
+}
+
 }  // namespace
 }  // namespace pemlark::test

@@ -6,6 +6,7 @@
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Stash.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
@@ -17,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,6 +181,56 @@ TEST_F(ClipboardStashTest, AClipboardCopiedInOneProjectIsPastedIntoAnotherAndOut
             innerShown = true;
         }
     EXPECT_TRUE(innerShown);
+}
+
+// In the other project the pasted layer goes right after the selected one, beside it in its own
+// group or drawing: a selected group or pixel layer does not take it in.
+TEST_F(ClipboardStashTest, ALayerPastedIntoAnotherProjectLandsBesideTheSelectedLayer) {
+    struct Case {
+        const char* selected;
+        std::optional<GUID> parent;  // none: the drawing's top level
+        std::vector<GUID> siblings;  // the parent's list after the paste, the pasted layer as "+"
+    };
+    const GUID pastedMark("+");
+    const std::vector<Case> cases{
+        {"a", std::nullopt, {GUID("a"), pastedMark, GUID("g")}},
+        {"g", std::nullopt, {GUID("a"), GUID("g"), pastedMark}},
+        {"c", GUID("g"), {GUID("c"), pastedMark, GUID("d")}},
+    };
+    makeContent();
+    copyContentLayers(editor(), {GUID("p")});
+    ASSERT_TRUE(closeWithStash());
+    openOther();
+    pixelLayer("a");
+    pixelLayer("c");
+    pixelLayer("d");
+    group("g", {GUID("c"), GUID("d")});
+    // Undo puts back a drawing and a group of its own: they are looked up each time.
+    const GUID target = drawing->id();
+    const auto layersOf = [&](const std::optional<GUID>& parent) {
+        if (!parent) return clip().getDrawing(target)->layers;
+        return layerAs<GroupLayer>(clip().layers[*parent])->children;
+    };
+    ASSERT_EQ(layersOf(std::nullopt), (std::vector<GUID>{GUID("a"), GUID("g")}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        state().selectedDrawingLayer = GUID(c.selected);
+        ASSERT_TRUE(canPasteContentLayers(editor()));
+        pasteContentLayers(editor());
+        const auto pastedId = ed().selectedLayer();
+        ASSERT_TRUE(pastedId);
+        const auto pasted = clip().layers[*pastedId];
+        ASSERT_TRUE(pasted);
+        EXPECT_EQ(pasted->parentGroupId, c.parent);
+        EXPECT_EQ(pasted->drawingId, target);
+        std::vector<GUID> siblings = layersOf(c.parent);
+        std::replace(siblings.begin(), siblings.end(), *pastedId, pastedMark);
+        EXPECT_EQ(siblings, c.siblings);
+        EXPECT_EQ(imageOf(*pastedId), original);
+        ed().undo();
+        EXPECT_EQ(layersOf(std::nullopt), (std::vector<GUID>{GUID("a"), GUID("g")}));
+        EXPECT_EQ(layersOf(GUID("g")), (std::vector<GUID>{GUID("c"), GUID("d")}));
+    }
 }
 
 TEST_F(ClipboardStashTest, UndoMarksTheImportDeletedRedoUnmarksAndDroppingTheUndoneStepRemovesIt) {

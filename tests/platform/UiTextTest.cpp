@@ -10,6 +10,7 @@
 #include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/SearchBar.hpp"
 #include "platform/ui/SystemColors.hpp"
+#include "platform/text/PlatformFont.hpp"
 #include "platform/ui/TextField.hpp"
 #include "platform/ui/TextView.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -141,6 +142,36 @@ TEST_F(UiText, CompositionsOverEmojiAndCombiningMarksCommitOrWithdrawWhole) {
         EXPECT_FALSE(field->markedRange());
         EXPECT_EQ(field->text(), c.before);
     }
+}
+
+// Text wider than a field that is not being edited shows from its start (edited, it scrolls to
+// the caret); a field that adjusts its font draws it smaller to fit, down to the minimum size.
+TEST_F(UiText, WideTextShowsFromItsStartAndShrinksToFitWhereAsked) {
+    auto narrow = std::make_shared<TextField>(Rect{{20, 80}, {80, 24}});
+    narrow->setFont(text::PlatformFont::systemFont(18));
+    narrow->setTextAlignment(TextAlignment::left);
+    narrow->setText("Gaussian Blur");
+    root->view()->addSubview(narrow);
+    window->layoutIfNeeded();
+    const Rect box = narrow->textRect();
+    const auto at = [&](int64_t index) { return narrow->caretRect(*TextOffsetPosition::make(index)); };
+    const int64_t end = int64_t(std::string_view("Gaussian Blur").size());
+    EXPECT_NEAR(at(0).minX(), box.minX(), 1) << "the start shows";
+    EXPECT_GT(at(end).minX(), box.maxX()) << "at its size the end lies beyond the field";
+
+    narrow->setAdjustsFontSizeToFitWidth(true);
+    narrow->setMinimumFontSize(6);
+    EXPECT_NEAR(at(0).minX(), box.minX(), 1);
+    EXPECT_LE(at(end).minX(), box.maxX() + 1) << "smaller, the whole name fits";
+    narrow->setMinimumFontSize(17);
+    EXPECT_GT(at(end).minX(), box.maxX()) << "never below the minimum";
+
+    // Edited, the field scrolls to keep the caret in view.
+    ASSERT_TRUE(narrow->becomeFirstResponder());
+    narrow->setSelectedRange({end, 0});
+    EXPECT_LE(at(end).maxX(), box.maxX() + 1);
+    EXPECT_LT(at(0).minX(), box.minX()) << "the start scrolled out";
+    narrow->resignFirstResponder();
 }
 
 TEST_F(UiText, CaretAndSelectionMoveByCharactersWithTheKeysAndThePointer) {

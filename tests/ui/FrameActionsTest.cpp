@@ -3,6 +3,7 @@
 // the frame popover is found by its accessibility identifier once shown.
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -84,6 +85,7 @@ TEST_F(FrameActionsTest, TheFrameActionsFollowTheSelectionAndTheSpot) {
         const auto entries = entriesOf(t.makeFrameActions(c.drawing ? drawing(*c.drawing) : nullptr));
         for (const auto& e : c.present) EXPECT_TRUE(entries.contains(e)) << e;
         for (const auto& e : c.absent) EXPECT_FALSE(entries.contains(e)) << e;
+        for (const auto& e : entries) EXPECT_TRUE(localizedString(e, "en")) << e << " is shown as its bare key";
     }
     // An audio drawing: the first group, then only clear and delete.
     editor().setCurrentFrame(4);

@@ -5,6 +5,7 @@
 // item by item, and the pictures of the configuration screen and the selection toolbar.
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/ui/Compositor.hpp"
+#include "engine/ui/library/EffectsLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "engine/ui/library/ProjectConfigurationViewController.hpp"
@@ -25,6 +26,7 @@
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Drop.hpp"
 #include "platform/ui/Responder.hpp"
+#include "platform/ui/TextField.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -534,6 +536,40 @@ TEST_F(LibraryActionsTest, PicturesOfTheConfigurationScreenAndTheSelectionToolba
         shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));
         settle();
         savePicture(std::string("library-selection-") + (theme == Theme::dark ? "dark" : "light"));
+    }
+    setCurrentTheme(Theme::dark);
+}
+
+// The effects list as the inspector's panel shows it: every name whole in its row, in light and
+// dark.
+TEST_F(LibraryActionsTest, TheEffectsListShowsEveryNameWholeInThePanelsWidth) {
+    constexpr double PANEL_WIDTH = 300;
+    const auto effects = std::make_shared<EffectsLibrary>();  // the editor's delegate of the list
+    for (const Theme theme : THEME_ALL_CASES) {
+        setCurrentTheme(theme);
+        shown.reset();
+        window = std::make_shared<ui::Window>(graphics::Size{PANEL_WIDTH, 600}, 1);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        shown = std::make_shared<LibraryViewController>();
+        shown->cellLayoutMode = LibraryCell::CellLayoutMode::list;
+        shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::unordered_set<LayerType>{LayerType::pixel}, true,
+                      graphics::Rect{{0, 0}, {PANEL_WIDTH, 600}}, effects);
+        window->setRootViewController(shown);
+        settle(8);
+        size_t names = 0;
+        for (const auto& [id, cell] : shown->collectionView()->cells()) {
+            const auto library = std::dynamic_pointer_cast<LibraryCell>(cell);
+            if (!library || !library->nameInput() || library->nameInput()->text().empty()) continue;
+            ui::TextField& name = *library->nameInput();
+            const auto caret = [&](int64_t at) { return name.caretRect(*ui::TextOffsetPosition::make(at)); };
+            const int64_t end = int64_t(name.text().size());
+            SCOPED_TRACE(name.text());
+            EXPECT_GE(caret(0).minX(), name.textRect().minX() - 1) << "its start shows";
+            EXPECT_LE(caret(end).minX(), name.textRect().maxX() + 1) << "its end shows";
+            ++names;
+        }
+        EXPECT_GE(names, 10u) << "the effects' rows";
+        savePicture(std::string("effects-list-") + (theme == Theme::dark ? "dark" : "light"));
     }
     setCurrentTheme(Theme::dark);
 }

@@ -8,6 +8,8 @@
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/media/AudioClip.hpp"
+#include "engine/model/layers/audio/AudioClipLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "platform/ui/Label.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
@@ -113,6 +115,37 @@ TEST_F(LibraryClipModeTest, ATappedClipGoesIntoTheOpenClipAsASymbol) {
     shown->collectionViewProDidTap(*grid, *cell);
     EXPECT_EQ(symbols(), before + 1);
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step";
+}
+
+TEST_F(LibraryClipModeTest, ATappedAudioClipGoesIntoTheOpenClipOnAnAudioLayer) {
+    open();
+    const AudioClipHandle handle(GUID("tone"), AudioFileType::wav);
+    auto tone = std::make_shared<AudioClip>(handle.id(), "Tone", AudioFileType::wav, 2, 44'100, 1.0);
+    {
+        ResourceManager::MapLock lock(*engine->resourceManager());
+        engine->resourceManager()->insertAndCapture(tone);
+    }
+    project->resources()->audioClips.update([&](auto& clips) { clips.insert(handle); });
+    engine->preferences()->setLibraryTab(Preferences::LibraryTab::audioClips);
+    show();
+    const auto grid = shown->collectionView();
+    const auto cell = grid->cell(handle.id());
+    ASSERT_TRUE(cell);
+    const size_t steps = history().undoStack().size();
+    shown->collectionViewProDidTap(*grid, *cell);
+    std::shared_ptr<AudioClipLayer> sound;
+    for (const auto& [id, layer] : clip().layers)
+        if (const auto audio = std::dynamic_pointer_cast<AudioClipLayer>(layer); audio && audio->audioClip == handle)
+            sound = audio;
+    ASSERT_TRUE(sound) << "the sound is in the open clip";
+    const auto row = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[clip().data.animationLayerOrder.back()]);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isAudioLayer);
+    EXPECT_EQ(row->name, "Tone");
+    EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step";
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.insert_audio");
+    engine->resourceManager()->release(*tone);
+    engine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
 }
 
 TEST_F(LibraryClipModeTest, AnAudioClipOfTheProjectIsListedShownAndRenamed) {

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace pemlark {
 namespace {
@@ -90,6 +91,30 @@ std::shared_ptr<AnimationClip> resourcesCreateClipForVideo(const VideoClip& vide
     for (const auto& [id, layer] : clip->layers) clip->markLayerAsAdded(id);
     clip->markDrawingAsAdded(drawing->id());
     return clip;
+}
+
+// Whether the clip is the other clip or shows it through its symbol layers, at any depth.
+bool showsClip(const AnimationClip& clip, const GUID& shown, AnimationClipManager& clips, const GUID& projectId,
+               std::unordered_set<GUID>& visited) {
+    if (clip.id() == shown) return true;
+    if (!visited.insert(clip.id()).second) return false;
+    for (const auto& [_, layer] : clip.layers)
+        if (const auto* symbol = layerAs<SymbolLayer>(layer.get()))
+            if (const auto inner = clips.get(symbol->clip, projectId);
+                inner && showsClip(*inner, shown, clips, projectId, visited))
+                return true;
+    return false;
+}
+
+// A symbol of a clip that shows the open clip would show itself, which draws nothing.
+void refuseClipInsideItself(AnimationEditor& editor, const AnimationClip& clip) {
+    logWrite(LogHandle::defaultLog(), LogType::error,
+             "AnimationEditor: the clip " + clip.id().text() + " shows the open clip; it is not placed in it");
+    const auto alert = ui::AlertController::make(localized("alert.error.clip_inside_itself.title"),
+                                                 localized("alert.error.clip_inside_itself.message"),
+                                                 ui::AlertControllerStyle::alert);
+    alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
+    if (const auto view = editor.editor()->viewController()) Alert::presentOrNotify(alert, *view, true);
 }
 
 }  // namespace
@@ -181,6 +206,11 @@ void insertResource(AnimationEditor& editor, const InsertResourceAction& action)
         const auto clip = clips->get(handle, editor.project()->id());
         if (!clip) {
             refuseUnreadableResource(editor, "clip", handle.id);
+            return;
+        }
+        if (std::unordered_set<GUID> visited;
+            showsClip(*clip, editor.currentClip()->id(), *clips, editor.project()->id(), visited)) {
+            refuseClipInsideItself(editor, *clip);
             return;
         }
         if (history) {

@@ -14,7 +14,8 @@
 namespace pemlark {
 
 // An audio clip as a segment of an audio layer, a clip or a video as a symbol layer, as one
-// step. A resource that cannot be read refuses with an alert and records nothing.
+// step. A resource that cannot be read, or a clip that is the open clip or shows it, refuses
+// with an alert and records nothing.
 void insertResource(AnimationEditor& editor, const InsertResourceAction& action);
 void insertClipAsSymbol(AnimationEditor& editor, AnimationClip& clip);
 // Places a new content layer, fitted into the camera frame (else the canvas), into the

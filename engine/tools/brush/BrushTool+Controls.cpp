@@ -92,6 +92,7 @@ std::vector<ToolControls> BrushTool::createControls() {
     });
     mSizeSlider->connect(history);
     mSizeSlider->dynamicPreferredWidth = width;
+    mSizeSlider->setAccessibilityIdentifier("brush.size");
 
     mStrengthSlider = ExpandingSliderToolbarItem::create(localizedTitle("tools.brush.strength"));
     mStrengthSlider->set([weak](const ContinuousValue<float>& value) {
@@ -99,6 +100,7 @@ std::vector<ToolControls> BrushTool::createControls() {
     });
     mStrengthSlider->connect(history);
     mStrengthSlider->dynamicPreferredWidth = width;
+    mStrengthSlider->setAccessibilityIdentifier("brush.strength");
 
     syncSliders();
 

@@ -33,6 +33,9 @@
 namespace pemlark {
 namespace {
 
+// The smallest size a name shrinks to when it is wider than its cell.
+constexpr double NAME_MINIMUM_FONT_SIZE = 10;
+
 const std::shared_ptr<const text::PlatformFont>& nameFont() {
     static const auto font = theme::sized(theme::fontPrimaryMedium(), 20);
     return font;
@@ -94,6 +97,8 @@ void LibraryCell::setUp() {
     mNameInput->setTranslatesAutoresizingMaskIntoConstraints(false);
     mNameInput->setTextAlignment(ui::TextAlignment::left);
     mNameInput->setFont(nameFont());
+    mNameInput->setAdjustsFontSizeToFitWidth(true);
+    mNameInput->setMinimumFontSize(NAME_MINIMUM_FONT_SIZE);
     const std::weak_ptr<LibraryCell> weak = std::static_pointer_cast<LibraryCell>(shared_from_this());
     mNameInput->addAction(ui::CONTROL_EVENT_EDITING_DID_END, [weak](ui::Control&) {
         if (const auto self = weak.lock()) self->onNameChanged();

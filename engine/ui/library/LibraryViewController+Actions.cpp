@@ -1,5 +1,6 @@
 // LibraryViewController: new projects and clips, the selection toolbar's actions and deletion.
 #include "engine/ui/library/LibraryViewController.hpp"
+#include "engine/ui/library/LibraryViewController+Private.hpp"
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/canvas/Canvas.hpp"
@@ -59,7 +60,6 @@ std::optional<VideoClipHandle> videoHandle(const Project& project, const GUID& i
 
 }  // namespace
 
-// The action that puts a library item into the open clip, none for kinds that go in no clip.
 std::optional<InsertResourceAction> insertActionFor(const LibraryResourceHandle& handle, const Project* project) {
     if (handle.kind == LibraryResourceHandle::Kind::animation)
         return InsertResourceAction{"action.insert_symbol", AnimationClipHandle{handle.id}};

@@ -1,4 +1,5 @@
 #include "engine/ui/library/LibraryViewController.hpp"
+#include "engine/ui/library/LibraryViewController+Private.hpp"
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/Theme+Colors.hpp"
@@ -921,10 +922,11 @@ void LibraryViewController::collectionViewProDidTap(CollectionViewPro& collectio
             if (d) d->didSelect(*this, handle);
             return;
         }
-        // Into the open clip: a clip as a symbol; then the library closes in every case.
-        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
-            editor && handle.kind == LibraryResourceHandle::Kind::animation)
-            insertResource(*editor, InsertResourceAction{"action.insert_symbol", AnimationClipHandle{handle.id}});
+        // Into the open clip: a clip or a video as a symbol, a sound on an audio layer; then the
+        // library closes in every case.
+        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
+            if (const std::optional<InsertResourceAction> action = insertActionFor(handle, mProject.get()))
+                insertResource(*editor, *action);
         ui::ViewController::dismiss(true);
         return;
     }

@@ -183,6 +183,9 @@ void ProjectsViewController::showCorruptionMenu(const GUID& projectId) {
                      [weak, projectId](const ui::AlertAction&) {
                          if (const auto self = weak.lock()) self->restoreFromBackup(projectId);
                      }});
+    menu->addAction({localized("export"), ui::AlertActionStyle::default_, [weak, projectId](const ui::AlertAction&) {
+                         if (const auto self = weak.lock()) self->explainSubmission(projectId);
+                     }});
     menu->addAction({localized("editor.delete"), ui::AlertActionStyle::destructive,
                      [weak, projectId](const ui::AlertAction&) {
                          if (const auto self = weak.lock()) self->deleteCorrupted(projectId);
@@ -209,6 +212,19 @@ void ProjectsViewController::restoreFromBackup(const GUID& projectId) {
             if (const std::shared_ptr<Project> project = self->mEngine->projectManager()->getProject(projectId))
                 self->openProject(project);
         });
+}
+
+void ProjectsViewController::explainSubmission(const GUID& projectId) {
+    auto alert = ui::AlertController::make("", localized("alert.backup.submit_corrupted_project.description"),
+                                           ui::AlertControllerStyle::alert);
+    const std::weak_ptr<ProjectsViewController> weak =
+        std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, [weak, projectId](const ui::AlertAction&) {
+                          const auto self = weak.lock();
+                          if (self && self->mLibraryController) self->mLibraryController->exportProjectFromLibrary(projectId);
+                      }});
+    alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
+    Alert::presentOrNotify(alert, *this, true);
 }
 
 void ProjectsViewController::deleteCorrupted(const GUID& projectId) {

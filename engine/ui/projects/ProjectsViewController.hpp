@@ -71,6 +71,8 @@ private:
                        const std::shared_ptr<ui::ViewController>& progressScreen);
     void showCorruptionMenu(const GUID& projectId);
     void restoreFromBackup(const GUID& projectId);
+    // Says what the export of a damaged project is for; its confirmation exports the package.
+    void explainSubmission(const GUID& projectId);
     void deleteCorrupted(const GUID& projectId);
 
     std::shared_ptr<ScreensEngine> mEngine;
