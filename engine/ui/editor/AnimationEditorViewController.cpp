@@ -139,7 +139,7 @@ void AnimationEditorViewController::reportDamageFoundOnLoad() {
         clip && mClipDamageReported.insert(clip->id()).second)
         found.insert(found.end(), clip->damageFoundOnLoad.begin(), clip->damageFoundOnLoad.end());
     if (found.empty()) return;
-    std::string description = localized("alert.damaged_project.message");
+    std::string description = localized("alert.damaged_project.message") + "\n";
     for (const std::string& what : found) description += "\n" + what;
     Alert::info(localized("alert.damaged_project.title"), std::move(description), std::nullopt, this);
 }
