@@ -123,6 +123,11 @@ const std::filesystem::path& BrushManager::damagedDir() {
     return dir;
 }
 
+void BrushManager::keepDamagedBrushFile(const GUID& brushId, std::string_view reason) {
+    const std::optional<std::filesystem::path> file = brushstore::fileFor(brushesDir(), brushId);
+    if (file && FileIO::fileExists(*file)) brushstore::keepDamagedCopy(*file, "Brushes", reason);
+}
+
 const std::filesystem::path& BrushManager::resetDir() {
     static const std::filesystem::path dir = asFolder(FileIO::appSupportDir()) / "Brushes" / "Reset" / "";
     return dir;

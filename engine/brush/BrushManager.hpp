@@ -13,7 +13,7 @@
 //         Library/brushLibrary         the library file
 //         Textures/<id>.png            the brush textures
 //         Damaged/                     copies of damaged library and collection files, kept before
-//                                      they are replaced
+//                                      they are replaced, and of brush files that do not decode
 //     application support/Brushes/Reset/<id>, updated_brushes.meta    the reset copies
 //     caches/Brushes/BrushThumbnails/<id>.png, BrushTextureThumbnails/<id>.png
 //     temporary/BrushImport/           the brush import's scratch folder
@@ -55,6 +55,9 @@ public:
     static const std::filesystem::path& libraryFile();
     static const std::filesystem::path& texturesDir();
     static const std::filesystem::path& damagedDir();
+    // The brush's file, which does not decode, copied to damagedDir()/Brushes/ (an earlier copy
+    // replaced) and logged; the file itself stays as it is. Nothing for an id with no file.
+    static void keepDamagedBrushFile(const GUID& brushId, std::string_view reason);
     static const std::filesystem::path& resetDir();
     static const std::filesystem::path& updatedBrushesMetaFile();
     static const std::filesystem::path& brushCacheDir();

@@ -1,5 +1,6 @@
 #include "engine/brush/BrushSettingsContainer.hpp"
 
+#include "engine/brush/BrushManager.hpp"
 #include "engine/core/StoredForm.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -88,10 +89,18 @@ Result<std::shared_ptr<BrushSettingsContainer>> BrushSettingsContainer::fromJson
 
 std::shared_ptr<Resource> BrushSettingsLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                                       std::shared_ptr<Resource>, std::optional<int64_t>) {
+    // A brush that does not decode is not had; a copy of its file is kept with the library's
+    // damaged files.
     auto document = Serialization::parseJson(data);
-    if (!document) return nullptr;
+    if (!document) {
+        BrushManager::keepDamagedBrushFile(handle.id(), document.error().message);
+        return nullptr;
+    }
     auto decoded = BrushSettingsContainer::fromJson(*document);
-    if (!decoded) return nullptr;
+    if (!decoded) {
+        BrushManager::keepDamagedBrushFile(handle.id(), decoded.error().message);
+        return nullptr;
+    }
     std::shared_ptr<BrushSettingsContainer> brush = std::move(*decoded);
     if (brush->id() != handle.id()) {
         // The file's name wins: the manager files the brush under it, and its next write stores

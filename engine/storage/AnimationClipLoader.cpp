@@ -407,9 +407,14 @@ ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& ur
     clipProgressUntil(progress, 0.1f);
     auto queue = db::DatabaseQueue::open(url);
     if (!queue) return ClipReadResult::fromReadError(queue.error());
-    // No record is longer than its file, and none is read past the memory cap.
-    const int64_t fileBytes = FileIO::getFileSize(url);
-    const int64_t recordLimit = std::min<int64_t>(fileBytes > 0 ? fileBytes : MAX_RECORD_BYTES, MAX_RECORD_BYTES);
+    // No record is longer than its file (with the journal a rollback may bring back), and none is
+    // read past the memory cap.
+    const auto lengthOf = [](const std::filesystem::path& file) {
+        const Result<fs::FileInfo> info = fs::fileInfo(file);
+        return info ? std::min<uint64_t>(info->byteSize, uint64_t(MAX_RECORD_BYTES)) : uint64_t(0);
+    };
+    const uint64_t fileBytes = lengthOf(url) + lengthOf(SQLiteUtils::journalPath(url));
+    const int64_t recordLimit = fileBytes > 0 ? std::min<int64_t>(int64_t(fileBytes), MAX_RECORD_BYTES) : MAX_RECORD_BYTES;
     auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress, recordLimit); });
     const Status whole = clip ? SQLiteUtils::checkOnOpen(**queue) : Status();
     closeDatabaseConnection(**queue);

@@ -142,9 +142,12 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
     if (completeCommittedSave(*project)) {
         const std::vector<std::filesystem::path> keptAside = removeLeftovers(*project, historyTextures.value());
         if (!keptAside.empty())
-            project->noteDamageFoundOnLoad(std::to_string(keptAside.size()) +
-                                           " texture files that no readable record names were kept in " +
-                                           damagedFolderPath(project->id()).string());
+            project->noteDamageFoundOnLoad(keptAside.size() == 1
+                                               ? "1 texture file that no readable record names was kept in " +
+                                                     damagedFolderPath(project->id()).string()
+                                               : std::to_string(keptAside.size()) +
+                                                     " texture files that no readable record names were kept in " +
+                                                     damagedFolderPath(project->id()).string());
     }
     deleteIfExists(mHistoryDir);
     (void)FileIO::createDirectory(mHistoryDir);

@@ -512,8 +512,13 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
             return failWith(ZipError::failedToAccessFile);
         }
         if (Status synced = fs::syncFolder(root.parent_path()); !synced) {
+            // Not durable: a failure leaves no folder where there was none.
             printLine(synced.error().message);
-            return finishClosed(ZipError::failedToAccessFile);
+            if (Status back = fs::moveItem(root, staging); !back) {
+                printLine(back.error().message);
+                return finishClosed(ZipError::failedToAccessFile);
+            }
+            return failWith(ZipError::failedToAccessFile);
         }
         return finishClosed(std::nullopt);
     }

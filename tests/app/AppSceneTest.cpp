@@ -15,10 +15,14 @@
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/ui/Button.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "tests/testkit/Files.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace pemlark::apptest {
@@ -331,6 +335,56 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
     alerts[2]->actions()[0].handler(alerts[2]->actions()[0]);
     EXPECT_TRUE(library->presentedViewController()) << "the export's progress";
     settle();
+}
+
+// A project read with damage opens all the same and says so once, in one alert over the editor: a
+// texture record that does not decode leaves its file in the package's Damaged folder, a layer
+// record that does not decode leaves an empty layer in its place.
+TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
+    launch();
+    library().loadProjects();
+    const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
+    ASSERT_EQ(installed.size(), 1u);
+    ASSERT_FALSE(installed.front()->scenes().empty());
+    const GUID id = installed.front()->id();
+    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(installed.front()->scenes().front().id, id);
+    app->engine.reset();
+    const std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    std::filesystem::create_directories(package / "Textures");
+    std::ofstream(package / "Textures" / "lost.texture", std::ios::binary) << "pixels no readable record names";
+    (void)librarytest::sqlite(package / "data",
+                              "INSERT INTO res_shared_textures VALUES ('lost', 4, 'lost.texture', 4, 4, 0, 0, 4, 4);");
+    const auto answer = [&](const std::string& query) {
+        std::string text = librarytest::sqlite(clipFile, query);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+        return text;
+    };
+    const std::string layer = answer("SELECT id FROM layers ORDER BY rowid DESC LIMIT 1;");
+    const std::string layerCount = answer("SELECT count(*) FROM layers;");
+    ASSERT_FALSE(layer.empty());
+    (void)librarytest::sqlite(clipFile, "UPDATE layers SET data = x'00ff7b' WHERE id = '" + layer + "';");
+
+    launch();
+    connect();
+    ASSERT_FALSE(library().isCorruptedProject(id));
+    startScreen()->didSelect(id);
+    settle();
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->editor() && editor->editor()->currentClip());
+    const AnimationClip& clip = *editor->editor()->currentClip();
+    EXPECT_EQ(clip.damagedLayers, (std::unordered_set<GUID>{GUID(layer)}));
+    EXPECT_EQ(std::to_string(clip.layers.count()), layerCount) << "every layer is there, the damaged one as a placeholder";
+    EXPECT_FALSE(std::filesystem::exists(package / "Textures" / "lost.texture"));
+    EXPECT_EQ(testkit::fileBytes(ProjectManager::damagedFolderPath(id) / "Textures" / "lost.texture"),
+              "pixels no readable record names");
+    ASSERT_EQ(alerts.size(), 1u) << "told once";
+    EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
+    const std::string message = alerts[0]->message().value_or("");
+    EXPECT_NE(message.find("res_shared_textures"), std::string::npos) << message;
+    EXPECT_NE(message.find(ProjectManager::damagedFolderPath(id).string()), std::string::npos) << message;
+    EXPECT_NE(message.find("\"layers\""), std::string::npos) << message;
+    settle();
+    EXPECT_EQ(alerts.size(), 1u);
 }
 
 }  // namespace pemlark::apptest

@@ -1,6 +1,7 @@
 // Damaged brush and collection documents through every edit of the library: each kind of damage,
 // on a brush and on a collection, through load, rename, duplicate and delete. None ends the
-// program, the resource stays filed under its file's name, and no other file is touched.
+// program, the resource stays filed under its file's name, a brush that does not decode has a copy
+// kept with the library's damaged files, and no other file is touched.
 #include "tests/brush/BrushLibraryTestSupport.hpp"
 
 #include <algorithm>
@@ -187,6 +188,9 @@ TEST_P(DamagedDocumentFixture, NeverEndsTheProgramAndTouchesNoOtherFile) {
     }
     if (!readable) {
         EXPECT_EQ(readAll(damagedFile()), damage().document(which()));
+        if (onBrush)
+            EXPECT_EQ(readAll(BrushManager::damagedDir() / "Brushes" / INK), damage().document(which()))
+                << "a copy of the brush that does not decode is kept";
     }
     EXPECT_EQ(readAll(otherFile()), otherBefore);
     EXPECT_FALSE(std::filesystem::exists(BrushManager::rootBrushesDir() / "ESCAPED"));

@@ -251,21 +251,26 @@ TEST_F(AnimationClipLoaderTest, AnOlderClipDocumentIsConvertedAtItsFirstLoad) {
 }
 
 // A file that cannot be read as a clip loads as none; one whose layer record does not decode loads
-// with a placeholder layer in its place. Either way the file is kept for recovery and left as it is.
+// with a placeholder layer in its place, one whose drawing record does not decode without that
+// drawing. Either way the file is kept for recovery and left as it is.
 TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLayerIsAPlaceholder) {
+    enum class Loads { not_, withPlaceholder, withoutDrawing };  // with a placeholder for layer V, without drawing D
     struct Case {
         const char* label;
         const char* sql;  // run on a good clip database
         const char* text = nullptr;  // else the file's whole text
-        bool loadsWithPlaceholder = false;  // for layer V
+        Loads loads = Loads::not_;
     };
     const Case cases[] = {
         {"a newer version", "UPDATE meta_i SET value = 2 WHERE key = 'v';"},
         {"no version row", "DELETE FROM meta_i;"},
         {"no clip row", "DELETE FROM animationClip;"},
         {"a clip row that does not decode", "UPDATE animationClip SET data = CAST('{\"v\":5}' AS BLOB);"},
-        {"a layer of no kind", "UPDATE layers SET type = 50 WHERE id = 'V';", nullptr, true},
-        {"a layer row that does not decode", "UPDATE layers SET data = CAST('[1' AS BLOB) WHERE id = 'V';", nullptr, true},
+        {"a layer of no kind", "UPDATE layers SET type = 50 WHERE id = 'V';", nullptr, Loads::withPlaceholder},
+        {"a layer row that does not decode", "UPDATE layers SET data = CAST('[1' AS BLOB) WHERE id = 'V';", nullptr,
+         Loads::withPlaceholder},
+        {"a drawing row that does not decode", "UPDATE drawings SET data = CAST('{\"v\"' AS BLOB) WHERE id = 'D';",
+         nullptr, Loads::withoutDrawing},
         {"no layers table", "DROP TABLE layers;"},
         {"an older document that does not decode", nullptr, "{\"v\": 9}"},
         {"an older document of null", nullptr, "null"},
@@ -284,11 +289,16 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
         const std::string stored = clipLoaderBytes(mFile);
         Progress progress;
         const std::shared_ptr<AnimationClip> loaded = AnimationClipLoader::load(mFile, &progress);
-        EXPECT_EQ(loaded != nullptr, c.loadsWithPlaceholder);
+        EXPECT_EQ(loaded != nullptr, c.loads != Loads::not_);
         if (loaded) {
-            EXPECT_EQ(loaded->damagedLayers, (std::unordered_set<GUID>{GUID("V")}));
+            EXPECT_EQ(loaded->damageFoundOnLoad.size(), 1u);
             ASSERT_TRUE(loaded->layers[GUID("V")]);
-            EXPECT_EQ(loaded->layers[GUID("V")]->type(), LayerType::placeholder);
+            const bool placeholder = c.loads == Loads::withPlaceholder;
+            EXPECT_EQ(loaded->damagedLayers,
+                      placeholder ? std::unordered_set<GUID>{GUID("V")} : std::unordered_set<GUID>{});
+            EXPECT_EQ(loaded->layers[GUID("V")]->type() == LayerType::placeholder, placeholder);
+            EXPECT_EQ(loaded->drawings.contains(GUID("D")), placeholder);
+            EXPECT_EQ(loaded->layers.count(), 5) << "every other layer loads";
         }
         EXPECT_TRUE(progress.localRangeStack().empty());
         EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(mFile)));

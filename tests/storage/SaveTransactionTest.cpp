@@ -321,6 +321,9 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
          "film.texture.lost", true},
         {"the record of a layer that is gone", "DELETE FROM res_shared_textures WHERE ownerId = 'paint'",
          "film.texture.0", false},
+        // The database's write version spoilt: it reads but takes no write, so it is recovered
+        // into a fresh file of the rows that read.
+        {"a database recovered into a fresh file", nullptr, "film.texture.lost", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -329,7 +332,10 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
         if (!std::filesystem::exists(texture))
             std::filesystem::copy_file(package() / "Textures" / "film.texture.0", texture);
         const std::string pixels = testkit::fileBytes(texture);
-        (void)librarytest::sqlite(package() / "data", std::string(c.sql) + ";");
+        if (c.sql)
+            (void)librarytest::sqlite(package() / "data", std::string(c.sql) + ";");
+        else
+            testkit::flipByte(package() / "data", 18, 0xff);
 
         for (int open = 0; open < 2; ++open) {
             Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);

@@ -303,45 +303,65 @@ TEST_F(ZipUnpackTest, AFailureLeavesTheDestinationByteForByte) {
     expectUntouched("a file in the way");
 }
 
-// Each file-system call of an unpack into the user's folder fails in turn: the unpack succeeds
-// whole or fails with the destination as it was.
+// Each file-system call of an unpack fails in turn, into the user's folder and into a folder that
+// is not there yet: the unpack succeeds whole or fails with the destination as it was (a folder
+// that was not there is not there after it) and nothing beside it.
 TEST_F(ZipUnpackTest, AFaultAtAnyCallLeavesTheDestinationWholeOrAsItWas) {
     const auto copyOf = dir.path() / "pristine";
     std::filesystem::copy(destination, copyOf, std::filesystem::copy_options::recursive);
-    int64_t calls = 0;
-    {
-        FaultyFileSystem counting(FaultyFileSystem::counting());
-        ASSERT_EQ(Zip::unzip(archive, destination, nullptr), std::nullopt);
-        calls = counting.callsMade();
-    }
-    ASSERT_GT(calls, 10);
-    int failed = 0, touched = 0;
-    for (int64_t n = 0; n < calls; ++n)
-        for (const int error : {EIO, ENOSPC, EROFS}) {
-            SCOPED_TRACE("call " + std::to_string(n) + ": " + std::strerror(error));
-            std::filesystem::remove_all(destination);
-            std::filesystem::copy(copyOf, destination, std::filesystem::copy_options::recursive);
-            std::optional<ZipError> result;
-            ::testing::internal::CaptureStdout();
-            {
-                FaultyFileSystem faulty(FaultyFileSystem::failingCall(n, error));
-                result = Zip::unzip(archive, destination, nullptr);
-            }
-            (void)::testing::internal::GetCapturedStdout();
-            if (result) {
-                ++failed;
-                const testkit::TreeSnapshot now = testkit::snapshotTree(destination);
-                if (now != before) ++touched;
-                EXPECT_TRUE(now == before) << testkit::differences(before, now);
-                EXPECT_EQ(besideOf(destination), (std::vector<std::string>{"out"}));
-            } else {
-                EXPECT_TRUE(readTree(destination) == expectedMerge()) << "unpacked, but not whole";
-            }
+    struct Case {
+        const char* label;
+        std::filesystem::path into;
+        bool there;  // the destination stands before the unpack
+    };
+    const Case cases[] = {{"merged into the user's folder", destination, true},
+                          {"a new folder", dir.path() / "place" / "new", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto reset = [&] {
+            std::filesystem::remove_all(c.into);
+            if (c.there) std::filesystem::copy(copyOf, c.into, std::filesystem::copy_options::recursive);
+        };
+        reset();
+        const testkit::TreeSnapshot start = testkit::snapshotTree(destination);
+        const std::vector<std::string> around = besideOf(c.into);
+        int64_t calls = 0;
+        {
+            FaultyFileSystem counting(FaultyFileSystem::counting());
+            ASSERT_EQ(Zip::unzip(archive, c.into, nullptr), std::nullopt);
+            calls = counting.callsMade();
         }
-    std::printf("a fault at each of %lld calls of an unpack: %d failed, %d of them touched the destination\n",
-                static_cast<long long>(calls), failed, touched);
-    EXPECT_GT(failed, 0);
-    EXPECT_EQ(touched, 0);
+        const Tree whole = readTree(c.into);
+        ASSERT_GT(calls, 10);
+        int failed = 0, touched = 0;
+        for (int64_t n = 0; n < calls; ++n)
+            for (const int error : {EIO, ENOSPC, EROFS}) {
+                SCOPED_TRACE("call " + std::to_string(n) + ": " + std::strerror(error));
+                reset();
+                std::optional<ZipError> result;
+                ::testing::internal::CaptureStdout();
+                {
+                    FaultyFileSystem faulty(FaultyFileSystem::failingCall(n, error));
+                    result = Zip::unzip(archive, c.into, nullptr);
+                }
+                (void)::testing::internal::GetCapturedStdout();
+                if (result) {
+                    ++failed;
+                    const testkit::TreeSnapshot now = testkit::snapshotTree(destination);
+                    const bool changed = now != start || (!c.there && std::filesystem::exists(c.into));
+                    if (changed) ++touched;
+                    EXPECT_TRUE(now == start) << testkit::differences(start, now);
+                    EXPECT_EQ(std::filesystem::exists(c.into), c.there);
+                    EXPECT_EQ(besideOf(c.into), around);
+                } else {
+                    EXPECT_TRUE(readTree(c.into) == whole) << "unpacked, but not whole";
+                }
+            }
+        std::printf("a fault at each of %lld calls of an unpack (%s): %d failed, %d of them touched the destination\n",
+                    static_cast<long long>(calls), c.label, failed, touched);
+        EXPECT_GT(failed, 0);
+        EXPECT_EQ(touched, 0);
+    }
 }
 
 // As root, on a small real disk: an archive larger than the free space is refused before a byte

@@ -405,12 +405,14 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     ASSERT_EQ(test::runShell("unzip -q " + quoted + " -d " + test::shellQuoted(unpacked.string())), 0);
     std::filesystem::path package = ProjectManager::projectFolderPath(id);
     if (package.filename().empty()) package = package.parent_path();
-    // The package leaves out the staging folder of unfinished saves.
-    EXPECT_EQ(test::runShell("diff -r -x .pending " + test::shellQuoted((unpacked / id.text()).string()) + " " +
+    // The package as its last save left it: the save's staging folder is never packed.
+    EXPECT_EQ(test::runShell("diff -r -x " + test::shellQuoted(std::string(ProjectManager::stagingFolderName)) + " " +
+                                 test::shellQuoted((unpacked / id.text()).string()) + " " +
                                  test::shellQuoted(package.string()),
                              &out),
               0)
         << out;
+    EXPECT_FALSE(std::filesystem::exists(unpacked / id.text() / std::string(ProjectManager::stagingFolderName)));
 }
 
 TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {

@@ -7,6 +7,7 @@
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -16,6 +17,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 #include "engine/ui/ScreensEngine.hpp"
@@ -121,6 +123,27 @@ void AnimationEditorViewController::viewDidLoad() {
     edit(AnimationClipHandle{first}, true, std::nullopt, Transform::identity, std::nullopt);
 }
 
+void AnimationEditorViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
+    reportDamageFoundOnLoad();
+}
+
+void AnimationEditorViewController::reportDamageFoundOnLoad() {
+    if (!mProject || !mEditor || !view()->window()) return;
+    std::vector<std::string> found;
+    if (!mProjectDamageReported) {
+        mProjectDamageReported = true;
+        found = mProject->damageFoundOnLoad();
+    }
+    if (const std::shared_ptr<AnimationClip>& clip = mEditor->currentClip();
+        clip && mClipDamageReported.insert(clip->id()).second)
+        found.insert(found.end(), clip->damageFoundOnLoad.begin(), clip->damageFoundOnLoad.end());
+    if (found.empty()) return;
+    std::string description = localized("alert.damaged_project.message") + "\n";
+    for (const std::string& what : found) description += "\n" + what;
+    Alert::info(localized("alert.damaged_project.title"), std::move(description), std::nullopt, this);
+}
+
 void AnimationEditorViewController::autosaveTick() {
     if (ui::Application::state() != ui::ApplicationState::active) return;
     if (mEditor) mEditor->saveUnsavedChanges();
@@ -199,6 +222,7 @@ void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool p
         screen->breadCrumbsView = mBreadCrumbsView;
     mEngine->showBackupNotificationIfNeeded(mProject->id(), *mEditor);
     if (!crumbsHidden) mBreadCrumbsView->refresh();
+    reportDamageFoundOnLoad();
 }
 
 void AnimationEditorViewController::disposeEditor() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pemlark {
@@ -166,12 +167,16 @@ public:
 protected:
     std::shared_ptr<ui::View> loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
 private:
     // The thumbnail refreshed (or the refresh ended): everything after it, once.
     void finishClosing();
     void disposeEditor();
     [[nodiscard]] std::shared_ptr<AnimationEditorViewController> self();
+    // Once the screen is in its window: what the reads of the project and of the open clip found
+    // damaged, in one alert, each told once.
+    void reportDamageFoundOnLoad();
 
     std::shared_ptr<Project> mProject;
     std::shared_ptr<ScreensEngine> mEngine;
@@ -191,6 +196,8 @@ private:
     bool mEditorActive = true;
     bool mClosing = false;
     bool mClosed = false;
+    bool mProjectDamageReported = false;
+    std::unordered_set<GUID> mClipDamageReported;
     int64_t mSettingsRequests = 0;
     int64_t mExportRequests = 0;
     int64_t mLibraryRequests = 0;
