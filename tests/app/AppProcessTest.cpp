@@ -1804,12 +1804,17 @@ std::string colourText(const std::optional<Rgb>& c) {
 
 graphics::Point frameCentre(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
 
+// The process id of the program's window; empty when none shows.
+std::string windowProcess(const std::string& display) {
+    const std::string pid =
+        shellOutput("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth getwindowpid 2>/dev/null | head -n1");
+    return pid.substr(0, pid.find_first_not_of("0123456789"));
+}
+
 // Whether the program's main thread is seen asleep, waiting for work, in one of a second's samples
 // of its state: a main loop that never runs out of work is always running.
 bool mainThreadRests(const std::string& display) {
-    const std::string pid =
-        shellOutput("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth getwindowpid 2>/dev/null | head -n1");
-    const std::string id = pid.substr(0, pid.find_first_not_of("0123456789"));
+    const std::string id = windowProcess(display);
     if (id.empty()) return false;
     for (int sample = 0; sample < 20; ++sample) {
         std::ifstream in("/proc/" + id + "/task/" + id + "/stat");
@@ -1969,8 +1974,9 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
 }
 
 // A freehand lasso dragged with the mouse and closed by a click on its start marker keeps a later
-// brush stroke inside it.
-TEST_F(AppToolsSession, ALassoDraggedAndClosedKeepsABrushStrokeInside) {
+// brush stroke inside it. The drag is made while the program is stopped, as a busy main loop
+// meets it: its moves are read in one turn and keep their own times.
+TEST_F(AppToolsSession, ALassoDraggedWhileTheProgramIsBusyAndClosedKeepsABrushStrokeInside) {
     const auto app = launchInto(makeProject());
     ASSERT_TRUE(app);
     const auto paper = documentOnScreen();
@@ -1983,7 +1989,13 @@ TEST_F(AppToolsSession, ALassoDraggedAndClosedKeepsABrushStrokeInside) {
     const graphics::Point corners[] = {{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r + 4, c.y + 4}};
     std::string moves = pressAt(corners[0]);
     for (size_t i = 1; i < std::size(corners); ++i) moves += stepMoves(corners[i - 1], corners[i], 8, 0.02);
-    ASSERT_TRUE(runOnWindow(display.name(), moves + " mouseup 1"));
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const std::string pid = windowProcess(display.name());
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(test::runShell("kill -STOP " + pid), 0);
+    const bool dragged = runOnWindow(display.name(), moves + " mouseup 1");
+    ASSERT_EQ(test::runShell("kill -CONT " + pid), 0);
+    ASSERT_TRUE(dragged);
     screenshot("lasso-1-open");
     // The area stays open across strokes until a click on its start marker closes it.
     ASSERT_TRUE(clickAt(corners[0]));
