@@ -6,7 +6,7 @@
 //   shifted by half its size, the shifted copy weighing 1 at the edges and 0 in the middle, so
 //   opposite edges meet.
 // - "fill_tool_composite_vertex" / "fill_tool_composite_fragment": the fill tool's composite of a
-//   coverage texture (red channel, texture 0) into the target, steered by the function constants
+//   coverage texture (its alpha, texture 0) into the target, steered by the function constants
 //   of FillToolCompositeConstant; with onlyExpandEdge it writes the grown coverage instead.
 //
 // Varyings: 0-1 texture coordinates (the fill tool's remapped into its coverage texture).
@@ -151,7 +151,7 @@ FillToolSettings fillToolSettings(const FunctionConstantValues& c) {
 
 // The fill tool's passes map target pixels one to one onto coverage texels, so a span walks the
 // texture texel by texel along a row. Its neighbourhood is then read a row at a time: for each
-// dy from -radius to radius, rowFn(dy, row, w) gets the red channel of that row's texels from w
+// dy from -radius to radius, rowFn(dy, row, w) gets the alpha of that row's texels from w
 // before the span's first to w after its last (w = halfWidth(dy), at most radius), and says
 // whether to go on. False, with nothing read, for any other span.
 constexpr int FILL_TOOL_MAX_ROW = MAX_SPAN_LENGTH + 2 * 255;
@@ -169,12 +169,12 @@ bool fillToolRows(const FragmentSpan& s, const Texture& texture, int radius, Hal
         const int w = halfWidth(dy);
         const int length = int(s.count) + 2 * w;
         if (y < 0 || y >= int64_t(th)) {
-            std::fill_n(row[0], length, 0.0f);  // no coverage outside the texture
+            std::fill_n(row[3], length, 0.0f);  // no coverage outside the texture
         } else {
             fillToolCoverageSampler().sampleLine(texture, (float(x0 - w) + 0.5f) / tw, (float(y) + 0.5f) / th, 1 / tw,
                                                  0, size_t(length), planes);
         }
-        if (!rowFn(dy, row[0], w)) break;
+        if (!rowFn(dy, row[3], w)) break;
     }
     return true;
 }
@@ -230,9 +230,9 @@ bool fillToolAverageAlongRows(const FragmentSpan& s, const Texture& texture, int
     return true;
 }
 
-// The coverage of the span: the source's red channel, grown by `expand` texels (the largest
-// value within that distance), or averaged over a box of `blur` texels each side, or over a
-// 3 × 3 tent when antialiased.
+// The coverage of the span: the source's alpha (the fill result is the opaque fill colour where
+// it filled), grown by `expand` texels (the largest value within that distance), or averaged over
+// a box of `blur` texels each side, or over a 3 × 3 tent when antialiased.
 void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const FillToolCompositeUniforms& u,
                       float* coverage) {
     const Texture* texture = s.bindings().texture(0);
@@ -241,7 +241,7 @@ void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const Fi
     const float tv = texture && texture->height() > 0 ? 1.0f / float(texture->height()) : 0;
     const SamplerState& sampler = fillToolCoverageSampler();
     toolPassSample(s, 0, sampler, 0, 0, sample);
-    std::copy_n(sample[0], s.count, coverage);
+    std::copy_n(sample[3], s.count, coverage);
     if ((f.expandEdge || f.onlyExpandEdge) && u.expandRadius > 0) {
         if (!(texture && texture->hasMemory() && fillToolGrowAlongRows(s, *texture, u.expandRadius, coverage))) {
             const int e = u.expandRadius;
@@ -250,7 +250,7 @@ void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const Fi
                     if ((dx == 0 && dy == 0) || dx * dx + dy * dy > e * e) continue;
                     if (std::all_of(coverage, coverage + s.count, [](float c) { return c >= 1; })) return;
                     toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
-                    for (uint32_t i = 0; i < s.count; ++i) coverage[i] = std::max(coverage[i], sample[0][i]);
+                    for (uint32_t i = 0; i < s.count; ++i) coverage[i] = std::max(coverage[i], sample[3][i]);
                 }
         }
         return;
@@ -266,7 +266,7 @@ void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const Fi
         for (int dx = -radius; dx <= radius; ++dx) {
             const float w = f.blurEdge ? 1.0f : float((2 - std::abs(dx)) * (2 - std::abs(dy)));
             toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
-            for (uint32_t i = 0; i < s.count; ++i) coverage[i] += sample[0][i] * w;
+            for (uint32_t i = 0; i < s.count; ++i) coverage[i] += sample[3][i] * w;
             total += w;
         }
     for (uint32_t i = 0; i < s.count; ++i) coverage[i] /= total;

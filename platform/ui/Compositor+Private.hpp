@@ -95,6 +95,9 @@ struct Layer::Composite {
 
     // The GPU view's presentation last composed.
     uint64_t presentedCount = 0;
+    // The GPU view's presentation last marked for composing: a layer that is not drawn (hidden,
+    // or under a hidden view) is marked once per new picture, not at every composition.
+    uint64_t noticedCount = 0;
 
     // Set on the root layer of a window: its compositor.
     Compositor* host = nullptr;

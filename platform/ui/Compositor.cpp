@@ -1004,7 +1004,9 @@ std::vector<DamageRect> Compositor::compose(double time) {
         auto layer = w.lock();
         if (!layer || &rootOf(*layer) != &mRoot) continue;
         const auto pixels = layer->externalPixels();
-        if (pixels && pixels->generation != layer->composite().presentedCount) {
+        if (pixels && pixels->generation != layer->composite().presentedCount &&
+            pixels->generation != layer->composite().noticedCount) {
+            layer->composite().noticedCount = pixels->generation;
             layer->composite().flags |= Flag::CONTENT;
             layer->composite().contentDamage = layer->bounds();
             markAncestors(*layer);

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 #ifdef PEMLARK_HAVE_XINPUT2
 #include <X11/Xlib.h>
@@ -152,6 +153,13 @@ struct InteractiveWindow::Sdl {
     bool direct = false;             // the surface's pixels are the compositor's format
     double scale = 1;                // pixels per point
     double clockOffset = 0;  // media time minus SDL's tick seconds
+    // SDL stamps an event with its own clock as it reads it, so the pointer events read in one
+    // turn after a busy one share a time. The X server's time of the pointer event SDL reports
+    // next, taken from the window system's event just before it; and the server's clock in SDL's
+    // tick seconds (its offset fixed at the first such event, lowered only while no button is
+    // held, so that one drag's times keep their spacing).
+    std::optional<uint32_t> pointerServerTime;
+    std::optional<double> serverClockOffset;
     uint32_t wakeEvent = 0;  // the event type that wakes the idle wait
     // The modifiers of the last key event handled: a wheel turned with Ctrl held reads them in
     // the order the events came, where SDL's own state may already be past a later release.
@@ -203,9 +211,20 @@ struct InteractiveWindow::Sdl {
 
     [[nodiscard]] double seconds(uint32_t ticks) const { return ticks / 1000.0 + clockOffset; }
 
-    [[nodiscard]] TouchSample mouseSample(double x, double y, uint32_t ticks) const {
+    // The pointer event's time: the server's when the window system gave it, else SDL's.
+    [[nodiscard]] double pointerSeconds(uint32_t ticks) {
+        const std::optional<uint32_t> server = std::exchange(pointerServerTime, std::nullopt);
+        if (!server) return seconds(ticks);
+        const double read = ticks / 1000.0 - *server / 1000.0;
+        if (!serverClockOffset || (read < *serverClockOffset && !pointers.isDown(MOUSE_POINTER) &&
+                                   !pointers.isDown(MOUSE_SECONDARY_POINTER)))
+            serverClockOffset = read;
+        return *server / 1000.0 + *serverClockOffset + clockOffset;
+    }
+
+    [[nodiscard]] TouchSample mouseSample(double x, double y, uint32_t ticks) {
         TouchSample s;
-        s.timestamp = seconds(ticks);
+        s.timestamp = pointerSeconds(ticks);
         s.preciseLocation = {x / scale, y / scale};
         s.type = TouchType::pencil;
         s.force = stylus.pressure.value_or(1);
@@ -223,6 +242,8 @@ struct InteractiveWindow::Sdl {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        // The server's times of pointer events come with the window system's events.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         display = XOpenDisplay(nullptr);
         if (!display) return;
         int event = 0, error = 0, major = 2, minor = 0;
@@ -585,6 +606,16 @@ void InteractiveWindow::handle(const void* raw) {
     Sdl& sdl = *mSdl;
     switch (e.type) {
     case SDL_QUIT: close(); break;
+#ifdef PEMLARK_HAVE_XINPUT2
+    case SDL_SYSWMEVENT:
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
+            const XEvent& x = e.syswm.msg->msg.x11.event;
+            if (x.type == MotionNotify) sdl.pointerServerTime = uint32_t(x.xmotion.time);
+            else if (x.type == ButtonPress || x.type == ButtonRelease) sdl.pointerServerTime = uint32_t(x.xbutton.time);
+            else sdl.pointerServerTime.reset();
+        }
+        break;
+#endif
     case SDL_AUDIODEVICEREMOVED: media::audioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {

@@ -223,6 +223,33 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
     }
 }
 
+// A drag made while the window reads no events (a busy main loop) is read in one turn: its samples
+// keep the times the server gave its moves, 50 ms apart, instead of the one time of their reading.
+TEST(InteractiveWindow, ADragReadInOneTurnKeepsTheTimesOfItsMoves) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto opened = InteractiveWindow::open({"batch test", {300, 200}, false});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+    auto recorder = std::make_shared<StrokeRecorder>(graphics::Rect{{0, 0}, {300, 200}});
+    window.window()->addSubview(recorder);
+    for (int i = 0; i < 5; ++i) window.turn(0.02);
+    const std::string id = std::to_string(window.nativeWindowId());
+    std::string command = "xdotool mousemove --sync --window " + id + " 40 100 mousedown 1";
+    for (int i = 1; i <= 6; ++i) command += " sleep 0.05 mousemove --window " + id + " " + std::to_string(40 + 30 * i) + " 100";
+    std::string output;
+    ASSERT_EQ(pemlark::test::runShell(command + " mouseup 1", &output), 0) << output;
+    for (int i = 0; i < 100 && recorder->phases.find('e') == std::string::npos; ++i) window.turn(0.01);
+    ASSERT_EQ(recorder->phases, "bme");
+    ASSERT_GE(recorder->samples.size(), 7u);
+    const std::vector<TouchSample>& s = recorder->samples;
+    for (size_t i = 1; i < s.size(); ++i) EXPECT_GE(s[i].timestamp, s[i - 1].timestamp);
+    EXPECT_GE(s.back().timestamp - s.front().timestamp, 0.25) << "six moves 50 ms apart";
+}
+
 TEST(InteractiveWindow, DensityComesFromGdkScaleElseXftDpiElseOne) {
     struct Case {
         const char* gdk;

@@ -2,6 +2,8 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Texture.hpp"
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/MediaTime.hpp"
 #include "platform/ui/MetalView.hpp"
 #include "platform/ui/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -162,6 +164,34 @@ TEST_F(UiMetalView, DrawsAtRefreshesWhenUnpausedOrAskedToDisplay) {
     view->removeFromSuperview();
     refresh(2);
     EXPECT_EQ(delegate->draws, 7) << "no refreshes outside a window";
+}
+
+// A picture presented while an ancestor is hidden is never drawn: the compositor asks once for a
+// composition for it, not at every composition (which spun the main loop), and shows it when the
+// ancestor shows.
+TEST_F(UiMetalView, APictureUnderAHiddenViewAsksForOneCompositionAndShowsWithTheView) {
+    auto box = std::make_shared<View>(graphics::Rect{{0, 0}, {20, 10}});
+    window->addSubview(box);
+    box->addSubview(view);
+    view->draw();
+    window->update();
+    box->setHidden(true);
+    window->update();
+    Compositor& compositor = window->compositor();
+    int asks = 0;
+    compositor.setChangeHandler([&] { ++asks; });
+    delegate->bgra = {0, 255, 0, 255};
+    view->draw();
+    for (int i = 0; i < 4; ++i) (void)compositor.compose(mediaTime());
+    EXPECT_LE(asks, 1) << "compositions asked for by one hidden picture";
+    const auto green = [&](int x, int y) {
+        const image::Image shot = compositor.image();
+        return int(shot.pixels[size_t((y * shot.width + x) * 4 + 1)]);
+    };
+    EXPECT_EQ(green(10, 10), 0) << "hidden";
+    box->setHidden(false);
+    (void)compositor.compose(mediaTime());
+    EXPECT_EQ(green(10, 10), 255) << "the new picture shows with its view";
 }
 
 }  // namespace

@@ -126,6 +126,25 @@ TEST_F(FillToolFixture, AFillStaysInsideTheOutlineAndUndoesExactly) {
     EXPECT_EQ(imageOf(layer->id()), after);
 }
 
+// A colour whose channels differ: the fill's coverage must not be read from one of them.
+TEST_F(FillToolFixture, AFillLaysDownTheChosenColourExactly) {
+    const struct {
+        const char* label;
+        FillToolState options;
+    } cases[] = {{"plain", plain()}, {"as a new user finds it", FillToolState{}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto layer = pixelLayer(std::string("art ") + c.label, ring());
+        ed().setColors({RGBColor(Float3{57 / 255.0f, 236 / 255.0f, 12 / 255.0f}), RGBColor(Float3{1, 1, 1})});
+        FillTool& tool = use(layer->id(), c.options);
+        tool.pixelFill(world({30, 30}), true);
+        const LayerImage after = imageOf(layer->id());
+        // Away from the outline, where antialiasing leaves the coverage whole.
+        for (const Int2 p : {Int2{30, 30}, Int2{23, 23}, Int2{57, 47}, Int2{40, 35}})
+            EXPECT_EQ(after.at(p), 0xFF39EC0Cu) << p.x << "," << p.y;
+    }
+}
+
 TEST_F(FillToolFixture, GapClosingKeepsTheFillFromLeakingThroughAGap) {
     struct Case {
         const char* label;

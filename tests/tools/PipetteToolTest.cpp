@@ -194,6 +194,29 @@ TEST_F(PipetteToolFixture, StartsAtTheCanvasCentreAndTheLoupeFollowsTheFingersMo
     expectPicked(ed().colors().primary, columnColor(0), "the edge colour");
 }
 
+// A mouse or pen press picks under itself and its drag carries the loupe with it; a finger's
+// press far from the loupe leaves it where it was.
+TEST_F(PipetteToolFixture, APointersPressPicksUnderItselfAndAFingersDoesNot) {
+    PipetteTool& tool = select();
+    const auto pixelX = [&] { return int64_t((canvas->worldToCanvas() * tool.getPipetteWorldPosition()).x); };
+    const int64_t start = pixelX();
+    const Float2 press = canvas->canvasToScreen() * Float2{12.5f, 30.5f};
+    tool.dragged(DRAG_BEGAN, press, false);
+    EXPECT_EQ(pixelX(), start) << "a finger moves the loupe only by its movement";
+    tool.dragged(DRAG_ENDED, press, false);
+
+    tool.dragged(DRAG_BEGAN, press, true);
+    EXPECT_EQ(pixelX(), 12);
+    expectPicked(ed().colors().primary, columnColor(12), "the colour under the press");
+    step(0.05);
+    const Float2 along = canvas->canvasToScreen() * Float2{30.5f, 30.5f};
+    tool.dragged(DRAG_CHANGED, along, true);
+    EXPECT_EQ(pixelX(), 30) << "the loupe stays under the pointer";
+    step(0.05);
+    tool.dragged(DRAG_ENDED, along, true);
+    expectPicked(ed().colors().primary, columnColor(30), "the colour where the pointer let go");
+}
+
 TEST_F(PipetteToolFixture, TheDragSettlesWhereTheFingerLastRested) {
     PipetteTool& tool = select();
     const Float2 oneColumn = canvas->canvasToScreen() * Float2{10, 0} - canvas->canvasToScreen() * Float2{0, 0};

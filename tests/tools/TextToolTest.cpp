@@ -779,12 +779,20 @@ TEST_F(TextToolFixture, ATapCreatesSelectsOrReachesTextLayers) {
     auto paint = pixelLayer("ink");
     editor().selectDrawingLayer(GUID("ink"));
     TextTool& tool = textTool(std::nullopt);
+    // Whatever the brush colour, a new text layer starts with the text layer's own colours
+    // (opaque black fill and outline), which the colour panel then edits.
+    Editor::Colors green = ed().colors();
+    green.primary = RGBColor(0.2f, 0.9f, 0.1f);
+    ed().setColors(green);
     const size_t steps = history().undoStack().size();
     const Float2 at{40, 30};
     tool.handleTap(at);
     ed().refresh();
     const std::shared_ptr<TextLayer> made = std::dynamic_pointer_cast<TextLayer>(tool.selectedLayer());
     ASSERT_TRUE(made);
+    EXPECT_EQ(made->color, RGBAColor(0, 0, 0, 1));
+    EXPECT_EQ(made->strokeColor, RGBAColor(0, 0, 0, 1));
+    EXPECT_EQ(ed().colorSelectionDelegate()->getPrimaryColor().rgba, made->color) << "the panel is bound to the new layer";
     EXPECT_NE(made->id(), GUID("words"));
     EXPECT_EQ(history().undoStack().size(), steps + 1);
     Canvas& c = *ed().canvas();

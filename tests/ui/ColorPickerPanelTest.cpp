@@ -11,6 +11,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/render/RenderTimer.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -471,6 +472,28 @@ TEST_F(ColorPickerPanelTest, ADragOnTheSquareIsOneUndoStepOfAPathLayer) {
     EXPECT_NE(*stroke, RGBAColor(1, 0, 0, 1));
     ed().undo();
     EXPECT_EQ(layer->strokeColor, Fill::color(RGBAColor(1, 0, 0, 1)));
+}
+
+// The wheel hidden behind the values tab has no drawable: its render timer sleeps rather than
+// retrying at every refresh, and the size it gets with its tab wakes it to draw.
+TEST_F(ColorPickerPanelTest, AHiddenWheelSleepsUntilItsTabGivesItASize) {
+    auto p = make(false);
+    p->setCurrentTab(Tab::values);
+    p->currentTabDidChange();
+    show(p, {400, 718});
+    wait(0.1);
+    const auto wheel = p->wheelColorPickerView();
+    ASSERT_TRUE(wheel);
+    const graphics::Size size = wheel->triangleView()->drawableSize();
+    ASSERT_FALSE(size.width >= 1 && size.height >= 1) << "collapsed with its tab";
+    EXPECT_FALSE(wheel->renderTimer()->canFire()) << "asleep while hidden";
+    EXPECT_EQ(wheel->drawCount(), 0);
+    p->tabButtons()[size_t(Tab::wheel)]->press();
+    ASSERT_TRUE(waitUntil([&] {
+        panelWindow->update();
+        return wheel->drawCount() > 0;
+    })) << "the wheel draws once its tab shows";
+    EXPECT_FALSE(wheel->renderTimer()->canFire()) << "idle once drawn";
 }
 
 // MARK: Palettes and closing

@@ -13,6 +13,8 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/MediaTime.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,37 @@ TEST_F(LayersViewTest, TheQuickActionFlipsItsValueAndShowsItsState) {
     EXPECT_EQ(row->quickActionButton()->tintColor(), theme::colors().foreground_50);
     row->setQuickAction(std::nullopt);
     EXPECT_TRUE(row->quickActionWrapper()->isHidden());
+}
+
+// Clicks on the selected row: on its eye the visibility alone changes; beside it the row opens
+// its menu.
+TEST_F(LayersViewTest, AClickOnTheEyeOfTheSelectedRowOnlyTogglesIt) {
+    auto& view = *list->collectionView();
+    list->collectionViewProDidTap(view, *cell("A"));
+    ASSERT_EQ(view.primarySelection(), GUID("A"));
+    const auto row = cell("A");
+    bool visible = true;
+    std::vector<bool> told;
+    row->setQuickAction(LayerCell::QuickActionToggle{Icon::layer_controls_visibility_on.image(),
+                                                     Icon::layer_controls_visibility_off.image(),
+                                                     [&](bool v) { told.push_back(v), visible = v; }, [&] { return visible; }});
+    window->update();
+    const auto centreOf = [&](const ui::View& v) {
+        return v.convertToView(graphics::Point{v.bounds().width() / 2, v.bounds().height() / 2}, nullptr);
+    };
+    double time = ui::mediaTime();
+    host->log.clear();
+    ui::test::sendClick(*window, 1, centreOf(*row->quickActionButton()), time += 1);
+    wait(0.5);
+    window->update();
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_TRUE(host->log.empty()) << host->log.front();
+
+    ui::test::sendClick(*window, 2, centreOf(*row->primaryThumbnail().button()), time += 1);
+    wait(0.5);
+    window->update();
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_EQ(host->log, (std::vector<std::string>{"property - of A only", "actions A"}));
 }
 
 TEST_F(LayersViewTest, ATypeIndicatorIsSmallRoundAndFollowsTheSelection) {

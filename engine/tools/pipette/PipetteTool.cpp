@@ -14,6 +14,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/tools/ColorPickerPanel.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/Touch.hpp"
 #include "platform/ui/View.hpp"
 
 #include <algorithm>
@@ -127,14 +128,21 @@ void PipetteTool::recognizerDragged(ui::GestureRecognizer& recognizer) {
     Canvas* c = canvas();
     if (!c) return;
     const graphics::Point p = recognizer.location(c->view().get());
-    dragged(continuousInputState(recognizer.state()), Float2{float(p.x), float(p.y)});
+    const ui::TouchSet& touches = recognizer.touches();
+    const bool pointer = !touches.empty() && (touches.front()->type() == ui::TouchType::pencil ||
+                                              touches.front()->type() == ui::TouchType::indirectPointer);
+    dragged(continuousInputState(recognizer.state()), Float2{float(p.x), float(p.y)}, pointer);
 }
 
-void PipetteTool::dragged(ContinuousInputState s, Float2 loc) {
+void PipetteTool::dragged(ContinuousInputState s, Float2 loc, bool pointer) {
     Canvas* c = canvas();
     if (!c) return;
     const double now = ui::mediaTime();
     if (s.isBegan() || mFirstFrameAfterEnteredViaLongPress) {
+        // A pointer's press picks where it lands; a finger moves the loupe from where it was, so
+        // that it does not hide the colour it picks.
+        if (pointer && !mFirstFrameAfterEnteredViaLongPress)
+            mPipetteWorldPos = clampToCanvas((c->canvasToScreen() * c->worldToCanvas()).inverted() * loc);
         mLastDragScreenPosition = loc;
         mFirstFrameAfterEnteredViaLongPress = false;
         mLastDragTime = now;

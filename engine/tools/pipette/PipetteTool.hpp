@@ -65,8 +65,9 @@ public:
     void endEditing(Canvas& canvas) override;
     [[nodiscard]] std::vector<ToolControls> createControls() override { return {ToolControls{}}; }
 
-    // One drag event (also of the canvas's long press) at a canvas-view location.
-    void dragged(ContinuousInputState state, Float2 location);
+    // One drag event (also of the canvas's long press) at a canvas-view location; the press of a
+    // pointer (mouse or pen) first puts the loupe under it.
+    void dragged(ContinuousInputState state, Float2 location, bool pointer = false);
     // Leaves the pipette and shows the colour panel's colour again.
     void tapped();
 

@@ -32,7 +32,8 @@ std::shared_ptr<ClassicColorPickerView> ClassicColorPickerView::make(graphics::R
     // Asleep while nothing is to be drawn: an open idle picker wakes no loop turn.
     view->mRenderTimer->setIdleCondition([weak] {
         const auto self = weak.lock();
-        return !self || !self->mNeedsRerender || self->engine.expired() || self->delegate.expired();
+        return !self || !self->mNeedsRerender || self->mWaitingForSize || self->engine.expired() ||
+               self->delegate.expired();
     });
     view->mHueSlider->connect(history);
     view->mHueSlider->onValueChanged = [weak](const ContinuousValue<float>& v) {
@@ -119,14 +120,21 @@ std::shared_ptr<ui::View> ClassicColorPickerView::hitTest(graphics::Point p, con
 }
 
 // A new size needs a new picture: the last one would be shown stretched.
-void ClassicColorPickerView::drawableSizeWillChange(ui::MetalView&, graphics::Size) { setNeedsRerender(); }
+void ClassicColorPickerView::drawableSizeWillChange(ui::MetalView&, graphics::Size size) {
+    mWaitingForSize = !(size.width >= 1 && size.height >= 1);
+    setNeedsRerender();
+}
 
 void ClassicColorPickerView::draw(ui::MetalView& view) {
     const auto owner = delegate.lock();
     if (!owner || engine.expired()) return;
     const std::shared_ptr<ui::Drawable> drawable = view.currentDrawable();
-    // No drawable now (an empty size, or all in flight): the flag stays and the next tick retries.
-    if (!drawable || !drawable->texture()) return;
+    // No drawable now: all in flight, and the next tick retries; or an empty size, and the next
+    // size wakes the timer (retrying every tick would never end while the page is hidden).
+    if (!drawable || !drawable->texture()) {
+        mWaitingForSize = !(view.drawableSize().width >= 1 && view.drawableSize().height >= 1);
+        return;
+    }
     const RGBColor hue = HSVColor(owner->getCurrentHSVColor().h(), 1, 1).toRGB();
     auto commandBuffer = GraphicsDevice::shared().makeCommandBuffer();
     colorpicker::encodeSquare(*commandBuffer, drawable->texture(), hue);

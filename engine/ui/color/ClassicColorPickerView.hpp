@@ -66,6 +66,9 @@ private:
     std::shared_ptr<RenderTimer> mRenderTimer;
     std::optional<HSVColor> mLastRenderedColor;
     bool mNeedsRerender = true;
+    // The last draw found no drawable size (hidden, laid out empty): the timer sleeps until a
+    // new size comes.
+    bool mWaitingForSize = false;
     int64_t mDrawCount = 0;
 };
 

@@ -252,6 +252,7 @@ std::shared_ptr<ColorPaletteView> ColorPaletteView::make(graphics::Rect frame) {
     c.dropDelegate = weak;
     c.registerCell(CELL_ID, [weak] {
         auto cell = std::make_shared<ColorSwatchCell>();
+        cell->setUp();  // its tap recogniser: a tap chooses the swatch
         std::weak_ptr<ColorSwatchCell> weakCell = cell;
         cell->longPress = std::make_shared<LongPressGestureRecognizer>([weakCell](LongPressGestureRecognizer& rec) {
             const auto self = weakCell.lock();

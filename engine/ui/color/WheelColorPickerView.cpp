@@ -117,7 +117,8 @@ std::shared_ptr<WheelColorPickerView> WheelColorPickerView::make(graphics::Rect 
     });
     view->mRenderTimer->setIdleCondition([weak] {
         const auto self = weak.lock();
-        return !self || !self->mNeedsRerender || self->engine.expired() || self->delegate.expired();
+        return !self || !self->mNeedsRerender || self->mWaitingForSize || self->engine.expired() ||
+               self->delegate.expired();
     });
     view->mTriangleRec = immediatePress([weak](LongPressGestureRecognizer& rec) {
         if (const auto self = weak.lock()) self->touched(rec);
@@ -199,13 +200,20 @@ std::shared_ptr<ui::View> WheelColorPickerView::hitTest(graphics::Point p, const
     return ui::View::hitTest(p, event);
 }
 
-void WheelColorPickerView::drawableSizeWillChange(ui::MetalView&, graphics::Size) { setNeedsRerender(); }
+void WheelColorPickerView::drawableSizeWillChange(ui::MetalView&, graphics::Size size) {
+    mWaitingForSize = !(size.width >= 1 && size.height >= 1);
+    setNeedsRerender();
+}
 
 void WheelColorPickerView::draw(ui::MetalView& view) {
     const auto owner = delegate.lock();
     if (!owner || engine.expired()) return;
     const std::shared_ptr<ui::Drawable> drawable = view.currentDrawable();
-    if (!drawable || !drawable->texture()) return;
+    // All in flight: the next tick retries. An empty size: the next size wakes the timer.
+    if (!drawable || !drawable->texture()) {
+        mWaitingForSize = !(view.drawableSize().width >= 1 && view.drawableSize().height >= 1);
+        return;
+    }
     const RGBColor hue = HSVColor(owner->getCurrentHSVColor().h(), 1, 1).toRGB();
     auto commandBuffer = GraphicsDevice::shared().makeCommandBuffer();
     colorpicker::encodeTriangle(*commandBuffer, drawable->texture(), hue, mMsaa);

@@ -94,6 +94,9 @@ private:
     std::shared_ptr<gpu::Texture> mMsaa;
     std::optional<HSVColor> mLastRenderedColor;
     bool mNeedsRerender = true;
+    // The last draw found no drawable size (hidden, laid out empty): the timer sleeps until a
+    // new size comes.
+    bool mWaitingForSize = false;
     int64_t mDrawCount = 0;
 };
 

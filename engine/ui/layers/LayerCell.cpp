@@ -318,6 +318,11 @@ void LayerCell::updateQuickActionVisibility() {
     setNeedsLayout();
 }
 
+bool LayerCell::isOnQuickAction(graphics::Point p) const {
+    if (!mQuickAction || mQuickActionWrapper->isHidden() || mQuickActionButton->isHidden()) return false;
+    return mQuickActionButton->pointInside(mQuickActionButton->convertFromView(p, this), nullptr);
+}
+
 void LayerCell::refreshQuickActionButton() {
     if (!mQuickAction) return;
     const bool v = mQuickAction->value ? mQuickAction->value() : false;

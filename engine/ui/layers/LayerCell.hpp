@@ -109,6 +109,9 @@ public:
     [[nodiscard]] const std::optional<QuickActionToggle>& quickAction() const { return mQuickAction; }
     void setQuickAction(std::optional<QuickActionToggle> toggle);
     void updateQuickActionVisibility();
+    // Whether a point of the cell lies on the shown quick-action button: a tap there is the
+    // button's alone.
+    [[nodiscard]] bool isOnQuickAction(graphics::Point p) const;
     void setCornerRadius(double radius);
     ui::Color defaultCellColor;
     [[nodiscard]] const std::shared_ptr<DisclosureTriangleView>& disclosureArrow() const { return mDisclosure; }

@@ -243,6 +243,8 @@ graphics::Size LayersView::sizeForItem(PMIndexPath indexPath) {
 void LayersView::collectionViewProDidTap(CollectionViewPro& view, CollectionViewProCell& cell) {
     const auto d = delegate.lock();
     if (!d) return;
+    // The eye toggles on its own: the row neither selects nor opens its menu.
+    if (const auto at = cell.getTapLocation(); at && static_cast<LayerCell&>(cell).isOnQuickAction(*at)) return;
     d->layersViewSelect(*this, std::nullopt, cell.id, true);
     if (view.primarySelection() == cell.id) {
         if (const auto id = nodeId(cell.indexPath.item)) d->presentLayerActions(*this, static_cast<LayerCell&>(cell), *id);
