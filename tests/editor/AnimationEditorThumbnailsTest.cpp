@@ -1,6 +1,7 @@
 // The open clip's editor and the engine's thumbnail manager: the editor registers itself, an edit
 // and its undo reach the layer and drawing thumbnails on screen within a second of display
-// refreshes, and leaving the clip releases them.
+// refreshes, leaving the clip releases them, and the project's thumbnail rendered after the
+// manager forgot the editor (as leaving the project renders it) shows the pixel layers.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/render/Renderer.hpp"
@@ -110,6 +111,41 @@ TEST_F(AnimationEditorThumbnailsTest, AnEditAndItsUndoReachTheThumbnailsOnScreen
     EXPECT_TRUE(m.drawingThumbnails.activeThumbnails.empty());
     open();
     EXPECT_TRUE(m.animationEditor()) << "the next editor registers again";
+}
+
+TEST_F(AnimationEditorThumbnailsTest, TheProjectThumbnailRenderedAfterTheEditorLetGoShowsThePixelLayers) {
+    const IntRect area{0, 0, 64, 48};
+    painted(*drawing, "ink", 5, area);
+    ed().setNeedsRefresh(RefreshFlags::addLayer);
+    ed().refresh();
+    const LayerImage ink = imageOf(GUID("ink"));
+    ThumbnailManager& m = thumbnails();
+    m.cancelAndReleaseAll();
+    ASSERT_FALSE(m.animationEditor());
+
+    ThumbnailImage picture;
+    int updates = 0;
+    const ClipThumbnailHandle key = ClipThumbnail::handle(clip().id(), project->id());
+    m.clipThumbnails.requestThumbnail(
+        key,
+        [&](const ThumbnailManager::ClipThumbnails::Update& u) {
+            ++updates;
+            picture = u.thumbnail->image();
+        },
+        m);
+    std::erase(m.clipThumbnails.thumbnailsToCheckForRefresh, key);
+    const dispatch::MainTask refresh = m.updateClipThumbnail(key);
+    ASSERT_TRUE(testkit::drainUntil([&] { return refresh.isDone(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(updates, 1);
+    ASSERT_TRUE(picture);
+    // The 128 × 96 canvas fills the picture's 600 pixels: the layer's pixel at (16, 24) lands at
+    // (75, 112) or so, where the layer's colour shows instead of the white background.
+    const double scale = double(picture->width()) / 128;
+    const std::array<int, 4> shown = texel(picture, int64_t(16 * scale), int64_t(24 * scale));
+    const uint32_t expected = ink.at({16, 24});
+    const std::array<int, 4> colour{int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF), 255};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(shown[i], colour[i], 40) << "channel " << i;
+    EXPECT_NE(shown, THUMBNAIL_WHITE_TEXEL);
 }
 
 }  // namespace
