@@ -302,10 +302,31 @@ protected:
     [[nodiscard]] std::map<std::string, const char*> environment() const {
         return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};
     }
+    // Where the screenshots go.
+    static std::filesystem::path screenDir() {
+        const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
+        return keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+    }
+    // How many pixels of the frame in the screenshot are dark (every channel below 80), as ink
+    // is and an empty thumbnail's light checkers and white are not; -1 for a file that does not
+    // decode.
+    static long darkPixels(const std::filesystem::path& png, const std::array<long, 4>& frame) {
+        std::ifstream in(png, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return -1;
+        long dark = 0;
+        for (long y = std::max(frame[1], 0L); y < std::min(frame[1] + frame[3], long(picture->height)); ++y)
+            for (long x = std::max(frame[0], 0L); x < std::min(frame[0] + frame[2], long(picture->width)); ++x) {
+                const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
+                if (std::to_integer<int>(px[0]) < 80 && std::to_integer<int>(px[1]) < 80 && std::to_integer<int>(px[2]) < 80)
+                    ++dark;
+            }
+        return dark;
+    }
     // The screen as it is now, as a PNG named name (ImageMagick's import).
     void screenshot(const std::string& name) const {
-        const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
-        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+        const std::filesystem::path dir = screenDir();
         std::filesystem::create_directories(dir);
         const std::string file = (dir / (name + ".png")).string();
         // The window at the screen's corner, its transitions over (a screenshot only: no
@@ -739,6 +760,91 @@ TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAnd
     ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
         << "the panel slid out";
     screenshot("editor-panels-4-closed-again");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// A new user's first strokes on a new project: the layer's row, the timeline cell of its drawing
+// and, back on the start screen, the project's card show the ink, where an empty cell has none.
+TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard) {
+    engine.reset();
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto click = [&](const std::string& id) {
+        ASSERT_TRUE(waitForView(uiMap, id)) << id;
+        ASSERT_TRUE(waitForSettledMap(uiMap)) << id;
+        const auto frame = waitForView(uiMap, id);
+        ASSERT_TRUE(frame && clickCentre(display.name(), *frame)) << id;
+    };
+    // Screenshots until the frame holds enough ink (dark pixels), each kept as name-<n>.png; how
+    // many ink pixels the last one held.
+    int shot = 0;
+    const auto inkShownIn = [&](const std::string& name, const std::array<long, 4>& frame, long enough) {
+        long ink = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            const std::string file = name + "-" + std::to_string(++shot);
+            screenshot(file);
+            ink = darkPixels(screenDir() / (file + ".png"), frame);
+        } while (ink < enough && std::chrono::steady_clock::now() < deadline);
+        return ink;
+    };
+
+    click("library/toolbar/general/add");
+    click("project_config/create");
+    ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the new project opened with its tools";
+    click("timeline.expand");
+    click("editor/layers");
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto canvas = waitForView(uiMap, "editor/canvas");
+    ASSERT_TRUE(canvas);
+    // A zigzag of the brush across the middle of the canvas.
+    const double cx = double((*canvas)[0] + (*canvas)[2] / 2), cy = double((*canvas)[1] + (*canvas)[3] / 2);
+    ASSERT_TRUE(runOnWindow(display.name(), pressAt({cx - 90, cy - 25}) + stepMoves({cx - 90, cy - 25}, {cx - 30, cy + 25}, 12, 0.02) +
+                                                stepMoves({cx - 30, cy + 25}, {cx + 30, cy - 25}, 12, 0.02) +
+                                                stepMoves({cx + 30, cy - 25}, {cx + 90, cy + 25}, 12, 0.02) + " mouseup 1"));
+
+    const auto list = waitForView(uiMap, "editor.layers");
+    ASSERT_TRUE(list);
+    const auto row = waitForRowInside(uiMap, *list);
+    ASSERT_TRUE(row) << "the stroke's layer is listed";
+    // The row's thumbnail: 40 points square, 14 from the row's left and 5 from its top; its
+    // inside, whose empty checkers hold no dark pixel.
+    const std::array<long, 4> thumbnail{(*row)[0] + 16, (*row)[1] + 7, 36, 36};
+    EXPECT_GE(inkShownIn("thumbnails-session-layer-row", thumbnail, 8), 8) << "the row's thumbnail shows the stroke";
+    // The cell of the stroke's drawing in the timeline; the background row's cell is named by its
+    // layer, a drawing's by the drawing.
+    std::optional<std::array<long, 4>> cell;
+    const auto cellDeadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!cell && std::chrono::steady_clock::now() < cellDeadline) {
+        const auto frames = readUiMap(uiMap);
+        for (const auto& [id, f] : frames) {
+            if (id.rfind("timeline.cell.", 0) != 0 || f[2] <= 0) continue;
+            if (!frames.contains("layers.row." + id.substr(std::string("timeline.cell.").size()))) cell = f;
+        }
+        if (!cell) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(cell) << "the stroke's drawing shows in the timeline";
+    // Within its retiming handles and border.
+    const std::array<long, 4> inside{(*cell)[0] + 12, (*cell)[1] + 8, (*cell)[2] - 24, (*cell)[3] - 16};
+    EXPECT_GE(inkShownIn("thumbnails-session-timeline-cell", inside, 8), 8) << "the drawing's cell shows the stroke";
+
+    click("editor/projects");
+    ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "closed after the thumbnail";
+    std::optional<std::array<long, 4>> card;
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!card && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, f] : readUiMap(uiMap))
+            if (id.rfind("library/item/", 0) == 0 && id != "library/item/" + ProjectManager::demoProjectId.text() &&
+                f[2] > 0)
+                card = f;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(card) << "the new project is listed";
+    EXPECT_GE(inkShownIn("thumbnails-session-project-card", *card, 40), 40) << "the project's card shows the stroke";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
