@@ -1,6 +1,7 @@
 // The timeline's drawing cells and the thumbnail manager: a reload defines what the cells show
 // inside a pass of its own, so the drawings stay active through reloads, their picture reaches
-// the cell within a second of display refreshes, and an edit reaches it again.
+// the cell within a second of display refreshes (pictures in light and dark), and an edit reaches
+// it again.
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include "engine/render/Renderer.hpp"
@@ -82,6 +83,8 @@ TEST_F(TimelineThumbnailsTest, ADrawingStaysActiveThroughReloadsAndItsPictureAnd
         const auto shown = shownIn(drawing->id().text());
         return shown && redPixels(*shown) > 20;
     })) << "the cell shows the red square within a second";
+    picture("timeline-drawing-thumbnail-light", Theme::light);
+    picture("timeline-drawing-thumbnail-dark", Theme::dark);
 
     // The square turns blue: the edit reaches the cell again.
     square->shapes.front().fill = Fill::color({0, 0, 1, 1});
