@@ -1,7 +1,8 @@
 #pragma once
 // What the animation editor and its tool host reach of the Engine: what playback reaches, the
 // renderer, the projects library and its services, the tool factory, the thumbnail manager, the
-// backup reminder and the editor screen. The Engine implements it and outlives every editor. Main thread.
+// backup reminder and the editor screen. The Engine implements it and outlives every editor.
+// Main thread.
 #include "engine/canvas/Forward.hpp"
 #include "engine/editor/AnimationPlaybackEngine.hpp"
 #include "engine/editor/Forward.hpp"

@@ -94,7 +94,8 @@ TEST_F(AnimationEditorThumbnailsTest, AnEditAndItsUndoReachTheThumbnailsOnScreen
         const std::array<int, 4> left = texel(layerPicture, 20, 30);
         return layerUpdates > layerBefore && left[3] == 255 && left != THUMBNAIL_WHITE_TEXEL;
     };
-    const std::optional<int> painted = refreshesUntil([&] { return layerShowsPaint() && drawingUpdates > drawingBefore; });
+    const std::optional<int> painted =
+        refreshesUntil([&] { return layerShowsPaint() && drawingUpdates > drawingBefore; });
     ASSERT_TRUE(painted) << "the edit reaches both within a second";
     EXPECT_NE(texel(drawingPicture, drawingX, drawingY), drawingPaper);
     EXPECT_EQ(texel(layerPicture, 60, 30), THUMBNAIL_WHITE_TEXEL) << "the right half stays white";
@@ -143,7 +144,8 @@ TEST_F(AnimationEditorThumbnailsTest, TheProjectThumbnailRenderedAfterTheEditorL
     const double scale = double(picture->width()) / 128;
     const std::array<int, 4> shown = texel(picture, int64_t(16 * scale), int64_t(24 * scale));
     const uint32_t expected = ink.at({16, 24});
-    const std::array<int, 4> colour{int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF), 255};
+    const std::array<int, 4> colour{int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF),
+                                    255};
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(shown[i], colour[i], 40) << "channel " << i;
     EXPECT_NE(shown, THUMBNAIL_WHITE_TEXEL);
 }

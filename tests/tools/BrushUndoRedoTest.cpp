@@ -67,7 +67,8 @@ TEST_F(BrushUndoRedoTest, EveryUndoAndRedoOfTwoStrokesLeavesTheLayersTextureAsTh
     for (const UndoRedoCase& c : UNDO_REDO_CASES) {
         SCOPED_TRACE(c.label);
         const std::string id = std::string("layer-") + (c.painted ? "p" : "e") + (c.brushKeepsLayer ? "k" : "l");
-        const auto layer = c.painted ? pixelLayer(id, filled(UNDO_REDO_PAPER, [](Int2) { return UNDO_REDO_WHITE; })) : pixelLayer(id);
+        const auto layer =
+            c.painted ? pixelLayer(id, filled(UNDO_REDO_PAPER, [](Int2) { return UNDO_REDO_WHITE; })) : pixelLayer(id);
         const LayerImage start = imageOf(layer->id());
         const size_t before = steps();
 

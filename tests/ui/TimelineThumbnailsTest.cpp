@@ -29,7 +29,8 @@ protected:
     std::shared_ptr<const ui::Image> shownIn(const std::string& cellId) {
         ui::View* cell = find("timeline.cell." + cellId);
         if (!cell) return nullptr;
-        const std::function<std::shared_ptr<const ui::Image>(ui::View&)> walk = [&](ui::View& v) -> std::shared_ptr<const ui::Image> {
+        using Found = std::shared_ptr<const ui::Image>;
+        const std::function<Found(ui::View&)> walk = [&](ui::View& v) -> Found {
             if (auto* image = dynamic_cast<ui::ImageView*>(&v); image && image->image()) return image->image();
             for (const auto& child : v.subviews())
                 if (auto found = walk(*child)) return found;
