@@ -1,7 +1,7 @@
 // The timeline's drawing cells and the thumbnail manager: a reload defines what the cells show
 // inside a pass of its own, so the drawings stay active through reloads, their picture reaches
-// the cell within a second of display refreshes (pictures in light and dark), and an edit reaches
-// it again.
+// every frame slot of the cell within a second of display refreshes (pictures in light and dark),
+// and an edit reaches them again.
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include "engine/render/Renderer.hpp"
@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -25,18 +27,24 @@ protected:
     [[nodiscard]] DrawingOrTimelineGroupThumbnailHandle keyOf(const GUID& drawing) const {
         return {project->id(), clip().id(), drawing, 0};
     }
-    // The picture shown in the cell's first thumbnail slot; none while it shows none.
-    std::shared_ptr<const ui::Image> shownIn(const std::string& cellId) {
+    // The pictures shown in the cell's thumbnail slots, one per slot, in order; none for a slot
+    // that shows none.
+    std::vector<std::shared_ptr<const ui::Image>> shownIn(const std::string& cellId) {
+        std::vector<std::shared_ptr<const ui::Image>> shown;
         ui::View* cell = find("timeline.cell." + cellId);
-        if (!cell) return nullptr;
-        using Found = std::shared_ptr<const ui::Image>;
-        const std::function<Found(ui::View&)> walk = [&](ui::View& v) -> Found {
-            if (auto* image = dynamic_cast<ui::ImageView*>(&v); image && image->image()) return image->image();
-            for (const auto& child : v.subviews())
-                if (auto found = walk(*child)) return found;
-            return nullptr;
-        };
-        return walk(*cell);
+        if (!cell) return shown;
+        // The slots sit in the cell's container, beside the backdrop.
+        for (const auto& child : cell->subviews()) {
+            if (dynamic_cast<ui::ImageView*>(child.get())) continue;
+            for (const auto& slot : child->subviews())
+                if (auto* image = dynamic_cast<ui::ImageView*>(slot.get())) shown.push_back(image->image());
+        }
+        return shown;
+    }
+    // Whether the cell has thumbnail slots and every one shows a picture that passes.
+    bool everySlotShows(const std::string& cellId, const std::function<bool(const ui::Image&)>& passes) {
+        const auto shown = shownIn(cellId);
+        return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](const auto& s) { return s && passes(*s); });
     }
     // Display refreshes of the stepped clock, each waiting for the refresh it started, until done()
     // holds; how many it took, none within a second.
@@ -80,10 +88,11 @@ TEST_F(TimelineThumbnailsTest, ADrawingStaysActiveThroughReloadsAndItsPictureAnd
     EXPECT_EQ(m.audioThumbnails.beginDefiningActiveThumbnailCalls, 0);
     EXPECT_TRUE(m.drawingThumbnails.activeThumbnails.contains(key)) << "the reload's cells defined it";
 
-    ASSERT_TRUE(refreshesUntil([&] {
-        const auto shown = shownIn(drawing->id().text());
-        return shown && redPixels(*shown) > 20;
-    })) << "the cell shows the red square within a second";
+    // The drawing spans four frames: a slot per frame, every one showing the one picture.
+    const auto isRed = [](const ui::Image& shown) { return redPixels(shown) > 20; };
+    ASSERT_TRUE(refreshesUntil([&] { return everySlotShows(drawing->id().text(), isRed); }))
+        << "every slot of the cell shows the red square within a second";
+    EXPECT_EQ(shownIn(drawing->id().text()).size(), 4u);
     picture("timeline-drawing-thumbnail-light", Theme::light);
     picture("timeline-drawing-thumbnail-dark", Theme::dark);
 
@@ -95,9 +104,8 @@ TEST_F(TimelineThumbnailsTest, ADrawingStaysActiveThroughReloadsAndItsPictureAnd
     editor().editor()->refresh();
     EXPECT_TRUE(m.drawingThumbnails.activeThumbnails.contains(key));
     ASSERT_TRUE(refreshesUntil([&] {
-        const auto shown = shownIn(drawing->id().text());
-        return shown && redPixels(*shown) == 0;
-    })) << "the edit reaches the cell within a second";
+        return everySlotShows(drawing->id().text(), [](const ui::Image& shown) { return redPixels(shown) == 0; });
+    })) << "the edit reaches every slot within a second";
     (void)layer;
 }
 
