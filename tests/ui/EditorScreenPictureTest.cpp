@@ -1,7 +1,8 @@
 // The editor screen drawn headless at 1920 × 1080 in light and dark: as it opens, compact, in full
 // screen, left-handed and with the actions popover; PNGs that pngcheck finds clean, light and dark
 // different pictures, the chrome where the layout puts it; a layer's row showing its artwork, as
-// golden pictures. Kept in $PEMLARK_SCREENS_DIR when it is set, for looking at them.
+// golden pictures, and the project's card showing it once the editor is left. Kept in
+// $PEMLARK_SCREENS_DIR when it is set, for looking at them.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -17,6 +18,11 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "platform/ui/Image.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/ui/library/LibraryCell.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
+#include "platform/ui/ImageView.hpp"
+#include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
@@ -245,6 +251,55 @@ TEST_F(EditorScreenPictureTest, ALayersRowShowsItsArtworkWithinASecondOfTheEdit)
         const auto picture = shown();
         return picture && pixelsOf(*picture, 0) > 20 && pixelsOf(*picture, 2) == 0;
     })) << "the edit reaches the row";
+}
+
+// Leaving the editor renders the project's picture: its card on the start screen shows the
+// artwork within a second of display refreshes (pictures in light and dark).
+TEST_F(EditorScreenPictureTest, TheProjectsCardShowsTheArtworkTheEditorLeft) {
+    open({1024, 768});
+    ASSERT_TRUE(addLayer(animationEditor(), AddLayerInDrawingAction{LayerType::vector,
+                                                                    [](BaseLayer& layer) {
+                                                                        static_cast<VectorLayer&>(layer).shapes.push_back(
+                                                                            square({{40, 40}, {240, 180}}, {1, 0, 0, 1}));
+                                                                    },
+                                                                    std::nullopt, 0, true}));
+    settle();
+    screen->goToProjects();
+    ASSERT_TRUE(testkit::drainUntil([&] { return screen->isClosed(); }));
+    settle();
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+
+    // The start screen in the editor's place.
+    const auto client = std::make_shared<test::LibraryClient>();
+    const auto projects = std::make_shared<LibraryViewController>();
+    projects->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
+                     graphics::Rect{{0, 0}, {1024, 768}}, client);
+    window->setRootViewController(projects);
+    ThumbnailManager& thumbnails = *engine->thumbnailManager();
+    const auto shown = [&]() -> std::shared_ptr<const ui::Image> {
+        const auto cell = std::dynamic_pointer_cast<LibraryCell>(projects->collectionView()->cell(project->id()));
+        return cell ? cell->imageView()->image() : nullptr;
+    };
+    bool red = false;
+    for (int frame = 1; frame <= 60 && !red; ++frame) {
+        testkit::advanceAndDrain(clock, std::chrono::microseconds(16'667));
+        EXPECT_TRUE(testkit::drainUntil([&] { return thumbnails.activeThumbnailRefreshTask.isDone(); },
+                                        std::chrono::seconds(30)));
+        dispatch::drainMainQueue();
+        window->update();
+        const auto picture = shown();
+        red = picture && pixelsOf(*picture, 2) > 20;
+    }
+    ASSERT_TRUE(red) << "the card shows the red square within a second";
+    for (const Theme theme : THEME_ALL_CASES) {
+        setCurrentTheme(theme);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        applyThemeForTraitCollection(*projects);
+        settle();
+        const std::string name = std::string("project-card-thumbnail-") + (theme == Theme::dark ? "dark" : "light");
+        testkit::expectGoldenPicture("library", name, writePNG(name));
+    }
+    window->setRootViewController(nullptr);
 }
 
 }  // namespace
