@@ -1,13 +1,17 @@
 // Brush strokes undone and redone, read back from the layer's own texture through the resource
 // manager: on a layer that starts empty or painted, while the brush holds the layer (after the
 // editor's flush writes back what it holds) and after another tool took over (at once: the undo
-// and redo commands run the canvas's queued pixel writes before they return).
+// and redo commands run the canvas's queued pixel writes before they return), also with the
+// layer's thumbnail on screen and display refreshes drawing it between the steps.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
 #include "engine/render/Renderer.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,18 +53,42 @@ protected:
         manager().release(*t);
         return {texture->contentArea, std::move(pixels)};
     }
+    // The layer's thumbnail on screen, as the layers panel defines it.
+    void showThumbnailOf(const GUID& layer) {
+        ThumbnailManager& m = *engine->thumbnailManager();
+        m.layerThumbnails.beginDefiningActiveThumbnails();
+        m.layerThumbnails.defineActiveThumbnail(LayerThumbnail::handle(layer, clip().id(), project->id()),
+                                                [this](const ThumbnailManager::LayerThumbnails::Update&) {
+                                                    ++thumbnailUpdates;
+                                                });
+        m.endDefiningActiveLayerThumbnails();
+    }
+    // A few display refreshes, each waiting for the thumbnail work it started.
+    void displayRefreshes() {
+        ThumbnailManager& m = *engine->thumbnailManager();
+        for (int frame = 0; frame < 8; ++frame) {
+            testkit::advanceAndDrain(clock, std::chrono::microseconds(16'667));
+            EXPECT_TRUE(testkit::drainUntil([&] { return m.activeThumbnailRefreshTask.isDone(); }, std::chrono::seconds(30)));
+            engine->renderer()->waitForLastCommandBuffer();
+            dispatch::drainMainQueue();  // the canvas's window asks for updates as long as it shows
+        }
+    }
+    int thumbnailUpdates = 0;
 };
 
 struct UndoRedoCase {
     const char* label;
     bool painted;          // the layer starts as white paper, else without pixels
     bool brushKeepsLayer;  // undo and redo while the brush holds the layer
+    bool thumbnailShown = false;  // the layer's thumbnail drawn at display refreshes between steps
 };
 const UndoRedoCase UNDO_REDO_CASES[] = {
     {"empty layer, brush holding it", false, true},
     {"empty layer, brush let go", false, false},
     {"paper, brush holding it", true, true},
     {"paper, brush let go", true, false},
+    {"empty layer, brush holding it, thumbnail shown", false, true, true},
+    {"paper, brush let go, thumbnail shown", true, false, true},
 };
 
 TEST_F(BrushUndoRedoTest, EveryUndoAndRedoOfTwoStrokesLeavesTheLayersTextureAsThatStepHadIt) {
@@ -71,11 +99,18 @@ TEST_F(BrushUndoRedoTest, EveryUndoAndRedoOfTwoStrokesLeavesTheLayersTextureAsTh
             c.painted ? pixelLayer(id, filled(UNDO_REDO_PAPER, [](Int2) { return UNDO_REDO_WHITE; })) : pixelLayer(id);
         const LayerImage start = imageOf(layer->id());
         const size_t before = steps();
+        const int updatesBefore = thumbnailUpdates;
+        if (c.thumbnailShown) showThumbnailOf(layer->id());
+        const auto between = [&] {
+            if (c.thumbnailShown) displayRefreshes();
+        };
 
         use(ToolType::brush, layer->id());
         stroke(line({20, 30}, {90, 50}, 40));
+        between();
         const LayerImage first = flushedImage(layer->id());
         stroke(line({30, 60}, {70, 20}, 40));
+        between();
         const LayerImage second = flushedImage(layer->id());
         ASSERT_EQ(steps(), before + 2);
         ASSERT_TRUE(hasPixels(first.area));
@@ -99,7 +134,15 @@ TEST_F(BrushUndoRedoTest, EveryUndoAndRedoOfTwoStrokesLeavesTheLayersTextureAsTh
             SCOPED_TRACE(step.label);
             if (step.undo) ed().undo();
             else ed().redo();
+            between();
             EXPECT_EQ(stored(layer->id(), c.brushKeepsLayer), step.expected);
+        }
+        if (c.thumbnailShown) {
+            EXPECT_GT(thumbnailUpdates, updatesBefore) << "the thumbnail was drawn between the steps";
+            // A pass that defines none lets go of the layer's thumbnail.
+            engine->thumbnailManager()->layerThumbnails.beginDefiningActiveThumbnails();
+            engine->thumbnailManager()->endDefiningActiveLayerThumbnails();
+            displayRefreshes();
         }
         expectNoCaptureLeft();
     }
