@@ -23,6 +23,8 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/ui/Pasteboard.hpp"
 #include "platform/ui/Timer.hpp"
 #include "platform/ui/View.hpp"
@@ -30,6 +32,47 @@
 #include <algorithm>
 
 namespace pemlark {
+
+// What the thumbnail refreshes read of the open clip's editor; nothing once the editor is gone.
+class AnimationEditor::ThumbnailSource final : public ThumbnailEditor {
+public:
+    explicit ThumbnailSource(std::weak_ptr<AnimationEditor> editor) : mEditor(std::move(editor)) {}
+
+    [[nodiscard]] std::shared_ptr<Project> project() const override {
+        const auto editor = mEditor.lock();
+        return editor ? editor->mProject : nullptr;
+    }
+    [[nodiscard]] std::shared_ptr<AnimationClip> currentClip() const override {
+        const auto editor = mEditor.lock();
+        return editor ? editor->mCurrentClip : nullptr;
+    }
+    [[nodiscard]] std::shared_ptr<RenderDataSet> currentRenderData() const override {
+        const auto editor = mEditor.lock();
+        if (!editor || editor->mIsDisposed) return nullptr;
+        (void)editor->currentRenderData();
+        return editor->mRenderData;
+    }
+    [[nodiscard]] const RenderDataServices& renderDataServices() const override {
+        static const RenderDataServices NONE;
+        const auto editor = mEditor.lock();
+        // The refreshes copy the services at once.
+        return editor ? editor->mServices : NONE;
+    }
+    [[nodiscard]] bool isPlaying() const override {
+        const auto editor = mEditor.lock();
+        return editor && editor->isPlaying();
+    }
+
+private:
+    std::weak_ptr<AnimationEditor> mEditor;
+};
+
+void AnimationEditor::registerWithThumbnails() {
+    const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager();
+    if (!thumbnails) return;
+    mThumbnailSource = std::make_shared<ThumbnailSource>(weak_from_this());
+    thumbnails->setAnimationEditor(mThumbnailSource);
+}
 
 bool AnimationEditor::saveUnsavedChanges() {
     if (const auto context = editContext(); context && !context->savingEnabled) return false;
@@ -54,6 +97,8 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     const std::shared_ptr<EditorScreen>& controller = mEditor->viewController();
     if (const auto reminder = controller->backupReminderView.lock()) reminder->removeFromSuperview();
     controller->backupReminderView.reset();
+    if (const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager())
+        thumbnails->cancelAndReleaseAll();
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);

@@ -25,6 +25,7 @@
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -126,6 +127,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
 
     mEditor = Editor::make(mEngine, mCanvas, mCurrentClip->getLayerResolver(), projectResources(),
                            std::move(editorOptions), mEngine->preferences()->editorState());
+    registerWithThumbnails();
     if (history) registerUndoRedoCallbacks();
     updateAudioActivation();
 
@@ -422,6 +424,9 @@ void AnimationEditor::refreshAfterEditorRefresh(RefreshFlags flags) {
     if ((flags.rawValue & ~KEPT.rawValue) != 0) mLayersBelow->drop();
     if (!mTimeline) mTimeline = mEditor->viewController()->addTimeline(*this);
     else mTimeline->refresh(flags);
+    // An edit of the clip queues every thumbnail on screen for a check.
+    if (const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager())
+        thumbnails->refreshAfterEditorRefresh();
     if (const auto resources = projectResources())
         resources->cleanup(*mEngine->resourceManager(), *mEngine->animationClips(), editState(),
                            ProjectManager::projectFolderPath(mProject->id()));

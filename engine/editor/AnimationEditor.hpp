@@ -230,6 +230,8 @@ private:
     [[nodiscard]] size_t layersBelowToKeep(const AnimationRenderContext& animation) const;
     // Registers the undo and redo of the snapshot edits and of the command families' records.
     void registerUndoRedoCallbacks();
+    // Registers the editor with the engine's thumbnail manager, whose refreshes then read its clip.
+    void registerWithThumbnails();
     // The steps of setEditorActive without the early return.
     void applyEditorActive(bool active);
     // Sets the modified date of the current clip (and the clip of a history step).
@@ -259,6 +261,10 @@ private:
     bool mIsDisposed = false;
     RenderDataServices mServices;
     std::shared_ptr<dispatch::MainTask> mCurrentAsyncEditTask;
+    // The editor as the thumbnail manager sees it; the manager holds it weakly from construction
+    // until the clip is left (AnimationEditor+Lifecycle.cpp).
+    class ThumbnailSource;
+    std::shared_ptr<ThumbnailSource> mThumbnailSource;
 };
 
 }  // namespace pemlark

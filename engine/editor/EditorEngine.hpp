@@ -1,7 +1,8 @@
 #pragma once
 // What the animation editor and its tool host reach of the Engine: what playback reaches, the
-// renderer, the projects library and its services, the tool factory, the backup reminder and
-// the editor screen. The Engine implements it and outlives every editor. Main thread.
+// renderer, the projects library and its services, the tool factory, the thumbnail manager, the
+// backup reminder and the editor screen. The Engine implements it and outlives every editor.
+// Main thread.
 #include "engine/canvas/Forward.hpp"
 #include "engine/editor/AnimationPlaybackEngine.hpp"
 #include "engine/editor/Forward.hpp"
@@ -15,6 +16,8 @@
 
 namespace pemlark {
 
+class ThumbnailManager;
+
 class EditorEngine : public AnimationPlaybackEngine {
 public:
     [[nodiscard]] virtual const std::shared_ptr<Renderer>& renderer() const = 0;
@@ -22,6 +25,9 @@ public:
     [[nodiscard]] virtual ProjectLibraryServices& projectLibraryServices() const = 0;
     // Fills the tool table of every Editor.
     [[nodiscard]] virtual const ToolFactory& toolFactory() const = 0;
+    // The open clip's editor registers with it, tells it of every editor refresh and releases
+    // its thumbnails when the clip is left.
+    [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
     // Shows the backup reminder in the editor when the project has been open long enough since
     // the last one; the projects library decides. Nothing by default.
     virtual void showBackupNotificationIfNeeded(const GUID& projectId, AnimationEditor& editor) {

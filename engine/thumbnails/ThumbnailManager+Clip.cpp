@@ -132,6 +132,9 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     services.animationClips = e->animationClips().get();
     services.renderDataSets = e->renderDataSets().get();
     services.resources = resources.get();
+    // The clip's own project holds its textures, also once the editor has let go (leaving the
+    // project renders its thumbnail after the manager forgot the editor).
+    services.projectResources = project->resources();
     const int64_t frame = key.frameForMarker.value_or(clip->data.thumbFrame);
     const std::shared_ptr<RenderDataSet> set =
         e->renderDataSets()->get(RenderDataSetHandle{clip->id(), frame, false, std::nullopt, true});

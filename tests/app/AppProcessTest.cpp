@@ -303,10 +303,46 @@ protected:
     [[nodiscard]] std::map<std::string, const char*> environment() const {
         return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};
     }
+    // Where the screenshots go.
+    static std::filesystem::path screenDir() {
+        const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
+        return keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+    }
+    // Whether each pixel of the frame in the screenshot is dark (every channel below 80), as ink is
+    // and an empty thumbnail's light checkers and white are not, row by row; empty for a file that
+    // does not decode.
+    static std::vector<bool> darkPixels(const std::filesystem::path& png, const std::array<long, 4>& frame) {
+        std::ifstream in(png, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return {};
+        std::vector<bool> dark;
+        for (long y = frame[1]; y < frame[1] + frame[3]; ++y)
+            for (long x = frame[0]; x < frame[0] + frame[2]; ++x) {
+                if (x < 0 || y < 0 || x >= long(picture->width) || y >= long(picture->height)) {
+                    dark.push_back(false);
+                    continue;
+                }
+                const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
+                dark.push_back(std::to_integer<int>(px[0]) < 80 && std::to_integer<int>(px[1]) < 80 &&
+                               std::to_integer<int>(px[2]) < 80);
+            }
+        return dark;
+    }
+    // How many pixels are dark in the frame of the screenshot and were not in the same-sized frame
+    // of the empty one (its own place).
+    static long inkBeyond(const std::filesystem::path& empty, const std::array<long, 4>& emptyFrame,
+                          const std::filesystem::path& png, const std::array<long, 4>& frame) {
+        const std::vector<bool> before = darkPixels(empty, {emptyFrame[0], emptyFrame[1], frame[2], frame[3]});
+        const std::vector<bool> after = darkPixels(png, frame);
+        if (before.size() != after.size()) return -1;
+        long ink = 0;
+        for (size_t i = 0; i < after.size(); ++i) ink += after[i] && !before[i];
+        return ink;
+    }
     // The screen as it is now, as a PNG named name (ImageMagick's import).
     void screenshot(const std::string& name) const {
-        const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
-        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+        const std::filesystem::path dir = screenDir();
         std::filesystem::create_directories(dir);
         const std::string file = (dir / (name + ".png")).string();
         // The window at the screen's corner, its transitions over (a screenshot only: no
@@ -978,6 +1014,124 @@ TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAnd
     ASSERT_TRUE(waitUntilFrame(uiMap, "editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
         << "the panel slid out";
     screenshot("editor-panels-4-closed-again");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// A new user's first strokes on a new project: the layer's row, the timeline cell of its drawing
+// and, back on the start screen, the project's card show the ink, where an empty cell has none.
+TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard) {
+    engine.reset();
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto click = [&](const std::string& id) {
+        ASSERT_TRUE(waitForView(uiMap, id)) << id;
+        ASSERT_TRUE(waitForSettledMap(uiMap)) << id;
+        const auto frame = waitForView(uiMap, id);
+        ASSERT_TRUE(frame && clickCentre(display.name(), *frame)) << id;
+    };
+    using Frame = std::array<long, 4>;
+    // Screenshots until the frame holds enough ink where the frame of the empty screenshot had
+    // none, each kept as name-<n>.png; how much the last one held.
+    int shot = 0;
+    const auto inkShownIn = [&](const std::string& name, const std::filesystem::path& empty,
+                                const Frame& emptyFrame, const Frame& frame, long enough) {
+        long ink = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            const std::string file = name + "-" + std::to_string(++shot);
+            screenshot(file);
+            ink = inkBeyond(empty, emptyFrame, screenDir() / (file + ".png"), frame);
+        } while (ink < enough && std::chrono::steady_clock::now() < deadline);
+        return ink;
+    };
+    // The frame of the timeline cell of a drawing: the background row's cell is named by its
+    // layer, a drawing's by the drawing.
+    const auto drawingCell = [&]() -> std::optional<Frame> {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto frames = readUiMap(uiMap);
+            for (const auto& [id, f] : frames) {
+                if (id.rfind("timeline.cell.", 0) != 0 || f[2] <= 0) continue;
+                if (!frames.contains("layers.row." + id.substr(std::string("timeline.cell.").size()))) return f;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    };
+
+    click("library/toolbar/general/add");
+    click("project_config/create");
+    ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the new project opened with its tools";
+    click("timeline.expand");
+    click("editor/layers");
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    const auto list = waitForView(uiMap, "editor.layers");
+    ASSERT_TRUE(list);
+    // The new layer has no drawing yet: one added at the first frame shows as an empty cell, and
+    // its layer as a row with an empty thumbnail.
+    click("timeline.addDrawing");
+    const auto emptyCell = drawingCell();
+    ASSERT_TRUE(emptyCell) << "the added drawing shows in the timeline";
+    const auto emptyRow = waitForRowInside(uiMap, *list);
+    ASSERT_TRUE(emptyRow) << "the added drawing's layer is listed";
+    ASSERT_TRUE(waitForSettledMap(uiMap));
+    // Within a cell's retiming handles and border.
+    const auto inside = [](const Frame& cell) { return Frame{cell[0] + 12, cell[1] + 8, cell[2] - 24, cell[3] - 16}; };
+    // A row's thumbnail: 40 points square, 14 from the row's left and 5 from its top; its inside,
+    // within the border.
+    const auto thumbnailOf = [](const Frame& row) { return Frame{row[0] + 16, row[1] + 7, 36, 36}; };
+    // The empty drawing's cell and row as they show before anything is drawn: checkers, no ink.
+    screenshot("thumbnails-session-empty");
+    const std::filesystem::path empty = screenDir() / "thumbnails-session-empty.png";
+
+    // A zigzag of the brush across the middle of the canvas that the layers panel and the
+    // timeline leave in view.
+    const auto canvas = waitForView(uiMap, "editor/canvas");
+    const auto bar = waitForView(uiMap, "editor/timelinePanel");
+    ASSERT_TRUE(canvas && bar);
+    const double cx = double((*canvas)[0] + std::min((*canvas)[0] + (*canvas)[2], (*list)[0])) / 2;
+    const double cy = double((*canvas)[1] + std::min((*canvas)[1] + (*canvas)[3], (*bar)[1])) / 2;
+    ASSERT_TRUE(runOnWindow(display.name(), pressAt({cx - 90, cy - 25}) + stepMoves({cx - 90, cy - 25}, {cx - 30, cy + 25}, 12, 0.02) +
+                                                stepMoves({cx - 30, cy + 25}, {cx + 30, cy - 25}, 12, 0.02) +
+                                                stepMoves({cx + 30, cy - 25}, {cx + 90, cy + 25}, 12, 0.02) + " mouseup 1"));
+
+    const auto row = waitForRowInside(uiMap, *list);
+    ASSERT_TRUE(row) << "the stroke's layer is listed";
+    EXPECT_GE(inkShownIn("thumbnails-session-layer-row", empty, thumbnailOf(*emptyRow), thumbnailOf(*row), 8), 8)
+        << "the row's thumbnail shows the stroke where it was empty";
+    const auto cell = drawingCell();
+    ASSERT_TRUE(cell) << "the stroke's drawing shows in the timeline";
+    EXPECT_GE(inkShownIn("thumbnails-session-timeline-cell", empty, inside(*emptyCell), inside(*cell), 8), 8)
+        << "the drawing's cell shows the stroke where it was empty";
+
+    click("editor/projects");
+    ASSERT_TRUE(waitForViewToGo(uiMap, "editor/canvas")) << "closed after the thumbnail";
+    // The new project's card and, for the comparison, the card of the demo project, which nobody
+    // drew into.
+    std::optional<Frame> card, untouched;
+    const std::string demoCard = "library/item/" + ProjectManager::demoProjectId.text();
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!(card && untouched) && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, f] : readUiMap(uiMap)) {
+            if (id.rfind("library/item/", 0) != 0 || f[2] <= 0) continue;
+            (id == demoCard ? untouched : card) = f;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(card && untouched) << "both projects are listed";
+    ASSERT_EQ((*card)[2], (*untouched)[2]);
+    long ink = 0;
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        const std::filesystem::path file = screenDir() / ("thumbnails-session-project-card-" + std::to_string(++shot) + ".png");
+        screenshot(file.stem().string());
+        ink = inkBeyond(file, *untouched, file, *card);
+    } while (ink < 40 && std::chrono::steady_clock::now() < shown);
+    EXPECT_GE(ink, 40) << "the project's card shows the stroke, the untouched one none";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }

@@ -259,6 +259,7 @@ protected:
         const GUID id = project->id();
         library().closeProject(*project, services());
         project.reset();
+        EXPECT_TRUE(finishThumbnailRefresh(*engine));
         engine.reset();
         engine = Engine::make();
         library().loadProjects();

@@ -2,6 +2,10 @@
 
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/UIGlobals.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "tests/testkit/MainQueue.hpp"
+
+#include <chrono>
 
 #include <cstdlib>
 #include <optional>
@@ -51,6 +55,12 @@ void emptyFolders() {
 
 const std::filesystem::path& engineTestRoot() { return rootDir()->path(); }
 
+bool finishThumbnailRefresh(const Engine& engine) {
+    const std::shared_ptr<ThumbnailManager>& thumbnails = engine.thumbnailManager();
+    if (!thumbnails) return true;
+    return testkit::drainUntil([&] { return thumbnails->activeThumbnailRefreshTask.isDone(); }, std::chrono::seconds(30));
+}
+
 void EngineFixture::SetUp() {
     // Never touch the user's own folders.
     ASSERT_TRUE(isInside(FileIO::documentsDir(), engineTestRoot())) << FileIO::documentsDir();
@@ -65,6 +75,7 @@ void EngineFixture::SetUp() {
 }
 
 void EngineFixture::TearDown() {
+    if (engine) EXPECT_TRUE(finishThumbnailRefresh(*engine)) << "a thumbnail refresh did not end";
     engine.reset();
     emptyFolders();
 }

@@ -20,6 +20,11 @@ namespace pemlark::test {
 // The folder the environment variables point into.
 const std::filesystem::path& engineTestRoot();
 
+// Runs the main queue until the engine's thumbnail refresh in progress, if any, has ended: a
+// refresh suspended in the background would otherwise resume after the engine is gone. False
+// after the limit.
+bool finishThumbnailRefresh(const Engine& engine);
+
 struct EngineFixture : ::testing::Test {
     std::shared_ptr<Engine> engine;
 

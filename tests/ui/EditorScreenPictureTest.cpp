@@ -1,7 +1,8 @@
 // The editor screen drawn headless at 1920 × 1080 in light and dark: as it opens, compact, in full
 // screen, left-handed and with the actions popover; PNGs that pngcheck finds clean, light and dark
-// different pictures, the chrome where the layout puts it. Kept in $PEMLARK_SCREENS_DIR when it is
-// set, for looking at them.
+// different pictures, the chrome where the layout puts it; a layer's row showing its artwork, as
+// golden pictures, and the project's card showing it once the editor is left. Kept in
+// $PEMLARK_SCREENS_DIR when it is set, for looking at them.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -12,6 +13,17 @@
 #include "engine/ui/panels/LayersPanelView.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/values/Path.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/toolkit/controls/Button.hpp"
+#include "platform/ui/Image.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/ui/library/LibraryCell.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
+#include "platform/ui/ImageView.hpp"
+#include "tests/testkit/LibraryClient.hpp"
+#include "tests/testkit/ui/GoldenPicture.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -150,6 +162,144 @@ TEST_F(EditorScreenPictureTest, TheLayersPanelAndALayersActionsPopover) {
         ASSERT_TRUE(popover) << "presented from the row";
         EXPECT_GT(popover->frame().size.height, 200);
     });
+}
+
+// A vector square of the colour in world units.
+VectorLayerShape square(const Rect& r, const graphics::Color& colour) {
+    Path p;
+    const Float2 o{r.origin.x, r.origin.y};
+    p.subpaths.push_back({{{o, {}, {}},
+                           {o + Float2{r.size.x, 0}, {}, {}},
+                           {o + Float2{r.size.x, r.size.y}, {}, {}},
+                           {o + Float2{0, r.size.y}, {}, {}}},
+                          true});
+    VectorLayerShape s;
+    s.path = std::move(p);
+    s.fill = Fill::color({float(colour.red), float(colour.green), float(colour.blue), 1});
+    return s;
+}
+
+// How many of the picture's pixels are mostly of one channel (0 blue, 1 green, 2 red).
+int64_t pixelsOf(const ui::Image& picture, size_t channel) {
+    const std::shared_ptr<const image::Image>& p = picture.pixels();
+    if (!p) return 0;
+    int64_t count = 0;
+    for (size_t i = 0; i + 3 < p->pixels.size(); i += 4) {
+        bool only = std::to_integer<int>(p->pixels[i + channel]) > 200;
+        for (size_t other = 0; other < 3; ++other)
+            if (other != channel) only = only && std::to_integer<int>(p->pixels[i + other]) < 60;
+        count += only;
+    }
+    return count;
+}
+
+// The layers panel's row of a layer shows the layer's artwork within a second of display
+// refreshes (pictures in light and dark), and again within a second of an edit of it.
+TEST_F(EditorScreenPictureTest, ALayersRowShowsItsArtworkWithinASecondOfTheEdit) {
+    open({1024, 768});
+    const std::optional<GUID> id = addLayer(
+        animationEditor(), AddLayerInDrawingAction{LayerType::vector,
+                                                   [](BaseLayer& layer) {
+                                                       static_cast<VectorLayer&>(layer).shapes.push_back(
+                                                           square({{40, 40}, {240, 180}}, {1, 0, 0, 1}));
+                                                   },
+                                                   std::nullopt, 0, true});
+    ASSERT_TRUE(id);
+    view().togglePanels(true, true, false);
+    settle(40);
+    const auto panel = view().layersPanel();
+    ASSERT_TRUE(panel);
+    ThumbnailManager& thumbnails = *engine->thumbnailManager();
+    // The picture the row's thumbnail shows; none while it shows none.
+    const auto shown = [&]() -> std::shared_ptr<const ui::Image> {
+        const auto cell = std::dynamic_pointer_cast<LayerCell>(panel->layersView()->collectionView()->cell(*id));
+        return cell ? cell->primaryThumbnail().button()->image() : nullptr;
+    };
+    // Display refreshes of the stepped clock, each waiting for the thumbnail work it started, until
+    // done() holds; false when a second's refreshes were not enough.
+    const auto withinASecond = [&](const std::function<bool()>& done) {
+        for (int frame = 1; frame <= 60; ++frame) {
+            testkit::advanceAndDrain(clock, std::chrono::microseconds(16'667));
+            EXPECT_TRUE(testkit::drainUntil([&] { return thumbnails.activeThumbnailRefreshTask.isDone(); },
+                                            std::chrono::seconds(30)));
+            engine->renderer()->waitForLastCommandBuffer();
+            dispatch::drainMainQueue();
+            window->update();
+            if (done()) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(withinASecond([&] {
+        const auto picture = shown();
+        return picture && pixelsOf(*picture, 2) > 20;
+    })) << "the row shows the red square";
+    for (const Theme theme : THEME_ALL_CASES) {
+        setTheme(theme);
+        const std::string name = std::string("layer-row-thumbnail-") + (theme == Theme::dark ? "dark" : "light");
+        testkit::expectGoldenPicture("layers", name, writePNG(name));
+    }
+
+    // The square turns blue.
+    const auto layer = std::dynamic_pointer_cast<VectorLayer>(animationEditor().currentClip()->layers[*id]);
+    ASSERT_TRUE(layer);
+    layer->shapes.front().fill = Fill::color({0, 0, 1, 1});
+    layer->lastModifiedDate = Date::now();
+    animationEditor().currentClip()->markLayerAsUpdated(*id);
+    animationEditor().onDidAddUndoableAction();
+    ed().refresh();
+    EXPECT_TRUE(withinASecond([&] {
+        const auto picture = shown();
+        return picture && pixelsOf(*picture, 0) > 20 && pixelsOf(*picture, 2) == 0;
+    })) << "the edit reaches the row";
+}
+
+// Leaving the editor renders the project's picture: its card on the start screen shows the
+// artwork within a second of display refreshes (pictures in light and dark).
+TEST_F(EditorScreenPictureTest, TheProjectsCardShowsTheArtworkTheEditorLeft) {
+    open({1024, 768});
+    ASSERT_TRUE(addLayer(animationEditor(), AddLayerInDrawingAction{LayerType::vector,
+                                                                    [](BaseLayer& layer) {
+                                                                        static_cast<VectorLayer&>(layer).shapes.push_back(
+                                                                            square({{40, 40}, {240, 180}}, {1, 0, 0, 1}));
+                                                                    },
+                                                                    std::nullopt, 0, true}));
+    settle();
+    screen->goToProjects();
+    ASSERT_TRUE(testkit::drainUntil([&] { return screen->isClosed(); }));
+    settle();
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+
+    // The start screen in the editor's place.
+    const auto client = std::make_shared<test::LibraryClient>();
+    const auto projects = std::make_shared<LibraryViewController>();
+    projects->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
+                     graphics::Rect{{0, 0}, {1024, 768}}, client);
+    window->setRootViewController(projects);
+    ThumbnailManager& thumbnails = *engine->thumbnailManager();
+    const auto shown = [&]() -> std::shared_ptr<const ui::Image> {
+        const auto cell = std::dynamic_pointer_cast<LibraryCell>(projects->collectionView()->cell(project->id()));
+        return cell ? cell->imageView()->image() : nullptr;
+    };
+    bool red = false;
+    for (int frame = 1; frame <= 60 && !red; ++frame) {
+        testkit::advanceAndDrain(clock, std::chrono::microseconds(16'667));
+        EXPECT_TRUE(testkit::drainUntil([&] { return thumbnails.activeThumbnailRefreshTask.isDone(); },
+                                        std::chrono::seconds(30)));
+        dispatch::drainMainQueue();
+        window->update();
+        const auto picture = shown();
+        red = picture && pixelsOf(*picture, 2) > 20;
+    }
+    ASSERT_TRUE(red) << "the card shows the red square within a second";
+    for (const Theme theme : THEME_ALL_CASES) {
+        setCurrentTheme(theme);
+        window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        applyThemeForTraitCollection(*projects);
+        settle();
+        const std::string name = std::string("project-card-thumbnail-") + (theme == Theme::dark ? "dark" : "light");
+        testkit::expectGoldenPicture("library", name, writePNG(name));
+    }
+    window->setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -120,6 +120,15 @@ void TimelineViewController::collectionViewProDidScroll(CollectionViewPro&, ui::
     bringSelectionToFront();
 }
 
+// A reload's cells define the thumbnails they show inside the passes it opens and closes, as a
+// scroll's do; a close without an open would release every thumbnail the timeline shows.
+void TimelineViewController::collectionViewProWillReloadData(CollectionViewPro&) {
+    if (const auto manager = managerOf(editor.lock())) {
+        manager->drawingThumbnails.beginDefiningActiveThumbnails();
+        manager->audioThumbnails.beginDefiningActiveThumbnails();
+    }
+}
+
 void TimelineViewController::collectionViewProDidReloadData(CollectionViewPro&) {
     if (const auto manager = managerOf(editor.lock())) {
         manager->endDefiningActiveDrawingThumbnails();

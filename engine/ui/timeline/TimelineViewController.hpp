@@ -356,6 +356,7 @@ public:
                                                                          PMIndexPath indexPath) override;
     void collectionViewProWillScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
     void collectionViewProDidScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
+    void collectionViewProWillReloadData(CollectionViewPro& collectionView) override;
     void collectionViewProDidReloadData(CollectionViewPro& collectionView) override;
     void collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
     void collectionViewProDidTapScrollView(CollectionViewPro& collectionView, graphics::Point location) override;

@@ -1,0 +1,154 @@
+// The open clip's editor and the engine's thumbnail manager: the editor registers itself, an edit
+// and its undo reach the layer and drawing thumbnails on screen within a second of display
+// refreshes, leaving the clip releases them, and the project's thumbnail rendered after the
+// manager forgot the editor (as leaving the project renders it) shows the pixel layers.
+#include "tests/editor/PixelTextureTestSupport.hpp"
+
+#include "engine/render/Renderer.hpp"
+#include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "platform/image/SharedImage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace pemlark {
+namespace {
+
+using test::LayerImage;
+
+constexpr uint32_t THUMBNAIL_WHITE = 0xFFFFFFFFu;
+constexpr IntRect THUMBNAIL_PAPER{0, 0, 64, 48};
+constexpr std::array<int, 4> THUMBNAIL_WHITE_TEXEL{255, 255, 255, 255};
+
+class AnimationEditorThumbnailsTest : public test::PixelTextureFixture {
+protected:
+    [[nodiscard]] ThumbnailManager& thumbnails() const { return *engine->thumbnailManager(); }
+
+    // Display refreshes of the stepped clock, each waiting for the refresh it started, until done()
+    // holds; how many it took, none within a second.
+    std::optional<int> refreshesUntil(const std::function<bool()>& done) {
+        for (int frame = 1; frame <= 60; ++frame) {
+            testkit::advanceAndDrain(clock, std::chrono::microseconds(16'667));
+            EXPECT_TRUE(testkit::drainUntil([&] { return thumbnails().activeThumbnailRefreshTask.isDone(); },
+                                            std::chrono::seconds(30)));
+            engine->renderer()->waitForLastCommandBuffer();
+            testkit::drainAll();
+            if (done()) return frame;
+        }
+        return std::nullopt;
+    }
+    // The BGRA bytes of a picture's pixel; zeros without a picture.
+    static std::array<int, 4> texel(const ThumbnailImage& picture, int64_t x, int64_t y) {
+        if (!picture || x >= picture->width() || y >= picture->pixels().height) return {};
+        const std::byte* p = picture->pixels().pixels.data() + size_t((y * picture->width() + x) * 4);
+        return {std::to_integer<int>(p[0]), std::to_integer<int>(p[1]), std::to_integer<int>(p[2]),
+                std::to_integer<int>(p[3])};
+    }
+};
+
+TEST_F(AnimationEditorThumbnailsTest, AnEditAndItsUndoReachTheThumbnailsOnScreenAndLeavingReleasesThem) {
+    ThumbnailManager& m = thumbnails();
+    ASSERT_TRUE(m.animationEditor()) << "the open editor registers itself";
+    EXPECT_EQ(m.animationEditor()->currentClip().get(), &clip());
+    EXPECT_EQ(m.animationEditor()->project(), project);
+
+    const auto layer = pixelLayer("ink", filled(THUMBNAIL_PAPER, [](Int2) { return THUMBNAIL_WHITE; }));
+    ed().setNeedsRefresh(RefreshFlags::addLayer);
+    ed().refresh();
+    // The cells of the layers panel and of the timeline, as their passes define them.
+    ThumbnailImage layerPicture, drawingPicture;
+    int layerUpdates = 0, drawingUpdates = 0;
+    const LayerThumbnailHandle layerKey = LayerThumbnail::handle(layer->id(), clip().id(), project->id());
+    const DrawingOrTimelineGroupThumbnailHandle drawingKey{project->id(), clip().id(), drawing->id(), 0};
+    m.layerThumbnails.beginDefiningActiveThumbnails();
+    m.layerThumbnails.defineActiveThumbnail(layerKey, [&](const ThumbnailManager::LayerThumbnails::Update& u) {
+        ++layerUpdates;
+        layerPicture = u.thumbnail->image();
+    });
+    m.endDefiningActiveLayerThumbnails();
+    m.drawingThumbnails.beginDefiningActiveThumbnails();
+    m.drawingThumbnails.defineActiveThumbnail(drawingKey, [&](const ThumbnailManager::DrawingThumbnails::Update& u) {
+        ++drawingUpdates;
+        drawingPicture = u.thumbnail->image();
+    });
+    m.endDefiningActiveDrawingThumbnails();
+
+    // The paper is 64 × 48: its picture 80 × 60, white.
+    ASSERT_TRUE(refreshesUntil([&] { return layerPicture && drawingPicture; })) << "both shown within a second";
+    EXPECT_EQ(layerPicture->width(), 80);
+    EXPECT_EQ(texel(layerPicture, 20, 30), THUMBNAIL_WHITE_TEXEL);
+    const int64_t drawingX = drawingPicture->width() / 8, drawingY = drawingPicture->pixels().height / 4;
+    const std::array<int, 4> drawingPaper = texel(drawingPicture, drawingX, drawingY);
+    EXPECT_EQ(drawingPaper[3], 255) << "the drawing shows the paper where the canvas has it";
+
+    // A recorded paint of the left half: the layer's picture turns from white there.
+    paint(*layer, {.region = {0, 0, 32, 48}, .newArea = THUMBNAIL_PAPER, .seed = 3});
+    ed().refresh();
+    const int layerBefore = layerUpdates, drawingBefore = drawingUpdates;
+    const auto layerShowsPaint = [&] {
+        const std::array<int, 4> left = texel(layerPicture, 20, 30);
+        return layerUpdates > layerBefore && left[3] == 255 && left != THUMBNAIL_WHITE_TEXEL;
+    };
+    const std::optional<int> painted =
+        refreshesUntil([&] { return layerShowsPaint() && drawingUpdates > drawingBefore; });
+    ASSERT_TRUE(painted) << "the edit reaches both within a second";
+    EXPECT_NE(texel(drawingPicture, drawingX, drawingY), drawingPaper);
+    EXPECT_EQ(texel(layerPicture, 60, 30), THUMBNAIL_WHITE_TEXEL) << "the right half stays white";
+
+    ed().undo();
+    ed().refresh();
+    ASSERT_TRUE(refreshesUntil([&] { return texel(layerPicture, 20, 30) == THUMBNAIL_WHITE_TEXEL; }))
+        << "the undo too";
+
+    // Leaving the clip forgets the editor and lets go of every thumbnail.
+    screen->leave();
+    EXPECT_FALSE(m.animationEditor());
+    EXPECT_TRUE(m.layerThumbnails.activeThumbnails.empty());
+    EXPECT_TRUE(m.drawingThumbnails.activeThumbnails.empty());
+    open();
+    EXPECT_TRUE(m.animationEditor()) << "the next editor registers again";
+}
+
+TEST_F(AnimationEditorThumbnailsTest, TheProjectThumbnailRenderedAfterTheEditorLetGoShowsThePixelLayers) {
+    const IntRect area{0, 0, 64, 48};
+    painted(*drawing, "ink", 5, area);
+    ed().setNeedsRefresh(RefreshFlags::addLayer);
+    ed().refresh();
+    const LayerImage ink = imageOf(GUID("ink"));
+    ThumbnailManager& m = thumbnails();
+    m.cancelAndReleaseAll();
+    ASSERT_FALSE(m.animationEditor());
+
+    ThumbnailImage picture;
+    int updates = 0;
+    const ClipThumbnailHandle key = ClipThumbnail::handle(clip().id(), project->id());
+    m.clipThumbnails.requestThumbnail(
+        key,
+        [&](const ThumbnailManager::ClipThumbnails::Update& u) {
+            ++updates;
+            picture = u.thumbnail->image();
+        },
+        m);
+    std::erase(m.clipThumbnails.thumbnailsToCheckForRefresh, key);
+    const dispatch::MainTask refresh = m.updateClipThumbnail(key);
+    ASSERT_TRUE(testkit::drainUntil([&] { return refresh.isDone(); }, std::chrono::seconds(30)));
+    ASSERT_EQ(updates, 1);
+    ASSERT_TRUE(picture);
+    // The 128 × 96 canvas fills the picture's 600 pixels: the layer's pixel at (16, 24) lands at
+    // (75, 112) or so, where the layer's colour shows instead of the white background.
+    const double scale = double(picture->width()) / 128;
+    const std::array<int, 4> shown = texel(picture, int64_t(16 * scale), int64_t(24 * scale));
+    const uint32_t expected = ink.at({16, 24});
+    const std::array<int, 4> colour{int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF),
+                                    255};
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(shown[i], colour[i], 40) << "channel " << i;
+    EXPECT_NE(shown, THUMBNAIL_WHITE_TEXEL);
+}
+
+}  // namespace
+}  // namespace pemlark
