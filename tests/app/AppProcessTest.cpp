@@ -355,6 +355,29 @@ protected:
     }
     // The bounds of the demo's ink over its pixel layers, read from disk with a fresh engine, and
     // its canvas size.
+    // A new 64 x 48 project whose scene holds group "A", selected, its position keyframed from
+    // frame 0 at (0, 0) to frame 4 at (20, 10); nothing when the scene does not load.
+    std::shared_ptr<Project> projectWithAMovingGroup(const std::string& name) {
+        const std::shared_ptr<Project> project = library().createProject(
+            ProjectConfig{name, {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, services());
+        const AnimationClipHandle scene = project->scenes().front();
+        const auto clip = clips().get(scene, project->id(), nullptr);
+        if (!clip) return nullptr;
+        auto group = std::make_shared<GroupLayer>(GUID("A"));
+        group->name = "A";
+        KeyframeData keyframes;
+        keyframes.set(KeyframeChannel::channel("pos"),
+                      KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
+                                          KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
+        group->keyframes = std::move(keyframes);
+        clip->layers.add(group);
+        clip->data.animationLayerOrder.push_back(group->id());
+        clip->markLayerAsAdded(group->id());
+        project->editState().selectedClip = scene.id;
+        project->editState().selectedAnimationLayer = group->id();
+        return project;
+    }
     std::pair<std::optional<IntRect>, Resolution> demoInk() {
         const GUID demo = ProjectManager::demoProjectId;
         library().loadProjects();
@@ -885,24 +908,9 @@ TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItse
 // The easing popover of a selected keyframe rises from the timeline's easing button out of the
 // panel over the editor, and Escape closes it.
 TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAndEscapeClosesIt) {
-    const std::shared_ptr<Project> project = library().createProject(
-        ProjectConfig{"Easing", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-        std::nullopt, true, services());
+    const std::shared_ptr<Project> project = projectWithAMovingGroup("Easing");
+    ASSERT_TRUE(project);
     const AnimationClipHandle scene = project->scenes().front();
-    const auto clip = clips().get(scene, project->id(), nullptr);
-    ASSERT_TRUE(clip);
-    auto group = std::make_shared<GroupLayer>(GUID("A"));
-    group->name = "A";
-    KeyframeData keyframes;
-    keyframes.set(KeyframeChannel::channel("pos"),
-                  KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
-                                      KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
-    group->keyframes = std::move(keyframes);
-    clip->layers.add(group);
-    clip->data.animationLayerOrder.push_back(group->id());
-    clip->markLayerAsAdded(group->id());
-    project->editState().selectedClip = scene.id;
-    project->editState().selectedAnimationLayer = group->id();
     project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
     ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
@@ -1865,24 +1873,9 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
 // python3 then read the marker, the loop and the keyframes from the saved files.
 TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsThePositionUndone) {
     if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
-    const std::shared_ptr<Project> project = library().createProject(
-        ProjectConfig{"Keyframes", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-        std::nullopt, true, services());
+    const std::shared_ptr<Project> project = projectWithAMovingGroup("Keyframes");
+    ASSERT_TRUE(project);
     const AnimationClipHandle scene = project->scenes().front();
-    const auto clip = clips().get(scene, project->id(), nullptr);
-    ASSERT_TRUE(clip);
-    auto group = std::make_shared<GroupLayer>(GUID("A"));
-    group->name = "A";
-    KeyframeData keyframes;
-    keyframes.set(KeyframeChannel::channel("pos"),
-                  KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
-                                      KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
-    group->keyframes = std::move(keyframes);
-    clip->layers.add(group);
-    clip->data.animationLayerOrder.push_back(group->id());
-    clip->markLayerAsAdded(group->id());
-    project->editState().selectedClip = scene.id;
-    project->editState().selectedAnimationLayer = group->id();
     project->editState().magneticTimeline = false;
     project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
