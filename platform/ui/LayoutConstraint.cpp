@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -681,6 +680,12 @@ LayoutFrames LayoutEngine::solvedFrames(const View& root) { return stateOf(root)
 
 LayoutFrames LayoutEngine::framesSolvedTogether(View& root) {
     Resolution r(root, false, {}, nullptr);
+    r.solve();
+    return r.solved();
+}
+
+LayoutFrames LayoutEngine::framesSolvedInGroups(View& root, LayoutGroups (&axes)[2]) {
+    Resolution r(root, false, {}, axes);
     r.solve();
     return r.solved();
 }

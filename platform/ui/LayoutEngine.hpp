@@ -44,6 +44,8 @@ public:
     [[nodiscard]] static LayoutFrames solvedFrames(const View& root);
     // The frames one solver per axis over every row of root's tree gives now.
     [[nodiscard]] static LayoutFrames framesSolvedTogether(View& root);
+    // The frames the groups of root's tree give now, axes keeping them (x, y).
+    [[nodiscard]] static LayoutFrames framesSolvedInGroups(View& root, LayoutGroups (&axes)[2]);
     // Groups of rows root's tree solved (not kept) so far.
     [[nodiscard]] static uint64_t groupSolves(const View& root);
 

@@ -104,7 +104,9 @@ TEST(LayoutGroups, RandomSystemsSolveAsOneSolverDoesBeforeAndAfterChanges) {
                 const uint64_t before = groups.groupSolves();
                 expectSameSolution(groups.solve(rows, c.variables), LayoutGroups::solveTogether(rows, c.variables));
                 // A change touches at most the groups it joins or splits, never all of a big system.
-                if (c.variables >= 60) EXPECT_LT(groups.groupSolves() - before, 6u);
+                if (c.variables >= 60) {
+                    EXPECT_LT(groups.groupSolves() - before, 6u);
+                }
             }
         }
     }
