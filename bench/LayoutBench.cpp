@@ -5,8 +5,10 @@
 // constraint's constant laid out (only the group it touches solved again), and the grouped solve
 // of the whole screen with nothing kept, each beside one solver per axis over every row of the
 // same system, as layout solved before it kept groups. Both solves' frames are checked equal,
-// bit for bit, first.
+// bit for bit, first. And the layers panel shown and hidden on that screen, laid out, composed
+// and shown, beside a full redraw plus a copy of the same area.
 // Ratios are medians of the rounds' ratios.
+#include "bench/DamagedChange.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
 
@@ -15,11 +17,13 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/foundation/Date.hpp"
@@ -117,7 +121,7 @@ struct OpenEditorScreen {
     std::shared_ptr<Project> project;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<AnimationEditorViewController> screen;
-    std::vector<std::byte> surface;
+    std::vector<std::byte> surface, shown;
 
     explicit OpenEditorScreen(int layerCount) {
         dispatch::drainMainQueue();
@@ -131,6 +135,7 @@ struct OpenEditorScreen {
         library.openProject(project, engine->projectLibraryServices());
         window = std::make_shared<ui::Window>(graphics::Size{W, H}, 1);
         surface.resize(size_t(W * H * 4));
+        shown = surface;
         window->setFrameBuffer(surface.data(), int64_t(W), int64_t(H), int64_t(W) * 4);
         screen = std::make_shared<AnimationEditorViewController>();
         screen->inject(project, engine, graphics::Rect{{0, 0}, {W, H}});
@@ -208,6 +213,7 @@ void editorScreenLayout(benchmark::State& state) {
     bool equal = true;
     int step = 0;
     Rounds rounds(1), full(1);
+    ui::LayoutGroups::Shape shape[2];
     for (auto _ : state) {
         changed->setConstant(constant + (++step % 2 ? 1 : 0));
         // The reference first, on the frames the layout then reads.
@@ -222,6 +228,8 @@ void editorScreenLayout(benchmark::State& state) {
         full.work.push_back(secondsOnce([&] {
             ui::LayoutGroups axes[2];
             benchmark::DoNotOptimize(ui::LayoutEngine::framesSolvedInGroups(window, axes));
+            shape[0] = axes[0].lastShape();
+            shape[1] = axes[1].lastShape();
         }));
     }
     changed->setConstant(constant);
@@ -230,10 +238,32 @@ void editorScreenLayout(benchmark::State& state) {
     state.counters["one_solver_ms"] = rounds.peerSeconds(0) * 1e3;
     state.counters["change_ms"] = rounds.workSeconds() * 1e3;
     state.counters["groups_solved_per_change"] = double(groupsSolved) / double(rounds.work.size());
+    state.counters["rows"] = double(shape[0].rows + shape[1].rows);
+    state.counters["groups"] = double(shape[0].groups + shape[1].groups);
+    state.counters["largest_group_rows_x"] = double(shape[0].largestGroupRows);
+    state.counters["largest_group_rows_y"] = double(shape[1].largestGroupRows);
     state.counters["x_one_solver_change"] = rounds.ratio(0);
     state.counters["x_one_solver_full"] = full.ratio(0);
 }
 BENCHMARK(editorScreenLayout)->Name("layout/editor_screen_change")->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void layersPanelToggle(benchmark::State& state) {
+    OpenEditorScreen open(20);
+    Editor& editor = *open.screen->editor()->editor();
+    const auto view = std::dynamic_pointer_cast<EditorViewController>(editor.viewController());
+    if (!view) {
+        state.SkipWithError("the editor screen has no editor view");
+        return;
+    }
+    bench::compareChangeWithFullRedraw(
+        state, *open.window,
+        [&] {
+            view->togglePanels(true, false, false);
+            editor.refresh();
+        },
+        [&](const auto& damage) { bench::showDamage(damage, open.surface, open.shown, int64_t(W)); });
+}
+BENCHMARK(layersPanelToggle)->Name("layout/editor_layers_panel_toggle")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pemlark

@@ -75,6 +75,9 @@ LayoutGroups::Solution LayoutGroups::solve(std::span<const LayoutRow> rows, int 
         groups[size_t(g)].push_back(i);
     }
 
+    mShape = {rows.size(), groups.size(), 0};
+    for (const auto& g : groups) mShape.largestGroupRows = std::max(mShape.largestGroupRows, g.size());
+
     Solution s;
     s.values.assign(size_t(variableCount), 0.0);
     std::unordered_map<std::string, Kept> kept;

@@ -36,6 +36,11 @@ public:
     static Solution solveTogether(std::span<const LayoutRow> rows, int variableCount);
     // Groups solved (not kept) since this object was made.
     [[nodiscard]] uint64_t groupSolves() const { return mGroupSolves; }
+    // The last solve's rows, groups, and rows of its largest group.
+    struct Shape {
+        size_t rows = 0, groups = 0, largestGroupRows = 0;
+    };
+    [[nodiscard]] Shape lastShape() const { return mShape; }
 
 private:
     struct Kept {
@@ -45,6 +50,7 @@ private:
     };
     std::unordered_map<std::string, Kept> mKept;  // by the group's rows, variables renumbered
     uint64_t mGroupSolves = 0;
+    Shape mShape;
 };
 
 }  // namespace pemlark::ui
