@@ -167,7 +167,8 @@ void layOutAndCompare(View& root) {
     }
 }
 
-// Panels pinned in the root, rows of labels and icons in them, some centred or halved, and a few
+// Panels pinned in the root, rows of labels and icons in them, some centred or halved, some
+// placed by the panel's margins or by a guide of its own, some panels right to left, and a few
 // constraints across panels, at random priorities; some required ones conflict.
 struct RandomTree {
     std::shared_ptr<View> root;
@@ -189,6 +190,14 @@ struct RandomTree {
             add(panel->heightAnchor().constraint(root->heightAnchor(), 0.5, -some()));
             if (percent(rng) < 70) add(panel->leftAnchor().constraint(root->leftAnchor(), some()));
             add(panel->widthAnchor().constraintEqualToConstant(some()));
+            if (percent(rng) < 30) panel->setSemanticContentAttribute(SemanticContentAttribute::forceRightToLeft);
+            std::shared_ptr<LayoutGuide> column;
+            if (percent(rng) < 50) {
+                column = std::make_shared<LayoutGuide>();
+                panel->addLayoutGuide(column);
+                add(column->leadingAnchor().constraint(panel->layoutMarginsGuide()->leadingAnchor(), some() / 10));
+                add(column->widthAnchor().constraint(panel->widthAnchor(), 0.5));
+            }
             std::shared_ptr<View> previous;
             const int rows = count(rng);
             for (int r = 0; r < rows; ++r) {
@@ -203,7 +212,8 @@ struct RandomTree {
                 v->setAccessibilityIdentifier("panel" + std::to_string(p) + "/row" + std::to_string(r));
                 panel->addSubview(v);
                 views.push_back(v);
-                add(v->leadingAnchor().constraint(panel->leadingAnchor(), some() / 10));
+                if (column && percent(rng) < 50) add(v->leadingAnchor().constraint(column->trailingAnchor(), 2));
+                else add(v->leadingAnchor().constraint(panel->leadingAnchor(), some() / 10));
                 if (percent(rng) < 60) add(v->trailingAnchor().constraintLessThanOrEqual(panel->trailingAnchor(), -4));
                 if (percent(rng) < 30) add(v->centerXAnchor().constraint(panel->centerXAnchor()));
                 add(previous ? v->topAnchor().constraint(previous->bottomAnchor(), some() / 20)
