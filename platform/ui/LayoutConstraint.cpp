@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,13 +22,8 @@ bool isXAttribute(LayoutAttribute a) {
 bool isSize(LayoutAttribute a) { return a == LayoutAttribute::width || a == LayoutAttribute::height; }
 
 struct EngineState {
-    // Conflicts already logged. Declared first, so that it outlives the constraints still active
-    // when the program ends: each one leaves it as it goes.
-    std::set<const LayoutConstraint*> reported;
     std::vector<std::shared_ptr<LayoutConstraint>> active;  // in activation order
     uint64_t nextOrder = 1;
-    uint64_t generation = 1;
-    uint64_t requests = 1;
 };
 
 EngineState& engine() {
@@ -135,7 +129,7 @@ LayoutConstraint::LayoutConstraint(Passkey, LayoutItem first, LayoutAttribute fi
     : mFirst(std::move(first)), mSecond(std::move(second)), mFirstAttribute(firstAttribute),
       mSecondAttribute(secondAttribute), mRelation(relation), mMultiplier(multiplier), mConstant(constant) {}
 
-LayoutConstraint::~LayoutConstraint() { engine().reported.erase(this); }
+LayoutConstraint::~LayoutConstraint() = default;
 
 namespace {
 
@@ -146,6 +140,7 @@ void requestLayoutAround(const LayoutConstraint& c) {
         if (!v)
             if (auto g = item->guide.lock()) v = g->owningView();
         if (!v) continue;
+        LayoutEngine::invalidate(*v);
         v->setNeedsLayout();
         if (auto s = v->superview()) s->setNeedsLayout();
     }
@@ -167,7 +162,6 @@ void LayoutConstraint::setActive(bool active) {
         const std::shared_ptr<LayoutConstraint> keep = shared_from_this();
         std::erase_if(e.active, [&](const auto& c) { return c.get() == this; });
     }
-    LayoutEngine::invalidate();
     requestLayoutAround(*this);
 }
 
@@ -185,7 +179,6 @@ void LayoutConstraint::setConstant(double constant) {
     if (!std::isfinite(constant) || constant == mConstant) return;
     mConstant = constant;
     if (!mActive) return;
-    LayoutEngine::invalidate();
     requestLayoutAround(*this);
 }
 
@@ -194,7 +187,6 @@ void LayoutConstraint::setPriority(float priority) {
     if (priority == mPriority) return;
     mPriority = priority;
     if (!mActive) return;
-    LayoutEngine::invalidate();
     requestLayoutAround(*this);
 }
 
@@ -241,14 +233,23 @@ bool isPinned(const View& view) {
 
 // The engine.
 
-void LayoutEngine::invalidate() {
-    ++engine().generation;
-    ++engine().requests;
+LayoutState& LayoutEngine::stateOf(const View& view) {
+    const View* root = &view;
+    for (auto p = root->superview(); p; p = p->superview()) root = p.get();
+    auto& state = const_cast<View*>(root)->mLayoutState;
+    if (!state) state = std::make_unique<LayoutState>();
+    return *state;
 }
 
-void LayoutEngine::layoutRequested() { ++engine().requests; }
+void LayoutEngine::invalidate(const View& view) {
+    LayoutState& s = stateOf(view);
+    ++s.generation;
+    ++s.requests;
+}
 
-uint64_t LayoutEngine::requestCount() { return engine().requests; }
+void LayoutEngine::layoutRequested(const View& view) { ++stateOf(view).requests; }
+
+uint64_t LayoutEngine::requestCount(const View& root) { return stateOf(root).requests; }
 
 std::vector<std::shared_ptr<LayoutConstraint>> LayoutEngine::constraintsOf(const void* object) {
     std::vector<std::shared_ptr<LayoutConstraint>> out;
@@ -286,7 +287,8 @@ using namespace resolution;
 // One solve of a tree: its views, the unknown items, and the solution.
 class LayoutEngine::Resolution {
 public:
-    Resolution(View& root, bool fitting, graphics::Size target) : mRoot(root), mFitting(fitting), mTarget(target) {
+    Resolution(View& root, bool fitting, graphics::Size target, LayoutGroups* groups)
+        : mRoot(root), mFitting(fitting), mTarget(target), mGroups(groups) {
         collect(root, nullptr);
     }
 
@@ -330,19 +332,19 @@ private:
         return {{c.x - s.width / 2, c.y - s.height / 2}, s};
     }
 
-    AxisPlace placeOfView(const View* v, bool x, LinearSolver& solver) {
+    AxisPlace placeOfView(const View* v, bool x) {
         if (const auto it = mPlaces.find(v); it != mPlaces.end()) return it->second;
         const Node& n = mNodes.at(v);
         AxisPlace p;
         if (n.unknown) {
-            p.minVar = solver.addVariable();
-            p.sizeVar = solver.addVariable();
+            p.minVar = mVariables++;
+            p.sizeVar = mVariables++;
             mUnknownViews.push_back(v);
         } else if (v == &mRoot) {
             p.sizeConst = x ? v->bounds().width() : v->bounds().height();
             mInputs.emplace_back(std::const_pointer_cast<View>(v->shared_from_this()), graphics::Rect{{}, v->bounds().size});
         } else {
-            const AxisPlace parent = placeOfView(n.parent, x, solver);
+            const AxisPlace parent = placeOfView(n.parent, x);
             const graphics::Rect r = alignmentRect(*v);
             p.minVar = parent.minVar;
             p.minConst = parent.minConst + (x ? r.minX() : r.minY());
@@ -353,10 +355,10 @@ private:
         return p;
     }
 
-    std::optional<AxisPlace> placeOf(const LayoutItem& item, bool x, LinearSolver& solver) {
+    std::optional<AxisPlace> placeOf(const LayoutItem& item, bool x) {
         if (auto v = item.view.lock()) {
             if (!inTree(v.get())) return std::nullopt;
-            return placeOfView(v.get(), x, solver);
+            return placeOfView(v.get(), x);
         }
         auto g = item.guide.lock();
         if (!g) return std::nullopt;
@@ -365,11 +367,11 @@ private:
         if (const auto it = mGuidePlaces.find(g.get()); it != mGuidePlaces.end()) return it->second;
         AxisPlace p;
         if (g->mKind == LayoutGuide::Kind::free) {
-            p.minVar = solver.addVariable();
-            p.sizeVar = solver.addVariable();
+            p.minVar = mVariables++;
+            p.sizeVar = mVariables++;
             mUnknownGuides.push_back(g);
         } else {
-            const AxisPlace o = placeOfView(owner.get(), x, solver);
+            const AxisPlace o = placeOfView(owner.get(), x);
             EdgeInsets in = owner->safeAreaInsets();
             if (g->mKind == LayoutGuide::Kind::margins) {
                 const EdgeInsets m = owner->layoutMargins();
@@ -424,11 +426,11 @@ private:
         double constant;
         LinearSolver::Relation relation;
         double weight;
-        const LayoutConstraint* source;  // none: intrinsic sizes and stays
+        LayoutConstraint* source;  // none: intrinsic sizes and stays
     };
 
     void solveAxis(bool x) {
-        LinearSolver solver;
+        mVariables = 0;
         mPlaces.clear();
         mGuidePlaces.clear();
         mUnknownViews.clear();
@@ -437,7 +439,7 @@ private:
         auto& e = engine();
         for (const auto& c : e.active) {
             if (isXAttribute(c->firstAttribute()) != x) continue;
-            const auto first = placeOf(c->firstItem(), x, solver);
+            const auto first = placeOf(c->firstItem(), x);
             if (!first) continue;
             // Leading and trailing mirror under right-to-left: the constant goes the other way.
             const bool directional = c->firstAttribute() == LayoutAttribute::leading || c->firstAttribute() == LayoutAttribute::trailing;
@@ -446,7 +448,7 @@ private:
             Pending p{{}, -constant, LinearSolver::Relation(int8_t(c->relation())), weightOf(c->priority()), c.get()};
             appendAttribute(*first, c->firstAttribute(), firstRtl, 1, p.terms, p.constant);
             if (!c->secondItem().isEmpty()) {
-                const auto second = placeOf(c->secondItem(), x, solver);
+                const auto second = placeOf(c->secondItem(), x);
                 if (!second) continue;
                 appendAttribute(*second, c->secondAttribute(), rightToLeft(c->secondItem()), -c->multiplier(), p.terms,
                                 p.constant);
@@ -456,7 +458,7 @@ private:
         }
         // Every constrained view of the tree takes part, constrained or not on this axis.
         for (View* v : mOrder)
-            if (mNodes.at(v).unknown) placeOfView(v, x, solver);
+            if (mNodes.at(v).unknown) placeOfView(v, x);
         // Required equalities first, then inequalities and lower priorities (heavier first), then
         // the intrinsic sizes, then the frames of views nothing places.
         std::stable_sort(rest.begin(), rest.end(), [](const Pending& a, const Pending& b) {
@@ -498,29 +500,36 @@ private:
             const AxisPlace p = mGuidePlaces.at(g.get());
             after.push_back({{{p.sizeVar, 1}}, 0, LinearSolver::Relation::greaterOrEqual, LinearSolver::REQUIRED, nullptr});
         }
-        std::set<const LayoutConstraint*>& reported = e.reported;
-        const auto add = [&solver, &reported](const Pending& p) {
-            if (solver.addConstraint(p.terms, p.constant, p.relation, p.weight) || !p.source) return;
-            if (!reported.insert(p.source).second) return;
+        std::vector<LayoutRow> rows;
+        std::vector<LayoutConstraint*> sources;
+        rows.reserve(equalities.size() + rest.size() + after.size());
+        for (auto* list : {&equalities, &rest, &after})
+            for (Pending& p : *list) {
+                rows.push_back({std::move(p.terms), p.constant, p.relation, p.weight});
+                sources.push_back(p.source);
+            }
+        const LayoutGroups::Solution solution = mGroups ? mGroups[x ? 0 : 1].solve(rows, mVariables)
+                                                        : LayoutGroups::solveTogether(rows, mVariables);
+        for (const size_t i : solution.refused) {
+            LayoutConstraint* source = sources[i];
+            if (!source || source->mConflictReported) continue;
+            source->mConflictReported = true;
             logWrite({"ui", "layout"}, LogType::error,
                      "A required layout constraint conflicts with earlier ones and gives way" +
-                         (p.source->identifier.empty() ? std::string() : " (\"" + p.source->identifier + "\")"));
-        };
-        for (const Pending& p : equalities) add(p);
-        for (const Pending& p : rest) add(p);
-        for (const Pending& p : after) add(p);
-        if (solver.reachedPivotLimit()) logWrite({"ui", "layout"}, LogType::error, "Layout stopped at its pivot limit");
+                         (source->identifier.empty() ? std::string() : " (\"" + source->identifier + "\")"));
+        }
+        if (solution.pivotLimitReached) logWrite({"ui", "layout"}, LogType::error, "Layout stopped at its pivot limit");
 
         // Unknown views' frames in their superviews, and free guides' in their owners.
         const auto valueOf = [&](const AxisPlace& p) {
-            return std::pair{(p.minVar >= 0 ? solver.value(p.minVar) : 0) + p.minConst,
-                             (p.sizeVar >= 0 ? solver.value(p.sizeVar) : 0) + p.sizeConst};
+            return std::pair{(p.minVar >= 0 ? solution.values[size_t(p.minVar)] : 0) + p.minConst,
+                             (p.sizeVar >= 0 ? solution.values[size_t(p.sizeVar)] : 0) + p.sizeConst};
         };
         for (const View* v : unknown) {
             auto [min, size] = valueOf(mPlaces.at(v));
             size = std::max(0.0, size);
             const View* parent = mNodes.at(v).parent;
-            const double base = (parent && v != &mRoot) ? valueOf(placeOfView(parent, x, solver)).first : 0;
+            const double base = (parent && v != &mRoot) ? valueOf(placeOfView(parent, x)).first : 0;
             graphics::Rect& r = mSolved[v];
             if (x) r.origin.x = min - base, r.size.width = size;
             else r.origin.y = min - base, r.size.height = size;
@@ -528,7 +537,7 @@ private:
         for (const auto& g : mUnknownGuides) {
             auto [min, size] = valueOf(mGuidePlaces.at(g.get()));
             const auto owner = g->owningView();
-            const double base = valueOf(placeOfView(owner.get(), x, solver)).first;
+            const double base = valueOf(placeOfView(owner.get(), x)).first;
             graphics::Rect& r = mGuides[g.get()];
             const graphics::Point origin = owner->bounds().origin;
             if (x) r.origin.x = min - base + origin.x, r.size.width = std::max(0.0, size);
@@ -539,6 +548,8 @@ private:
     View& mRoot;
     bool mFitting;
     graphics::Size mTarget;
+    LayoutGroups* mGroups;  // by axis; none: one solver per axis, nothing kept
+    int mVariables = 0;
     std::unordered_map<const View*, Node> mNodes;
     std::vector<View*> mOrder;
     std::unordered_map<const View*, AxisPlace> mPlaces;
@@ -552,29 +563,7 @@ private:
 
 namespace {
 
-// The last solve of each tree laid out, by its root.
-struct Solution {
-    uint64_t generation = 0;
-    std::unordered_map<const View*, graphics::Rect> frames;
-    std::vector<std::pair<std::weak_ptr<View>, graphics::Rect>> inputs;
-    std::weak_ptr<View> root;
-};
-
-std::unordered_map<const View*, Solution>& solutions() {
-    static std::unordered_map<const View*, Solution> s;
-    return s;
-}
-
-// The solution that places a view: its tree root's.
-const Solution* solutionFor(const View& v) {
-    const View* root = &v;
-    for (auto p = root->superview(); p; p = p->superview()) root = p.get();
-    const auto it = solutions().find(root);
-    if (it == solutions().end() || it->second.root.expired()) return nullptr;
-    return &it->second;
-}
-
-bool inputsChanged(const Solution& s) {
+bool inputsChanged(const LayoutState& s) {
     for (const auto& [weak, rect] : s.inputs) {
         const auto v = weak.lock();
         if (!v) return true;
@@ -587,6 +576,8 @@ bool inputsChanged(const Solution& s) {
     return false;
 }
 
+bool isSolved(const LayoutState& s) { return s.solvedGeneration == s.generation && !inputsChanged(s); }
+
 }  // namespace
 
 void LayoutEngine::resolve(View& root) {
@@ -597,14 +588,12 @@ void LayoutEngine::resolve(View& root) {
         if (gone) c->mActive = false;
         return gone;
     });
-    std::erase_if(solutions(), [](const auto& p) { return p.second.root.expired(); });
-    Resolution r(root, false, {});
+    LayoutState& s = stateOf(root);
+    Resolution r(root, false, {}, s.axes);
     r.solve();
-    Solution& s = solutions()[&root];
-    s.generation = e.generation;
+    s.solvedGeneration = s.generation;
     s.frames = r.solved();
     s.inputs = r.inputs();
-    s.root = root.weak_from_this();
     for (const auto& [guide, frame] : r.guides()) const_cast<LayoutGuide*>(guide)->mFrame = frame;
     // Whoever holds a view whose frame changes lays it out again.
     for (const auto& [view, frame] : s.frames) {
@@ -633,10 +622,7 @@ void LayoutEngine::clearLayoutFlags(View& v) {
 void LayoutEngine::layout(View& root) {
     const std::shared_ptr<View> keep = root.shared_from_this();
     for (int pass = 0; pass < MAX_LAYOUT_PASSES; ++pass) {
-        const auto it = solutions().find(&root);
-        const bool stale = it == solutions().end() || it->second.root.expired() ||
-                           it->second.generation != engine().generation || inputsChanged(it->second);
-        if (stale) resolve(root);
+        if (!isSolved(stateOf(root))) resolve(root);
         if (!treeNeedsLayout(root)) return;
         // Top down: each marked view lays out its subviews, its controller around it.
         std::vector<std::shared_ptr<View>> stack{keep};
@@ -653,10 +639,9 @@ void LayoutEngine::layout(View& root) {
             }
             for (auto s = v->subviews().rbegin(); s != v->subviews().rend(); ++s) stack.push_back(*s);
         }
-        const auto again = solutions().find(&root);
-        if (again != solutions().end() && again->second.generation == engine().generation &&
-            !inputsChanged(again->second) && !treeNeedsLayout(root))
-            return;
+        // A layoutSubviews may have moved the tree out from under root.
+        if (root.superview()) return;
+        if (isSolved(stateOf(root)) && !treeNeedsLayout(root)) return;
     }
     logWrite({"ui", "layout"}, LogType::error,
              "Layout kept invalidating itself; it stops after " + std::to_string(MAX_LAYOUT_PASSES) + " passes this turn");
@@ -664,8 +649,7 @@ void LayoutEngine::layout(View& root) {
 }
 
 void LayoutEngine::applyFrames(View& view) {
-    const Solution* s = solutionFor(view);
-    if (!s) return;
+    const LayoutState* s = &stateOf(view);
     for (const auto& sub : view.subviews()) {
         if (sub->translatesAutoresizingMaskIntoConstraints()) continue;
         const auto it = s->frames.find(sub.get());
@@ -682,10 +666,33 @@ void LayoutEngine::applyFrames(View& view) {
 }
 
 graphics::Size LayoutEngine::fittingSize(const View& view, graphics::Size target) {
-    Resolution r(const_cast<View&>(view), true, target);
+    Resolution r(const_cast<View&>(view), true, target, nullptr);
     r.solve();
     if (const auto f = r.frameOf(view)) return f->size;
     return view.bounds().size;
+}
+
+}  // namespace pemlark::ui
+
+namespace pemlark::ui {
+
+LayoutFrames LayoutEngine::solvedFrames(const View& root) { return stateOf(root).frames; }
+
+LayoutFrames LayoutEngine::framesSolvedTogether(View& root) {
+    Resolution r(root, false, {}, nullptr);
+    r.solve();
+    return r.solved();
+}
+
+LayoutFrames LayoutEngine::framesSolvedInGroups(View& root, LayoutGroups (&axes)[2]) {
+    Resolution r(root, false, {}, axes);
+    r.solve();
+    return r.solved();
+}
+
+uint64_t LayoutEngine::groupSolves(const View& root) {
+    const LayoutState& s = stateOf(root);
+    return s.axes[0].groupSolves() + s.axes[1].groupSolves();
 }
 
 }  // namespace pemlark::ui

@@ -163,6 +163,7 @@ private:
     float mPriority = LayoutPriority::required;
     bool mActive = false;
     uint64_t mOrder = 0;  // activation order: the later gives way
+    bool mConflictReported = false;  // its giving way is logged once
 };
 
 // Pins view's four edges to parent's with the insets: view.left = parent.left + left, view.right =

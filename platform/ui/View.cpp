@@ -260,7 +260,7 @@ void View::setOverrideUserInterfaceStyle(UserInterfaceStyle style) {
 void View::setSemanticContentAttribute(SemanticContentAttribute attribute) {
     if (attribute == mSemantic) return;
     mSemantic = attribute;
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
     setNeedsLayout();
     updateTraits(false);
 }
@@ -350,7 +350,10 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
     else
         mLayer->addSublayer(view->mLayer);
     if (oldSuper.get() != this) {
-        LayoutEngine::invalidate();
+        // The view's tree joins this one's, and the tree it leaves changes too.
+        view->mLayoutState.reset();
+        if (oldSuper) LayoutEngine::invalidate(*oldSuper);
+        LayoutEngine::invalidate(*this);
         view->didMoveToSuperview();
         setNeedsLayout();
         if (oldSuper) oldSuper->didRemoveSubview(*view);
@@ -412,7 +415,8 @@ void View::removeFromSuperview() {
         if (!c->secondItem().isEmpty() && first != second) leaving.push_back(c);
     }
     LayoutConstraint::deactivate(leaving);
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*parent);
+    LayoutEngine::invalidate(*this);
     parent->setNeedsLayout();
     didMoveToSuperview();
     if (oldWindow) notifyMovedToWindow();
@@ -515,7 +519,7 @@ std::shared_ptr<View> View::snapshotView() {
 
 void View::setNeedsLayout() {
     mNeedsLayout = true;
-    LayoutEngine::layoutRequested();
+    LayoutEngine::layoutRequested(*this);
     if (auto w = window()) w->setNeedsUpdate();
 }
 
@@ -530,7 +534,7 @@ void View::layoutSubviews() { LayoutEngine::applyFrames(*this); }
 graphics::Size View::intrinsicContentSize() const { return {NO_INTRINSIC_METRIC, NO_INTRINSIC_METRIC}; }
 
 void View::invalidateIntrinsicContentSize() {
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
     setNeedsLayout();
     if (auto s = superview()) s->setNeedsLayout();
 }
@@ -552,7 +556,7 @@ float View::contentHuggingPriority(LayoutAxis axis) const { return mHugging[int(
 
 void View::setContentHuggingPriority(float priority, LayoutAxis axis) {
     mHugging[int(axis)] = std::clamp(priority, 1.0f, 1000.0f);
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
     setNeedsLayout();
 }
 
@@ -560,27 +564,27 @@ float View::contentCompressionResistancePriority(LayoutAxis axis) const { return
 
 void View::setContentCompressionResistancePriority(float priority, LayoutAxis axis) {
     mCompression[int(axis)] = std::clamp(priority, 1.0f, 1000.0f);
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
     setNeedsLayout();
 }
 
 void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
     if (translates == mTranslatesMask) return;
     mTranslatesMask = translates;
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
     if (auto s = superview()) s->setNeedsLayout();
 }
 
 void View::setLayoutMargins(EdgeInsets margins) {
     if (margins == mLayoutMargins) return;
     mLayoutMargins = margins;
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
     setNeedsLayout();
 }
 
 void View::setInsetsLayoutMarginsFromSafeArea(bool insets) {
     mInsetsMarginsFromSafeArea = insets;
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
     setNeedsLayout();
 }
 
@@ -634,7 +638,7 @@ void View::addLayoutGuide(const std::shared_ptr<LayoutGuide>& guide) {
     if (auto old = guide->owningView()) old->removeLayoutGuide(*guide);
     guide->mOwner = weak_from_this();
     mGuides.push_back(guide);
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
 }
 
 void View::removeLayoutGuide(const LayoutGuide& guide) {
@@ -642,7 +646,7 @@ void View::removeLayoutGuide(const LayoutGuide& guide) {
     if (it == mGuides.end()) return;
     (*it)->mOwner.reset();
     mGuides.erase(it);
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*this);
 }
 
 std::vector<std::shared_ptr<LayoutConstraint>> View::constraints() const { return LayoutEngine::constraintsOf(this); }

@@ -42,6 +42,7 @@ class LayoutDimension;
 class Interaction;
 class ViewController;
 class Window;
+struct LayoutState;
 
 struct EdgeInsets {
     double top = 0, left = 0, bottom = 0, right = 0;
@@ -344,6 +345,7 @@ private:
 
     // Layout.
     bool mNeedsLayout = true;
+    std::unique_ptr<LayoutState> mLayoutState;  // while the view is the root of its tree
     bool mTranslatesMask = true;
     uint8_t mAutoresizingMask = AUTORESIZING_NONE;
     bool mAutoresizesSubviews = true;

@@ -252,7 +252,7 @@ void ViewController::setAdditionalSafeAreaInsets(EdgeInsets insets) {
     if (insets == mAdditionalSafeAreaInsets) return;
     mAdditionalSafeAreaInsets = insets;
     if (!mView) return;
-    LayoutEngine::invalidate();
+    LayoutEngine::invalidate(*mView);
     mView->setNeedsLayout();
     const std::shared_ptr<ViewController> keep = shared_from_this();
     std::vector<std::shared_ptr<ViewController>> stack{keep};

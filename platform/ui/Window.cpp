@@ -393,9 +393,9 @@ std::vector<DamageRect> Window::update() {
     if ((Application::delegate() != nullptr) != (mMenuBar != nullptr) ||
         (mMenuBar && mMenuGeneration != MenuSystem::main().generation()))
         updateMenuBar();
-    if (LayoutEngine::requestCount() != mLayoutSeen) {
+    if (LayoutEngine::requestCount(*this) != mLayoutSeen) {
         LayoutEngine::layout(*this);
-        mLayoutSeen = LayoutEngine::requestCount();
+        mLayoutSeen = LayoutEngine::requestCount(*this);
     }
     std::vector<DamageRect> damage = mCompositor->compose(mediaTime());
     // Animations draw a frame at every refresh until they end.
