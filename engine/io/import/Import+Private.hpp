@@ -1,7 +1,11 @@
 #pragma once
 // Shared by the import's files: how a file is recognised and routed, and the steps of the sound
 // and movie importers.
+#include "engine/core/TexturePixelFormat.hpp"
+#include "engine/foundation/BGRAPixel.hpp"
+#include "engine/foundation/Int2.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/PixelPointer.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/storage/MimeType.hpp"
@@ -16,6 +20,10 @@
 #include <vector>
 
 namespace pemlark {
+
+class PixelLayer;
+class ProjectResources;
+class ResourceManager;
 
 enum class ImportKind : uint8_t {
     project,
@@ -69,6 +77,16 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 [[nodiscard]] bool offersCancel(ImportKind kind);
 
 }  // namespace importdispatch
+
+namespace importimage {
+
+// A texture of the pixels' size in the project's pixel format holding them (converted from BGRA;
+// release policy cache), shared by the layer with its content area at origin; the pixels are
+// freed. Main thread.
+void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manager, ProjectResources& resources,
+                         TexturePixelFormat format, const PixelLayer& layer, Int2 origin);
+
+}  // namespace importimage
 
 namespace importmedia {
 

@@ -5,7 +5,6 @@
 
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/commands/Paste.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import+Private.hpp"
@@ -15,7 +14,6 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/image/Image.hpp"
 
 #include <utility>
 
@@ -118,22 +116,18 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
     };
 }
 
-// The picture decoded on the export queue, placed in the open clip on the main thread.
-StartImporter imageImporter(std::vector<std::byte> bytes, const std::shared_ptr<AnimationEditor>& editor,
-                            bool addToClip) {
+// The picture decoded on the export queue, placed in the open project on the main thread; the
+// created item's id is the result.
+StartImporter imageImporter(std::vector<std::byte> bytes, std::string name, const std::shared_ptr<AnimationEditor>& editor,
+                            bool addToClip, const ImportOptions& options) {
     auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
-    return [shared, weakEditor = std::weak_ptr<AnimationEditor>(editor), addToClip](std::shared_ptr<Progress>,
-                                                                                    Report report) {
-        auto decoded = std::make_shared<Result<image::Image>>(image::decode(*shared));
-        shared->clear();
-        dispatch::Queue::main().async([decoded, weakEditor, addToClip, report] {
-            if (!*decoded) return report(std::nullopt, ImportError::pixelDecodeError);
-            const auto editor = weakEditor.lock();
-            if (!editor) return report(std::nullopt, ImportError::missingEditor);
-            if (!addToClip) return report(std::nullopt, std::nullopt);
-            if (!insertImages(*editor, {std::move(**decoded)})) return report(std::nullopt, ImportError::miscellaneous);
-            report(ImportResult{}, std::nullopt);
-        });
+    return [shared, name, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
+        Import::runImageImport(std::move(*shared), name, addToClip, editor, progress, options,
+                               [report](std::optional<ImportedImageSuccessResult> made, std::optional<ImportError> error) {
+                                   if (error) return report(std::nullopt, error);
+                                   if (!made) return report(std::nullopt, std::nullopt);
+                                   report(ImportResult{made->id(), {}}, std::nullopt);
+                               });
     };
 }
 
@@ -170,9 +164,11 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
             return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, options), progress,
                                viewController, std::move(onCompletion));
         case ImportKind::image:
-            return runImporter(kind, ImporterStart::exportQueue,
-                               imageImporter(std::move(source.bytes), editor, options.addToCurrentClip), progress,
-                               viewController, std::move(onCompletion));
+            // Its first step goes to the export queue by itself.
+            return runImporter(kind, ImporterStart::directly,
+                               imageImporter(std::move(source.bytes), url.stem().string(), editor,
+                                             options.addToCurrentClip, options),
+                               progress, viewController, std::move(onCompletion));
         case ImportKind::audio:
         case ImportKind::audioFromVideo:
         case ImportKind::video: {

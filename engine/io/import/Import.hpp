@@ -4,14 +4,18 @@
 // range of the caller's progress or a progress screen of the import's own, and reported once, on
 // the main thread. The import shows no alert itself: callers pass errors and notes to
 // handleImportError and handleImportNotes. Static functions only; main thread.
+#include "engine/foundation/BGRAPixel.hpp"
+#include "engine/foundation/PixelPointer.hpp"
 #include "engine/io/import/ImportOptions.hpp"
 #include "engine/io/import/ImportResult.hpp"
+#include "engine/io/import/ImportedImage.hpp"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pemlark {
@@ -19,9 +23,12 @@ namespace pemlark {
 namespace ui {
 class ViewController;
 }
+class AnimationClip;
 class AnimationEditor;
 class ImportEngine;
+class PixelLayer;
 class Progress;
+class Project;
 
 class Import {
 public:
@@ -66,6 +73,34 @@ public:
     // A palette file's bytes joined to the palette library as its current palette (under a new id
     // when its own is taken); unsupportedFileType when they hold no palette.
     [[nodiscard]] static std::optional<ImportError> importPalette(std::span<const std::byte> data, ImportEngine& engine);
+
+    using ImageCompletion =
+        std::function<void(std::optional<ImportedImageSuccessResult>, std::optional<ImportError>)>;
+    // A still picture's bytes into the open project: with the importImageAsSymbol setting a new
+    // symbol clip of the picture's own size (at most 4096 x 4096), inserted into the current clip
+    // when addToClip and filed into options.folderId; otherwise a pixel layer limited to and
+    // centred on the current clip. Decoded on the export queue; the project changes on the main
+    // thread. pixelDecodeError for bytes that are no picture, importCancelled when the progress
+    // was cancelled while decoding (nothing changes). Behind a progress range of the caller's, or
+    // a progress screen of its own without a cancel action.
+    static void importImage(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
+                            const std::shared_ptr<AnimationEditor>& editor,
+                            const std::shared_ptr<ui::ViewController>& viewController,
+                            const std::shared_ptr<Progress>& progress, const ImportOptions& options,
+                            ImageCompletion onCompletion);
+    // The import run itself on a progress the caller has set up; onCompletion from the main queue.
+    static void runImageImport(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
+                               const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
+                               const ImportOptions& options, ImageCompletion onCompletion);
+    // A new clip of the pixels' size holding a hidden background and one image layer whose one
+    // drawing holds one pixel layer of the pixels (consumed), cached and registered in the
+    // project. Main thread.
+    static std::shared_ptr<AnimationClip> makeImageLayer(PixelPointer<BGRAPixel>& pixels, std::optional<std::string> name,
+                                                         ImportEngine& engine, Project& project, float fps);
+    // The pixels (consumed) as a pixel layer centred on the current clip, placed in a drawing of
+    // it as one undoable step. Main thread.
+    static std::shared_ptr<PixelLayer> addImageAsPixelLayer(PixelPointer<BGRAPixel>& pixels,
+                                                            std::optional<std::string> name, AnimationEditor& editor);
 
     // The one alert that belongs to the error (none for importCancelled and missingEditor).
     static void handleImportError(const ImportError& error, ui::ViewController* over);
