@@ -14,6 +14,7 @@ extern "C" {
 int engineTextureFileFuzzOneInput(const uint8_t* data, size_t size);
 int textureLoaderFuzzOneInput(const uint8_t* data, size_t size);
 int imageFuzzOneInput(const uint8_t* data, size_t size);
+int gifSourceFuzzOneInput(const uint8_t* data, size_t size);
 int lz4FuzzOneInput(const uint8_t* data, size_t size);
 int inflateFuzzOneInput(const uint8_t* data, size_t size);
 int jsonFuzzOneInput(const uint8_t* data, size_t size);
@@ -40,6 +41,7 @@ const Target TARGETS[] = {
     {"engine_texture_file", engineTextureFileFuzzOneInput, 3000},
     {"texture_loader", textureLoaderFuzzOneInput, 600},
     {"image", imageFuzzOneInput, 1500},
+    {"gif_source", gifSourceFuzzOneInput, 1500},
     {"lz4", lz4FuzzOneInput, 3000},
     {"inflate", inflateFuzzOneInput, 3000},
     {"json", jsonFuzzOneInput, 3000},

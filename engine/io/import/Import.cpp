@@ -7,10 +7,12 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/ImportEngine.hpp"
 #include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -131,6 +133,22 @@ StartImporter imageImporter(std::vector<std::byte> bytes, std::string name, cons
     };
 }
 
+// The frames taken one by one (decoded on the export queue); after a success the clip is filed
+// into the folder asked for. Only the error is reported.
+StartImporter gifImporter(std::vector<std::byte> bytes, std::string name, const std::shared_ptr<AnimationEditor>& editor,
+                          bool addToClip, const ImportOptions& options) {
+    auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
+    return [shared, name, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
+        GifImporter::load(name, *shared, addToClip, editor, progress,
+                          [editor, options, report](std::optional<GUID> clip, std::optional<ImportError> error) {
+                              if (clip && options.folderId)
+                                  editor->projectResources()->folders.add(*clip, *options.folderId);
+                              report(std::nullopt, error);
+                          });
+        shared->clear();
+    };
+}
+
 // Converted off the main thread, registered on it.
 StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<AnimationEditor>& editor, bool addToClip,
                             const ImportOptions& options) {
@@ -169,6 +187,11 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
                                imageImporter(std::move(source.bytes), url.stem().string(), editor,
                                              options.addToCurrentClip, options),
                                progress, viewController, std::move(onCompletion));
+        case ImportKind::gif:
+            return runImporter(kind, ImporterStart::directly,
+                               gifImporter(std::move(source.bytes), url.stem().string(), editor,
+                                           options.addToCurrentClip, options),
+                               progress, viewController, std::move(onCompletion));
         case ImportKind::audio:
         case ImportKind::audioFromVideo:
         case ImportKind::video: {
@@ -185,7 +208,6 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
         case ImportKind::abrBrushPack:
         case ImportKind::svg:
         case ImportKind::brushTexture:
-        case ImportKind::gif:
         case ImportKind::psd:
             // No importer takes these kinds in this build.
             return failAtOnce(progress, onCompletion, ImportError::unsupportedFileType);

@@ -102,6 +102,17 @@ public:
     static std::shared_ptr<PixelLayer> addImageAsPixelLayer(PixelPointer<BGRAPixel>& pixels,
                                                             std::optional<std::string> name, AnimationEditor& editor);
 
+    using ErrorCompletion = std::function<void(std::optional<ImportError>)>;
+    // An animated GIF's bytes as a new symbol clip through GifImporter::load, behind a progress
+    // range of the caller's or a progress screen of its own with a cancel action; after a success
+    // the clip is filed into options.folderId. onCompletion once, from the main queue, with the
+    // error or none.
+    static void importGif(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
+                          const std::shared_ptr<AnimationEditor>& editor,
+                          const std::shared_ptr<ui::ViewController>& viewController,
+                          const std::shared_ptr<Progress>& progress, const ImportOptions& options,
+                          ErrorCompletion onCompletion);
+
     // The one alert that belongs to the error (none for importCancelled and missingEditor).
     static void handleImportError(const ImportError& error, ui::ViewController* over);
     // One alert per note, in order; nothing for none.
