@@ -149,6 +149,14 @@ StartImporter gifImporter(std::vector<std::byte> bytes, std::string name, const 
     };
 }
 
+// Runs as a task of the main thread that gives way after every shape; only the error is reported.
+StartImporter svgImporter(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor) {
+    return [url, editor](std::shared_ptr<Progress> progress, Report report) {
+        (void)Import::importSVG(url, url.stem().string(), editor, std::move(progress),
+                                [report](std::optional<ImportError> error) { report(std::nullopt, error); });
+    };
+}
+
 // Converted off the main thread, registered on it.
 StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<AnimationEditor>& editor, bool addToClip,
                             const ImportOptions& options) {
@@ -187,6 +195,9 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
                                imageImporter(std::move(source.bytes), url.stem().string(), editor,
                                              options.addToCurrentClip, options),
                                progress, viewController, std::move(onCompletion));
+        case ImportKind::svg:
+            return runImporter(kind, ImporterStart::mainTask, svgImporter(url, editor), progress, viewController,
+                               std::move(onCompletion));
         case ImportKind::gif:
             return runImporter(kind, ImporterStart::directly,
                                gifImporter(std::move(source.bytes), url.stem().string(), editor,
@@ -206,7 +217,6 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
         case ImportKind::brush:
         case ImportKind::brushCollection:
         case ImportKind::abrBrushPack:
-        case ImportKind::svg:
         case ImportKind::brushTexture:
         case ImportKind::psd:
             // No importer takes these kinds in this build.

@@ -9,6 +9,7 @@
 #include "engine/io/import/ImportOptions.hpp"
 #include "engine/io/import/ImportResult.hpp"
 #include "engine/io/import/ImportedImage.hpp"
+#include "platform/dispatch/MainTask.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+struct NSVGdocument;
 
 namespace pemlark {
 
@@ -112,6 +115,25 @@ public:
                           const std::shared_ptr<ui::ViewController>& viewController,
                           const std::shared_ptr<Progress>& progress, const ImportOptions& options,
                           ErrorCompletion onCompletion);
+
+    // An SVG file as a new collapsed group (named name) of path layers in the drawing of the
+    // selected drawing-sequence layer at the current frame, one per shape (a second for the
+    // stroke of a filled non-zero shape), its clip paths as hidden black masks beneath the runs
+    // they clip, centred on the canvas or the camera's frame and scaled down to fit it: one
+    // undoable step "action.import_svg". onCompletion once with none, readFailed (unreadable,
+    // empty or unparsable, or beyond 50,000 shapes or 4 million points: nothing changed),
+    // importCancelled (seen before each shape: everything rolled back) or miscellaneous. Gives way
+    // to the main queue after every shape, the editor inactive and the canvas timers off meanwhile.
+    static dispatch::MainTask importSVG(std::filesystem::path url, std::optional<std::string> name,
+                                        std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
+                                        ErrorCompletion onCompletion);
+    struct SVGDocumentDeleter {
+        void operator()(NSVGdocument* document) const;
+    };
+    using SVGDocument = std::unique_ptr<NSVGdocument, SVGDocumentDeleter>;
+    // The bytes parsed in "px" at 72 dots per inch, from a copy ending in a zero byte; null when
+    // the parser gives nothing.
+    [[nodiscard]] static SVGDocument parseSVG(std::span<const std::byte> data);
 
     // The one alert that belongs to the error (none for importCancelled and missingEditor).
     static void handleImportError(const ImportError& error, ui::ViewController* over);
