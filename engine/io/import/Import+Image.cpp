@@ -38,7 +38,8 @@ namespace pemlark {
 namespace importimage {
 
 void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manager, ProjectResources& resources,
-                         TexturePixelFormat format, const PixelLayer& layer, Int2 origin) {
+                         TexturePixelFormat format, const PixelLayer& layer, Int2 origin,
+                         ResourceReleasePolicy releasePolicy) {
     image::Image bgra;
     bgra.width = pixels.width;
     bgra.height = pixels.height;
@@ -48,7 +49,7 @@ void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manag
     pixels.deallocate();
     const std::shared_ptr<Texture> texture = getAndCaptureTexture(manager, TextureDescriptor::create(size, format));
     Texture::write(imagePixelsInTextureFormat(bgra, texture->mtlTexture()->pixelFormat()), *texture, std::nullopt, 0);
-    texture->setReleasePolicy(ResourceReleasePolicy::cache);
+    texture->setReleasePolicy(releasePolicy);
     resources.addSharedOwner(SharedTexture{texture->handle(), IntRect{origin.x, origin.y, size.x, size.y}}, std::nullopt,
                              layer.owner());
     manager.release(texture);

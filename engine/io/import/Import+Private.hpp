@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the import's files: how a file is recognised and routed, and the steps of the sound
 // and movie importers.
+#include "engine/core/ResourceType.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/Int2.hpp"
@@ -80,11 +81,12 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 
 namespace importimage {
 
-// A texture of the pixels' size in the project's pixel format holding them (converted from BGRA;
-// release policy cache), shared by the layer with its content area at origin; the pixels are
+// A texture of the pixels' size in the project's pixel format holding them (converted from BGRA),
+// released with the policy, shared by the layer with its content area at origin; the pixels are
 // freed. Main thread.
 void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manager, ProjectResources& resources,
-                         TexturePixelFormat format, const PixelLayer& layer, Int2 origin);
+                         TexturePixelFormat format, const PixelLayer& layer, Int2 origin,
+                         ResourceReleasePolicy releasePolicy = ResourceReleasePolicy::cache);
 
 }  // namespace importimage
 

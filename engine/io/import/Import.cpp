@@ -149,11 +149,11 @@ StartImporter gifImporter(std::vector<std::byte> bytes, std::string name, const 
     };
 }
 
-// Runs as a task of the main thread that gives way after every shape; only the error is reported.
+// Runs as a task of the main thread; only the error is reported.
 StartImporter svgImporter(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor) {
     return [url, editor](std::shared_ptr<Progress> progress, Report report) {
-        (void)Import::importSVG(url, url.stem().string(), editor, std::move(progress),
-                                [report](std::optional<ImportError> error) { report(std::nullopt, error); });
+        Import::startSVGImportTask(url, editor, progress,
+                                   [report](std::optional<ImportError> error) { report(std::nullopt, error); });
     };
 }
 
@@ -173,6 +173,11 @@ StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<Ani
 }
 
 }  // namespace
+
+void Import::startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
+                                const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion) {
+    (void)importSVG(url, url.stem().string(), editor, progress, std::move(onCompletion));
+}
 
 void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
                         const std::shared_ptr<AnimationEditor>& editor,

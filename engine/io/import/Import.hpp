@@ -5,6 +5,7 @@
 // the main thread. The import shows no alert itself: callers pass errors and notes to
 // handleImportError and handleImportNotes. Static functions only; main thread.
 #include "engine/foundation/BGRAPixel.hpp"
+#include "engine/foundation/Int2.hpp"
 #include "engine/foundation/PixelPointer.hpp"
 #include "engine/io/import/ImportOptions.hpp"
 #include "engine/io/import/ImportResult.hpp"
@@ -134,6 +135,38 @@ public:
     // The bytes parsed in "px" at 72 dots per inch, from a copy ending in a zero byte; null when
     // the parser gives nothing.
     [[nodiscard]] static SVGDocument parseSVG(std::span<const std::byte> data);
+
+    // The SVG import of a file as a task of the main thread, named after the file without its
+    // extension; onCompletion gets its error or none. Returns at once.
+    static void startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
+                                   const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion);
+
+    // One picture file of a sequence read (under its file coordination) and decoded to fit the
+    // box: the pixels, or readFailed for a file that cannot be read and pixelDecodeError for one
+    // that holds no picture. Any thread.
+    struct FramePixels {
+        std::optional<PixelPointer<BGRAPixel>> pixels;
+        std::optional<ImportError> error;
+    };
+    [[nodiscard]] static FramePixels loadSequenceFramePixels(const std::filesystem::path& url, Int2 fitBox,
+                                                             Progress* progress);
+    // The files, in file-browser order of their names, as one new frame-by-frame layer of the
+    // current clip named "layer.semantic_name.image_sequence", file i on frame i + 1: a picture as
+    // one drawing holding a pixel layer fitted into the clip and centred, an SVG imported into
+    // the drawing of its frame. One undoable step "action.add_layer". A picture that cannot be
+    // read or decoded is skipped (the last such error is reported); a failed SVG and a cancel
+    // (seen before each file) end the sequence, keeping the frames made. onCompletion gets the
+    // new layer's id in every case, and the error. Main thread; one file at a time.
+    static dispatch::MainTask importImageSequence(std::vector<std::filesystem::path> urls,
+                                                  std::shared_ptr<AnimationEditor> editor,
+                                                  std::shared_ptr<ui::ViewController> viewController,
+                                                  std::shared_ptr<Progress> progress, Completion onCompletion);
+    // importImageSequence behind a range of the caller's progress or a progress screen of its own
+    // with a cancel action, dismissed before onCompletion runs on the main queue.
+    static void importImageSequenceWithLoadingScreen(std::vector<std::filesystem::path> urls,
+                                                     const std::shared_ptr<AnimationEditor>& editor,
+                                                     const std::shared_ptr<ui::ViewController>& viewController,
+                                                     const std::shared_ptr<Progress>& progress, Completion onCompletion);
 
     // The one alert that belongs to the error (none for importCancelled and missingEditor).
     static void handleImportError(const ImportError& error, ui::ViewController* over);
