@@ -26,6 +26,7 @@ int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
 int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
 int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
 int legacyLayerFuzzOneInput(const uint8_t* data, size_t size);
+int svgImportFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -53,6 +54,7 @@ const Target TARGETS[] = {
     {"mime_sniff", mimeSniffFuzzOneInput, 3000},
     {"layer_record", layerRecordFuzzOneInput, 3000},
     {"legacy_layer", legacyLayerFuzzOneInput, 3000},
+    {"svg_import", svgImportFuzzOneInput, 1500},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};
