@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iomanip>
+#include <random>
+#include <sstream>
 
 namespace pemlark {
 namespace {
@@ -135,6 +138,59 @@ TEST(SVGShapes, OutlinesBecomeSubpaths) {
     const Path kept = svgshapes::path(shape);
     ASSERT_EQ(kept.subpaths.size(), 1u);
     EXPECT_EQ(kept.subpaths[0].controlPoints.size(), 2u);
+}
+
+TEST(SVGShapes, RandomOutlinesComeBackAsTheirControlPoints) {
+    // Seeded: a subpath of 2 to 6 points with handles, written as SVG cubic segments (closed ones
+    // with their closing segment), parsed and converted back.
+    std::mt19937 random(20261228);
+    std::uniform_real_distribution<float> coordinate(-400.0f, 400.0f);
+    std::uniform_real_distribution<float> handle(-40.0f, 40.0f);
+    std::uniform_int_distribution<int> count(2, 6);
+    const auto text = [](Float2 p) {
+        std::ostringstream out;
+        out << std::setprecision(9) << p.x << ' ' << p.y;
+        return out.str();
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool closed = round % 2 == 0;
+        std::vector<PathControlPoint> points(size_t(count(random)));
+        for (PathControlPoint& p : points) {
+            p.position = {coordinate(random), coordinate(random)};
+            p.inControl = {handle(random), handle(random)};
+            p.outControl = {handle(random), handle(random)};
+        }
+        if (!closed) {
+            points.front().inControl = {};
+            points.back().outControl = {};
+        }
+        std::string d = "M" + text(points[0].position);
+        const size_t segments = closed ? points.size() : points.size() - 1;
+        for (size_t k = 0; k < segments; ++k) {
+            const PathControlPoint& from = points[k];
+            const PathControlPoint& to = points[(k + 1) % points.size()];
+            d += " C" + text(from.position + from.outControl) + " " + text(to.position + to.inControl) + " " +
+                 text(to.position);
+        }
+        if (closed) d += " Z";
+        const Import::SVGDocument image = Import::parseSVG(bytesOf(svgDocument("<path d='" + d + "'/>")));
+        ASSERT_TRUE(image && image->shapes);
+        const Path path = svgshapes::path(*image->shapes);
+        ASSERT_EQ(path.subpaths.size(), 1u);
+        EXPECT_EQ(path.subpaths[0].closed, closed);
+        const std::vector<PathControlPoint>& back = path.subpaths[0].controlPoints;
+        ASSERT_EQ(back.size(), points.size());
+        for (size_t k = 0; k < points.size(); ++k) {
+            SCOPED_TRACE("point " + std::to_string(k));
+            EXPECT_NEAR(back[k].position.x, points[k].position.x, 1e-3);
+            EXPECT_NEAR(back[k].position.y, points[k].position.y, 1e-3);
+            EXPECT_NEAR(back[k].inControl.x, points[k].inControl.x, 1e-3);
+            EXPECT_NEAR(back[k].inControl.y, points[k].inControl.y, 1e-3);
+            EXPECT_NEAR(back[k].outControl.x, points[k].outControl.x, 1e-3);
+            EXPECT_NEAR(back[k].outControl.y, points[k].outControl.y, 1e-3);
+        }
+    }
 }
 
 TEST(SVGShapes, BasicsAndStrokeStyle) {
