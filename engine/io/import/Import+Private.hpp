@@ -111,7 +111,9 @@ struct MediaJob {
 // no sound track when only its sound is asked, a size that is not one) land in error.
 [[nodiscard]] MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type,
                                     const GUID& projectId);
-// Writes the stored file: sound converted to WAV, a movie copied. Any thread; the progress is
+// Writes the stored file: sound converted to WAV, a movie re-encoded into a QuickTime movie (H.264,
+// or ProRes 4444 for pictures with alpha; importCancelled when the progress was cancelled,
+// unsupportedFileType when it fails, nothing left either way). Any thread; the progress is
 // reported the converter's way (updates on the main queue).
 void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress);
 // Registers the clip of a converted file with the project and inserts it when addToClip; on every
