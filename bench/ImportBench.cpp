@@ -2,16 +2,20 @@
 // one round each: a 6000 x 4000 JPEG decoded and fitted into a 1920 x 1080 layer beside libvips'
 // vipsthumbnail to that size; a 500-frame GIF composited frame by frame and decoded as the GIF
 // import takes it beside ImageMagick's `convert -coalesce`; a drawing of 5,000 shapes parsed and
-// converted to path-layer outlines and fills beside rsvg-convert rendering it. The input files are
-// made once by ImageMagick in a temporary folder.
+// converted to path-layer outlines and fills beside rsvg-convert rendering it; a minute of MP3
+// sound converted to WAV, and five seconds of 1080p H.264 with sound re-encoded into a QuickTime
+// movie, beside the same ffmpeg conversions. The input files are made once by ImageMagick and
+// ffmpeg in a temporary folder.
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
 
 #include "engine/core/ImageDecoding.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/io/import/SVGShapes.hpp"
+#include "engine/media/AudioConverter.hpp"
 #include "engine/support/SvgParser.h"
 #include "platform/image/GifSource.hpp"
+#include "platform/media/MovieExport.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -143,8 +147,48 @@ void svgShapesBesideRsvg(benchmark::State& state) {
 }
 BENCHMARK(svgShapesBesideRsvg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void mp3ToWavBesideFfmpeg(benchmark::State& state) {
+    const auto mp3 = made("song.mp3", {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:sample_rate=44100:duration=60", "-ac", "2", "-b:a", "192k",
+                                       "song.mp3"});
+    if (!mp3) return state.SkipWithError("ffmpeg could not make the MP3");
+    const std::filesystem::path ours = benchRoot() / "ours.wav";
+    besidePeer(
+        state,
+        [&] {
+            const bool ok = bool(AudioConverter::convert(*mp3, ours, nullptr, 60.0));
+            std::filesystem::remove(ours);
+            return ok;
+        },
+        {"ffmpeg", "-v", "error", "-y", "-i", mp3->string(), "-c:a", "pcm_s16le", (benchRoot() / "peer.wav").string()},
+        "ffmpeg");
+}
+BENCHMARK(mp3ToWavBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void movieToQuickTimeBesideFfmpeg(benchmark::State& state) {
+    const auto movie = made("movie.mp4", {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc2=size=1920x1080:rate=30:duration=5", "-f", "lavfi", "-i",
+                                          "sine=frequency=440:sample_rate=48000:duration=5", "-c:v", "libx264",
+                                          "-pix_fmt", "yuv420p", "-c:a", "aac", "movie.mp4"});
+    if (!movie) return state.SkipWithError("ffmpeg could not make the movie");
+    const std::filesystem::path ours = benchRoot() / "ours.mov";
+    besidePeer(
+        state,
+        [&] {
+            const media::MovieExportOutcome outcome =
+                media::MovieExport::run(*movie, ours, media::MoviePreset::highestQuality, nullptr, nullptr);
+            std::filesystem::remove(ours);
+            return outcome.status == media::MovieExportStatus::completed;
+        },
+        {"ffmpeg", "-v", "error", "-y", "-i", movie->string(), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+         (benchRoot() / "peer.mov").string()},
+        "ffmpeg");
+}
+BENCHMARK(movieToQuickTimeBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace pemlark
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -129,9 +129,12 @@ Import::SVGDocument Import::parseSVG(std::span<const std::byte> data) {
     return SVGDocument(nsvgParse(text.data(), "px", 72.0f));
 }
 
-dispatch::MainTask Import::importSVG(std::filesystem::path url, std::optional<std::string> name,
-                                     std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
-                                     ErrorCompletion onCompletion) {
+namespace {
+
+// The import's body, of internal linkage as a coroutine holding lambdas.
+dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::string> name,
+                                std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
+                                Import::ErrorCompletion onCompletion) {
     const auto finish = [&onCompletion](std::optional<ImportError> error) {
         if (onCompletion) onCompletion(error);
     };
@@ -148,7 +151,7 @@ dispatch::MainTask Import::importSVG(std::filesystem::path url, std::optional<st
         }
     }
     if (bytes.empty()) co_return finish(ImportError::readFailed);
-    const SVGDocument image = parseSVG(bytes);
+    const Import::SVGDocument image = Import::parseSVG(bytes);
     bytes = {};
     if (!image) co_return finish(ImportError::readFailed);
     int64_t shapeCount = 0, pointCount = 0;
@@ -350,6 +353,15 @@ dispatch::MainTask Import::importSVG(std::filesystem::path url, std::optional<st
         editGroupTransform(*editor, *group, false, scale);
     }
     co_return leave(std::nullopt);
+}
+
+}  // namespace
+
+dispatch::MainTask Import::importSVG(std::filesystem::path url, std::optional<std::string> name,
+                                     std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
+                                     ErrorCompletion onCompletion) {
+    return runSVGImport(std::move(url), std::move(name), std::move(editor), std::move(progress),
+                        std::move(onCompletion));
 }
 
 }  // namespace pemlark

@@ -86,11 +86,12 @@ Import::FramePixels Import::loadSequenceFramePixels(const std::filesystem::path&
     return {std::move(pixels), std::nullopt};
 }
 
-dispatch::MainTask Import::importImageSequence(std::vector<std::filesystem::path> urls,
-                                               std::shared_ptr<AnimationEditor> editor,
-                                               std::shared_ptr<ui::ViewController> viewController,
-                                               std::shared_ptr<Progress> progress, Completion onCompletion) {
-    (void)viewController;  // a cancel leaves what the caller shows to the caller
+namespace {
+
+// The import's body, of internal linkage as a coroutine holding lambdas.
+dispatch::MainTask runImageSequenceImport(std::vector<std::filesystem::path> urls,
+                                          std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
+                                          Import::Completion onCompletion) {
     std::stable_sort(urls.begin(), urls.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
         return localizedStandardCompare(a.filename().string(), b.filename().string()) < 0;
     });
@@ -134,8 +135,8 @@ dispatch::MainTask Import::importImageSequence(std::vector<std::filesystem::path
         if (extension == ".svg") {
             editor->setCurrentFrame(frame);
             std::optional<ImportError> svgError;
-            const dispatch::MainTask svgTask =
-                importSVG(url, name, editor, progress, [&svgError](std::optional<ImportError> error) { svgError = error; });
+            const dispatch::MainTask svgTask = Import::importSVG(
+                url, name, editor, progress, [&svgError](std::optional<ImportError> error) { svgError = error; });
             co_await svgTask;
             if (svgError) {
                 endingError = svgError;
@@ -144,9 +145,9 @@ dispatch::MainTask Import::importImageSequence(std::vector<std::filesystem::path
         } else {
             const Int2 fit{resolution.width, resolution.height};
             auto load = dispatch::inBackground(dispatch::TaskPriority::high, [url, fit, progress] {
-                return loadSequenceFramePixels(url, fit, progress.get());
+                return Import::loadSequenceFramePixels(url, fit, progress.get());
             });
-            FramePixels loaded = co_await load;
+            Import::FramePixels loaded = co_await load;
             if (loaded.error) lastError = loaded.error;
             if (!loaded.pixels) continue;
             addPictureFrame(*editor, *layer, frame, std::move(*loaded.pixels));
@@ -164,6 +165,16 @@ dispatch::MainTask Import::importImageSequence(std::vector<std::filesystem::path
     setRenderTimer(*editor, true);
     if (history) history->endEdits();
     if (onCompletion) onCompletion(ImportResult{layer->id(), {}}, endingError ? endingError : lastError);
+}
+
+}  // namespace
+
+dispatch::MainTask Import::importImageSequence(std::vector<std::filesystem::path> urls,
+                                               std::shared_ptr<AnimationEditor> editor,
+                                               std::shared_ptr<ui::ViewController> viewController,
+                                               std::shared_ptr<Progress> progress, Completion onCompletion) {
+    (void)viewController;  // a cancel leaves what the caller shows to the caller
+    return runImageSequenceImport(std::move(urls), std::move(editor), std::move(progress), std::move(onCompletion));
 }
 
 void Import::importImageSequenceWithLoadingScreen(std::vector<std::filesystem::path> urls,
