@@ -181,6 +181,8 @@ MovieExportOutcome MovieExport::run(const std::filesystem::path& source, const s
     settings.timeScale = TIME_SCALE;
     settings.frameDuration = std::max<int32_t>(1, int32_t(std::lround(TIME_SCALE / std::clamp(fps, 1.0, 1000.0))));
     e.premultiplyPixels = preset == MoviePreset::highestQualityWithAlpha;
+    settings.constantRateFactor = 16;
+    settings.fullChromaForOddSides = true;
 
     e.audioIndex = av_find_best_stream(e.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (e.audioIndex >= 0 && checkStream(*e.input, e.audioIndex)) {

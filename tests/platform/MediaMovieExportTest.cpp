@@ -47,6 +47,8 @@ TEST(MediaMovieExport, MoviesComeOutAsQuickTimeFilesOfTheirPreset) {
         {"pictures with alpha",
          "-f lavfi -i testsrc=size=32x32:rate=10,format=argb -t 1 -c:v qtrle", "alpha.mov", true,
          {"codec_name=prores", "codec_tag_string=ap4h", "pix_fmt=yuva444p"}},
+        {"odd sides", "-f lavfi -i testsrc=size=63x47:rate=10 -t 1 -c:v qtrle", "odd.mov", false,
+         {"codec_name=h264", "width=63|height=47|pix_fmt=yuv444p"}},
         {"turned a quarter (the first case's movie with a display rotation)",
          "-i " + test::shellQuoted((temp.path() / "sound.mp4").string()) + " -c copy -metadata:s:v:0 rotate=90",
          "turned.mp4", false, {"codec_name=h264", "width=48|height=64"}},
