@@ -22,6 +22,7 @@ int preferencesFuzzOneInput(const uint8_t* data, size_t size);
 int settingsFuzzOneInput(const uint8_t* data, size_t size);
 int bundleTablesFuzzOneInput(const uint8_t* data, size_t size);
 int audioFileFuzzOneInput(const uint8_t* data, size_t size);
+int mediaProbeFuzzOneInput(const uint8_t* data, size_t size);
 int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
 int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
 int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
@@ -50,6 +51,7 @@ const Target TARGETS[] = {
     {"settings", settingsFuzzOneInput, 600},
     {"bundle_tables", bundleTablesFuzzOneInput, 600},
     {"audio_file", audioFileFuzzOneInput, 400},
+    {"media_probe", mediaProbeFuzzOneInput, 150},
     {"zip_reader", zipReaderFuzzOneInput, 400},
     {"mime_sniff", mimeSniffFuzzOneInput, 3000},
     {"layer_record", layerRecordFuzzOneInput, 3000},
