@@ -1,4 +1,4 @@
-// libFuzzer target: PNG and JPEG decoding, then the operations image loading applies to what was
+// libFuzzer target: PNG, JPEG, TIFF, BMP, GIF and HEIF decoding, then the operations image loading applies to what was
 // decoded. A decoded image holds exactly width × height pixels within the limits.
 #include "fuzz/FuzzSupport.hpp"
 

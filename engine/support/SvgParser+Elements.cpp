@@ -109,7 +109,9 @@ NSVGshape* addShape(NSVGparseState* p) {
     p->pendingPaths = nullptr;
     updateShapeBounds(shape);
 
-    if (p->defsFlag) {
+    // A clip definition is listed with the document's shapes also inside defs: it is never drawn
+    // on its own, and its readers find it there.
+    if (p->defsFlag && !p->clipFlag) {
         if (p->defShapesTail)
             p->defShapesTail->next = shape;
         else
@@ -139,7 +141,7 @@ void pushGroup(NSVGparseState* p, bool isClip) {
         std::memcpy(group->localXform, attr->localXform, sizeof(group->localXform));
         group->isClipPath = isClip ? 1 : 0;
         linkChild(p, NSVG_CHILD_GROUP, group);
-        if (p->defsFlag) {
+        if (p->defsFlag && !isClip && !p->clipFlag) {
             if (p->defGroupsTail)
                 p->defGroupsTail->next = group;
             else

@@ -8,3 +8,21 @@ namespace pemlark::image {
 Result<ImageInfo> readJPEGInfo(std::span<const std::byte> data);
 
 }  // namespace pemlark::image
+
+namespace pemlark::image {
+
+// The largest pixel buffer a decoder makes: min(1 GiB, a quarter of the memory the process may
+// still allocate).
+[[nodiscard]] uint64_t decodeByteCap();
+// A declared size refused before any pixel is read: sides of 1 to MAX_SIDE, at most
+// MAX_PIXEL_COUNT pixels, and a buffer within decodeByteCap().
+Status checkDecodable(std::string_view format, int64_t width, int64_t height);
+// Straight-alpha RGBA or BGRA bytes premultiplied in place.
+void premultiplyInPlace(std::span<std::byte> pixels);
+
+// The readers of the formats beyond PNG and JPEG.
+Result<Image> decodeTIFF(std::span<const std::byte> data);
+Result<Image> decodeBMP(std::span<const std::byte> data);
+Result<Image> decodeHEIF(std::span<const std::byte> data);
+
+}  // namespace pemlark::image

@@ -1,7 +1,9 @@
-// TIFF encoding through libtiff, into memory: one strip per 64 rows of 8-bit RGBA, LZW compressed,
-// the alpha marked associated (premultiplied), as the pixels already are. libtiff's messages go
+// TIFF through libtiff, in memory. Encoding: one strip per 64 rows of 8-bit RGBA, LZW compressed,
+// the alpha marked associated (premultiplied), as the pixels already are. Decoding: libtiff's RGBA
+// reader in stored row order (the orientation tag travels as the image's orientation), which
+// premultiplies unassociated alpha. libtiff's messages go
 // to a handler that keeps the last one for the error.
-#include "platform/image/Image.hpp"
+#include "platform/image/Image+Private.hpp"
 
 #include <algorithm>
 #include <cstdarg>
@@ -107,6 +109,36 @@ Result<std::vector<std::byte>> encodeTIFF(const Image& image) {
         if (!ok || !TIFFWriteDirectory(tiff.get())) return Error::general("TIFF: cannot write the image: " + lastTiffMessage);
     }
     return std::move(file.bytes);
+}
+
+Result<Image> decodeTIFF(std::span<const std::byte> data) {
+    (void)TIFFSetErrorHandler(keepMessage);
+    (void)TIFFSetWarningHandler(nullptr);
+    lastTiffMessage.clear();
+    MemoryFile file;
+    file.bytes.assign(data.begin(), data.end());
+    std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpen("import.tiff", "rm", &file, readProc, writeProc, seekProc,
+                                                         closeProc, sizeProc, mapProc, unmapProc));
+    if (!tiff) return Error::invalid("TIFF: cannot read the file: " + lastTiffMessage);
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+        return Error::invalid("TIFF: the file declares no size");
+    PEMLARK_TRY(checkDecodable("TIFF", int64_t(width), int64_t(height)));
+    char why[1024] = {};
+    if (!TIFFRGBAImageOK(tiff.get(), why)) return Error::unsupported(std::string("TIFF: ") + why);
+    uint16_t stored = ORIENTATION_TOPLEFT;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_ORIENTATION, &stored) || !orientationFromExif(stored))
+        stored = ORIENTATION_TOPLEFT;
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.orientation = *orientationFromExif(stored);
+    out.pixels.resize(size_t(width) * size_t(height) * 4);
+    // Asked in the file's own orientation, the rows come as stored; each pixel is R, G, B, A.
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, reinterpret_cast<uint32_t*>(out.pixels.data()), stored, 0))
+        return Error::invalid("TIFF: cannot read the pixels: " + lastTiffMessage);
+    swizzleRB(out.pixels);
+    return out;
 }
 
 }  // namespace pemlark::image

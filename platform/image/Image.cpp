@@ -1,11 +1,14 @@
 #include "platform/image/Image.hpp"
 
+#include "platform/foundation/AvailableMemory.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/image/Image+Private.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace pemlark::image {
 
@@ -14,6 +17,25 @@ namespace {
 const std::byte PNG_SIGNATURE[] = {std::byte{0x89}, std::byte{'P'},  std::byte{'N'},  std::byte{'G'},
                                    std::byte{0x0D}, std::byte{0x0A}, std::byte{0x1A}, std::byte{0x0A}};
 const std::byte JPEG_SIGNATURE[] = {std::byte{0xFF}, std::byte{0xD8}, std::byte{0xFF}};
+const std::byte TIFF_LITTLE[] = {std::byte{'I'}, std::byte{'I'}, std::byte{42}, std::byte{0}};
+const std::byte TIFF_BIG[] = {std::byte{'M'}, std::byte{'M'}, std::byte{0}, std::byte{42}};
+const std::byte BMP_SIGNATURE[] = {std::byte{'B'}, std::byte{'M'}};
+const std::byte GIF_SIGNATURE[] = {std::byte{'G'}, std::byte{'I'}, std::byte{'F'}, std::byte{'8'}};
+constexpr uint64_t DECODE_BYTE_LIMIT = uint64_t(1) << 30;
+
+// An ISO base-media file whose brand names a HEIF picture.
+bool isHEIF(std::span<const std::byte> data) {
+    if (data.size() < 12) return false;
+    const auto at = [&](size_t offset, std::string_view text) {
+        for (size_t i = 0; i < text.size(); ++i)
+            if (data[offset + i] != std::byte(text[i])) return false;
+        return true;
+    };
+    if (!at(4, "ftyp")) return false;
+    for (std::string_view brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
+        if (at(8, brand)) return true;
+    return false;
+}
 
 bool beginsWith(std::span<const std::byte> data, std::span<const std::byte> prefix) {
     return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
@@ -77,12 +99,45 @@ std::optional<FileFormat> sniff(std::span<const std::byte> data) {
         return FileFormat::png;
     if (beginsWith(data, JPEG_SIGNATURE))
         return FileFormat::jpeg;
+    if (beginsWith(data, TIFF_LITTLE) || beginsWith(data, TIFF_BIG))
+        return FileFormat::tiff;
+    if (beginsWith(data, BMP_SIGNATURE))
+        return FileFormat::bmp;
+    if (beginsWith(data, GIF_SIGNATURE))
+        return FileFormat::gif;
+    if (isHEIF(data))
+        return FileFormat::heif;
     return std::nullopt;
+}
+
+uint64_t decodeByteCap() { return std::min(DECODE_BYTE_LIMIT, availableMemory() / 4); }
+
+Status checkDecodable(std::string_view format, int64_t width, int64_t height) {
+    const std::string name(format);
+    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
+        return Error::unsupported(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                  " pixels is beyond the sides taken (1 to " + std::to_string(MAX_SIDE) + ")");
+    if (width * height > MAX_PIXEL_COUNT)
+        return Error::unsupported(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                  " pixels has more pixels than taken");
+    if (uint64_t(width * height) * 4 > decodeByteCap())
+        return Error::unsupported(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                  " pixels needs more memory than the process may take");
+    return {};
+}
+
+void premultiplyInPlace(std::span<std::byte> pixels) {
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const unsigned a = unsigned(pixels[i + 3]);
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c)
+            pixels[i + c] = std::byte(uint8_t((unsigned(pixels[i + c]) * a + 127) / 255));
+    }
 }
 
 Result<ImageInfo> readInfo(std::span<const std::byte> data) {
     const std::optional<FileFormat> format = sniff(data);
-    if (!format)
+    if (!format || (*format != FileFormat::png && *format != FileFormat::jpeg))
         return Error::unsupported("image: the data is neither a PNG nor a JPEG file");
     if (*format == FileFormat::jpeg)
         return readJPEGInfo(data);
@@ -99,8 +154,16 @@ Result<ImageInfo> readInfo(std::span<const std::byte> data) {
 Result<Image> decode(std::span<const std::byte> data) {
     const std::optional<FileFormat> format = sniff(data);
     if (!format)
-        return Error::unsupported("image: the data is neither a PNG nor a JPEG file");
-    return *format == FileFormat::png ? decodePNG(data) : decodeJPEG(data);
+        return Error::unsupported("image: the data is of no picture format read here");
+    switch (*format) {
+    case FileFormat::png: return decodePNG(data);
+    case FileFormat::jpeg: return decodeJPEG(data);
+    case FileFormat::tiff: return decodeTIFF(data);
+    case FileFormat::bmp: return decodeBMP(data);
+    case FileFormat::gif: return decodeGIF(data);
+    case FileFormat::heif: return decodeHEIF(data);
+    }
+    return Error::unsupported("image: the data is of no picture format read here");
 }
 
 Image upright(const Image& image) {

@@ -1,6 +1,6 @@
 #pragma once
-// Raster images: PNG, JPEG and GIF files read into 8-bit premultiplied pixels with the
-// orientation the file asks for, the files still images are exported as (PNG, JPEG, TIFF, BMP,
+// Raster images: PNG, JPEG, TIFF, BMP, GIF and HEIF files read into 8-bit premultiplied pixels
+// with the orientation the file asks for, the files still images are exported as (PNG, JPEG, TIFF, BMP,
 // TGA), and the few operations on pixels that image loading needs (turning upright, resampling,
 // swapping red and blue). Readers check every size and report a damaged or oversized file as an
 // error. Any thread; an Image is a plain value.
@@ -43,7 +43,7 @@ struct Image {
     [[nodiscard]] int64_t uprightHeight() const { return swapsSides(orientation) ? width : height; }
 };
 
-enum class FileFormat : uint8_t { png, jpeg };
+enum class FileFormat : uint8_t { png, jpeg, tiff, bmp, gif, heif };
 // The format the bytes begin like; none for anything else.
 [[nodiscard]] std::optional<FileFormat> sniff(std::span<const std::byte> data);
 
@@ -56,8 +56,11 @@ struct ImageInfo {
 };
 Result<ImageInfo> readInfo(std::span<const std::byte> data);
 
-// A PNG or JPEG file as premultiplied BGRA pixels in stored orientation (JPEG files carry theirs
-// in EXIF). Bytes of another format, damaged files and images beyond the limits are errors.
+// A PNG, JPEG, TIFF, BMP, HEIF or GIF file (its first frame) as premultiplied BGRA pixels in
+// stored orientation (JPEG files carry theirs in EXIF; HEIF files come out turned as they ask).
+// Bytes of another format, damaged files and images beyond the limits (MAX_SIDE,
+// MAX_PIXEL_COUNT, a buffer of at most min(1 GiB, a quarter of the memory the process may still
+// take)) are errors.
 Result<Image> decode(std::span<const std::byte> data);
 Result<Image> decodePNG(std::span<const std::byte> data);
 Result<Image> decodeJPEG(std::span<const std::byte> data);

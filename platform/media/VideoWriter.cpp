@@ -51,8 +51,10 @@ const char* encoderName(VideoEncoder encoder) {
     return nullptr;
 }
 
-AVPixelFormat pixelFormatOf(VideoEncoder encoder) {
-    return encoder == VideoEncoder::proRes4444 ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV420P;
+AVPixelFormat pixelFormatOf(const VideoWriterSettings& s) {
+    if (s.encoder == VideoEncoder::proRes4444) return AV_PIX_FMT_YUVA444P10LE;
+    const bool odd = s.width % 2 != 0 || s.height % 2 != 0;
+    return s.encoder == VideoEncoder::h264 && odd && s.fullChromaForOddSides ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
 }
 
 bool isAlphaFormat(AVPixelFormat format) {
@@ -82,13 +84,15 @@ Result<CodecPtr> openVideoEncoder(const VideoWriterSettings& s, bool globalHeade
     context->height = s.height;
     context->time_base = AVRational{1, s.timeScale};
     context->framerate = AVRational{s.timeScale, s.frameDuration};
-    context->pix_fmt = pixelFormatOf(s.encoder);
+    context->pix_fmt = pixelFormatOf(s);
     context->color_primaries = AVCOL_PRI_BT709;
     context->colorspace = AVCOL_SPC_BT709;
     context->color_trc = AVCOL_TRC_IEC61966_2_1;
     context->color_range = AVCOL_RANGE_MPEG;
     context->thread_count = 0;
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (s.encoder == VideoEncoder::h264 && s.constantRateFactor)
+        (void)av_opt_set_int(context->priv_data, "crf", std::clamp<int32_t>(*s.constantRateFactor, 0, 51), 0);
     if (s.encoder == VideoEncoder::proRes4444) {
         (void)av_opt_set(context->priv_data, "profile", "4444", 0);
         (void)av_opt_set_int(context->priv_data, "alpha_bits", 16, 0);

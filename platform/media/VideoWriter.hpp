@@ -33,12 +33,16 @@ struct VideoWriterSettings {
     // Frames per second of the sound track (1 to 384000) and its channels (1 or 2); none: no track.
     std::optional<double> audioSampleRate;
     int32_t audioChannels = 2;
+    // H.264 only: libx264's constant rate factor (0 to 51, lower is better); none: its default.
+    std::optional<int32_t> constantRateFactor;
+    // H.264 only: pictures with an odd side are written in 4:4:4 rather than refused.
+    bool fullChromaForOddSides = false;
 };
 
 class VideoWriter {
 public:
-    // Opens the encoders and the temporary file. Fails for sizes the encoder refuses (H.264 needs
-    // even sides), an encoder this build lacks, or a file that cannot be made.
+    // Opens the encoders and the temporary file. Fails for sizes the encoder refuses (H.264 in
+    // 4:2:0 needs even sides), an encoder this build lacks, or a file that cannot be made.
     static Result<std::unique_ptr<VideoWriter>> create(const std::filesystem::path& path,
                                                        const VideoWriterSettings& settings);
     // Whether this build can open the encoder at all (tried in memory, nothing written).

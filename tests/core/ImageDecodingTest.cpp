@@ -6,6 +6,7 @@
 
 #include "engine/foundation/Progress.hpp"
 #include "platform/image/Image.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -166,7 +167,7 @@ std::vector<uint8_t> quadrantPicture(int width, int height) {
 TEST(ImageDecoding, TurnedJpegsMatchImageMagick) {
     if (test::runShell("command -v convert >/dev/null") != 0) {
         if (std::getenv("CI")) FAIL() << "ImageMagick's convert is missing";
-        GTEST_SKIP() << "no ImageMagick";
+        PEMLARK_MISSING() << "no ImageMagick";
     }
     pemlark::testing::TempDirectory temp;
     const int width = 96, height = 64;

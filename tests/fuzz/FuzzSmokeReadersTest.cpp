@@ -14,6 +14,7 @@ extern "C" {
 int engineTextureFileFuzzOneInput(const uint8_t* data, size_t size);
 int textureLoaderFuzzOneInput(const uint8_t* data, size_t size);
 int imageFuzzOneInput(const uint8_t* data, size_t size);
+int gifSourceFuzzOneInput(const uint8_t* data, size_t size);
 int lz4FuzzOneInput(const uint8_t* data, size_t size);
 int inflateFuzzOneInput(const uint8_t* data, size_t size);
 int jsonFuzzOneInput(const uint8_t* data, size_t size);
@@ -21,12 +22,14 @@ int preferencesFuzzOneInput(const uint8_t* data, size_t size);
 int settingsFuzzOneInput(const uint8_t* data, size_t size);
 int bundleTablesFuzzOneInput(const uint8_t* data, size_t size);
 int audioFileFuzzOneInput(const uint8_t* data, size_t size);
+int mediaProbeFuzzOneInput(const uint8_t* data, size_t size);
 int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
 int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
 int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
 int legacyLayerFuzzOneInput(const uint8_t* data, size_t size);
 int psdReaderFuzzOneInput(const uint8_t* data, size_t size);
 int psdDescriptorFuzzOneInput(const uint8_t* data, size_t size);
+int svgImportFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -42,6 +45,7 @@ const Target TARGETS[] = {
     {"engine_texture_file", engineTextureFileFuzzOneInput, 3000},
     {"texture_loader", textureLoaderFuzzOneInput, 600},
     {"image", imageFuzzOneInput, 1500},
+    {"gif_source", gifSourceFuzzOneInput, 1500},
     {"lz4", lz4FuzzOneInput, 3000},
     {"inflate", inflateFuzzOneInput, 3000},
     {"json", jsonFuzzOneInput, 3000},
@@ -49,12 +53,14 @@ const Target TARGETS[] = {
     {"settings", settingsFuzzOneInput, 600},
     {"bundle_tables", bundleTablesFuzzOneInput, 600},
     {"audio_file", audioFileFuzzOneInput, 400},
+    {"media_probe", mediaProbeFuzzOneInput, 150},
     {"zip_reader", zipReaderFuzzOneInput, 400},
     {"mime_sniff", mimeSniffFuzzOneInput, 3000},
     {"layer_record", layerRecordFuzzOneInput, 3000},
     {"legacy_layer", legacyLayerFuzzOneInput, 3000},
     {"psd_reader", psdReaderFuzzOneInput, 1500},
     {"psd_descriptor", psdDescriptorFuzzOneInput, 3000},
+    {"svg_import", svgImportFuzzOneInput, 1500},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

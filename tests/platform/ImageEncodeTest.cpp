@@ -60,7 +60,7 @@ Result<std::vector<std::byte>> jpegAtBest(const Image& image) { return encodeJPE
 
 TEST(ImageEncode, FilesReadBackWithTheirSizeAlphaAndColour) {
     const EncodeCase cases[] = {
-        {"png", "a.png", encodePNG, "PNG", true, "srgba(255,0,0,1)"},
+        {"png", "a.png", pemlark::image::encodePNG, "PNG", true, "srgba(255,0,0,1)"},
         {"tiff", "a.tiff", encodeTIFF, "TIFF", true, "srgba(255,0,0,1)"},
         {"bmp", "a.bmp", encodeBMP, "BMP3", false, "srgb(255,0,0)"},
         {"tga", "a.tga", encodeTGA, "TGA", true, "srgba(255,0,0,1)"},

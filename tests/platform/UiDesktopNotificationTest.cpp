@@ -3,6 +3,7 @@
 #include "platform/ui/DesktopNotification.hpp"
 
 #include "platform/system/Bundle.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -46,7 +47,7 @@ std::optional<Status> postAndWait(const std::string& summary, const std::string&
 
 TEST(DesktopNotification, AMessageReachesTheServiceOnTheBusAndWithoutOneIsAnError) {
     if (pemlark::test::runShell("command -v dbus-daemon && /usr/bin/python3 -c 'import dbus, gi'") != 0)
-        GTEST_SKIP() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "dbus-daemon and python3-dbus are needed (scripts/install-deps)";
     const test::PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().empty());
     const auto nobody = postAndWait("Export Saved", "/tmp/a.gif");

@@ -228,7 +228,7 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
 TEST(InteractiveWindow, ADragReadInOneTurnKeepsTheTimesOfItsMoves) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     auto opened = InteractiveWindow::open({"batch test", {300, 200}, false});

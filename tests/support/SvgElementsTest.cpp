@@ -216,6 +216,28 @@ TEST(SvgElements, ClipAndMaskDefinitions) {
     EXPECT_FALSE(s[5]->flags & NSVG_FLAGS_CLIP_REFERENCE);  // none after mask clears it
 }
 
+TEST(SvgElements, ClipDefinitionsInsideDefsAreListed) {
+    // Drawings usually keep their clip paths in defs; the readers of clips find them all the same,
+    // while other defs content stays out of the lists.
+    const Document doc = parse(svg("<defs><g id=\"kept-out\"><rect width=\"1\" height=\"1\"/></g>"
+                                   "<clipPath id=\"c\"><g id=\"inside\"><rect width=\"5\" height=\"5\"/></g>"
+                                   "<circle r=\"2\"/></clipPath></defs>"
+                                   "<rect width=\"7\" height=\"7\" clip-path=\"url(#c)\"/>",
+                                   PLAIN));
+    expectWellFormed(doc.get());
+    const std::vector<NSVGgroup*> g = groups(doc.get());
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_STREQ(g[0]->id, "c");
+    EXPECT_EQ(g[0]->isClipPath, 1);
+    EXPECT_STREQ(g[1]->id, "inside");
+    const std::vector<NSVGshape*> s = shapes(doc.get());
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_TRUE(s[0]->flags & NSVG_FLAGS_CLIP_DEFINITION);
+    EXPECT_TRUE(s[1]->flags & NSVG_FLAGS_CLIP_DEFINITION);
+    EXPECT_STREQ(s[1]->clipPathDefinitionId, "c");
+    EXPECT_TRUE(s[2]->flags & NSVG_FLAGS_CLIP_REFERENCE);
+}
+
 TEST(SvgElements, Gradients) {
     const std::string defs =
         "<defs>"

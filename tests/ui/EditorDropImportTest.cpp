@@ -197,7 +197,15 @@ TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolL
     ASSERT_EQ(stored.size(), 1u);
     const std::filesystem::path file = ProjectManager::pathForVideoData(stored.front().id(), project->id());
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(std::filesystem::file_size(file), std::filesystem::file_size(movie));
+    // Re-encoded as H.264 in a QuickTime movie, as ffprobe reads it.
+    std::string probed;
+    ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
+                             "-show_entries format=format_name -of default=nw=1 " + test::shellQuoted(file.string()),
+                             &probed),
+              0);
+    EXPECT_NE(probed.find("codec_name=h264"), std::string::npos) << probed;
+    EXPECT_NE(probed.find("format_name=mov"), std::string::npos) << probed;
+    EXPECT_NE(probed.find("width=64"), std::string::npos) << probed;
     const auto& manager = engine->resourceManager();
     const auto video = std::dynamic_pointer_cast<VideoClip>(
         manager->tryGetAndCapture(std::make_shared<VideoClipHandle>(stored.front()), false));

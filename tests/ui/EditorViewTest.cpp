@@ -14,7 +14,9 @@
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -491,6 +493,8 @@ TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefus
 
     const auto clip = animationEditor().currentClip();
     const size_t layersBefore = clip->layers.count();
+    std::set<GUID> idsBefore;
+    for (const auto& [id, layer] : clip->layers) idsBefore.insert(id);
     EXPECT_EQ(window->sendDrop({ui::DragItem{ui::ItemProvider::forFile(png), nullptr}}, onCanvas),
               ui::DropOutcome::performed);
     // The import runs behind the progress screen; it is done when the screen has gone.
@@ -499,12 +503,23 @@ TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefus
         window->update();
         return clip->layers.count() > layersBefore && !view().presentedViewController();
     }));
-    ASSERT_EQ(clip->layers.count(), layersBefore + 1);
+    // Pictures import as symbols by default: a new drawing-sequence layer whose drawing shows the
+    // picture's own clip.
+    ASSERT_EQ(clip->layers.count(), layersBefore + 2);
     EXPECT_FALSE(view().notificationView()->isHidden()) << "the success banner";
     engine->resourceManager()->waitForAllResourceSaveTasks();
     EXPECT_FALSE(clip->hasChangesSincePersisted()) << "saved after the import";
 
-    const auto layer = std::dynamic_pointer_cast<PixelLayer>(clip->layers[*ed().selectedLayer()]);
+    std::shared_ptr<SymbolLayer> symbol;
+    for (const auto& [id, candidate] : clip->layers)
+        if (!idsBefore.contains(id))
+            if (auto shown = layerAs<SymbolLayer>(candidate)) symbol = shown;
+    ASSERT_TRUE(symbol);
+    const auto pictureClip = engine->animationClips()->get(symbol->clip, project->id());
+    ASSERT_TRUE(pictureClip);
+    std::shared_ptr<PixelLayer> layer;
+    for (const auto& [id, candidate] : pictureClip->layers)
+        if (auto pixels = layerAs<PixelLayer>(candidate)) layer = pixels;
     ASSERT_TRUE(layer);
     const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
     const auto shared = layer->getTexture(*resources);

@@ -2,6 +2,7 @@
 // user would: the effects switch's tooltip and look while the brush hides the effects, the
 // transform tool chosen from the tool toolbar, then the exported frame against the canvas's page,
 // before and after a relaunch. Pictures of each step in light and dark.
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 #include "tests/ui/EffectsTestSupport.hpp"
 
@@ -134,7 +135,7 @@ TEST_F(EffectsWindowTest, XdotoolSeesWhyTheBrushHidesEffectsAndTheExportEqualsTh
     if (display.name().empty()) {
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true") FAIL() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-        GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+        PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     }
     test::useProgramLook();
     const auto clip = clips().get(project->scenes().at(0), project->id());

@@ -214,7 +214,7 @@ TEST_F(LayerActionsTest, TheAddPopoverPlacesNewLayersNextToTheSelectedOne) {
     EXPECT_EQ(t.showAddActions()->actions[0].actions.front().title, "layer.transform");
 }
 
-TEST_F(LayerActionsTest, APickResetsTheKindAndSequencesAreRefusedForNow) {
+TEST_F(LayerActionsTest, APickResetsTheKindAndASequenceOfUnreadableFilesAlertsOnce) {
     open();
     addTimelineLayer(clip(), "a", {{1, 4}});
     state().selectedAnimationLayer = GUID("a");
@@ -223,9 +223,13 @@ TEST_F(LayerActionsTest, APickResetsTheKindAndSequencesAreRefusedForNow) {
     AutoremovedObservers observers;
     observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; }));
     t.currentFileImportTypeId = TimelineViewController::FileImportTypeId::imageSequence;
+    const size_t layers = clip().data.animationLayerOrder.size();
     t.importPickedDocuments({"/nonexistent/1.png", "/nonexistent/2.png", "/nonexistent/3.png"});
     EXPECT_EQ(t.currentFileImportTypeId, TimelineViewController::FileImportTypeId::unknown);
-    EXPECT_EQ(alerts, 1) << "the unsupported-file alert";
+    // The progress screen animates in and out on the test clock.
+    for (int i = 0; i < 20 && alerts == 0; ++i) settle();
+    EXPECT_EQ(alerts, 1) << "one alert for the files that could not be read";
+    EXPECT_EQ(clip().data.animationLayerOrder.size(), layers + 1) << "the sequence's layer, without drawings";
     t.currentFileImportTypeId = TimelineViewController::FileImportTypeId::audio;
     t.importPickedDocuments({});
     EXPECT_EQ(t.currentFileImportTypeId, TimelineViewController::FileImportTypeId::unknown) << "also without files";

@@ -1,5 +1,5 @@
 // Import: sound and movie files. Sound is converted into the project's one stored form (WAV)
-// beside a new audio clip; a movie is stored beside a new video clip. Either goes into the
+// beside a new audio clip; a movie is re-encoded into a QuickTime movie beside a new video clip. Either goes into the
 // current clip as one undo step when asked. The conversion or copy runs off the main thread
 // (convertMedia); everything that touches the project runs on it (registerMedia).
 #include "engine/io/import/Import+Private.hpp"
@@ -19,8 +19,11 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/Asset.hpp"
+#include "platform/media/MovieExport.hpp"
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -96,11 +99,29 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
         return;
     }
     if (job.kind == MediaJob::Kind::video) {
-        // Stored as the file came: the media layer reads any container by its content.
-        if (!FileIO::createAllIntermediateDirectories(job.stored) || !FileIO::copy(job.source, job.stored)) {
-            removeQuietly(job.stored);
+        // Re-encoded into a QuickTime movie, keeping the alpha of pictures that have it.
+        if (!FileIO::createAllIntermediateDirectories(job.stored)) {
             job.error = ImportError::readFailed;
+            return;
         }
+        const media::MoviePreset preset = media::MovieExport::pictureHasAlpha(job.source).value_or(false)
+                                              ? media::MoviePreset::highestQualityWithAlpha
+                                              : media::MoviePreset::highestQuality;
+        auto reported = std::make_shared<std::atomic<int>>(-1);
+        const media::MovieExportOutcome outcome = media::MovieExport::run(
+            job.source, job.stored, preset,
+            [progress, reported](float fraction) {
+                // Whole percents reach the main queue.
+                const int percent = int(fraction * 100.0f);
+                if (!progress || reported->exchange(percent) == percent) return;
+                dispatch::Queue::main().async([progress, fraction] { progress->setValue(fraction); });
+            },
+            [progress] { return progress && progress->isCancelled(); });
+        if (outcome.status == media::MovieExportStatus::completed) return;
+        // The writer keeps nothing of an export that did not complete; nor does the import.
+        removeQuietly(job.stored);
+        job.error = outcome.status == media::MovieExportStatus::cancelled ? ImportError::importCancelled
+                                                                         : ImportError::unsupportedFileType;
         return;
     }
     const double duration = media::Asset(job.source).duration().seconds();

@@ -1,7 +1,12 @@
 #pragma once
 // Shared by the import's files: how a file is recognised and routed, and the steps of the sound
 // and movie importers.
+#include "engine/core/ResourceType.hpp"
+#include "engine/core/TexturePixelFormat.hpp"
+#include "engine/foundation/BGRAPixel.hpp"
+#include "engine/foundation/Int2.hpp"
 #include "engine/foundation/GUID.hpp"
+#include "engine/foundation/PixelPointer.hpp"
 #include "engine/foundation/Resolution.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/storage/MimeType.hpp"
@@ -16,6 +21,10 @@
 #include <vector>
 
 namespace pemlark {
+
+class PixelLayer;
+class ProjectResources;
+class ResourceManager;
 
 enum class ImportKind : uint8_t {
     project,
@@ -70,6 +79,17 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 
 }  // namespace importdispatch
 
+namespace importimage {
+
+// A texture of the pixels' size in the project's pixel format holding them (converted from BGRA),
+// released with the policy, shared by the layer with its content area at origin; the pixels are
+// freed. Main thread.
+void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manager, ProjectResources& resources,
+                         TexturePixelFormat format, const PixelLayer& layer, Int2 origin,
+                         ResourceReleasePolicy releasePolicy = ResourceReleasePolicy::cache);
+
+}  // namespace importimage
+
 namespace importmedia {
 
 struct MediaJob {
@@ -91,7 +111,9 @@ struct MediaJob {
 // no sound track when only its sound is asked, a size that is not one) land in error.
 [[nodiscard]] MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type,
                                     const GUID& projectId);
-// Writes the stored file: sound converted to WAV, a movie copied. Any thread; the progress is
+// Writes the stored file: sound converted to WAV, a movie re-encoded into a QuickTime movie (H.264,
+// or ProRes 4444 for pictures with alpha; importCancelled when the progress was cancelled,
+// unsupportedFileType when it fails, nothing left either way). Any thread; the progress is
 // reported the converter's way (updates on the main queue).
 void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress);
 // Registers the clip of a converted file with the project and inserts it when addToClip; on every

@@ -5,17 +5,17 @@
 
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/commands/Paste.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/ImportEngine.hpp"
 #include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/image/Image.hpp"
 
 #include <utility>
 
@@ -118,22 +118,42 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
     };
 }
 
-// The picture decoded on the export queue, placed in the open clip on the main thread.
-StartImporter imageImporter(std::vector<std::byte> bytes, const std::shared_ptr<AnimationEditor>& editor,
-                            bool addToClip) {
+// The picture decoded on the export queue, placed in the open project on the main thread; the
+// created item's id is the result.
+StartImporter imageImporter(std::vector<std::byte> bytes, std::string name, const std::shared_ptr<AnimationEditor>& editor,
+                            bool addToClip, const ImportOptions& options) {
     auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
-    return [shared, weakEditor = std::weak_ptr<AnimationEditor>(editor), addToClip](std::shared_ptr<Progress>,
-                                                                                    Report report) {
-        auto decoded = std::make_shared<Result<image::Image>>(image::decode(*shared));
+    return [shared, name, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
+        Import::runImageImport(std::move(*shared), name, addToClip, editor, progress, options,
+                               [report](std::optional<ImportedImageSuccessResult> made, std::optional<ImportError> error) {
+                                   if (error) return report(std::nullopt, error);
+                                   if (!made) return report(std::nullopt, std::nullopt);
+                                   report(ImportResult{made->id(), {}}, std::nullopt);
+                               });
+    };
+}
+
+// The frames taken one by one (decoded on the export queue); after a success the clip is filed
+// into the folder asked for. Only the error is reported.
+StartImporter gifImporter(std::vector<std::byte> bytes, std::string name, const std::shared_ptr<AnimationEditor>& editor,
+                          bool addToClip, const ImportOptions& options) {
+    auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
+    return [shared, name, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
+        GifImporter::load(name, *shared, addToClip, editor, progress,
+                          [editor, options, report](std::optional<GUID> clip, std::optional<ImportError> error) {
+                              if (clip && options.folderId)
+                                  editor->projectResources()->folders.add(*clip, *options.folderId);
+                              report(std::nullopt, error);
+                          });
         shared->clear();
-        dispatch::Queue::main().async([decoded, weakEditor, addToClip, report] {
-            if (!*decoded) return report(std::nullopt, ImportError::pixelDecodeError);
-            const auto editor = weakEditor.lock();
-            if (!editor) return report(std::nullopt, ImportError::missingEditor);
-            if (!addToClip) return report(std::nullopt, std::nullopt);
-            if (!insertImages(*editor, {std::move(**decoded)})) return report(std::nullopt, ImportError::miscellaneous);
-            report(ImportResult{}, std::nullopt);
-        });
+    };
+}
+
+// Runs as a task of the main thread; only the error is reported.
+StartImporter svgImporter(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor) {
+    return [url, editor](std::shared_ptr<Progress> progress, Report report) {
+        Import::startSVGImportTask(url, editor, progress,
+                                   [report](std::optional<ImportError> error) { report(std::nullopt, error); });
     };
 }
 
@@ -154,6 +174,11 @@ StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<Ani
 
 }  // namespace
 
+void Import::startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
+                                const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion) {
+    (void)importSVG(url, url.stem().string(), editor, progress, std::move(onCompletion));
+}
+
 void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
                         const std::shared_ptr<AnimationEditor>& editor,
                         const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
@@ -170,9 +195,19 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
             return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, options), progress,
                                viewController, std::move(onCompletion));
         case ImportKind::image:
-            return runImporter(kind, ImporterStart::exportQueue,
-                               imageImporter(std::move(source.bytes), editor, options.addToCurrentClip), progress,
-                               viewController, std::move(onCompletion));
+            // Its first step goes to the export queue by itself.
+            return runImporter(kind, ImporterStart::directly,
+                               imageImporter(std::move(source.bytes), url.stem().string(), editor,
+                                             options.addToCurrentClip, options),
+                               progress, viewController, std::move(onCompletion));
+        case ImportKind::svg:
+            return runImporter(kind, ImporterStart::mainTask, svgImporter(url, editor), progress, viewController,
+                               std::move(onCompletion));
+        case ImportKind::gif:
+            return runImporter(kind, ImporterStart::directly,
+                               gifImporter(std::move(source.bytes), url.stem().string(), editor,
+                                           options.addToCurrentClip, options),
+                               progress, viewController, std::move(onCompletion));
         case ImportKind::audio:
         case ImportKind::audioFromVideo:
         case ImportKind::video: {
@@ -187,9 +222,7 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
         case ImportKind::brush:
         case ImportKind::brushCollection:
         case ImportKind::abrBrushPack:
-        case ImportKind::svg:
         case ImportKind::brushTexture:
-        case ImportKind::gif:
         case ImportKind::psd:
             // No importer takes these kinds in this build.
             return failAtOnce(progress, onCompletion, ImportError::unsupportedFileType);

@@ -4,24 +4,35 @@
 // range of the caller's progress or a progress screen of the import's own, and reported once, on
 // the main thread. The import shows no alert itself: callers pass errors and notes to
 // handleImportError and handleImportNotes. Static functions only; main thread.
+#include "engine/foundation/BGRAPixel.hpp"
+#include "engine/foundation/Int2.hpp"
+#include "engine/foundation/PixelPointer.hpp"
 #include "engine/io/import/ImportOptions.hpp"
 #include "engine/io/import/ImportResult.hpp"
+#include "engine/io/import/ImportedImage.hpp"
+#include "platform/dispatch/MainTask.hpp"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+struct NSVGdocument;
 
 namespace pemlark {
 
 namespace ui {
 class ViewController;
 }
+class AnimationClip;
 class AnimationEditor;
 class ImportEngine;
+class PixelLayer;
 class Progress;
+class Project;
 
 class Import {
 public:
@@ -66,6 +77,96 @@ public:
     // A palette file's bytes joined to the palette library as its current palette (under a new id
     // when its own is taken); unsupportedFileType when they hold no palette.
     [[nodiscard]] static std::optional<ImportError> importPalette(std::span<const std::byte> data, ImportEngine& engine);
+
+    using ImageCompletion =
+        std::function<void(std::optional<ImportedImageSuccessResult>, std::optional<ImportError>)>;
+    // A still picture's bytes into the open project: with the importImageAsSymbol setting a new
+    // symbol clip of the picture's own size (at most 4096 x 4096), inserted into the current clip
+    // when addToClip and filed into options.folderId; otherwise a pixel layer limited to and
+    // centred on the current clip. Decoded on the export queue; the project changes on the main
+    // thread. pixelDecodeError for bytes that are no picture, importCancelled when the progress
+    // was cancelled while decoding (nothing changes). Behind a progress range of the caller's, or
+    // a progress screen of its own without a cancel action.
+    static void importImage(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
+                            const std::shared_ptr<AnimationEditor>& editor,
+                            const std::shared_ptr<ui::ViewController>& viewController,
+                            const std::shared_ptr<Progress>& progress, const ImportOptions& options,
+                            ImageCompletion onCompletion);
+    // The import run itself on a progress the caller has set up; onCompletion from the main queue.
+    static void runImageImport(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
+                               const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
+                               const ImportOptions& options, ImageCompletion onCompletion);
+    // A new clip of the pixels' size holding a hidden background and one image layer whose one
+    // drawing holds one pixel layer of the pixels (consumed), cached and registered in the
+    // project. Main thread.
+    static std::shared_ptr<AnimationClip> makeImageLayer(PixelPointer<BGRAPixel>& pixels, std::optional<std::string> name,
+                                                         ImportEngine& engine, Project& project, float fps);
+    // The pixels (consumed) as a pixel layer centred on the current clip, placed in a drawing of
+    // it as one undoable step. Main thread.
+    static std::shared_ptr<PixelLayer> addImageAsPixelLayer(PixelPointer<BGRAPixel>& pixels,
+                                                            std::optional<std::string> name, AnimationEditor& editor);
+
+    using ErrorCompletion = std::function<void(std::optional<ImportError>)>;
+    // An animated GIF's bytes as a new symbol clip through GifImporter::load, behind a progress
+    // range of the caller's or a progress screen of its own with a cancel action; after a success
+    // the clip is filed into options.folderId. onCompletion once, from the main queue, with the
+    // error or none.
+    static void importGif(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
+                          const std::shared_ptr<AnimationEditor>& editor,
+                          const std::shared_ptr<ui::ViewController>& viewController,
+                          const std::shared_ptr<Progress>& progress, const ImportOptions& options,
+                          ErrorCompletion onCompletion);
+
+    // An SVG file as a new collapsed group (named name) of path layers in the drawing of the
+    // selected drawing-sequence layer at the current frame, one per shape (a second for the
+    // stroke of a filled non-zero shape), its clip paths as hidden black masks beneath the runs
+    // they clip, centred on the canvas or the camera's frame and scaled down to fit it: one
+    // undoable step "action.import_svg". onCompletion once with none, readFailed (unreadable,
+    // empty or unparsable, or beyond 50,000 shapes or 4 million points: nothing changed),
+    // importCancelled (seen before each shape: everything rolled back) or miscellaneous. Gives way
+    // to the main queue after every shape, the editor inactive and the canvas timers off meanwhile.
+    static dispatch::MainTask importSVG(std::filesystem::path url, std::optional<std::string> name,
+                                        std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
+                                        ErrorCompletion onCompletion);
+    struct SVGDocumentDeleter {
+        void operator()(NSVGdocument* document) const;
+    };
+    using SVGDocument = std::unique_ptr<NSVGdocument, SVGDocumentDeleter>;
+    // The bytes parsed in "px" at 72 dots per inch, from a copy ending in a zero byte; null when
+    // the parser gives nothing.
+    [[nodiscard]] static SVGDocument parseSVG(std::span<const std::byte> data);
+
+    // The SVG import of a file as a task of the main thread, named after the file without its
+    // extension; onCompletion gets its error or none. Returns at once.
+    static void startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
+                                   const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion);
+
+    // One picture file of a sequence read (under its file coordination) and decoded to fit the
+    // box: the pixels, or readFailed for a file that cannot be read and pixelDecodeError for one
+    // that holds no picture. Any thread.
+    struct FramePixels {
+        std::optional<PixelPointer<BGRAPixel>> pixels;
+        std::optional<ImportError> error;
+    };
+    [[nodiscard]] static FramePixels loadSequenceFramePixels(const std::filesystem::path& url, Int2 fitBox,
+                                                             Progress* progress);
+    // The files, in file-browser order of their names, as one new frame-by-frame layer of the
+    // current clip named "layer.semantic_name.image_sequence", file i on frame i + 1: a picture as
+    // one drawing holding a pixel layer fitted into the clip and centred, an SVG imported into
+    // the drawing of its frame. One undoable step "action.add_layer". A picture that cannot be
+    // read or decoded is skipped (the last such error is reported); a failed SVG and a cancel
+    // (seen before each file) end the sequence, keeping the frames made. onCompletion gets the
+    // new layer's id in every case, and the error. Main thread; one file at a time.
+    static dispatch::MainTask importImageSequence(std::vector<std::filesystem::path> urls,
+                                                  std::shared_ptr<AnimationEditor> editor,
+                                                  std::shared_ptr<ui::ViewController> viewController,
+                                                  std::shared_ptr<Progress> progress, Completion onCompletion);
+    // importImageSequence behind a range of the caller's progress or a progress screen of its own
+    // with a cancel action, dismissed before onCompletion runs on the main queue.
+    static void importImageSequenceWithLoadingScreen(std::vector<std::filesystem::path> urls,
+                                                     const std::shared_ptr<AnimationEditor>& editor,
+                                                     const std::shared_ptr<ui::ViewController>& viewController,
+                                                     const std::shared_ptr<Progress>& progress, Completion onCompletion);
 
     // The one alert that belongs to the error (none for importCancelled and missingEditor).
     static void handleImportError(const ImportError& error, ui::ViewController* over);

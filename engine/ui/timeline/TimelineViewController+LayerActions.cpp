@@ -422,16 +422,19 @@ void TimelineViewController::importPickedDocuments(const std::vector<std::filesy
     const FileImportTypeId kind = currentFileImportTypeId;
     currentFileImportTypeId = FileImportTypeId::unknown;
     if (urls.empty()) return;
+    const std::weak_ptr<TimelineViewController> weakSelf = self();
     if (kind == FileImportTypeId::imageSequence) {
-        // Image sequences are not imported by this program yet: refused like an unreadable file.
-        Import::handleImportError(ImportError::unsupportedFileType, this);
+        Import::importImageSequenceWithLoadingScreen(
+            urls, e, self(), nullptr, [weakSelf](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                if (const auto t = weakSelf.lock())
+                    t->handleImportCompletion(result ? result->notes : std::vector<ImportNote>{}, error);
+            });
         return;
     }
     if (kind == FileImportTypeId::unknown) return;
     ImportOptions options;
     options.importVideosAsAudioFiles = kind == FileImportTypeId::audio;
     options.addToCurrentClip = true;
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
     Import::importFiles({urls.front()}, std::dynamic_pointer_cast<ImportEngine>(e->engine()), e, self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
         const auto t = weakSelf.lock();
         if (!t || results.empty()) return;

@@ -1,0 +1,209 @@
+// The GIF import's chain of frame steps. Its state lives on the main thread; the export queue
+// only composites and decodes the frame in flight, one at a time.
+#include "engine/io/import/GifImporter.hpp"
+
+#include "engine/core/ImageDecoding.hpp"
+#include "engine/core/Threads.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/ResourceRecords.hpp"
+#include "engine/editor/commands/Resources.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/import/Import+Private.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/image/GifSource.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace pemlark {
+namespace {
+
+inline constexpr float GIF_CLIP_FPS = 100;
+
+struct GifImport {
+    // Touched by the export queue's job only while that job runs.
+    image::GifSource source;
+    int64_t frameCount = 0;
+    std::shared_ptr<AnimationClip> clip;
+    std::shared_ptr<StandardAnimationLayer> layer;
+    int64_t nextStartFrame = 1;
+    std::vector<GUID> drawingIds;
+    std::vector<SharedTexture::Owner> addedOwners;
+    std::shared_ptr<AnimationEditor> editor;
+    std::shared_ptr<Project> project;
+    std::shared_ptr<Progress> progress;
+    bool addToClip = false;
+    GifImporter::Completion onCompletion;
+
+    explicit GifImport(image::GifSource s) : source(std::move(s)) {}
+};
+
+void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool testEnd);
+
+void finishImport(const std::shared_ptr<GifImport>& state) {
+    GifImport& s = *state;
+    GifImporter::Completion done = std::move(s.onCompletion);
+    if (s.progress->isCancelled()) {
+        const AnimationClipHandle handle = s.clip->getHandle();
+        s.project->resources()->remove(handle);
+        for (const SharedTexture::Owner& owner : s.addedOwners) s.project->resources()->removeSharedOwner(owner);
+        // The clip cache would otherwise keep (and a later save write) the clip no project lists.
+        (void)s.editor->engine()->animationClips()->removeCached(handle);
+        if (done) done(std::nullopt, ImportError::importCancelled);
+        return;
+    }
+    s.layer->drawings = s.drawingIds;
+    s.progress->setValue(1.0f);
+    if (s.addToClip) insertResource(*s.editor, {"action.insert_symbol", s.clip->getHandle()});
+    if (done) done(s.clip->id(), std::nullopt);
+}
+
+// The frame's pixels into a texture of the pixel layer; a frame larger than the decoder's bound
+// is centred and scaled to cover the clip (at the clip's size this is the layer's own centre).
+void attachFrame(const std::shared_ptr<GifImport>& state, const std::shared_ptr<PixelLayer>& pixelLayer,
+                 PixelPointer<BGRAPixel> pixels) {
+    GifImport& s = *state;
+    const Float2 textureSize{float(pixels.width), float(pixels.height)};
+    importimage::storePixelsForLayer(pixels, *s.editor->engine()->resourceManager(), *s.project->resources(),
+                                     s.project->pixelFormat(), *pixelLayer, Int2{0, 0});
+    s.addedOwners.push_back(pixelLayer->owner());
+    const Float2 clipSize{float(s.clip->resolution.width), float(s.clip->resolution.height)};
+    pixelLayer->transform.position = clipSize * 0.5f;
+    pixelLayer->transform.pivot = textureSize * 0.5f;
+    pixelLayer->transform.scale = Float2{clipSize.x / textureSize.x, clipSize.y / textureSize.y};
+}
+
+void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool testEnd) {
+    GifImport& s = *state;
+    if (testEnd && (s.progress->isCancelled() || index >= s.frameCount)) return finishImport(state);
+    s.progress->setValue(float(index) / float(s.frameCount));
+    const int64_t duration = GifImporter::getFrameDuration(index, s.source);
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), s.layer->id(), s.nextStartFrame,
+                                                      s.nextStartFrame + duration - 1);
+    s.nextStartFrame += duration;
+    s.clip->drawings.add(drawing);
+    s.drawingIds.push_back(drawing->id());
+
+    auto pixelLayer = std::make_shared<PixelLayer>(GUID());
+    drawing->layers = {pixelLayer->id()};
+    pixelLayer->drawingId = drawing->id();
+    s.clip->layers.add(pixelLayer);
+
+    Threads::async(Threads::export_(), [state, index, pixelLayer] {
+        Result<image::Image> frame = state->source.frame(index);
+        auto pixels = std::make_shared<std::optional<PixelPointer<BGRAPixel>>>();
+        if (frame) *pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
+        dispatch::Queue::main().async([state, index, pixelLayer, pixels] {
+            if (*pixels) attachFrame(state, pixelLayer, std::move(**pixels));
+            loadFrame(state, index + 1, true);
+        });
+    });
+}
+
+}  // namespace
+
+int64_t GifImporter::getFrameDuration(int64_t index, const image::GifSource& source) {
+    const std::optional<double> delay = source.delay(index);
+    if (!delay || !std::isfinite(*delay)) return 1;
+    const auto n = int64_t(std::llround(*delay * 100.0));
+    return n > 1 ? n : 1;
+}
+
+void GifImporter::load(std::optional<std::string> name, std::span<const std::byte> gif, bool addToClip,
+                       const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
+                       Completion onCompletion) {
+    if (!editor->project()) {
+        if (onCompletion) onCompletion(std::nullopt, ImportError::missingEditor);
+        return;
+    }
+    Result<image::GifSource> source = image::GifSource::open(gif);
+    if (!source) {
+        if (onCompletion) onCompletion(std::nullopt, ImportError::unsupportedFileType);
+        return;
+    }
+    progress->beginLocalRanges(std::nullopt);
+    auto state = std::make_shared<GifImport>(std::move(*source));
+    GifImport& s = *state;
+    s.frameCount = s.source.frameCount();
+    s.editor = editor;
+    s.project = editor->project();
+    s.progress = progress;
+    s.addToClip = addToClip;
+    s.onCompletion = std::move(onCompletion);
+    const Resolution resolution{s.source.width(), s.source.height()};
+    s.clip = editor->engine()->animationClips()->createAnimationClip(GUID(), std::move(name), GIF_CLIP_FPS, resolution,
+                                                                     /*hideBackgroundLayer*/ true,
+                                                                     /*addAnimationLayer*/ true);
+    for (const GUID& id : s.clip->data.animationLayerOrder)
+        if (auto standard = std::dynamic_pointer_cast<StandardAnimationLayer>(s.clip->layers[id])) {
+            s.layer = std::move(standard);
+            break;
+        }
+    s.project->resources()->add(s.clip->getHandle());
+    s.drawingIds = s.layer->drawings;
+    progress->setValue(0.0f);
+    loadFrame(state, 0, false);
+    progress->popLocalRange();
+}
+
+void Import::importGif(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
+                       const std::shared_ptr<AnimationEditor>& editor,
+                       const std::shared_ptr<ui::ViewController>& viewController,
+                       const std::shared_ptr<Progress>& progress, const ImportOptions& options,
+                       ErrorCompletion onCompletion) {
+    const std::string title = localized("progress.import.gif");
+    const std::weak_ptr<AnimationEditor> weakEditor = editor;
+    const auto file = [weakEditor, options](const std::optional<GUID>& clip) {
+        const auto editor = weakEditor.lock();
+        if (clip && options.folderId && editor) editor->projectResources()->folders.add(*clip, *options.folderId);
+    };
+    if (progress || !viewController) {
+        std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
+        used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
+        GifImporter::load(std::move(name), data, addToClip, editor, used,
+                          [used, file, onCompletion = std::move(onCompletion)](std::optional<GUID> clip,
+                                                                               std::optional<ImportError> error) {
+                              dispatch::Queue::main().async([used, file, onCompletion, clip, error] {
+                                  used->popLocalRange();
+                                  file(clip);
+                                  if (onCompletion) onCompletion(error);
+                              });
+                          });
+        return;
+    }
+    auto own = std::make_shared<Progress>();
+    const std::shared_ptr<ProgressViewController> screen =
+        ProgressViewController::create(title, own, [weak = std::weak_ptr<Progress>(own)] {
+            if (const auto p = weak.lock()) p->cancel();
+        });
+    screen->autoDismiss = false;
+    auto shared = std::make_shared<std::vector<std::byte>>(std::move(data));
+    viewController->present(screen, true, [shared, name, addToClip, editor, own, file,
+                                           weakScreen = std::weak_ptr<ProgressViewController>(screen),
+                                           onCompletion = std::move(onCompletion)] {
+        GifImporter::load(name, *shared, addToClip, editor, own,
+                          [weakScreen, file, onCompletion](std::optional<GUID> clip, std::optional<ImportError> error) {
+                              dispatch::Queue::main().async([weakScreen, file, onCompletion, clip, error] {
+                                  auto finish = [file, onCompletion, clip, error] {
+                                      file(clip);
+                                      if (onCompletion) onCompletion(error);
+                                  };
+                                  if (const auto s = weakScreen.lock()) s->dismiss(true, std::move(finish));
+                                  else finish();
+                              });
+                          });
+        shared->clear();
+    });
+}
+
+}  // namespace pemlark

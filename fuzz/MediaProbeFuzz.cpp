@@ -1,0 +1,40 @@
+// libFuzzer target: a movie's tracks probed as the import measures them, its picture's alpha
+// asked for, and a short export into a QuickTime movie cancelled after a few dozen packets. Track
+// sizes and rates are numbers; the export's file exists exactly when the export completed.
+#include "fuzz/FuzzSupport.hpp"
+
+#include "platform/media/Asset.hpp"
+#include "platform/media/MovieExport.hpp"
+
+#include <cmath>
+#include <filesystem>
+
+using namespace pemlark;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    constexpr const char* NAME = "media probe";
+    const auto path = fuzz::scratchFolder() / "media" / "input";
+    fuzz::writeFile(path, fuzz::bytesOf(data, size));
+
+    const media::Asset asset(path);
+    for (const media::MediaType type : {media::MediaType::video, media::MediaType::audio})
+        for (const media::AssetTrack& track : asset.tracks(type))
+            fuzz::require(std::isfinite(track.naturalSize.width) && std::isfinite(track.naturalSize.height) &&
+                              std::isfinite(track.nominalFrameRate),
+                          NAME, "a track's size or rate is no number");
+    (void)asset.duration();
+    const std::optional<bool> alpha = media::MovieExport::pictureHasAlpha(path);
+
+    const auto output = fuzz::scratchFolder() / "media" / "output.mov";
+    std::error_code ec;
+    std::filesystem::remove(output, ec);
+    int packets = 0;
+    const media::MovieExportOutcome outcome = media::MovieExport::run(
+        path, output, alpha.value_or(false) ? media::MoviePreset::highestQualityWithAlpha : media::MoviePreset::highestQuality,
+        nullptr, [&] { return ++packets > 48; });
+    fuzz::require(std::filesystem::exists(output) == (outcome.status == media::MovieExportStatus::completed), NAME,
+                  "the movie exists without a completed export, or is missing after one");
+    fuzz::require(outcome.status != media::MovieExportStatus::failed || outcome.error.has_value(), NAME,
+                  "a failure without its error");
+    return 0;
+}

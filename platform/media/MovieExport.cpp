@@ -1,0 +1,257 @@
+// Decoding through FFmpeg into the movie writer: pictures converted to BGRA, sound to 16-bit
+// interleaved samples of at most two channels at the stream's own rate.
+#include "platform/media/MovieExport.hpp"
+
+#include "platform/media/Ffmpeg+Private.hpp"
+#include "platform/media/VideoWriter.hpp"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace pemlark::media {
+namespace {
+
+using namespace ffmpeg;
+
+constexpr int32_t TIME_SCALE = 90000;
+
+bool hasAlpha(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+void premultiply(std::vector<std::byte>& bgra) {
+    for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
+        const unsigned a = unsigned(bgra[i + 3]);
+        if (a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) bgra[i + c] = std::byte(uint8_t((unsigned(bgra[i + c]) * a + 127) / 255));
+    }
+}
+
+// The quarter turns clockwise that show the stream's pictures upright (its display matrix rounded
+// to a multiple of 90 degrees; mirroring is not carried).
+int quarterTurns(const AVStream& stream) {
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(int32_t)) return 0;
+    int32_t matrix[9];
+    std::memcpy(matrix, data, sizeof matrix);
+    const double counterclockwise = av_display_rotation_get(matrix);
+    if (!std::isfinite(counterclockwise)) return 0;
+    return int(((std::lround(-counterclockwise / 90.0) % 4) + 4) % 4);
+}
+
+// w x h BGRA pixels turned clockwise by the quarter turns.
+void turn(const std::vector<std::byte>& in, int w, int h, int turns, std::vector<std::byte>& out) {
+    out.resize(in.size());
+    const int ow = turns % 2 ? h : w;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int ox = x, oy = y;
+            switch (turns) {
+                case 1: ox = h - 1 - y; oy = x; break;
+                case 2: ox = w - 1 - x; oy = h - 1 - y; break;
+                case 3: ox = y; oy = w - 1 - x; break;
+                default: break;
+            }
+            std::memcpy(&out[(size_t(oy) * size_t(ow) + size_t(ox)) * 4], &in[(size_t(y) * size_t(w) + size_t(x)) * 4], 4);
+        }
+}
+
+struct Export {
+    InputPtr input;
+    int videoIndex = -1;
+    int audioIndex = -1;
+    CodecPtr video;
+    CodecPtr audio;
+    ScalerPtr scaler;
+    ResamplerPtr resampler;
+    std::unique_ptr<VideoWriter> writer;
+    FramePtr frame{av_frame_alloc()};
+    std::vector<std::byte> pixels;
+    std::vector<std::byte> turned;
+    int turns = 0;
+    std::vector<int16_t> samples;
+    int64_t lastTime = -1;
+    int64_t audioFrames = 0;
+    int audioChannels = 2;
+    bool premultiplyPixels = false;
+
+    Status writePicture(const AVFrame& f) {
+        const int w = video->width, h = video->height;
+        scaler.reset(sws_getCachedContext(scaler.release(), f.width, f.height, AVPixelFormat(f.format), w, h,
+                                          AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!scaler) return Error::unsupported("movie export: no conversion of the pictures to BGRA");
+        pixels.resize(size_t(w) * size_t(h) * 4);
+        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pixels.data())};
+        const int strides[1] = {w * 4};
+        sws_scale(scaler.get(), f.data, f.linesize, 0, f.height, planes, strides);
+        if (premultiplyPixels) premultiply(pixels);
+        const std::vector<std::byte>* shown = &pixels;
+        if (turns != 0) {
+            turn(pixels, w, h, turns, turned);
+            shown = &turned;
+        }
+        const int64_t rowBytes = int64_t(turns % 2 ? h : w) * 4;
+        const AVStream& stream = *input->streams[videoIndex];
+        const int64_t pts = f.best_effort_timestamp == AV_NOPTS_VALUE ? 0 : f.best_effort_timestamp;
+        const int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+        int64_t time = av_rescale_q(pts - start, stream.time_base, AVRational{1, TIME_SCALE});
+        if (time <= lastTime) time = lastTime + 1;
+        lastTime = time;
+        return writer->appendVideoFrame(*shown, rowBytes, time);
+    }
+
+    Status writeSound(const AVFrame& f) {
+        const int capacity = swr_get_out_samples(resampler.get(), f.nb_samples);
+        if (capacity <= 0) return {};
+        samples.resize(size_t(capacity) * size_t(audioChannels));
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data())};
+        const int made = swr_convert(resampler.get(), out, capacity, const_cast<const uint8_t**>(f.extended_data),
+                                     f.nb_samples);
+        if (made < 0) return failure(made, "movie export: sound conversion");
+        if (made == 0) return {};
+        const Status appended =
+            writer->appendAudio(std::span<const int16_t>(samples.data(), size_t(made) * size_t(audioChannels)), made,
+                                audioFrames);
+        audioFrames += made;
+        return appended;
+    }
+
+    // Everything the decoder has for the packet (null: the decoder's end).
+    Status drain(AVCodecContext& codec, const AVPacket* packet, bool picture) {
+        if (const int sent = avcodec_send_packet(&codec, packet); sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
+            return {};  // a damaged packet is skipped
+        for (;;) {
+            const int got = avcodec_receive_frame(&codec, frame.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
+            if (got < 0) return {};  // an undecodable frame is skipped
+            const Status written = picture ? writePicture(*frame) : writeSound(*frame);
+            av_frame_unref(frame.get());
+            if (!written) return written;
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<bool> MovieExport::pictureHasAlpha(const std::filesystem::path& movie) {
+    quietLibraryOnce();
+    Result<InputPtr> input = openInput(movie);
+    if (!input) return std::nullopt;
+    const int index = av_find_best_stream(input->get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return std::nullopt;
+    Result<CodecPtr> decoder = openDecoder(**input, index, 1);
+    if (!decoder) return std::nullopt;
+    return hasAlpha((*decoder)->pix_fmt);
+}
+
+MovieExportOutcome MovieExport::run(const std::filesystem::path& source, const std::filesystem::path& output,
+                                    MoviePreset preset, const std::function<void(float)>& onProgress,
+                                    const std::function<bool()>& isCancelled) {
+    quietLibraryOnce();
+    const auto failed = [](Error error) { return MovieExportOutcome{MovieExportStatus::failed, std::move(error)}; };
+    Export e;
+    Result<InputPtr> input = openInput(source);
+    if (!input) return failed(input.error());
+    e.input = std::move(*input);
+    e.videoIndex = av_find_best_stream(e.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (e.videoIndex < 0) return failed(Error::unsupported("movie export: no picture stream in " + source.string()));
+    Result<CodecPtr> video = openDecoder(*e.input, e.videoIndex, 0);
+    if (!video) return failed(video.error());
+    e.video = std::move(*video);
+    if (!e.frame) return failed(failure(AVERROR(ENOMEM), "movie export"));
+
+    VideoWriterSettings settings;
+    settings.container = VideoContainer::mov;
+    settings.encoder = preset == MoviePreset::highestQualityWithAlpha ? VideoEncoder::proRes4444 : VideoEncoder::h264;
+    // Pictures are written upright.
+    e.turns = quarterTurns(*e.input->streams[e.videoIndex]);
+    settings.width = e.turns % 2 ? e.video->height : e.video->width;
+    settings.height = e.turns % 2 ? e.video->width : e.video->height;
+    const AVRational rate = av_guess_frame_rate(e.input.get(), e.input->streams[e.videoIndex], nullptr);
+    const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
+    settings.timeScale = TIME_SCALE;
+    settings.frameDuration = std::max<int32_t>(1, int32_t(std::lround(TIME_SCALE / std::clamp(fps, 1.0, 1000.0))));
+    e.premultiplyPixels = preset == MoviePreset::highestQualityWithAlpha;
+    settings.constantRateFactor = 16;
+    settings.fullChromaForOddSides = true;
+
+    e.audioIndex = av_find_best_stream(e.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (e.audioIndex >= 0 && checkStream(*e.input, e.audioIndex)) {
+        if (Result<CodecPtr> audio = openDecoder(*e.input, e.audioIndex, 1)) {
+            e.audio = std::move(*audio);
+            e.audioChannels = std::min(e.audio->ch_layout.nb_channels, 2);
+            AVChannelLayout outLayout;
+            av_channel_layout_default(&outLayout, e.audioChannels);
+            SwrContext* resampler = nullptr;
+            if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, e.audio->sample_rate,
+                                    &e.audio->ch_layout, e.audio->sample_fmt, e.audio->sample_rate, 0, nullptr) >= 0 &&
+                swr_init(resampler) >= 0) {
+                e.resampler.reset(resampler);
+                settings.audioSampleRate = double(e.audio->sample_rate);
+                settings.audioChannels = e.audioChannels;
+            } else {
+                swr_free(&resampler);
+                e.audio.reset();
+            }
+            av_channel_layout_uninit(&outLayout);
+        }
+    }
+
+    Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(output, settings);
+    if (!writer) return failed(writer.error());
+    e.writer = std::move(*writer);
+
+    const double duration = e.input->duration > 0 ? double(e.input->duration) / AV_TIME_BASE : 0;
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) return failed(failure(AVERROR(ENOMEM), "movie export"));
+    for (;;) {
+        if (isCancelled && isCancelled()) {
+            e.writer->cancel();
+            return {MovieExportStatus::cancelled, std::nullopt};
+        }
+        const int read = av_read_frame(e.input.get(), packet.get());
+        if (read == AVERROR_EOF) break;
+        if (read < 0) {
+            e.writer->cancel();
+            return failed(failure(read, "movie export: reading " + source.string()));
+        }
+        Status written;
+        if (packet->stream_index == e.videoIndex) {
+            written = e.drain(*e.video, packet.get(), true);
+            if (onProgress && duration > 0 && packet->pts != AV_NOPTS_VALUE)
+                onProgress(float(std::clamp(
+                    double(packet->pts) * av_q2d(e.input->streams[e.videoIndex]->time_base) / duration, 0.0, 1.0)));
+        } else if (e.audio && packet->stream_index == e.audioIndex) {
+            written = e.drain(*e.audio, packet.get(), false);
+        }
+        av_packet_unref(packet.get());
+        if (!written) {
+            e.writer->cancel();
+            return failed(written.error());
+        }
+    }
+    Status flushed = e.drain(*e.video, nullptr, true);
+    if (flushed && e.audio) flushed = e.drain(*e.audio, nullptr, false);
+    if (!flushed) {
+        e.writer->cancel();
+        return failed(flushed.error());
+    }
+    if (e.lastTime < 0) {
+        e.writer->cancel();
+        return failed(Error::unsupported("movie export: no picture of " + source.string() + " decodes"));
+    }
+    if (Status finished = e.writer->finish(); !finished) return failed(finished.error());
+    if (onProgress) onProgress(1.0f);
+    return {MovieExportStatus::completed, std::nullopt};
+}
+
+}  // namespace pemlark::media
