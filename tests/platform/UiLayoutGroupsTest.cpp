@@ -78,7 +78,7 @@ TEST(LayoutGroups, RandomSystemsSolveAsOneSolverDoesBeforeAndAfterChanges) {
     };
     for (const Case c : {Case{4, 6, 40}, Case{24, 40, 40}, Case{60, 120, 20}, Case{200, 360, 5}}) {
         for (int seed = 0; seed < c.seeds; ++seed) {
-            SCOPED_TRACE(testing::Message() << c.variables << " variables, seed " << seed);
+            SCOPED_TRACE(::testing::Message() << c.variables << " variables, seed " << seed);
             std::mt19937 rng(uint32_t(seed * 7919 + c.variables));
             std::vector<LayoutRow> rows = randomSystem(rng, c.variables, c.rows);
             LayoutGroups groups;

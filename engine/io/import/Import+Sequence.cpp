@@ -34,7 +34,7 @@
 namespace pemlark {
 namespace {
 
-std::string lowercased(std::string text) {
+std::string lowercasedSequenceName(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return text;
@@ -129,7 +129,7 @@ dispatch::MainTask runImageSequenceImport(std::vector<std::filesystem::path> url
         // Every value a co_await needs is a named local: temporaries inside a co_await expression
         // are not reliably destroyed once by every compiler.
         const std::filesystem::path url = urls[i];
-        const std::string extension = lowercased(url.extension().string());
+        const std::string extension = lowercasedSequenceName(url.extension().string());
         const std::string name = url.stem().string();
         const int64_t frame = int64_t(i) + 1;
         if (extension == ".svg") {

@@ -15,7 +15,7 @@ namespace {
 // Far more entries than a package has, far fewer than a hostile archive would make.
 constexpr uint64_t MAX_ARCHIVE_ENTRIES = 1'000'000;
 
-std::string lowercased(std::string text) {
+std::string lowercasedEntryName(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
@@ -23,7 +23,7 @@ std::string lowercased(std::string text) {
 }  // namespace
 
 Result<GUID> importProjectFile(ProjectManager& library, const std::filesystem::path& url, Progress* progress) {
-    const std::string extension = lowercased(url.extension().string());
+    const std::string extension = lowercasedEntryName(url.extension().string());
     if (extension.size() < 2 || std::string_view(extension).substr(1) != ProjectManager::projectFileExtension)
         return Error(ErrorCode::unsupported, "unsupportedFileType: " + url.string() + " is not a project file");
     // A scratch folder of this import's own, removed again whatever happens.
