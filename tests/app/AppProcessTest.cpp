@@ -1774,5 +1774,42 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
+TEST_F(AppProcessOnDisplay, TheCropAndGradientToolsAreReachedByTheirToolbarItemsAndKeys) {
+    engine.reset();
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+
+    // Crop from its toolbar item: its gizmo shows; the brush key takes it away, C brings it back.
+    const auto crop = waitForView(uiMap, "editor/tool/crop");
+    ASSERT_TRUE(crop) << "the crop tool has its toolbar item";
+    ASSERT_TRUE(clickCentre(display.name(), *crop));
+    ASSERT_TRUE(waitForView(uiMap, "editor/gizmo/crop")) << "the crop tool is selected";
+    screenshot("tools-session-1-crop");
+    ASSERT_TRUE(pressKeys(display.name(), "b"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "editor/gizmo/crop"));
+    ASSERT_TRUE(pressKeys(display.name(), "c"));
+    ASSERT_TRUE(waitForView(uiMap, "editor/gizmo/crop")) << "C selects the crop tool";
+
+    // Gradient: with no gradient in the colour panel its key and its item open the panel, where
+    // a gradient is chosen, and the banner says so.
+    const auto gradient = waitForView(uiMap, "editor/tool/gradient");
+    ASSERT_TRUE(gradient) << "the gradient tool has its toolbar item";
+    ASSERT_TRUE(pressKeys(display.name(), "shift+g"));
+    ASSERT_TRUE(waitForView(uiMap, "colorPicker/")) << "Shift+G opens the colour panel";
+    screenshot("tools-session-2-gradient-key");
+    ASSERT_TRUE(pressKeys(display.name(), "Escape"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "colorPicker/"));
+    ASSERT_TRUE(clickCentre(display.name(), *gradient));
+    ASSERT_TRUE(waitForView(uiMap, "colorPicker/")) << "and so does its toolbar item";
+    screenshot("tools-session-3-gradient-item");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
 }  // namespace
 }  // namespace pemlark::apptest
