@@ -1774,7 +1774,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
-TEST_F(AppProcessOnDisplay, TheCropAndGradientToolsAreReachedByTheirToolbarItemsAndKeys) {
+TEST_F(AppProcessOnDisplay, CtrlAndTheWheelZoomThePageAndTheCropAndGradientToolsAreReachedByToolbarAndKey) {
     engine.reset();
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
@@ -1783,6 +1783,31 @@ TEST_F(AppProcessOnDisplay, TheCropAndGradientToolsAreReachedByTheirToolbarItems
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + ProjectManager::demoProjectId.text()));
     ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+
+    // The page's box once it has settled (the same twice in a row).
+    const auto settledPage = [&] {
+        std::optional<std::array<double, 4>> page;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == page) break;
+            page = seen;
+        }
+        return page;
+    };
+    // Ctrl and the wheel over the page, the pointer resting there with the brush as a user's does.
+    const auto fitted = settledPage();
+    ASSERT_TRUE(fitted) << "the page on screen";
+    const graphics::Point middle{(*fitted)[0] + (*fitted)[2] / 2, (*fitted)[1] + (*fitted)[3] / 2};
+    ASSERT_TRUE(controlWheelInWindow(display.name(), middle, 5, 3));
+    const auto smaller = settledPage();
+    ASSERT_TRUE(smaller);
+    EXPECT_LT((*smaller)[2], (*fitted)[2] * 0.9) << "Ctrl and the wheel down zoom out";
+    EXPECT_LT((*smaller)[3], (*fitted)[3] * 0.9);
+    screenshot("tools-session-0-zoomed-out");
+    ASSERT_TRUE(controlWheelInWindow(display.name(), middle, 4, 2));
+    const auto larger = settledPage();
+    ASSERT_TRUE(larger);
+    EXPECT_GT((*larger)[2], (*smaller)[2] * 1.1) << "and up zoom in";
 
     // Crop from its toolbar item: its gizmo shows; the brush key takes it away, C brings it back.
     const auto crop = waitForView(uiMap, "editor/tool/crop");

@@ -239,7 +239,12 @@ TEST_F(EditorViewTest, CtrlAndTheWheelOverTheCanvasZoomAboutThePointerAndTheWhee
         window->sendScroll(ui::wheelScrollInput(0, unitsY, control, false, at, 0));
         settle(1);
     };
+    // The brush under a mouse pointer that rests over the canvas, as in the program.
     ed().setSelectedTool(ToolType::brush);
+    ui::HoverSample hover;
+    hover.location = at;
+    hover.type = ui::TouchType::indirectPointer;
+    window->sendHover(hover);
     settle(1);
     const Transform before = canvas.worldFlipToCanvasTransform();
     scroll(1, true);
