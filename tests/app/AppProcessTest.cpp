@@ -621,8 +621,19 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         screenshot("editor-session-1-open");
-        // Left of and above the canvas's centre; the second stroke right of and below it.
-        ASSERT_TRUE(dragInWindow(display.name(), {200, 220}, {300, 240}));
+        // Left of and above the canvas's centre; the second stroke right of and below it. Points
+        // of the page as it shows once the first fit has settled (the same box twice in a row).
+        std::optional<std::array<double, 4>> paper;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        const auto at = [&](double fx, double fy) {
+            return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+        };
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.15, 0.2), at(0.35, 0.28)));
         ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
         screenshot("editor-session-2-stroke");
         ASSERT_TRUE(pressKeys(display.name(), "e"));
@@ -631,7 +642,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         ASSERT_TRUE(waitForViewToGo(uiMap, "editor/banner"));
         ASSERT_TRUE(pressKeys(display.name(), "b"));
         ASSERT_TRUE(waitForView(uiMap, "editor/banner")) << "the brush announced";
-        ASSERT_TRUE(dragInWindow(display.name(), {560, 430}, {620, 450}));
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.65, 0.7), at(0.8, 0.78)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         screenshot("editor-session-4-second-stroke");
         ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
@@ -891,9 +902,7 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
-    const auto expand = waitForView(uiMap, "timeline.expand");
-    ASSERT_TRUE(expand) << "the collapsed panel shows its expand button";
-    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.collapse")) << "the panel opens with its rows on a screen this tall";
     const std::string cellId = "timeline.cell.walk.1";
     auto cell = waitForView(uiMap, cellId);
     ASSERT_TRUE(cell) << "the expanded panel shows the drawing";
@@ -1502,9 +1511,7 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
-    const auto expand = waitForView(uiMap, "timeline.expand");
-    ASSERT_TRUE(expand);
-    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.collapse")) << "the panel opens with its rows";
     ASSERT_TRUE(waitForView(uiMap, "timeline.keyframe.Apos1")) << "the position row shows its keyframes";
     ASSERT_TRUE(waitForSettledMap(uiMap));
     const auto first = waitForView(uiMap, "timeline.keyframe.Apos0");
@@ -1812,6 +1819,11 @@ TEST_F(AppProcessOnDisplay, CtrlAndTheWheelZoomThePageAndTheCropAndGradientTools
     // Crop from its toolbar item: its gizmo shows; the brush key takes it away, C brings it back.
     const auto crop = waitForView(uiMap, "editor/tool/crop");
     ASSERT_TRUE(crop) << "the crop tool has its toolbar item";
+    const auto timelineBar = waitForView(uiMap, "timeline.collapse");
+    ASSERT_TRUE(timelineBar) << "the timeline opens with its rows";
+    const auto gradientItem = waitForView(uiMap, "editor/tool/gradient");
+    ASSERT_TRUE(gradientItem);
+    EXPECT_LE((*gradientItem)[1] + (*gradientItem)[3], (*timelineBar)[1]) << "every tool item shows above the open timeline";
     ASSERT_TRUE(clickCentre(display.name(), *crop));
     ASSERT_TRUE(waitForView(uiMap, "editor/gizmo/crop")) << "the crop tool is selected";
     screenshot("tools-session-1-crop");
