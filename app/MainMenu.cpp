@@ -13,7 +13,10 @@
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/core/KeyboardShortcut.hpp"
+#include "engine/core/ToolType.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/system/Bundle.hpp"
 #include "platform/ui/Menu.hpp"
@@ -21,7 +24,9 @@
 #include "platform/ui/ViewController.hpp"
 #include "platform/ui/Window.hpp"
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -42,7 +47,38 @@ constexpr std::string_view paste = "pasteFromMenu";
 constexpr std::string_view delete_ = "deleteFromMenu";
 constexpr std::string_view openAppearanceSettings = "openAppearanceSettingsFromMenu";
 constexpr std::string_view openHelp = "openHelpFromMenu";
+constexpr std::string_view zoomIn = "zoomInFromMenu";
+constexpr std::string_view zoomOut = "zoomOutFromMenu";
+constexpr std::string_view zoomToFit = "zoomToFitFromMenu";
+// Followed by the tool's raw value.
+constexpr std::string_view selectToolPrefix = "selectToolFromMenu.";
 }  // namespace Action
+
+using A = KeyboardShortcutEditorAction;
+
+// The editor's current key of a bindable action as a menu's key equivalent.
+std::shared_ptr<ui::Command> shortcutCommand(std::string title, std::string action, std::optional<KeyboardShortcut> key) {
+    if (!key || !key->isValid()) return ui::Command::make(std::move(title), nullptr, std::move(action));
+    return ui::Command::make(std::move(title), nullptr, std::move(action), key->charactersIgnoringModifiers,
+                             key->modifiers.toUIKeyModifierFlags().rawValue);
+}
+
+// The tools in toolbar order, each with its bindable action; crop and gradient have fixed keys.
+struct MenuTool {
+    ToolType tool;
+    std::optional<A> action;
+    std::string_view titleKey;
+};
+constexpr MenuTool MENU_TOOLS[] = {
+    {ToolType::transform, A::transformTool, "tool.transform"}, {ToolType::selection, A::selectionTool, "tool.selection"},
+    {ToolType::brush, A::brushTool, "tool.brush"},             {ToolType::eraser, A::eraserTool, "tool.eraser"},
+    {ToolType::smudge, A::smudgeTool, "tool.smudge"},          {ToolType::fill, A::fillTool, "tool.fill"},
+    {ToolType::pipette, A::pipetteTool, "tool.pipette"},       {ToolType::text, A::textTool, "tool.text"},
+    {ToolType::path, A::pathTool, "tool.path"},                {ToolType::crop, std::nullopt, "tool.crop"},
+    {ToolType::gradient, std::nullopt, "tool.gradient"},       {ToolType::bone, std::nullopt, "tool.bone"},
+    {ToolType::mesh, std::nullopt, "tool.mesh"},
+};
+
 
 std::shared_ptr<ui::Command> command(std::string_view titleKey, std::string_view action, std::string keyInput = {}) {
     const uint32_t modifiers = keyInput.empty() ? ui::KEY_MODIFIER_NONE : ui::KEY_MODIFIER_COMMAND;
@@ -57,6 +93,11 @@ std::shared_ptr<ui::Menu> section(std::string identifier, ui::MenuElements child
 std::shared_ptr<AnimationEditor> presentedEditor() {
     const auto screen = AppDelegate::presentedEditorScreen();
     return screen ? screen->editor() : nullptr;
+}
+
+std::shared_ptr<EditorViewController> presentedEditorView() {
+    const auto editor = presentedEditor();
+    return editor ? std::dynamic_pointer_cast<EditorViewController>(editor->editor()->viewController()) : nullptr;
 }
 
 std::shared_ptr<HistoryManager> presentedHistory() {
@@ -97,9 +138,30 @@ void AppDelegate::buildMenu(ui::MenuBuilder& builder) {
         };
     });
     builder.removeMenu(ui::MenuIdentifier::format);
-    builder.replaceChildren(ui::MenuIdentifier::view, [](const ui::MenuElements&) {
-        return ui::MenuElements{command("settings.tab.appearance", Action::openAppearanceSettings)};
+    const KeyboardShortcutMap custom = engine ? engine->preferences()->customShortcuts() : KeyboardShortcutMap{};
+    const auto key = [&custom](A action) { return KeyboardShortcut::shortcut(action, custom); };
+    builder.replaceChildren(ui::MenuIdentifier::view, [&](const ui::MenuElements&) {
+        // Ctrl++ zooms in as well as the key shown.
+        return ui::MenuElements{
+            section("menu.flickmoth.zoom",
+                    {shortcutCommand(localized("settings.key.canvas_zoom_in"), std::string(Action::zoomIn), key(A::canvasZoomIn)),
+                     shortcutCommand(localized("settings.key.canvas_zoom_out"), std::string(Action::zoomOut),
+                                     key(A::canvasZoomOut)),
+                     shortcutCommand(localized("settings.key.canvas_zoom_to_fit"), std::string(Action::zoomToFit),
+                                     key(A::canvasZoomToFit))}),
+            command("settings.tab.appearance", Action::openAppearanceSettings)};
     });
+    ui::MenuElements tools;
+    for (const MenuTool& t : MENU_TOOLS) {
+        const std::string action = std::string(Action::selectToolPrefix) + std::to_string(static_cast<int>(t.tool));
+        std::optional<KeyboardShortcut> shortcut = t.action ? key(*t.action) : std::nullopt;
+        if (t.tool == ToolType::crop) shortcut = KeyboardShortcut{{}, "c"};
+        if (t.tool == ToolType::gradient) shortcut = KeyboardShortcut{KeyboardModifierKey::shift, "g"};
+        tools.push_back(shortcutCommand(localized(t.titleKey), action, shortcut));
+    }
+    builder.insertSiblingAfter(ui::Menu::make(localized("menu_bar.tools"), nullptr, "menu.flickmoth.tools",
+                                              ui::MENU_OPTIONS_NONE, std::move(tools)),
+                               ui::MenuIdentifier::view);
     builder.insertChildAtEnd(section("menu.flickmoth.help", {command("help", Action::openHelp)}),
                              ui::MenuIdentifier::help);
 }
@@ -126,6 +188,19 @@ void AppDelegate::validateCommand(ui::Command& command) {
         setEnabled(editor && canPaste(*editor));
     } else if (action == Action::createNewProject) {
         setEnabled(!projectOpen);
+    } else if (action == Action::zoomIn || action == Action::zoomOut || action == Action::zoomToFit) {
+        setEnabled(presentedEditorView() != nullptr);
+    } else if (action.starts_with(Action::selectToolPrefix)) {
+        const auto view = presentedEditorView();
+        const std::string_view raw = action.substr(Action::selectToolPrefix.size());
+        const std::optional<ToolType> tool = raw.empty() ? std::nullopt : toolTypeFromRaw(std::atoi(std::string(raw).c_str()));
+        // The bone and mesh tools are entered through their effects.
+        bool enabled = view && tool;
+        if (enabled && tool == ToolType::bone) enabled = view->isInBoneMode();
+        if (enabled && tool == ToolType::mesh) enabled = view->isInMeshMode();
+        setEnabled(enabled);
+        const auto editor = view ? view->editor() : nullptr;
+        command.state = editor && tool && editor->selectedTool() == tool ? ui::MenuElementState::on : ui::MenuElementState::off;
     }
 }
 
@@ -189,6 +264,18 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          [](AppDelegate&) {
              if (const auto editor = presentedEditor()) quickLayerDelete(*editor);
          }},
+        {Action::zoomIn,
+         [](AppDelegate&) {
+             if (const auto view = presentedEditorView()) view->perform(A::canvasZoomIn);
+         }},
+        {Action::zoomOut,
+         [](AppDelegate&) {
+             if (const auto view = presentedEditorView()) view->perform(A::canvasZoomOut);
+         }},
+        {Action::zoomToFit,
+         [](AppDelegate&) {
+             if (const auto view = presentedEditorView()) view->perform(A::canvasZoomToFit);
+         }},
         {Action::openHelp,
          [](AppDelegate&) {
              const std::shared_ptr<ui::Window> window = appWindow();
@@ -199,6 +286,14 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
              Alert::info(localized("help"), "Flickmoth " + version, std::nullopt, top.get());
          }},
     };
+    if (action.starts_with(Action::selectToolPrefix)) {
+        const std::string raw(action.substr(Action::selectToolPrefix.size()));
+        const std::optional<ToolType> tool = raw.empty() ? std::nullopt : toolTypeFromRaw(std::atoi(raw.c_str()));
+        if (!tool) return ApplicationDelegate::handlerForAction(action);
+        return [tool = *tool](const ui::Command*) {
+            if (const auto view = presentedEditorView()) view->chooseTool(tool);
+        };
+    }
     if (const auto found = handlers.find(action); found != handlers.end())
         return [this, handler = found->second](const ui::Command*) { handler(*this); };
     return ApplicationDelegate::handlerForAction(action);

@@ -3,6 +3,7 @@
 #include "app/AutomationHooks.hpp"
 #include "app/SceneDelegate.hpp"
 #include "app/SingleInstance.hpp"
+#include "app/WindowFrame.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     ui::InteractiveWindow::Options options;
     options.sceneDelegate = std::make_shared<SceneDelegate>();
     options.openFiles = files;
+    options.placeOnDisplay = true;
+    options.frame = loadWindowFrame(windowFrameURL());
     Result<std::unique_ptr<ui::InteractiveWindow>> opened = ui::InteractiveWindow::open(options);
     if (!opened) {
         std::fprintf(stderr, "flickmoth: %s\n", opened.error().message.c_str());
@@ -137,6 +140,9 @@ int main(int argc, char** argv) {
     startAutomationHooks(*window, startedAt);
     window->runOnMainLoop();
     dispatch::runMainLoop();
+    if (const std::optional<graphics::Rect> frame = window->frame())
+        if (const Status saved = saveWindowFrame(*frame, windowFrameURL()); !saved)
+            std::fprintf(stderr, "flickmoth: the window's place was not kept: %s\n", saved.error().message.c_str());
     // Everything was saved as the scene disconnected; the engine goes before the statics.
     opened->reset();
     instance->reset();

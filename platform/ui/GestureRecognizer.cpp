@@ -139,6 +139,9 @@ ArenaState& arena() {
 bool isRunning(State s) { return s == State::began || s == State::changed; }
 
 bool simultaneous(GestureRecognizer& a, GestureRecognizer& b) {
+    // A hover follows the pointer without a press: it shares no touch or scroll with the others,
+    // so a resting pointer does not keep a wheel's pan or zoom from starting, nor they it.
+    if (a.acceptsHover() != b.acceptsHover()) return true;
     if (auto d = a.delegate(); d && d->gestureRecognizerShouldRecognizeSimultaneously(a, b)) return true;
     if (auto d = b.delegate(); d && d->gestureRecognizerShouldRecognizeSimultaneously(b, a)) return true;
     return false;

@@ -448,6 +448,17 @@ private:
 
 }  // namespace
 
+namespace {
+
+bool contains(const graphics::Rect& r, graphics::Point p) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+
+// Smaller than this a restored window is not: the smallest the editor lays out.
+constexpr graphics::Size MINIMUM_OPENED_SIZE{320, 240};
+
+}  // namespace
+
 Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options& options) {
     // Touches make no mouse events and the mouse no touches: each arrives once.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -464,11 +475,27 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     self->mSdl = std::make_unique<Sdl>();
     Sdl& sdl = *self->mSdl;
     sdl.scale = desktopScale();
-    const double pw = std::max(1.0, std::round(options.size.width)), ph = std::max(1.0, std::round(options.size.height));
+    // The display the saved frame's centre lies on, else the first; SDL's display bounds are pixels.
+    std::optional<graphics::Rect> usable;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+        const graphics::Rect bounds{{r.x / sdl.scale, r.y / sdl.scale}, {r.w / sdl.scale, r.h / sdl.scale}};
+        const bool holdsSaved = options.frame && contains(bounds, {options.frame->origin.x + options.frame->size.width / 2,
+                                                                   options.frame->origin.y + options.frame->size.height / 2});
+        if (!usable || holdsSaved) usable = bounds;
+        if (holdsSaved) break;
+    }
+    const bool placed = usable && options.placeOnDisplay;
+    graphics::Rect frame{{0, 0}, options.size};
+    if (placed) frame = placement(options.frame, *usable, MINIMUM_OPENED_SIZE);
+    const double pw = std::max(1.0, std::round(frame.size.width)), ph = std::max(1.0, std::round(frame.size.height));
     const int w = std::max(1, int(std::lround(pw * sdl.scale)));
     const int h = std::max(1, int(std::lround(ph * sdl.scale)));
+    const int x = placed ? int(std::lround(frame.origin.x * sdl.scale)) : int(SDL_WINDOWPOS_CENTERED);
+    const int y = placed ? int(std::lround(frame.origin.y * sdl.scale)) : int(SDL_WINDOWPOS_CENTERED);
     const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    sdl.window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
     if (!sdl.window) return sdlError("Cannot open a window");
     sdl.wakeEvent = SDL_RegisterEvents(1);
     if (sdl.wakeEvent == uint32_t(-1)) return sdlError("No event for waking the window's loop");
@@ -516,6 +543,42 @@ double InteractiveWindow::scale() const { return mSdl->scale; }
 const std::shared_ptr<WindowScene>& InteractiveWindow::scene() const { return mSdl->scene; }
 
 bool InteractiveWindow::isTextInputActive() const { return mSdl->textInput; }
+
+std::optional<graphics::Rect> InteractiveWindow::frame() const {
+    const Sdl& sdl = *mSdl;
+    if (!sdl.window) return std::nullopt;
+    const uint32_t flags = SDL_GetWindowFlags(sdl.window);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED)) return std::nullopt;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(sdl.window, &x, &y);
+    SDL_GetWindowSize(sdl.window, &w, &h);
+    return graphics::Rect{{x / sdl.scale, y / sdl.scale}, {w / sdl.scale, h / sdl.scale}};
+}
+
+graphics::Rect InteractiveWindow::placement(std::optional<graphics::Rect> saved, graphics::Rect usable,
+                                            graphics::Size minimum) {
+    const auto finite = [](const graphics::Rect& r) {
+        return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+               std::isfinite(r.size.height);
+    };
+    if (saved && finite(*saved) && saved->size.width >= minimum.width && saved->size.height >= minimum.height) {
+        const double onX = std::min(saved->maxX(), usable.maxX()) - std::max(saved->minX(), usable.minX());
+        const double onY = std::min(saved->maxY(), usable.maxY()) - std::max(saved->minY(), usable.minY());
+        if (onX >= MINIMUM_VISIBLE && onY >= MINIMUM_VISIBLE) {
+            graphics::Rect r = *saved;
+            r.size.width = std::min(r.size.width, usable.size.width);
+            r.size.height = std::min(r.size.height, usable.size.height);
+            r.origin.x = std::clamp(r.origin.x, usable.minX(), usable.maxX() - r.size.width);
+            r.origin.y = std::clamp(r.origin.y, usable.minY(), usable.maxY() - r.size.height);
+            return r;
+        }
+    }
+    const graphics::Size size{std::round(usable.size.width * PREFERRED_FRACTION),
+                              std::round(usable.size.height * PREFERRED_FRACTION)};
+    return {{std::round(usable.origin.x + (usable.size.width - size.width) / 2),
+             std::round(usable.origin.y + (usable.size.height - size.height) / 2)},
+            size};
+}
 
 void InteractiveWindow::close() {
     if (mClosed) return;

@@ -30,12 +30,17 @@ class InteractiveWindow {
 public:
     struct Options {
         std::string title = "Flickmoth";
-        graphics::Size size{1024, 768};  // points
+        graphics::Size size{1024, 768};  // points, centred
         bool hidden = false;             // for tools that only read it back
         // The scene's delegate (none: one that does nothing), and the files the app was asked
         // to open (the command line), handed over as the scene connects.
         std::shared_ptr<SceneDelegate> sceneDelegate;
         std::vector<std::filesystem::path> openFiles;
+        // Opens at placement() of the frame on the display, in place of size: where the window was
+        // when it was closed last (points, the desktop's coordinates), else at PREFERRED_FRACTION
+        // of the display. Where the display tells no size, at size.
+        bool placeOnDisplay = false;
+        std::optional<graphics::Rect> frame;
     };
 
     // Opens the window; an error when there is no display or SDL cannot make a window there.
@@ -66,6 +71,18 @@ public:
     [[nodiscard]] const std::shared_ptr<WindowScene>& scene() const;
     // Whether the windowing system's text input is on (a text input is first responder).
     [[nodiscard]] bool isTextInputActive() const;
+
+    // The window's frame now, in points and the desktop's coordinates (its content, without the
+    // window manager's border); none while it is full screen or minimised.
+    [[nodiscard]] std::optional<graphics::Rect> frame() const;
+    // The frame a window opens at on a display whose usable area is `usable` (points): the saved
+    // frame when it is at least `minimum` large and MINIMUM_VISIBLE points of it lie on the
+    // display each way (shrunk to the display when larger, moved onto it when it sticks out),
+    // else PREFERRED_FRACTION of the display, centred.
+    static constexpr double MINIMUM_VISIBLE = 64;
+    static constexpr double PREFERRED_FRACTION = 0.9;
+    [[nodiscard]] static graphics::Rect placement(std::optional<graphics::Rect> saved, graphics::Rect usable,
+                                                  graphics::Size minimum);
 
     // Pixels per point of the window.
     [[nodiscard]] double scale() const;

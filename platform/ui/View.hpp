@@ -173,6 +173,9 @@ public:
     [[nodiscard]] uint32_t accessibilityTraits() const { return mAccessibilityTraits; }
     void setAccessibilityTraits(uint32_t traits) { mAccessibilityTraits = traits; }
     [[nodiscard]] bool isAccessibilityElement() const { return mAccessibilityElement; }
+    // The text a resting mouse pointer shows over the view (ToolTipPresenter); empty: none.
+    [[nodiscard]] const std::string& toolTip() const { return mToolTip; }
+    void setToolTip(std::string text) { mToolTip = std::move(text); }
     void setIsAccessibilityElement(bool element) { mAccessibilityElement = element; }
     // Interactions, held by the view in the order added.
     void addInteraction(std::shared_ptr<Interaction> interaction);
@@ -340,6 +343,7 @@ private:
     std::optional<TraitCollection> mTraits;  // as last delivered
     std::weak_ptr<ViewController> mController;
     std::string mAccessibilityIdentifier, mAccessibilityLabel, mAccessibilityValue;
+    std::string mToolTip;
     uint32_t mAccessibilityTraits = ACCESSIBILITY_TRAIT_NONE;
     bool mAccessibilityElement = false;
 

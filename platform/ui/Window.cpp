@@ -15,6 +15,7 @@
 #include "platform/ui/Scene.hpp"
 #include "platform/ui/TextInput.hpp"
 #include "platform/ui/Timer.hpp"
+#include "platform/ui/ToolTip.hpp"
 #include "platform/ui/ViewController+Private.hpp"
 
 #include <algorithm>
@@ -271,6 +272,7 @@ bool Window::performKeyEquivalent(const Key& key, bool isRepeat) {
 
 void Window::sendKey(PressPhase phase, const Key& key, bool isRepeat, double timestamp) {
     const std::shared_ptr<View> keep = shared_from_this();
+    if (mToolTips && phase == PressPhase::began) mToolTips->dismiss();
     Press press{phase, timestamp, key, isRepeat};
     PressesEvent event(timestamp, {press}, key.modifierFlags);
     Responder* first = Responder::firstResponder(*this);
@@ -415,6 +417,7 @@ std::vector<DamageRect> Window::update() {
 }
 
 void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
+    if (mToolTips) mToolTips->dismiss();
     GestureArena::Scope scope;
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
     std::vector<TouchEvent::Entry> entries;
@@ -605,6 +608,7 @@ void Window::releaseSettledHeldTouches() {
 }
 
 void Window::sendScroll(const ScrollInput& input) {
+    if (mToolTips) mToolTips->dismiss();
     GestureArena::Scope scope;
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
     const Event hitEvent(EventType::scroll, input.timestamp);
@@ -694,9 +698,12 @@ void Window::sendHover(const HoverSample& hover) {
     GestureArena::Scope scope;
     const auto self = std::static_pointer_cast<Window>(shared_from_this());
     std::vector<std::shared_ptr<GestureRecognizer>> under;
+    if (!mToolTips) mToolTips = std::make_unique<ToolTipPresenter>(*this);
+    if (hover.phase == HoverSample::Phase::ended) mToolTips->pointerMoved(nullptr, hover.location);
     if (hover.phase == HoverSample::Phase::moved) {
         const Event hitEvent(EventType::hover, hover.timestamp);
         const std::shared_ptr<View> hit = hitTest(hover.location, &hitEvent);
+        mToolTips->pointerMoved(hit, hover.location);
         for (View* v = hit.get(); v; v = v->superview().get())
             for (const auto& r : v->gestureRecognizers())
                 if (r->acceptsHover() && r->isEnabled() && r->allows(hover.type)) under.push_back(r);

@@ -53,6 +53,7 @@ struct DamageRect;
 class DisplayLink;
 class MenuBarView;
 class Timer;
+class ToolTipPresenter;
 class ViewController;
 class WindowScene;
 
@@ -209,6 +210,7 @@ private:
     std::vector<uint64_t> mFinished;                      // identifiers of lifted contacts, oldest first
     std::shared_ptr<TouchEvent> mLastEvent;
     std::vector<std::weak_ptr<GestureRecognizer>> mHovering;
+    std::unique_ptr<ToolTipPresenter> mToolTips;  // made at the first hover
     // The recogniser of the scroll under way, its last step and the timer that ends it.
     std::weak_ptr<GestureRecognizer> mScrolling;
     ScrollInput mLastScroll;

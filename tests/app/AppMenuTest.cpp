@@ -4,9 +4,14 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
+#include "engine/core/ToolType.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 
+#include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
+#include "platform/ui/Label.hpp"
 
 #include <algorithm>
 
@@ -17,7 +22,8 @@ const std::vector<std::string> ALL_ACTIONS{
     "openSettingsFromMenu",  "createNewProjectFromMenu", "closeProjectFromMenu", "backupProjectFromMenu",
     "exportProjectFromMenu", "undoFromMenu",             "redoFromMenu",         "cutFromMenu",
     "copyFromMenu",          "pasteFromMenu",            "deleteFromMenu",       "openAppearanceSettingsFromMenu",
-    "openHelpFromMenu"};
+    "openHelpFromMenu",      "zoomInFromMenu",           "zoomOutFromMenu",      "zoomToFitFromMenu",
+    "selectToolFromMenu.10", "selectToolFromMenu.8"};
 
 // A menu's children as "title|action|key" for commands and "[" ... "]" around sections.
 std::vector<std::string> describe(const ui::MenuElements& children) {
@@ -77,7 +83,24 @@ TEST_F(AppMenuTest, TheMenusHoldTheAppsCommandsOnly) {
                                         localized("editor.delete") + "|deleteFromMenu|", "]"}));
     EXPECT_FALSE(menu(ui::MenuIdentifier::format));
     EXPECT_EQ(describe(menu(ui::MenuIdentifier::view)->children),
-              (std::vector<std::string>{localized("settings.tab.appearance") + "|openAppearanceSettingsFromMenu|"}));
+              (std::vector<std::string>{"[", "Zoom In|zoomInFromMenu|Ctrl+=", "Zoom Out|zoomOutFromMenu|Ctrl+-",
+                                        "Zoom to Fit|zoomToFitFromMenu|Ctrl+0", "]",
+                                        localized("settings.tab.appearance") + "|openAppearanceSettingsFromMenu|"}));
+    EXPECT_EQ(describe(menu("menu.flickmoth.tools")->children),
+              (std::vector<std::string>{
+                  "Transform|selectToolFromMenu.3|V", "Selection|selectToolFromMenu.2|M", "Brush|selectToolFromMenu.0|B",
+                  "Eraser|selectToolFromMenu.1|E", "Smudge|selectToolFromMenu.9|S", "Fill|selectToolFromMenu.4|G",
+                  "Pipette|selectToolFromMenu.5|I", "Text|selectToolFromMenu.6|T", "Path|selectToolFromMenu.7|P",
+                  "Crop|selectToolFromMenu.10|C", "Gradient|selectToolFromMenu.8|Shift+G", "Bone|selectToolFromMenu.11|",
+                  "Mesh|selectToolFromMenu.12|"}));
+    const ui::MenuElements& top = ui::MenuSystem::main().menu()->children;
+    const auto at = [&](std::string_view id) {
+        return std::find_if(top.begin(), top.end(), [&](const auto& e) {
+            const auto m = std::dynamic_pointer_cast<ui::Menu>(e);
+            return m && m->identifier == id;
+        });
+    };
+    EXPECT_EQ(at("menu.flickmoth.tools") - at(ui::MenuIdentifier::view), 1) << "the Tools menu follows View";
     const std::vector<std::string> help = describe(menu(ui::MenuIdentifier::help)->children);
     ASSERT_GE(help.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(help.end() - 3, help.end()),
@@ -124,6 +147,43 @@ TEST_F(AppMenuTest, WithAProjectOpenUndoAndRedoFollowTheHistory) {
     EXPECT_FALSE(validated("redoFromMenu").command->isDisabled());
     ASSERT_TRUE(choose("redoFromMenu"));
     EXPECT_EQ(screen->editor()->currentClip()->layers.count(), layers - 1);
+}
+
+TEST_F(AppMenuTest, TheToolsMenuSelectsEveryToolAndTheViewMenuZooms) {
+    launch();
+    connect();
+    openDemo();
+    const auto screen = AppDelegate::presentedEditorScreen();
+    const std::shared_ptr<Editor> editor = screen->editor()->editor();
+    for (const ToolType tool : {ToolType::crop, ToolType::path, ToolType::transform}) {
+        const std::string action = "selectToolFromMenu." + std::to_string(static_cast<int>(tool));
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(choose(action));
+        EXPECT_EQ(editor->selectedTool(), tool);
+        EXPECT_EQ(validated(action).command->state, ui::MenuElementState::on) << "the menu ticks the selected tool";
+    }
+    // The gradient tool needs a gradient in the colour panel: the banner says so and the panel
+    // opens. Stepped on the clock in place of choose(), whose drain to the end waits out the
+    // open panel's composing.
+    const ui::ValidatedCommand gradient = validated("selectToolFromMenu.8");
+    ASSERT_TRUE(gradient.command && !gradient.command->isDisabled() && gradient.target);
+    gradient.target->performAction("selectToolFromMenu.8", gradient.command.get());
+    for (int i = 0; i < 10; ++i) {
+        testkit::advanceAndDrainSeconds(clock, 0.1);
+        window->update();
+    }
+    EXPECT_EQ(editor->selectedTool(), ToolType::transform);
+    const auto view = std::dynamic_pointer_cast<EditorViewController>(editor->viewController());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->notificationView()->label()->text(), localized("tool.gradient.help"));
+    EXPECT_TRUE(view->colorPicker()) << "the colour panel opens, where the gradient is chosen";
+    // Bone and mesh are entered through their effects.
+    EXPECT_TRUE(validated("selectToolFromMenu.11").command->isDisabled());
+    EXPECT_TRUE(validated("selectToolFromMenu.12").command->isDisabled());
+
+    // The zoom steps are the editor's key commands (their effect is tested with the editor screen).
+    for (const char* zoom : {"zoomInFromMenu", "zoomOutFromMenu", "zoomToFitFromMenu"})
+        EXPECT_FALSE(validated(zoom).command->isDisabled()) << zoom;
 }
 
 TEST_F(AppMenuTest, TheSettingsCommandsOpenTheEditorsSettingsTheAppearanceOneOnItsTab) {

@@ -682,8 +682,19 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + demo.text()));
         ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
         screenshot("editor-session-1-open");
-        // Left of and above the canvas's centre; the second stroke right of and below it.
-        ASSERT_TRUE(dragInWindow(display.name(), {200, 220}, {300, 240}));
+        // Left of and above the canvas's centre; the second stroke right of and below it. Points
+        // of the page as it shows once the first fit has settled (the same box twice in a row).
+        std::optional<std::array<double, 4>> paper;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        const auto at = [&](double fx, double fy) {
+            return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+        };
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.15, 0.2), at(0.35, 0.28)));
         ASSERT_TRUE(waitForView(uiMap, "editor/delete")) << "the stroke's layer is selected";
         screenshot("editor-session-2-stroke");
         ASSERT_TRUE(pressKeys(display.name(), "e"));
@@ -692,7 +703,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
         ASSERT_TRUE(waitForViewToGo(uiMap, "editor/banner"));
         ASSERT_TRUE(pressKeys(display.name(), "b"));
         ASSERT_TRUE(waitForView(uiMap, "editor/banner")) << "the brush announced";
-        ASSERT_TRUE(dragInWindow(display.name(), {560, 430}, {620, 450}));
+        ASSERT_TRUE(dragInWindow(display.name(), at(0.65, 0.7), at(0.8, 0.78)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         screenshot("editor-session-4-second-stroke");
         ASSERT_TRUE(pressKeys(display.name(), "ctrl+z"));
@@ -1293,9 +1304,7 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
-    const auto expand = waitForView(uiMap, "timeline.expand");
-    ASSERT_TRUE(expand) << "the collapsed panel shows its expand button";
-    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.collapse")) << "the panel opens with its rows on a screen this tall";
     const std::string cellId = "timeline.cell.walk.1";
     auto cell = waitForView(uiMap, cellId);
     ASSERT_TRUE(cell) << "the expanded panel shows the drawing";
@@ -1977,9 +1986,7 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
-    const auto expand = waitForView(uiMap, "timeline.expand");
-    ASSERT_TRUE(expand);
-    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(waitForView(uiMap, "timeline.collapse")) << "the panel opens with its rows";
     ASSERT_TRUE(waitForView(uiMap, "timeline.keyframe.Apos1")) << "the position row shows its keyframes";
     ASSERT_TRUE(waitForSettledMap(uiMap));
     const auto first = waitForView(uiMap, "timeline.keyframe.Apos0");
@@ -2503,6 +2510,73 @@ TEST_F(AppToolsSession, ALassoDraggedWhileTheProgramIsBusyAndClosedKeepsABrushSt
 
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+TEST_F(AppProcessOnDisplay, CtrlAndTheWheelZoomThePageAndTheCropAndGradientToolsAreReachedByToolbarAndKey) {
+    engine.reset();
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the editor with its tools";
+
+    // The page's box once it has settled (the same twice in a row).
+    const auto settledPage = [&] {
+        std::optional<std::array<double, 4>> page;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == page) break;
+            page = seen;
+        }
+        return page;
+    };
+    // Ctrl and the wheel over the page, the pointer resting there with the brush as a user's does.
+    const auto fitted = settledPage();
+    ASSERT_TRUE(fitted) << "the page on screen";
+    const graphics::Point middle{(*fitted)[0] + (*fitted)[2] / 2, (*fitted)[1] + (*fitted)[3] / 2};
+    ASSERT_TRUE(controlWheelInWindow(display.name(), middle, 5, 3));
+    const auto smaller = settledPage();
+    ASSERT_TRUE(smaller);
+    EXPECT_LT((*smaller)[2], (*fitted)[2] * 0.9) << "Ctrl and the wheel down zoom out";
+    EXPECT_LT((*smaller)[3], (*fitted)[3] * 0.9);
+    screenshot("tools-session-0-zoomed-out");
+    ASSERT_TRUE(controlWheelInWindow(display.name(), middle, 4, 2));
+    const auto larger = settledPage();
+    ASSERT_TRUE(larger);
+    EXPECT_GT((*larger)[2], (*smaller)[2] * 1.1) << "and up zoom in";
+
+    // Crop from its toolbar item: its gizmo shows; the brush key takes it away, C brings it back.
+    const auto crop = waitForView(uiMap, "editor/tool/crop");
+    ASSERT_TRUE(crop) << "the crop tool has its toolbar item";
+    const auto timelineBar = waitForView(uiMap, "timeline.collapse");
+    ASSERT_TRUE(timelineBar) << "the timeline opens with its rows";
+    const auto gradientItem = waitForView(uiMap, "editor/tool/gradient");
+    ASSERT_TRUE(gradientItem);
+    EXPECT_LE((*gradientItem)[1] + (*gradientItem)[3], (*timelineBar)[1]) << "every tool item shows above the open timeline";
+    ASSERT_TRUE(clickCentre(display.name(), *crop));
+    ASSERT_TRUE(waitForView(uiMap, "editor/gizmo/crop")) << "the crop tool is selected";
+    screenshot("tools-session-1-crop");
+    ASSERT_TRUE(pressKeys(display.name(), "b"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "editor/gizmo/crop"));
+    ASSERT_TRUE(pressKeys(display.name(), "c"));
+    ASSERT_TRUE(waitForView(uiMap, "editor/gizmo/crop")) << "C selects the crop tool";
+
+    // Gradient: with no gradient in the colour panel its key and its item open the panel, where
+    // a gradient is chosen, and the banner says so.
+    const auto gradient = waitForView(uiMap, "editor/tool/gradient");
+    ASSERT_TRUE(gradient) << "the gradient tool has its toolbar item";
+    ASSERT_TRUE(pressKeys(display.name(), "shift+g"));
+    ASSERT_TRUE(waitForView(uiMap, "colorPicker/")) << "Shift+G opens the colour panel";
+    screenshot("tools-session-2-gradient-key");
+    ASSERT_TRUE(pressKeys(display.name(), "Escape"));
+    ASSERT_TRUE(waitForViewToGo(uiMap, "colorPicker/"));
+    ASSERT_TRUE(clickCentre(display.name(), *gradient));
+    ASSERT_TRUE(waitForView(uiMap, "colorPicker/")) << "and so does its toolbar item";
+    screenshot("tools-session-3-gradient-item");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
 }  // namespace

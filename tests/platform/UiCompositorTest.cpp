@@ -3,7 +3,10 @@
 // stays within the old and new boxes of what changed, and a turn without changes composes
 // nothing. Then the pieces one by one: GPU pictures copied in, masks, shadows, gradients,
 // contents, damage of a partial redraw.
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/Animator.hpp"
 #include "platform/graphics/Path.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/Layer.hpp"
@@ -309,6 +312,37 @@ TEST_P(CompositorProperty, ComposedDamageEqualsAFullRedrawAndStaysWithinTheChang
         EXPECT_LE(window->compositor().statistics().compositions, before + 1);
     }
     EXPECT_GT(composedSteps, 100);  // the others hid or changed what a hidden view shows
+}
+
+TEST(Compositor, ASidePanelSlidingOutWhileItsContentSlidesUpLeavesNothingBehind) {
+    dispatch::ManualClock clock;
+    auto window = std::make_shared<Window>(graphics::Size{300, 200}, 1);
+    window->setBackgroundColor(Color{Color{0.1, 0.1, 0.12, 1}});
+    auto panel = std::make_shared<View>(Rect{{200, 76}, {100, 124}});
+    panel->setBackgroundColor(Color{Color{0.3, 0.3, 0.3, 1}});
+    auto container = std::make_shared<View>(Rect{{0, 0}, {100, 60}});
+    auto title = std::make_shared<DotsView>(Rect{{10, 5}, {80, 20}});
+    title->dots = {{{10, 10}, 6, {1, 1, 1, 1}}, {{40, 10}, 6, {1, 1, 1, 1}}};
+    container->addSubview(title);
+    panel->addSubview(container);
+    window->addSubview(panel);
+    auto menu = std::make_shared<View>(Rect{{0, 0}, {300, 26}});
+    menu->setBackgroundColor(Color{Color{0.2, 0.2, 0.22, 1}});
+    window->addSubview(menu);
+    window->update();
+    auto slideUp = Animator::make(0.3, 0.8, [&] { container->setFrame({{0, -90}, {100, 60}}); });
+    auto slideOut = Animator::make(0.3, 0.8, [&] { panel->setFrame({{300, 76}, {100, 124}}); });
+    slideUp->startAnimation();
+    slideOut->startAnimation();
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        clock.advance(std::chrono::milliseconds(16));
+        dispatch::drainMainQueue();
+        window->update();
+        const image::Image composed = window->compositor().image();
+        const image::Image redrawn = Compositor::render(window->layer(), 1, mediaTime());
+        ASSERT_LE(maxDifference(composed, redrawn), 1) << firstDifference(composed, redrawn);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, CompositorProperty, ::testing::Values(1.0, 2.0));

@@ -28,6 +28,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -273,6 +274,67 @@ TEST(InteractiveWindow, DensityComesFromGdkScaleElseXftDpiElseOne) {
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(InteractiveWindow::densityScale(c.gdk, c.resources), c.scale)
             << (c.gdk ? c.gdk : "-") << " / " << (c.resources ? c.resources : "-");
+}
+
+TEST(InteractiveWindow, ItOpensWhereItWasClosedElseAtNineTenthsOfTheDisplayCentred) {
+    struct Case {
+        const char* label;
+        std::optional<graphics::Rect> saved;
+        graphics::Rect expected;
+    };
+    const graphics::Rect usable{{0, 0}, {1920, 1080}};
+    const graphics::Rect preferred{{96, 54}, {1728, 972}};
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"nothing saved", std::nullopt, preferred},
+        {"saved and on the display", graphics::Rect{{300, 200}, {1000, 700}}, {{300, 200}, {1000, 700}}},
+        {"sticking out to the right: moved onto it", graphics::Rect{{1500, 100}, {800, 600}}, {{1120, 100}, {800, 600}}},
+        {"larger than the display: shrunk to it", graphics::Rect{{-10, -10}, {4000, 3000}}, usable},
+        {"only a sliver on the display", graphics::Rect{{1900, 100}, {800, 600}}, preferred},
+        {"on a display that is gone", graphics::Rect{{3000, 100}, {800, 600}}, preferred},
+        {"smaller than the least the editor lays out", graphics::Rect{{100, 100}, {100, 80}}, preferred},
+        {"not a number", graphics::Rect{{nan, 100}, {800, 600}}, preferred},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(InteractiveWindow::placement(c.saved, usable, {320, 240}), c.expected);
+    }
+    // A second display to the right: its own origin.
+    EXPECT_EQ(InteractiveWindow::placement(std::nullopt, {{1920, 0}, {1280, 1024}}, {320, 240}),
+              (graphics::Rect{{1984, 51}, {1152, 922}}));
+}
+
+TEST(InteractiveWindow, UnderXvfbItOpensAtNineTenthsOfTheScreenAndThenWhereItWasLeft) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display("1920x1080x24");
+    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("GDK_SCALE", "1", 1);
+    InteractiveWindow::Options options;
+    options.title = "placement test";
+    options.placeOnDisplay = true;
+    {
+        auto opened = InteractiveWindow::open(options);
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        for (int i = 0; i < 5; ++i) (*opened)->turn(0.02);
+        const std::optional<graphics::Rect> frame = (*opened)->frame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->size, (graphics::Size{1728, 972}));
+        EXPECT_EQ((*opened)->window()->bounds().size, (graphics::Size{1728, 972}));
+        EXPECT_NEAR(frame->origin.x, 96, 1);
+        EXPECT_NEAR(frame->origin.y, 54, 1);
+    }
+    options.frame = graphics::Rect{{200, 150}, {1100, 700}};
+    auto reopened = InteractiveWindow::open(options);
+    ::unsetenv("GDK_SCALE");
+    ASSERT_TRUE(reopened.ok()) << reopened.error().message;
+    for (int i = 0; i < 5; ++i) (*reopened)->turn(0.02);
+    const std::optional<graphics::Rect> frame = (*reopened)->frame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size, (graphics::Size{1100, 700}));
+    EXPECT_NEAR(frame->origin.x, 200, 1);
+    EXPECT_NEAR(frame->origin.y, 150, 1);
 }
 
 // A view that draws a few discs (a backing store of its own).

@@ -370,5 +370,17 @@ TEST_F(BarFixture, TheSliderRisesWhenExpandedAndKeepsItsFirstHistory) {
     EXPECT_EQ(item->slider()->dragRec()->continuousGestureHistoryContext.history.lock(), first->editHistory());
 }
 
+TEST(SingleToolbarButtonLook, ItsTitleIsItsTooltipAndItsIconHasTheSideToolbarsSize) {
+    auto item = SingleToolbarButton::create(Icon::tool_controls_subtract, "Subtract", 100);
+    EXPECT_EQ(item->toolTip(), "Subtract") << "the collapsed bar shows no label";
+    item->setFrame({{0, 0}, {100, ExpandingToolbarItem::COLLAPSED_HEIGHT}});
+    item->layoutIfNeeded();
+    const graphics::Rect icon = item->imageView()->frame();
+    EXPECT_EQ(icon.size, (graphics::Size{32, 32})) << "as large as a side toolbar's icon, not a bare glyph";
+    EXPECT_DOUBLE_EQ(icon.minY() + icon.height() / 2, ExpandingToolbarItem::COLLAPSED_HEIGHT / 2) << "centred in the collapsed bar";
+    item->setTitle("Add");
+    EXPECT_EQ(item->toolTip(), "Add");
+}
+
 }  // namespace
 }  // namespace pemlark

@@ -52,7 +52,7 @@ TEST_F(Icons, EveryIconAndTileResolvesAndIsMadeOnce) {
             EXPECT_TRUE(image->isTemplate()) << "icons are shown in their tint";
         }
     }
-    EXPECT_EQ(bundle, 206);
+    EXPECT_EQ(bundle, 207);
     EXPECT_EQ(symbols, 12);
     using Tile = const std::shared_ptr<const ui::Image>& (*)();
     const Tile tiles[] = {&Pattern::checker_pattern_image,       &Pattern::light_checker_pattern_image,

@@ -118,6 +118,38 @@ TEST(Toolbar, MarginsVerticalBarsAndScrolling) {
     EXPECT_EQ(scrolling->scrollView()->contentSize(), (graphics::Size{170, 40}));
 }
 
+TEST(Toolbar, AColumnTooShortForItsButtonsSqueezesThemEvenlyDownToAMinimum) {
+    struct Case {
+        const char* label;
+        double height;
+        double button;  // the length of each button down the column
+    };
+    // Five 50-point buttons and an 8-point space in columns of several heights.
+    const Case cases[] = {
+        {"room enough", 300, 50},
+        {"short", 208, 40},
+        {"too short for the minimum", 100, Toolbar::MINIMUM_SQUEEZED_BUTTON},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto column = Toolbar::make(Toolbar::Direction::vertical);
+        column->view()->setFrame({{0, 0}, {50, c.height}});
+        std::vector<std::shared_ptr<ToolbarItem>> items;
+        for (int i = 0; i < 5; ++i) items.push_back(ToolbarItem::image(Icon::tools_brush.image()));
+        std::vector<std::shared_ptr<ToolbarItem>> laid = items;
+        laid.insert(laid.begin() + 2, ToolbarItem::space(8));
+        column->setGroups({ToolbarItemGroup::make({}, laid)});
+        double y = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const graphics::Rect f = items[i]->type.button->frame();
+            EXPECT_DOUBLE_EQ(f.height(), c.button) << "button " << i;
+            EXPECT_DOUBLE_EQ(f.width(), 50) << "as wide as the column";
+            EXPECT_DOUBLE_EQ(f.minY(), y) << "button " << i;
+            y = f.maxY() + (i == 1 ? 8 : 0);
+        }
+    }
+}
+
 TEST(Toolbar, LabelWidthsFollowTheTitleTheLimitAndTheInsets) {
     auto probe = ToolbarItem::title("Brush size and strength");
     const double natural = probe->type.button->frame().width();

@@ -19,8 +19,8 @@ named = re.findall(r'inline constexpr Icon Icon::\w+\{"([^"]+)"(?:, true(?:, "([
 names = [n for n, _ in named] + [f for _, f in named if f]
 tiles = re.findall(r'tile\("([^"]+)"\)', patterns)
 faults = []
-if len(named) != 218:
-    faults.append(f"{len(named)} icons named, not 218")
+if len(named) != 219:
+    faults.append(f"{len(named)} icons named, not 219")
 if len(tiles) != 7:
     faults.append(f"{len(tiles)} tiles named, not 7")
 

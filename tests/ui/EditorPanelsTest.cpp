@@ -35,7 +35,10 @@
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 
+#include "platform/image/Image.hpp"
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +94,41 @@ protected:
         return dynamic_cast<LayerCell*>(list().collectionView()->cell(id).get());
     }
 };
+
+TEST_F(EditorPanelsTest, ACollapsedContainerDrawsNothingOverTheChromeAboveAndBelowThePanel) {
+    open();
+    (void)add(LayerType::pixel);
+    view().perform(A::toggleDrawingLayers);
+    settle(30);
+    ASSERT_TRUE(view().layersContainerExpanded());
+    // The strips above and below the panel: the top toolbar, and the timeline's bar.
+    const graphics::Rect frame = panel().convertToView(panel().bounds(), nullptr);
+    const auto strip = [&](double y0, double y1) {
+        window->update();
+        const image::Image shot = window->snapshot();
+        const double scale = double(shot.width) / window->bounds().width();
+        std::vector<uint8_t> pixels;
+        for (int64_t y = std::lround(y0 * scale); y < std::lround(y1 * scale); ++y)
+            for (int64_t x = std::lround(frame.minX() * scale); x < std::lround(frame.maxX() * scale); ++x)
+                for (int c = 0; c < 4; ++c)
+                    pixels.push_back(uint8_t(shot.pixels[size_t((y * shot.width + x) * 4 + c)]));
+        return pixels;
+    };
+    const std::vector<uint8_t> above = strip(0, frame.minY()), below = strip(frame.maxY(), window->bounds().height());
+
+    // The inspector alone: the layer list slides out past the panel's top edge.
+    view().togglePanels(true, true, false);
+    settle(30);
+    ASSERT_FALSE(view().layersContainerExpanded());
+    ASSERT_TRUE(view().propertiesContainerExpanded());
+    EXPECT_TRUE(strip(0, frame.minY()) == above) << "the collapsed list shows nothing above the panel";
+    // The list alone again: the inspector slides out past its bottom edge.
+    view().togglePanels(true, true, false);
+    settle(30);
+    ASSERT_TRUE(view().layersContainerExpanded());
+    EXPECT_TRUE(strip(frame.maxY(), window->bounds().height()) == below) << "nor the collapsed inspector below it";
+    EXPECT_TRUE(strip(0, frame.minY()) == above);
+}
 
 TEST_F(EditorPanelsTest, TheTogglesSlideTheListAndTheInspectorAndNarrowTheCanvas) {
     open();

@@ -77,11 +77,20 @@ TEST_F(EditorScreenPictureTest, TheEditorAsItOpens) {
         ASSERT_EQ(shot.width, 1920);
         ASSERT_EQ(shot.height, 1080);
         const graphics::Color bar = themed(theme::colors().background_2, theme);
-        expectColor(pixelAt(shot, 25, 1000), bar, "the tool toolbar");
-        expectColor(pixelAt(shot, 1895, 1000), bar, "the right toolbar");
+        // The timeline opens with its rows on a screen this tall; the side toolbars end at its top.
+        const ui::View* collapse = find("timeline.collapse");
+        ASSERT_TRUE(collapse && !collapse->isHidden()) << "the timeline is open";
+        const double timelineTop = collapse->convertToView(collapse->bounds(), nullptr).minY();
+        EXPECT_LT(timelineTop, 1000);
+        const double low = timelineTop - 20;
+        expectColor(pixelAt(shot, 25, low), bar, "the tool toolbar");
+        expectColor(pixelAt(shot, 1895, low), bar, "the right toolbar");
         expectColor(pixelAt(shot, 600, 10), bar, "the top toolbar");
         const double grey = theme == Theme::light ? 180.0 / 255 : 20.0 / 255;
-        expectColor(pixelAt(shot, 100, 1000), {grey, grey, grey, 1}, "the canvas around the artwork");
+        expectColor(pixelAt(shot, 100, low), {grey, grey, grey, 1}, "the canvas around the artwork");
+        const ui::View* gradient = find("editor/tool/gradient");
+        ASSERT_TRUE(gradient);
+        EXPECT_LE(gradient->convertToView(gradient->bounds(), nullptr).maxY(), timelineTop) << "every tool shows";
         EXPECT_TRUE(find("editor/tool/brush"));
         EXPECT_TRUE(find("editor/undo"));
         EXPECT_TRUE(find("editor/projects"));

@@ -29,8 +29,12 @@
 #include "engine/ui/editor/EditorTopToolbar.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
+#include "engine/toolkit/views/NotificationView.hpp"
+#include "platform/ui/Label.hpp"
+#include "platform/ui/PointerEvents.hpp"
 #include "platform/ui/TextField.hpp"
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
@@ -129,8 +133,11 @@ TEST_F(EditorViewTest, TheCommandsYieldToAFocusedTextFieldAndWinOtherwise) {
     open();
     const auto priority = [&] {
         const std::vector<ui::KeyCommand> commands = view().keyCommands();
-        EXPECT_EQ(commands.size(), 58u);
-        return commands.front().wantsPriorityOverSystemBehavior;
+        EXPECT_EQ(commands.size(), 58u + EditorViewController::extraKeyCommands().size())
+            << "the bindable actions, then the keys of the crop and gradient tools and Ctrl++";
+        const bool first = commands.front().wantsPriorityOverSystemBehavior;
+        for (const ui::KeyCommand& c : commands) EXPECT_EQ(c.wantsPriorityOverSystemBehavior, first) << c.action;
+        return first;
     };
     EXPECT_TRUE(priority());
     auto field = std::make_shared<ui::TextField>(graphics::Rect{{100, 100}, {200, 30}});
@@ -222,6 +229,36 @@ TEST_F(EditorViewTest, ZoomStepsStopAtTheLimitAndRotationStepsThirtyDegrees) {
     const float rotation = canvas.worldFlipToCanvasTransform().rotation;
     view().perform(A::canvasRotatePositive);
     EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().rotation, rotation + 0.52359873f) << "at once";
+}
+
+TEST_F(EditorViewTest, CtrlAndTheWheelOverTheCanvasZoomAboutThePointerAndTheWheelPans) {
+    open();
+    Canvas& canvas = *ed().canvas();
+    ui::View* canvasView = ui::test::findViewByAccessibilityIdentifier(*window, "editor/canvas");
+    ASSERT_TRUE(canvasView);
+    const graphics::Rect frame = canvasView->convertToView(canvasView->bounds(), nullptr);
+    const graphics::Point at{frame.minX() + frame.width() * 0.4, frame.minY() + frame.height() * 0.6};
+    const auto scroll = [&](double unitsY, bool control) {
+        window->sendScroll(ui::wheelScrollInput(0, unitsY, control, false, at, 0));
+        settle(1);
+    };
+    // The brush under a mouse pointer that rests over the canvas, as in the program.
+    ed().setSelectedTool(ToolType::brush);
+    ui::HoverSample hover;
+    hover.location = at;
+    hover.type = ui::TouchType::indirectPointer;
+    window->sendHover(hover);
+    settle(1);
+    const Transform before = canvas.worldFlipToCanvasTransform();
+    scroll(1, true);
+    const Transform zoomed = canvas.worldFlipToCanvasTransform();
+    EXPECT_GT(zoomed.scale.x, before.scale.x * 1.05f) << "Ctrl and the wheel up zoom in";
+    scroll(-2, true);
+    EXPECT_LT(canvas.worldFlipToCanvasTransform().scale.x, before.scale.x * 0.95f) << "and down zoom out";
+    const Transform out = canvas.worldFlipToCanvasTransform();
+    scroll(-1, false);
+    EXPECT_EQ(canvas.worldFlipToCanvasTransform().scale.x, out.scale.x) << "the plain wheel does not zoom";
+    EXPECT_NE(canvas.worldFlipToCanvasTransform().position.y, out.position.y) << "it pans";
 }
 
 TEST_F(EditorViewTest, TheTopToolbarsWidthIsItsBaseThePreferredWidthsAndTheGaps) {
@@ -348,6 +385,59 @@ TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheC
     flipX.onPress();
     settle();
     EXPECT_FALSE(ed().canvas()->flipX());
+}
+
+TEST_F(EditorViewTest, CropAndGradientHaveTheirToolbarItemsKeysAndTooltips) {
+    open();
+    ed().setSelectedTool(ToolType::brush);
+    const auto press = [&](std::string_view key, uint32_t modifiers = ui::KEY_MODIFIER_NONE) {
+        ui::Key k;
+        k.characters = std::string(key);
+        // Shift types the capital, as a keyboard does.
+        if (modifiers & ui::KEY_MODIFIER_SHIFT)
+            for (char& ch : k.characters) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        k.charactersIgnoringModifiers = std::string(key);
+        k.modifierFlags = modifiers;
+        window->sendKey(ui::PressPhase::began, k, false, 0);
+        window->sendKey(ui::PressPhase::ended, k, false, 0);
+        settle(1);
+    };
+    Canvas& canvas = *ed().canvas();
+    const float before = canvas.worldFlipToCanvasTransform().scale.x;
+    press("+", ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_SHIFT);
+    settle(20);
+    EXPECT_NEAR(canvas.worldFlipToCanvasTransform().scale.x, before * 1.2f, before * 1e-3) << "Ctrl++ zooms in";
+
+    const auto& tools = view().leftToolbar()->groups()[0]->items;
+    ASSERT_EQ(tools.size(), 11u) << "the nine tools, then crop and gradient";
+    EXPECT_EQ(*tools[9]->accessibilityId, "editor/tool/crop");
+    EXPECT_EQ(*tools[10]->accessibilityId, "editor/tool/gradient");
+    struct Tip {
+        size_t item;
+        const char* expected;
+    };
+    for (const Tip& t : {Tip{2, "Brush (B)"}, Tip{5, "Fill (G)"}, Tip{9, "Crop (C)"}}) {
+        SCOPED_TRACE(t.expected);
+        EXPECT_EQ(tools[t.item]->type.button->toolTip(), t.expected);
+    }
+    EXPECT_EQ(tools[10]->type.button->toolTip(), "Gradient (Shift+G)\n" + localized("tool.gradient.help"))
+        << "the gradient tool is entered through the colour panel, and its tip says so";
+
+    tools[9]->action(*tools[9]->type.button);
+    EXPECT_EQ(ed().selectedTool(), ToolType::crop);
+    EXPECT_TRUE(tools[9]->highlightedCondition().highlighted);
+    EXPECT_EQ(view().notificationView()->label()->text(), "Crop") << "named, though its description is empty";
+    press("b");
+    press("c");
+    EXPECT_EQ(ed().selectedTool(), ToolType::crop) << "C selects it too";
+
+    press("g", ui::KEY_MODIFIER_SHIFT);
+    EXPECT_EQ(ed().selectedTool(), ToolType::crop) << "no gradient is being edited";
+    EXPECT_EQ(view().notificationView()->label()->text(), localized("tool.gradient.help"));
+    EXPECT_TRUE(view().colorPicker()) << "the colour panel opens, where the gradient is chosen";
+    press("g");
+    EXPECT_EQ(ed().selectedTool(), ToolType::fill) << "a bindable action keeps its key";
+
 }
 
 TEST_F(EditorViewTest, SideToolbarItemsFollowTheSelectionAndTheHistory) {

@@ -20,6 +20,7 @@ const Icon ALL_ICONS[] = {
     Icon::tools_smudge,
     Icon::tools_text,
     Icon::tools_path,
+    Icon::tools_gradient,
     Icon::tools_bone,
     Icon::tools_add_bone,
     Icon::tools_transform_bone,

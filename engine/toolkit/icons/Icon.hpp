@@ -38,6 +38,7 @@ struct Icon {
     static const Icon tools_smudge;
     static const Icon tools_text;
     static const Icon tools_path;
+    static const Icon tools_gradient;
     static const Icon tools_bone;
     static const Icon tools_add_bone;
     static const Icon tools_transform_bone;
@@ -294,6 +295,7 @@ inline constexpr Icon Icon::tools_pipette{"tools/pipette"};
 inline constexpr Icon Icon::tools_smudge{"tools/smudge"};
 inline constexpr Icon Icon::tools_text{"tools/text"};
 inline constexpr Icon Icon::tools_path{"tools/path"};
+inline constexpr Icon Icon::tools_gradient{"tools/gradient"};
 inline constexpr Icon Icon::tools_bone{"tools/bone"};
 inline constexpr Icon Icon::tools_add_bone{"tools/add_bone"};
 inline constexpr Icon Icon::tools_transform_bone{"tools/transform_bone"};

@@ -51,6 +51,8 @@ ExpandingToolbarItem::~ExpandingToolbarItem() = default;
 std::string ExpandingToolbarItem::title() const { return mLabel->text(); }
 
 ExpandingToolbarItem& ExpandingToolbarItem::setTitle(std::string title) {
+    // The collapsed bar shows no label: the title is the item's tooltip as well.
+    setToolTip(title);
     mLabel->setText(std::move(title));
     return *this;
 }

@@ -16,8 +16,10 @@
 namespace pemlark {
 namespace {
 
-constexpr double SINGLE_IMAGE_TOP = 9;
-constexpr double SINGLE_IMAGE_SIZE = 21;
+// The side toolbars' icon size (a 32-point picture around a 16-point glyph), centred in the
+// collapsed bar.
+constexpr double SINGLE_IMAGE_SIZE = 32;
+constexpr double SINGLE_IMAGE_TOP = (ExpandingToolbarItem::COLLAPSED_HEIGHT - SINGLE_IMAGE_SIZE) / 2;
 
 }  // namespace
 

@@ -284,7 +284,7 @@ void Toolbar::refresh() {
     // Pass one: states, labels and lengths; the free space and the room before a centred item.
     double free = viewLength - (lead + trail);
     double centring = viewLength * 0.5 - lead;
-    int64_t flexibles = 0, flexiblesBefore = 0;
+    int64_t flexibles = 0, flexiblesBefore = 0, squeezable = 0;
     std::optional<int64_t> centred;
     int64_t k = 0;
     for (const auto& group : mGroups) {
@@ -312,6 +312,7 @@ void Toolbar::refresh() {
                 }
                 length = lengthOf(*item);
                 free -= *length;
+                if ((horizontal ? item->type.size.width : item->type.size.height) == Source::toolbar) ++squeezable;
                 break;
             }
             case Kind::fixedSpace:
@@ -338,6 +339,16 @@ void Toolbar::refresh() {
             ++k;
         }
     }
+
+    // A column that cannot scroll and is too short for its buttons gives each button of the
+    // toolbar's size an even share less, down to MINIMUM_SQUEEZED_BUTTON.
+    double squeeze = 0;
+    if (!horizontal && !mScrollable && free < 0 && squeezable > 0)
+        squeeze = std::min(-free / double(squeezable), std::max(0.0, crossOfToolbar - MINIMUM_SQUEEZED_BUTTON));
+    const auto placedLength = [&](const ToolbarItem& item) {
+        const bool sized = (horizontal ? item.type.size.width : item.type.size.height) == Source::toolbar;
+        return lengthOf(item) - (sized ? squeeze : 0);
+    };
 
     // Flexible lengths: around a centred item when the items before it leave room for that.
     const double freeSpace = std::max(free, 0.0), centringSpace = std::max(centring, 0.0);
@@ -369,7 +380,7 @@ void Toolbar::refresh() {
                     item->updateTooltip();
                     break;
                 }
-                const double l = lengthOf(*item), c = crossOf(*item);
+                const double l = placedLength(*item), c = crossOf(*item);
                 const graphics::Rect placed = horizontal ? graphics::Rect{{p, (frame.height() - c) * 0.5}, {l, c}}
                                                          : graphics::Rect{{(frame.width() - c) * 0.5, p}, {c, l}};
                 std::optional<ToolbarItem::HighlightStyle> highlight;

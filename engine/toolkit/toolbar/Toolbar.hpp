@@ -211,6 +211,7 @@ public:
     enum class Direction : uint8_t { vertical, horizontal };
     using Options = ToolbarOptions;
     static constexpr double TITLE_INSET = 14;  // points from the leading margin
+    static constexpr double MINIMUM_SQUEEZED_BUTTON = 36;  // points along a column too short for its buttons
     static constexpr double LABEL_PADDING = 12;  // added to a title's width
 
     // The tint of items without one of their own or from their group: "Foreground" until set;

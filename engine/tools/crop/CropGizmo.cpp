@@ -54,6 +54,7 @@ CropGizmo::CropGizmo(Passkey, std::shared_ptr<EditHistory> history, graphics::Re
     : View(frame.size.width == 0 && frame.size.height == 0 ? graphics::Rect{frame.origin, {1, 1}} : frame),
       mHistory(history) {
     layer().setAnchorPoint({0, 0});
+    setAccessibilityIdentifier("editor/gizmo/crop");
 }
 
 CropGizmo::~CropGizmo() = default;

@@ -62,7 +62,9 @@ std::shared_ptr<GradientGizmo> GradientGizmo::make(std::weak_ptr<HistoryManager>
 
 GradientGizmo::GradientGizmo(Passkey, std::weak_ptr<HistoryManager> history, graphics::Rect frame)
     : ui::View(frame.size.width == 0 && frame.size.height == 0 ? graphics::Rect{frame.origin, {1, 1}} : frame),
-      mHistory(std::move(history)) {}
+      mHistory(std::move(history)) {
+    setAccessibilityIdentifier("editor/gizmo/gradient");
+}
 
 GradientGizmo::~GradientGizmo() = default;
 

@@ -20,7 +20,9 @@
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/Label.hpp"
+#include "platform/ui/Menu.hpp"
 #include "platform/ui/Window.hpp"
 
 #include <algorithm>
@@ -81,7 +83,105 @@ std::vector<ui::KeyCommand> EditorViewController::keyCommands() {
         };
         commands.push_back(std::move(made));
     }
+    for (ui::KeyCommand extra : extraKeyCommands()) {
+        extra.wantsPriorityOverSystemBehavior = !focused;
+        extra.handler = [weak, action = extra.action] {
+            const auto controller = weak.lock();
+            if (!controller) return;
+            if (action == "selectCropTool")
+                controller->chooseTool(ToolType::crop);
+            else if (action == "selectGradientTool")
+                controller->chooseTool(ToolType::gradient);
+            else
+                controller->perform(KeyboardShortcutEditorAction::canvasZoomIn);
+        };
+        commands.push_back(std::move(extra));
+    }
     return commands;
+}
+
+const std::vector<ui::KeyCommand>& EditorViewController::extraKeyCommands() {
+    static const std::vector<ui::KeyCommand> extras = [] {
+        const auto command = [](std::string input, uint32_t modifiers, std::string action) {
+            ui::KeyCommand c;
+            c.input = std::move(input);
+            c.modifierFlags = modifiers;
+            c.action = std::move(action);
+            return c;
+        };
+        return std::vector<ui::KeyCommand>{command("c", ui::KEY_MODIFIER_NONE, "selectCropTool"),
+                                           command("g", ui::KEY_MODIFIER_SHIFT, "selectGradientTool"),
+                                           command("+", ui::KEY_MODIFIER_COMMAND, "keyboardCanvasZoomIn")};
+    }();
+    return extras;
+}
+
+std::string EditorViewController::toolTip(ToolType tool) const {
+    const auto editor = mEditor.lock();
+    const auto preferences = editor ? editor->engine()->preferences() : nullptr;
+    const KeyboardShortcutMap custom = preferences ? preferences->customShortcuts() : KeyboardShortcutMap{};
+    std::optional<KeyboardShortcutEditorAction> action;
+    std::string titleKey;
+    switch (tool) {
+    case ToolType::transform: action = A::transformTool; break;
+    case ToolType::selection: action = A::selectionTool; break;
+    case ToolType::brush: action = A::brushTool; break;
+    case ToolType::eraser: action = A::eraserTool; break;
+    case ToolType::smudge: action = A::smudgeTool; break;
+    case ToolType::fill: action = A::fillTool; break;
+    case ToolType::pipette: action = A::pipetteTool; break;
+    case ToolType::text: action = A::textTool; break;
+    case ToolType::path: action = A::pathTool; break;
+    default: break;
+    }
+    std::string key;
+    if (action) {
+        if (const auto shortcut = KeyboardShortcut::shortcut(*action, custom); shortcut && shortcut->isValid())
+            key = ui::Command::make("", nullptr, "", shortcut->charactersIgnoringModifiers,
+                                    shortcut->modifiers.toUIKeyModifierFlags().rawValue)
+                      ->keyEquivalentText();
+    } else {
+        for (const ui::KeyCommand& extra : extraKeyCommands())
+            if ((tool == ToolType::crop && extra.action == "selectCropTool") ||
+                (tool == ToolType::gradient && extra.action == "selectGradientTool"))
+                key = ui::Command::make("", nullptr, "", extra.input, extra.modifierFlags)->keyEquivalentText();
+    }
+    const std::string name = tool == ToolType::crop       ? localized("tool.crop")
+                             : tool == ToolType::gradient ? localized("tool.gradient")
+                                                          : description(tool);
+    std::string text = key.empty() ? name : name + " (" + key + ")";
+    if (tool == ToolType::gradient) text += "\n" + localized("tool.gradient.help");
+    if (tool == ToolType::bone) text += "\n" + localized("tool.bone.help");
+    if (tool == ToolType::mesh) text += "\n" + localized("tool.mesh.help");
+    return text;
+}
+
+void EditorViewController::chooseTool(ToolType tool) {
+    const auto editor = mEditor.lock();
+    if (!editor) return;
+    switch (tool) {
+    case ToolType::crop: selectTool(tool, localized("tool.crop")); return;
+    case ToolType::gradient:
+        // The colour panel links the tool to the gradient it edits; without one, say where it is.
+        if (const auto picker = colorPicker();
+            picker && picker->selectedColorType() == ColorPickerViewController::SelectedColorType::gradient) {
+            picker->activateGradientTool();
+            showMessage(localized("tool.gradient"), 0.5);
+        } else {
+            // Its gradient is chosen there.
+            if (!colorPicker()) toggleColorPicker();
+            showMessage(localized("tool.gradient.help"), HELP_MESSAGE_DURATION);
+        }
+        return;
+    case ToolType::bone:
+    case ToolType::mesh:
+        if (tool == ToolType::bone ? isInBoneMode() : isInMeshMode())
+            selectTool(tool);
+        else
+            showMessage(localized(tool == ToolType::bone ? "tool.bone.help" : "tool.mesh.help"), HELP_MESSAGE_DURATION);
+        return;
+    default: selectTool(tool); return;
+    }
 }
 
 int64_t EditorViewController::brushSizeStep(int64_t size, bool increase) {

@@ -97,12 +97,19 @@ void EditorViewController::layoutSideToolbars() {
     const bool leftHanded = editor && leftHandMode(*editor);
     const graphics::Size size = view()->bounds().size;
     const double top = view()->safeAreaInsets().top + TOP_TOOLBAR_HEIGHT;
-    const double height = std::max(0.0, size.height - top);
+    // Down to the timeline's top: the panel covers what lies below it.
+    const auto timeline = mTimeline.lock();
+    const double height = std::max(0.0, size.height - top - (timeline ? timeline->timelineTop() : 0));
     const double offset = mIsInFullScreenMode ? FULLSCREEN_TOOLBAR_OFFSET : 0;
     const graphics::Rect left{{-offset, top}, {TOOLBAR_WIDTH, height}};
     const graphics::Rect right{{size.width - TOOLBAR_WIDTH + offset, top}, {TOOLBAR_WIDTH, height}};
-    if (mLeftToolbar) mLeftToolbar->view()->setFrame(leftHanded ? right : left);
-    if (mRightToolbar) mRightToolbar->view()->setFrame(leftHanded ? left : right);
+    for (const auto& [toolbar, frame] : {std::pair{mLeftToolbar, leftHanded ? right : left},
+                                         std::pair{mRightToolbar, leftHanded ? left : right}}) {
+        if (!toolbar) continue;
+        const bool resized = toolbar->view()->frame().size.height != frame.size.height;
+        toolbar->view()->setFrame(frame);
+        if (resized) toolbar->refresh();
+    }
 }
 
 void EditorViewController::positionLayersPanelTop() {

@@ -76,6 +76,7 @@ void EditorViewController::refresh(RefreshFlags flags) {
             const auto timeline = mTimeline.lock();
             panel->setTrailingInset(timeline ? timeline->timelineTop() : 0);
         }
+        layoutSideToolbars();
     }
     if (flags.contains(F::changeDrawingGuideState)) refreshDrawingGuideGizmo();
     // A popover's panel follows every refresh, a floating one the changes that can touch its colour.

@@ -33,6 +33,7 @@ namespace {
 // the re-selection action when the tool is selected already.
 std::shared_ptr<ToolbarItem> toolItem(const Icon& icon, ToolType tool, std::weak_ptr<EditorViewController> controller,
                                       std::function<void(Button&)> reselect = {}) {
+    const auto c = controller.lock();
     ToolbarItem::ButtonOptions options;
     options.highlighted = [controller, tool] {
         const auto c = controller.lock();
@@ -47,11 +48,14 @@ std::shared_ptr<ToolbarItem> toolItem(const Icon& icon, ToolType tool, std::weak
             if (reselect) reselect(button);
             return;
         }
-        c->selectTool(tool);
+        c->chooseTool(tool);
     };
     auto item = ToolbarItem::image(icon.image(), std::move(options));
     item->accessibilityId = "editor/tool/" + std::string(icon.asset.substr(icon.asset.find('/') + 1));
-    if (item->type.button) item->type.button->setAccessibilityIdentifier(*item->accessibilityId);
+    if (item->type.button) {
+        item->type.button->setAccessibilityIdentifier(*item->accessibilityId);
+        if (c) item->type.button->setToolTip(c->toolTip(tool));
+    }
     return item;
 }
 
@@ -143,7 +147,9 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
          toolItem(Icon::tools_eraser, ToolType::eraser, weak, brushLibrary),
          toolItem(Icon::tools_smudge, ToolType::smudge, weak, brushLibrary),
          toolItem(Icon::tools_fill, ToolType::fill, weak), toolItem(Icon::tools_pipette, ToolType::pipette, weak),
-         toolItem(Icon::tools_text, ToolType::text, weak), toolItem(Icon::tools_path, ToolType::path, weak)});
+         toolItem(Icon::tools_text, ToolType::text, weak), toolItem(Icon::tools_path, ToolType::path, weak),
+         toolItem(Icon::tool_controls_crop, ToolType::crop, weak),
+         toolItem(Icon::tools_gradient, ToolType::gradient, weak)});
     auto toolbox = ToolbarItemGroup::make(&ToolbarItem::False, {toolItem(Icon::tools_toolbox, ToolType::toolbox, weak, [weakEditor](Button&) {
         const auto e = weakEditor.lock();
         const auto tool = e ? std::dynamic_pointer_cast<ToolboxTool>(e->getTool(ToolType::toolbox)) : nullptr;
@@ -188,7 +194,9 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
             c->selectTool(ToolType::bone, localized(name));
             e->setNeedsRefresh(RefreshFlags::changeTool);
         };
-        return plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
+        auto item = plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
+        if (item->type.button) item->type.button->setToolTip(localized(name) + "\n" + localized("tool.bone.help"));
+        return item;
     };
     auto bone = ToolbarItemGroup::make([weak] {
         const auto c = weak.lock();
@@ -219,7 +227,9 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
             c->selectTool(ToolType::mesh, localized(name));
             e->setNeedsRefresh(RefreshFlags::changeTool);
         };
-        return plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
+        auto item = plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
+        if (item->type.button) item->type.button->setToolTip(localized(name) + "\n" + localized("tool.mesh.help"));
+        return item;
     };
     auto mesh = ToolbarItemGroup::make([weak] {
         const auto c = weak.lock();

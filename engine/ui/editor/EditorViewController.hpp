@@ -267,6 +267,19 @@ public:
     void perform(KeyboardShortcutEditorAction action);
     // Selects the tool (the editor ignores one it has not) and announces it in the banner.
     void selectTool(std::optional<ToolType> tool, std::optional<std::string> name = std::nullopt);
+    // What the tool's toolbar item, menu item and key do: selectTool, the crop tool announced by
+    // name (its description is empty). The gradient tool edits the gradient of the open colour
+    // panel and the bone and mesh tools the selected effect of their kind: without it, the banner
+    // says for HELP_MESSAGE_DURATION seconds how they are entered, and for the gradient tool the
+    // colour panel opens.
+    void chooseTool(ToolType tool);
+    static constexpr double HELP_MESSAGE_DURATION = 3;
+    // The keys of the tools and steps that the 58 bindable actions lack: "c" crop, Shift+"g"
+    // gradient, Ctrl+"+" zoom in; a bindable action on the same key comes first.
+    [[nodiscard]] static const std::vector<ui::KeyCommand>& extraKeyCommands();
+    // The tooltip of the tool's toolbar item: its name and key as the menus write them ("Brush
+    // (B)"), and for the gradient tool where it is used.
+    [[nodiscard]] std::string toolTip(ToolType tool) const;
     // The brush size one step down or up: steps of 1 to 10, 5 to 50, 10 to 100, 25 to 200, 50 to
     // 300, then 100.
     [[nodiscard]] static int64_t brushSizeStep(int64_t size, bool increase);

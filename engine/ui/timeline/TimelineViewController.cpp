@@ -250,6 +250,13 @@ void TimelineViewController::viewDidLoad() {
 
 void TimelineViewController::viewDidAppear(bool animated) {
     TimelineScreen::viewDidAppear(animated);
+    if (!mHasAppeared) {
+        mHasAppeared = true;
+        const auto e = editor.lock();
+        const auto screen = e ? e->editor()->viewController() : nullptr;
+        const double height = screen && screen->isViewLoaded() ? screen->view()->bounds().size.height : 0;
+        if (!isExpanded() && panel.lock() && height >= MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS) expandTimeline();
+    }
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
 

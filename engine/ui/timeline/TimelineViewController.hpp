@@ -151,6 +151,9 @@ public:
     // --- Panel ------------------------------------------------------------------------------
     [[nodiscard]] double timelineTop() const override;
     [[nodiscard]] double collapsedTimelineTop() const;
+    // The panel opens expanded as it first appears where the editor screen is at least this tall
+    // (points): the rows show, and the canvas keeps most of the screen.
+    static constexpr double MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS = 700;
     void expandTimeline();
     void collapseTimeline();
     void toggleTimeline() override;
@@ -412,6 +415,7 @@ private:
     int64_t mRowsReloadCount = 0;
     TimelineRefreshPlan mLastPlan;
     graphics::Size mLastLayoutSize;
+    bool mHasAppeared = false;
     std::optional<uint64_t> mRouteObserver;
 };
 
