@@ -1,0 +1,326 @@
+// Layered image documents brought into projects: into the open clip as one undo step, into a new
+// clip, into a new project of the library; groups, shared textures across frames, the clip and
+// downscale rules, frame animation timing, and the saved project's database.
+#include "engine/core/PSDOptions.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/io/psd/PSDImport.hpp"
+#include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/io/PSDTestDocument.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pemlark::psd {
+namespace {
+
+using namespace psdtest;
+using Strategy = PSDImportResultSuccess::EmployedResolutionAdjustmentStrategy;
+
+// A raw plane of one value.
+Bytes plane(int64_t width, int64_t height, uint8_t value) { return Bytes(size_t(width * height), value); }
+
+// An opaque layer of one colour over the rectangle, as raw red, green and blue planes.
+TestLayer solid(const std::string& name, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                std::array<uint8_t, 3> rgb, std::string blend = "norm") {
+    TestLayer l;
+    l.name = name;
+    l.left = left, l.top = top, l.right = right, l.bottom = bottom;
+    l.blend = std::move(blend);
+    for (int16_t c = 0; c < 3; ++c) l.channels.push_back({c, 0, plane(right - left, bottom - top, rgb[size_t(c)])});
+    return l;
+}
+
+// A group record pair around its children: the end marker first (bottom), then the folder.
+TestLayer folderEnd() {
+    TestLayer l;
+    l.name = "</Layer group>";
+    l.right = l.bottom = 0;
+    l.blocks = [](BigEndianDataStream& s) { writeBlock(s, "lsct", sectionDivider(3)); };
+    return l;
+}
+TestLayer folder(const std::string& name, bool open) {
+    TestLayer l;
+    l.name = name;
+    l.right = l.bottom = 0;
+    l.blocks = [open](BigEndianDataStream& s) { writeBlock(s, "lsct", sectionDivider(open ? 1 : 2)); };
+    return l;
+}
+
+PSDInfo readDocument(const Bytes& bytes, const std::string& name = "Art.psd") {
+    Progress progress;
+    ResultOrError<PSDInfo> info = readPSDInfo(bytes.data(), int64_t(bytes.size()), name, {}, progress);
+    EXPECT_TRUE(info.hasValue());
+    return info ? info.value() : PSDInfo{};
+}
+
+// A document of the editor project's size: a background, then a group of two layers.
+Bytes groupedDocument() {
+    TestDocument d;
+    d.width = 128, d.height = 96;
+    d.layers = {solid("Back", 0, 0, 128, 96, {255, 255, 255}), folderEnd(),
+                solid("Ink", 10, 10, 30, 20, {255, 0, 0}, "mul "), solid("Paint", 40, 30, 60, 50, {0, 0, 255}),
+                folder("Figure", false)};
+    d.merged = plane(128 * 3, 96, 0);
+    return d.bytes();
+}
+
+class PSDImportFixture : public test::AnimationEditorFixture {
+protected:
+    PSDImportResultSuccess import(const PSDInfo& info, AnimationEditor* editor, std::shared_ptr<Project> into,
+                                  PSDImportOptions options = {}) {
+        PSDImportContext context;
+        PSDImportResult result = importIntoProject(info, editor, into, *engine, nullptr, options, context, editor);
+        EXPECT_TRUE(std::holds_alternative<PSDImportResultSuccess>(result));
+        const auto* success = std::get_if<PSDImportResultSuccess>(&result);
+        return success ? *success : PSDImportResultSuccess{};
+    }
+    // The content layers of the clip of a kind, by name.
+    template <class T>
+    std::map<std::string, std::shared_ptr<T>> layersOf(const AnimationClip& c) {
+        std::map<std::string, std::shared_ptr<T>> out;
+        for (const auto& [id, layer] : c.layers)
+            if (const auto typed = layerAs<T>(layer)) out[typed->name] = typed;
+        return out;
+    }
+    // How many owners each texture of the project has.
+    std::vector<size_t> ownerCounts() {
+        std::vector<size_t> out;
+        for (const auto& [texture, owners] : project->resources()->getOwnersPerSharedTexture())
+            out.push_back(owners.size());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(PSDImportFixture, IntoTheOpenClipIsOneUndoStepThatRemovesEveryLayerDrawingAndTextureOwner) {
+    open();
+    const auto before = test::storedClipRecords(clip());
+    const std::vector<size_t> ownersBefore = ownerCounts();
+    const size_t steps = history().undoStack().size();
+
+    const PSDInfo info = readDocument(groupedDocument());
+    const PSDImportResultSuccess result = import(info, &editor(), nullptr);
+    EXPECT_FALSE(result.newProjectId);
+    EXPECT_FALSE(result.newClipId);
+    ASSERT_TRUE(result.lastDrawingId);
+    EXPECT_EQ(result.employedResolutionAdjustmentStrategy, Strategy::none);
+    ASSERT_EQ(history().undoStack().size(), steps + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.import_psd");
+
+    // The drawing holds the background and the group, bottom first; the group its two layers.
+    const auto drawing = clip().drawings[*result.lastDrawingId];
+    ASSERT_TRUE(drawing);
+    const auto pixels = layersOf<PixelLayer>(clip());
+    const auto groups = layersOf<GroupLayer>(clip());
+    ASSERT_TRUE(pixels.contains("Back") && pixels.contains("Ink") && pixels.contains("Paint"));
+    ASSERT_TRUE(groups.contains("Figure"));
+    const auto& figure = *groups.at("Figure");
+    EXPECT_EQ(drawing->layers, (std::vector<GUID>{pixels.at("Back")->id(), figure.id()}));
+    EXPECT_EQ(figure.children, (std::vector<GUID>{pixels.at("Ink")->id(), pixels.at("Paint")->id()}));
+    EXPECT_TRUE(figure.collapsed);
+    EXPECT_EQ(pixels.at("Ink")->parentGroupId, figure.id());
+    EXPECT_EQ(pixels.at("Ink")->blendMode, BlendMode::multiply);
+    // Pixels stay where the document has them: the pivot at the content's centre.
+    const Transform& ink = pixels.at("Ink")->transform;
+    EXPECT_EQ(ink.position, (Float2{20, 15}));
+    EXPECT_EQ(ink.pivot, (std::optional<Float2>(Float2{20, 15})));
+    const auto texture = pixels.at("Ink")->getTexture(*project->resources());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->contentArea, (IntRect{10, 10, 20, 10}));
+
+    ASSERT_TRUE(history().undo());
+    EXPECT_EQ(test::storedClipRecords(clip()), before);
+
+    ASSERT_TRUE(history().redo());
+    const auto redone = layersOf<PixelLayer>(clip());
+    ASSERT_TRUE(redone.contains("Paint"));
+    const auto again = redone.at("Paint")->getTexture(*project->resources());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->contentArea, (IntRect{40, 30, 20, 20}));
+
+    ASSERT_TRUE(editor().saveUnsavedChanges());
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(project->id()) / "data"));
+
+    // Undone layers hold their textures for a redo until the history lets the step go.
+    ASSERT_TRUE(history().undo());
+    history().reset();
+    EXPECT_EQ(ownerCounts(), ownersBefore);
+}
+
+TEST_F(PSDImportFixture, AStillDocumentJoinsTheSelectedLayerAtTheCurrentFrameBeforeItsNextDrawing) {
+    open();
+    const auto lines = addTimelineLayer(clip(), "Lines", {{5, 6}});
+    state().selectedAnimationLayer = lines->id();
+    state().perClipState[clip().id()].defaultDrawingDuration = 10;
+    editor().setCurrentFrame(1);
+    const PSDImportResultSuccess result = import(readDocument(groupedDocument()), &editor(), nullptr);
+    ASSERT_TRUE(result.lastDrawingId);
+    const auto drawing = clip().drawings[*result.lastDrawingId];
+    EXPECT_EQ(drawing->layerId, lines->id());
+    EXPECT_EQ(drawing->start, 1);
+    EXPECT_EQ(drawing->end, 4);
+    EXPECT_EQ(lines->drawings.front(), drawing->id());
+}
+
+TEST_F(PSDImportFixture, LayersBeyondTheCanvasAreClippedOrDownscaledAsTheOptionSays) {
+    TestDocument d;
+    d.width = 4096, d.height = 4096;
+    d.layers = {solid("Wide", 0, 0, 5000, 100, {0, 255, 0})};
+    d.merged = plane(4096 * 3, 4096, 0);
+    const PSDInfo info = readDocument(d.bytes());
+    struct Case {
+        PSDImportOptions::ResolutionLimitStrategy limit;
+        IntRect area;
+        float scale;
+        Strategy strategy;
+    };
+    for (const Case& k : {Case{PSDImportOptions::ResolutionLimitStrategy::downscale, {0, 0, 4096, 81}, 5000.0f / 4096,
+                               Strategy::downscaled},
+                          Case{PSDImportOptions::ResolutionLimitStrategy::clip, {0, 0, 4096, 100}, 1, Strategy::clipped}}) {
+        PSDImportOptions options;
+        options.resolutionLimitStrategy = k.limit;
+        const PSDImportResultSuccess result = import(info, nullptr, project, options);
+        ASSERT_TRUE(result.newClipId);
+        EXPECT_EQ(result.employedResolutionAdjustmentStrategy, k.strategy);
+        const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->resolution, (Resolution{4096, 4096}));
+        const auto wide = layersOf<PixelLayer>(*made).at("Wide");
+        const auto texture = wide->getTexture(*project->resources());
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->contentArea, k.area);
+        EXPECT_NEAR(wide->transform.scale.x, k.scale, 1e-4);
+    }
+}
+
+// A frame animation of three frames; "Ball" shows in each, "Flash" only in the second.
+PSDInfo animatedDocument(std::vector<int32_t> delays) {
+    TestDocument d;
+    d.width = 64, d.height = 48;
+    d.layers = {solid("Ball", 0, 0, 8, 8, {255, 0, 0}), solid("Flash", 0, 0, 64, 48, {255, 255, 0})};
+    d.merged = plane(64 * 3, 48, 0);
+    PSDInfo info = readDocument(d.bytes());
+    Descriptor animation;
+    std::vector<DescriptorItem> frames;
+    for (size_t i = 0; i < delays.size(); ++i) {
+        Descriptor frame;
+        frame.data["FrID"] = DescriptorItem{int32_t(100 + i)};
+        frame.data["FrDl"] = DescriptorItem{delays[i]};
+        frames.push_back(DescriptorItem{frame});
+    }
+    animation.data["FrIn"] = DescriptorItem{frames};
+    info.frameByFrameAnimationData = animation;
+    // Ball: a timeline item without states is in every frame. Flash: shown in frame 2 only.
+    const auto timeline = [](std::optional<Descriptor> states) {
+        AdditionalLayerInfo block;
+        block.kind = AdditionalLayerInfo::Kind::metadata;
+        MetadataItem::TimelineLayerData data;
+        if (states) data.descriptor = *states;
+        block.metadata.items.push_back(MetadataItem{data});
+        return block;
+    };
+    info.layers[0].additionalLayerInfo.push_back(timeline(std::nullopt));
+    const auto state = [](bool enabled, int32_t frameId) {
+        Descriptor s;
+        s.data["enab"] = DescriptorItem{enabled};
+        s.data["FrLs"] = DescriptorItem{std::vector<DescriptorItem>{DescriptorItem{frameId}}};
+        return DescriptorItem{s};
+    };
+    Descriptor flash;
+    flash.data["LaSt"] = DescriptorItem{std::vector<DescriptorItem>{state(false, 100), state(true, 101), state(false, 102)}};
+    info.layers[1].additionalLayerInfo.push_back(timeline(flash));
+    return info;
+}
+
+TEST(PSDFrameAnimation, DelaysSetTheRateAndTheFramesEachCovers) {
+    struct Case {
+        std::vector<int32_t> delays;
+        float rate;
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+    };
+    for (const Case& k : {Case{{0, 10, 25}, 50, {{1, 3}, {4, 8}, {9, 21}}}, Case{{0, 0, 0}, 15, {{1, 1}, {2, 2}, {3, 3}}},
+                          Case{{0, 100000000, 0}, 50, {{1, 3}, {4, 100003}, {100004, 100006}}}}) {
+        const PSDInfo info = animatedDocument(k.delays);
+        EXPECT_EQ(documentFrameRate(info), k.rate);
+        const auto structure = frameAnimationStructure(info, k.rate);
+        ASSERT_TRUE(structure);
+        ASSERT_EQ(structure->animationLayers.size(), 1u);
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        for (const auto& drawing : structure->animationLayers[0].drawings) ranges.emplace_back(drawing.start, drawing.end);
+        EXPECT_EQ(ranges, k.ranges);
+    }
+}
+
+TEST_F(PSDImportFixture, AFrameAnimationSharesOneTexturePerLayerAndTheNewClipLoops) {
+    const std::vector<size_t> ownersBefore = ownerCounts();
+    const PSDImportResultSuccess result = import(animatedDocument({0, 10, 25}), nullptr, project);
+    ASSERT_TRUE(result.newClipId);
+    const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->data.fps, 50);
+    size_t balls = 0, flashes = 0, visibleFlashes = 0;
+    for (const auto& [id, layer] : made->layers)
+        if (const auto p = layerAs<PixelLayer>(layer)) {
+            balls += p->name == "Ball";
+            flashes += p->name == "Flash";
+            visibleFlashes += p->name == "Flash" && p->visible;
+        }
+    EXPECT_EQ(balls, 3u);
+    EXPECT_EQ(flashes, 1u);
+    EXPECT_EQ(visibleFlashes, 1u);
+    // One texture per record: the ball's owned by its three pixel layers.
+    std::vector<size_t> expected = ownersBefore;
+    expected.push_back(1);
+    expected.push_back(3);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ownerCounts(), expected);
+    ASSERT_TRUE(result.lastDrawingId);
+    EXPECT_EQ(made->drawings[*result.lastDrawingId]->end, 21);
+}
+
+// The projects library with no project open, as its import button finds it.
+class PSDLibraryImportFixture : public librarytest::LibraryFixture {};
+
+TEST_F(PSDLibraryImportFixture, ALargeDocumentBecomesALibraryProjectAtTheLargestCanvas) {
+    TestDocument d;
+    d.width = 8000, d.height = 6000;
+    // One PackBits run per 128 bytes keeps the document small.
+    TestLayer big;
+    big.name = "Sky";
+    big.right = 8000, big.bottom = 6000;
+    Bytes row;
+    for (int i = 0; i < 8000 / 125; ++i) row.insert(row.end(), {uint8_t(uint8_t(-124)), 200});
+    for (int16_t c = 0; c < 3; ++c) {
+        BigEndianDataStream s;
+        for (int y = 0; y < 6000; ++y) s.write(uint16_t(row.size()));
+        for (int y = 0; y < 6000; ++y) append(s, row);
+        big.channels.push_back({c, 1, bytesOf(s)});
+    }
+    d.layers = {big};
+    d.merged = plane(3, 1, 0);
+    d.writeLayerSection = true;
+    const PSDInfo info = readDocument(d.bytes(), "Sky.psd");
+    PSDImportContext context;
+    Progress progress;
+    const PSDImportResult outcome = importIntoProject(info, nullptr, nullptr, *engine, &progress, {}, context, true);
+    ASSERT_TRUE(std::holds_alternative<PSDImportResultSuccess>(outcome));
+    const auto& result = std::get<PSDImportResultSuccess>(outcome);
+    EXPECT_EQ(progress.globalValue(), 1);
+    EXPECT_EQ(context.psdName, "Sky.psd");
+    ASSERT_TRUE(result.newProjectId);
+    EXPECT_EQ(result.employedResolutionAdjustmentStrategy, Strategy::downscaled);
+    for (const auto& cached : clips().cachedClips()) ADD_FAILURE() << "still in memory: " << cached->name();
+    const auto made = library().getProject(*result.newProjectId);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->resolution(), (Resolution{4096, 3072}));
+    EXPECT_EQ(made->fps(), 24);
+    EXPECT_EQ(made->name(), "Sky.psd");
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(made->id()) / "data"));
+}
+
+}  // namespace
+}  // namespace pemlark::psd
