@@ -324,3 +324,144 @@ TEST_F(PSDLibraryImportFixture, ALargeDocumentBecomesALibraryProjectAtTheLargest
 
 }  // namespace
 }  // namespace pemlark::psd
+
+namespace pemlark::psd {
+namespace {
+
+DescriptorItem timeOf(int32_t numerator, int32_t denominator) {
+    Descriptor d;
+    d.data["numerator"] = DescriptorItem{numerator};
+    d.data["denominator"] = DescriptorItem{denominator};
+    return DescriptorItem{d};
+}
+
+// A timeline item shown from in to out seconds, with position keys at the times given.
+AdditionalLayerInfo timelineItem(int32_t in, int32_t out, std::vector<std::pair<int32_t, int32_t>> keyTimes = {}) {
+    Descriptor scope;
+    scope.data["Strt"] = timeOf(0, 1);
+    scope.data["inTime"] = timeOf(in, 1);
+    scope.data["outTime"] = timeOf(out, 1);
+    Descriptor item;
+    item.data["timeScope"] = DescriptorItem{scope};
+    if (!keyTimes.empty()) {
+        std::vector<DescriptorItem> keys;
+        for (const auto& [numerator, denominator] : keyTimes) {
+            Descriptor at;
+            at.data["Hrzn"] = DescriptorItem{int32_t(numerator)};
+            at.data["Vrtc"] = DescriptorItem{int32_t(2 * numerator)};
+            Descriptor key;
+            key.data["time"] = timeOf(numerator, denominator);
+            key.data["animKey"] = DescriptorItem{at};
+            keys.push_back(DescriptorItem{key});
+        }
+        Descriptor track;
+        track.classID = "animationTrack";
+        track.data["trackID"] = DescriptorItem{DescriptorEnumerated{"stdTrackID", "sheetPositionTrack"}};
+        track.data["keyList"] = DescriptorItem{keys};
+        item.data["trackList"] = DescriptorItem{std::vector<DescriptorItem>{DescriptorItem{track}}};
+    }
+    AdditionalLayerInfo block;
+    block.kind = AdditionalLayerInfo::Kind::metadata;
+    block.metadata.items.push_back(MetadataItem{MetadataItem::TimelineLayerData{0, item}});
+    return block;
+}
+
+LayerRecord recordOf(PSDLayerType type, std::string name) {
+    LayerRecord r;
+    r.type = std::move(type);
+    r.name = std::move(name);
+    return r;
+}
+
+PSDInfo timelineDocument(std::vector<LayerRecord> layers) {
+    PSDInfo info;
+    info.width = 64, info.height = 48;
+    Descriptor timeline;
+    timeline.data["frameRate"] = DescriptorItem{24.0};
+    info.timelineInfo = timeline;
+    info.layers = std::move(layers);
+    return info;
+}
+
+using Mode = PSDImportDrawingStructure::PSDImportAnimationLayer::Mode;
+
+TEST(PSDVideoTimeline, LayersGroupsAndScenesBecomeAnimationLayersAndDrawings) {
+    // Bottom first: a top-level layer, a normal group of two, then a scene group of three whose
+    // time ranges overlap.
+    LayerRecord solo = recordOf({}, "Solo");
+    solo.additionalLayerInfo.push_back(timelineItem(0, 1));
+    std::vector<LayerRecord> layers{solo, recordOf({PSDLayerType::FolderEnd{}}, "</g>")};
+    for (const char* name : {"G1", "G2"}) {
+        layers.push_back(recordOf({}, name));
+        layers.back().additionalLayerInfo.push_back(timelineItem(0, 2));
+    }
+    layers.push_back(recordOf({PSDLayerType::Folder{true}}, "Group"));
+    layers.push_back(recordOf({PSDLayerType::FolderEnd{}}, "</scene>"));
+    for (const char* name : {"S1", "S2", "S3"}) {
+        layers.push_back(recordOf({}, name));
+        layers.back().additionalLayerInfo.push_back(timelineItem(0, 1));
+    }
+    LayerRecord scene = recordOf({PSDLayerType::Folder{true}}, "Scene");
+    AdditionalLayerInfo divider;
+    divider.kind = AdditionalLayerInfo::Kind::sectionDivider;
+    divider.sectionDivider.subType = SectionDivider::DividerSubType::sceneGroup;
+    scene.additionalLayerInfo.push_back(divider);
+    layers.push_back(scene);
+    const PSDInfo info = timelineDocument(layers);
+    EXPECT_EQ(documentFrameRate(info), 24);
+
+    const auto structure = videoTimelineStructure(info, 24, 1);
+    ASSERT_TRUE(structure);
+    std::vector<std::pair<Mode, std::optional<int64_t>>> shape;
+    for (const auto& layer : structure->animationLayers) shape.emplace_back(layer.mode, layer.psdLayerIndex);
+    EXPECT_EQ(shape, (std::vector<std::pair<Mode, std::optional<int64_t>>>{{Mode::standard, 0},
+                                                                           {Mode::groupStart, 4},
+                                                                           {Mode::standard, 2},
+                                                                           {Mode::standard, 3},
+                                                                           {Mode::groupEnd, 4},
+                                                                           {Mode::standard, 9}}));
+    EXPECT_EQ(structure->animationLayers[0].drawings.size(), 1u);
+    EXPECT_EQ(structure->animationLayers[0].drawings[0].end, 24);
+    // The scene: three drawings of 24 frames, each pushed after the one before.
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    for (const auto& drawing : structure->animationLayers[5].drawings) ranges.emplace_back(drawing.start, drawing.end);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int64_t, int64_t>>{{1, 24}, {25, 48}, {49, 72}}));
+}
+
+TEST(PSDVideoTimeline, PositionKeysAtRisingTimesAreKeptAndEqualTimesDropTheChannel) {
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> times;
+        std::optional<std::vector<int64_t>> frames;
+    };
+    for (const Case& k : {Case{{{0, 1}, {1, 2}}, std::vector<int64_t>{0, 12}}, Case{{{1, 2}, {1, 2}}, std::nullopt}}) {
+        LayerRecord moving = recordOf({}, "Moving");
+        moving.additionalLayerInfo.push_back(timelineItem(0, 1, k.times));
+        const auto structure = videoTimelineStructure(timelineDocument({moving}), 24, 0.5f);
+        ASSERT_TRUE(structure);
+        const auto& layer = structure->animationLayers.at(0).drawings.at(0).layers.at(0);
+        ASSERT_EQ(bool(layer.positionKeyframes), bool(k.frames));
+        if (!k.frames) continue;
+        EXPECT_EQ(layer.positionKeyframes->localFrames, *k.frames);
+        const auto* points = layer.positionKeyframes->values.as<PathControlPoint>();
+        ASSERT_TRUE(points);
+        // Positions scaled with the document.
+        EXPECT_EQ(points->back().position, (Float2{0.5f, 1.0f}));
+    }
+}
+
+TEST(PSDVideoTimeline, AStrayGroupEndAndUnreadableTimesAreSkipped) {
+    LayerRecord broken = recordOf({}, "Broken");
+    broken.additionalLayerInfo.push_back(timelineItem(0, 1));
+    // A zero denominator: no time, no drawing.
+    std::get<MetadataItem::TimelineLayerData>(broken.additionalLayerInfo[0].metadata.items[0].value)
+        .descriptor.data["timeScope"]
+        .value = Descriptor{};
+    const auto structure =
+        videoTimelineStructure(timelineDocument({broken, recordOf({PSDLayerType::FolderEnd{}}, "</stray>")}), 24, 1);
+    ASSERT_TRUE(structure);
+    ASSERT_EQ(structure->animationLayers.size(), 1u);
+    EXPECT_TRUE(structure->animationLayers[0].drawings.empty());
+}
+
+}  // namespace
+}  // namespace pemlark::psd

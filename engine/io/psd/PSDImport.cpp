@@ -21,6 +21,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -204,6 +205,202 @@ std::optional<Structure> frameAnimationStructure(const PSDInfo& info, float fps)
 
 namespace {
 
+// numerator ÷ denominator seconds; none unless both are 32-bit integers and the denominator is
+// above 0.
+std::optional<double> rationalTime(const Descriptor& d) {
+    const int32_t* numerator = itemAs<int32_t>(d, "numerator");
+    const int32_t* denominator = itemAs<int32_t>(d, "denominator");
+    if (!numerator || !denominator || *denominator <= 0) return std::nullopt;
+    return double(*numerator) / double(*denominator);
+}
+
+// The tracks of a timeline item as keyframes of the record's drawing layer.
+void readTracks(const Descriptor& item, float fps, float scale, Structure::PSDImportDrawingLayer& layer) {
+    const auto* tracks = itemAs<std::vector<DescriptorItem>>(item, "trackList");
+    if (!tracks) return;
+    // Frames as the keys give them, unsorted: a channel whose frames do not ascend is dropped.
+    std::map<std::string, std::vector<int64_t>> framesOf;
+    for (const DescriptorItem& trackItem : *tracks) {
+        const auto* track = trackItem.as<Descriptor>();
+        if (!track || track->classID != "animationTrack") continue;
+        const auto* trackId = itemAs<DescriptorEnumerated>(*track, "trackID");
+        if (!trackId) continue;
+        if (const bool* enabled = itemAs<bool>(*track, "enab"); enabled && !*enabled) continue;
+        const auto* keys = itemAs<std::vector<DescriptorItem>>(*track, "keyList");
+        if (!keys) continue;
+        for (const DescriptorItem& keyItem : *keys) {
+            const auto* key = keyItem.as<Descriptor>();
+            const auto* time = key ? itemAs<Descriptor>(*key, "time") : nullptr;
+            const auto* values = key ? itemAs<Descriptor>(*key, "animKey") : nullptr;
+            const std::optional<double> t = time ? rationalTime(*time) : std::nullopt;
+            if (!t || !values) continue;
+            const std::optional<int64_t> rounded = roundedFrame(*t * double(fps));
+            if (!rounded) continue;
+            const int64_t frame = std::max<int64_t>(*rounded, 0);
+            const auto* style = itemAs<DescriptorEnumerated>(*key, "animInterpStyle");
+            const EasingCurve easing = style && style->value == "hold" ? EasingCurve::hold() : EasingCurve::linear();
+            const auto add = [&](const char* name, std::optional<KeyframeChannelData>& channel,
+                                 const KeyframeSingleValue& value) {
+                framesOf[name].push_back(frame);
+                KeyframeChannelData data = channel.value_or(KeyframeChannelData{});
+                // A frame out of order drops the whole channel below.
+                if (data.count() > 0 && data.localFrames.back() >= frame) return;
+                data.insertKeyframe(frame, easing, value, data.count());
+                channel = std::move(data);
+            };
+            if (trackId->value == "sheetTransformTrack") {
+                if (const auto* move = itemAs<Descriptor>(*values, "translation")) {
+                    const double* h = itemAs<double>(*move, "Hrzn");
+                    const double* v = itemAs<double>(*move, "Vrtc");
+                    if (h && v)
+                        add("pos", layer.positionKeyframes,
+                            {PathControlPoint{Float2{float(*h * scale), float(*v * scale)}, {}, {}}});
+                }
+                if (const auto* size = itemAs<Descriptor>(*values, "Scl ")) {
+                    if (const double* h = itemAs<double>(*size, "Hrzn"))
+                        add("sX", layer.scaleXKeyframes, {float(*h * scale)});
+                    if (const double* v = itemAs<double>(*size, "Vrtc"))
+                        add("sY", layer.scaleYKeyframes, {float(*v * scale)});
+                }
+                if (const double* degrees = itemAs<double>(*values, "rotation"))
+                    add("rot", layer.rotationKeyframes, {float(*degrees * 3.1415925 / 180)});
+            } else if (trackId->value == "sheetPositionTrack") {
+                const int32_t* h = itemAs<int32_t>(*values, "Hrzn");
+                const int32_t* v = itemAs<int32_t>(*values, "Vrtc");
+                if (h && v)
+                    add("pos", layer.positionKeyframes,
+                        {PathControlPoint{Float2{float(*h) * scale, float(*v) * scale}, {}, {}}});
+            } else if (trackId->value == "opacityTrack") {
+                if (const auto* o = itemAs<UnitDouble>(*values, "Opct"); o && o->unit == PSDUnitType::percent)
+                    add("op", layer.opacityKeyframes, {float(std::clamp(o->value / 100.0, 0.0, 1.0))});
+            }
+        }
+    }
+    const auto drop = [&](const char* name, std::optional<KeyframeChannelData>& channel) {
+        const auto& frames = framesOf[name];
+        for (size_t i = 1; i < frames.size(); ++i)
+            if (frames[i] <= frames[i - 1]) channel.reset();
+    };
+    drop("pos", layer.positionKeyframes);
+    drop("sX", layer.scaleXKeyframes);
+    drop("sY", layer.scaleYKeyframes);
+    drop("rot", layer.rotationKeyframes);
+    drop("op", layer.opacityKeyframes);
+}
+
+// Orders a layer's drawings, pushes overlapping ones later, and puts the layer below the others.
+void finishLayer(Structure::PSDImportAnimationLayer layer, Structure& structure) {
+    auto& drawings = layer.drawings;
+    std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    if (!drawings.empty()) {
+        if (drawings.front().start < 1) {
+            const int64_t shift = 1 - drawings.front().start;
+            drawings.front().start += shift;
+            drawings.front().end += shift;
+        }
+        for (size_t i = 1; i < drawings.size(); ++i)
+            if (drawings[i].start <= drawings[i - 1].end) {
+                const int64_t shift = drawings[i - 1].end + 1 - drawings[i].start;
+                drawings[i].start += shift;
+                drawings[i].end += shift;
+            }
+    }
+    structure.animationLayers.insert(structure.animationLayers.begin(), std::move(layer));
+}
+
+}  // namespace
+
+std::optional<Structure> videoTimelineStructure(const PSDInfo& info, float fps, float scale) {
+    if (!info.timelineInfo) return std::nullopt;
+    using Mode = Structure::PSDImportAnimationLayer::Mode;
+    struct StackEntry {
+        bool isSceneGroup = false;
+        int64_t psdLayerIndex = 0;
+    };
+    Structure structure;
+    std::vector<StackEntry> stack;
+    bool inScene = false;
+    std::optional<Structure::PSDImportAnimationLayer> current;
+    const auto start = [&](Mode mode, int64_t index) {
+        if (current) finishLayer(std::move(*current), structure);
+        current = Structure::PSDImportAnimationLayer{mode, std::nullopt, index, {}};
+    };
+    for (int64_t index = int64_t(info.layers.size()) - 1; index >= 0; --index) {
+        const LayerRecord& record = info.layers[size_t(index)];
+        if (record.type.is<PSDLayerType::Folder>()) {
+            const bool scene = std::any_of(record.additionalLayerInfo.begin(), record.additionalLayerInfo.end(),
+                                           [](const AdditionalLayerInfo& block) {
+                                               return block.kind == AdditionalLayerInfo::Kind::sectionDivider &&
+                                                      block.sectionDivider.subType ==
+                                                          SectionDivider::DividerSubType::sceneGroup;
+                                           });
+            stack.push_back({scene, index});
+            if (scene) {
+                inScene = true;
+                start(Mode::standard, index);
+            } else if (!inScene) {
+                start(Mode::groupEnd, index);
+            }
+            continue;
+        }
+        if (record.type.is<PSDLayerType::FolderEnd>()) {
+            // A stray end marker of a damaged document is ignored.
+            if (stack.empty()) continue;
+            const StackEntry popped = stack.back();
+            stack.pop_back();
+            if (popped.isSceneGroup) {
+                inScene = false;
+            } else if (!inScene) {
+                start(Mode::groupStart, popped.psdLayerIndex);
+            } else if (current) {
+                for (auto& drawing : current->drawings)
+                    if (std::any_of(drawing.layers.begin(), drawing.layers.end(),
+                                    [&](const auto& l) { return l.psdLayerIndex == popped.psdLayerIndex; }))
+                        drawing.layers.insert(drawing.layers.begin(), Structure::PSDImportDrawingLayer{index});
+            }
+            continue;
+        }
+        if (!inScene) start(Mode::standard, index);
+        for (const AdditionalLayerInfo& block : record.additionalLayerInfo) {
+            if (block.kind != AdditionalLayerInfo::Kind::metadata) continue;
+            for (const MetadataItem& metadata : block.metadata.items) {
+                const auto* data = std::get_if<MetadataItem::TimelineLayerData>(&metadata.value);
+                const auto* scope = data ? itemAs<Descriptor>(data->descriptor, "timeScope") : nullptr;
+                if (!scope) continue;
+                const auto* s = itemAs<Descriptor>(*scope, "Strt");
+                const auto* in = itemAs<Descriptor>(*scope, "inTime");
+                const auto* out = itemAs<Descriptor>(*scope, "outTime");
+                const auto ts = s ? rationalTime(*s) : std::nullopt;
+                const auto ti = in ? rationalTime(*in) : std::nullopt;
+                const auto to = out ? rationalTime(*out) : std::nullopt;
+                if (!ts || !ti || !to) continue;
+                const auto first = roundedFrame(double(fps) * (*ts + *ti));
+                const auto last = roundedFrame(double(fps) * (*ts + *to));
+                if (!first || !last) continue;
+                Structure::PSDImportDrawing drawing;
+                drawing.start = std::max<int64_t>(*first + 1, 1);
+                drawing.end = std::max(*last, drawing.start);
+                if (inScene) {
+                    bool below = false;
+                    for (const StackEntry& entry : stack) {
+                        if (below && !entry.isSceneGroup)
+                            drawing.layers.insert(drawing.layers.begin(), Structure::PSDImportDrawingLayer{entry.psdLayerIndex});
+                        if (entry.isSceneGroup) below = true;
+                    }
+                }
+                Structure::PSDImportDrawingLayer own{index};
+                readTracks(data->descriptor, fps, scale, own);
+                drawing.layers.insert(drawing.layers.begin(), std::move(own));
+                if (current) current->drawings.push_back(std::move(drawing));
+            }
+        }
+    }
+    if (current) finishLayer(std::move(*current), structure);
+    return structure;
+}
+
+namespace {
+
 // One conversion's state.
 struct Conversion {
     const PSDInfo& info;
@@ -283,15 +480,15 @@ std::pair<ComponentOrder, int64_t> channelSlots(const LayerRecord& record) {
 
 // The record's pixels as the layer's texture, placed so that they stay where the document has
 // them; the change of position is returned. Nothing when the record gives no pixels.
-void makePixelTexture(Conversion& c, PixelLayer& layer, const LayerRecord& record, int64_t index) {
+std::optional<Float2> makePixelTexture(Conversion& c, PixelLayer& layer, const LayerRecord& record, int64_t index) {
     const auto [order, mask] = channelSlots(record);
     if (order[0] < 0 || order[1] < 0 || order[2] < 0) {
         Logger::shared().info("Unsupported channel count: " + std::to_string(record.channelCount));
-        return;
+        return std::nullopt;
     }
     const int64_t x = record.left, y = record.top;
     const int64_t width = record.right - record.left, height = record.bottom - record.top;
-    if (width < 1 || height < 1) return;
+    if (width < 1 || height < 1) return std::nullopt;
     const int64_t canvasW = c.clip.resolution.width, canvasH = c.clip.resolution.height;
     const int64_t ix0 = std::max<int64_t>(x, 0), iy0 = std::max<int64_t>(y, 0);
     const int64_t ix1 = std::min(x + width, canvasW), iy1 = std::min(y + height, canvasH);
@@ -315,7 +512,7 @@ void makePixelTexture(Conversion& c, PixelLayer& layer, const LayerRecord& recor
         area = IntRect{ix0, iy0, ix1 - ix0, iy1 - iy0};
         region = ChannelRegion{ix0, iy0, ix1 - ix0, iy1 - iy0, ix0 - x, iy0 - y};
     }
-    if (area.size.x < 1 || area.size.y < 1) return;
+    if (area.size.x < 1 || area.size.y < 1) return std::nullopt;
 
     ResourceManager& manager = *c.engine.resourceManager();
     const std::shared_ptr<Texture> texture =
@@ -325,6 +522,7 @@ void makePixelTexture(Conversion& c, PixelLayer& layer, const LayerRecord& recor
 
     const Float2 centre{float(area.origin.x) + float(area.size.x) / 2, float(area.origin.y) + float(area.size.y) / 2};
     const Float2 placed = transform.getAffineTransform() * centre;
+    const Float2 moved = placed - transform.position;
     transform.pivot = centre;
     transform.position = placed;
     layer.transform = transform;
@@ -347,6 +545,7 @@ void makePixelTexture(Conversion& c, PixelLayer& layer, const LayerRecord& recor
     c.sharedTextures.emplace(index, Conversion::PreviouslyCreatedSharedTexture{layer.owner(), shared, transform});
     texture->setReleasePolicy(ResourceReleasePolicy::cache);
     manager.release(texture);
+    return moved;
 }
 
 void markAdded(Conversion& c, const std::shared_ptr<BaseLayer>& layer) {
@@ -399,13 +598,14 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
         if (!c.history) c.clip.markDrawingAsUpdated(drawing.id());
     }
 
+    std::optional<Float2> placement;
     if (pixels) {
         if (const auto shared = c.sharedTextures.find(entry.psdLayerIndex); shared != c.sharedTextures.end()) {
             c.project.resources()->addSharedOwner(shared->second.sharedTexture, shared->second.currentOwner,
                                                   pixels->owner());
             pixels->transform = shared->second.layerTransform;
         } else {
-            makePixelTexture(c, *pixels, record, entry.psdLayerIndex);
+            placement = makePixelTexture(c, *pixels, record, entry.psdLayerIndex);
         }
     }
 
@@ -434,6 +634,22 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
         transform->position = transform->position * c.scale;
         transform->scale = transform->scale * c.scale;
     }
+
+    const auto keyframes = [&](const KeyframeChannel& channel, const std::optional<KeyframeChannelData>& data) {
+        if (!data) return;
+        if (!layer->keyframes) layer->keyframes = KeyframeData{};
+        layer->keyframes->set(channel, *data);
+    };
+    keyframes(KeyframeChannel::channel("op"), entry.opacityKeyframes);
+    std::optional<KeyframeChannelData> positions = entry.positionKeyframes;
+    if (positions && placement)
+        if (auto* points = positions->values.as<PathControlPoint>())
+            for (PathControlPoint& point : *points) point.position = point.position + *placement;
+    keyframes(TransformChannels::POSITION(), positions);
+    keyframes(TransformChannels::ROTATION(), entry.rotationKeyframes);
+    keyframes(TransformChannels::SX(), entry.scaleXKeyframes);
+    keyframes(TransformChannels::SY(), entry.scaleYKeyframes);
+
     if (group) groups.push_back(group);
     markAdded(c, layer);
 }
@@ -549,12 +765,26 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
                                   bool saveWhenDone) {
     if (!context.psdName) context.psdName = info.fileName;
 
-    // Refused before anything is made: more drawing layers or frames than a project can hold.
-    const std::optional<Structure> animated =
-        frameAnimationStructure(info, documentFrameRate(info).value_or(24.0f));
-    if (animated) {
+    // The target's frame rate and canvas, and the structure, before anything is made: a document
+    // of more drawing layers than a project can hold is refused.
+    const float fps = editor ? editor->currentClip()->data.fps : documentFrameRate(info).value_or(24.0f);
+    Resolution resolution;
+    if (editor) {
+        resolution = editor->currentClip()->resolution;
+    } else {
+        const Int2 size = MathUtils::proportionallyDownscaleSizeIfNecessary(
+            Int2{info.width, info.height}, Int2{ProjectConfig::maxResolution.width, ProjectConfig::maxResolution.height});
+        resolution = Resolution{std::max<int64_t>(size.x, 1), std::max<int64_t>(size.y, 1)};
+    }
+    float scale = 1;
+    if (resolution.width != info.width || resolution.height != info.height)
+        scale = std::min({float(resolution.width) / float(std::max<int64_t>(info.width, 1)),
+                          float(resolution.height) / float(std::max<int64_t>(info.height, 1)), 1.0f});
+    const bool framed = bool(frameAnimationStructure(info, fps));
+    std::optional<Structure> planned = framed ? frameAnimationStructure(info, fps) : videoTimelineStructure(info, fps, scale);
+    if (planned) {
         uint64_t total = 0;
-        for (const auto& layer : animated->animationLayers)
+        for (const auto& layer : planned->animationLayers)
             for (const auto& drawing : layer.drawings) total += drawing.layers.size();
         if (total > uint64_t(MAX_DRAWING_LAYERS)) return ImportError::miscellaneous;
     }
@@ -570,10 +800,6 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
         clip = editor->currentClip();
         history = editor->history();
     } else {
-        const Int2 size = MathUtils::proportionallyDownscaleSizeIfNecessary(
-            Int2{info.width, info.height}, Int2{ProjectConfig::maxResolution.width, ProjectConfig::maxResolution.height});
-        const float fps = documentFrameRate(info).value_or(24.0f);
-        const Resolution resolution{std::max<int64_t>(size.x, 1), std::max<int64_t>(size.y, 1)};
         if (givenProject) {
             project = givenProject;
             clip = engine.animationClips()->createAnimationClip(GUID(), info.fileName, fps, resolution, true, false);
@@ -599,9 +825,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
     }
 
     Conversion c{info, editor, history, *project, *clip, engine, progress, options};
-    if (clip->resolution.width != info.width || clip->resolution.height != info.height)
-        c.scale = std::min({float(clip->resolution.width) / float(std::max<int64_t>(info.width, 1)),
-                            float(clip->resolution.height) / float(std::max<int64_t>(info.height, 1)), 1.0f});
+    c.scale = scale;
 
     if (history) {
         (void)history->beginEdits();
@@ -609,9 +833,9 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
     }
 
     Structure structure;
-    if (const auto frames = frameAnimationStructure(info, clip->data.fps)) {
-        structure = *frames;
-        if (newClip)
+    if (planned) {
+        structure = std::move(*planned);
+        if (framed && newClip)
             if (auto state = project->editState().perClipState.find(clip->id());
                 state != project->editState().perClipState.end())
                 state->second.loop.enabled = true;

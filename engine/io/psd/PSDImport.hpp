@@ -8,6 +8,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/io/ImportError.hpp"
 #include "engine/io/psd/PSDDocument.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/render/BlendMode.hpp"
 
 #include <cstdint>
@@ -58,6 +59,11 @@ struct PSDImportDrawingStructure {
         std::optional<float> opacity;
         std::optional<Float2> offset;
         std::optional<bool> visibilityOverride;
+        std::optional<KeyframeChannelData> positionKeyframes;  // "pos"
+        std::optional<KeyframeChannelData> rotationKeyframes;  // "rot", radians
+        std::optional<KeyframeChannelData> scaleXKeyframes;    // "sX"
+        std::optional<KeyframeChannelData> scaleYKeyframes;    // "sY"
+        std::optional<KeyframeChannelData> opacityKeyframes;   // "op"
         bool operator==(const PSDImportDrawingLayer&) const = default;
     };
     struct PSDImportDrawing {
@@ -79,6 +85,12 @@ struct PSDImportDrawingStructure {
 // The structure of a document with frame animation ("FrIn" a list) at the clip's frame rate;
 // none when the document has none.
 [[nodiscard]] std::optional<PSDImportDrawingStructure> frameAnimationStructure(const PSDInfo& info, float fps);
+
+// The structure of a document with a video timeline at the clip's frame rate: top-level layers
+// and ordinary groups as animation layers, a scene group's children as drawings of one layer,
+// tracks as keyframes scaled by scale; none without a timeline.
+[[nodiscard]] std::optional<PSDImportDrawingStructure> videoTimelineStructure(const PSDInfo& info, float fps,
+                                                                              float scale);
 
 // The document's conversion. With an editor it goes into the editor's current clip as one undo
 // step; else with a project into a new clip of it; else into a new project, saved, whose clips
