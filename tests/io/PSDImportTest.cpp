@@ -9,10 +9,15 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace pemlark::psd {
 namespace {
@@ -195,6 +200,85 @@ TEST_F(PSDImportFixture, LayersBeyondTheCanvasAreClippedOrDownscaledAsTheOptionS
         EXPECT_EQ(texture->contentArea, k.area);
         EXPECT_NEAR(wide->transform.scale.x, k.scale, 1e-4);
     }
+}
+
+TEST_F(PSDImportFixture, RecordPropertiesReachTheLayersAndLocksOnlyWhenAsked) {
+    PSDInfo info = readDocument(groupedDocument());
+    LayerRecord& ink = info.layers[2];
+    ink.locked = true;
+    ink.visible = false;
+    ink.clipping = true;
+    ink.opacity = 0.8f;
+    ink.fillOpacity = 0.5f;
+    ink.alphaLock = true;
+    for (const bool lockedState : {false, true}) {
+        PSDImportOptions options;
+        options.importLayerLockedState = lockedState;
+        const PSDImportResultSuccess result = import(info, nullptr, project, options);
+        ASSERT_TRUE(result.newClipId);
+        const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
+        const auto layer = layersOf<PixelLayer>(*made).at("Ink");
+        EXPECT_EQ(layer->locked, lockedState);
+        EXPECT_FALSE(layer->visible);
+        EXPECT_TRUE(layer->maskingData.clipping);
+        EXPECT_TRUE(layer->alphaLock);
+        EXPECT_FLOAT_EQ(layer->opacity, 0.4f);
+        EXPECT_EQ(layer->blendMode, BlendMode::multiply);
+    }
+}
+
+TEST(PSDBlendModes, EveryRecordModeHasItsModelMode) {
+    const std::vector<std::pair<PSDBlendMode, BlendMode>> cases = {
+        {PSDBlendMode::passThrough, BlendMode::passthrough}, {PSDBlendMode::dissolve, BlendMode::normal},
+        {PSDBlendMode::linearDodge, BlendMode::add},         {PSDBlendMode::colorDodge, BlendMode::colorDodge},
+        {PSDBlendMode::exclusion, BlendMode::exclusion},     {PSDBlendMode::luminosity, BlendMode::luminosity}};
+    for (const auto& [from, to] : cases) EXPECT_EQ(blendModeOf(from), to) << uint32_t(from);
+}
+
+TEST_F(PSDImportFixture, AFlatDocumentWrittenByImageMagickBecomesOneLayerOfItsPixels) {
+    if (test::runShell("command -v convert >/dev/null") != 0) {
+        PEMLARK_MISSING() << "ImageMagick's convert writes the document";
+        return;
+    }
+    const testing::TempDirectory dir;
+    const std::string path = (dir.path() / "flat.psd").string();
+    const std::string bgra = (dir.path() / "flat.bgra").string();
+    ASSERT_EQ(test::runShell("convert -size 128x96 gradient:orange-navy -alpha off -depth 8 " + test::shellQuoted(path) +
+                             " && convert " + test::shellQuoted(path + "[0]") + " -alpha on -depth 8 bgra:" +
+                             test::shellQuoted(bgra)),
+              0);
+    std::ifstream file(path, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(file), {}};
+    std::ifstream expectedFile(bgra, std::ios::binary);
+    const Bytes expected{std::istreambuf_iterator<char>(expectedFile), {}};
+    PSDImportOptions options;
+    options.contentImportMode = PSDImportOptions::ContentImportMode::image;
+    Progress progress;
+    ResultOrError<PSDInfo> info = readPSDInfo(bytes.data(), int64_t(bytes.size()), "flat.psd", options, progress);
+    ASSERT_TRUE(info);
+
+    open();
+    const PSDImportResultSuccess result = import(info.value(), &editor(), nullptr, options);
+    EXPECT_FALSE(result.fileWasMissingRequestedImageData);
+    const auto layers = layersOf<PixelLayer>(clip());
+    ASSERT_EQ(layers.size(), 1u);
+    const auto shared = layers.begin()->second->getTexture(*project->resources());
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->contentArea, (IntRect{0, 0, 128, 96}));
+    const auto texture = std::static_pointer_cast<Texture>(
+        engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false));
+    ASSERT_TRUE(texture);
+    const std::vector<std::byte> pixels = Texture::getPixelData(*texture, std::nullopt, 0);
+    engine->resourceManager()->release(*texture);
+    ASSERT_EQ(pixels.size(), expected.size());
+    int off = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) off += std::abs(int(uint8_t(pixels[i])) - int(expected[i])) > 1;
+    EXPECT_EQ(off, 0);
+
+    // A document without a merged image, asked for one, is noted.
+    PSDInfo withoutImage = info.value();
+    withoutImage.hasMergedImageData = false;
+    EXPECT_TRUE(import(withoutImage, &editor(), nullptr, options).fileWasMissingRequestedImageData);
 }
 
 // A frame animation of three frames; "Ball" shows in each, "Flash" only in the second.
