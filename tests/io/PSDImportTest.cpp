@@ -6,6 +6,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
@@ -224,6 +225,66 @@ TEST_F(PSDImportFixture, RecordPropertiesReachTheLayersAndLocksOnlyWhenAsked) {
         EXPECT_TRUE(layer->alphaLock);
         EXPECT_FLOAT_EQ(layer->opacity, 0.4f);
         EXPECT_EQ(layer->blendMode, BlendMode::multiply);
+    }
+}
+
+// A drop shadow descriptor: blur and distance in the unit, its angle local unless global.
+AdditionalLayerInfo dropShadow(double blur, double distance, PSDUnitType unit, bool global, bool present = true) {
+    Descriptor colour;
+    colour.data["Rd  "] = DescriptorItem{255.0};
+    colour.data["Grn "] = DescriptorItem{510.0};
+    colour.data["Bl  "] = DescriptorItem{0.0};
+    Descriptor shadow;
+    shadow.data["enab"] = DescriptorItem{true};
+    if (present) shadow.data["present"] = DescriptorItem{true};
+    shadow.data["blur"] = DescriptorItem{UnitDouble{blur, unit}};
+    shadow.data["Opct"] = DescriptorItem{UnitDouble{50, PSDUnitType::percent}};
+    shadow.data["lagl"] = DescriptorItem{UnitDouble{90, PSDUnitType::angle}};
+    shadow.data["uglg"] = DescriptorItem{global};
+    shadow.data["Dstn"] = DescriptorItem{UnitDouble{distance, unit}};
+    shadow.data["Clr "] = DescriptorItem{colour};
+    AdditionalLayerInfo block;
+    block.kind = AdditionalLayerInfo::Kind::objectBasedEffect;
+    block.descriptor.data["DrSh"] = DescriptorItem{shadow};
+    return block;
+}
+
+TEST_F(PSDImportFixture, CompleteDropShadowsBecomeEffectsOfTheirLayer) {
+    struct Case {
+        const char* what;
+        AdditionalLayerInfo block;
+        float ppi;
+        std::optional<float> radius;
+        Float2 offset;
+    };
+    const float global = 0.52359873f;  // the document's default lighting angle
+    const std::vector<Case> cases = {
+        {"local angle of 90°", dropShadow(4, 10, PSDUnitType::pixel, false), 72, 4.0f, {0, 10}},
+        {"global angle", dropShadow(2000, 10, PSDUnitType::pixel, true), 72, 1000.0f,
+         {std::cos(3.1415925f - global) * 10, std::sin(3.1415925f - global) * 10}},
+        {"points at 144 ppi", dropShadow(2, 5, PSDUnitType::points, false), 144, 4.0f, {0, 10}},
+        {"incomplete", dropShadow(4, 10, PSDUnitType::pixel, false, false), 72, std::nullopt, {}},
+    };
+    for (const Case& k : cases) {
+        PSDInfo info = readDocument(groupedDocument());
+        info.pixelPerInch = k.ppi;
+        info.layers[2].additionalLayerInfo.push_back(k.block);
+        const PSDImportResultSuccess result = import(info, nullptr, project);
+        const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
+        const auto ink = layersOf<PixelLayer>(*made).at("Ink");
+        std::vector<std::shared_ptr<DropShadowEffect>> shadows;
+        for (const auto& [id, layer] : made->layers)
+            if (const auto shadow = layerAs<DropShadowEffect>(layer)) shadows.push_back(shadow);
+        ASSERT_EQ(shadows.size(), k.radius ? 1u : 0u) << k.what;
+        if (!k.radius) continue;
+        const auto& shadow = *shadows.front();
+        EXPECT_EQ(shadow.effectTargetId, ink->id()) << k.what;
+        EXPECT_EQ(ink->effects, (std::optional<std::vector<GUID>>(std::vector<GUID>{shadow.id()}))) << k.what;
+        EXPECT_FLOAT_EQ(shadow.radius, *k.radius) << k.what;
+        EXPECT_NEAR(shadow.offset.x, k.offset.x, 1e-4) << k.what;
+        EXPECT_NEAR(shadow.offset.y, k.offset.y, 1e-4) << k.what;
+        EXPECT_FLOAT_EQ(shadow.opacity, 0.5f) << k.what;
+        EXPECT_EQ(shadow.color, (RGBColor{Float3{1, 1, 0}})) << k.what;
     }
 }
 

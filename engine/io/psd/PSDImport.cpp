@@ -19,6 +19,7 @@
 #include "engine/io/psd/PSDChannelPixels.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
@@ -554,6 +555,48 @@ void markAdded(Conversion& c, const std::shared_ptr<BaseLayer>& layer) {
     else c.clip.markLayerAsAdded(layer->id());
 }
 
+// A length of the document in pixels: points at its resolution, anything else as it is.
+double pixelsOf(const UnitDouble& value, const PSDInfo& info) {
+    return value.unit == PSDUnitType::points ? value.value * double(info.pixelPerInch) / 72 : value.value;
+}
+
+// The record's drop shadows as effects of the layer: only complete ones.
+void attachEffects(Conversion& c, BaseLayer& target, const LayerRecord& record) {
+    for (const AdditionalLayerInfo& block : record.additionalLayerInfo) {
+        if (block.kind != AdditionalLayerInfo::Kind::objectBasedEffect) continue;
+        const auto* shadow = itemAs<Descriptor>(block.descriptor, "DrSh");
+        if (!shadow) continue;
+        const bool* enabled = itemAs<bool>(*shadow, "enab");
+        const bool* present = itemAs<bool>(*shadow, "present");
+        const auto* blur = itemAs<UnitDouble>(*shadow, "blur");
+        const auto* opacity = itemAs<UnitDouble>(*shadow, "Opct");
+        const auto* angle = itemAs<UnitDouble>(*shadow, "lagl");
+        const bool* global = itemAs<bool>(*shadow, "uglg");
+        const auto* distance = itemAs<UnitDouble>(*shadow, "Dstn");
+        const auto* colour = itemAs<Descriptor>(*shadow, "Clr ");
+        const double* red = colour ? itemAs<double>(*colour, "Rd  ") : nullptr;
+        const double* green = colour ? itemAs<double>(*colour, "Grn ") : nullptr;
+        const double* blue = colour ? itemAs<double>(*colour, "Bl  ") : nullptr;
+        if (!enabled || !*enabled || !present || !*present || !blur || !opacity ||
+            opacity->unit != PSDUnitType::percent || !angle || !global || !distance || !red || !green || !blue)
+            continue;
+        auto effect = std::make_shared<DropShadowEffect>(GUID());
+        effect->radius = float(std::min(pixelsOf(*blur, c.info), 1000.0));
+        effect->color = RGBColor{float(std::clamp(*red / 255, 0.0, 1.0)), float(std::clamp(*green / 255, 0.0, 1.0)),
+                                 float(std::clamp(*blue / 255, 0.0, 1.0))};
+        effect->opacity = float(opacity->value / 100);
+        const double a = *global ? double(c.info.globalLightingAngle) : angle->value * 3.1415925 / 180;
+        const double length = pixelsOf(*distance, c.info) * double(c.scale);
+        effect->offset = Float2{float(std::cos(3.1415925 - a) * length), float(std::sin(3.1415925 - a) * length)};
+        effect->inGlobalSpace = *global;
+        c.project.editState().effectsEnabled = true;
+        if (!target.effects) target.effects = std::vector<GUID>{};
+        target.effects->push_back(effect->id());
+        effect->effectTargetId = target.id();
+        markAdded(c, effect);
+    }
+}
+
 // One drawing layer as a content layer of the drawing, inside the group on top of groups.
 void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& entry, AnimationDrawing& drawing,
                       std::vector<std::shared_ptr<GroupLayer>>& groups) {
@@ -651,6 +694,7 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
     keyframes(TransformChannels::SY(), entry.scaleYKeyframes);
 
     if (group) groups.push_back(group);
+    attachEffects(c, *layer, record);
     markAdded(c, layer);
 }
 
