@@ -6,6 +6,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
@@ -72,6 +73,61 @@ Bytes groupedDocument() {
                 folder("Figure", false)};
     d.merged = plane(128 * 3, 96, 0);
     return d.bytes();
+}
+
+DescriptorItem timeOf(int32_t numerator, int32_t denominator) {
+    Descriptor d;
+    d.data["numerator"] = DescriptorItem{numerator};
+    d.data["denominator"] = DescriptorItem{denominator};
+    return DescriptorItem{d};
+}
+
+// A timeline item shown from in to out seconds, with position keys at the times given.
+AdditionalLayerInfo timelineItem(int32_t in, int32_t out, std::vector<std::pair<int32_t, int32_t>> keyTimes = {}) {
+    Descriptor scope;
+    scope.data["Strt"] = timeOf(0, 1);
+    scope.data["inTime"] = timeOf(in, 1);
+    scope.data["outTime"] = timeOf(out, 1);
+    Descriptor item;
+    item.data["timeScope"] = DescriptorItem{scope};
+    if (!keyTimes.empty()) {
+        std::vector<DescriptorItem> keys;
+        for (const auto& [numerator, denominator] : keyTimes) {
+            Descriptor at;
+            at.data["Hrzn"] = DescriptorItem{int32_t(numerator)};
+            at.data["Vrtc"] = DescriptorItem{int32_t(2 * numerator)};
+            Descriptor key;
+            key.data["time"] = timeOf(numerator, denominator);
+            key.data["animKey"] = DescriptorItem{at};
+            keys.push_back(DescriptorItem{key});
+        }
+        Descriptor track;
+        track.classID = "animationTrack";
+        track.data["trackID"] = DescriptorItem{DescriptorEnumerated{"stdTrackID", "sheetPositionTrack"}};
+        track.data["keyList"] = DescriptorItem{keys};
+        item.data["trackList"] = DescriptorItem{std::vector<DescriptorItem>{DescriptorItem{track}}};
+    }
+    AdditionalLayerInfo block;
+    block.kind = AdditionalLayerInfo::Kind::metadata;
+    block.metadata.items.push_back(MetadataItem{MetadataItem::TimelineLayerData{0, item}});
+    return block;
+}
+
+LayerRecord recordOf(PSDLayerType type, std::string name) {
+    LayerRecord r;
+    r.type = std::move(type);
+    r.name = std::move(name);
+    return r;
+}
+
+PSDInfo timelineDocument(std::vector<LayerRecord> layers) {
+    PSDInfo info;
+    info.width = 64, info.height = 48;
+    Descriptor timeline;
+    timeline.data["frameRate"] = DescriptorItem{24.0};
+    info.timelineInfo = timeline;
+    info.layers = std::move(layers);
+    return info;
 }
 
 class PSDImportFixture : public test::AnimationEditorFixture {
@@ -388,7 +444,9 @@ TEST(PSDFrameAnimation, DelaysSetTheRateAndTheFramesEachCovers) {
         std::vector<std::pair<int64_t, int64_t>> ranges;
     };
     for (const Case& k : {Case{{0, 10, 25}, 50, {{1, 3}, {4, 8}, {9, 21}}}, Case{{0, 0, 0}, 15, {{1, 1}, {2, 2}, {3, 3}}},
-                          Case{{0, 100000000, 0}, 50, {{1, 3}, {4, 100003}, {100004, 100006}}}}) {
+                          Case{{0, 100000000, 0}, 50, {{1, 3}, {4, 100003}, {100004, 100006}}},
+                          // Frames past the millionth are left out.
+                          Case{std::vector<int32_t>(11, 100000000), 50, {}}}) {
         const PSDInfo info = animatedDocument(k.delays);
         EXPECT_EQ(documentFrameRate(info), k.rate);
         const auto structure = frameAnimationStructure(info, k.rate);
@@ -396,7 +454,10 @@ TEST(PSDFrameAnimation, DelaysSetTheRateAndTheFramesEachCovers) {
         ASSERT_EQ(structure->animationLayers.size(), 1u);
         std::vector<std::pair<int64_t, int64_t>> ranges;
         for (const auto& drawing : structure->animationLayers[0].drawings) ranges.emplace_back(drawing.start, drawing.end);
-        EXPECT_EQ(ranges, k.ranges);
+        std::vector<std::pair<int64_t, int64_t>> expected = k.ranges;
+        if (expected.empty())
+            for (int64_t i = 0; i < 10; ++i) expected.emplace_back(i * 100000 + 1, (i + 1) * 100000);
+        EXPECT_EQ(ranges, expected);
     }
 }
 
@@ -425,6 +486,48 @@ TEST_F(PSDImportFixture, AFrameAnimationSharesOneTexturePerLayerAndTheNewClipLoo
     EXPECT_EQ(ownerCounts(), expected);
     ASSERT_TRUE(result.lastDrawingId);
     EXPECT_EQ(made->drawings[*result.lastDrawingId]->end, 21);
+}
+
+TEST_F(PSDImportFixture, MoreDrawingLayersThanAProjectHoldsAreRefusedBeforeAnythingIsMade) {
+    // 1011 frames each showing 99 records: 100,089 drawing layers.
+    PSDInfo info = animatedDocument(std::vector<int32_t>(1011, 0));
+    info.layers.resize(100, info.layers[0]);
+    const size_t clipsBefore = clips().cachedClips().size();
+    PSDImportContext context;
+    const PSDImportResult result = importIntoProject(info, nullptr, project, *engine, nullptr, {}, context, false);
+    ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+    EXPECT_EQ(std::get<ImportError>(result), ImportError::miscellaneous);
+    EXPECT_EQ(clips().cachedClips().size(), clipsBefore);
+}
+
+TEST_F(PSDImportFixture, TimelineKeysFollowTheirPixelsToTheTexturesPlace) {
+    TestDocument d;
+    d.width = 256, d.height = 192;
+    d.layers = {solid("Moving", 10, 10, 18, 18, {255, 0, 0})};
+    d.merged = plane(256 * 3, 192, 0);
+    PSDInfo info = readDocument(d.bytes());
+    Descriptor timeline;
+    timeline.data["frameRate"] = DescriptorItem{12.0};
+    info.timelineInfo = timeline;
+    info.layers[0].additionalLayerInfo.push_back(timelineItem(0, 2, {{0, 1}, {1, 1}}));
+    // Into the library, whose canvas is the document's: no scaling.
+    const PSDImportResultSuccess result = import(info, nullptr, project);
+    const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
+    EXPECT_EQ(made->data.fps, 12);
+    const auto moving = layersOf<PixelLayer>(*made).at("Moving");
+    ASSERT_TRUE(moving->keyframes);
+    const KeyframeChannelData* positions = moving->keyframes->get(TransformChannels::POSITION());
+    ASSERT_TRUE(positions);
+    EXPECT_EQ(positions->localFrames, (std::vector<int64_t>{0, 12}));
+    // Keys at (0, 0) and (1, 2) moved by the texture's placement at the layer's centre.
+    const auto* points = positions->values.as<PathControlPoint>();
+    ASSERT_TRUE(points && points->size() == 2);
+    EXPECT_EQ((*points)[0].position, (Float2{14, 14}));
+    EXPECT_EQ((*points)[1].position, (Float2{15, 16}));
+    ASSERT_TRUE(result.lastDrawingId);
+    const auto drawing = made->drawings[*result.lastDrawingId];
+    EXPECT_EQ(drawing->start, 1);
+    EXPECT_EQ(drawing->end, 24);
 }
 
 // The projects library with no project open, as its import button finds it.
@@ -472,61 +575,6 @@ TEST_F(PSDLibraryImportFixture, ALargeDocumentBecomesALibraryProjectAtTheLargest
 
 namespace pemlark::psd {
 namespace {
-
-DescriptorItem timeOf(int32_t numerator, int32_t denominator) {
-    Descriptor d;
-    d.data["numerator"] = DescriptorItem{numerator};
-    d.data["denominator"] = DescriptorItem{denominator};
-    return DescriptorItem{d};
-}
-
-// A timeline item shown from in to out seconds, with position keys at the times given.
-AdditionalLayerInfo timelineItem(int32_t in, int32_t out, std::vector<std::pair<int32_t, int32_t>> keyTimes = {}) {
-    Descriptor scope;
-    scope.data["Strt"] = timeOf(0, 1);
-    scope.data["inTime"] = timeOf(in, 1);
-    scope.data["outTime"] = timeOf(out, 1);
-    Descriptor item;
-    item.data["timeScope"] = DescriptorItem{scope};
-    if (!keyTimes.empty()) {
-        std::vector<DescriptorItem> keys;
-        for (const auto& [numerator, denominator] : keyTimes) {
-            Descriptor at;
-            at.data["Hrzn"] = DescriptorItem{int32_t(numerator)};
-            at.data["Vrtc"] = DescriptorItem{int32_t(2 * numerator)};
-            Descriptor key;
-            key.data["time"] = timeOf(numerator, denominator);
-            key.data["animKey"] = DescriptorItem{at};
-            keys.push_back(DescriptorItem{key});
-        }
-        Descriptor track;
-        track.classID = "animationTrack";
-        track.data["trackID"] = DescriptorItem{DescriptorEnumerated{"stdTrackID", "sheetPositionTrack"}};
-        track.data["keyList"] = DescriptorItem{keys};
-        item.data["trackList"] = DescriptorItem{std::vector<DescriptorItem>{DescriptorItem{track}}};
-    }
-    AdditionalLayerInfo block;
-    block.kind = AdditionalLayerInfo::Kind::metadata;
-    block.metadata.items.push_back(MetadataItem{MetadataItem::TimelineLayerData{0, item}});
-    return block;
-}
-
-LayerRecord recordOf(PSDLayerType type, std::string name) {
-    LayerRecord r;
-    r.type = std::move(type);
-    r.name = std::move(name);
-    return r;
-}
-
-PSDInfo timelineDocument(std::vector<LayerRecord> layers) {
-    PSDInfo info;
-    info.width = 64, info.height = 48;
-    Descriptor timeline;
-    timeline.data["frameRate"] = DescriptorItem{24.0};
-    info.timelineInfo = timeline;
-    info.layers = std::move(layers);
-    return info;
-}
 
 using Mode = PSDImportDrawingStructure::PSDImportAnimationLayer::Mode;
 
