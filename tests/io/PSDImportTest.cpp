@@ -184,6 +184,9 @@ TEST_F(PSDImportFixture, IntoTheOpenClipIsOneUndoStepThatRemovesEveryLayerDrawin
     EXPECT_EQ(drawing->layers, (std::vector<GUID>{pixels.at("Back")->id(), figure.id()}));
     EXPECT_EQ(figure.children, (std::vector<GUID>{pixels.at("Ink")->id(), pixels.at("Paint")->id()}));
     EXPECT_TRUE(figure.collapsed);
+    // The group's pivot at the centre of its children, nothing moved.
+    EXPECT_EQ(figure.transform.pivot, (std::optional<Float2>(Float2{35, 30})));
+    EXPECT_EQ(figure.transform.position, (Float2{35, 30}));
     EXPECT_EQ(pixels.at("Ink")->parentGroupId, figure.id());
     EXPECT_EQ(pixels.at("Ink")->blendMode, BlendMode::multiply);
     // Pixels stay where the document has them: the pivot at the content's centre.
@@ -198,6 +201,7 @@ TEST_F(PSDImportFixture, IntoTheOpenClipIsOneUndoStepThatRemovesEveryLayerDrawin
     EXPECT_EQ(test::storedClipRecords(clip()), before);
 
     ASSERT_TRUE(history().redo());
+    EXPECT_EQ(layersOf<GroupLayer>(clip()).at("Figure")->transform.pivot, (std::optional<Float2>(Float2{35, 30})));
     const auto redone = layersOf<PixelLayer>(clip());
     ASSERT_TRUE(redone.contains("Paint"));
     const auto again = redone.at("Paint")->getTexture(*project->resources());

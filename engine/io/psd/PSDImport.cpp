@@ -420,6 +420,7 @@ struct Conversion {
         Transform layerTransform;
     };
     std::unordered_map<int64_t, PreviouslyCreatedSharedTexture> sharedTextures;
+    std::vector<GUID> pivotDrawings;  // drawings whose root layers get their pivot centred
     float progressStep = 0;
 };
 
@@ -672,6 +673,9 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
         transform = &group->transform;
     }
     *transform = composed(record.transform, *transform);
+    if (transform->autoUpdatePivot &&
+        std::find(c.pivotDrawings.begin(), c.pivotDrawings.end(), drawing.id()) == c.pivotDrawings.end())
+        c.pivotDrawings.push_back(drawing.id());
     if (entry.offset) transform->position = transform->position + *entry.offset;
     if (!parent) {
         transform->position = transform->position * c.scale;
@@ -696,6 +700,54 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
     if (group) groups.push_back(group);
     attachEffects(c, *layer, record);
     markAdded(c, layer);
+}
+
+// The content of a layer in its own space: a pixel layer's texture area, a group's children as
+// their rest transforms place them; none when empty.
+std::optional<Rect> contentBounds(const Conversion& c, const BaseLayer& layer, int depth = 0) {
+    if (const auto* pixels = layerAs<PixelLayer>(&layer)) {
+        const auto texture = pixels->getTexture(*c.project.resources());
+        if (!texture || texture->contentArea.size.x <= 0 || texture->contentArea.size.y <= 0) return std::nullopt;
+        return Rect(texture->contentArea);
+    }
+    const auto* group = layerAs<GroupLayer>(&layer);
+    if (!group || depth > 64) return std::nullopt;
+    std::optional<Rect> out;
+    for (const GUID& id : group->children) {
+        const auto child = c.clip.layers[id];
+        if (!child) continue;
+        const auto inner = contentBounds(c, *child, depth + 1);
+        if (!inner) continue;
+        const Transform* t = nullptr;
+        if (const auto* p = layerAs<PixelLayer>(child.get())) t = &p->transform;
+        else if (const auto* g = layerAs<GroupLayer>(child.get())) t = &g->transform;
+        const Rect placed = t ? inner->aabbAfterTransform(t->getAffineTransform()) : *inner;
+        out = Rect::unionWith(out, placed);
+    }
+    return out;
+}
+
+// Each root layer of the drawings collected gets its pivot at the centre of its content, its
+// position moved with it so that nothing moves; layers with transform keys keep theirs.
+void recentrePivots(Conversion& c) {
+    for (const GUID& id : c.pivotDrawings) {
+        const auto drawing = c.clip.drawings[id];
+        if (!drawing) continue;
+        for (const GUID& layerId : drawing->layers) {
+            const auto layer = c.clip.layers[layerId];
+            if (!layer || TransformChannels::hasTransformKeyframes(layer->keyframes)) continue;
+            Transform* transform = nullptr;
+            if (auto* p = layerAs<PixelLayer>(layer.get())) transform = &p->transform;
+            else if (auto* g = layerAs<GroupLayer>(layer.get())) transform = &g->transform;
+            if (!transform || !transform->autoUpdatePivot) continue;
+            const auto bounds = contentBounds(c, *layer);
+            if (!bounds) continue;
+            const Float2 centre = bounds->origin + bounds->size * 0.5f;
+            transform->position = transform->getAffineTransform() * centre;
+            transform->pivot = centre;
+            if (!c.history) c.clip.markLayerAsUpdated(layer->id());
+        }
+    }
 }
 
 void advance(Conversion& c) {
@@ -899,6 +951,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
     const bool made = makeLayers(c, structure, lastDrawing);
     PSDImportResult result = ImportError::miscellaneous;
     if (made) {
+        recentrePivots(c);
         if (editor)
             if (const auto selected = project->editState().selectedAnimationLayer)
                 editor->selectLayer(*selected, true);
