@@ -217,6 +217,21 @@ TEST_F(PSDImportFixture, IntoTheOpenClipIsOneUndoStepThatRemovesEveryLayerDrawin
     EXPECT_EQ(ownerCounts(), ownersBefore);
 }
 
+TEST_F(PSDImportFixture, WhenTheEditorGivesNoNewLayerTheImportFailsWithItsStepClosed) {
+    open();
+    // Nothing selected and no layer in the timeline: no place for a new layer.
+    state().selectedAnimationLayer.reset();
+    editor().updateEditorSelectedLayer();
+    clip().data.animationLayerOrder.clear();
+    PSDImportContext context;
+    const PSDImportResult result =
+        importIntoProject(readDocument(groupedDocument()), &editor(), nullptr, *engine, nullptr, {}, context, true);
+    ASSERT_TRUE(std::holds_alternative<ImportError>(result));
+    EXPECT_EQ(std::get<ImportError>(result), ImportError::miscellaneous);
+    EXPECT_FALSE(history().currentEditContext());
+    EXPECT_TRUE(layersOf<PixelLayer>(clip()).empty());
+}
+
 TEST_F(PSDImportFixture, AStillDocumentJoinsTheSelectedLayerAtTheCurrentFrameBeforeItsNextDrawing) {
     open();
     const auto lines = addTimelineLayer(clip(), "Lines", {{5, 6}});
