@@ -324,6 +324,23 @@ AdditionalLayerInfo dropShadow(double blur, double distance, PSDUnitType unit, b
     return block;
 }
 
+TEST_F(PSDImportFixture, NewClipsOfOneImportShareAFolderNamedAfterTheFile) {
+    const PSDInfo info = readDocument(groupedDocument(), "Sheet.psd");
+    PSDImportContext context;
+    std::vector<GUID> made;
+    for (int i = 0; i < 2; ++i) {
+        const PSDImportResult result = importIntoProject(info, nullptr, project, *engine, nullptr, {}, context, false);
+        ASSERT_TRUE(std::holds_alternative<PSDImportResultSuccess>(result));
+        made.push_back(*std::get<PSDImportResultSuccess>(result).newClipId);
+    }
+    ASSERT_TRUE(context.nestedClipsFolderID);
+    const Folders& folders = project->resources()->folders;
+    const Folder* folder = folders.getFolder(*context.nestedClipsFolderID);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->name, "Sheet.psd");
+    for (const GUID& id : made) EXPECT_EQ(folders.parentFolders.at(id), *context.nestedClipsFolderID);
+}
+
 TEST_F(PSDImportFixture, CompleteDropShadowsBecomeEffectsOfTheirLayer) {
     struct Case {
         const char* what;

@@ -900,6 +900,10 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
             project = givenProject;
             clip = engine.animationClips()->createAnimationClip(GUID(), info.fileName, fps, resolution, true, false);
             project->resources()->add(AnimationClipHandle{clip->id()});
+            // Clips of one file's nested documents share a folder named after the file.
+            Folders& folders = project->resources()->folders;
+            if (!context.nestedClipsFolderID) context.nestedClipsFolderID = folders.createFolder(context.psdName);
+            folders.add(clip->id(), *context.nestedClipsFolderID);
             success.newClipId = clip->id();
         } else {
             project = engine.projectManager()->createProject(
