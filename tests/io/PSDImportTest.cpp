@@ -550,6 +550,15 @@ TEST_F(PSDImportFixture, TimelineKeysFollowTheirPixelsToTheTexturesPlace) {
     const PSDImportResultSuccess result = import(info, nullptr, project);
     const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
     EXPECT_EQ(made->data.fps, 12);
+    // Rates a clip cannot have take the nearest it can, or 24 when there is none.
+    for (const auto& [asked, given] : std::vector<std::pair<double, float>>{
+             {0.0, 1}, {1e9, 60}, {std::nan(""), 24}, {23.976, 23.976f}}) {
+        PSDInfo odd = info;
+        odd.timelineInfo->data["frameRate"] = DescriptorItem{asked};
+        const auto id = import(odd, nullptr, project).newClipId;
+        ASSERT_TRUE(id);
+        EXPECT_FLOAT_EQ(clips().get(AnimationClipHandle{*id}, project->id())->data.fps, given) << asked;
+    }
     const auto moving = layersOf<PixelLayer>(*made).at("Moving");
     ASSERT_TRUE(moving->keyframes);
     const KeyframeChannelData* positions = moving->keyframes->get(TransformChannels::POSITION());

@@ -863,7 +863,12 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
 
     // The target's frame rate and canvas, and the structure, before anything is made: a document
     // of more drawing layers than a project can hold is refused.
-    const float fps = editor ? editor->currentClip()->data.fps : documentFrameRate(info).value_or(24.0f);
+    // A new project's rate is whole; a rate beyond what a project may have takes the nearest one.
+    float fps = editor ? editor->currentClip()->data.fps : documentFrameRate(info).value_or(24.0f);
+    if (!editor) {
+        fps = std::isfinite(fps) ? std::clamp(fps, float(ProjectConfig::minFps), float(ProjectConfig::maxFps)) : 24.0f;
+        if (!givenProject) fps = std::round(fps);
+    }
     Resolution resolution;
     if (editor) {
         resolution = editor->currentClip()->resolution;
@@ -907,7 +912,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
             success.newClipId = clip->id();
         } else {
             project = engine.projectManager()->createProject(
-                ProjectConfig{info.fileName, resolution, int64_t(std::lround(fps)), SmartSetupWorkflow::traditional,
+                ProjectConfig{info.fileName, resolution, int64_t(fps), SmartSetupWorkflow::traditional,
                               TexturePixelFormat::bgra8},
                 std::nullopt, false, engine.projectLibraryServices());
             if (!project || project->scenes().empty()) {
