@@ -307,7 +307,7 @@ TEST(InteractiveWindow, ItOpensWhereItWasClosedElseAtNineTenthsOfTheDisplayCentr
 TEST(InteractiveWindow, UnderXvfbItOpensAtNineTenthsOfTheScreenAndThenWhereItWasLeft) {
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display("1920x1080x24");
-    if (display.name().empty()) GTEST_SKIP() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::setenv("GDK_SCALE", "1", 1);
