@@ -4,6 +4,7 @@
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
@@ -11,6 +12,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -699,6 +701,61 @@ TEST(PSDVideoTimeline, AStrayGroupEndAndUnreadableTimesAreSkipped) {
     ASSERT_TRUE(structure);
     ASSERT_EQ(structure->animationLayers.size(), 1u);
     EXPECT_TRUE(structure->animationLayers[0].drawings.empty());
+}
+
+
+// A picked or dropped file goes through the import's entry point: read off the main thread,
+// converted on it; into the open clip it adds its layers, into the library it makes a project,
+// and a cut document is refused with nothing made.
+TEST_F(PSDImportFixture, APickedFileIsReadOffTheMainThreadAndImportedIntoTheClipOrTheLibrary) {
+    open();
+    const pemlark::testing::TempDirectory files;
+    const auto write = [&](const std::string& name, const Bytes& bytes) {
+        const std::filesystem::path to = files.path() / name;
+        std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return to;
+    };
+    struct Seen {
+        int calls = 0;
+        std::optional<ImportResult> result;
+        std::optional<ImportError> error;
+    };
+    const auto run = [&](const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& into) {
+        auto seen = std::make_shared<Seen>();
+        Import::importFile(url, engine, into, nullptr, ImportOptions{}, std::make_shared<Progress>(),
+                           [seen](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                               ++seen->calls;
+                               seen->result = std::move(result);
+                               seen->error = error;
+                           });
+        EXPECT_TRUE(testkit::drainUntil([&] { return seen->calls > 0; }));
+        testkit::drainAll();
+        return *seen;
+    };
+
+    const size_t steps = history().undoStack().size();
+    const Seen intoClip = run(write("Figure.psd", groupedDocument()), screen->editor);
+    EXPECT_EQ(intoClip.calls, 1);
+    EXPECT_FALSE(intoClip.error);
+    ASSERT_TRUE(intoClip.result);
+    EXPECT_FALSE(intoClip.result->id) << "no new project or clip";
+    EXPECT_TRUE(layersOf<GroupLayer>(clip()).contains("Figure"));
+    EXPECT_EQ(history().undoStack().size(), steps + 1);
+    EXPECT_EQ(history().undoStack().back().localizationKey, "action.import_psd");
+
+    const Seen intoLibrary = run(write("Poster.psd", groupedDocument()), nullptr);
+    EXPECT_FALSE(intoLibrary.error);
+    ASSERT_TRUE(intoLibrary.result && intoLibrary.result->id);
+    const std::shared_ptr<Project> made = library().getProject(*intoLibrary.result->id);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->name(), "Poster");
+
+    Bytes cut = groupedDocument();
+    cut.resize(40);
+    const Seen refused = run(write("Cut.psd", cut), screen->editor);
+    EXPECT_EQ(refused.error, ImportError::unsupportedFileType);
+    EXPECT_FALSE(refused.result);
+    EXPECT_EQ(history().undoStack().size(), steps + 1) << "nothing made";
 }
 
 }  // namespace

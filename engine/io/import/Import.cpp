@@ -11,6 +11,9 @@
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/ImportEngine.hpp"
 #include "engine/io/import/ProjectFileImport.hpp"
+#include "engine/io/psd/PSDImport.hpp"
+#include "engine/io/psd/PSDReader.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -172,7 +175,50 @@ StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<Ani
     };
 }
 
+// Read off the main thread, converted on it.
+StartImporter psdImporter(std::vector<std::byte> bytes, std::string name, const std::shared_ptr<ImportEngine>& engine,
+                          const std::shared_ptr<AnimationEditor>& editor) {
+    auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
+    return [shared, name, engine, editor](std::shared_ptr<Progress> progress, Report report) {
+        Import::startPSDImportTask(std::move(*shared), name, engine, editor, progress,
+                                   [report](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                                       report(std::move(result), error);
+                                   });
+    };
+}
+
 }  // namespace
+
+void Import::startPSDImportTask(std::vector<std::byte> data, std::string name, const std::shared_ptr<ImportEngine>& engine,
+                                const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
+                                Completion onCompletion) {
+    auto bytes = std::make_shared<std::vector<std::byte>>(std::move(data));
+    dispatch::Queue::main().async([bytes, name = std::move(name), engine, editor, progress,
+                                   onCompletion = std::move(onCompletion)] {
+        const std::shared_ptr<Preferences> preferences = engine->preferences();
+        const PSDImportOptions options = preferences ? preferences->psdImportSettings() : PSDImportOptions{};
+        Threads::async(Threads::userInitiated(), [bytes, name, engine, editor, progress, onCompletion, options] {
+            auto read = std::make_shared<psd::ResultOrError<psd::PSDInfo>>(psd::readPSDInfo(
+                reinterpret_cast<const uint8_t*>(bytes->data()), int64_t(bytes->size()), name, options, *progress));
+            // The document's merged image points into bytes, kept until the conversion ends.
+            dispatch::Queue::main().async([bytes, engine, editor, progress, onCompletion, options, read] {
+                if (!*read) return onCompletion(std::nullopt, read->error());
+                psd::PSDImportContext context;
+                const psd::PSDImportResult imported =
+                    psd::importIntoProject(read->value(), editor.get(), editor ? editor->project() : nullptr, *engine,
+                                           progress.get(), options, context, true);
+                if (editor) editor->saveUnsavedChanges();
+                if (const ImportError* error = std::get_if<ImportError>(&imported)) return onCompletion(std::nullopt, *error);
+                const auto& success = std::get<psd::PSDImportResultSuccess>(imported);
+                ImportResult result;
+                result.id = success.newProjectId ? success.newProjectId : success.newClipId;
+                if (success.fileWasMissingRequestedImageData)
+                    result.notes.push_back({localized("alert.info.import.note.psd.missing_image_data")});
+                onCompletion(std::move(result), std::nullopt);
+            });
+        });
+    });
+}
 
 void Import::startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
                                 const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion) {
@@ -219,11 +265,14 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
                                mediaImporter(std::move(job), editor, options.addToCurrentClip, options), progress,
                                viewController, std::move(onCompletion));
         }
+        case ImportKind::psd:
+            return runImporter(kind, ImporterStart::directly, psdImporter(std::move(source.bytes), url.stem().string(),
+                                                                          engine, editor),
+                               progress, viewController, std::move(onCompletion));
         case ImportKind::brush:
         case ImportKind::brushCollection:
         case ImportKind::abrBrushPack:
         case ImportKind::brushTexture:
-        case ImportKind::psd:
             // No importer takes these kinds in this build.
             return failAtOnce(progress, onCompletion, ImportError::unsupportedFileType);
     }

@@ -141,6 +141,15 @@ public:
     static void startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
                                    const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion);
 
+    // A layered image document read off the main thread with the user's PSD import settings and
+    // turned into layers of the open clip (or, without an editor, a new project) on it; the
+    // result's id is the new project's, else the new clip's, with a note when the document lacked
+    // the merged image that was asked for. Returns at once; onCompletion runs on the main thread.
+    static void startPSDImportTask(std::vector<std::byte> data, std::string name,
+                                   const std::shared_ptr<ImportEngine>& engine,
+                                   const std::shared_ptr<AnimationEditor>& editor,
+                                   const std::shared_ptr<Progress>& progress, Completion onCompletion);
+
     // One picture file of a sequence read (under its file coordination) and decoded to fit the
     // box: the pixels, or readFailed for a file that cannot be read and pixelDecodeError for one
     // that holds no picture. Any thread.
