@@ -32,11 +32,15 @@
 #include "platform/ui/FileChooser.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/MediaTime.hpp"
+#include "platform/ui/MetalView.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +140,11 @@ protected:
             dispatch::drainMainQueue();
         }
     }
+    // Whether a GPU view in view's tree has a drawable not yet presented.
+    static bool drawing(const ui::View& view) {
+        if (const auto* gpu = dynamic_cast<const ui::MetalView*>(&view); gpu && gpu->drawablesInUse() > 0) return true;
+        return std::any_of(view.subviews().begin(), view.subviews().end(), [](const auto& v) { return drawing(*v); });
+    }
     void picture(const std::string& name, Theme theme) {
         setCurrentTheme(theme);
         panelWindow->setOverrideUserInterfaceStyle(uiStyle(theme));
@@ -144,18 +153,17 @@ protected:
             panelWindow->update();
             dispatch::drainMainQueue();
         }
-        // The pickers draw at their render timer's tick.
+        // The pickers draw at their render timer's tick; the GPU presents on its own thread, and
+        // the window composes once every picture is presented and its layer told.
         wait(0.1);
+        ASSERT_TRUE(testkit::drainUntil([&] { return !drawing(*panelWindow->rootViewController()->view()); }));
+        dispatch::drainMainQueue();
         panelWindow->update();
         panelWindow->compositor().composeAll(ui::mediaTime());
-        auto png = panelWindow->snapshotPNG();
-        ASSERT_TRUE(png.ok());
-        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
-        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / (name + ".png"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        // Tolerance of the golden check: 0.5 % of the pixels may differ by more than 24 of 255.
+        test::expectWindowGolden(*panelWindow, test::pictureFolder(temp.path()), "color", name);
     }
+    pemlark::testing::TempDirectory temp;
 
     std::shared_ptr<Client> client;
     std::shared_ptr<ui::Window> panelWindow;
@@ -618,6 +626,7 @@ TEST_F(ColorPickerPanelTest, AClientThatWentAwayReadsBlackAndRefusesEverything) 
 // MARK: Pictures
 
 TEST_F(ColorPickerPanelTest, PicturesOfEveryTabInLightAndDarkDockedCompactAndFloating) {
+    test::useProgramLook();
     client->transparency = client->gradients = true;
     client->primary = solid(0.85f, 0.35f, 0.2f);
     client->secondary = solid(0.2f, 0.4f, 0.9f);

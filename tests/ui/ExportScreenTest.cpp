@@ -20,6 +20,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/geometry/Fill.hpp"
 #include "engine/foundation/Gradient.hpp"
@@ -714,7 +715,8 @@ void drawPictureFixture(AnimationClip& clip) {
     clip.cachedData.reset();
 }
 
-TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {
+TEST_F(ExportScreenTest, PicturesOfEveryTabInLightAndDark) {
+    test::useProgramLook();  // the same icons whichever tests ran before
     struct Case {
         const char* name;
         Theme theme;
@@ -722,16 +724,19 @@ TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {
         ExportTab tab;
         ExportImageFileType imageType = ExportImageFileType::png;
         float jpegQuality = 1;
-        bool golden = false;
     };
-    // The three golden ones: tolerance of testkit::expectGoldenPicture (0.5 % of the pixels may
-    // differ by more than 24 of 255).
-    for (const Case& c : {Case{"export-video-wide-light", Theme::light, 1280, ExportTab::video, ExportImageFileType::png, 1, true},
+    // Every tab in light and dark, each compared with its golden picture (tolerance of
+    // testkit::expectGoldenPicture: 0.5 % of the pixels may differ by more than 24 of 255).
+    for (const Case& c : {Case{"export-video-wide-light", Theme::light, 1280, ExportTab::video},
+                          Case{"export-video-wide-dark", Theme::dark, 1280, ExportTab::video},
+                          Case{"export-image-compact-light", Theme::light, 900, ExportTab::image},
                           Case{"export-image-compact-dark", Theme::dark, 900, ExportTab::image},
                           Case{"export-project-single-column-light", Theme::light, 560, ExportTab::project},
-                          Case{"export-gif-compact-dark", Theme::dark, 900, ExportTab::gif, ExportImageFileType::png, 1, true},
+                          Case{"export-project-single-column-dark", Theme::dark, 560, ExportTab::project},
+                          Case{"export-gif-compact-light", Theme::light, 900, ExportTab::gif},
+                          Case{"export-gif-compact-dark", Theme::dark, 900, ExportTab::gif},
                           Case{"export-jpeg-single-column-light", Theme::light, 560, ExportTab::image,
-                               ExportImageFileType::jpeg, 0.1f, true}}) {
+                               ExportImageFileType::jpeg, 0.1f}}) {
         SCOPED_TRACE(c.name);
         storeTab(c.tab);
         PersistentExportSettings stored = preferences().exportSettings();
@@ -747,7 +752,7 @@ TEST_F(ExportScreenTest, PicturesOfTheScreenWideInLightAndCompactInDark) {
         settle(24);  // the exporter's picture follows a still canvas
         const std::vector<std::byte> png = writePNG(c.name);
         ASSERT_FALSE(png.empty());
-        if (c.golden) testkit::expectGoldenPicture("export", c.name, png);
+        testkit::expectGoldenPicture("export", c.name, png);
     }
 }
 

@@ -1,7 +1,8 @@
 // The inspector drawn headless in light and dark at scales 1 and 2: every control kind in titled
 // and untitled groups (one without background), the second tab, the dropdown list pushed with
 // its groups, button and a left inset of 24, a sub-page, and a shortcut row recording. PNGs kept
-// in $PEMLARK_UI_SCREEN_DIR when set and checked by pngcheck; rows found by their identifiers.
+// in $PEMLARK_UI_SCREEN_DIR when set and checked by pngcheck, those at scale 1 compared with their
+// golden pictures in tests/fixtures/golden/inspector; rows found by their identifiers.
 #include "InspectorGallery.hpp"
 #include "InspectorTestSupport.hpp"
 
@@ -38,8 +39,12 @@ protected:
         test::useProgramLook();
     }
     void TearDown() override { setCurrentTheme(Theme::dark); }
-    void picture(InspectorHost& host, const std::string& name) {
-        test::writeWindowPicture(*host.window, test::pictureFolder(temp.path()), name);
+    // Tolerance of the golden check: 0.5 % of the pixels may differ by more than 24 of 255.
+    void picture(InspectorHost& host, const std::string& name, double scale) {
+        if (scale == 1)
+            test::expectWindowGolden(*host.window, test::pictureFolder(temp.path()), "inspector", name);
+        else
+            test::writeWindowPicture(*host.window, test::pictureFolder(temp.path()), name);
     }
     pemlark::testing::TempDirectory temp;
 };
@@ -57,7 +62,7 @@ TEST_F(InspectorGallery, EveryControlKindInBothThemesAtBothScales) {
             auto model = std::make_shared<GalleryModel>();
             host.show(inspectortest::galleryGroups(model, [] { return std::make_shared<GallerySubPage>(); }));
             const std::string suffix = std::string("-") + galleryThemeName(t) + "-x" + std::to_string(int(scale));
-            picture(host, "inspector-gallery" + suffix);
+            picture(host, "inspector-gallery" + suffix, scale);
             for (const char* id : {"gallery.opacity", "gallery.blend", "gallery.visible", "gallery.transform", "gallery.fill",
                                    "gallery.alignment", "gallery.separator", "gallery.name", "gallery.size",
                                    "gallery.resolution", "gallery.texture", "gallery.more", "gallery.shortcut",
@@ -69,7 +74,7 @@ TEST_F(InspectorGallery, EveryControlKindInBothThemesAtBothScales) {
             ASSERT_TRUE(shortcut);
             shortcut->toggleRecording();
             host.update();
-            picture(host, "inspector-shortcut-recording" + suffix);
+            picture(host, "inspector-shortcut-recording" + suffix, scale);
             shortcut->toggleRecording();
 
             // The second tab.
@@ -78,7 +83,7 @@ TEST_F(InspectorGallery, EveryControlKindInBothThemesAtBothScales) {
             host.root().tabSelector()->setSelectedIndex(1);
             host.root().refresh();
             host.update();
-            picture(host, "inspector-second-tab" + suffix);
+            picture(host, "inspector-second-tab" + suffix, scale);
             host.root().tabSelector()->setSelectedIndex(0);
             host.show(inspectortest::galleryGroups(model, [] { return std::make_shared<GallerySubPage>(); }));
 
@@ -87,7 +92,7 @@ TEST_F(InspectorGallery, EveryControlKindInBothThemesAtBothScales) {
             ASSERT_TRUE(dropdown);
             dropdown->presentDropdown();
             host.settle();
-            picture(host, "inspector-dropdown-list" + suffix);
+            picture(host, "inspector-dropdown-list" + suffix, scale);
             host.inspector->navigationController()->popViewController(false);
             host.settle();
 
@@ -96,7 +101,7 @@ TEST_F(InspectorGallery, EveryControlKindInBothThemesAtBothScales) {
             ASSERT_TRUE(more);
             more->openSubInspector();
             host.settle();
-            picture(host, "inspector-sub-page" + suffix);
+            picture(host, "inspector-sub-page" + suffix, scale);
             host.inspector->navigationController()->popViewController(false);
             host.settle();
         }

@@ -1,5 +1,6 @@
 // The layer properties panel drawn in the inspector in light and dark, one picture per layer
-// kind, an effect's page and the drawing-guide settings, each row found by its id (set
+// kind, an effect's page and the drawing-guide settings, each row found by its id and each
+// picture compared with its golden one in tests/fixtures/golden/properties (set
 // PEMLARK_UI_SCREEN_DIR to keep the pictures).
 #include "InspectorTestSupport.hpp"
 #include "LayerPanelTestSupport.hpp"
@@ -69,7 +70,8 @@ TEST_F(LayerPropertiesPictures, EachKindsPanelIsDrawnInBothThemes) {
             inspector.window->setOverrideUserInterfaceStyle(uiStyle(t));
             inspector.window->setBackgroundColor(theme::colors().background_2);
             inspector.show(page.groups());
-            test::writeWindowPicture(*inspector.window, test::pictureFolder(temp.path()),
+            // Tolerance of the golden check: 0.5 % of the pixels may differ by more than 24 of 255.
+            test::expectWindowGolden(*inspector.window, test::pictureFolder(temp.path()), "properties",
                                      std::string("layer-properties-") + page.name + "-" + themeName);
             EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*inspector.window, "inspector." + page.firstRow));
         }

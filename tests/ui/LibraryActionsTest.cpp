@@ -33,6 +33,7 @@
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/ui/TouchDrag.hpp"
 
 #include <algorithm>
@@ -522,13 +523,18 @@ TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
     EXPECT_FALSE(shown->importOptions(2).openImportedPSDProject);
 }
 
-TEST_F(LibraryActionsTest, PicturesOfTheConfigurationScreenAndTheSelectionToolbar) {
+// The start screen, the new project's configuration over it and the selection toolbar, light and
+// dark (tolerance of the golden check: 0.5 % of the pixels may differ by more than 24 of 255).
+TEST_F(LibraryActionsTest, PicturesOfTheStartScreenTheConfigurationScreenAndTheSelectionToolbar) {
+    test::useProgramLook();
     const GUID a = listProject("Alpha");
     listProject("Beta");
     for (const Theme theme : THEME_ALL_CASES) {
         setCurrentTheme(theme);
         show(1000);
         window->setOverrideUserInterfaceStyle(uiStyle(theme));
+        settle();
+        savePicture(std::string("projects-") + (theme == Theme::dark ? "dark" : "light"));
         shown->configureNewProject();
         settle(8);
         savePicture(std::string("project-config-") + (theme == Theme::dark ? "dark" : "light"));
@@ -546,6 +552,7 @@ TEST_F(LibraryActionsTest, PicturesOfTheConfigurationScreenAndTheSelectionToolba
 // dark.
 TEST_F(LibraryActionsTest, TheEffectsListShowsEveryNameWholeInThePanelsWidth) {
     constexpr double PANEL_WIDTH = 300;
+    test::useProgramLook();
     const auto effects = std::make_shared<EffectsLibrary>();  // the editor's delegate of the list
     for (const Theme theme : THEME_ALL_CASES) {
         setCurrentTheme(theme);

@@ -28,6 +28,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
@@ -505,12 +506,13 @@ TEST_F(LibraryScreenTest, TheTabSelectorFollowsTheModeAndTheClientsPick) {
     EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::shapeTextures);
 }
 
-// The editor's library (clips, the tab selector, a folder and a clip) and the brush textures,
-// wide and narrow, light and dark: PNGs in $PEMLARK_UI_SCREEN_DIR when set, checked by pngcheck.
+// The editor's library (a new project's clips with the tab selector) and the brush textures,
+// wide and narrow, light and dark, each compared with its golden picture in
+// tests/fixtures/golden/library (tolerance of the golden check: 0.5 % of the pixels may differ by
+// more than 24 of 255); PNGs kept in $PEMLARK_UI_SCREEN_DIR when set, checked by pngcheck.
 TEST_F(LibraryScreenTest, PicturesOfTheTabbedLibraries) {
-    const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
-    const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot() / "shots";
-    std::filesystem::create_directories(dir);
+    test::useProgramLook();
+    const std::filesystem::path dir = test::pictureFolder(test::engineTestRoot() / "shots");
     engine->loadSharedLibrary();
     const auto project = newProject();
     for (const Theme theme : THEME_ALL_CASES)
@@ -522,14 +524,9 @@ TEST_F(LibraryScreenTest, PicturesOfTheTabbedLibraries) {
                 show(width, textures ? nullptr : project);
                 window->setOverrideUserInterfaceStyle(uiStyle(theme));
                 settle();
-                const auto png = window->snapshotPNG();
-                ASSERT_TRUE(png.ok());
                 const std::string name = std::string(textures ? "library-textures-" : "library-clips-") +
                                          (theme == Theme::dark ? "dark-" : "light-") + std::to_string(int(width));
-                const auto file = dir / (name + ".png");
-                std::ofstream(file, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-                EXPECT_EQ(test::runShell("pngcheck -q " + test::shellQuoted(file.string())), 0) << name;
+                test::expectWindowGolden(*window, dir, "library", name);
             }
     setCurrentTheme(Theme::dark);
 }
