@@ -4,6 +4,7 @@
 #include "engine/foundation/Transform.hpp"
 #include "engine/io/ImportError.hpp"
 #include "engine/io/psd/Descriptor.hpp"
+#include "engine/io/psd/TextEngineData.hpp"
 
 #include <array>
 #include <cstdint>
@@ -188,6 +189,7 @@ struct AdditionalLayerInfo {
     Metadata metadata;
     uint32_t key = 0;  // vectorStrokeContentData's key; other's key
     std::pair<double, double> referencePoint;
+    TextEngineData textEngineData;  // the document-wide text engine block
 
     bool operator==(const AdditionalLayerInfo&) const = default;
     [[nodiscard]] PSDProtectedSettings protectedSettings() const { return {uint32_t(number)}; }

@@ -274,6 +274,13 @@ WriteOutcome writeAdditionalLayerInfo(BigEndianDataStream& buffer, const Additio
             buffer.write(info.referencePoint.second);
             buffer.write(info.referencePoint.first);
             break;
+        case Kind::textEngineData: {
+            // Written apart: the layout looks at the last byte written.
+            BigEndianDataStream engineData;
+            writeTextEngineDictionary(info.textEngineData.rootDict, engineData, 0, false, true);
+            buffer.write(engineData.data);
+            break;
+        }
         default: break;  // the export never creates the other kinds: an empty payload
     }
     return endAdditionalInfoBlock(buffer, lengthOffset);
