@@ -339,6 +339,12 @@ TEST(PSDWriter, FailedWritesAndOverlongValuesStopTheRun) {
     EXPECT_EQ(writeUInt32ToFile(int64_t(1) << 32, buffer, *full), PSDExportError::failedToAccessFile);
     EXPECT_EQ(writeUInt32ToFile(-1, buffer, *full), PSDExportError::failedToAccessFile);
     EXPECT_TRUE(buffer.data.empty());
+    WrittenFile second;
+    std::vector<LayerRecordToEncode> huge(1);
+    huge[0].record = fourChannelRecord();
+    huge[0].record.channels[2].dataLength = int64_t(1) << 32;
+    EXPECT_EQ(writeLayerRecord(second.buffer, huge, second.handle, 0, {1, 1}), PSDExportError::failedToAccessFile);
+    EXPECT_TRUE(second.bytes().empty()) << "nothing of the record reaches the file";
 }
 
 // A 4-channel document of one group holding two pixel layers, assembled as the export lays it out.

@@ -176,6 +176,9 @@ WriteOutcome writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerReco
     LayerRecordToEncode& entry = records[index];
     entry.writtenFileOffset = *start;
     const LayerRecord& record = entry.record;
+    if (record.channels.size() > 65535) return tooLong();
+    for (const LayerRecord::Channel& channel : record.channels)
+        if (channel.dataLength < 0 || channel.dataLength > kUInt32Max) return tooLong();
 
     writeLayerRecordHead(buffer, record);
     buffer.write(fourCC("8BIM"));
