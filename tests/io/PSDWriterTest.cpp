@@ -353,10 +353,10 @@ struct AssembledLayer {
     std::vector<uint8_t> bgra;  // empty for the group's records
 };
 
-constexpr int64_t kWidth = 6, kHeight = 4;
+constexpr int64_t WIDTH = 6, HEIGHT = 4;
 
 std::vector<uint8_t> pattern(int seed) {
-    std::vector<uint8_t> bgra(size_t(kWidth * kHeight * 4));
+    std::vector<uint8_t> bgra(size_t(WIDTH * HEIGHT * 4));
     for (size_t i = 0; i < bgra.size(); ++i) bgra[i] = uint8_t(i % 4 == 3 ? 255 : (i / 3 * (seed + 7)) % 251);
     for (size_t i = 0; i < 12; ++i) bgra[i] = uint8_t(seed * 40);  // a run at the top
     return bgra;
@@ -369,8 +369,8 @@ void assemble(const std::filesystem::path& path, std::vector<AssembledLayer> lay
     b.write(uint16_t(1));
     b.writePadding(6);
     b.write(uint16_t(4));
-    b.write(uint32_t(kHeight));
-    b.write(uint32_t(kWidth));
+    b.write(uint32_t(HEIGHT));
+    b.write(uint32_t(WIDTH));
     b.write(uint16_t(8));
     b.write(uint16_t(3));
     b.write(uint32_t(0));  // colour mode data
@@ -390,10 +390,10 @@ void assemble(const std::filesystem::path& path, std::vector<AssembledLayer> lay
         if (layers[i].bgra.empty())
             writeSolidColorChannels(planes[i], record, 0, 0, 0);
         else
-            writeLayerChannelsRLE(layers[i].bgra, planes[i], record, kWidth, kHeight);
+            writeLayerChannelsRLE(layers[i].bgra, planes[i], record, WIDTH, HEIGHT);
         records.push_back({record, {}, {}, 0, 0});
     }
-    for (size_t i = 0; i < records.size(); ++i) ASSERT_FALSE(writeLayerRecord(b, records, file, i, {kWidth, kHeight}));
+    for (size_t i = 0; i < records.size(); ++i) ASSERT_FALSE(writeLayerRecord(b, records, file, i, {WIDTH, HEIGHT}));
     for (BigEndianDataStream& plane : planes) ASSERT_FALSE(flush(plane, file));
     ASSERT_FALSE(patchLayerCount(file, countAt, int64_t(records.size()), b));
     ASSERT_FALSE(patchLength32(layerInfoAt, 2, b, file));
@@ -402,14 +402,14 @@ void assemble(const std::filesystem::path& path, std::vector<AssembledLayer> lay
 
     b.write(uint16_t(1));
     const int64_t rowCounts = b.getByteCount();
-    b.writePadding(4 * kHeight * 2);
-    writeMergedImageRLE(merged, kHeight, kWidth, b, rowCounts);
+    b.writePadding(4 * HEIGHT * 2);
+    writeMergedImageRLE(merged, HEIGHT, WIDTH, b, rowCounts);
     ASSERT_FALSE(flush(b, file));
 }
 
 AssembledLayer pixelLayer(const std::string& name, int seed) {
     AssembledLayer layer{fourChannelRecord(), pattern(seed)};
-    layer.record.bottom = kHeight, layer.record.right = kWidth;
+    layer.record.bottom = HEIGHT, layer.record.right = WIDTH;
     layer.record.name = name;
     AdditionalLayerInfo unicode;
     unicode.kind = AdditionalLayerInfo::Kind::unicodeName;
@@ -450,8 +450,8 @@ TEST(PSDWriter, AssembledDocumentsReadBackThroughOurReader) {
     ResultOrError<PSDInfo> read = readPSDInfo(bytes.data(), int64_t(bytes.size()), "doc.psd", PSDImportOptions{}, progress);
     ASSERT_TRUE(read) << int(read.error().kind);
     const PSDInfo& info = read.value();
-    EXPECT_EQ(info.width, kWidth);
-    EXPECT_EQ(info.height, kHeight);
+    EXPECT_EQ(info.width, WIDTH);
+    EXPECT_EQ(info.height, HEIGHT);
     ASSERT_EQ(info.layers.size(), 4u);
     EXPECT_TRUE(info.layers[0].type.is<PSDLayerType::FolderEnd>());
     EXPECT_TRUE(info.layers[3].type.is<PSDLayerType::Folder>());
@@ -463,14 +463,14 @@ TEST(PSDWriter, AssembledDocumentsReadBackThroughOurReader) {
         EXPECT_EQ(got.blendMode, sent.blendMode);
         EXPECT_EQ(got.visible, sent.visible);
         EXPECT_NEAR(got.opacity, sent.opacity, 1.0 / 255);
-        EXPECT_EQ(got.bottom, kHeight);
-        EXPECT_EQ(got.right, kWidth);
+        EXPECT_EQ(got.bottom, HEIGHT);
+        EXPECT_EQ(got.right, WIDTH);
         ASSERT_EQ(got.channels.size(), 4u);
         const int offsets[] = {2, 1, 0, 3};
         for (size_t c = 0; c < 4; ++c) {
             ASSERT_TRUE(got.channels[c].data && got.channels[c].data->bytes) << i << "/" << c;
             const std::vector<uint8_t>& plane = *got.channels[c].data->bytes;
-            ASSERT_EQ(plane.size(), size_t(kWidth * kHeight));
+            ASSERT_EQ(plane.size(), size_t(WIDTH * HEIGHT));
             for (size_t p = 0; p < plane.size(); ++p)
                 ASSERT_EQ(plane[p], layers[i].bgra[p * 4 + size_t(offsets[c])]) << i << "/" << c << "/" << p;
         }
@@ -481,7 +481,7 @@ TEST(PSDWriter, AssembledDocumentsReadBackThroughOurReader) {
         readMergedImageData(info, info.imageData->compression, info.imageData->offset, info.imageData->length, false);
     ASSERT_EQ(planes.size(), 4u);
     EXPECT_EQ((*planes[0].data->bytes)[0], merged[2]);
-    EXPECT_EQ((*planes[2].data->bytes)[kWidth * kHeight - 1], merged[merged.size() - 4]);
+    EXPECT_EQ((*planes[2].data->bytes)[WIDTH * HEIGHT - 1], merged[merged.size() - 4]);
 }
 
 TEST(PSDWriter, AssembledDocumentsAreReadByImageMagick) {

@@ -13,7 +13,7 @@
 namespace pemlark::psd {
 namespace {
 
-constexpr int64_t kUInt32Max = std::numeric_limits<uint32_t>::max();
+constexpr int64_t UINT32_LIMIT = std::numeric_limits<uint32_t>::max();
 
 WriteOutcome failed(const Error& error) {
     std::fprintf(stderr, "%s\n", error.message.c_str());
@@ -61,7 +61,7 @@ int16_t channelIdValue(LayerRecord::ChannelId id) { return int16_t(id); }
 }  // namespace
 
 WriteOutcome writeUInt32ToFile(int64_t value, BigEndianDataStream& buffer, FileHandle& file) {
-    if (value < 0 || value > kUInt32Max) {
+    if (value < 0 || value > UINT32_LIMIT) {
         buffer.clear();
         return tooLong();
     }
@@ -97,7 +97,7 @@ WriteOutcome flush(BigEndianDataStream& buffer, FileHandle& file) {
 }
 
 WriteOutcome patchLength32(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file) {
-    return patchLength<uint32_t>(start, alignment, buffer, file, uint64_t(kUInt32Max));
+    return patchLength<uint32_t>(start, alignment, buffer, file, uint64_t(UINT32_LIMIT));
 }
 
 WriteOutcome patchLength64(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file) {
@@ -115,7 +115,7 @@ WriteOutcome patchLayerCount(FileHandle& file, uint64_t offset, int64_t records,
 WriteOutcome endImageResourceBlock(BigEndianDataStream& buffer, int64_t lengthOffset, int64_t dataStart) {
     const int64_t count = buffer.getByteCount();
     const int64_t length = count - lengthOffset - 4;
-    if (length < 0 || length > kUInt32Max) return tooLong();
+    if (length < 0 || length > UINT32_LIMIT) return tooLong();
     buffer.write(uint32_t(length), lengthOffset);
     if ((count - dataStart) % 2 != 0) buffer.write(uint8_t(0));
     return {};
@@ -125,7 +125,7 @@ WriteOutcome endPaddedBlock(BigEndianDataStream& buffer, int64_t lengthOffset) {
     const int64_t count = buffer.getByteCount();
     const int64_t pad = ((lengthOffset - count) % 4 + 4) % 4;
     const int64_t length = count - lengthOffset - 4 + pad;
-    if (length < 0 || length > kUInt32Max) return tooLong();
+    if (length < 0 || length > UINT32_LIMIT) return tooLong();
     buffer.write(uint32_t(length), lengthOffset);
     buffer.writePadding(pad);
     return {};
@@ -134,7 +134,7 @@ WriteOutcome endPaddedBlock(BigEndianDataStream& buffer, int64_t lengthOffset) {
 WriteOutcome endAdditionalInfoBlock(BigEndianDataStream& buffer, int64_t lengthOffset) {
     const int64_t length = buffer.getByteCount() - lengthOffset - 4;
     const int64_t pad = 4 - length % 4;
-    if (length < 0 || length + pad > kUInt32Max) return tooLong();
+    if (length < 0 || length + pad > UINT32_LIMIT) return tooLong();
     buffer.write(uint32_t(length + pad), lengthOffset);
     buffer.writePadding(pad);
     return {};
@@ -178,7 +178,7 @@ WriteOutcome writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerReco
     const LayerRecord& record = entry.record;
     if (record.channels.size() > 65535) return tooLong();
     for (const LayerRecord::Channel& channel : record.channels)
-        if (channel.dataLength < 0 || channel.dataLength > kUInt32Max) return tooLong();
+        if (channel.dataLength < 0 || channel.dataLength > UINT32_LIMIT) return tooLong();
 
     writeLayerRecordHead(buffer, record);
     buffer.write(fourCC("8BIM"));
@@ -204,7 +204,7 @@ WriteOutcome writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerReco
     for (const AdditionalLayerInfo& info : record.additionalLayerInfo)
         if (WriteOutcome outcome = writeAdditionalLayerInfo(buffer, info, size)) return outcome;
     const int64_t extraLength = buffer.getByteCount() - extraOffset - 4;
-    if (extraLength > kUInt32Max) return tooLong();
+    if (extraLength > UINT32_LIMIT) return tooLong();
     buffer.write(uint32_t(extraLength), extraOffset);
     return flush(buffer, file);
 }
@@ -322,7 +322,7 @@ void writeVectorMaskPayload(BigEndianDataStream& buffer, const VectorMaskSetting
 }
 
 WriteOutcome writeMetadataPayload(BigEndianDataStream& buffer, const Metadata& metadata) {
-    if (metadata.items.size() > size_t(kUInt32Max)) return tooLong();
+    if (metadata.items.size() > size_t(UINT32_LIMIT)) return tooLong();
     buffer.write(uint32_t(metadata.items.size()));
     for (const MetadataItem& item : metadata.items) {
         const auto* timeline = std::get_if<MetadataItem::TimelineLayerData>(&item.value);
@@ -388,7 +388,7 @@ void encodeRLERow(BigEndianDataStream& buffer, const uint8_t* first, int64_t cou
 namespace {
 
 // Offsets of red, green, blue and alpha within a BGRA pixel.
-constexpr std::array<int64_t, 4> kChannelOffsets = {2, 1, 0, 3};
+constexpr std::array<int64_t, 4> CHANNEL_OFFSETS = {2, 1, 0, 3};
 
 }  // namespace
 
@@ -401,7 +401,7 @@ void writeLayerChannelsRLE(std::span<const uint8_t> pixels, BigEndianDataStream&
         buffer.writePadding(2 * height);
         for (int64_t y = 0; y < height; ++y) {
             const int64_t rowStart = buffer.getByteCount();
-            encodeRLERow(buffer, pixels.data() + y * width * 4 + kChannelOffsets[channel], width, 4);
+            encodeRLERow(buffer, pixels.data() + y * width * 4 + CHANNEL_OFFSETS[channel], width, 4);
             buffer.write(uint16_t(buffer.getByteCount() - rowStart), rowCounts + 2 * y);
         }
         if (channel < record.channels.size()) record.channels[channel].dataLength = buffer.getByteCount() - start;
@@ -414,7 +414,7 @@ void writeMergedImageRLE(std::span<const uint8_t> pixels, int64_t height, int64_
     for (size_t channel = 0; channel < 4; ++channel) {
         for (int64_t y = 0; y < height; ++y) {
             const int64_t rowStart = buffer.getByteCount();
-            encodeRLERow(buffer, pixels.data() + y * width * 4 + kChannelOffsets[channel], width, 4);
+            encodeRLERow(buffer, pixels.data() + y * width * 4 + CHANNEL_OFFSETS[channel], width, 4);
             buffer.write(uint16_t(buffer.getByteCount() - rowStart), position);
             position += 2;
         }

@@ -138,7 +138,7 @@ std::optional<std::string> parseName(StreamReader& reader) {
 }
 
 std::optional<TextEngineDictionary> parseDictionary(StreamReader& reader, int depth) {
-    if (depth > kTextEngineMaximumDepth) return std::nullopt;
+    if (depth > MAX_TEXT_ENGINE_DEPTH) return std::nullopt;
     skipWhitespace(reader);
     if (!readExpected(reader, '<') || !readExpected(reader, '<')) return std::nullopt;
     skipWhitespace(reader);
@@ -160,7 +160,7 @@ std::optional<TextEngineDictionary> parseDictionary(StreamReader& reader, int de
 }
 
 std::optional<std::vector<TextEngineDataNode>> parseArray(StreamReader& reader, int depth) {
-    if (depth > kTextEngineMaximumDepth) return std::nullopt;
+    if (depth > MAX_TEXT_ENGINE_DEPTH) return std::nullopt;
     skipWhitespace(reader);
     if (!readExpected(reader, '[')) return std::nullopt;
     skipWhitespace(reader);

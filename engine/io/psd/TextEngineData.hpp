@@ -51,7 +51,7 @@ struct TextEngineData {
 };
 
 // Dictionaries and arrays nest at most this deep in a document read; deeper ones fail it.
-inline constexpr int kTextEngineMaximumDepth = 32;
+inline constexpr int MAX_TEXT_ENGINE_DEPTH = 32;
 
 // Reading: each reader starts at the cursor, advances past what it read and any whitespace
 // after it, and yields nothing when the input does not match.

@@ -18,7 +18,7 @@ Node paintRecord(RGBColor color, float alpha) {
     });
 }
 
-constexpr std::array<int, 25> kReducedKeys = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13,
+constexpr std::array<int, 25> REDUCED_KEYS = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13,
                                               15, 16, 18, 19, 35, 38, 53, 54, 56, 57, 58, 63};
 
 }  // namespace
@@ -70,7 +70,7 @@ Node makeTextEngineDictionary(const TextEngineStyleInputs& in) {
     if (in.secondFlag) {
         std::erase_if(record, [](const auto& entry) {
             const int key = std::stoi(entry.first);
-            return std::find(kReducedKeys.begin(), kReducedKeys.end(), key) == kReducedKeys.end();
+            return std::find(REDUCED_KEYS.begin(), REDUCED_KEYS.end(), key) == REDUCED_KEYS.end();
         });
     }
     return Node::makeDictionary(std::move(record));
