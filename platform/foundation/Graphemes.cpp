@@ -77,6 +77,15 @@ std::string upperCasingFirstCharacter(std::string_view text) {
     return out ? *out : std::string(text);
 }
 
+std::string upperCasingText(std::string_view text) {
+    const std::optional<std::u16string> wide = utf16(text);
+    if (!wide) return std::string(text);
+    const std::optional<std::u16string> upper = upperCased(*wide);
+    if (!upper) return std::string(text);
+    const std::optional<std::string> out = utf8(*upper);
+    return out ? *out : std::string(text);
+}
+
 std::vector<size_t> graphemeBoundaries(std::u16string_view text) {
     std::vector<size_t> boundaries{0};
     if (text.empty()) return boundaries;

@@ -18,5 +18,7 @@ namespace pemlark {
 // The UTF-8 text with its first character upper-cased by the full case mapping of the root locale
 // ("ß" becomes "SS"); the rest unchanged. Text that is not valid UTF-8 comes back unchanged.
 [[nodiscard]] std::string upperCasingFirstCharacter(std::string_view text);
+// The whole UTF-8 text upper-cased the same way; text that is not valid UTF-8 comes back unchanged.
+[[nodiscard]] std::string upperCasingText(std::string_view text);
 
 }  // namespace pemlark

@@ -30,6 +30,7 @@ int legacyLayerFuzzOneInput(const uint8_t* data, size_t size);
 int psdReaderFuzzOneInput(const uint8_t* data, size_t size);
 int psdDescriptorFuzzOneInput(const uint8_t* data, size_t size);
 int svgImportFuzzOneInput(const uint8_t* data, size_t size);
+int psdTextEngineFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -61,6 +62,7 @@ const Target TARGETS[] = {
     {"psd_reader", psdReaderFuzzOneInput, 1500},
     {"psd_descriptor", psdDescriptorFuzzOneInput, 3000},
     {"svg_import", svgImportFuzzOneInput, 1500},
+    {"psd_text_engine", psdTextEngineFuzzOneInput, 3000},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

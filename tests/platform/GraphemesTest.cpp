@@ -28,5 +28,23 @@ TEST(UpperCasingFirstCharacter, UpperCasesTheFirstCharacterOnly) {
     }
 }
 
+TEST(UpperCasingText, UpperCasesEveryCharacterWhateverTheLocale) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"letters that become two", "stra\xC3\x9F" "e", "STRASSE"},
+        {"a dotted i stays dotless in the root locale", "ii", "II"},
+        {"marks and other scripts", "\xC4\xA9 \xE5\xB0\x8F", "\xC4\xA8 \xE5\xB0\x8F"},
+        {"text that is not UTF-8", "a\xFF", "a\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(upperCasingText(c.text), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace pemlark

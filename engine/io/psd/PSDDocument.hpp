@@ -1,9 +1,12 @@
 #pragma once
 // The model of one read layered image document: its header, image resources, layer records with
 // their tagged blocks, and where its merged image lies in the caller's bytes.
+#include "engine/foundation/Color.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/io/ImportError.hpp"
 #include "engine/io/psd/Descriptor.hpp"
+#include "engine/io/psd/TextEngineData.hpp"
+#include "engine/render/TextDescriptor.hpp"
 
 #include <array>
 #include <cstdint>
@@ -188,13 +191,24 @@ struct AdditionalLayerInfo {
     Metadata metadata;
     uint32_t key = 0;  // vectorStrokeContentData's key; other's key
     std::pair<double, double> referencePoint;
+    TextEngineData textEngineData;  // the document-wide text engine block
 
     bool operator==(const AdditionalLayerInfo&) const = default;
     [[nodiscard]] PSDProtectedSettings protectedSettings() const { return {uint32_t(number)}; }
 };
 
-// What a text layer's type tool block becomes; filled by the text layer derivation.
+// What a text layer's type tool block becomes: one style for the whole layer.
 struct PSDTextLayerProperties {
+    std::string text;  // line ends as line feeds
+    std::optional<std::string> font;
+    std::optional<float> fontSize;  // pixels
+    std::optional<RGBAColor> color;
+    std::optional<RGBAColor> strokeColor;
+    float strokeWidth = 0;  // pixels
+    TextAlignment alignment = TextAlignment::left;
+    std::optional<float> lineSpacing;    // a factor of the font's line height
+    std::optional<float> letterSpacing;  // ems
+    std::optional<float> lineBreakWidth; // pixels
     bool operator==(const PSDTextLayerProperties&) const = default;
 };
 // What a vector mask of a shape layer becomes; filled by the vector shape reading.

@@ -3,6 +3,7 @@
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
+#include "engine/io/psd/PSDTextLayer.hpp"
 #include "engine/storage/StreamReader.hpp"
 
 #include <array>
@@ -80,7 +81,7 @@ void classify(LayerRecord& record, const PSDImportOptions&) {
                 }
                 break;
             case Kind::typeTool:
-                // Text layers stay pixel layers until their type tool data is derived.
+                deriveTextLayerProperties(record, block.typeTool);
                 break;
             case Kind::hueSaturation:
                 record.isAdjustmentLayer = true;
