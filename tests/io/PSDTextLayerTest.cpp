@@ -4,6 +4,7 @@
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/io/psd/PSDStrings.hpp"
 #include "engine/io/psd/PSDTextLayer.hpp"
 #include "engine/io/psd/PSDWriter.hpp"
 #include "engine/storage/StreamReader.hpp"
