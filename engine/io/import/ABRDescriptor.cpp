@@ -53,11 +53,6 @@ std::optional<std::string> utf8FromUtf16(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-template <class T>
-Read<T> failed(ABRImportError error) {
-    return Read<T>{std::nullopt, error};
-}
-
 // A UInt32 unit code and an 8-byte float.
 Read<Item> readUnitFloat(StreamReader& reader) {
     if (!has(reader, 12))

@@ -81,6 +81,10 @@ struct Read {
     std::optional<T> value;
     std::optional<ABRImportError> error;
 };
+template <class T>
+[[nodiscard]] Read<T> failed(ABRImportError error) {
+    return Read<T>{std::nullopt, error};
+}
 
 [[nodiscard]] ItemType itemType(uint32_t code);
 [[nodiscard]] Read<std::string> readKey(StreamReader& reader);
