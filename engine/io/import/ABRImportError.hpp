@@ -10,6 +10,7 @@ enum class ABRImportError : uint8_t {
     unsupportedCompression,  // a tip or pattern channel neither raw nor run-length
     coreGraphicsError,       // an image could not be made, scaled or encoded
     unsupportedColorMode,    // a pattern neither grayscale nor RGB
+    textureWriteFailed,      // a texture file could not be written; its entry was taken out
 };
 
 }  // namespace pemlark
