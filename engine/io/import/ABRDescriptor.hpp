@@ -5,6 +5,7 @@
 // or nesting deeper than MAX_DEPTH is `corrupted`, and an error ends the whole read.
 #include "engine/io/import/ABRImportError.hpp"
 #include "engine/io/psd/Descriptor.hpp"
+#include "engine/io/psd/PSDStrings.hpp"
 
 #include <cstddef>
 #include <cstdint>
