@@ -27,6 +27,7 @@ int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
 int legacyLayerFuzzOneInput(const uint8_t* data, size_t size);
 int psdReaderFuzzOneInput(const uint8_t* data, size_t size);
 int psdDescriptorFuzzOneInput(const uint8_t* data, size_t size);
+int abrFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -55,6 +56,7 @@ const Target TARGETS[] = {
     {"legacy_layer", legacyLayerFuzzOneInput, 3000},
     {"psd_reader", psdReaderFuzzOneInput, 1500},
     {"psd_descriptor", psdDescriptorFuzzOneInput, 3000},
+    {"abr", abrFuzzOneInput, 1500},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

@@ -170,6 +170,7 @@ TEST(ABRPack, TheLookAheadCountsRecordsAndFindsPresets) {
         {"no pattern block", pack({tips, block("desc", presets())}), 2, true, {}},
         {"another block skipped", pack({tips, block("phry", Bytes(8, 1)), block("desc", presets())}), 2, true, {}},
         {"no preset block", pack({tips, block("patt", pattern("p"))}), 3, false, {}},
+        {"patterns before the tips are not looked for", pack({block("patt", pattern("p")), tips}), 2, false, {}},
         {"no tip block", pack({block("desc", presets())}), 0, false, ABRImportError::corrupted},
         {"a record length of 0", pack({block("samp", zeroRecord)}), 0, false, ABRImportError::corrupted},
         {"presets not under Brsh", pack({tips, block("desc", presets("Brsx"))}), 0, false, ABRImportError::corrupted},
@@ -213,6 +214,16 @@ TEST(ABRPack, TipsAndPatternsBecomeTexturesAndLeaveNoneAfterAnErrorOrACancel) {
         removeTextures(*ids.value, library, directory.path());
         EXPECT_TRUE(library.value().textures.empty());
         EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+    }
+    {
+        // Patterns are looked for after the tips only, as the look-ahead counts them.
+        Atomic<BrushLibrary> library;
+        StreamReader reader = readerOf(pack({block("patt", pattern("p")), block("samp", tip("a", 1))}));
+        reader.seek(4);
+        const auto ids = readPackTextures(reader, 1, library, directory.path(), {});
+        ASSERT_TRUE(ids.value);
+        EXPECT_EQ(ids.value->size(), 1u);
+        removeTextures(*ids.value, library, directory.path());
     }
     {
         // The second tip is damaged: the first one's texture goes again.

@@ -134,9 +134,8 @@ Read<TextureIds> readPackTextures(StreamReader& reader, uint16_t subVersion, Ato
         removeTextures(all, library, texturesDir);
         return Read<TextureIds>{std::nullopt, error};
     };
-    const int64_t start = reader.nextByte;
+    // The patterns are looked for after the tips, as the look-ahead does.
     for (const uint32_t key : {TIPS, PATTERNS}) {
-        reader.seek(start);
         if (!findSection(reader, key)) {
             if (key == TIPS)
                 return undo(ABRImportError::corrupted);
