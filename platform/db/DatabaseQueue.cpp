@@ -1,4 +1,5 @@
 #include "platform/db/DatabaseQueue.hpp"
+#include "platform/db/DatabaseQueue+Private.hpp"
 
 #include "platform/db/FileCallsVfs.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -16,7 +17,8 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 
 Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem::path& path,
                                                            Configuration configuration) {
-    const int flags = (configuration.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+    const bool readOnly = configuration.readOnly || configuration.untrusted.has_value();
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_NOMUTEX;
     sqlite3* handle = nullptr;
     const int code = sqlite3_open_v2(path.c_str(), &handle, flags, fileCallsVfsName());
@@ -30,16 +32,31 @@ Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem
     const bool openedForWriting = sqlite3_db_readonly(handle, "main") == 0;
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS);
+    std::unique_ptr<StepBudget> budget;
+    if (configuration.untrusted) {
+        auto guarded = guardConnection(handle, *configuration.untrusted);
+        if (!guarded) {
+            sqlite3_close_v2(handle);
+            return Error(guarded.error().code, guarded.error().message + " (opening " + path.string() + ")",
+                         guarded.error().libraryCode, guarded.error().statement);
+        }
+        budget = std::move(*guarded);
+    }
     std::unique_ptr<Database> database(new Database(handle));
     // Reading the schema touches the file's header: a file that is not a database fails here.
     PEMLARK_TRY(database->execute("SELECT count(*) FROM sqlite_master"));
+    if (configuration.untrusted)
+        PEMLARK_TRY(checkUntrusted(*database, *configuration.untrusted));
     if (configuration.prepareDatabase)
         PEMLARK_TRY(configuration.prepareDatabase(*database));
-    return std::unique_ptr<DatabaseQueue>(new DatabaseQueue(path, std::move(database), openedForWriting));
+    return std::unique_ptr<DatabaseQueue>(
+        new DatabaseQueue(path, std::move(database), openedForWriting, std::move(budget)));
 }
 
-DatabaseQueue::DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting)
-    : mPath(std::move(path)), mOpenedForWriting(openedForWriting), mDatabase(std::move(database)) {}
+DatabaseQueue::DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting,
+                             std::unique_ptr<StepBudget> budget)
+    : mPath(std::move(path)), mOpenedForWriting(openedForWriting), mBudget(std::move(budget)),
+      mDatabase(std::move(database)) {}
 
 DatabaseQueue::~DatabaseQueue() = default;
 

@@ -6,6 +6,7 @@
 // (platform/foundation/FileCoordination.hpp) around the queue's life. Any thread; an operation
 // must not call its own queue again.
 #include "platform/db/Database.hpp"
+#include "platform/db/UntrustedFile.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -18,10 +19,14 @@
 
 namespace pemlark::db {
 
+struct StepBudget;
+
 struct Configuration {
     bool readOnly = false;  // opens the file for reading only; a missing file is an error
     // Runs on the connection once it is open (a PRAGMA, say); its failure fails the open.
     std::function<Status(Database&)> prepareDatabase;
+    // A file from outside: opened read only under the guards of UntrustedFile.hpp.
+    std::optional<UntrustedFile> untrusted;
 };
 
 class DatabaseQueue {
@@ -65,7 +70,12 @@ public:
 
 private:
     enum class Access { read, write, plain };
-    DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting);
+    DatabaseQueue(std::filesystem::path path, std::unique_ptr<Database> database, bool openedForWriting,
+                  std::unique_ptr<StepBudget> budget);
+    // The guards of an untrusted file: those set on the connection before its schema is read, then
+    // the checks of the schema and the file.
+    static Result<std::unique_ptr<StepBudget>> guardConnection(sqlite3* handle, const UntrustedFile& file);
+    static Status checkUntrusted(Database& database, const UntrustedFile& file);
     Status perform(Access access, const std::function<Status(Database&)>& body);
 
     template <class Body>
@@ -87,6 +97,7 @@ private:
     bool mOpenedForWriting = true;  // false when the file itself could only be opened for reading
     std::mutex mMutex;
     std::atomic<std::thread::id> mOwner{};
+    std::unique_ptr<StepBudget> mBudget;  // the progress handler's; outlives the connection
     std::unique_ptr<Database> mDatabase;  // null once closed
 };
 

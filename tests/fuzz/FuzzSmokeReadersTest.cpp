@@ -31,6 +31,7 @@ int psdReaderFuzzOneInput(const uint8_t* data, size_t size);
 int psdDescriptorFuzzOneInput(const uint8_t* data, size_t size);
 int svgImportFuzzOneInput(const uint8_t* data, size_t size);
 int psdTextEngineFuzzOneInput(const uint8_t* data, size_t size);
+int abrFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -63,6 +64,7 @@ const Target TARGETS[] = {
     {"psd_descriptor", psdDescriptorFuzzOneInput, 3000},
     {"svg_import", svgImportFuzzOneInput, 1500},
     {"psd_text_engine", psdTextEngineFuzzOneInput, 3000},
+    {"abr", abrFuzzOneInput, 1500},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

@@ -1,0 +1,72 @@
+#include "engine/io/import/BrushTextureImport.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/foundation/GeometryHelpers.hpp"
+
+#include <algorithm>
+
+namespace pemlark {
+
+namespace {
+
+// The grey of every pixel when all are opaque grey (red, green and blue alike); none otherwise.
+std::optional<image::GreyImage> ownGrey(const image::Image& source) {
+    const image::Image image = image::upright(source);
+    const size_t count = size_t(image.width * image.height);
+    if (image.pixels.size() < count * 4)
+        return std::nullopt;
+    image::GreyImage grey{image.width, image.height, std::vector<uint8_t>(count)};
+    const auto* p = reinterpret_cast<const uint8_t*>(image.pixels.data());
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* px = p + i * 4;
+        if (px[3] != 255 || px[0] != px[1] || px[1] != px[2])
+            return std::nullopt;
+        grey.pixels[i] = px[0];
+    }
+    return grey;
+}
+
+image::GreyImage fitted(image::GreyImage picture, int64_t limit) {
+    const Int2 size = MathUtils::sizeThatFits(Int2(picture.width, picture.height), Int2(limit, limit));
+    return image::resized(picture, std::max<int64_t>(size.x, 1), std::max<int64_t>(size.y, 1));
+}
+
+}  // namespace
+
+std::optional<image::GreyImage> makeBrushTextureImage(const image::Image& image, int64_t maxWidth, int64_t maxHeight) {
+    if (image.width < 1 || image.height < 1 || image.pixels.size() < size_t(image.width * image.height * 4))
+        return std::nullopt;
+    const int64_t limit = std::min(maxWidth, maxHeight);
+    if (limit < 1)
+        return std::nullopt;
+    auto grey = ownGrey(image);
+    image::GreyImage picture = grey ? std::move(*grey) : image::greyImage(image);
+    if (std::max(picture.width, picture.height) < limit)
+        return picture;
+    return fitted(std::move(picture), limit);
+}
+
+image::GreyImage fittedBrushTextureImage(image::GreyImage picture, int64_t maxSide) {
+    if (picture.width <= maxSide && picture.height <= maxSide)
+        return picture;
+    return fitted(std::move(picture), maxSide);
+}
+
+StoredTexture storeBrushTexture(Atomic<BrushLibrary>& library, const std::filesystem::path& texturesDir,
+                                const image::GreyImage& picture, std::string name, BrushTextureType type) {
+    auto png = image::encodeGreyPNG(picture);
+    if (!png)
+        return {std::nullopt, TextureStoreError::encodeFailed};
+    BrushTexture texture{GUID(), std::move(name), type, Resolution{picture.width, picture.height}};
+    library.update([&](BrushLibrary& value) { value.textures.push_back(texture); });
+    if (!FileIO::safeWrite(*png, texturesDir / (texture.id.text() + ".png"))) {
+        // No entry without its file.
+        library.update([&](BrushLibrary& value) {
+            std::erase_if(value.textures, [&](const BrushTexture& entry) { return entry.id == texture.id; });
+        });
+        return {std::nullopt, TextureStoreError::writeFailed};
+    }
+    return {std::move(texture), std::nullopt};
+}
+
+}  // namespace pemlark

@@ -1,0 +1,278 @@
+// Brush packs as a whole: the header, the blocks and their look-ahead, and tips and patterns
+// read into library textures, taken out again after an error or a cancel; packs cut at every
+// offset fail without a crash and leave nothing behind.
+#include "engine/io/import/ABRPack.hpp"
+#include "engine/storage/StreamReader.hpp"
+
+#include "tests/testkit/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pemlark::abr {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put(Bytes& out, uint64_t v, int width) {
+    for (int i = width - 1; i >= 0; --i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+void text(Bytes& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
+
+// A raw 8-bit tip of sub-version 1.
+Bytes tip(const std::string& id, uint8_t value, int width = 2) {
+    Bytes body;
+    body.push_back(uint8_t(id.size()));
+    text(body, id);
+    body.resize(body.size() + 10, 0);
+    for (const int64_t v : {0, 0, 1, width})
+        put(body, uint64_t(v), 4);
+    put(body, 8, 2);
+    body.push_back(0);
+    body.resize(body.size() + size_t(width), value);
+    Bytes out;
+    put(out, body.size(), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    while ((out.size() - 4) % 4)
+        out.push_back(0);
+    return out;
+}
+
+// A grey raw pattern of 1 x 1.
+Bytes pattern(const std::string& id) {
+    Bytes body;
+    put(body, 1, 4);
+    put(body, 1, 4);
+    put(body, 0, 4);
+    put(body, 1, 4);
+    put(body, 0, 2);  // an empty name: the terminator alone
+    body.push_back(uint8_t(id.size()));
+    text(body, id);
+    put(body, 3, 4);
+    put(body, 0, 4);
+    for (const int64_t v : {0, 0, 1, 1, 8})
+        put(body, uint64_t(v), 4);
+    put(body, 1, 4);  // the grey channel: written, its length, depth, rectangle, depth, raw, a byte
+    put(body, 4 + 16 + 3 + 1, 4);
+    put(body, 8, 4);
+    for (const int64_t v : {0, 0, 1, 1})
+        put(body, uint64_t(v), 4);
+    put(body, 8, 2);
+    body.push_back(0);
+    body.push_back(200);
+    put(body, 0, 4);  // no masks
+    put(body, 0, 4);
+    Bytes out;
+    put(out, body.size(), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    while ((out.size() - 4) % 4)
+        out.push_back(0);
+    return out;
+}
+
+Bytes block(const char* key, const Bytes& data) {
+    Bytes out;
+    text(out, "8BIM");
+    text(out, key);
+    put(out, data.size(), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes presets(const char* firstKey = "Brsh") {
+    Bytes d;
+    put(d, 16, 4);  // the descriptor's version, name, class and count: passed over
+    put(d, 1, 4);
+    put(d, 0, 2);
+    put(d, 0, 4);
+    text(d, "null");
+    put(d, 1, 4);
+    put(d, 0, 4);
+    text(d, firstKey);
+    text(d, "VlLs");
+    put(d, 1, 4);
+    text(d, "Objc");
+    put(d, 1, 4);  // an empty name
+    put(d, 0, 2);
+    put(d, 11, 4);
+    text(d, "brushPreset");
+    put(d, 1, 4);
+    put(d, 0, 4);
+    text(d, "Nm  ");
+    text(d, "TEXT");
+    put(d, 3, 4);
+    for (const char c : std::string("So"))
+        put(d, uint8_t(c), 2);
+    put(d, 0, 2);
+    return d;
+}
+
+Bytes pack(std::vector<Bytes> blocks, uint16_t version = 10, uint16_t subVersion = 1) {
+    Bytes out;
+    put(out, version, 2);
+    put(out, subVersion, 2);
+    for (const Bytes& b : blocks)
+        out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+Bytes concat(std::vector<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+StreamReader readerOf(const Bytes& bytes) {
+    std::vector<std::byte> data(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        data[i] = std::byte(bytes[i]);
+    return StreamReader(BigEndianDataStream(std::move(data)));
+}
+
+TEST(ABRPack, Headers) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::optional<ABRImportError> error;
+    };
+    Bytes shortFile(20, 0);
+    Bytes version5(21, 0);
+    version5[1] = 5;
+    const std::vector<Case> cases = {
+        {"20 bytes", shortFile, ABRImportError::corrupted},
+        {"version 5", version5, ABRImportError::unsupportedVersion},
+        {"version 10, sub-version 2", pack({Bytes(20, 0)}, 10, 2), std::nullopt},
+        {"version 6, sub-version 1", pack({Bytes(20, 0)}, 6, 1), std::nullopt},
+        {"sub-version 3", pack({Bytes(20, 0)}, 7, 3), ABRImportError::unsupportedVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamReader reader = readerOf(c.bytes);
+        EXPECT_EQ(readPackHeader(reader).error, c.error);
+    }
+}
+
+TEST(ABRPack, TheLookAheadCountsRecordsAndFindsPresets) {
+    const Bytes tips = block("samp", concat({tip("a", 1), tip("b", 2)}));
+    Bytes zeroRecord(8, 0);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int64_t records;
+        bool hasPresets;
+        std::optional<ABRImportError> error;
+    };
+    const std::vector<Case> cases = {
+        {"tips, patterns and presets", pack({tips, block("patt", pattern("p")), block("desc", presets())}), 3, true, {}},
+        {"no pattern block", pack({tips, block("desc", presets())}), 2, true, {}},
+        {"another block skipped", pack({tips, block("phry", Bytes(8, 1)), block("desc", presets())}), 2, true, {}},
+        {"no preset block", pack({tips, block("patt", pattern("p"))}), 3, false, {}},
+        {"patterns before the tips are not looked for", pack({block("patt", pattern("p")), tips}), 2, false, {}},
+        {"no tip block", pack({block("desc", presets())}), 0, false, ABRImportError::corrupted},
+        {"a record length of 0", pack({block("samp", zeroRecord)}), 0, false, ABRImportError::corrupted},
+        {"presets not under Brsh", pack({tips, block("desc", presets("Brsx"))}), 0, false, ABRImportError::corrupted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamReader reader = readerOf(c.bytes);
+        reader.seek(4);
+        const auto scan = scanSections(reader);
+        EXPECT_EQ(reader.nextByte, 4);
+        EXPECT_EQ(scan.error, c.error);
+        if (!scan.value)
+            continue;
+        EXPECT_EQ(scan.value->recordCount, c.records);
+        ASSERT_EQ(scan.value->presets.has_value(), c.hasPresets);
+        if (c.hasPresets)
+            EXPECT_EQ(scan.value->presets->front().as<Dictionary>()->at("Nm  "), Item{std::string("So")});
+    }
+    // A tip block that runs past the end.
+    Bytes longBlock = pack({tips});
+    longBlock[4 + 11] += 40;
+    StreamReader reader = readerOf(longBlock);
+    reader.seek(4);
+    EXPECT_EQ(scanSections(reader).error, ABRImportError::corrupted);
+}
+
+TEST(ABRPack, TipsAndPatternsBecomeTexturesAndLeaveNoneAfterAnErrorOrACancel) {
+    testing::TempDirectory directory;
+    const Bytes good = pack({block("samp", concat({tip("a", 1), tip("b", 2)})), block("patt", pattern("p"))});
+    {
+        Atomic<BrushLibrary> library;
+        StreamReader reader = readerOf(good);
+        reader.seek(4);
+        const auto ids = readPackTextures(reader, 1, library, directory.path(), {});
+        ASSERT_TRUE(ids.value) << int(*ids.error);
+        EXPECT_EQ(ids.value->size(), 3u);
+        const auto textures = library.value().textures;
+        ASSERT_EQ(textures.size(), 3u);
+        EXPECT_EQ(textures[2].type, BrushTextureType::grain);
+        EXPECT_EQ(ids.value->at("p"), textures[2].id);
+        removeTextures(*ids.value, library, directory.path());
+        EXPECT_TRUE(library.value().textures.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+    }
+    {
+        // Patterns are looked for after the tips only, as the look-ahead counts them.
+        Atomic<BrushLibrary> library;
+        StreamReader reader = readerOf(pack({block("patt", pattern("p")), block("samp", tip("a", 1))}));
+        reader.seek(4);
+        const auto ids = readPackTextures(reader, 1, library, directory.path(), {});
+        ASSERT_TRUE(ids.value);
+        EXPECT_EQ(ids.value->size(), 1u);
+        removeTextures(*ids.value, library, directory.path());
+    }
+    {
+        // The second tip is damaged: the first one's texture goes again.
+        Bytes damaged = tip("b", 2);
+        damaged[4 + 2 + 10 + 16 + 2] = 9;  // compression 9
+        const Bytes bytes = pack({block("samp", concat({tip("a", 1), damaged}))});
+        Atomic<BrushLibrary> library;
+        StreamReader reader = readerOf(bytes);
+        reader.seek(4);
+        EXPECT_EQ(readPackTextures(reader, 1, library, directory.path(), {}).error,
+                  ABRImportError::unsupportedCompression);
+        EXPECT_TRUE(library.value().textures.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+    }
+    {
+        Atomic<BrushLibrary> library;
+        StreamReader reader = readerOf(good);
+        reader.seek(4);
+        int asked = 0;
+        const auto cancelled = readPackTextures(reader, 1, library, directory.path(), [&] { return ++asked > 2; });
+        EXPECT_FALSE(cancelled.value);
+        EXPECT_FALSE(cancelled.error);
+        EXPECT_TRUE(library.value().textures.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+    }
+}
+
+TEST(ABRPack, PacksCutAtEveryOffsetFailCleanly) {
+    testing::TempDirectory directory;
+    const Bytes whole = pack({block("samp", concat({tip("a", 1), tip("b", 2)})), block("patt", pattern("p")),
+                              block("desc", presets())});
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        StreamReader reader = readerOf(bytes);
+        if (readPackHeader(reader).error)
+            continue;
+        const auto scan = scanSections(reader);
+        Atomic<BrushLibrary> library;
+        const auto ids = readPackTextures(reader, 1, library, directory.path(), {});
+        if (!ids.value) {
+            EXPECT_TRUE(library.value().textures.empty());
+            EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+        } else {
+            removeTextures(*ids.value, library, directory.path());
+        }
+        EXPECT_TRUE(scan.error || scan.value);
+    }
+}
+
+}  // namespace
+}  // namespace pemlark::abr
