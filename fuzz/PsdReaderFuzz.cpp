@@ -15,11 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Progress progress;
         psd::ResultOrError<psd::PSDInfo> read = psd::readPSDInfo(data, int64_t(size), "fuzz.psd", options, progress);
         if (!read) continue;
+        // A plane holds at most its rectangle's samples: whole bytes per sample for a layer's
+        // channels, the rectangle's bits for the merged image's.
+        const int64_t bits = read.value().bitsPerChannel;
+        const auto planeLimit = [bits](int64_t area) { return std::max(area * (bits / 8), area * bits / 8); };
         for (const psd::LayerRecord& record : read.value().layers) {
-            const int64_t sample = std::max<int64_t>(read.value().bitsPerChannel, 8) / 8;
-            int64_t largest = (record.right - record.left) * (record.bottom - record.top) * sample;
+            int64_t largest = planeLimit((record.right - record.left) * (record.bottom - record.top));
             if (record.mask)
-                largest = std::max(largest, (record.mask->right - record.mask->left) * (record.mask->bottom - record.mask->top) * sample);
+                largest = std::max(largest, planeLimit((record.mask->right - record.mask->left) *
+                                                       (record.mask->bottom - record.mask->top)));
             for (const psd::LayerRecord::Channel& channel : record.channels)
                 if (channel.data && channel.data->bytes)
                     fuzz::require(int64_t(channel.data->bytes->size()) <= std::max<int64_t>(largest, 0),

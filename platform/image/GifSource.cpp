@@ -24,7 +24,7 @@ int readFromMemory(GifFileType* gif, GifByteType* buffer, int length) {
     auto* reader = static_cast<MemoryReader*>(gif->UserData);
     if (length <= 0) return 0;
     const size_t n = std::min<size_t>(size_t(length), reader->data->size() - reader->position);
-    std::memcpy(buffer, reader->data->data() + reader->position, n);
+    if (n > 0) std::memcpy(buffer, reader->data->data() + reader->position, n);
     reader->position += n;
     return int(n);
 }
@@ -104,10 +104,10 @@ struct GifSource::State {
         const Rect& r = pendingRect;
         const size_t rowBytes = size_t(r.x1 - r.x0) * 4;
         if (pendingDisposal == DISPOSE_BACKGROUND) {
-            for (int64_t y = r.y0; y < r.y1; ++y)
+            for (int64_t y = r.y0; rowBytes > 0 && y < r.y1; ++y)
                 std::memset(screen.data() + (size_t(y) * size_t(width) + size_t(r.x0)) * 4, 0, rowBytes);
         } else if (pendingDisposal == DISPOSE_PREVIOUS && !saved.empty()) {
-            for (int64_t y = r.y0; y < r.y1; ++y)
+            for (int64_t y = r.y0; rowBytes > 0 && y < r.y1; ++y)
                 std::memcpy(screen.data() + (size_t(y) * size_t(width) + size_t(r.x0)) * 4,
                             saved.data() + size_t(y - r.y0) * rowBytes, rowBytes);
         }
@@ -144,7 +144,8 @@ struct GifSource::State {
         const size_t rowBytes = size_t(rect.x1 - rect.x0) * 4;
         if (info.disposal == DISPOSE_PREVIOUS) {
             saved.resize(rowBytes * size_t(rect.y1 - rect.y0));
-            for (int64_t y = rect.y0; y < rect.y1; ++y)
+            // A frame wholly off the screen keeps nothing.
+            for (int64_t y = rect.y0; rowBytes > 0 && y < rect.y1; ++y)
                 std::memcpy(saved.data() + size_t(y - rect.y0) * rowBytes,
                             screen.data() + (size_t(y) * size_t(width) + size_t(rect.x0)) * 4, rowBytes);
         }

@@ -216,6 +216,21 @@ bool clickCentre(const std::string& display, const std::array<long, 4>& frame, c
     return runOnWindow(display, "xdotool windowfocus \"$w\" keydown " + held + " && " + press + " mouseup 1 && xdotool keyup " + held);
 }
 
+// Shows the timeline's rows: a tall editor opens with them, a short one after its expand button.
+bool openTimelineRows(const std::string& display, const std::filesystem::path& map) {
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto frames = readUiMap(map);
+        for (const auto& [id, frame] : frames) {
+            if (id.rfind("timeline.collapse", 0) == 0) return true;
+            if (id.rfind("timeline.expand", 0) == 0)
+                return clickCentre(display, frame) && waitForView(map, "timeline.collapse").has_value();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
 // the list still reloads. It clicks again only while the cell is listed and no editor is up.
 bool openFromStartScreen(const std::string& display, const std::filesystem::path& map, const std::string& cell) {
@@ -757,10 +772,7 @@ TEST_F(AppProcessOnDisplay, ATimelinePopoverOpensOverTheEditorAndEscapeClosesIt)
     const graphics::Point from{double((*canvas)[0] + (*canvas)[2] / 3), double((*canvas)[1] + (*canvas)[3] / 3)};
     ASSERT_TRUE(runOnWindow(display.name(), pressAt(from) + stepMoves(from, {from.x + 120, from.y + 40}, 6, 0.05) +
                                                 " mouseup 1"));
-    const auto expand = waitForView(uiMap, "timeline.expand");
-    ASSERT_TRUE(expand);
-    ASSERT_TRUE(clickCentre(display.name(), *expand));
-    ASSERT_TRUE(waitForView(uiMap, "timeline.collapse")) << "the timeline slid up";
+    ASSERT_TRUE(openTimelineRows(display.name(), uiMap)) << "the timeline shows its rows";
     ASSERT_TRUE(waitForView(uiMap, "timeline.cell."));
     screenshot("timeline-popover-0-expanded");
     // The top row's drawing (the background's row lies below it), read again before each click:
@@ -935,9 +947,7 @@ TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAn
     AppProcess app({}, env);
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(display.name(), uiMap, "library/item/" + id.text()));
-    const auto expand = waitForView(uiMap, "timeline.expand");
-    ASSERT_TRUE(expand);
-    ASSERT_TRUE(clickCentre(display.name(), *expand));
+    ASSERT_TRUE(openTimelineRows(display.name(), uiMap));
     ASSERT_TRUE(waitForView(uiMap, "timeline.keyframe.Apos0")) << "the position row shows its keyframes";
     ASSERT_TRUE(waitForSettledMap(uiMap));
     const auto keyframe = waitForView(uiMap, "timeline.keyframe.Apos0");
@@ -1086,7 +1096,7 @@ TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard)
     click("library/toolbar/general/add");
     click("project_config/create");
     ASSERT_TRUE(waitForView(uiMap, "editor/tool/brush")) << "the new project opened with its tools";
-    click("timeline.expand");
+    ASSERT_TRUE(openTimelineRows(display.name(), uiMap));
     click("editor/layers");
     ASSERT_TRUE(waitForSettledMap(uiMap));
     const auto list = waitForView(uiMap, "editor.layers");

@@ -24,6 +24,7 @@
 #include "platform/ui/ImageView.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -205,6 +206,8 @@ int64_t pixelsOf(const ui::Image& picture, size_t channel) {
 // The layers panel's row of a layer shows the layer's artwork within a second of display
 // refreshes (pictures in light and dark), and again within a second of an edit of it.
 TEST_F(EditorScreenPictureTest, ALayersRowShowsItsArtworkWithinASecondOfTheEdit) {
+    // The program's icons and SVG drawing, whatever ran before in this process.
+    test::useProgramLook();
     open({1024, 768});
     const std::optional<GUID> id = addLayer(
         animationEditor(), AddLayerInDrawingAction{LayerType::vector,
@@ -265,6 +268,7 @@ TEST_F(EditorScreenPictureTest, ALayersRowShowsItsArtworkWithinASecondOfTheEdit)
 // Leaving the editor renders the project's picture: its card on the start screen shows the
 // artwork within a second of display refreshes (pictures in light and dark).
 TEST_F(EditorScreenPictureTest, TheProjectsCardShowsTheArtworkTheEditorLeft) {
+    test::useProgramLook();
     open({1024, 768});
     ASSERT_TRUE(addLayer(animationEditor(), AddLayerInDrawingAction{LayerType::vector,
                                                                     [](BaseLayer& layer) {

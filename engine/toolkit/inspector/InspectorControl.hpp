@@ -31,8 +31,10 @@ template <class C>
 
 class AnyInspectorControl {
 public:
-    template <InspectorControl C>
-        requires(!std::same_as<std::decay_t<C>, AnyInspectorControl>)
+    // The copy of an AnyInspectorControl is excluded first, so that checking the concept on it
+    // never asks whether it can be built from itself.
+    template <class C>
+        requires(!std::same_as<std::decay_t<C>, AnyInspectorControl> && InspectorControl<C>)
     AnyInspectorControl(C control)  // NOLINT(google-explicit-constructor): any control is one
         : mModel(std::make_shared<const Model<C>>(std::move(control))) {}
 
