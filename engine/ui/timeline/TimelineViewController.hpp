@@ -153,7 +153,7 @@ public:
     [[nodiscard]] double collapsedTimelineTop() const;
     // The panel opens expanded as it first appears where the editor screen is at least this tall
     // (points): the rows show, and the canvas keeps most of the screen.
-    static constexpr double MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS = 600;
+    static constexpr double MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS = 700;
     void expandTimeline();
     void collapseTimeline();
     void toggleTimeline() override;
