@@ -13,6 +13,9 @@ class BigEndianDataStream;
 
 namespace psd {
 
+// The code point's UTF-8 bytes after out.
+void appendUtf8(std::string& out, char32_t c);
+
 // The bytes from the reader's position to the end of its source (negative when past it).
 [[nodiscard]] int64_t remainingBytes(StreamReader& reader);
 // Whether count bytes lie between the position and the end of the source.
