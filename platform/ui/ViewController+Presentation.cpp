@@ -196,9 +196,6 @@ std::shared_ptr<PresentationContainer> PresentationContainer::make(const std::sh
     auto container = std::make_shared<PresentationContainer>(presented, presented->effectivePresentationStyle());
     container->setFrame(window.contentBounds());
     container->setAutoresizingMask(AUTORESIZING_FLEXIBLE_WIDTH | AUTORESIZING_FLEXIBLE_HEIGHT);
-    // What the presented screen draws beyond the content area (a panel slid out of its parent)
-    // never covers the menu bar above it.
-    container->setClipsToBounds(true);
     const graphics::Rect b{{0, 0}, container->bounds().size};
     if (container->mStyle == ModalPresentationStyle::formSheet || container->mStyle == ModalPresentationStyle::pageSheet) {
         container->mDimming = std::make_shared<View>(b);

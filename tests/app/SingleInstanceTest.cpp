@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -57,7 +59,8 @@ int sendAsAnotherUser(const std::filesystem::path& socketPath, const std::string
         std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
-        if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size())) ::_exit(2);
+        // The program may refuse the peer before its bytes are all sent.
+        if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size())) ::_exit(3);
         ::close(fd);
         ::_exit(0);
     }
@@ -71,7 +74,14 @@ TEST(SingleInstanceGuards, AnotherUsersHandOverIsRefusedAndOursStillArrives) {
         std::printf("skipped: needs root\n");
         return;
     }
+    // Under /tmp: the test kit's own temporary folder is private, and the other user must reach
+    // the socket for the peer check to be what refuses it.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string kept = tmp ? tmp : "";
+    ::setenv("TMPDIR", "/tmp", 1);
     pemlark::testing::TempDirectory dir;
+    if (tmp) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
     // Open to the other user, so that only the peer check stands in its way.
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     const auto socket = dir.path() / "s.sock";
@@ -81,8 +91,8 @@ TEST(SingleInstanceGuards, AnotherUsersHandOverIsRefusedAndOursStillArrives) {
     HeardHandOvers heard;
     heard.listen(**instance);
 
-    ASSERT_EQ(sendAsAnotherUser(socket, std::string("/elsewhere/evil.fmproj") + '\0'), 0)
-        << "the other user reached the socket";
+    const int sent = sendAsAnotherUser(socket, std::string("/elsewhere/evil.fmproj") + '\0');
+    ASSERT_TRUE(sent == 0 || sent == 3) << "the other user reached the socket (" << sent << ")";
     // Connections are taken in turn: when ours arrives, the other one has been dealt with.
     ASSERT_TRUE(SingleInstance::handOver(socket, {"/mine.fmproj"}));
     ASSERT_TRUE(heard.waitFor(1));

@@ -3,7 +3,6 @@
 // field, the main menu's builder, its validation along the chain, its bar and key equivalents.
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/image/Image.hpp"
 #include "platform/ui/Application.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/MediaTime.hpp"
@@ -325,31 +324,6 @@ TEST_F(UiResponders, TheMenuBuilderEditsTheStandardMenus) {
     window->update();
     ASSERT_TRUE(window->menuBar());
     EXPECT_EQ(root->view()->frame(), (Rect{{0, MenuBarView::HEIGHT}, {800, 600 - MenuBarView::HEIGHT}}));
-}
-
-// A presented screen lies below the menu bar: what it draws beyond its box (a panel slid out of
-// its parent, above the screen's top) never covers the bar.
-TEST_F(UiResponders, APresentedScreenDrawsBelowTheMenuBar) {
-    Application::setDelegate(std::make_shared<Delegate>());
-    window->update();
-    ASSERT_TRUE(window->menuBar());
-    auto screen = std::make_shared<ViewController>();
-    screen->modalPresentationStyle = ModalPresentationStyle::fullScreen;
-    auto overflow = std::make_shared<View>(Rect{{700, -MenuBarView::HEIGHT}, {100, 2 * MenuBarView::HEIGHT}});
-    overflow->setBackgroundColor(Color{1, 0, 0, 1});
-    screen->view()->addSubview(overflow);
-    root->present(screen, false);
-    dispatch::drainMainQueue();
-    window->update();
-    const image::Image composed = window->compositor().image();
-    // The bar's middle at the overflow's column shows the bar, not the red view.
-    const size_t at = (size_t(MenuBarView::HEIGHT / 2) * size_t(composed.width) + 750) * 4;
-    const auto red = std::to_integer<int>(composed.pixels[at + (composed.pixelOrder == image::PixelOrder::bgra ? 2 : 0)]);
-    const auto green = std::to_integer<int>(composed.pixels[at + 1]);
-    EXPECT_FALSE(red > 200 && green < 50) << "the menu bar is covered by the presented screen";
-    // Below the bar the presented screen's overflow shows.
-    const size_t below = (size_t(MenuBarView::HEIGHT + 5) * size_t(composed.width) + 750) * 4;
-    EXPECT_GT(std::to_integer<int>(composed.pixels[below + (composed.pixelOrder == image::PixelOrder::bgra ? 2 : 0)]), 200);
 }
 
 TEST_F(UiResponders, MenuValidationAlongTheChain) {

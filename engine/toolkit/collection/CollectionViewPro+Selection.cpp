@@ -23,7 +23,9 @@ void CollectionViewPro::markSelected(const GUID& id, bool secondary) {
     if (auto d = delegate.lock()) d->collectionViewProDidSelect(*this, *c, secondary);
 }
 
-void CollectionViewPro::deselectOne(const GUID& id) {
+void CollectionViewPro::deselectOne(const GUID& given) {
+    // A copy: the caller's id may be the selection's own, which is reset below.
+    const GUID id = given;
     mSecondarySelection.erase(id);
     if (mPrimarySelection && *mPrimarySelection == id) mPrimarySelection.reset();
     if (auto c = cell(id)) {
