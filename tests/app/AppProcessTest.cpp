@@ -216,6 +216,20 @@ bool clickCentre(const std::string& display, const std::array<long, 4>& frame, c
     return runOnWindow(display, "xdotool windowfocus \"$w\" keydown " + held + " && " + press + " mouseup 1 && xdotool keyup " + held);
 }
 
+// Every SQLite database below the folder passes sqlite3's integrity check.
+void expectDatabasesReadClean(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        char magic[16] = {};
+        in.read(magic, 16);
+        if (std::string(magic, 15) != "SQLite format 3") continue;
+        std::string check;
+        EXPECT_EQ(test::runShell("sqlite3 " + test::shellQuoted(entry.path().string()) + " 'PRAGMA integrity_check'", &check), 0);
+        EXPECT_EQ(check, "ok\n") << entry.path();
+    }
+}
+
 // Shows the timeline's rows: a tall editor opens with them, a short one after its expand button.
 bool openTimelineRows(const std::string& display, const std::filesystem::path& map) {
     const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
@@ -736,16 +750,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
 
     // Every database of the project reads clean.
     const std::filesystem::path folder = ProjectManager::projectFolderPath(demo);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        char magic[16] = {};
-        in.read(magic, 16);
-        if (std::string(magic, 15) != "SQLite format 3") continue;
-        std::string check;
-        EXPECT_EQ(test::runShell("sqlite3 " + test::shellQuoted(entry.path().string()) + " 'PRAGMA integrity_check'", &check), 0);
-        EXPECT_EQ(check, "ok\n") << entry.path();
-    }
+    expectDatabasesReadClean(folder);
 
     // Reopened headless: the ink lies left of and above the canvas's centre only.
     engine = Engine::make();
@@ -1818,16 +1823,7 @@ TEST_F(AppProcessOnDisplay, AGifAndAnSvgDraggedOntoTheCanvasAreImportedAndSaved)
     }
 
     const std::filesystem::path folder = ProjectManager::projectFolderPath(demo);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        char magic[16] = {};
-        in.read(magic, 16);
-        if (std::string(magic, 15) != "SQLite format 3") continue;
-        std::string check;
-        EXPECT_EQ(test::runShell("sqlite3 " + test::shellQuoted(entry.path().string()) + " 'PRAGMA integrity_check'", &check), 0);
-        EXPECT_EQ(check, "ok\n") << entry.path();
-    }
+    expectDatabasesReadClean(folder);
     engine = Engine::make();
     library().loadProjects();
     const std::shared_ptr<Project> project = library().getProject(demo);
