@@ -26,7 +26,11 @@ void SceneDelegate::sceneWillConnect(ui::WindowScene& scene, const ui::SceneConn
     setUpWindow(scene, options);
 }
 
-void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) { saveAll(); }
+void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) {
+    if (const auto screen = presentedEditorScreen())
+        if (const std::shared_ptr<AnimationEditor>& editor = screen->editor()) editor->endHeldEdits();
+    saveAll();
+}
 
 void SceneDelegate::sceneDidBecomeActive(ui::WindowScene&) { onDidBecomeActive(); }
 

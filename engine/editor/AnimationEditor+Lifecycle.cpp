@@ -90,6 +90,11 @@ bool AnimationEditor::saveUnsavedChanges() {
     return saved;
 }
 
+void AnimationEditor::endHeldEdits() {
+    if (mIsDisposed) return;
+    if (const auto& tool = mEditor->activeTool()) tool->prepareForUndoRedo();
+}
+
 void AnimationEditor::endEditingCurrentClipAndDispose() {
     if (mIsDisposed) return;
     stopPlayback();

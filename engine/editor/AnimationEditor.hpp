@@ -182,6 +182,9 @@ public:
     // --- Saving and life cycle (AnimationEditor+Lifecycle.cpp) ----------------------------------
     // Nothing while the edit context disables saving. True when the save succeeded.
     bool saveUnsavedChanges();
+    // Ends what the active tool holds open past a lift (a drawn shape awaiting its edit) as a step
+    // of its own, before a close saves: once the screens are gone there is nothing to record it.
+    void endHeldEdits();
     void endEditingCurrentClipAndDispose();
     void onEnterBackground();
     void onReenterForeground();

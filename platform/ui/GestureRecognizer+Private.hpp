@@ -34,6 +34,7 @@ public:
     static void removeTouch(GestureRecognizer& recognizer, const Touch& touch);
     static void setWindow(GestureRecognizer& recognizer, const std::shared_ptr<Window>& window);
     static void setModifierFlags(GestureRecognizer& recognizer, uint32_t flags);
+    static void setEventTimestamp(GestureRecognizer& recognizer, double timestamp);
     [[nodiscard]] static bool isDone(const GestureRecognizer& recognizer);
 
 private:

@@ -192,6 +192,9 @@ void GestureArena::setWindow(GestureRecognizer& recognizer, const std::shared_pt
 }
 
 void GestureArena::setModifierFlags(GestureRecognizer& recognizer, uint32_t flags) { recognizer.mModifierFlags = flags; }
+void GestureArena::setEventTimestamp(GestureRecognizer& recognizer, double timestamp) {
+    recognizer.mEventTimestamp = timestamp;
+}
 
 bool GestureArena::isDone(const GestureRecognizer& recognizer) {
     const State s = recognizer.mState;

@@ -98,6 +98,9 @@ public:
     [[nodiscard]] bool allowsButtons(uint8_t buttonMask) const;
     // The keyboard's modifiers (KeyModifierFlags) of the last touch event it was given.
     [[nodiscard]] uint32_t modifierFlags() const { return mModifierFlags; }
+    // The time (media clock) of the last touch event it was given: when the contact moved, not
+    // when a busy program got round to handling it.
+    [[nodiscard]] double eventTimestamp() const { return mEventTimestamp; }
     // When set (the default), the view's touches are cancelled once the gesture is recognised.
     [[nodiscard]] bool cancelsTouchesInView() const { return mCancelsTouchesInView; }
     void setCancelsTouchesInView(bool cancels) { mCancelsTouchesInView = cancels; }
@@ -170,6 +173,7 @@ private:
     bool mDelaysTouchesBegan = false;
     uint8_t mButtonMaskRequired = EVENT_BUTTON_MASK_PRIMARY;
     uint32_t mModifierFlags = 0;
+    double mEventTimestamp = 0;
     std::optional<graphics::Point> mScrollLocation;  // window points, during a scroll
     std::weak_ptr<View> mView;
     std::weak_ptr<GestureRecognizerDelegate> mDelegate;

@@ -500,6 +500,7 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
         }
         GestureArena::setWindow(*r, self);
         GestureArena::setModifierFlags(*r, modifierFlags);
+        GestureArena::setEventTimestamp(*r, event->timestamp());
         const auto receives = [&] { return r->isEnabled() && !GestureArena::isDone(*r); };
         for (const auto& t : began) GestureArena::addTouch(*r, t);
         if (!began.empty() && receives()) r->touchesBegan(began, *event);

@@ -529,8 +529,12 @@ TEST_F(UiGesture, SecondaryPressesReachOnlyTheirRecognisersAndModifiersTravelWit
         EXPECT_EQ(*primaryHeard, c.primary) << c.name;
         EXPECT_EQ(*secondaryHeard, c.secondary) << c.name;
         EXPECT_EQ(view->log, c.viewLog) << c.name;
-        if (*primaryHeard == "e") EXPECT_EQ(primaryFlags, c.modifiers) << c.name;
-        if (*secondaryHeard == "e") EXPECT_EQ(secondaryFlags, c.modifiers) << c.name;
+        if (*primaryHeard == "e") {
+            EXPECT_EQ(primaryFlags, c.modifiers) << c.name;
+        }
+        if (*secondaryHeard == "e") {
+            EXPECT_EQ(secondaryFlags, c.modifiers) << c.name;
+        }
     }
     // A recogniser may take both kinds of press.
     auto either = add<TapGestureRecognizer>();

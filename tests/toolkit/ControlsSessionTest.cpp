@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -65,8 +66,17 @@ TEST(ControlsSession, XdotoolOpensABarPicksAModeDragsASegmentAndCancelsAnAlert) 
     const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
         int status = -1;
         std::string output;
-        std::thread run([&] { status = pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output); });
-        for (int i = 0; i < 300 && !done(); ++i) turn();
+        std::atomic<bool> finished{false};
+        std::thread run([&] {
+            status = pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output);
+            finished = true;
+        });
+        // Until the page shows the result, or well after xdotool has sent the last event (a
+        // loaded machine may hand the window its events late).
+        for (int i = 0, afterSent = 0; i < 6000 && !done() && afterSent < 200; ++i) {
+            turn();
+            if (finished) ++afterSent;
+        }
         run.join();
         for (int i = 0; i < 30; ++i) turn();  // slides and fades end
         EXPECT_EQ(status, 0) << command << ": " << output;

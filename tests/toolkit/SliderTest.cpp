@@ -114,6 +114,16 @@ TEST_F(SliderFixture, LiftingAfterARestKeepsTheValueOfTheRest) {
     }
 }
 
+TEST_F(SliderFixture, ADragHandledLateKeepsTheTimesOfItsSamples) {
+    // The whole drag reaches a busy program at once, 300 ms after it began: no pause is read
+    // into it, so the lift keeps the last value.
+    screen.touch(TouchPhase::began, {115, 120}, 100ms);
+    screen.touch(TouchPhase::moved, {150, 120}, 300ms, ui::TouchType::direct, 10, 290ms);
+    screen.touch(TouchPhase::moved, {160, 120}, 0ms, ui::TouchType::direct, 10, 280ms);
+    screen.touch(TouchPhase::ended, {166, 120}, 0ms, ui::TouchType::direct, 10, 270ms);
+    EXPECT_NEAR(slider->value(), 51 / 170.0, 1e-6);
+}
+
 TEST_F(SliderFixture, ACancelledDragReportsCancelledAfterTheSameCorrection) {
     at(TouchPhase::began, 115);
     at(TouchPhase::moved, 150);

@@ -154,7 +154,9 @@ TEST(ThemeStyles, TextsTitlesAndTheHelpMenu) {
         styleLargeTitleLabel(button);
         EXPECT_EQ(button.contentHorizontalAlignment(), ui::ControlContentHorizontalAlignment::left);
         EXPECT_EQ(button.titleColor(), theme::colors().foreground);
-        if (c.labelStyled) EXPECT_EQ(button.titleLabel()->font()->pointSize(), 34);
+        if (c.labelStyled) {
+            EXPECT_EQ(button.titleLabel()->font()->pointSize(), 34);
+        }
     }
 
     ui::ViewController sheet;

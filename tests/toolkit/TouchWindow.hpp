@@ -16,10 +16,12 @@ struct TouchWindow {
     }
 
     // One sample of contact 1 at the current clock time, after stepping the clock by `after`.
+    // A sample `late` old when it is handled (a busy program) carries the time it was taken.
     void touch(ui::TouchPhase phase, graphics::Point p, std::chrono::milliseconds after = std::chrono::milliseconds(10),
-               ui::TouchType type = ui::TouchType::direct, double majorRadius = 10) {
+               ui::TouchType type = ui::TouchType::direct, double majorRadius = 10,
+               std::chrono::milliseconds late = std::chrono::milliseconds(0)) {
         clock.advance(after);
-        const double now = std::chrono::duration<double>(clock.now()).count();
+        const double now = std::chrono::duration<double>(clock.now() - late).count();
         ui::TouchSample s;
         s.timestamp = now;
         s.preciseLocation = p;

@@ -415,6 +415,23 @@ TEST_F(BrushToolTest, AHeldStrokeBecomesAShapeCommittedAsAStepOfItsOwn) {
     EXPECT_EQ(lastStepName(), "action.brush_stroke");
 }
 
+TEST_F(BrushToolTest, AShapeHeldOpenWhenTheWindowClosesIsCommittedBeforeTheSave) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    const double t0 = ui::mediaTime();
+    pencil().beginStroke();
+    PencilInputSet set;
+    for (int i = 0; i < 8; ++i) set.inputs.push_back(sample({20.0f + float(std::min(i, 4)) * 10, 30}, t0 + i * 0.01));
+    brush.didReceive(set);
+    wait(1);
+    pencil().endStroke(false);
+    ASSERT_TRUE(brush.autoShape());
+    editor().endHeldEdits();
+    EXPECT_FALSE(brush.autoShape());
+    EXPECT_EQ(steps(), 2u) << "the freehand stroke and the shape, while the history can still record them";
+    EXPECT_TRUE(editor().saveUnsavedChanges());
+}
+
 TEST_F(BrushToolTest, AStrokeOutsideTheLayerAreaPostsAndRecordsNothing) {
     const auto layer = paper();
     use(ToolType::brush, layer->id());

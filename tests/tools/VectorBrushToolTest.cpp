@@ -605,7 +605,7 @@ TEST_F(VectorBrushToolTest, GroupMembersReachedByTheEraserAndTheSmudge) {
         const auto group = groupLayer(p + "group");
         std::map<std::string, std::shared_ptr<BaseLayer>> members;
         float x = 20;
-        for (const std::string& m : {"a", "b", "c", "d"}) {
+        for (const char* m : {"a", "b", "c", "d"}) {
             members[m] = filledPathLayer(p + m, Rect({x, 40}, {16, 16}), group->id());
             x += 24;
         }

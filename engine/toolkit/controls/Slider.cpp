@@ -208,7 +208,8 @@ void Slider::handleDrag(LongPressGestureRecognizer& rec) {
     }
     if (snapping.snapValues) v = snapped(v, scale);
     setValue(valueRemapping(v));
-    const double now = ui::mediaTime();
+    // The contact's own time: a drag handled late (a busy program) keeps its pauses as they were.
+    const double now = rec.eventTimestamp() > 0 ? rec.eventTimestamp() : ui::mediaTime();
     mLastValues.add({std::abs(now - mLastValues.element(0).time), now, v});
 
     const State s = rec.state();
