@@ -128,8 +128,8 @@ graphics::Rect Window::contentBounds() const {
 }
 
 void Window::addPresentationContainer(const std::shared_ptr<View>& container) {
-    if (mMenuBar && mMenuBar->dropDown() && mMenuBar->dropDown()->superview().get() == this)
-        insertSubviewBelow(container, *mMenuBar->dropDown());
+    if (mMenuBar && mMenuBar->superview().get() == this)
+        insertSubviewBelow(container, *mMenuBar);
     else
         addSubview(container);
 }

@@ -334,6 +334,13 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
     EXPECT_FALSE(library->presentedViewController());
     alerts[2]->actions()[0].handler(alerts[2]->actions()[0]);
     EXPECT_TRUE(library->presentedViewController()) << "the export's progress";
+    // The package is written off the main thread; the clock moves on until its progress has gone
+    // (a settle begun while it still turns would never see its animations end).
+    EXPECT_TRUE(testkit::drainUntil([&] {
+        testkit::advanceAndDrainSeconds(clock, 0.05);
+        window->update();
+        return !std::dynamic_pointer_cast<ProgressViewController>(library->presentedViewController());
+    })) << "the export's progress goes once the package is written";
     settle();
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -324,6 +326,14 @@ TEST_F(UiResponders, TheMenuBuilderEditsTheStandardMenus) {
     window->update();
     ASSERT_TRUE(window->menuBar());
     EXPECT_EQ(root->view()->frame(), (Rect{{0, MenuBarView::HEIGHT}, {800, 600 - MenuBarView::HEIGHT}}));
+    // A presented screen lies below the bar: nothing of it that reaches above its box covers the menus.
+    root->present(std::make_shared<ViewController>(), false);
+    window->update();
+    const auto& views = window->subviews();
+    const auto indexOf = [&](const auto& match) { return std::find_if(views.begin(), views.end(), match) - views.begin(); };
+    const auto container = indexOf([](const auto& v) { return v->accessibilityIdentifier() == "ui/presentation"; });
+    ASSERT_LT(container, static_cast<std::ptrdiff_t>(views.size()));
+    EXPECT_LT(container, indexOf([&](const auto& v) { return v == window->menuBar(); }));
 }
 
 TEST_F(UiResponders, MenuValidationAlongTheChain) {

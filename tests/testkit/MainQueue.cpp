@@ -3,13 +3,22 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <thread>
 
 namespace pemlark::testkit {
 
 void drainAll() {
-    while (dispatch::drainMainQueue() > 0) {
+    // Work that posts itself again on every turn (an animation that never ends) would keep this
+    // loop going for ever: past the limit the test fails instead of hanging until its timeout.
+    const auto end = std::chrono::steady_clock::now() + DRAIN_LIMIT;
+    for (uint64_t turns = 1; dispatch::drainMainQueue() > 0; ++turns) {
+        if (turns % 1024 == 0 && std::chrono::steady_clock::now() > end) {
+            ADD_FAILURE() << "the main queue never emptied: some work posts itself again on every turn";
+            return;
+        }
     }
 }
 

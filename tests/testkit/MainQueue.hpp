@@ -15,7 +15,8 @@ namespace pemlark::testkit {
 // measure.
 inline constexpr std::chrono::seconds DRAIN_LIMIT{60};
 
-// Runs main-queue work until a drain finds none.
+// Runs main-queue work until a drain finds none; a failure of the test when it still finds work
+// after DRAIN_LIMIT.
 void drainAll();
 // Drains the main queue until done() holds, yielding while it is empty; false when done() still
 // fails after limit (a lost completion).

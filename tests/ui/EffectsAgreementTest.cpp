@@ -17,7 +17,8 @@ namespace {
 
 using effectstest::PAGE;
 
-class EffectsAgreementTest : public EditorScreenFixture {
+// One seed per instance, so that the test's shards share the seeds out.
+class EffectsAgreementTest : public EditorScreenFixture, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void addBar(effectstest::BarEffects with) {
         const auto clip = clips().get(project->scenes().at(0), project->id());
@@ -73,52 +74,53 @@ protected:
     GUID barId;
 };
 
-TEST_F(EffectsAgreementTest, TheCanvasTheExportAndARelaunchShowOneFrameWhileEffectsComeAndGo) {
-    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
-        SCOPED_TRACE(::testing::Message() << "seed " << seed);
-        std::mt19937 random(seed);
-        if (seed > 1) {
-            close();
-            if (library().openedProject()) library().closeProject(*project, services());
-            project = library().createProject(
-                ProjectConfig{"Film", {PAGE.x, PAGE.y}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-                std::nullopt, true, services());
-            ASSERT_TRUE(project);
-        }
-        // The first seed starts with every effect, so that the mesh holding the bones is met.
-        effectstest::BarEffects with;
-        if (seed > 1) with = {random() % 2 == 0, random() % 2 == 0, random() % 2 == 0};
-        addBar(with);
-        openWithTransformTool();
-        std::vector<std::byte> last = expectCanvasAndExportAgree("opened");
-
-        std::string steps;
-        for (int step = 0; step < 4; ++step) {
-            const std::vector<GUID> effects = barEffects();
-            // The first seed deletes its mesh first.
-            const bool meshFirst = seed == 1 && step == 0;
-            const uint32_t choice = random() % 3;
-            if (meshFirst || (choice == 0 && !effects.empty())) {
-                const GUID victim = meshFirst ? effects.at(1) : effects[random() % effects.size()];
-                steps += " delete " + kindOf(victim);
-                deleteEffect(animationEditor(), victim);
-            } else if (choice == 1) {
-                const LayerType kind = random() % 2 ? LayerType::gaussianBlurEffect : LayerType::dropShadowEffect;
-                steps += " add " + std::string(localizationKey(kind));
-                (void)addEffect(animationEditor(), kind, *animationEditor().currentClip()->layers[barId]);
-            } else {
-                steps += " undo";
-                ed().undo();
-            }
-            last = expectCanvasAndExportAgree("after" + steps);
-        }
-
-        relaunch();
-        openWithTransformTool();
-        const std::vector<std::byte> reopened = expectCanvasAndExportAgree("relaunched after" + steps);
-        effectstest::expectAlike(last, reopened, effectstest::TWO_EXPORTS, "the export before quitting against the one after the relaunch, after" + steps);
+TEST_P(EffectsAgreementTest, TheCanvasTheExportAndARelaunchShowOneFrameWhileEffectsComeAndGo) {
+    const uint32_t seed = GetParam();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    if (seed > 1) {
+        close();
+        if (library().openedProject()) library().closeProject(*project, services());
+        project = library().createProject(
+            ProjectConfig{"Film", {PAGE.x, PAGE.y}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, services());
+        ASSERT_TRUE(project);
     }
+    // The first seed starts with every effect, so that the mesh holding the bones is met.
+    effectstest::BarEffects with;
+    if (seed > 1) with = {random() % 2 == 0, random() % 2 == 0, random() % 2 == 0};
+    addBar(with);
+    openWithTransformTool();
+    std::vector<std::byte> last = expectCanvasAndExportAgree("opened");
+
+    std::string steps;
+    for (int step = 0; step < 4; ++step) {
+        const std::vector<GUID> effects = barEffects();
+        // The first seed deletes its mesh first.
+        const bool meshFirst = seed == 1 && step == 0;
+        const uint32_t choice = random() % 3;
+        if (meshFirst || (choice == 0 && !effects.empty())) {
+            const GUID victim = meshFirst ? effects.at(1) : effects[random() % effects.size()];
+            steps += " delete " + kindOf(victim);
+            deleteEffect(animationEditor(), victim);
+        } else if (choice == 1) {
+            const LayerType kind = random() % 2 ? LayerType::gaussianBlurEffect : LayerType::dropShadowEffect;
+            steps += " add " + std::string(localizationKey(kind));
+            (void)addEffect(animationEditor(), kind, *animationEditor().currentClip()->layers[barId]);
+        } else {
+            steps += " undo";
+            ed().undo();
+        }
+        last = expectCanvasAndExportAgree("after" + steps);
+    }
+
+    relaunch();
+    openWithTransformTool();
+    const std::vector<std::byte> reopened = expectCanvasAndExportAgree("relaunched after" + steps);
+    effectstest::expectAlike(last, reopened, effectstest::TWO_EXPORTS, "the export before quitting against the one after the relaunch, after" + steps);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EffectsAgreementTest, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 }  // namespace
 }  // namespace pemlark::editorscreentest
