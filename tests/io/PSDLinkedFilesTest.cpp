@@ -466,6 +466,15 @@ Bytes placingDocument(std::vector<DescriptorItem> filters = {}) {
     return d.bytes();
 }
 
+TEST(PSDLinkedFiles, ACutDocumentOfLinkedFilesIsAnErrorOrADocument) {
+    const Bytes whole = placingDocument({blurFilter(1, PSDUnitType::pixel)});
+    ASSERT_TRUE(readBytes(whole).hasValue());
+    for (size_t cut = 0; cut < whole.size(); cut += 3) {
+        Progress progress;
+        (void)readPSDInfo(whole.data(), int64_t(cut), "Cut.psd", {}, progress);
+    }
+}
+
 TEST_F(PSDLinkedImportFixture, PlacedAndLinkedLayersBecomeSymbolsOfClipsMadeFromTheirFiles) {
     PSDInfo info = readBytes(placingDocument({blurFilter(2, PSDUnitType::points), blurFilter(5, PSDUnitType::pixel, false)}),
                              "Sheet.psd")
