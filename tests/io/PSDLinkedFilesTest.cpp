@@ -210,6 +210,12 @@ TEST(PSDLinkedFiles, BadRecordsFailWithTheirErrorNeverACrash) {
     LinkedRecord huge;
     huge.length = uint64_t(1) << 63;
     EXPECT_EQ(readRecord(huge.bytes()).error(), ImportError::unsupportedFileType);
+    // The largest length ends the record at the end of the bytes, and the block with it.
+    huge.length = (uint64_t(1) << 63) - 1;
+    int64_t end = 0;
+    const Bytes largest = huge.bytes();
+    EXPECT_TRUE(readRecord(largest, &end).hasValue());
+    EXPECT_EQ(end, int64_t(largest.size()));
 
     // A data length of 2^63 and one past the bytes there are.
     LinkedRecord data;

@@ -4,7 +4,6 @@
 #include "engine/storage/StreamReader.hpp"
 
 #include <algorithm>
-#include <limits>
 
 namespace pemlark::psd {
 namespace {
@@ -39,9 +38,10 @@ ResultOrError<LinkedLayer> readLinkedFiles(StreamReader& reader, const uint8_t* 
     if (!hasBytes(reader, 16)) return malformed;
     const uint64_t length = reader.readUI64();
     if (length >= LARGEST_BYTE_COUNT) return malformed;
-    // The record's end: its length rounded up to four bytes, past any field read short of it.
+    // The record's end: its length rounded up to four bytes, past any field read short of it;
+    // an end past the document is the document's end, where every further read stops.
     const uint64_t end = uint64_t(reader.nextByte) + (length + 3) / 4 * 4;
-    const int64_t recordEnd = int64_t(std::min<uint64_t>(end, uint64_t(std::numeric_limits<int64_t>::max())));
+    const int64_t recordEnd = int64_t(std::min<uint64_t>(end, uint64_t(reader.getByteCount())));
     struct EndScope {
         StreamReader& reader;
         int64_t end;
