@@ -3,7 +3,6 @@
 // import of placed and linked layers as symbols of clips made from those files.
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
-#include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
@@ -417,10 +416,6 @@ class PSDLinkedImportFixture : public test::AnimationEditorFixture {
 protected:
     PSDImportResultSuccess import(const PSDInfo& info, AnimationEditor* editor, std::shared_ptr<Project> into) {
         PSDImportContext context;
-        context.makeImageClip = [this](PixelPointer<BGRAPixel>& pixels, std::optional<std::string> name,
-                                       Project& target, float fps) {
-            return Import::makeImageLayer(pixels, std::move(name), *engine, target, fps);
-        };
         const PSDImportResult result = importIntoProject(info, editor, into, *engine, nullptr, {}, context, false);
         EXPECT_TRUE(std::holds_alternative<PSDImportResultSuccess>(result));
         folder = context.nestedClipsFolderID;

@@ -204,10 +204,6 @@ void Import::startPSDImportTask(std::vector<std::byte> data, std::string name, c
             dispatch::Queue::main().async([bytes, engine, editor, progress, onCompletion, options, read] {
                 if (!*read) return onCompletion(std::nullopt, read->error());
                 psd::PSDImportContext context;
-                context.makeImageClip = [engine](PixelPointer<BGRAPixel>& pixels, std::optional<std::string> name,
-                                                 Project& project, float fps) {
-                    return Import::makeImageLayer(pixels, std::move(name), *engine, project, fps);
-                };
                 const psd::PSDImportResult imported =
                     psd::importIntoProject(read->value(), editor.get(), editor ? editor->project() : nullptr, *engine,
                                            progress.get(), options, context, true);

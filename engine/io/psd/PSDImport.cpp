@@ -18,6 +18,7 @@
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/core/ImageDecoding.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDChannelPixels.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
@@ -640,7 +641,7 @@ std::optional<GUID> convertLinkedFile(Conversion& c, const LinkedLayer& linked) 
             c.strategy = success->employedResolutionAdjustmentStrategy;
         return success->newClipId;
     }
-    if (!linked.rawFileBytes || !c.context.makeImageClip) return std::nullopt;
+    if (!linked.rawFileBytes) return std::nullopt;
     const std::span<const std::byte> bytes = std::as_bytes(std::span(*linked.rawFileBytes));
     // A picture whose header asks for more than the plane cap is not decoded.
     if (const Result<image::ImageInfo> header = image::readInfo(bytes)) {
@@ -650,7 +651,7 @@ std::optional<GUID> convertLinkedFile(Conversion& c, const LinkedLayer& linked) 
     std::optional<PixelPointer<BGRAPixel>> pixels = decodeBGRAPixelsFromImage(bytes, std::nullopt, std::nullopt, nullptr);
     if (!pixels) return std::nullopt;
     const std::shared_ptr<AnimationClip> made =
-        c.context.makeImageClip(*pixels, linked.originalFilename, c.project, float(c.clip.data.fps));
+        Import::makeImageLayer(*pixels, linked.originalFilename, c.engine, c.project, float(c.clip.data.fps));
     if (!made) {
         pixels->deallocate();
         return std::nullopt;

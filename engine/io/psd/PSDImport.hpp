@@ -5,16 +5,13 @@
 // the records each drawing shows); then its layers, drawings and content layers are made.
 // Main thread: the conversion touches the model, the history and the editor directly.
 #include "engine/core/PSDOptions.hpp"
-#include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/foundation/PixelPointer.hpp"
 #include "engine/io/ImportError.hpp"
 #include "engine/io/psd/PSDDocument.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/render/BlendMode.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +19,6 @@
 #include <vector>
 
 namespace pemlark {
-class AnimationClip;
 class AnimationEditor;
 class EditorEngine;
 class Progress;
@@ -48,11 +44,6 @@ using PSDImportResult = std::variant<PSDImportResultSuccess, ImportError>;
 struct PSDImportContext {
     std::optional<std::string> psdName;
     std::optional<GUID> nestedClipsFolderID;
-    // Makes the clip of a linked picture from its pixels (consumed), registered in the project;
-    // installed by the file import. Without it linked pictures give no clip.
-    std::function<std::shared_ptr<AnimationClip>(PixelPointer<BGRAPixel>& pixels, std::optional<std::string> name,
-                                                 Project& project, float fps)>
-        makeImageClip;
 };
 
 // Blend modes of records as the model's; dissolve, which the model lacks, is normal.
