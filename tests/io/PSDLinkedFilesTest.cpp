@@ -14,10 +14,14 @@
 #include "platform/image/Image.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 namespace pemlark::psd {
 namespace {
@@ -548,6 +552,41 @@ TEST_F(PSDLinkedImportFixture, UndoingTheImportRemovesItsSymbolsAndTheirFolderMo
     EXPECT_TRUE(layersOf<SymbolLayer>(clip()).empty());
     ASSERT_TRUE(history().redo());
     EXPECT_EQ(layersOf<SymbolLayer>(clip()).size(), 2u);
+}
+
+TEST_F(PSDLinkedImportFixture, ThePlacedPictureShowsWhereItsCornersLand) {
+    open();
+    const PSDInfo info = readBytes(placingDocument(), "Sheet.psd").value();
+    (void)import(info, &editor(), nullptr);
+    const std::vector<uint32_t> frame = test::renderClipFrame(*engine, editor(), editor().currentFrame());
+    const int64_t width = clip().resolution.width;
+    ASSERT_GE(width, 60);
+    ASSERT_GE(clip().resolution.height, 45);
+    if (const char* keep = std::getenv("PEMLARK_KEEP_FRAMES")) {
+        image::Image picture;
+        picture.width = width, picture.height = clip().resolution.height;
+        picture.pixels.resize(frame.size() * 4);
+        std::memcpy(picture.pixels.data(), frame.data(), picture.pixels.size());
+        const auto png = image::encodePNG(picture);
+        std::ofstream(std::string(keep) + "/placed.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.value().data()), std::streamsize(png.value().size()));
+    }
+    // The blue picture of 20 x 10 covers (10, 20)-(50, 40), twice its size, and nothing beside it.
+    const auto at = [&](int64_t x, int64_t y) { return frame[size_t(y * width + x)]; };
+    for (const auto& [x, y] : {std::pair<int64_t, int64_t>{12, 22}, {30, 30}, {48, 38}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_GE(at(x, y) & 0xFF, 0xF0u);          // blue
+        EXPECT_LE((at(x, y) >> 16) & 0xFF, 0x10u);  // no red
+    }
+    // Around it the clip's white background.
+    for (const auto& [x, y] : {std::pair<int64_t, int64_t>{8, 30}, {52, 30}, {30, 18}, {30, 42}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_GE((at(x, y) >> 16) & 0xFF, 0xF0u);
+    }
+    // The carried document's red layer of 8 x 4 at the origin.
+    EXPECT_GE((at(2, 2) >> 16) & 0xFF, 0xF0u);
+    EXPECT_LE(at(2, 2) & 0xFF, 0x10u);
+    EXPECT_GE(at(10, 2) & 0xFF, 0xF0u);
 }
 
 TEST_F(PSDLinkedImportFixture, APictureTooLargeForMemoryIsRefusedFromItsHeader) {

@@ -10,10 +10,15 @@
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/FrameCompareSupport.hpp"
+#include "platform/image/Image.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 namespace pemlark::psd {
 namespace {
@@ -446,7 +451,7 @@ TEST_F(PSDShapeImportFixture, ShapesAndTextBecomePathAndTextLayersOfOneUndoStep)
     shape.name = "Shape";
     shape.opacity = 0.5f;
     shape.fillOpacity = 0.5f;
-    shape.blendMode = PSDBlendMode::screen;
+    shape.blendMode = PSDBlendMode::multiply;
     PSDVectorShapeProperties properties;
     properties.path = Path{};
     properties.path->subpaths.push_back({{{{10, 10}, {}, {}}, {{50, 10}, {}, {}}, {{30, 40}, {}, {}}}, true});
@@ -463,7 +468,7 @@ TEST_F(PSDShapeImportFixture, ShapesAndTextBecomePathAndTextLayersOfOneUndoStep)
     words.color = RGBAColor(1, 0, 0, 1);
     words.lineBreakWidth = 120;
     text.type.value = PSDLayerType::Text{words};
-    text.transform.position = Float2{5, 7};
+    text.transform.position = Float2{5, 50};
     info.layers = {shape, text};
 
     PSDImportContext context;
@@ -483,7 +488,7 @@ TEST_F(PSDShapeImportFixture, ShapesAndTextBecomePathAndTextLayersOfOneUndoStep)
     EXPECT_FLOAT_EQ(path->strokeWidth, 3);
     EXPECT_EQ(path->joinStyle, LineJoinStyle::round);
     EXPECT_FLOAT_EQ(path->opacity, 0.5f);  // the fill opacity is for pixels and groups
-    EXPECT_EQ(path->blendMode, BlendMode::screen);
+    EXPECT_EQ(path->blendMode, BlendMode::multiply);
     // Its pivot at the centre of its points, nothing moved.
     EXPECT_EQ(path->transform.pivot, (std::optional<Float2>(Float2{30, 25})));
     EXPECT_EQ(path->transform.position, (Float2{30, 25}));
@@ -494,10 +499,30 @@ TEST_F(PSDShapeImportFixture, ShapesAndTextBecomePathAndTextLayersOfOneUndoStep)
     EXPECT_EQ(title->color, RGBAColor(1, 0, 0, 1));
     EXPECT_EQ(title->lineBreakMode, TextLayer::LineBreakMode::autoBreak);
     EXPECT_FLOAT_EQ(title->lineBreakWidth, 120);
-    EXPECT_EQ(title->transform.position, (Float2{5, 7}));
+    EXPECT_EQ(title->transform.position, (Float2{5, 50}));
 
     const auto drawing = clip().drawings[*std::get<PSDImportResultSuccess>(result).lastDrawingId];
     EXPECT_EQ(drawing->layers, (std::vector<GUID>{path->id(), title->id()}));
+
+    // Drawn: the green triangle multiplied at half opacity over the white background, red text below.
+    const std::vector<uint32_t> frame = test::renderClipFrame(*engine, editor(), editor().currentFrame());
+    const int64_t width = clip().resolution.width;
+    if (const char* keep = std::getenv("PEMLARK_KEEP_FRAMES")) {
+        image::Image picture;
+        picture.width = width, picture.height = clip().resolution.height;
+        picture.pixels.resize(frame.size() * 4);
+        std::memcpy(picture.pixels.data(), frame.data(), picture.pixels.size());
+        const auto png = image::encodePNG(picture);
+        std::ofstream(std::string(keep) + "/shape.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.value().data()), std::streamsize(png.value().size()));
+    }
+    const uint32_t inside = frame[size_t(20 * width + 30)];
+    EXPECT_GE((inside >> 8) & 0xFF, 0xF0u);
+    EXPECT_NEAR(double((inside >> 16) & 0xFF), 128, 8);
+    const uint32_t outside = frame[size_t(80 * width + 100)];
+    EXPECT_GE(outside & 0xFF, 0xF0u);
+    EXPECT_GE((outside >> 16) & 0xFF, 0xF0u);
+
     ASSERT_TRUE(history().undo());
     EXPECT_EQ(test::storedClipRecords(clip()), before);
 }
