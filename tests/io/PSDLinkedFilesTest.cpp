@@ -13,11 +13,13 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "engine/storage/ProjectManager.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -587,6 +589,35 @@ TEST_F(PSDLinkedImportFixture, ThePlacedPictureShowsWhereItsCornersLand) {
     EXPECT_GE((at(2, 2) >> 16) & 0xFF, 0xF0u);
     EXPECT_LE(at(2, 2) & 0xFF, 0x10u);
     EXPECT_GE(at(10, 2) & 0xFF, 0xF0u);
+}
+
+class PSDLinkedLibraryFixture : public librarytest::LibraryFixture {};
+
+TEST_F(PSDLinkedLibraryFixture, ALibraryProjectKeepsTheClipsOfItsLinkedFiles) {
+    const PSDInfo info = readBytes(placingDocument(), "Sheet.psd").value();
+    PSDImportContext context;
+    const PSDImportResult outcome = importIntoProject(info, nullptr, nullptr, *engine, nullptr, {}, context, true);
+    ASSERT_TRUE(std::holds_alternative<PSDImportResultSuccess>(outcome));
+    const auto& result = std::get<PSDImportResultSuccess>(outcome);
+    ASSERT_TRUE(result.newProjectId);
+    EXPECT_TRUE(clips().cachedClips().empty());
+    const auto made = library().getProject(*result.newProjectId);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(made->id()) / "data"));
+
+    // Read back from the saved project: the scene's two symbols show the two saved clips.
+    const auto scene = clips().get(made->scenes().front(), made->id());
+    ASSERT_TRUE(scene);
+    std::vector<std::string> shown;
+    for (const auto& [id, layer] : scene->layers)
+        if (const auto symbol = layerAs<SymbolLayer>(layer)) {
+            const auto target = clips().get(symbol->clip, made->id());
+            ASSERT_TRUE(target) << symbol->name;
+            shown.push_back(target->name());
+        }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Inner.psd", "pic.png"}));
+    EXPECT_EQ(made->resources()->animationClipIds().size(), 3u);
 }
 
 TEST_F(PSDLinkedImportFixture, APictureTooLargeForMemoryIsRefusedFromItsHeader) {
