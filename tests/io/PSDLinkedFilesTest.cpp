@@ -418,6 +418,43 @@ DescriptorItem blurFilter(double radius, PSDUnitType unit, bool enabled = true) 
     return {filter};
 }
 
+TEST(PSDLinkedFiles, SmartObjectDescriptorsPlaceALayerOnlyWithDoublesAndEnabledFilters) {
+    const std::array<double, 8> corners{1, 2, 3, 4, 5, 6, 7, 8};
+    Descriptor integers{"", "null", {{"Idnt", {std::string("pic")}}}};
+    integers.data["Trnf"] = {std::vector<DescriptorItem>(8, {int32_t(1)})};
+    BigEndianDataStream integerBlock;
+    append(integerBlock, "soLD");
+    integerBlock.write(uint32_t(4));
+    integerBlock.write(uint32_t(16));
+    integers.write(integerBlock);
+    struct Case {
+        const char* what;
+        Bytes block;
+        bool placed;
+        size_t filters;
+    };
+    for (const Case& k : {Case{"doubles", smartObjectBlock("pic", corners), true, 0},
+                          Case{"integers", bytesOf(integerBlock), false, 0},
+                          Case{"filters on", smartObjectBlock("pic", corners, {blurFilter(1, PSDUnitType::pixel)}), true, 1},
+                          Case{"filters off", smartObjectBlock("pic", corners, {blurFilter(1, PSDUnitType::pixel)}, false),
+                               true, 0}}) {
+        SCOPED_TRACE(k.what);
+        TestDocument d;
+        TestLayer l;
+        l.blocks = [block = k.block](BigEndianDataStream& s) { writeBlock(s, "SoLd", block); };
+        d.layers = {l};
+        d.merged = Bytes(12, 0);
+        const ResultOrError<PSDInfo> info = readBytes(d.bytes());
+        ASSERT_TRUE(info.hasValue());
+        const auto* placed = std::get_if<PSDLayerType::Placed>(&info.value().layers.at(0).type.value);
+        ASSERT_EQ(placed != nullptr, k.placed);
+        if (!placed) continue;
+        EXPECT_EQ(placed->properties.id, "pic");
+        EXPECT_EQ(placed->properties.corners[2], (std::pair<float, float>{5, 6}));
+        EXPECT_EQ(placed->properties.smartFilters.value_or(std::vector<Descriptor>{}).size(), k.filters);
+    }
+}
+
 class PSDLinkedImportFixture : public test::AnimationEditorFixture {
 protected:
     PSDImportResultSuccess import(const PSDInfo& info, AnimationEditor* editor, std::shared_ptr<Project> into) {
