@@ -56,6 +56,46 @@ inline Bytes sectionDivider(uint32_t type) {
     return bytesOf(s);
 }
 
+// The layer count, the records and their channel data of a layer info, without its length.
+inline Bytes layerRecordsAndChannels(const std::vector<TestLayer>& layers, bool psb, int16_t countSign = 1) {
+    BigEndianDataStream info;
+    info.write(int16_t(countSign * int16_t(layers.size())));
+    for (const TestLayer& l : layers) {
+        info.write(l.top);
+        info.write(l.left);
+        info.write(l.bottom);
+        info.write(l.right);
+        info.write(uint16_t(l.channels.size()));
+        for (const TestChannel& c : l.channels) {
+            info.write(c.id);
+            if (psb) info.write(uint64_t(c.data.size() + 2));
+            else info.write(uint32_t(c.data.size() + 2));
+        }
+        append(info, "8BIM");
+        append(info, l.blend);
+        info.write(l.opacity);
+        info.write(l.clipping);
+        info.write(l.flags);
+        info.write(uint8_t(0));
+        BigEndianDataStream extra;
+        extra.write(uint32_t(l.mask.size()));
+        append(extra, l.mask);
+        extra.write(uint32_t(0));
+        extra.write(uint8_t(l.name.size()));
+        append(extra, l.name);
+        while ((1 + l.name.size()) % 4 != 0 && extra.data.size() % 4 != 0) extra.write(uint8_t(0));
+        if (l.blocks) l.blocks(extra);
+        info.write(uint32_t(extra.data.size()));
+        append(info, bytesOf(extra));
+    }
+    for (const TestLayer& l : layers)
+        for (const TestChannel& c : l.channels) {
+            info.write(c.compression);
+            append(info, c.data);
+        }
+    return bytesOf(info);
+}
+
 // A document: its header, resources, layer records and merged image.
 struct TestDocument {
     uint16_t version = 1;
@@ -69,6 +109,8 @@ struct TestDocument {
     bool writeLayerSection = true;
     uint16_t mergedCompression = 0;
     Bytes merged;
+    // Blocks of the document itself, after the layer info and an empty global mask.
+    std::function<void(BigEndianDataStream&)> documentBlocks;
 
     [[nodiscard]] Bytes bytes() const {
         const bool psb = version == 2;
@@ -90,44 +132,18 @@ struct TestDocument {
         BigEndianDataStream section;
         if (writeLayerSection && !layers.empty()) {
             BigEndianDataStream info;
-            info.write(int16_t(layerCountSign * int16_t(layers.size())));
-            for (const TestLayer& l : layers) {
-                info.write(l.top);
-                info.write(l.left);
-                info.write(l.bottom);
-                info.write(l.right);
-                info.write(uint16_t(l.channels.size()));
-                for (const TestChannel& c : l.channels) {
-                    info.write(c.id);
-                    if (psb) info.write(uint64_t(c.data.size() + 2));
-                    else info.write(uint32_t(c.data.size() + 2));
-                }
-                append(info, "8BIM");
-                append(info, l.blend);
-                info.write(l.opacity);
-                info.write(l.clipping);
-                info.write(l.flags);
-                info.write(uint8_t(0));
-                BigEndianDataStream extra;
-                extra.write(uint32_t(l.mask.size()));
-                append(extra, l.mask);
-                extra.write(uint32_t(0));
-                extra.write(uint8_t(l.name.size()));
-                append(extra, l.name);
-                while ((1 + l.name.size()) % 4 != 0 && extra.data.size() % 4 != 0) extra.write(uint8_t(0));
-                if (l.blocks) l.blocks(extra);
-                info.write(uint32_t(extra.data.size()));
-                append(info, bytesOf(extra));
-            }
-            for (const TestLayer& l : layers)
-                for (const TestChannel& c : l.channels) {
-                    info.write(c.compression);
-                    append(info, c.data);
-                }
+            append(info, layerRecordsAndChannels(layers, psb, layerCountSign));
             if (info.data.size() % 2 == 1) info.write(uint8_t(0));
             if (psb) section.write(uint64_t(info.data.size()));
             else section.write(uint32_t(info.data.size()));
             append(section, bytesOf(info));
+        } else if (documentBlocks) {
+            if (psb) section.write(uint64_t(0));
+            else section.write(uint32_t(0));
+        }
+        if (documentBlocks) {
+            section.write(uint32_t(0));
+            documentBlocks(section);
         }
         if (psb) s.write(uint64_t(section.data.size()));
         else s.write(uint32_t(section.data.size()));

@@ -58,7 +58,7 @@ void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manag
 }  // namespace importimage
 
 std::shared_ptr<AnimationClip> Import::makeImageLayer(PixelPointer<BGRAPixel>& pixels, std::optional<std::string> name,
-                                                      ImportEngine& engine, Project& project, float fps) {
+                                                      EditorEngine& engine, Project& project, float fps) {
     const Resolution resolution{pixels.width, pixels.height};
     auto clip = std::make_shared<AnimationClip>(GUID(), name.value_or("Unnamed"), fps, resolution);
     auto background = std::make_shared<BackgroundLayer>(GUID());

@@ -29,6 +29,7 @@ class ViewController;
 }
 class AnimationClip;
 class AnimationEditor;
+class EditorEngine;
 class ImportEngine;
 class PixelLayer;
 class Progress;
@@ -100,7 +101,7 @@ public:
     // drawing holds one pixel layer of the pixels (consumed), cached and registered in the
     // project. Main thread.
     static std::shared_ptr<AnimationClip> makeImageLayer(PixelPointer<BGRAPixel>& pixels, std::optional<std::string> name,
-                                                         ImportEngine& engine, Project& project, float fps);
+                                                         EditorEngine& engine, Project& project, float fps);
     // The pixels (consumed) as a pixel layer centred on the current clip, placed in a drawing of
     // it as one undoable step. Main thread.
     static std::shared_ptr<PixelLayer> addImageAsPixelLayer(PixelPointer<BGRAPixel>& pixels,

@@ -3,9 +3,12 @@
 // their tagged blocks, and where its merged image lies in the caller's bytes.
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Transform.hpp"
+#include "engine/geometry/Fill.hpp"
+#include "engine/geometry/PathStroke.hpp"
 #include "engine/io/ImportError.hpp"
 #include "engine/io/psd/Descriptor.hpp"
 #include "engine/io/psd/TextEngineData.hpp"
+#include "engine/model/values/Path.hpp"
 #include "engine/render/TextDescriptor.hpp"
 
 #include <array>
@@ -148,6 +151,77 @@ struct VectorStrokeContentData {
     bool operator==(const VectorStrokeContentData&) const = default;
 };
 
+struct PSDInfo;
+// One file of a linked-file block: embedded, external or an alias. An embedded document is read
+// as a document of its own, pointing into the same bytes.
+struct LinkedLayer {
+    std::string uniqueId;
+    std::string fileType;  // four characters, "8BPS" say
+    std::string originalFilename;
+    std::optional<Descriptor> openParametersDescriptor;
+    std::optional<Descriptor> linkedFileParametersDescriptor;  // external files only
+    std::shared_ptr<const PSDInfo> nestedPSD;
+    std::optional<std::string> childDocumentID;
+    std::optional<double> assetModTime;
+    std::optional<uint8_t> assetLockedState;
+    std::optional<std::vector<uint8_t>> rawFileBytes;
+    bool operator==(const LinkedLayer&) const = default;
+};
+
+enum class PlacedLayerType : uint32_t { unknown = 0, vector = 1, raster = 2, imageStack = 3 };
+
+// A "PlLd" block, in file order.
+struct PlacedLayer {
+    uint32_t type = 0;
+    std::string uniqueID;
+    int64_t pageNumber = 0;
+    int64_t totalPages = 0;
+    uint32_t antiAliasPolicy = 0;
+    PlacedLayerType placedLayerType = PlacedLayerType::unknown;
+    std::array<double, 8> transformation{};  // the four corners as x, y pairs
+    Descriptor warpDescriptor;
+    bool operator==(const PlacedLayer&) const = default;
+};
+
+// Old-style layer effects ("lrFX"): what is present, and the drop shadow's record.
+struct ColorSpaceColor {
+    uint16_t colorSpace = 0;
+    struct Components {
+        uint16_t r = 0, g = 0, b = 0, a = 0;
+        bool operator==(const Components&) const = default;
+    } color;
+    bool operator==(const ColorSpaceColor&) const = default;
+};
+struct EffectsLayerItem {
+    struct CommonState {
+        int64_t version = 0;
+        bool visible = true;
+        bool operator==(const CommonState&) const = default;
+    };
+    struct DropShadow {
+        int64_t blurValueInPixels = 0;
+        float intensityPercent = 0;
+        float angleInDegrees = 0;
+        int64_t distanceInPixels = 0;
+        ColorSpaceColor color;
+        PSDBlendMode blendMode = PSDBlendMode::normal;
+        bool enabled = false;
+        bool useThisAngleInAllLayerEffects = false;
+        float opacityAsPercent = 0;
+        ColorSpaceColor nativeColor;  // 51-byte records only; else all zero
+        bool operator==(const DropShadow&) const = default;
+    };
+    enum class Kind : uint8_t { commonState, dropShadow, innerShadow, outerGlow, innerGlow, bevel, solidFill };
+    Kind kind = Kind::commonState;
+    CommonState commonState;
+    DropShadow dropShadow;
+    bool operator==(const EffectsLayerItem&) const = default;
+};
+struct EffectsLayer {
+    std::vector<EffectsLayerItem> effects;
+    bool operator==(const EffectsLayer&) const = default;
+};
+
 // One tagged block of a layer record or of the document.
 struct AdditionalLayerInfo {
     enum class Kind : uint8_t {
@@ -192,6 +266,9 @@ struct AdditionalLayerInfo {
     uint32_t key = 0;  // vectorStrokeContentData's key; other's key
     std::pair<double, double> referencePoint;
     TextEngineData textEngineData;  // the document-wide text engine block
+    std::vector<LinkedLayer> linkedLayers;
+    PlacedLayer placedLayer;
+    EffectsLayer effectsLayer;
 
     bool operator==(const AdditionalLayerInfo&) const = default;
     [[nodiscard]] PSDProtectedSettings protectedSettings() const { return {uint32_t(number)}; }
@@ -211,8 +288,15 @@ struct PSDTextLayerProperties {
     std::optional<float> lineBreakWidth; // pixels
     bool operator==(const PSDTextLayerProperties&) const = default;
 };
-// What a vector mask of a shape layer becomes; filled by the vector shape reading.
+// What a vector mask of a shape layer becomes, with its fill and stroke blocks.
 struct PSDVectorShapeProperties {
+    std::optional<Path> path;  // document pixels
+    std::optional<Fill> fill;
+    std::optional<Fill> strokeColor;
+    std::optional<float> strokeWidth;  // document pixels
+    std::optional<LineJoinStyle> joinStyle;
+    std::optional<LineCapStyle> capStyle;
+    std::optional<StrokeAlignment> strokeAlignment;
     bool operator==(const PSDVectorShapeProperties&) const = default;
 };
 struct PSDPlacedLayerProperties {
@@ -221,11 +305,6 @@ struct PSDPlacedLayerProperties {
     std::optional<std::vector<Descriptor>> smartFilters;
     bool operator==(const PSDPlacedLayerProperties&) const = default;
 };
-struct LinkedLayer {
-    std::string id;
-    bool operator==(const LinkedLayer&) const = default;
-};
-
 struct PSDLayerType {
     struct Text {
         PSDTextLayerProperties properties;

@@ -16,7 +16,16 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/core/ImageDecoding.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDChannelPixels.hpp"
+#include "engine/io/psd/PSDReader.hpp"
+#include "engine/io/psd/PSDStrings.hpp"
+#include "engine/model/layers/effects/GaussianBlurEffect.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/effects/DropShadowEffect.hpp"
@@ -422,6 +431,9 @@ struct Conversion {
     std::unordered_map<int64_t, PreviouslyCreatedSharedTexture> sharedTextures;
     std::vector<GUID> pivotDrawings;  // drawings whose root layers get their pivot centred
     float progressStep = 0;
+    PSDImportContext& context;
+    std::shared_ptr<Project> projectHandle;
+    std::unordered_map<std::string, GUID> linkedClips;  // a linked file's unique id to its clip
 };
 
 // The structure of a still document: one drawing of every record.
@@ -598,6 +610,152 @@ void attachEffects(Conversion& c, BaseLayer& target, const LayerRecord& record) 
     }
 }
 
+// Moves a clip made from a linked file into the folder of the import's nested clips, made on
+// first use; one folder edit with the history.
+void moveToNestedClipsFolder(Conversion& c, const GUID& clipId) {
+    ProjectResources& resources = *c.project.resources();
+    if (c.history) (void)c.history->beginEdits();
+    const Folders foldersBefore = resources.folders;
+    const FolderStack stackBefore = resources.folderStack;
+    if (!c.context.nestedClipsFolderID) c.context.nestedClipsFolderID = resources.folders.createFolder(c.context.psdName);
+    resources.folders.add(clipId, *c.context.nestedClipsFolderID);
+    if (!c.history) return;
+    auto record = std::make_shared<FolderEditAction>();
+    record->oldFolders = foldersBefore;
+    record->oldFolderStack = stackBefore;
+    record->newFolders = resources.folders;
+    record->newFolderStack = resources.folderStack;
+    c.history->appendAction(record);
+    c.history->endEdits();
+}
+
+// A linked file as a new clip of the project: an embedded document through its own import, an
+// embedded picture as a clip of one image layer. None when neither gives one.
+std::optional<GUID> convertLinkedFile(Conversion& c, const LinkedLayer& linked) {
+    if (linked.nestedPSD) {
+        const PSDImportResult nested = importIntoProject(*linked.nestedPSD, nullptr, c.projectHandle, c.engine,
+                                                         c.progress, c.options, c.context, false);
+        const auto* success = std::get_if<PSDImportResultSuccess>(&nested);
+        if (!success) return std::nullopt;
+        if (success->employedResolutionAdjustmentStrategy != Strategy::none)
+            c.strategy = success->employedResolutionAdjustmentStrategy;
+        return success->newClipId;
+    }
+    if (!linked.rawFileBytes) return std::nullopt;
+    const std::span<const std::byte> bytes = std::as_bytes(std::span(*linked.rawFileBytes));
+    // A picture whose header asks for more than the plane cap is not decoded.
+    if (const Result<image::ImageInfo> header = image::readInfo(bytes)) {
+        const uint64_t area = uint64_t(header.value().width) * uint64_t(header.value().height);
+        if (area > planeMemoryCap() / 4) return std::nullopt;
+    }
+    std::optional<PixelPointer<BGRAPixel>> pixels = decodeBGRAPixelsFromImage(bytes, std::nullopt, std::nullopt, nullptr);
+    if (!pixels) return std::nullopt;
+    const std::shared_ptr<AnimationClip> made =
+        Import::makeImageLayer(*pixels, linked.originalFilename, c.engine, c.project, float(c.clip.data.fps));
+    if (!made) {
+        pixels->deallocate();
+        return std::nullopt;
+    }
+    moveToNestedClipsFolder(c, made->id());
+    return made->id();
+}
+
+// The document's own linked files as clips, by their unique ids.
+void convertDocumentLinkedFiles(Conversion& c) {
+    for (const AdditionalLayerInfo& block : c.info.additionalLayerInfo) {
+        if (block.kind != AdditionalLayerInfo::Kind::linkedLayer) continue;
+        for (const LinkedLayer& linked : block.linkedLayers)
+            if (const std::optional<GUID> clip = convertLinkedFile(c, linked)) c.linkedClips[linked.uniqueId] = *clip;
+    }
+}
+
+// A placed symbol's transform from where the content's corners land; false when its clip cannot
+// be fetched.
+bool placeSymbol(Conversion& c, SymbolLayer& symbol, const PSDPlacedLayerProperties& placed) {
+    const std::shared_ptr<AnimationClip> clip = c.engine.animationClips()->get(symbol.clip, c.project.id());
+    if (!clip) return false;
+    const auto corner = [&](size_t i) { return Float2{placed.corners[i].first, placed.corners[i].second}; };
+    const Float2 topLeft = corner(0), topRight = corner(1), bottomRight = corner(2), bottomLeft = corner(3);
+    const Float2 top = topRight - topLeft, side = topLeft - bottomLeft;
+    Transform t = Transform::identity;
+    t.rotation = std::atan2(top.y, top.x);
+    const float width = float(clip->resolution.width), height = float(clip->resolution.height);
+    if (width >= 1 && height >= 1) t.scale = Float2{std::hypot(top.x, top.y) / width, std::hypot(side.x, side.y) / height};
+    t.position = topLeft;
+    const AffineTransform inverse = t.getAffineTransform().inverted();
+    const Float2 centre = (topLeft + topRight + bottomRight + bottomLeft) * 0.25f;
+    t.position = centre;
+    t.pivot = inverse * centre;
+    symbol.transform = t;
+    return true;
+}
+
+// The enabled Gaussian blurs among a placed layer's smart filters, as blur effects of its symbol.
+void attachSmartFilters(Conversion& c, BaseLayer& target, const PSDPlacedLayerProperties& placed) {
+    if (!placed.smartFilters) return;
+    for (const Descriptor& filter : *placed.smartFilters) {
+        const int32_t* id = itemAs<int32_t>(filter, "filterID");
+        const bool* enabled = itemAs<bool>(filter, "enab");
+        const Descriptor* parameters = itemAs<Descriptor>(filter, "Fltr");
+        const UnitDouble* radius = parameters ? itemAs<UnitDouble>(*parameters, "Rds ") : nullptr;
+        if (!id || *id < 1 || (enabled && !*enabled) || uint32_t(*id) != fourCC("GsnB") || !radius) continue;
+        auto blur = std::make_shared<GaussianBlurEffect>(GUID());
+        blur->radius = float(3 * pixelsOf(*radius, c.info));
+        if (!target.effects) target.effects = std::vector<GUID>{};
+        target.effects->push_back(blur->id());
+        blur->effectTargetId = target.id();
+        markAdded(c, blur);
+    }
+}
+
+std::shared_ptr<TextLayer> makeTextLayer(const PSDTextLayerProperties& properties) {
+    auto text = std::make_shared<TextLayer>(GUID());
+    text->text = properties.text;
+    if (properties.font) text->fontName = *properties.font;
+    if (properties.fontSize) text->fontSize = *properties.fontSize;
+    if (properties.color) text->color = *properties.color;
+    if (properties.strokeColor) text->strokeColor = *properties.strokeColor;
+    if (text->fontSize > 0) text->strokeWidth = properties.strokeWidth / text->fontSize;
+    text->alignment = properties.alignment;
+    if (properties.lineBreakWidth) {
+        text->lineBreakWidth = *properties.lineBreakWidth;
+        text->lineBreakMode = TextLayer::LineBreakMode::autoBreak;
+    }
+    if (properties.letterSpacing) text->letterSpacing = *properties.letterSpacing;
+    if (properties.lineSpacing) text->lineSpacing = *properties.lineSpacing;
+    return text;
+}
+
+std::shared_ptr<PathLayer> makePathLayer(const PSDVectorShapeProperties& properties) {
+    auto path = std::make_shared<PathLayer>(GUID());
+    if (properties.path) path->path = *properties.path;
+    if (properties.fill) path->fill = *properties.fill;
+    if (properties.strokeColor) path->strokeColor = *properties.strokeColor;
+    if (properties.strokeWidth) path->strokeWidth = *properties.strokeWidth;
+    if (properties.joinStyle) path->joinStyle = *properties.joinStyle;
+    if (properties.capStyle) path->capStyle = *properties.capStyle;
+    if (properties.strokeAlignment) path->strokeAlignment = *properties.strokeAlignment;
+    return path;
+}
+
+// The record's common fields a content layer kind carries.
+struct ContentFields {
+    float* opacity = nullptr;
+    BlendMode* blendMode = nullptr;
+    bool* alphaLock = nullptr;
+    Transform* transform = nullptr;
+    bool takesFillOpacity = false;
+};
+
+ContentFields contentFieldsOf(BaseLayer& layer) {
+    if (auto* p = layerAs<PixelLayer>(&layer)) return {&p->opacity, &p->blendMode, &p->alphaLock, &p->transform, true};
+    if (auto* g = layerAs<GroupLayer>(&layer)) return {&g->opacity, &g->blendMode, nullptr, &g->transform, true};
+    if (auto* t = layerAs<TextLayer>(&layer)) return {&t->opacity, &t->blendMode, nullptr, &t->transform, false};
+    if (auto* p = layerAs<PathLayer>(&layer)) return {&p->opacity, &p->blendMode, nullptr, &p->transform, false};
+    if (auto* s = layerAs<SymbolLayer>(&layer)) return {&s->opacity, &s->blendMode, nullptr, &s->transform, false};
+    return {};
+}
+
 // One drawing layer as a content layer of the drawing, inside the group on top of groups.
 void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& entry, AnimationDrawing& drawing,
                       std::vector<std::shared_ptr<GroupLayer>>& groups) {
@@ -607,19 +765,31 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
         if (!groups.empty()) groups.pop_back();
         return;
     }
-    // Shapes, placed and linked files are not made here; text stays raster until its
-    // properties are derived.
-    if (record.type.is<PSDLayerType::Vector>() || record.type.is<PSDLayerType::Placed>() ||
-        record.type.is<PSDLayerType::Linked>())
-        return;
 
     std::shared_ptr<BaseLayer> layer;
     std::shared_ptr<PixelLayer> pixels;
     std::shared_ptr<GroupLayer> group;
+    std::shared_ptr<SymbolLayer> placedSymbol;
+    const PSDPlacedLayerProperties* placed = nullptr;
     if (const auto* folder = std::get_if<PSDLayerType::Folder>(&record.type.value)) {
         group = std::make_shared<GroupLayer>(GUID());
         group->collapsed = !folder->open;
         layer = group;
+    } else if (const auto* text = std::get_if<PSDLayerType::Text>(&record.type.value)) {
+        layer = makeTextLayer(text->properties);
+    } else if (const auto* vector = std::get_if<PSDLayerType::Vector>(&record.type.value)) {
+        layer = makePathLayer(vector->properties);
+    } else if (const auto* placement = std::get_if<PSDLayerType::Placed>(&record.type.value)) {
+        const auto clip = c.linkedClips.find(placement->properties.id);
+        if (clip == c.linkedClips.end()) return;
+        placedSymbol = std::make_shared<SymbolLayer>(AnimationClipHandle{clip->second});
+        placed = &placement->properties;
+        layer = placedSymbol;
+    } else if (const auto* linked = std::get_if<PSDLayerType::Linked>(&record.type.value)) {
+        if (linked->layers.empty()) return;
+        const std::optional<GUID> clip = convertLinkedFile(c, linked->layers.front());
+        if (!clip) return;
+        layer = std::make_shared<SymbolLayer>(AnimationClipHandle{*clip});
     } else {
         pixels = std::make_shared<PixelLayer>(GUID());
         pixels->transform = Transform::identity;
@@ -652,34 +822,32 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
             placement = makePixelTexture(c, *pixels, record, entry.psdLayerIndex);
         }
     }
+    const bool symbolPlaced = placedSymbol && placeSymbol(c, *placedSymbol, *placed);
 
     layer->name = record.name;
     layer->visible = entry.visibilityOverride.value_or(record.visible);
-    float opacity = std::clamp(record.opacity, 0.0f, 1.0f);
-    if (entry.opacity) opacity = *entry.opacity;
-    opacity *= record.fillOpacity;
     if (c.options.importLayerLockedState) layer->locked = record.locked;
     layer->maskingData.clipping = record.clipping;
-
-    Transform* transform = nullptr;
-    if (pixels) {
-        pixels->opacity = opacity;
-        pixels->blendMode = blendModeOf(record.blendMode);
-        pixels->alphaLock = record.alphaLock;
-        transform = &pixels->transform;
-    } else {
-        group->opacity = opacity;
-        group->blendMode = blendModeOf(record.blendMode);
-        transform = &group->transform;
+    const ContentFields fields = contentFieldsOf(*layer);
+    if (fields.opacity) {
+        float opacity = std::clamp(record.opacity, 0.0f, 1.0f);
+        if (entry.opacity) opacity = *entry.opacity;
+        if (fields.takesFillOpacity) opacity *= record.fillOpacity;
+        *fields.opacity = opacity;
     }
-    *transform = composed(record.transform, *transform);
-    if (transform->autoUpdatePivot &&
-        std::find(c.pivotDrawings.begin(), c.pivotDrawings.end(), drawing.id()) == c.pivotDrawings.end())
-        c.pivotDrawings.push_back(drawing.id());
-    if (entry.offset) transform->position = transform->position + *entry.offset;
-    if (!parent) {
-        transform->position = transform->position * c.scale;
-        transform->scale = transform->scale * c.scale;
+    if (fields.blendMode) *fields.blendMode = blendModeOf(record.blendMode);
+    if (fields.alphaLock) *fields.alphaLock = record.alphaLock;
+
+    if (Transform* transform = fields.transform) {
+        if (!symbolPlaced) *transform = composed(record.transform, *transform);
+        if (transform->autoUpdatePivot &&
+            std::find(c.pivotDrawings.begin(), c.pivotDrawings.end(), drawing.id()) == c.pivotDrawings.end())
+            c.pivotDrawings.push_back(drawing.id());
+        if (entry.offset) transform->position = transform->position + *entry.offset;
+        if (!parent) {
+            transform->position = transform->position * c.scale;
+            transform->scale = transform->scale * c.scale;
+        }
     }
 
     const auto keyframes = [&](const KeyframeChannel& channel, const std::optional<KeyframeChannelData>& data) {
@@ -699,16 +867,27 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
 
     if (group) groups.push_back(group);
     attachEffects(c, *layer, record);
+    if (placed) attachSmartFilters(c, *layer, *placed);
     markAdded(c, layer);
 }
 
-// The content of a layer in its own space: a pixel layer's texture area, a group's children as
-// their rest transforms place them; none when empty.
+// The content of a layer in its own space: a pixel layer's texture area, a path's control
+// points, a symbol's canvas, a group's children as their rest transforms place them; none when
+// empty or not known without rendering.
 std::optional<Rect> contentBounds(const Conversion& c, const BaseLayer& layer, int depth = 0) {
     if (const auto* pixels = layerAs<PixelLayer>(&layer)) {
         const auto texture = pixels->getTexture(*c.project.resources());
         if (!texture || texture->contentArea.size.x <= 0 || texture->contentArea.size.y <= 0) return std::nullopt;
         return Rect(texture->contentArea);
+    }
+    if (const auto* path = layerAs<PathLayer>(&layer)) {
+        if (path->path.subpaths.empty()) return std::nullopt;
+        return path->path.calculateControlPointBounds();
+    }
+    if (const auto* symbol = layerAs<SymbolLayer>(&layer)) {
+        const auto clip = c.engine.animationClips()->get(symbol->clip, c.project.id());
+        if (!clip) return std::nullopt;
+        return Rect{0, 0, float(clip->resolution.width), float(clip->resolution.height)};
     }
     const auto* group = layerAs<GroupLayer>(&layer);
     if (!group || depth > 64) return std::nullopt;
@@ -718,9 +897,7 @@ std::optional<Rect> contentBounds(const Conversion& c, const BaseLayer& layer, i
         if (!child) continue;
         const auto inner = contentBounds(c, *child, depth + 1);
         if (!inner) continue;
-        const Transform* t = nullptr;
-        if (const auto* p = layerAs<PixelLayer>(child.get())) t = &p->transform;
-        else if (const auto* g = layerAs<GroupLayer>(child.get())) t = &g->transform;
+        const Transform* t = contentFieldsOf(*child).transform;
         const Rect placed = t ? inner->aabbAfterTransform(t->getAffineTransform()) : *inner;
         out = Rect::unionWith(out, placed);
     }
@@ -736,9 +913,7 @@ void recentrePivots(Conversion& c) {
         for (const GUID& layerId : drawing->layers) {
             const auto layer = c.clip.layers[layerId];
             if (!layer || TransformChannels::hasTransformKeyframes(layer->keyframes)) continue;
-            Transform* transform = nullptr;
-            if (auto* p = layerAs<PixelLayer>(layer.get())) transform = &p->transform;
-            else if (auto* g = layerAs<GroupLayer>(layer.get())) transform = &g->transform;
+            Transform* transform = contentFieldsOf(*layer).transform;
             if (!transform || !transform->autoUpdatePivot) continue;
             const auto bounds = contentBounds(c, *layer);
             if (!bounds) continue;
@@ -929,8 +1104,8 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
         return ImportError::miscellaneous;
     }
 
-    Conversion c{info, editor, history, *project, *clip, engine, progress, options};
-    c.scale = scale;
+    Conversion c{info, editor, history, *project, *clip, engine, progress, options, scale, Strategy::none, {}, {}, 0,
+                 context, project};
 
     if (history) {
         (void)history->beginEdits();
@@ -947,6 +1122,8 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
     } else {
         structure = staticStructure(info, editor, *clip, *project);
     }
+
+    convertDocumentLinkedFiles(c);
 
     int64_t count = 0;
     for (const auto& layer : structure.animationLayers)

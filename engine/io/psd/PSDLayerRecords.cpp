@@ -53,8 +53,19 @@ std::optional<PSDPlacedLayerProperties> placedLayerProperties(const Descriptor& 
     return out;
 }
 
+// Whether the record has a fill or stroke of a shape: a vector mask alone, on a pixel layer,
+// masks its pixels and must not replace them.
+bool hasShapeContent(const LayerRecord& record) {
+    using Kind = AdditionalLayerInfo::Kind;
+    for (const AdditionalLayerInfo& block : record.additionalLayerInfo)
+        if (block.kind == Kind::solidColor || block.kind == Kind::gradientFill ||
+            block.kind == Kind::vectorStrokeContentData || block.kind == Kind::vectorStroke)
+            return true;
+    return false;
+}
+
 // The layer type and flags the record's blocks give, in file order.
-void classify(LayerRecord& record, const PSDImportOptions&) {
+void classify(LayerRecord& record, const PSDInfo& info, const PSDImportOptions& options) {
     for (const AdditionalLayerInfo& block : record.additionalLayerInfo) {
         using Kind = AdditionalLayerInfo::Kind;
         switch (block.kind) {
@@ -81,7 +92,14 @@ void classify(LayerRecord& record, const PSDImportOptions&) {
                 }
                 break;
             case Kind::typeTool:
-                deriveTextLayerProperties(record, block.typeTool);
+                if (!options.importTextAsPixelLayer) deriveTextLayerProperties(record, block.typeTool);
+                break;
+            case Kind::vectorMask:
+                if (hasShapeContent(record))
+                    assignVectorShape(record, block.vectorMask.subpaths, info.width, info.height, info.pixelPerInch);
+                break;
+            case Kind::linkedLayer:
+                record.type.value = PSDLayerType::Linked{block.linkedLayers};
                 break;
             case Kind::hueSaturation:
                 record.isAdjustmentLayer = true;
@@ -156,7 +174,7 @@ ResultOrError<LayerRecord> readLayerRecord(StreamReader& reader, PSDInfo& info, 
         if (!block) return block.error();
         record.additionalLayerInfo.push_back(std::move(block.value()));
     }
-    classify(record, options);
+    classify(record, info, options);
     reader.seek(extraEnd);
     return record;
 }

@@ -5,6 +5,7 @@
 #include "engine/io/psd/PSDDocument.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,29 @@ void readLayerMaskData(StreamReader& reader, LayerRecord& record);
 [[nodiscard]] std::optional<TypeToolInfo> readTypeToolInfo(StreamReader& reader, int64_t length);
 [[nodiscard]] std::optional<HueSaturation> readHueSaturation(StreamReader& reader);
 [[nodiscard]] std::optional<Metadata> readTimelineMetadata(StreamReader& reader, int64_t blockEnd);
+
+// How deeply embedded documents, and layer info blocks inside layer records, may nest.
+inline constexpr int MAX_NESTED_DOCUMENTS = 8;
+inline constexpr int MAX_NESTED_LAYER_INFO = 8;
+
+// One record of a linked-file block at the reader's position, an embedded document read in place
+// from bytes (the document's first byte); the position ends at the record's end.
+[[nodiscard]] ResultOrError<LinkedLayer> readLinkedFiles(StreamReader& reader, const uint8_t* bytes,
+                                                         const PSDImportOptions& options, Progress& progress);
+// A "PlLd" block's data; nothing when short or of a version or placed type not known.
+[[nodiscard]] std::optional<PlacedLayer> readPlacedLayer(StreamReader& reader);
+// An "lrFX" block's data up to end; nothing, never a part, when any effect record does not read.
+[[nodiscard]] std::optional<EffectsLayer> readLayerEffects(StreamReader& reader, int64_t end);
+// A "vmsk" or "vsms" block's data of length bytes; nothing when any path record does not read.
+[[nodiscard]] std::optional<VectorMaskSetting> readVectorMask(StreamReader& reader, int64_t length);
+
+// Makes the record a vector record: the subpaths in document pixels, with the fill and stroke of
+// its blocks. Never fails.
+void assignVectorShape(LayerRecord& record, const std::vector<VectorMaskSetting::Subpath>& subpaths, int64_t width,
+                       int64_t height, float pixelPerInch);
+// A fill descriptor's colour (alpha = opacity) or gradient over the box; nothing without either.
+[[nodiscard]] std::optional<Fill> makeFill(const std::map<std::string, DescriptorItem>& items, float opacity,
+                                           Float2 origin, Float2 size);
 
 // One record's channel planes, read from the reader's position into the record's channel data.
 [[nodiscard]] std::optional<ImportError> readLayerChannelData(StreamReader& reader, LayerRecord& record,

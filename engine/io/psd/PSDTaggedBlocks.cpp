@@ -22,6 +22,16 @@ bool hasLongLength(uint32_t key) {
     return false;
 }
 
+// How many layer info blocks the running read is inside, on this thread.
+thread_local int nestedLayerInfoDepth = 0;
+
+struct NestedLayerInfoScope {
+    NestedLayerInfoScope() { ++nestedLayerInfoDepth; }
+    ~NestedLayerInfoScope() { --nestedLayerInfoDepth; }
+    NestedLayerInfoScope(const NestedLayerInfoScope&) = delete;
+    NestedLayerInfoScope& operator=(const NestedLayerInfoScope&) = delete;
+};
+
 // A descriptor version no later than 16, then the descriptor.
 std::optional<Descriptor> taggedDescriptor(StreamReader& reader) {
     if (!hasBytes(reader, 4) || reader.readUI32() > TAGGED_DESCRIPTOR_VERSION_LIMIT) return std::nullopt;
@@ -43,10 +53,13 @@ bool nextTaggedBlockOffset(StreamReader& reader, int64_t end) {
 
 bool readSignedBlock(StreamReader& reader, int64_t end) {
     const int64_t count = reader.getByteCount();
-    for (int64_t p = std::max<int64_t>(reader.nextByte, 0); p < end - 3 && p + 4 <= count; ++p) {
+    const int64_t start = std::max<int64_t>(reader.nextByte, 0);
+    int64_t p = start;
+    for (; p < end - 3 && p + 4 <= count; ++p) {
         reader.seek(p);
         if (reader.peekUI32() == fourCC("8BIM")) return true;
     }
+    if (p > start) reader.seek(p);
     return false;
 }
 
@@ -216,9 +229,40 @@ ResultOrError<AdditionalLayerInfo> readAdditionalLayerInfo(StreamReader& reader,
             read = (version == 4 || version == 5) && descriptorBlock(Kind::smartObjectLayer);
             break;
         }
+        case fourCC("lrFX"): {
+            std::optional<EffectsLayer> effects = readLayerEffects(reader, blockEnd);
+            read = effects.has_value();
+            if (read) block.kind = Kind::effectsLayer, block.effectsLayer = std::move(*effects);
+            break;
+        }
+        case fourCC("vmsk"):
+        case fourCC("vsms"): {
+            std::optional<VectorMaskSetting> mask = readVectorMask(reader, int64_t(length));
+            read = mask.has_value();
+            if (read) block.kind = Kind::vectorMask, block.vectorMask = std::move(*mask);
+            break;
+        }
+        case fourCC("PlLd"): {
+            std::optional<PlacedLayer> placed = readPlacedLayer(reader);
+            read = placed.has_value();
+            if (read) block.kind = Kind::placedLayer, block.placedLayer = std::move(*placed);
+            break;
+        }
+        case fourCC("lnk2"):
+        case fourCC("lnk3"):
+        case fourCC("lnkD"):
+            block.kind = Kind::linkedLayer;
+            while (reader.nextByte + 8 < blockEnd) {
+                ResultOrError<LinkedLayer> linked = readLinkedFiles(reader, bytes, options, progress);
+                if (!linked) return linked.error();
+                block.linkedLayers.push_back(std::move(linked.value()));
+            }
+            break;
         case fourCC("Layr"):
         case fourCC("Lr16"):
         case fourCC("Lr32"): {
+            if (nestedLayerInfoDepth >= MAX_NESTED_LAYER_INFO) return malformed;
+            const NestedLayerInfoScope deeper;
             reader.seek(lengthField);
             if (std::optional<ImportError> error = readLayerInfo(reader, info, bytes, isPSB, options, progress))
                 return *error;
