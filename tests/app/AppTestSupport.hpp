@@ -18,6 +18,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/Application.hpp"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,7 +107,18 @@ protected:
             testkit::advanceAndDrainSeconds(clock, seconds / 20);
             window->update();
         }
-        testkit::drainAll();
+        // Work still coming (a job off the main thread and its turning progress, on a loaded
+        // machine): the clock moves on a frame at a time until the main queue empties, so that
+        // the animations begun meanwhile end.
+        const auto end = std::chrono::steady_clock::now() + testkit::DRAIN_LIMIT;
+        while (dispatch::drainMainQueue() > 0) {
+            testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+            window->update();
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "the main queue never emptied while the clock ran on";
+                return;
+            }
+        }
     }
 
     [[nodiscard]] std::shared_ptr<ProjectsViewController> startScreen() const {

@@ -415,6 +415,23 @@ TEST_F(BrushToolTest, AHeldStrokeBecomesAShapeCommittedAsAStepOfItsOwn) {
     EXPECT_EQ(lastStepName(), "action.brush_stroke");
 }
 
+TEST_F(BrushToolTest, AMovingStrokeHandledLateIsNoHold) {
+    // The samples of a quick line reach a busy program two seconds after they were taken: the
+    // hold is read from their own times, so it stays a freehand stroke.
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    const double t0 = ui::mediaTime();
+    pencil().beginStroke();
+    wait(2);
+    PencilInputSet set;
+    for (int i = 0; i < 8; ++i) set.inputs.push_back(sample({20.0f + float(i) * 10, 30}, t0 + i * 0.01));
+    brush.didReceive(set);
+    EXPECT_FALSE(brush.autoShape());
+    pencil().endStroke(false);
+    EXPECT_FALSE(brush.autoShape());
+    EXPECT_EQ(steps(), 1u);
+}
+
 TEST_F(BrushToolTest, AShapeHeldOpenWhenTheWindowClosesIsCommittedBeforeTheSave) {
     const auto layer = paper();
     BrushTool& brush = use(ToolType::brush, layer->id());

@@ -235,7 +235,7 @@ void BrushTool::didReceive(const PencilInputSet& received) {
     if ((dirty.size.x != 0 || dirty.size.y != 0) && mCurrentSubTool) mCurrentSubTool->didAddInputs(dirty);
 
     if (!mAutoShape) {
-        checkForAutoShape();
+        if (!mLastStrokeInputs.inputs.empty()) checkForAutoShape(mLastStrokeInputs.inputs.back().timestamp);
         if (mAutoShapeTimer) mAutoShapeTimer->invalidate();
         if (!mAutoShape) {
             const auto preferences = editor().engine()->preferences();
@@ -323,11 +323,11 @@ AffineTransform BrushTool::inputToScreen() const {
     return mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface().inverted() : AffineTransform::identity;
 }
 
-void BrushTool::checkForAutoShape() {
+void BrushTool::checkForAutoShape(double now) {
     if (mAutoShape || !isAutoShapeAvailable()) return;
     const auto preferences = editor().engine()->preferences();
     const double hold = preferences ? preferences->gestures().autoShapeHoldDuration : 0.6;
-    if (!isHeldStill(mLastStrokeInputs.inputs, ui::mediaTime(), hold)) return;
+    if (!isHeldStill(mLastStrokeInputs.inputs, now, hold)) return;
     const std::optional<AutoShape> shape = AutoShape::recognize(mLastStrokeInputs.inputs, inputToScreen());
     if (!shape) return;
     finishStroke(false, true);
@@ -342,7 +342,7 @@ void BrushTool::checkForAutoShape() {
 
 void BrushTool::autoShapeTimerDidFire() {
     if (!mDuringStroke || mAutoShape) return;
-    checkForAutoShape();
+    checkForAutoShape(ui::mediaTime());
     if (mAutoShape && canvas() && mCurrentSubTool && mBrush && mBrush->isWetOrVectorStroke())
         mCurrentSubTool->restoreSurface(canvas()->renderQueue());
     renderAutoShape();

@@ -239,7 +239,9 @@ private:
     [[nodiscard]] std::optional<DisallowedLayerEditInfo> disallowedEdit() const;
     void finishStroke(bool cancelled, bool forAutoShape);
     void resetAutoShapeState();
-    void checkForAutoShape();
+    // A hold up to `now`: the newest sample's time when samples arrive (a batch handled late by a
+    // busy program is no hold), the clock's when the hold timer fires.
+    void checkForAutoShape(double now);
     void autoShapeTimerDidFire();
     // Ends the recogniser's own stroke as cancelled and puts it into the cancelled state.
     void cancelRecognizerStroke();
