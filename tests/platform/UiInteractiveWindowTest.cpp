@@ -19,6 +19,7 @@
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ namespace {
 
 using test::SystemLibraryAllocations;
 using test::VirtualDisplay;
+using test::WindowSession;
 
 TouchSample pointerSample(double x, double t) {
     TouchSample s;
@@ -191,22 +193,16 @@ TEST(InteractiveWindow, AnXdotoolDragUnderXvfbIsOnePencilStrokeOnTheDraggedPath)
     ASSERT_NE(id, 0u);
 
     const std::vector<graphics::Point> path{{40, 100}, {90, 100}, {150, 130}, {220, 60}, {260, 60}};
-    std::string command = "xdotool";
+    std::string command;
     for (size_t i = 0; i < path.size(); ++i) {
         command += " mousemove --sync --window " + std::to_string(id) + " " + std::to_string(int(path[i].x)) + " " +
                    std::to_string(int(path[i].y));
         if (i == 0) command += " mousedown 1";
     }
     command += " mouseup 1";
-    int status = -1;
-    std::string output;
-    std::thread drag([&] { status = pemlark::test::runShell(command, &output); });
-    // The drag's events arrive while xdotool runs; the loop turns until the lift came (at most
-    // a few seconds on a loaded machine).
-    for (int i = 0; i < 500 && recorder->phases.find('e') == std::string::npos; ++i) window.turn(0.01);
-    drag.join();
-    for (int i = 0; i < 100 && recorder->phases.find('e') == std::string::npos; ++i) window.turn(0.01);
-    ASSERT_EQ(status, 0) << output;
+    // The drag's events arrive while xdotool runs; the loop turns until the lift came.
+    const WindowSession session(display.name(), id, [&] { window.turn(0.01); }, {});
+    EXPECT_TRUE(session.drive(command, [&] { return recorder->phases.find('e') != std::string::npos; })) << command;
 
     EXPECT_EQ(recorder->phases, "bme") << "one stroke";
     ASSERT_GE(recorder->points.size(), path.size());
@@ -242,8 +238,10 @@ TEST(InteractiveWindow, ADragReadInOneTurnKeepsTheTimesOfItsMoves) {
     std::string command = "xdotool mousemove --sync --window " + id + " 40 100 mousedown 1";
     for (int i = 1; i <= 6; ++i) command += " sleep 0.05 mousemove --window " + id + " " + std::to_string(40 + 30 * i) + " 100";
     std::string output;
+    // Sent whole before the window reads any of it.
     ASSERT_EQ(pemlark::test::runShell(command + " mouseup 1", &output), 0) << output;
-    for (int i = 0; i < 100 && recorder->phases.find('e') == std::string::npos; ++i) window.turn(0.01);
+    const WindowSession session(display.name(), window.nativeWindowId(), [&] { window.turn(0.01); }, {});
+    session.waitUntil([&] { return recorder->phases.find('e') != std::string::npos; });
     ASSERT_EQ(recorder->phases, "bme");
     ASSERT_GE(recorder->samples.size(), 7u);
     const std::vector<TouchSample>& s = recorder->samples;
@@ -504,11 +502,9 @@ TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
     button->addAction(CONTROL_EVENT_TOUCH_DOWN, [&](Control&) { ++downs; });
     for (int i = 0; i < 5; ++i) window.turn(0.02);
     // The button's centre in the window's pixels: points × 2.
-    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window.nativeWindowId()) +
-                                " 280 190 click 1";
-    std::string output;
-    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " " + command, &output), 0) << output;
-    for (int i = 0; i < 200 && presses == 0; ++i) window.turn(0.01);
+    const WindowSession session(display.name(), window.nativeWindowId(), [&] { window.turn(0.01); }, {});
+    const std::string command = "mousemove --sync --window \"$w\" 280 190 click 1";
+    EXPECT_TRUE(session.drive(command, [&] { return presses > 0; })) << command;
     for (int i = 0; i < 10; ++i) window.turn(0.01);
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(downs, 1);
@@ -540,16 +536,12 @@ TEST(InteractiveWindow, XdotoolCtrlClickCarriesTheModifierAndARightClickIsASecon
     });
     for (int i = 0; i < 5; ++i) window.turn(0.02);
     const std::string id = std::to_string(window.nativeWindowId());
-    const auto xdotool = [&](const std::string& args) {
-        std::string output;
-        ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + args, &output), 0) << output;
-    };
+    const WindowSession session(display.name(), window.nativeWindowId(), [&] { window.turn(0.01); }, {});
     // Inside the view, in the window's pixels (points × 2), away from the screen's centre where the
     // pointer starts (a move there would never end).
-    xdotool("windowfocus " + id + " mousemove --sync --window " + id + " 320 220 keydown ctrl click 1 keyup ctrl");
-    for (int i = 0; i < 200 && primaryTaps.empty(); ++i) window.turn(0.01);
-    xdotool("mousemove --sync --window " + id + " 340 220 click 3");
-    for (int i = 0; i < 200 && secondaryTaps.empty(); ++i) window.turn(0.01);
+    EXPECT_TRUE(session.drive("windowfocus " + id + " mousemove --sync --window " + id + " 320 220 keydown ctrl click 1 keyup ctrl",
+                              [&] { return !primaryTaps.empty(); }));
+    EXPECT_TRUE(session.drive("mousemove --sync --window " + id + " 340 220 click 3", [&] { return !secondaryTaps.empty(); }));
     for (int i = 0; i < 10; ++i) window.turn(0.01);
     EXPECT_EQ(primaryTaps, (std::vector<uint32_t>{KEY_MODIFIER_COMMAND}));
     EXPECT_EQ(secondaryTaps, (std::vector<uint32_t>{KEY_MODIFIER_NONE}));
@@ -571,11 +563,10 @@ TEST(InteractiveWindow, AnXdotoolWheelScrollsTheViewUnderThePointer) {
     window.window()->addSubview(right);
     for (int i = 0; i < 5; ++i) window.turn(0.02);
     // Three notches down over the right-hand view (pixels: points × 2), one back up.
-    const std::string command = "xdotool mousemove --sync --window " + std::to_string(window.nativeWindowId()) +
-                                " 450 200 click --repeat 3 --delay 20 5 click 4";
-    std::string output;
-    ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " " + command, &output), 0) << output;
-    for (int i = 0; i < 200 && right->contentOffset().y != 2 * WHEEL_STEP; ++i) window.turn(0.01);
+    const WindowSession session(display.name(), window.nativeWindowId(), [&] { window.turn(0.01); }, {});
+    const std::string command = "mousemove --sync --window \"$w\" 450 200 click --repeat 3 --delay 20 5 click 4";
+    EXPECT_TRUE(session.xdotool(command)) << command;
+    session.waitUntil([&] { return right->contentOffset().y == 2 * WHEEL_STEP; });
     EXPECT_EQ(right->contentOffset(), (graphics::Point{0, 2 * WHEEL_STEP}));
     EXPECT_EQ(left->contentOffset(), (graphics::Point{0, 0}));
 }
@@ -639,15 +630,9 @@ TEST(InteractiveWindow, XdotoolTypesIntoASheetsFieldAndPastesFromTheDesktopsClip
     window.window()->setRootViewController(screen);
     for (int i = 0; i < 5; ++i) window.turn(0.02);
     const std::string id = std::to_string(window.nativeWindowId());
-    const auto xdotool = [&](const std::string& args) {
-        std::string out;
-        const int status = pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + args, &out);
-        EXPECT_EQ(status, 0) << out;
-    };
-    const auto turnUntil = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 300 && !done(); ++i) window.turn(0.01);
-        return done();
-    };
+    const WindowSession session(display.name(), window.nativeWindowId(), [&] { window.turn(0.01); }, {});
+    const auto xdotool = [&](const std::string& args) { EXPECT_TRUE(session.xdotool(args)) << args; };
+    const auto turnUntil = [&](const std::function<bool()>& done) { return session.waitUntil(done); };
     xdotool("windowfocus --sync " + id + " key --window " + id + " ctrl+n");
     ASSERT_TRUE(turnUntil([&] { return screen->presentedViewController() != nullptr; })) << "Ctrl+N opened the sheet";
     for (int i = 0; i < 10; ++i) window.turn(0.01);

@@ -14,16 +14,15 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pemlark {
@@ -59,27 +58,18 @@ TEST(ControlsSession, XdotoolOpensABarPicksAModeDragsASegmentAndCancelsAnAlert) 
     for (int i = 0; i < 5; ++i) window.turn(0.02);
 
     const std::string id = std::to_string(window.nativeWindowId());
+    // A turn of the app's loop: the window's events, then the main queue's work.
     const auto turn = [&] {
         window.turn(0.01);
         dispatch::drainMainQueue();
     };
+    const ui::test::WindowSession session(display.name(), window.nativeWindowId(), turn, {});
+    // Until the window shows the result (a loaded machine may hand it its events late) or a while
+    // after the last event was sent, then slides and fades end; what the test reads next decides.
     const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
-        int status = -1;
-        std::string output;
-        std::atomic<bool> finished{false};
-        std::thread run([&] {
-            status = pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output);
-            finished = true;
-        });
-        // Until the page shows the result, or well after xdotool has sent the last event (a
-        // loaded machine may hand the window its events late).
-        for (int i = 0, afterSent = 0; i < 6000 && !done() && afterSent < 200; ++i) {
-            turn();
-            if (finished) ++afterSent;
-        }
-        run.join();
-        for (int i = 0; i < 30; ++i) turn();  // slides and fades end
-        EXPECT_EQ(status, 0) << command << ": " << output;
+        EXPECT_TRUE(session.xdotool(command)) << command;
+        session.waitUntil(done, std::chrono::seconds(5));
+        for (int i = 0; i < 30; ++i) turn();
     };
     const auto click = [&](const std::string& at, const std::function<bool()>& done) {
         drive("mousemove --sync --window " + id + " " + at + " click 1", done);

@@ -7,6 +7,7 @@
 #include "platform/ui/InteractiveWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pemlark {
@@ -40,20 +40,19 @@ TEST(ScreensSession, XdotoolClicksATabPicksAnItemAndGoesBackByTheBreadcrumb) {
     scene.log->events.clear();
     for (int i = 0; i < 5; ++i) window.turn(0.02);
 
-    const std::string target = "DISPLAY=" + display.name() + " xdotool ";
     const std::string id = std::to_string(window.nativeWindowId());
+    // A turn of the app's loop: the window's events, then the main queue's work.
+    const auto turn = [&] {
+        window.turn(0.01);
+        dispatch::drainMainQueue();
+    };
+    const ui::test::WindowSession session(display.name(), window.nativeWindowId(), turn, {});
+    // Until the window shows the result (a loaded machine may hand it its events late) or a while
+    // after the last event was sent, then slides and fades end; what the test reads next decides.
     const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
-        int status = -1;
-        std::string output;
-        std::thread run([&] { status = pemlark::test::runShell(target + command, &output); });
-        const auto turn = [&] {
-            window.turn(0.01);
-            dispatch::drainMainQueue();
-        };
-        for (int i = 0; i < 300 && !done(); ++i) turn();
-        run.join();
+        EXPECT_TRUE(session.xdotool(command)) << command;
+        session.waitUntil(done, std::chrono::seconds(5));
         for (int i = 0; i < 30; ++i) turn();
-        EXPECT_EQ(status, 0) << command << ": " << output;
     };
     // The centre of a view found by its identifier, in window points.
     const auto centre = [&](const std::string& identifier) {

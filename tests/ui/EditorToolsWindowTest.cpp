@@ -4,7 +4,7 @@
 // each one undo step, and Ctrl+Z takes the last one back; then an ellipse chosen from the path
 // tool's mode list and dragged out; two selected layers dragged together with the transform tool.
 // Pictures of each step in light and dark.
-#include "tests/ui/EditorScreenTestSupport.hpp"
+#include "tests/ui/EditorWindowTestSupport.hpp"
 
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
@@ -38,49 +38,9 @@
 namespace pemlark::editorscreentest {
 namespace {
 
-class EditorToolsWindowTest : public EditorScreenFixture {
+class EditorToolsWindowTest : public EditorWindowFixture {
 protected:
-    void TearDown() override {
-        close();
-        interactive.reset();
-        EditorScreenFixture::TearDown();
-    }
-    // The project's editor screen filling a window on the virtual display.
-    bool openOnDisplay() {
-        auto opened = ui::test::openWindowOn(display, {"tools", SIZE, false});
-        EXPECT_TRUE(opened.ok()) << opened.error().message;
-        if (!opened.ok()) return false;
-        interactive = std::move(*opened);
-        window = interactive->window();
-        library().openProject(project, services());
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, SIZE});
-        screen->delegate = dismissals;
-        window->setRootViewController(screen);
-        xdotool("windowmove " + std::to_string(interactive->nativeWindowId()) + " 0 0");
-        turn(20);
-        return true;
-    }
-    // Turns of the event loop, each with a display refresh on the manual clock.
-    void turn(int n) {
-        for (int i = 0; i < n; ++i) {
-            interactive->turn(0.005);
-            testkit::advanceAndDrain(clock, std::chrono::milliseconds(17));
-            engine->renderer()->waitForLastCommandBuffer();
-            dispatch::drainMainQueue();
-        }
-    }
-    void xdotool(const std::string& command) {
-        std::string output;
-        ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output), 0) << output;
-        turn(3);
-    }
-    [[nodiscard]] std::string windowArgument() const {
-        return "--window " + std::to_string(interactive->nativeWindowId()) + " ";
-    }
-    static std::string coordinates(graphics::Point p) {
-        return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
-    }
+    EditorToolsWindowTest() : EditorWindowFixture("tools", SIZE, "editor-tools-") {}
     void click(graphics::Point p) {
         xdotool("mousemove --sync " + windowArgument() + coordinates(p) + " mousedown 1");
         xdotool("mouseup 1");
@@ -129,18 +89,6 @@ protected:
         return {SIZE.width * fx, SIZE.height * fy};
     }
     void ctrlZ() { xdotool("key " + windowArgument() + "ctrl+z"); }
-    // The window's picture in light and dark, which differ.
-    void picture(const std::string& name) {
-        std::vector<std::byte> shots[2];
-        for (const Theme theme : THEME_ALL_CASES) {
-            setTheme(theme);
-            const std::string file = "editor-tools-" + name + (theme == Theme::dark ? "-dark" : "-light");
-            test::writeWindowPicture(*window, test::pictureFolder(pictures.path()), file);
-            auto png = window->snapshotPNG();
-            if (png.ok()) shots[theme == Theme::dark] = *png;
-        }
-        EXPECT_NE(shots[0], shots[1]) << name << ": light and dark differ";
-    }
     // Pixels of the window's picture darker than mid-grey in the rectangle between the corners.
     [[nodiscard]] int darkPixels(graphics::Point from, graphics::Point to) const {
         window->update();
@@ -161,9 +109,6 @@ protected:
     }
 
     static constexpr graphics::Size SIZE{900, 640};
-    ui::test::VirtualDisplay display{"1280x800x24"};  // the whole window on the screen
-    std::unique_ptr<ui::InteractiveWindow> interactive;
-    pemlark::testing::TempDirectory pictures;
 };
 
 TEST_F(EditorToolsWindowTest, XdotoolFillsSelectsAndDrawsAPathOneStepEachAndCtrlZUndoes) {

@@ -3,7 +3,7 @@
 // transform tool chosen from the tool toolbar, then the exported frame against the canvas's page,
 // before and after a relaunch. Pictures of each step in light and dark.
 #include "tests/testkit/Prerequisite.hpp"
-#include "tests/ui/EditorScreenTestSupport.hpp"
+#include "tests/ui/EditorWindowTestSupport.hpp"
 #include "tests/ui/EffectsTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -25,53 +25,9 @@
 namespace pemlark::editorscreentest {
 namespace {
 
-class EffectsWindowTest : public EditorScreenFixture {
+class EffectsWindowTest : public EditorWindowFixture {
 protected:
-    void TearDown() override {
-        close();
-        interactive.reset();
-        EditorScreenFixture::TearDown();
-    }
-    // The project's editor screen filling a window on the virtual display.
-    bool openOnDisplay() {
-        auto opened = ui::test::openWindowOn(display, {"effects", SIZE, false});
-        EXPECT_TRUE(opened.ok()) << opened.error().message;
-        if (!opened.ok()) return false;
-        interactive = std::move(*opened);
-        window = interactive->window();
-        library().openProject(project, services());
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, SIZE});
-        screen->delegate = dismissals;
-        window->setRootViewController(screen);
-        xdotool("windowmove " + std::to_string(interactive->nativeWindowId()) + " 0 0");
-        turn(20);
-        return true;
-    }
-    void closeOnDisplay() {
-        close();
-        interactive.reset();
-    }
-    void turn(int n) {
-        for (int i = 0; i < n; ++i) {
-            interactive->turn(0.005);
-            testkit::advanceAndDrain(clock, std::chrono::milliseconds(17));
-            engine->renderer()->waitForLastCommandBuffer();
-            dispatch::drainMainQueue();
-        }
-    }
-    void xdotool(const std::string& command) {
-        std::string output;
-        ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output), 0) << output;
-        turn(3);
-    }
-    [[nodiscard]] std::string windowArgument() const {
-        return "--window " + std::to_string(interactive->nativeWindowId()) + " ";
-    }
-    [[nodiscard]] static graphics::Point centreOf(const ui::View& view) {
-        const graphics::Rect b = view.bounds();
-        return view.convertToView(graphics::Point{b.size.width / 2, b.size.height / 2}, nullptr);
-    }
+    EffectsWindowTest() : EditorWindowFixture("effects", SIZE, "effects-") {}
     void moveTo(graphics::Point p) {
         xdotool("mousemove --sync " + windowArgument() + std::to_string(std::lround(p.x)) + " " +
                 std::to_string(std::lround(p.y)));
@@ -99,17 +55,6 @@ protected:
         const auto* t = dynamic_cast<ToolbarTooltip*>(find(ToolbarTooltip::ACCESSIBILITY_ID));
         return t && t->window() ? t->text() : std::string();
     }
-    void picture(const std::string& name) {
-        std::vector<std::byte> shots[2];
-        for (const Theme theme : THEME_ALL_CASES) {
-            setTheme(theme);
-            test::writeWindowPicture(*window, test::pictureFolder(pictures.path()),
-                                     "effects-" + name + (theme == Theme::dark ? "-dark" : "-light"));
-            auto png = window->snapshotPNG();
-            if (png.ok()) shots[theme == Theme::dark] = *png;
-        }
-        EXPECT_NE(shots[0], shots[1]) << name << ": light and dark differ";
-    }
     // The transform tool chosen through the window, the canvas's page against the exporter's.
     std::vector<std::byte> chooseTransformAndCompare(const std::string& when) {
         choose("pointer");  // the transform tool
@@ -125,9 +70,6 @@ protected:
     }
 
     static constexpr graphics::Size SIZE{1200, 780};
-    ui::test::VirtualDisplay display{"1280x800x24"};
-    std::unique_ptr<ui::InteractiveWindow> interactive;
-    pemlark::testing::TempDirectory pictures;
 };
 
 TEST_F(EffectsWindowTest, XdotoolSeesWhyTheBrushHidesEffectsAndTheExportEqualsTheCanvasAcrossARelaunch) {

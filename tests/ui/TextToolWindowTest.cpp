@@ -2,7 +2,7 @@
 // as a user would: the tool chosen from the toolbar, a click on the canvas that makes a text
 // layer, and "Hé 1" typed through the windowing system's text input into it. Pictures in light
 // and dark.
-#include "tests/ui/EditorScreenTestSupport.hpp"
+#include "tests/ui/EditorWindowTestSupport.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -24,70 +24,17 @@
 namespace pemlark::editorscreentest {
 namespace {
 
-class TextToolWindowTest : public EditorScreenFixture {
+class TextToolWindowTest : public EditorWindowFixture {
 protected:
-    void TearDown() override {
-        close();
-        interactive.reset();
-        EditorScreenFixture::TearDown();
-    }
-    bool openOnDisplay() {
-        ::setenv("DISPLAY", display.name().c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        ::setenv("GDK_SCALE", "1", 1);
-        auto opened = ui::InteractiveWindow::open({"text", SIZE, false});
-        ::unsetenv("GDK_SCALE");
-        EXPECT_TRUE(opened.ok()) << opened.error().message;
-        if (!opened.ok()) return false;
-        interactive = std::move(*opened);
-        window = interactive->window();
-        library().openProject(project, services());
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, SIZE});
-        screen->delegate = dismissals;
-        window->setRootViewController(screen);
-        xdotool("windowmove " + std::to_string(interactive->nativeWindowId()) + " 0 0");
-        turn(20);
-        return true;
-    }
-    void turn(int n) {
-        for (int i = 0; i < n; ++i) {
-            interactive->turn(0.005);
-            testkit::advanceAndDrain(clock, std::chrono::milliseconds(17));
-            engine->renderer()->waitForLastCommandBuffer();
-            dispatch::drainMainQueue();
-        }
-    }
-    void xdotool(const std::string& command) {
-        std::string output;
-        ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output), 0) << output;
-        turn(3);
-    }
-    [[nodiscard]] std::string windowArgument() const {
-        return "--window " + std::to_string(interactive->nativeWindowId()) + " ";
-    }
+    TextToolWindowTest() : EditorWindowFixture("text", SIZE, "text-tool-") {}
     void click(graphics::Point p) {
         xdotool("mousemove --sync " + windowArgument() + std::to_string(std::lround(p.x)) + " " +
                 std::to_string(std::lround(p.y)) + " mousedown 1");
         xdotool("mouseup 1");
     }
-    void picture(const std::string& name) {
-        std::vector<std::byte> shots[2];
-        for (const Theme theme : THEME_ALL_CASES) {
-            setTheme(theme);
-            const std::string file = "text-tool-" + name + (theme == Theme::dark ? "-dark" : "-light");
-            test::writeWindowPicture(*window, test::pictureFolder(pictures.path()), file);
-            auto png = window->snapshotPNG();
-            if (png.ok()) shots[theme == Theme::dark] = *png;
-        }
-        EXPECT_NE(shots[0], shots[1]) << name << ": light and dark differ";
-    }
     [[nodiscard]] HistoryManager& history() const { return *screen->editContext()->history; }
 
     static constexpr graphics::Size SIZE{900, 640};
-    ui::test::VirtualDisplay display{"1280x800x24"};
-    std::unique_ptr<ui::InteractiveWindow> interactive;
-    pemlark::testing::TempDirectory pictures;
 };
 
 TEST_F(TextToolWindowTest, XdotoolTypesIntoANewTextLayer) {
@@ -104,6 +51,7 @@ TEST_F(TextToolWindowTest, XdotoolTypesIntoANewTextLayer) {
 
     const size_t before = history().undoStack().size();
     click({SIZE.width * 0.43, SIZE.height * 0.32});  // inside the project's frame
+    turnUntil([&] { return history().undoStack().size() > before; });
     turn(10);
     ASSERT_TRUE(ed().selectedLayer());
     const auto layer = std::dynamic_pointer_cast<TextLayer>(ed().layerResolver()->getLayer(*ed().selectedLayer()));
@@ -118,7 +66,7 @@ TEST_F(TextToolWindowTest, XdotoolTypesIntoANewTextLayer) {
     ASSERT_EQ(test::runShell("setxkbmap -display " + display.name() + " fr"), 0);
     turn(5);
     xdotool("type --delay 40 " + windowArgument() + "'Hé 1'");
-    turn(20);
+    turnUntil([&] { return layer->text == "Hé 1"; });
     EXPECT_EQ(layer->text, "Hé 1");
     picture("typed");
     window->setRootViewController(nullptr);

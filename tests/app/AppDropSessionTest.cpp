@@ -1,0 +1,191 @@
+// Files dragged into the flickmoth executable from another program's window (real XDND): onto
+// the start screen and onto the editor's canvas.
+#include "tests/app/AppSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+
+// The drag source of another program: a GTK 3 window whose button drags the files named on its
+// command line as a URI list (real XDND).
+constexpr const char* GTK_DRAG_SOURCE = R"PY(import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk, GLib
+uris = ["file://" + p for p in sys.argv[1:]]
+w = Gtk.Window(title="dragsource")
+w.set_default_size(200, 200)
+w.move(1100, 300)
+b = Gtk.Button(label="drag")
+w.add(b)
+b.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+b.drag_source_add_uri_targets()
+def get(widget, ctx, data, info, time):
+    data.set_uris(uris)
+b.connect("drag-data-get", get)
+def end(*a):
+    print("drag-end", flush=True)
+b.connect("drag-end", end)
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+print("ready", flush=True)
+Gtk.main()
+)PY";
+
+bool gtkDragSourceAvailable() {
+    return test::runShell("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\"); from gi.repository import Gtk' "
+                          "2>/dev/null") == 0;
+}
+
+// The drag source started on the display for the files, once its window is ready; its process
+// id, empty when it did not come up.
+std::string startDragSource(const std::string& display, const std::filesystem::path& folder,
+                            const std::vector<std::filesystem::path>& files) {
+    const std::filesystem::path script = folder / "source.py", log = folder / "source.log", pid = folder / "source.pid";
+    std::ofstream(script) << GTK_DRAG_SOURCE;
+    std::string arguments;
+    for (const auto& file : files) arguments += " " + test::shellQuoted(file.string());
+    if (test::runShell("DISPLAY=" + display + " /usr/bin/python3 " + test::shellQuoted(script.string()) + arguments +
+                       " > " + test::shellQuoted(log.string()) + " 2>&1 & echo $! > " + test::shellQuoted(pid.string())) != 0)
+        return {};
+    const auto ready = [&] {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("ready") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!ready()) return {};
+    // Its window shows.
+    if (test::runShell("DISPLAY=" + display + " timeout 60 xdotool search --sync --onlyvisible --name dragsource >/dev/null") != 0)
+        return {};
+    std::string sourcePid;
+    std::ifstream(pid) >> sourcePid;
+    return sourcePid;
+}
+
+// The source's button pressed, moved in steps to (x, y) of the screen and released there. Slow
+// enough steps for a loaded machine: the source must have moved and taken the press before the
+// first motion, and the target must have answered before the release.
+bool dragFromSource(const std::string& display, int x, int y) {
+    std::string moves;
+    for (int i = 1; i <= 20; ++i)
+        moves += " mousemove " + std::to_string(1200 + (x - 1200) * i / 20) + " " + std::to_string(400 + (y - 400) * i / 20) +
+                 " sleep 0.08";
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --sync --onlyvisible --name dragsource | head -n1) && "
+                          "xdotool windowmove --sync \"$w\" 1100 300 && sleep 1 && xdotool mousemove --window \"$w\" 100 100 "
+                          "sleep 0.3 mousedown 1 sleep 0.5" + moves + " sleep 1.5 mouseup 1'") == 0;
+}
+
+// A PNG and a project archive dragged in from another program's window onto the start screen: the
+// archive joins the library as a new project, the image (no type the start screen takes) is
+// refused with an alert, and nothing else changes.
+TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
+    if (!gtkDragSourceAvailable()) PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+    const std::shared_ptr<Project> made = library().createProject(
+        ProjectConfig{"Dropped", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path archive = outside / "Dropped.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    library().deleteProject(made->id());
+    engine.reset();
+    const std::filesystem::path png = outside / "dot.png";
+    ASSERT_EQ(test::runShell("convert -size 8x8 xc:red " + test::shellQuoted(png.string())), 0);
+
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(session.waitForView("library/item/" + ProjectManager::demoProjectId.text()));
+    const std::string sourcePid = startDragSource(display.name(), outside, {png, archive});
+    ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
+    // From the source's button to the middle of the start screen.
+    EXPECT_TRUE(dragFromSource(display.name(), 300, 300));
+    const bool listed = [&] {
+        const auto until = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < until) {
+            size_t items = 0;
+            for (const auto& [id, frame] : session.views())
+                if (id.rfind("library/item/", 0) == 0) ++items;
+            if (items == 2) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }();
+    // The picture needs an open editor: the start screen leaves it out without an alert.
+    EXPECT_TRUE(listed) << "the archive joined the library";
+    screenshot("library-xdnd-1-dropped");
+    (void)test::runShell("kill " + sourcePid);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    engine = Engine::make();
+    library().loadProjects();
+    std::vector<std::string> names;
+    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Dropped"}));
+}
+
+// A GIF and an SVG dragged in from another program onto the demo's canvas: the GIF becomes a
+// symbol layer of its own clip, the SVG a group named after the file, and after a SIGTERM every
+// database of the project reads clean and holds them.
+TEST_F(AppProcessOnDisplay, AGifAndAnSvgDraggedOntoTheCanvasAreImportedAndSaved) {
+    if (!gtkDragSourceAvailable()) PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path gif = outside / "wave.gif", svg = outside / "badge.svg";
+    ASSERT_EQ(test::runShell("convert -delay 10 -size 120x90 xc:'#e04030' xc:'#30a0e0' xc:'#40c060' " +
+                             test::shellQuoted(gif.string())),
+              0);
+    std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>"
+                          "<rect x='20' y='20' width='160' height='160' rx='24' fill='#f0b020' stroke='#402000' "
+                          "stroke-width='8'/><circle cx='100' cy='100' r='40' fill='#ffffff'/></svg>";
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        const auto canvas = session.waitForView("editor/canvas");
+        ASSERT_TRUE(canvas);
+        const std::string sourcePid = startDragSource(display.name(), outside, {gif, svg});
+        ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
+        EXPECT_TRUE(dragFromSource(display.name(), int((*canvas)[0] + (*canvas)[2] / 3), int((*canvas)[1] + (*canvas)[3] / 2)));
+        EXPECT_TRUE(session.waitForView("editor/banner")) << "the import's success";
+        screenshot("editor-xdnd-1-gif-svg");
+        (void)test::runShell("kill " + sourcePid);
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(demo);
+    expectDatabasesReadClean(folder);
+    engine = Engine::make();
+    library().loadProjects();
+    const std::shared_ptr<Project> project = library().getProject(demo);
+    ASSERT_TRUE(project);
+    library().openProject(project, services());
+    const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+    ASSERT_TRUE(clip);
+    std::optional<AnimationClipHandle> shown;
+    bool group = false;
+    for (const auto& [id, layer] : clip->layers) {
+        if (const auto symbol = layerAs<SymbolLayer>(layer)) shown = symbol->clip;
+        if (const auto g = layerAs<GroupLayer>(layer); g && g->name == "badge") group = !g->children.empty();
+    }
+    EXPECT_TRUE(group) << "the SVG's group with its shapes";
+    ASSERT_TRUE(shown) << "a symbol layer shows the GIF's clip";
+    const auto gifClip = clips().get(*shown, demo, nullptr);
+    ASSERT_TRUE(gifClip);
+    EXPECT_EQ(gifClip->name(), "wave");
+    EXPECT_EQ(gifClip->data.fps, 100);
+    EXPECT_EQ(gifClip->resolution, (Resolution{120, 90}));
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

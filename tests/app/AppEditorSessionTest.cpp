@@ -1,0 +1,557 @@
+// Sessions in the editor of the flickmoth executable: strokes drawn and undone, the brush size
+// preview in both looks, a clip placed from the library, the right toolbar's panels, a stroke's
+// thumbnails, a gizmo drag and the properties panel's opacity and blend mode.
+#include "tests/app/AppSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFirstOnDiskAfterGoingToProjects) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
+        screenshot("editor-session-1-open");
+        // Left of and above the canvas's centre; the second stroke right of and below it. Points
+        // of the page as it shows once the first fit has settled (the same box twice in a row).
+        std::optional<std::array<double, 4>> paper;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        const auto at = [&](double fx, double fy) {
+            return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+        };
+        ASSERT_TRUE(session.drag(at(0.15, 0.2), at(0.35, 0.28)));
+        ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+        screenshot("editor-session-2-stroke");
+        ASSERT_TRUE(session.pressKeys("e"));
+        ASSERT_TRUE(session.waitForView("editor/banner")) << "the eraser announced";
+        screenshot("editor-session-3-eraser");
+        ASSERT_TRUE(session.waitForViewToGo("editor/banner"));
+        ASSERT_TRUE(session.pressKeys("b"));
+        ASSERT_TRUE(session.waitForView("editor/banner")) << "the brush announced";
+        ASSERT_TRUE(session.drag(at(0.65, 0.7), at(0.8, 0.78)));
+        screenshot("editor-session-4-second-stroke");
+        ASSERT_TRUE(session.pressKeys("ctrl+z"));
+        screenshot("editor-session-5-undone");
+        const auto projects = session.waitForView("editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(session.clickCentre(*projects));
+        ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
+        ASSERT_TRUE(session.waitForView("library/item/" + demo.text()));
+        screenshot("editor-session-6-projects");
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+
+    // Every database of the project reads clean.
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(demo);
+    expectDatabasesReadClean(folder);
+
+    // Reopened headless: the ink lies left of and above the canvas's centre only.
+    engine = Engine::make();
+    const auto [ink, canvas] = demoInk();
+    ASSERT_TRUE(ink) << "the first stroke is there";
+    EXPECT_LT(ink->origin.x + ink->size.x, canvas.width / 2) << "nothing of the undone stroke";
+    EXPECT_LT(ink->origin.y + ink->size.y, canvas.height / 2);
+}
+
+// Pressing the brush's size slider shows the size preview: its dot stands out from the panel in
+// the light and the dark look, dark on light and light on dark.
+TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLooks) {
+    const GUID demo = ProjectManager::demoProjectId;
+    for (const Theme theme : THEME_ALL_CASES) {
+        SCOPED_TRACE(theme == Theme::dark ? "dark" : "light");
+        if (!engine) engine = Engine::make();
+        Preferences::Appearance look = engine->preferences()->appearance();
+        look.theme = theme;
+        engine->preferences()->setAppearance(look);
+        ASSERT_TRUE(engine->saveSharedLibrary());
+        engine.reset();
+        std::map<std::string, const char*> env = environment();
+        env["FMH_SKIP_ONBOARDING"] = "1";
+        std::filesystem::remove(uiMap);
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        const auto slider = session.waitForView("brush.size");
+        ASSERT_TRUE(slider) << "the brush's size slider";
+        const graphics::Point from{double((*slider)[0] + (*slider)[2] / 3), double((*slider)[1] + (*slider)[3] / 2)};
+        ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, {from.x + 12, from.y}, 3, 0.1)));
+        const auto preview = session.waitForView("brushPreview.canvas");
+        const std::string name = std::string("brush-size-preview-") + (theme == Theme::dark ? "dark" : "light");
+        ASSERT_TRUE(preview) << "the size preview";
+        const auto dir = [] {
+            const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
+            return keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+        }();
+        // Grey levels of the dot and the panel beside it in a screenshot, the window being at the
+        // screen's corner; screenshots until they stand apart (the preview may still fade in).
+        int dot = 0, panel = 0;
+        session.waitUntil([&] {
+            screenshot(name);
+            std::ifstream in(dir / (name + ".png"), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+            if (!picture.ok()) return false;
+            const auto grey = [&](long x, long y) {
+                const std::byte* px = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+                return (std::to_integer<int>(px[0]) + std::to_integer<int>(px[1]) + std::to_integer<int>(px[2])) / 3;
+            };
+            const auto& [x, y, w, h] = *preview;
+            dot = grey(x + w / 2, y + h / 2);
+            panel = grey(x + 12, y + 12);
+            return std::abs(dot - panel) > 100;
+        }, std::chrono::seconds(20));
+        ASSERT_TRUE(session.run("xdotool mouseup 1", false));
+        EXPECT_GT(std::abs(dot - panel), 100) << "dot " << dot << ", panel " << panel;
+        if (theme == Theme::dark) EXPECT_GT(dot, panel);
+        else EXPECT_LT(dot, panel);
+        ASSERT_TRUE(session.quitByKeys());
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+}
+
+// A clip made from the editor's library opens for drawing; placed from the library while it is
+// the open clip it would only show itself, which draws nothing, so it is refused with a word;
+// back in the scene it is placed as a layer of its own.
+TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItself) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    const auto click = [&](const std::string& id) {
+        const auto frame = session.waitForView(id);
+        return frame && session.clickCentre(*frame);
+    };
+    const auto rows = [&] {
+        size_t n = 0;
+        for (const auto& [id, frame] : session.views()) n += id.rfind("layers.row.", 0) == 0;
+        return n;
+    };
+    // The library's one clip, once it lists it.
+    const auto clipItem = [&]() -> std::optional<std::array<long, 4>> {
+        if (!session.waitForView("library/item/")) return std::nullopt;
+        for (const auto& [id, frame] : session.views())
+            if (id.rfind("library/item/", 0) == 0) return frame;
+        return std::nullopt;
+    };
+    const size_t sceneRows = rows();
+    ASSERT_GT(sceneRows, 0u);
+
+    ASSERT_TRUE(click("editor/library"));
+    ASSERT_TRUE(click("library/toolbar/general/add.clip"));
+    ASSERT_TRUE(click("actions.Create Clip"));
+    ASSERT_TRUE(click("project_config/create"));
+    ASSERT_TRUE(session.waitForView("breadcrumbs.previous")) << "the new clip is open";
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point from{double((*canvas)[0] + (*canvas)[2] / 3), double((*canvas)[1] + (*canvas)[3] / 3)};
+    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, {from.x + 120, from.y + 40}, 6, 0.05) +
+                                                " mouseup 1"));
+    screenshot("clip-placed-0-drawn-in-the-clip");
+    const size_t clipRows = rows();
+
+    ASSERT_TRUE(click("editor/library"));
+    auto item = clipItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(session.clickCentre(*item));
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "placing the open clip in itself is refused with a word";
+    screenshot("clip-placed-1-refused-inside-itself");
+    EXPECT_EQ(rows(), clipRows) << "nothing was placed";
+    ASSERT_TRUE(click("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+
+    ASSERT_TRUE(click("breadcrumbs.previous"));
+    ASSERT_TRUE(session.waitForViewToGo("breadcrumbs.previous")) << "back in the scene";
+    ASSERT_TRUE(click("editor/library"));
+    item = clipItem();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(session.clickCentre(*item));
+    ASSERT_TRUE(session.waitForViewToGo("library/grid")) << "the library closed";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rows() <= sceneRows && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rows(), sceneRows + 1) << "the clip is a layer of the scene";
+    EXPECT_FALSE(session.views().contains("ui/alert/card"));
+    screenshot("clip-placed-2-in-the-scene");
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAndClosesThemAgain) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    const auto toolbar = session.waitForView("editor/rightToolbar");
+    ASSERT_TRUE(toolbar);
+    const long toolbarLeft = (*toolbar)[0];
+    // Closed, the panel lies beyond the right toolbar.
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }));
+    // A stroke gives the frame a drawing whose layers the list shows.
+    ASSERT_TRUE(session.drag({420, 250}, {520, 280}));
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+    screenshot("editor-panels-1-closed");
+
+    const auto layers = session.waitForView("editor/layers");
+    ASSERT_TRUE(layers);
+    ASSERT_TRUE(session.clickCentre(*layers));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] + f[2] <= toolbarLeft; }))
+        << "the panel slid in beside the toolbar";
+    const auto list = session.waitForView("editor.layers");
+    ASSERT_TRUE(list);
+    const auto row = waitForRowInside(session, *list);
+    ASSERT_TRUE(row) << "the list shows the stroke's layer";
+    screenshot("editor-panels-2-layers");
+
+    const auto properties = session.waitForView("editor/properties");
+    ASSERT_TRUE(properties);
+    ASSERT_TRUE(session.clickCentre(*properties));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel.properties", [](const auto& f) { return f[3] > 150; }))
+        << "the inspector opened under the list";
+    ASSERT_TRUE(session.waitForView("inspector.tabSelector"));
+    screenshot("editor-panels-3-inspector");
+
+    // Both toggles again: the panel slides away.
+    ASSERT_TRUE(session.clickCentre(*properties));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel.properties", [](const auto& f) { return f[3] <= 150; }));
+    ASSERT_TRUE(session.clickCentre(*layers));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
+        << "the panel slid out";
+    screenshot("editor-panels-4-closed-again");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// A new user's first strokes on a new project: the layer's row, the timeline cell of its drawing
+// and, back on the start screen, the project's card show the ink, where an empty cell has none.
+TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard) {
+    engine.reset();
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto click = [&](const std::string& id) {
+        ASSERT_TRUE(session.waitForView(id)) << id;
+        ASSERT_TRUE(session.waitForSettledMap()) << id;
+        const auto frame = session.waitForView(id);
+        ASSERT_TRUE(frame && session.clickCentre(*frame)) << id;
+    };
+    using Frame = std::array<long, 4>;
+    // Screenshots until the frame holds enough ink where the frame of the empty screenshot had
+    // none, each kept as name-<n>.png; how much the last one held.
+    int shot = 0;
+    const auto inkShownIn = [&](const std::string& name, const std::filesystem::path& empty,
+                                const Frame& emptyFrame, const Frame& frame, long enough) {
+        long ink = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            const std::string file = name + "-" + std::to_string(++shot);
+            screenshot(file);
+            ink = inkBeyond(empty, emptyFrame, screenDir() / (file + ".png"), frame);
+        } while (ink < enough && std::chrono::steady_clock::now() < deadline);
+        return ink;
+    };
+    // The frame of the timeline cell of a drawing: the background row's cell is named by its
+    // layer, a drawing's by the drawing.
+    const auto drawingCell = [&]() -> std::optional<Frame> {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto frames = session.views();
+            for (const auto& [id, f] : frames) {
+                if (id.rfind("timeline.cell.", 0) != 0 || f[2] <= 0) continue;
+                if (!frames.contains("layers.row." + id.substr(std::string("timeline.cell.").size()))) return f;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    };
+
+    click("library/toolbar/general/add");
+    click("project_config/create");
+    ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the new project opened with its tools";
+    ASSERT_TRUE(openTimelineRows(session));
+    click("editor/layers");
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto list = session.waitForView("editor.layers");
+    ASSERT_TRUE(list);
+    // The new layer has no drawing yet: one added at the first frame shows as an empty cell, and
+    // its layer as a row with an empty thumbnail.
+    click("timeline.addDrawing");
+    const auto emptyCell = drawingCell();
+    ASSERT_TRUE(emptyCell) << "the added drawing shows in the timeline";
+    const auto emptyRow = waitForRowInside(session, *list);
+    ASSERT_TRUE(emptyRow) << "the added drawing's layer is listed";
+    ASSERT_TRUE(session.waitForSettledMap());
+    // Within a cell's retiming handles and border.
+    const auto inside = [](const Frame& cell) { return Frame{cell[0] + 12, cell[1] + 8, cell[2] - 24, cell[3] - 16}; };
+    // A row's thumbnail: 40 points square, 14 from the row's left and 5 from its top; its inside,
+    // within the border.
+    const auto thumbnailOf = [](const Frame& row) { return Frame{row[0] + 16, row[1] + 7, 36, 36}; };
+    // The empty drawing's cell and row as they show before anything is drawn: checkers, no ink.
+    screenshot("thumbnails-session-empty");
+    const std::filesystem::path empty = screenDir() / "thumbnails-session-empty.png";
+
+    // A zigzag of the brush across the middle of the canvas that the layers panel and the
+    // timeline leave in view.
+    const auto canvas = session.waitForView("editor/canvas");
+    const auto bar = session.waitForView("editor/timelinePanel");
+    ASSERT_TRUE(canvas && bar);
+    const double cx = double((*canvas)[0] + std::min((*canvas)[0] + (*canvas)[2], (*list)[0])) / 2;
+    const double cy = double((*canvas)[1] + std::min((*canvas)[1] + (*canvas)[3], (*bar)[1])) / 2;
+    ASSERT_TRUE(session.run(WindowSession::pressAt({cx - 90, cy - 25}) + WindowSession::stepMoves({cx - 90, cy - 25}, {cx - 30, cy + 25}, 12, 0.02) +
+                                                WindowSession::stepMoves({cx - 30, cy + 25}, {cx + 30, cy - 25}, 12, 0.02) +
+                                                WindowSession::stepMoves({cx + 30, cy - 25}, {cx + 90, cy + 25}, 12, 0.02) + " mouseup 1"));
+
+    const auto row = waitForRowInside(session, *list);
+    ASSERT_TRUE(row) << "the stroke's layer is listed";
+    EXPECT_GE(inkShownIn("thumbnails-session-layer-row", empty, thumbnailOf(*emptyRow), thumbnailOf(*row), 8), 8)
+        << "the row's thumbnail shows the stroke where it was empty";
+    const auto cell = drawingCell();
+    ASSERT_TRUE(cell) << "the stroke's drawing shows in the timeline";
+    EXPECT_GE(inkShownIn("thumbnails-session-timeline-cell", empty, inside(*emptyCell), inside(*cell), 8), 8)
+        << "the drawing's cell shows the stroke where it was empty";
+
+    click("editor/projects");
+    ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
+    // The new project's card and, for the comparison, the card of the demo project, which nobody
+    // drew into.
+    std::optional<Frame> card, untouched;
+    const std::string demoCard = "library/item/" + ProjectManager::demoProjectId.text();
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!(card && untouched) && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& [id, f] : session.views()) {
+            if (id.rfind("library/item/", 0) != 0 || f[2] <= 0) continue;
+            (id == demoCard ? untouched : card) = f;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(card && untouched) << "both projects are listed";
+    ASSERT_EQ((*card)[2], (*untouched)[2]);
+    long ink = 0;
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        const std::filesystem::path file = screenDir() / ("thumbnails-session-project-card-" + std::to_string(++shot) + ".png");
+        screenshot(file.stem().string());
+        ink = inkBeyond(file, *untouched, file, *card);
+    } while (ink < 40 && std::chrono::steady_clock::now() < shown);
+    EXPECT_GE(ink, 40) << "the project's card shows the stroke, the untouched one none";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    // Opens the demo, runs the session, goes back to the projects and quits.
+    const auto runSession = [&](const std::function<void()>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
+        work();
+        const auto projects = session.waitForView("editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(session.clickCentre(*projects));
+        ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    };
+    const auto transformTool = [&] {
+        const auto item = session.waitForView("editor/tool/pointer");
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(session.clickCentre(*item));
+    };
+
+    // A point of the document shown, by fractions of its width and height.
+    std::optional<std::array<double, 4>> paper;
+    const auto at = [&](double fx, double fy) {
+        return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+    };
+
+    // A stroke left of and above the centre, dragged by the gizmo's body right of and below it.
+    runSession([&] {
+        // Once the editor's first fit has settled: the same box twice in a row.
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        ASSERT_TRUE(session.drag(at(0.2, 0.25), at(0.35, 0.3)));
+        ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+        transformTool();
+        screenshot("transform-session-1-gizmo");
+        ASSERT_TRUE(session.drag(at(0.275, 0.275), at(0.675, 0.675)));
+        screenshot("transform-session-2-moved");
+    });
+    engine = Engine::make();
+    const auto [moved, canvas] = demoInk();
+    ASSERT_TRUE(moved);
+    EXPECT_GT(moved->origin.x, canvas.width / 2) << "the whole stroke went right of the centre";
+    EXPECT_GT(moved->origin.y, canvas.height / 2);
+    // By the mouse's delta: the stroke's middle at (0.275, 0.275) of the paper goes 0.4 further.
+    EXPECT_NEAR(moved->origin.x + moved->size.x / 2.0, 0.675 * double(canvas.width), 0.0125 * double(canvas.width));
+    EXPECT_NEAR(moved->origin.y + moved->size.y / 2.0, 0.675 * double(canvas.height), 0.0125 * double(canvas.width));
+
+    // Dragged back and undone once: the one step takes the whole drag, and the stroke stays put.
+    engine.reset();
+    runSession([&] {
+        transformTool();
+        ASSERT_TRUE(session.drag(at(0.675, 0.675), at(0.275, 0.275)));
+        ASSERT_TRUE(session.waitForSettledMap());
+        ASSERT_TRUE(session.pressKeys("ctrl+z"));
+        screenshot("transform-session-3-undone");
+    });
+    engine = Engine::make();
+    const auto [kept, unused] = demoInk();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, *moved);
+}
+
+// The opacity and blend mode of a stored layer.
+struct StoredBlending {
+    float opacity = -1;
+    BlendMode blendMode = BlendMode::normal;
+};
+
+TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndoStepEachAndReachTheDisk) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::optional<GUID> layerId;
+    // The layer's opacity and blend mode, read from disk with a fresh engine.
+    const auto stored = [&]() -> std::optional<StoredBlending> {
+        engine = Engine::make();
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(demo);
+        if (!project) return std::nullopt;
+        library().openProject(project, services());
+        std::optional<StoredBlending> found;
+        if (const auto clip = clips().get(project->scenes().front(), demo, nullptr))
+            for (const auto& [id, layer] : clip->layers) {
+                if (id != *layerId) continue;
+                if (const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer))
+                    found = StoredBlending{pixel->opacity, pixel->blendMode};
+                else if (const auto drawing = std::dynamic_pointer_cast<StandardAnimationLayer>(layer))
+                    found = StoredBlending{drawing->opacity, drawing->blendMode};
+            }
+        library().closeProject(*project, services());
+        return found;
+    };
+    // Opens the demo with its layers panel and inspector showing the selected layer, runs the
+    // work with the opacity cell's id, goes back to the projects (which saves) and quits.
+    const auto runSession = [&](const std::string& shots, const std::function<void(const std::string& opacityCell)>& work) {
+        std::filesystem::remove(uiMap);  // the last run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
+        if (!layerId) {
+            ASSERT_TRUE(session.drag({420, 250}, {520, 280}));
+            ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+        }
+        const auto layers = session.waitForView("editor/layers");
+        ASSERT_TRUE(layers);
+        ASSERT_TRUE(session.clickCentre(*layers));
+        ASSERT_TRUE(session.waitForView("editor.layers"));
+        const auto properties = session.waitForView("editor/properties");
+        ASSERT_TRUE(properties);
+        ASSERT_TRUE(session.clickCentre(*properties));
+        ASSERT_TRUE(session.waitForView("inspector.slider.opacity_")) << "the panel shows the layer's opacity";
+        ASSERT_TRUE(session.waitForSettledMap());
+        std::string cell;
+        for (const auto& [id, f] : session.views())
+            if (id.rfind("inspector.opacity_", 0) == 0) cell = id;
+        ASSERT_FALSE(cell.empty());
+        if (!layerId) layerId = GUID(cell.substr(std::string("inspector.opacity_").size()));
+        screenshot(shots + "-1-panel");
+        work(cell);
+        const auto projects = session.waitForView("editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(session.clickCentre(*projects));
+        ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    };
+    // Drags the opacity slider's thumb from one fraction of its track to another.
+    const auto dragOpacity = [&](const std::string& cell, double from, double to) {
+        const auto track = session.waitForView("inspector.slider." + cell.substr(std::string("inspector.").size()));
+        ASSERT_TRUE(track);
+        const double thumb = 30, y = double((*track)[1] + (*track)[3] / 2);
+        const auto at = [&](double f) { return (*track)[0] + thumb / 2 + f * (double((*track)[2]) - thumb); };
+        ASSERT_TRUE(session.drag({at(from), y}, {at(to), y}));
+        ASSERT_TRUE(session.waitForSettledMap());
+    };
+    // Picks a blend mode from the cell's list (which stays, marking the pick) and goes back.
+    const auto pickBlendMode = [&](const std::string& cell, const std::string& title, const std::string& shot) {
+        const auto blend = session.waitForView("inspector.blend_mode_" + cell.substr(std::string("inspector.opacity_").size()));
+        ASSERT_TRUE(blend);
+        ASSERT_TRUE(session.clickCentre(*blend));
+        ASSERT_TRUE(session.waitForView("dropdown.list")) << "the blend modes drop down";
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto item = session.waitForView("dropdown.item." + title);
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(session.clickCentre(*item));
+        screenshot(shot);
+        const auto back = session.waitForView("navigation.back");
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(session.clickCentre(*back));
+        ASSERT_TRUE(session.waitForViewToGo("dropdown.list")) << "back on the panel";
+        ASSERT_TRUE(session.waitForSettledMap());
+    };
+
+    // Full opacity dragged to a half and Multiply picked; Ctrl+Z takes the blend mode back only.
+    runSession("properties-session-a", [&](const std::string& cell) {
+        dragOpacity(cell, 1.0, 0.5);
+        pickBlendMode(cell, localized("blend_mode.multiply"), "properties-session-a-2-picked");
+        screenshot("properties-session-a-3-edited");
+        ASSERT_TRUE(session.pressKeys("ctrl+z"));
+        screenshot("properties-session-a-4-undone");
+    });
+    const auto first = stored();
+    ASSERT_TRUE(first) << "the layer " << layerId->text() << " is on disk";
+    EXPECT_NEAR(first->opacity, 0.5, 0.08);
+    const BlendMode before = first->blendMode;
+    EXPECT_NE(before, BlendMode::multiply);
+
+    // Multiply picked, then a drag down to near nothing undone at once: the whole drag was one step.
+    engine.reset();
+    runSession("properties-session-b", [&](const std::string& cell) {
+        pickBlendMode(cell, localized("blend_mode.multiply"), "properties-session-b-2-picked");
+        dragOpacity(cell, first->opacity, 0.1);
+        screenshot("properties-session-b-3-dragged");
+        ASSERT_TRUE(session.pressKeys("ctrl+z"));
+        screenshot("properties-session-b-4-undone");
+    });
+    const auto second = stored();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->opacity, first->opacity);
+    EXPECT_EQ(second->blendMode, BlendMode::multiply);
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

@@ -1,0 +1,200 @@
+// Exports from the flickmoth executable through the desktop's save chooser: a project picked by
+// Ctrl+click, and the demo as a MOV with transparency.
+#include "tests/app/AppSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+// A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
+// into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
+TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
+    engine.reset();
+    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Sent.fmproj";
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    // No session bus: the desktop's chooser is zenity's.
+    std::map<std::string, const char*> env = environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(session.waitForView(demo));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto tile = session.waitForView(demo);
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(session.clickCentre(*tile, "ctrl"));
+    ASSERT_TRUE(session.waitForView("library/toolbar/export")) << "Ctrl+click entered selection mode";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto exportButton = session.waitForView("library/toolbar/export");
+    ASSERT_TRUE(exportButton);
+    screenshot("library-export-1-ctrl-click-selected");
+    ASSERT_TRUE(session.clickCentre(*exportButton));
+    // The chooser shows; its name field takes a whole path.
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                             "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'"),
+              0)
+        << "the save chooser opened";
+    screenshot("library-export-2-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    while (!std::filesystem::exists(chosen) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(chosen)) << "the package was saved where the user typed";
+    screenshot("library-export-3-saved");
+    EXPECT_EQ(test::runShell("unzip -tq " + test::shellQuoted(chosen.string())), 0);
+    std::string listed;
+    EXPECT_EQ(test::runShell("/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                             "assert z.testzip() is None; print(\"\\n\".join(z.namelist()))' " +
+                                 test::shellQuoted(chosen.string()),
+                             &listed),
+              0);
+    EXPECT_NE(listed.find(ProjectManager::demoProjectId.text() + "/"), std::string::npos) << listed;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// The demo exported from the File menu's Export: a MOV with transparency at 12 frames a second,
+// saved through the save chooser, reads back in ffprobe as ProRes 4444 with alpha (or HEVC with
+// alpha where that is what the machine writes) at 12 fps; a long export cancelled leaves no file
+// and no alert; a cancelled save asks, and discarding empties the export folder.
+TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null && command -v ffprobe >/dev/null") != 0)
+        PEMLARK_MISSING() << "zenity and ffprobe are needed (scripts/install-deps)";
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Walk.mov";
+    std::filesystem::remove(uiMap);
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // no portal: the chooser is zenity's
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    // On a loaded machine a click can land before the menu is up: the menu is opened again while
+    // no export screen shows.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        const auto fileMenu = session.waitForView("ui/menubar/menu.file");
+        ASSERT_TRUE(fileMenu);
+        ASSERT_TRUE(session.clickCentre(*fileMenu));
+        const auto exportRow = session.waitForView("ui/menu/exportProjectFromMenu", std::chrono::seconds(20));
+        if (!exportRow) continue;
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto row = session.waitForView("ui/menu/exportProjectFromMenu", std::chrono::seconds(5));
+        if (!row) continue;
+        ASSERT_TRUE(session.clickCentre(*row));
+        opened = session.waitForView("export/export", std::chrono::seconds(30)).has_value();
+    }
+    ASSERT_TRUE(opened) << "the export screen opened";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("export-session-1-opened");
+
+    // Video tab: MOV, transparency on, 12 fps typed into the rate's field.
+    const auto mov = session.waitForView("picker.MOV");
+    ASSERT_TRUE(mov) << "the file-type list shows at this width";
+    ASSERT_TRUE(session.clickCentre(*mov));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto alpha = session.waitForView("inspector.include_alpha");
+    ASSERT_TRUE(alpha);
+    ASSERT_TRUE(session.run("xdotool mousemove --window \"$w\" " + std::to_string((*alpha)[0] + (*alpha)[2] - 40) +
+                                                " " + std::to_string((*alpha)[1] + (*alpha)[3] / 2) + " click 1"));
+    const auto fps = session.waitForView("inspector.fps");
+    ASSERT_TRUE(fps);
+    ASSERT_TRUE(typeAt(session, {double((*fps)[0] + (*fps)[2] - 24), double((*fps)[1] + 16)}, "12"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("export-session-2-mov-alpha-12fps");
+
+    const auto exportButton = session.waitForView("export/export");
+    ASSERT_TRUE(exportButton);
+    ASSERT_TRUE(session.clickCentre(*exportButton));
+    ASSERT_TRUE(session.waitForView("progress.title")) << "the progress screen shows";
+    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the file is offered through the save chooser";
+    screenshot("export-session-3-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
+    std::string probed;
+    ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt,r_frame_rate "
+                             "-of default=noprint_wrappers=1 " + test::shellQuoted(chosen.string()),
+                             &probed),
+              0)
+        << probed;
+    EXPECT_NE(probed.find("r_frame_rate=12/1"), std::string::npos) << probed;
+    const bool prores = probed.find("codec_name=prores") != std::string::npos;
+    const bool hevc = probed.find("codec_name=hevc") != std::string::npos;
+    EXPECT_TRUE(prores || hevc) << probed;
+    if (prores) {
+        EXPECT_NE(probed.find("4444"), std::string::npos) << probed;
+        EXPECT_NE(probed.find("pix_fmt=yuva"), std::string::npos) << "ProRes 4444 with alpha: " << probed;
+    }
+    // Without a desktop notification service the run says where the file went in an alert that
+    // closes itself.
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";
+    screenshot("export-session-4-saved");
+    // The alert closes itself; it covers the settings until then.
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+
+    // A long export (4096 wide) cancelled: no file, no alert, no chooser.
+    const auto size = session.waitForView("inspector.resolution");
+    ASSERT_TRUE(size);
+    ASSERT_TRUE(typeAt(session, {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "4096"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickCentre(*exportButton));
+    const auto cancel = session.waitForView("progress.cancel");
+    ASSERT_TRUE(cancel);
+    screenshot("export-session-5-progress");
+    ASSERT_TRUE(session.clickCentre(*cancel));
+    ASSERT_TRUE(session.waitForViewToGo("progress."));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto frames = session.views();
+    EXPECT_FALSE(frames.contains("ui/alert")) << "a cancelled export shows no alert";
+    EXPECT_NE(test::runShell("DISPLAY=" + display.name() + " xdotool search --onlyvisible --class zenity >/dev/null"), 0)
+        << "nothing offered";
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "no file is left";
+    screenshot("export-session-6-cancelled");
+
+    // A small one whose save is cancelled: asked; discard empties the folder.
+    ASSERT_TRUE(typeAt(session, {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "320"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // A click landing while the screen is still coming back is pressed again; a press while a run
+    // is under way does nothing.
+    bool offered = false;
+    for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
+        ASSERT_TRUE(session.clickCentre(*exportButton));
+        offered = waitForSaveChooser(display.name());
+    }
+    ASSERT_TRUE(offered);
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && xdotool key --window \"$w\" Escape'"),
+              0);
+    const auto discard = session.waitForView("ui/alert/button/1");
+    ASSERT_TRUE(discard) << "the unsaved export asks";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("export-session-7-unsaved");
+    EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "Demo.mov")) << "kept while asking";
+    const auto settledDiscard = session.waitForView("ui/alert/button/1");
+    ASSERT_TRUE(settledDiscard);
+    ASSERT_TRUE(session.clickCentre(*settledDiscard));
+    ASSERT_TRUE(session.waitForViewToGo("progress."));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "discarded";
+    screenshot("export-session-8-discarded");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

@@ -1,0 +1,417 @@
+#pragma once
+// What the sessions of the flickmoth executable share: the program run as a process, a library of
+// the test's own on a virtual display with the program's window driven through a WindowSession,
+// and the steps several screens take (a project opened from the start screen, the timeline's rows
+// shown, a long-press drag, Ctrl and the wheel, a field typed into, the save chooser).
+#include "app/SingleInstance.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/core/ProjectConfig.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/keyframes/KeyframeData.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/values/Path.hpp"
+#include "engine/render/BlendMode.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/root/Engine.hpp"
+#include "platform/gpu/Texture.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/Zip.hpp"
+#include "engine/io/export/ExportFiles.hpp"
+#include "platform/image/Image.hpp"
+#include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiMap.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/Prerequisite.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <mutex>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pemlark::apptest {
+
+// The guard of every wait on the program: only a hung program takes this long.
+inline constexpr auto PROCESS_LIMIT = std::chrono::seconds(60);
+
+class AppProcess {
+public:
+    // Starts the program with the arguments and the extra environment (a null value unsets it).
+    AppProcess(const std::vector<std::string>& arguments, const std::map<std::string, const char*>& environment) {
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+        mPid = ::fork();
+        if (mPid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::close(out[0]);
+            ::close(err[0]);
+            for (const auto& [name, value] : environment) {
+                if (value)
+                    ::setenv(name.c_str(), value, 1);
+                else
+                    ::unsetenv(name.c_str());
+            }
+            std::vector<char*> argv{const_cast<char*>(FLICKMOTH_EXECUTABLE)};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(FLICKMOTH_EXECUTABLE, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        mOut = out[0];
+        mErr = err[0];
+    }
+    ~AppProcess() {
+        if (mPid > 0 && !mExited) {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        if (mOut >= 0) ::close(mOut);
+        if (mErr >= 0) ::close(mErr);
+    }
+    // Reads standard output until the text appears (true) or the output ends.
+    bool waitForOutput(std::string_view text) {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (mStdout.find(text) == std::string::npos) {
+            pollfd p{mOut, POLLIN, 0};
+            if (::poll(&p, 1, 1000) < 0 && errno != EINTR) return false;
+            if (p.revents) {
+                char buffer[4096];
+                const ssize_t n = ::read(mOut, buffer, sizeof buffer);
+                if (n <= 0) return false;
+                mStdout.append(buffer, size_t(n));
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+        }
+        return true;
+    }
+    // The exit status; -1 when it did not exit normally, or was killed after the process limit.
+    // The pipes are drained while waiting, so a talkative program never blocks on a full pipe.
+    int wait() {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        int status = 0;
+        while (::waitpid(mPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                // What the program was doing goes with the failure, where gdb is at hand.
+                std::string stacks;
+                test::runShell("gdb -p " + std::to_string(mPid) + " -batch -ex \"thread apply all bt\"", &stacks);
+                mStderr += "\nstill running after " + std::to_string(PROCESS_LIMIT.count()) + " s:\n" + stacks;
+                ::kill(mPid, SIGKILL);
+                ::waitpid(mPid, &status, 0);
+                break;
+            }
+            pollfd p[2]{{mOut, POLLIN, 0}, {mErr, POLLIN, 0}};
+            if (::poll(p, 2, 100) > 0) {
+                if (p[0].revents) drain(mOut, mStdout, false);
+                if (p[1].revents) drain(mErr, mStderr, false);
+            }
+        }
+        mExited = true;
+        drain(mOut, mStdout, true);
+        drain(mErr, mStderr, true);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void signal(int number) const { ::kill(mPid, number); }
+    [[nodiscard]] const std::string& standardOutput() const { return mStdout; }
+    [[nodiscard]] const std::string& standardError() const { return mStderr; }
+
+private:
+    // Appends what the pipe holds: one read, or all of it up to the end.
+    static void drain(int fd, std::string& into, bool toTheEnd) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            into.append(buffer, size_t(n));
+            if (!toTheEnd) return;
+        }
+    }
+
+    pid_t mPid = -1;
+    int mOut = -1, mErr = -1;
+    bool mExited = false;
+    std::string mStdout, mStderr;
+};
+
+using ui::test::readUiMap;
+using ui::test::WindowSession;
+
+// Every SQLite database below the folder passes sqlite3's integrity check.
+inline void expectDatabasesReadClean(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        char magic[16] = {};
+        in.read(magic, 16);
+        if (std::string(magic, 15) != "SQLite format 3") continue;
+        std::string check;
+        EXPECT_EQ(test::runShell("sqlite3 " + test::shellQuoted(entry.path().string()) + " 'PRAGMA integrity_check'", &check), 0);
+        EXPECT_EQ(check, "ok\n") << entry.path();
+    }
+}
+
+// Shows the timeline's rows: a tall editor opens with them, a short one after its expand button.
+inline bool openTimelineRows(const WindowSession& session) {
+    std::optional<bool> shown;
+    session.waitUntil([&] {
+        for (const auto& [id, frame] : session.views()) {
+            if (id.rfind("timeline.collapse", 0) == 0) shown = true;
+            else if (id.rfind("timeline.expand", 0) == 0)
+                shown = session.clickCentre(frame) && session.waitForView("timeline.collapse").has_value();
+            if (shown) return true;
+        }
+        return false;
+    });
+    return shown.value_or(false);
+}
+
+// Clicks a start-screen cell until the editor shows: on a loaded machine a click can land while
+// the list still reloads. It clicks again only while the cell is listed and no editor is up.
+inline bool openFromStartScreen(const WindowSession& session, const std::string& cell) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto tile = session.waitForView(cell);
+        if (!tile || !session.clickCentre(*tile)) return false;
+        if (session.waitForView("editor/canvas", std::chrono::seconds(20))) return true;
+    }
+    return false;
+}
+
+// Waits for a row of a layer list inside the frame (the timeline's list has rows too) and gives
+// its frame.
+inline std::optional<WindowSession::Frame> waitForRowInside(const WindowSession& session, const WindowSession::Frame& area) {
+    std::optional<WindowSession::Frame> row;
+    session.waitUntil([&] {
+        for (const auto& [id, f] : session.views())
+            if (id.rfind("layers.row.", 0) == 0 && f[0] >= area[0] && f[1] >= area[1] && f[0] + f[2] <= area[0] + area[2] &&
+                f[1] + f[3] <= area[1] + area[3] && f[2] > 0 && f[3] > 0) {
+                row = f;
+                return true;
+            }
+        return false;
+    });
+    return row;
+}
+
+// Presses the first button on a point of the program's window, holds it, drags in steps and
+// lets go: a long press that becomes a drag (no hold: a plain drag).
+inline bool holdAndDragInWindow(const WindowSession& session, graphics::Point from, graphics::Point to, double holdSeconds) {
+    return session.run(WindowSession::pressAt(from) + " sleep " + std::to_string(holdSeconds) +
+                       WindowSession::stepMoves(from, to, 12, 0.03) + " sleep 0.2 mouseup 1");
+}
+
+// Turns the mouse wheel the given number of notches (button 4 up, 5 down) over a point of the
+// window with Ctrl held.
+inline bool controlWheelInWindow(const WindowSession& session, graphics::Point at, int button, int notches) {
+    std::string clicks;
+    for (int i = 0; i < notches; ++i) clicks += " click " + std::to_string(button) + " sleep 0.05";
+    return session.run("xdotool windowfocus --sync \"$w\" && xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) +
+                       " " + std::to_string(long(at.y)) + " keydown ctrl sleep 0.1" + clicks + " keyup ctrl");
+}
+
+inline std::string shellOutput(const std::string& command) {
+    std::string out;
+    EXPECT_EQ(test::runShell(command, &out), 0) << command;
+    return out;
+}
+
+// Clicks a point of the program's window and types the text there, replacing what the field holds.
+inline bool typeAt(const WindowSession& session, graphics::Point at, const std::string& text) {
+    return session.run("xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
+                       " click 1 sleep 0.3 key --window \"$w\" ctrl+a " + "type --window \"$w\" --delay 30 " +
+                       test::shellQuoted(text) + " && xdotool key --window \"$w\" Return");
+}
+
+// The desktop's save chooser (zenity's) has opened: it is moved beside the program and focused.
+inline bool waitForSaveChooser(const std::string& display) {
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
+                          "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'") == 0;
+}
+
+class AppProcessOnDisplay : public librarytest::LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        if (display.name().empty()) PEMLARK_MISSING() << "skipped: no Xvfb or xdotool";
+    }
+    // The environment of a run: the test's folders (inherited), the display and the UI map.
+    [[nodiscard]] std::map<std::string, const char*> environment() const {
+        return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};
+    }
+    // Where the screenshots go.
+    static std::filesystem::path screenDir() {
+        const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
+        return keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot();
+    }
+    // Whether each pixel of the frame in the screenshot is dark (every channel below 80), as ink is
+    // and an empty thumbnail's light checkers and white are not, row by row; empty for a file that
+    // does not decode.
+    static std::vector<bool> darkPixels(const std::filesystem::path& png, const std::array<long, 4>& frame) {
+        std::ifstream in(png, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return {};
+        std::vector<bool> dark;
+        for (long y = frame[1]; y < frame[1] + frame[3]; ++y)
+            for (long x = frame[0]; x < frame[0] + frame[2]; ++x) {
+                if (x < 0 || y < 0 || x >= long(picture->width) || y >= long(picture->height)) {
+                    dark.push_back(false);
+                    continue;
+                }
+                const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
+                dark.push_back(std::to_integer<int>(px[0]) < 80 && std::to_integer<int>(px[1]) < 80 &&
+                               std::to_integer<int>(px[2]) < 80);
+            }
+        return dark;
+    }
+    // How many pixels are dark in the frame of the screenshot and were not in the same-sized frame
+    // of the empty one (its own place).
+    static long inkBeyond(const std::filesystem::path& empty, const std::array<long, 4>& emptyFrame,
+                          const std::filesystem::path& png, const std::array<long, 4>& frame) {
+        const std::vector<bool> before = darkPixels(empty, {emptyFrame[0], emptyFrame[1], frame[2], frame[3]});
+        const std::vector<bool> after = darkPixels(png, frame);
+        if (before.size() != after.size()) return -1;
+        long ink = 0;
+        for (size_t i = 0; i < after.size(); ++i) ink += after[i] && !before[i];
+        return ink;
+    }
+    // The screen as it is now, as a PNG named name (ImageMagick's import), once the window's
+    // frames have settled.
+    void screenshot(const std::string& name) const {
+        EXPECT_TRUE(session.screenshot(screenDir() / (name + ".png"))) << name;
+    }
+    // The bounds of the demo's ink over its pixel layers, read from disk with a fresh engine, and
+    // its canvas size.
+    // A new 64 x 48 project whose scene holds group "A", selected, its position keyframed from
+    // frame 0 at (0, 0) to frame 4 at (20, 10); nothing when the scene does not load.
+    std::shared_ptr<Project> projectWithAMovingGroup(const std::string& name) {
+        const std::shared_ptr<Project> project = library().createProject(
+            ProjectConfig{name, {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, services());
+        const AnimationClipHandle scene = project->scenes().front();
+        const auto clip = clips().get(scene, project->id(), nullptr);
+        if (!clip) return nullptr;
+        auto group = std::make_shared<GroupLayer>(GUID("A"));
+        group->name = "A";
+        KeyframeData keyframes;
+        keyframes.set(KeyframeChannel::channel("pos"),
+                      KeyframeChannelData{{0, 4}, {EasingCurve::linear(), EasingCurve::linear()},
+                                          KeyframeValues{std::vector<PathControlPoint>{{{0, 0}, {}, {}}, {{20, 10}, {}, {}}}}});
+        group->keyframes = std::move(keyframes);
+        clip->layers.add(group);
+        clip->data.animationLayerOrder.push_back(group->id());
+        clip->markLayerAsAdded(group->id());
+        project->editState().selectedClip = scene.id;
+        project->editState().selectedAnimationLayer = group->id();
+        return project;
+    }
+    std::pair<std::optional<IntRect>, Resolution> demoInk() {
+        const GUID demo = ProjectManager::demoProjectId;
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(demo);
+        if (!project) return {std::nullopt, {}};
+        library().openProject(project, services());
+        const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+        const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+        if (!clip || !resources) {
+            ADD_FAILURE() << "the demo's scene does not load";
+            return {std::nullopt, {}};
+        }
+        std::optional<IntRect> ink;
+        for (const auto& [id, layer] : clip->layers) {
+            const auto pixel = std::dynamic_pointer_cast<PixelLayer>(layer);
+            const auto shared = pixel ? pixel->getTexture(*resources) : std::nullopt;
+            if (!shared) continue;
+            const auto texture = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false);
+            if (!texture) {
+                ADD_FAILURE() << "a pixel layer's texture does not load";
+                continue;
+            }
+            const Int2 size = texture->size();
+            const auto format = texture->mtlTexture()->pixelFormat();
+            const size_t bpp = gpu::bytesPerPixel(format);
+            std::vector<std::byte> texels(size_t(size.x * size.y) * bpp);
+            Texture::getPixelData(*texture, std::nullopt, 0, texels);
+            for (int64_t y = 0; y < size.y; ++y)
+                for (int64_t x = 0; x < size.x; ++x) {
+                    if (gpu::readTexel(format, texels.data() + size_t(y * size.x + x) * bpp).a <= 0.5f) continue;
+                    const Int2 p = shared->contentArea.origin + Int2{x, y};
+                    ink = ink ? ink->unionWith(IntRect{p.x, p.y, 1, 1}) : IntRect{p.x, p.y, 1, 1};
+                }
+            engine->resourceManager()->release(*texture);
+        }
+        const Resolution canvas = clip->resolution;
+        library().closeProject(*project, services());
+        return {ink, canvas};
+    }
+    // Where the document shows in the window: the box of its white paper in a screenshot (the
+    // window sits at the screen's corner, so screen and window points agree).
+    std::optional<std::array<double, 4>> documentOnScreen() const {
+        const auto view = session.waitForView("editor/canvas");
+        if (!view) return std::nullopt;
+        const std::string file = (test::engineTestRoot() / "document.png").string();
+        // Once the editor's first fit has settled.
+        if (!session.screenshot(file)) return std::nullopt;
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return std::nullopt;
+        // The longest white run across the view's middle row, then down the middle of that run:
+        // icons and labels over the canvas are shorter runs.
+        const auto white = [&](long x, long y) {
+            const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
+            return std::to_integer<int>(px[0]) >= 250 && std::to_integer<int>(px[1]) >= 250 && std::to_integer<int>(px[2]) >= 250;
+        };
+        const auto longestRun = [](long from, long to, const std::function<bool(long)>& in) {
+            std::pair<long, long> best{0, -1};
+            for (long i = from, start = from; i <= to; ++i) {
+                if (i < to && in(i)) continue;
+                if (i - start > best.second - best.first + 1) best = {start, i - 1};
+                start = i + 1;
+            }
+            return best;
+        };
+        const long width = long(picture->width), height = long(picture->height);
+        const long midY = std::clamp((*view)[1] + (*view)[3] / 2, 0L, height - 1);
+        const auto [left, right] = longestRun(0, width, [&](long x) { return white(x, midY); });
+        if (right - left < 100) return std::nullopt;
+        const long midX = (left + right) / 2;
+        const auto [top, bottom] = longestRun(0, height, [&](long y) { return white(midX, y); });
+        if (bottom - top < 100) return std::nullopt;
+        return std::array<double, 4>{double(left), double(top), double(right - left + 1), double(bottom - top + 1)};
+    }
+    // As large as the window, for the screenshots.
+    ui::test::VirtualDisplay display{"1440x900x24"};
+    std::string uiMap = (test::engineTestRoot() / "ui-map.txt").string();
+    WindowSession session{display.name(), "flickmoth", uiMap};
+};
+
+
+}  // namespace pemlark::apptest

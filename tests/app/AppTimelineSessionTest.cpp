@@ -1,0 +1,405 @@
+// Sessions on the timeline of the flickmoth executable: its popovers over the editor, a drawing
+// moved, retimed, zoomed and played, the rate set, and keyframe mode.
+#include "tests/app/AppSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+// A popover of the timeline panel lies over the editor, not inside the panel under the window's
+// menu bar, and Escape closes it.
+TEST_F(AppProcessOnDisplay, ATimelinePopoverOpensOverTheEditorAndEscapeClosesIt) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    // A stroke gives the top row a drawing of its own.
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point from{double((*canvas)[0] + (*canvas)[2] / 3), double((*canvas)[1] + (*canvas)[3] / 3)};
+    ASSERT_TRUE(session.run(WindowSession::pressAt(from) + WindowSession::stepMoves(from, {from.x + 120, from.y + 40}, 6, 0.05) +
+                                                " mouseup 1"));
+    ASSERT_TRUE(openTimelineRows(session)) << "the timeline shows its rows";
+    ASSERT_TRUE(session.waitForView("timeline.cell."));
+    screenshot("timeline-popover-0-expanded");
+    // The top row's drawing (the background's row lies below it), read again before each click:
+    // the rows move while the panel slides up. A first click may only select the drawing; a
+    // click on the selected drawing opens its actions.
+    const auto topCell = [&] {
+        std::optional<std::array<long, 4>> cell;
+        for (const auto& [id, frame] : session.views())
+            if (id.rfind("timeline.cell.", 0) == 0 && (!cell || frame[1] < (*cell)[1])) cell = frame;
+        return cell;
+    };
+    std::optional<std::array<long, 4>> menu;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto cell = topCell();
+        ASSERT_TRUE(cell) << "the expanded timeline's first drawing";
+        ASSERT_TRUE(session.clickCentre(*cell));
+        menu = session.waitForView("timeline/frameActions", std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(menu) << "the frame's actions";
+    screenshot("timeline-popover-1-open");
+    const auto panel = session.views().at("editor/timelinePanel");
+    EXPECT_LT((*menu)[1], panel[1]) << "it rises out of the panel, above the playback toolbar";
+    const auto play = session.views().at("timeline.play");
+    const bool overPlay = (*menu)[0] < play[0] + play[2] && play[0] < (*menu)[0] + (*menu)[2] &&
+                          (*menu)[1] < play[1] + play[3] && play[1] < (*menu)[1] + (*menu)[3];
+    EXPECT_FALSE(overPlay) << "the play button stays in reach";
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/frameActions")) << "Escape closed it";
+    screenshot("timeline-popover-2-closed");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// The easing popover of a selected keyframe rises from the timeline's easing button out of the
+// panel over the editor, and Escape closes it.
+TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAndEscapeClosesIt) {
+    const std::shared_ptr<Project> project = projectWithAMovingGroup("Easing");
+    ASSERT_TRUE(project);
+    const AnimationClipHandle scene = project->scenes().front();
+    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+    ASSERT_TRUE(openTimelineRows(session));
+    ASSERT_TRUE(session.waitForView("timeline.keyframe.Apos0")) << "the position row shows its keyframes";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto keyframe = session.waitForView("timeline.keyframe.Apos0");
+    ASSERT_TRUE(keyframe);
+    ASSERT_TRUE(session.clickCentre(*keyframe));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto easing = session.waitForView("timeline.easing");
+    ASSERT_TRUE(easing);
+    ASSERT_TRUE(session.clickCentre(*easing));
+    const auto popover = session.waitForView("timeline/easingCurvePopover");
+    screenshot("easing-popover-1-open");
+    ASSERT_TRUE(popover) << "the easing popover";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto frames = session.views();
+    const auto& shown = frames.at("timeline/easingCurvePopover");
+    const auto& panel = frames.at("editor/timelinePanel");
+    EXPECT_LE(shown[1] + shown[3], (*easing)[1] + 1) << "it rises from the button";
+    EXPECT_LT(shown[1], panel[1]) << "out of the timeline panel, over the editor";
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("timeline/easingCurvePopover")) << "Escape closed it";
+    screenshot("easing-popover-2-closed");
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAndSetsTheRate) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Timeline", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("walk"));
+    layer->name = "walk";
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder.push_back(layer->id());
+    clip->markLayerAsAdded(layer->id());
+    for (const auto& [id, start, end] : {std::tuple{"walk.1", 1, 4}, std::tuple{"walk.9", 9, 240}}) {
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(id), layer->id(), start, end);
+        clip->drawings.add(drawing);
+        layer->drawings.push_back(drawing->id());
+        clip->markDrawingAsAdded(drawing->id());
+    }
+    project->editState().selectedClip = scene.id;
+    project->editState().selectedAnimationLayer = layer->id();
+    project->editState().magneticTimeline = false;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    const GUID clipId = scene.id;
+    engine.reset();
+
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+    ASSERT_TRUE(session.waitForView("timeline.collapse")) << "the panel opens with its rows on a screen this tall";
+    const std::string cellId = "timeline.cell.walk.1";
+    auto cell = session.waitForView(cellId);
+    ASSERT_TRUE(cell) << "the expanded panel shows the drawing";
+    // The panel has slid into place.
+    ASSERT_TRUE(session.waitForSettledMap());
+    cell = session.waitForView(cellId);
+    const auto later = session.waitForView("timeline.cell.walk.9");
+    ASSERT_TRUE(cell && later);
+    const long frameWidth = ((*later)[0] - (*cell)[0]) / 8;  // eight frames apart
+    ASSERT_GT(frameWidth, 10);
+    screenshot("timeline-1-expanded");
+
+    // A long press (held well past its half second, for a loaded machine) lifts the drawing; two
+    // and a half frames right put its left edge in the third frame on.
+    const std::array<long, 4> before = *cell;
+    const graphics::Point from = WindowSession::centreOf(before);
+    ASSERT_TRUE(holdAndDragInWindow(session, from, {from.x + 2.5 * double(frameWidth), from.y}, 1.5));
+    cell = session.waitForFrame(cellId, [&](const auto& f) { return f[0] == before[0] + 2 * frameWidth; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[0], before[0] + 2 * frameWidth) << "moved two frames right";
+    screenshot("timeline-2-dragged");
+
+    // Its right edge one frame further, then undone.
+    const std::array<long, 4> moved = *cell;
+    const auto handle = session.waitForView("timeline.handle.right");
+    ASSERT_TRUE(handle) << "the selected drawing shows its handles";
+    const graphics::Point grip = WindowSession::centreOf(*handle);
+    ASSERT_TRUE(holdAndDragInWindow(session, grip, {grip.x + 1.2 * double(frameWidth), grip.y}, 0));
+    cell = session.waitForFrame(cellId, [&](const auto& f) { return f[2] == moved[2] + frameWidth; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[2], moved[2] + frameWidth) << "one frame longer";
+    screenshot("timeline-3-retimed");
+    ASSERT_TRUE(session.pressKeys("ctrl+z"));
+    cell = session.waitForFrame(cellId, [&](const auto& f) { return f[2] == moved[2]; });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ((*cell)[2], moved[2]) << "the retime undone";
+    EXPECT_EQ((*cell)[0], moved[0]) << "the move kept";
+
+    // Ctrl and the wheel over the rows zoom out.
+    ASSERT_TRUE(controlWheelInWindow(session, {from.x + 2.0 * double(frameWidth), from.y}, 5, 4));
+    cell = session.waitForFrame(cellId, [&](const auto& f) { return f[2] < moved[2]; });
+    ASSERT_TRUE(cell);
+    EXPECT_LT((*cell)[2], moved[2]) << "frames narrower";
+    screenshot("timeline-4-zoomed-out");
+
+    // Play, then stop long before the ten seconds of the clip are over.
+    const auto play = session.waitForView("timeline.play");
+    ASSERT_TRUE(play);
+    ASSERT_TRUE(session.clickCentre(*play));
+    const auto pause = session.waitForView("timeline.pause");
+    ASSERT_TRUE(pause) << "playing shows the pause button";
+    screenshot("timeline-5-playing");
+    ASSERT_TRUE(session.clickCentre(*pause));
+    const auto stopped = session.waitForFrame("timeline.play", [](const auto&) { return true; });
+    ASSERT_TRUE(stopped) << "stopped";
+    EXPECT_FALSE(session.views().contains("timeline.pause"));
+
+    // 12 fps typed into the rate popover's field.
+    const auto fps = session.waitForView("timeline.fps");
+    ASSERT_TRUE(fps);
+    ASSERT_TRUE(session.clickCentre(*fps));
+    const auto slider = session.waitForView("timeline.fps.slider");
+    ASSERT_TRUE(slider) << "the rate popover";
+    const std::array<long, 4> field{(*slider)[0] + (*slider)[2] - 60, (*slider)[1] + (*slider)[3] - 31 - 16, 60, 16};
+    ASSERT_TRUE(session.clickCentre(field));
+    screenshot("timeline-6-rate-popover");
+    ASSERT_TRUE(session.pressKeys("ctrl+a 1 2 Return"));
+    screenshot("timeline-7-rate-set");
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+
+    // The clip name lists the scenes over the editor; the rate popover above it goes first (a
+    // tap that dismisses a popover goes no further).
+    const auto clipName = session.waitForView("timeline.clipName");
+    const auto loop = session.waitForView("timeline.loop");
+    const auto toStart = session.waitForView("timeline.jumpToStart");
+    ASSERT_TRUE(clipName && loop && toStart);
+    // The toolbar's space between the loop and jump buttons.
+    const std::array<long, 4> space{(*loop)[0] + (*loop)[2], (*loop)[1], (*toStart)[0] - (*loop)[0] - (*loop)[2], (*loop)[3]};
+    for (int i = 0; i < 20 && session.views().contains("timeline.fps.slider"); ++i) {
+        ASSERT_TRUE(session.clickCentre(space));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    ASSERT_FALSE(session.views().contains("timeline.fps.slider")) << "the rate popover dismissed";
+    ASSERT_TRUE(session.clickCentre(*clipName));
+    const auto scenes = session.waitForView("scenes/list");
+    ASSERT_TRUE(scenes) << "the scenes popover";
+    screenshot("timeline-8-scenes");
+    ASSERT_TRUE(session.pressKeys("ctrl+s"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    // Read by other programs: the spans, the rate and the timeline state.
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                          " \"SELECT id || ' ' || json_extract(data, '$.s') || '-' || json_extract(data, '$.e') FROM drawings"
+                          " WHERE id LIKE 'walk.%' ORDER BY id;\""),
+              "walk.1 3-6\nwalk.9 9-240\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "state = json.loads(db.execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "pcs = state['pCS']\n"
+        "clip = pcs[pcs.index(sys.argv[2]) + 1]\n"
+        "print(clip['tM'], clip['sFW'] < 80, clip['cTH'])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted((folder / "data").string()) +
+                          " " + test::shellQuoted(clipId.text())),
+              "0 True None\n")
+        << "frame by frame, zoomed out, the panel's height never dragged";
+
+    engine = Engine::make();
+    library().loadProjects();
+    const auto back = library().getProject(id);
+    ASSERT_TRUE(back);
+    library().openProject(back, services());
+    const auto saved = clips().get(AnimationClipHandle{clipId}, id, nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->data.fps, 12.0f);
+    library().closeProject(*back, services());
+}
+
+// Keyframe mode by mouse and keyboard: the ruler scrubbed, the loop started and a marker added at
+// the cursor through its popover, the marker's comment typed, a position keyframe dragged two
+// frames, the position split into x and y from its row's popover and the split undone; sqlite3 and
+// python3 then read the marker, the loop and the keyframes from the saved files.
+TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsThePositionUndone) {
+    if (test::runShell("command -v sqlite3 && command -v python3") != 0) PEMLARK_MISSING() << "needs sqlite3 and python3";
+    const std::shared_ptr<Project> project = projectWithAMovingGroup("Keyframes");
+    ASSERT_TRUE(project);
+    const AnimationClipHandle scene = project->scenes().front();
+    project->editState().magneticTimeline = false;
+    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    const GUID clipId = scene.id;
+    engine.reset();
+
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+    ASSERT_TRUE(session.waitForView("timeline.collapse")) << "the panel opens with its rows";
+    ASSERT_TRUE(session.waitForView("timeline.keyframe.Apos1")) << "the position row shows its keyframes";
+    ASSERT_TRUE(session.waitForSettledMap());
+    const auto first = session.waitForView("timeline.keyframe.Apos0");
+    const auto second = session.waitForView("timeline.keyframe.Apos1");
+    const auto ruler = session.waitForView("timeline.frameNumbers");
+    ASSERT_TRUE(first && second && ruler);
+    const double frameWidth = double((*second)[0] - (*first)[0]) / 4;  // clip frames 1 and 5
+    ASSERT_GT(frameWidth, 10);
+    // The x of a frame's column centre, from the first keyframe's column.
+    const auto columnX = [&](int64_t frame) { return WindowSession::centreOf(*first).x + double(frame - 1) * frameWidth; };
+    const double rulerY = double((*ruler)[1] + (*ruler)[3] / 2);
+    screenshot("keyframes-1-expanded");
+
+    // Scrubbed from frame 1 to frame 7.
+    const auto cursorBefore = session.waitForView("timeline.playCursor");
+    ASSERT_TRUE(cursorBefore);
+    ASSERT_TRUE(session.drag({columnX(2), rulerY}, {columnX(7), rulerY}));
+    const auto cursor = session.waitForFrame("timeline.playCursor", [&](const auto& f) {
+        return std::abs(double(f[0] - (*cursorBefore)[0]) - 6 * frameWidth) < frameWidth / 2;
+    });
+    ASSERT_TRUE(cursor) << "the cursor followed the scrub to frame 7";
+    screenshot("keyframes-2-scrubbed");
+
+    // The cursor's popover starts the loop there, then adds a marker there.
+    const auto cursorAction = [&](const std::string& button) {
+        const auto at = session.waitForView("timeline.playCursor");
+        ASSERT_TRUE(at);
+        ASSERT_TRUE(session.clickCentre(*at));
+        ASSERT_TRUE(session.waitForView("timeline/playCursorPopover")) << "the cursor's popover";
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto b = session.waitForView("timeline/playCursor/" + button);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(session.clickCentre(*b));
+        ASSERT_TRUE(session.waitForViewToGo("timeline/playCursorPopover"));
+    };
+    cursorAction("loopStart");
+    ASSERT_TRUE(session.waitForView("timeline.loopHighlight")) << "the loop band";
+    cursorAction("marker");
+    const auto marker = session.waitForView("timeline.frameMarker");
+    ASSERT_TRUE(marker) << "the marker's pennant";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("keyframes-3-loop-and-marker");
+
+    // The new marker's popover opens over it with its comment ready for typing; a click on the
+    // first-frame field ends the comment's editing.
+    const auto comment = session.waitForView("timeline/markerInfo/comment");
+    ASSERT_TRUE(comment) << "the marker's popover";
+    ASSERT_TRUE(session.clickCentre(*comment));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.pressKeys("h e l l o"));
+    screenshot("keyframes-4-comment");
+    const auto from = session.waitForView("timeline/markerInfo/from");
+    ASSERT_TRUE(from);
+    ASSERT_TRUE(session.clickCentre(*from));
+    ASSERT_TRUE(session.waitForSettledMap());
+    // A click on the toolbar's empty space right of the loop button closes it (and goes no further).
+    const auto loopButton = session.waitForView("timeline.loop");
+    ASSERT_TRUE(loopButton);
+    const std::array<long, 4> space{(*loopButton)[0] + (*loopButton)[2] + 40, (*loopButton)[1], 20, (*loopButton)[3]};
+    for (int i = 0; i < 10 && session.views().contains("timeline/markerInfo"); ++i) {
+        ASSERT_TRUE(session.clickCentre(space));
+        ASSERT_TRUE(session.waitForSettledMap());
+    }
+    ASSERT_TRUE(session.waitForViewToGo("timeline/markerInfo"));
+
+    // The keyframe at frame 5 lifted and dropped two frames on.
+    const auto lifted = session.waitForView("timeline.keyframe.Apos1");
+    ASSERT_TRUE(lifted);
+    const graphics::Point grip = WindowSession::centreOf(*lifted);
+    ASSERT_TRUE(holdAndDragInWindow(session, grip, {grip.x + 2 * frameWidth, grip.y}, 1.5));
+    const auto dropped = session.waitForFrame("timeline.keyframe.Apos1", [&](const auto& f) {
+        return std::abs(double(f[0] - (*lifted)[0]) - 2 * frameWidth) < frameWidth / 2;
+    });
+    ASSERT_TRUE(dropped) << "two frames on";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("keyframes-5-dragged");
+
+    // The position row: a tap selects it, a second opens its actions; split, then undone.
+    const auto row = session.waitForView("layers.property.A//pos");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(session.clickCentre(*row));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickCentre(*session.waitForView("layers.property.A//pos")));
+    ASSERT_TRUE(session.waitForView("timeline/layer/property/actions")) << "the row's actions";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("keyframes-6-row-actions");
+    const auto split = session.waitForView("actions.layer.action.expand_pos_dimensions");
+    ASSERT_TRUE(split);
+    ASSERT_TRUE(session.clickCentre(*split));
+    ASSERT_TRUE(session.waitForView("layers.property.A//x")) << "x and y rows";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("keyframes-7-split");
+    ASSERT_TRUE(session.pressKeys("ctrl+z"));
+    ASSERT_TRUE(session.waitForView("layers.property.A//pos")) << "the split undone";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("keyframes-8-undone");
+    ASSERT_TRUE(session.pressKeys("ctrl+s"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
+                          " \"SELECT json_extract(data, '$.ma[0].s') || '-' || json_extract(data, '$.ma[0].e') || ' ' ||"
+                          " json_extract(data, '$.ma[0].cm') FROM animationClip;\""),
+              "7-7 hello\n");
+    const std::string script =
+        "import json, sqlite3, sys\n"
+        "clip = sqlite3.connect(sys.argv[1])\n"
+        "k = json.loads(clip.execute(\"SELECT data FROM layers WHERE id = 'A'\").fetchone()[0])['K']\n"
+        "channels = dict(zip(k[0::2], k[1::2]))\n"
+        "state = json.loads(sqlite3.connect(sys.argv[2]).execute(\"SELECT value FROM meta_d WHERE key = 'eS'\").fetchone()[0])\n"
+        "pcs = state['pCS']\n"
+        "loop = pcs[pcs.index(sys.argv[3]) + 1]['lo']\n"
+        "print(channels['pos']['f'], 'x' in channels, 'y' in channels, loop['s'], loop['en'])\n";
+    EXPECT_EQ(shellOutput("python3 -c " + test::shellQuoted(script) + " " + test::shellQuoted(clipFile.string()) + " " +
+                          test::shellQuoted((folder / "data").string()) + " " + test::shellQuoted(clipId.text())),
+              "[0, 6] False False 7 True\n")
+        << "the dragged keyframe kept, the split undone, the loop from frame 7";
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

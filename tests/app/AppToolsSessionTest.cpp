@@ -1,0 +1,333 @@
+// Tools of the flickmoth executable driven with the mouse: the colour panel, the fill, the
+// pipette, the lasso, Ctrl and the wheel, the crop and gradient tools; colours read back from
+// screenshots of the screen.
+#include "tests/app/AppSessionSupport.hpp"
+
+namespace pemlark::apptest {
+namespace {
+
+// The colour panel, the fill, the pipette and the selection tool driven with the mouse in a new
+// project: colours read back from screenshots of the screen.
+using Rgb = std::array<int, 3>;
+
+// The red, green and blue of a screenshot's pixel; none outside it or for an unreadable file.
+std::optional<Rgb> screenPixel(const std::filesystem::path& file, graphics::Point at) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    const long x = long(at.x), y = long(at.y);
+    if (!picture.ok() || x < 0 || y < 0 || x >= long(picture->width) || y >= long(picture->height)) return std::nullopt;
+    const std::byte* px = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+    const int a = std::to_integer<int>(px[0]), b = std::to_integer<int>(px[1]), c = std::to_integer<int>(px[2]);
+    return picture->pixelOrder == image::PixelOrder::bgra ? Rgb{c, b, a} : Rgb{a, b, c};
+}
+
+bool nearColour(const std::optional<Rgb>& a, const Rgb& b, int tolerance) {
+    if (!a) return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs((*a)[i] - b[i]) > tolerance) return false;
+    return true;
+}
+
+std::string colourText(const std::optional<Rgb>& c) {
+    if (!c) return "no pixel";
+    return "(" + std::to_string((*c)[0]) + ", " + std::to_string((*c)[1]) + ", " + std::to_string((*c)[2]) + ")";
+}
+
+graphics::Point frameCentre(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
+
+// The process id of the program's window; empty when none shows.
+std::string windowProcess(const std::string& display) {
+    const std::string pid =
+        shellOutput("DISPLAY=" + display + " xdotool search --onlyvisible --class flickmoth getwindowpid 2>/dev/null | head -n1");
+    return pid.substr(0, pid.find_first_not_of("0123456789"));
+}
+
+// Whether the program's main thread is seen asleep, waiting for work, in one of a second's samples
+// of its state: a main loop that never runs out of work is always running.
+bool mainThreadRests(const std::string& display) {
+    const std::string id = windowProcess(display);
+    if (id.empty()) return false;
+    for (int sample = 0; sample < 20; ++sample) {
+        std::ifstream in("/proc/" + id + "/task/" + id + "/stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The state follows the command's closing parenthesis.
+        const size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+class AppToolsSession : public AppProcessOnDisplay {
+protected:
+    // A new empty project, listed on the start screen of the next launch.
+    GUID makeProject() {
+        const std::shared_ptr<Project> project = library().createProject(
+            ProjectConfig{"Tools", {640, 480}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+            true, services());
+        EXPECT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+        const GUID id = project->id();
+        engine.reset();
+        return id;
+    }
+    // The program started with the project open in its editor.
+    std::unique_ptr<AppProcess> launchInto(const GUID& id) {
+        std::filesystem::remove(uiMap);
+        auto env = environment();
+        env["FMH_SKIP_ONBOARDING"] = "1";
+        auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
+        if (!app->waitForOutput("resource budget: ") ||
+            !openFromStartScreen(session, "library/item/" + id.text()))
+            return nullptr;
+        return app;
+    }
+    // The screenshot's file, as screenshot() names it.
+    std::filesystem::path shot(const std::string& name) const {
+        screenshot(name);
+        const char* keep = std::getenv("PEMLARK_APP_SCREEN_DIR");
+        return (keep && *keep ? std::filesystem::path(keep) : test::engineTestRoot()) / (name + ".png");
+    }
+    bool click(const std::string& id) {
+        const auto frame = session.waitForView(id);
+        return frame && session.clickCentre(*frame);
+    }
+    bool clickAt(graphics::Point p) { return session.run(WindowSession::pressAt(p) + " mouseup 1"); }
+    // Types the text into the focused field and presses Return.
+    bool typeAndReturn(const std::string& text) {
+        return session.run("xdotool type --window \"$w\" " + text + " && xdotool key --window \"$w\" Return", false);
+    }
+    bool openColourPanel() { return click("editor/colorButton") && session.waitForView("colorPicker/tab/values"); }
+    bool closeColourPanel() { return click("editor/colorButton") && session.waitForViewToGo("colorPicker/"); }
+    // Screenshots until the pixel shows the colour within the tolerance, or the process limit
+    // passes; the pixel last read.
+    std::optional<Rgb> waitForPixel(graphics::Point at, const Rgb& want, int tolerance, const std::string& name) {
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        std::optional<Rgb> got;
+        do got = screenPixel(shot(name), at);
+        while (!nearColour(got, want, tolerance) && std::chrono::steady_clock::now() < deadline);
+        return got;
+    }
+    // The colour the editor's colour button shows, once it shows the colour wanted.
+    std::optional<Rgb> waitForSwatch(const Rgb& want, const std::string& name) {
+        const auto button = session.waitForView("editor/colorButton");
+        if (!button) return std::nullopt;
+        return waitForPixel(frameCentre(*button), want, 2, name);
+    }
+};
+
+TEST_F(AppToolsSession, TheValuesTabTakesAHexCodeAndARedClickAndTheProgramGoesOnThenASwatchChoosesItsColour) {
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openColourPanel());
+    ASSERT_TRUE(click("colorPicker/tab/values"));
+    ASSERT_TRUE(click("colorPicker/values/hex"));
+    ASSERT_TRUE(typeAndReturn("39EC0C"));
+    const std::optional<Rgb> typed = waitForSwatch({57, 236, 12}, "colour-panel-1-hex");
+    EXPECT_TRUE(nearColour(typed, {57, 236, 12}, 2)) << "the colour button shows " << colourText(typed);
+    EXPECT_TRUE(mainThreadRests(display.name())) << "the main loop spins after the typed code";
+
+    // Three quarters along the red slider's track: red near 191, green kept.
+    const auto red = session.waitForView("colorPicker/values/red");
+    ASSERT_TRUE(red);
+    ASSERT_TRUE(clickAt({double((*red)[0] + (*red)[2] * 3 / 4), double((*red)[1] + (*red)[3] - 12)}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    EXPECT_TRUE(mainThreadRests(display.name())) << "the main loop spins after the red slider's click";
+    ASSERT_TRUE(click("colorPicker/tab/classic"));
+    EXPECT_TRUE(session.waitForView("colorPicker/classic/square")) << "the next tab shows";
+    const auto button = session.waitForView("editor/colorButton");
+    ASSERT_TRUE(button);
+    // Screenshots until the button shows the slider's red (or the process limit passes).
+    std::optional<Rgb> reddened;
+    session.waitUntil([&] {
+        reddened = screenPixel(shot("colour-panel-2-red"), frameCentre(*button));
+        return reddened && std::abs((*reddened)[0] - 191) <= 12 && std::abs((*reddened)[1] - 236) <= 2;
+    });
+    ASSERT_TRUE(reddened);
+    EXPECT_NEAR((*reddened)[0], 191, 12) << colourText(reddened);
+    EXPECT_NEAR((*reddened)[1], 236, 2) << colourText(reddened);
+
+    // The current palette's first swatch chooses its colour.
+    const auto swatch = session.waitForView("colorPicker/palette/swatch/0");
+    ASSERT_TRUE(swatch);
+    const std::optional<Rgb> shown = screenPixel(shot("colour-panel-3-palette"), frameCentre(*swatch));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(clickAt(frameCentre(*swatch)));
+    const std::optional<Rgb> chosen = waitForSwatch(*shown, "colour-panel-4-swatch");
+    EXPECT_TRUE(nearColour(chosen, *shown, 2)) << "swatch " << colourText(shown) << ", chosen " << colourText(chosen);
+
+    ASSERT_TRUE(closeColourPanel());
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPicksUnderItself) {
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    const auto paper = documentOnScreen();
+    ASSERT_TRUE(paper);
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    // A square outline of four crossing strokes around the canvas view's centre, where the
+    // pipette's loupe starts, raised to lie on the paper.
+    const graphics::Point loupe = frameCentre(*canvas);
+    const double h = 55;
+    const auto& p = *paper;
+    const graphics::Point c{loupe.x, std::min(loupe.y, p[1] + p[3] - h - 20)};
+    ASSERT_TRUE(c.x - h - 20 > p[0] && c.x + h + 20 < p[0] + p[2] && c.y - h - 20 > p[1] && c.y + h + 20 <= p[1] + p[3])
+        << "the outline lies on the paper";
+    ASSERT_LT(std::abs(loupe.y - c.y), h - 20) << "the loupe starts inside the outline";
+    ASSERT_TRUE(click("editor/tool/brush"));
+    for (const auto& [from, to] : {std::pair{graphics::Point{c.x - h - 12, c.y - h}, graphics::Point{c.x + h + 12, c.y - h}},
+                                   std::pair{graphics::Point{c.x + h, c.y - h - 12}, graphics::Point{c.x + h, c.y + h + 12}},
+                                   std::pair{graphics::Point{c.x + h + 12, c.y + h}, graphics::Point{c.x - h - 12, c.y + h}},
+                                   std::pair{graphics::Point{c.x - h, c.y + h + 12}, graphics::Point{c.x - h, c.y - h - 12}}})
+        ASSERT_TRUE(session.drag(from, to));
+    screenshot("fill-1-outline");
+
+    ASSERT_TRUE(openColourPanel());
+    ASSERT_TRUE(click("colorPicker/tab/values"));
+    ASSERT_TRUE(click("colorPicker/values/hex"));
+    ASSERT_TRUE(typeAndReturn("39EC0C"));
+    const Rgb chosen{57, 236, 12};
+    ASSERT_TRUE(nearColour(waitForSwatch(chosen, "fill-2-chosen"), chosen, 2));
+    ASSERT_TRUE(closeColourPanel());
+
+    ASSERT_TRUE(click("editor/tool/fill"));
+    ASSERT_TRUE(clickAt(c));
+    const std::optional<Rgb> filled = waitForPixel({c.x + 10, c.y + 10}, chosen, 2, "fill-3-filled");
+    EXPECT_TRUE(nearColour(filled, chosen, 2)) << "the fill shows " << colourText(filled);
+    const std::optional<Rgb> outside = screenPixel(shot("fill-4-outside"), {p[0] + 15, p[1] + 15});
+    EXPECT_TRUE(nearColour(outside, {255, 255, 255}, 2)) << "the fill stays inside: " << colourText(outside);
+
+    // The pipette's loupe starts over the fill; a click on the white paper picks white there.
+    ASSERT_TRUE(click("editor/tool/pipette"));
+    ASSERT_TRUE(clickAt({p[0] + 15, p[1] + 15}));
+    const std::optional<Rgb> picked = waitForSwatch({255, 255, 255}, "pipette-1-picked");
+    EXPECT_TRUE(nearColour(picked, {255, 255, 255}, 2)) << "the pipette picked " << colourText(picked);
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+// A freehand lasso dragged with the mouse and closed by a click on its start marker keeps a later
+// brush stroke inside it. The drag is made while the program is stopped, as a busy main loop
+// meets it: its moves are read in one turn and keep their own times.
+TEST_F(AppToolsSession, ALassoDraggedWhileTheProgramIsBusyAndClosedKeepsABrushStrokeInside) {
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    const auto paper = documentOnScreen();
+    ASSERT_TRUE(paper);
+    const auto& p = *paper;
+    const graphics::Point c{p[0] + p[2] / 2, p[1] + p[3] / 2};
+    ASSERT_TRUE(click("editor/tool/selection"));
+    // A diamond around the paper's centre, begun at its left corner.
+    const double r = std::min(p[2], p[3]) / 4;
+    const graphics::Point corners[] = {{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}, {c.x - r + 4, c.y + 4}};
+    std::string moves = WindowSession::pressAt(corners[0]);
+    for (size_t i = 1; i < std::size(corners); ++i) moves += WindowSession::stepMoves(corners[i - 1], corners[i], 8, 0.02);
+    ASSERT_TRUE(session.waitForSettledMap());
+    const std::string pid = windowProcess(display.name());
+    ASSERT_FALSE(pid.empty());
+    ASSERT_EQ(test::runShell("kill -STOP " + pid), 0);
+    const bool dragged = session.run(moves + " mouseup 1");
+    ASSERT_EQ(test::runShell("kill -CONT " + pid), 0);
+    ASSERT_TRUE(dragged);
+    screenshot("lasso-1-open");
+    // The area stays open across strokes until a click on its start marker closes it.
+    ASSERT_TRUE(clickAt(corners[0]));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("lasso-2-closed");
+
+    ASSERT_TRUE(click("editor/tool/brush"));
+    const double y = c.y - r / 4;
+    ASSERT_TRUE(session.drag({c.x - 2 * r, y}, {c.x + 2 * r, y}));
+    // The darkest pixel of a short column across the stroke's line.
+    const auto darkest = [&](const std::filesystem::path& file, double x) {
+        std::optional<Rgb> best;
+        for (double dy = -4; dy <= 4; ++dy)
+            if (const auto px = screenPixel(file, {x, y + dy}); px && (!best || (*px)[0] + (*px)[1] + (*px)[2] < (*best)[0] + (*best)[1] + (*best)[2]))
+                best = px;
+        return best;
+    };
+    std::optional<Rgb> inside;
+    const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+    do inside = darkest(shot("lasso-3-stroke"), c.x);
+    while (!nearColour(inside, {0, 0, 0}, 60) && std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(nearColour(inside, {0, 0, 0}, 60)) << "the stroke inside the lasso: " << colourText(inside);
+    const std::optional<Rgb> outside = darkest(shot("lasso-4-outside"), c.x - 1.6 * r);
+    EXPECT_TRUE(nearColour(outside, {255, 255, 255}, 2)) << "the stroke outside the lasso: " << colourText(outside);
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+TEST_F(AppProcessOnDisplay, CtrlAndTheWheelZoomThePageAndTheCropAndGradientToolsAreReachedByToolbarAndKey) {
+    engine.reset();
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
+
+    // The page's box once it has settled (the same twice in a row).
+    const auto settledPage = [&] {
+        std::optional<std::array<double, 4>> page;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == page) break;
+            page = seen;
+        }
+        return page;
+    };
+    // Ctrl and the wheel over the page, the pointer resting there with the brush as a user's does.
+    const auto fitted = settledPage();
+    ASSERT_TRUE(fitted) << "the page on screen";
+    const graphics::Point middle{(*fitted)[0] + (*fitted)[2] / 2, (*fitted)[1] + (*fitted)[3] / 2};
+    ASSERT_TRUE(controlWheelInWindow(session, middle, 5, 3));
+    const auto smaller = settledPage();
+    ASSERT_TRUE(smaller);
+    EXPECT_LT((*smaller)[2], (*fitted)[2] * 0.9) << "Ctrl and the wheel down zoom out";
+    EXPECT_LT((*smaller)[3], (*fitted)[3] * 0.9);
+    screenshot("tools-session-0-zoomed-out");
+    ASSERT_TRUE(controlWheelInWindow(session, middle, 4, 2));
+    const auto larger = settledPage();
+    ASSERT_TRUE(larger);
+    EXPECT_GT((*larger)[2], (*smaller)[2] * 1.1) << "and up zoom in";
+
+    // Crop from its toolbar item: its gizmo shows; the brush key takes it away, C brings it back.
+    const auto crop = session.waitForView("editor/tool/crop");
+    ASSERT_TRUE(crop) << "the crop tool has its toolbar item";
+    const auto timelineBar = session.waitForView("timeline.collapse");
+    ASSERT_TRUE(timelineBar) << "the timeline opens with its rows";
+    const auto gradientItem = session.waitForView("editor/tool/gradient");
+    ASSERT_TRUE(gradientItem);
+    EXPECT_LE((*gradientItem)[1] + (*gradientItem)[3], (*timelineBar)[1]) << "every tool item shows above the open timeline";
+    ASSERT_TRUE(session.clickCentre(*crop));
+    ASSERT_TRUE(session.waitForView("editor/gizmo/crop")) << "the crop tool is selected";
+    screenshot("tools-session-1-crop");
+    ASSERT_TRUE(session.pressKeys("b"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/gizmo/crop"));
+    ASSERT_TRUE(session.pressKeys("c"));
+    ASSERT_TRUE(session.waitForView("editor/gizmo/crop")) << "C selects the crop tool";
+
+    // Gradient: with no gradient in the colour panel its key and its item open the panel, where
+    // a gradient is chosen, and the banner says so.
+    const auto gradient = session.waitForView("editor/tool/gradient");
+    ASSERT_TRUE(gradient) << "the gradient tool has its toolbar item";
+    ASSERT_TRUE(session.pressKeys("shift+g"));
+    ASSERT_TRUE(session.waitForView("colorPicker/")) << "Shift+G opens the colour panel";
+    screenshot("tools-session-2-gradient-key");
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForViewToGo("colorPicker/"));
+    ASSERT_TRUE(session.clickCentre(*gradient));
+    ASSERT_TRUE(session.waitForView("colorPicker/")) << "and so does its toolbar item";
+    screenshot("tools-session-3-gradient-item");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

@@ -1,0 +1,202 @@
+#include "tests/testkit/ui/WindowSession.hpp"
+
+#include "platform/ui/View.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiMap.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <utility>
+
+namespace pemlark::ui::test {
+namespace {
+
+std::string windowPointText(graphics::Point p) { return std::to_string(long(p.x)) + " " + std::to_string(long(p.y)); }
+
+void collectFrames(View& view, WindowSession::Frames& into) {
+    if (view.isHidden()) return;
+    if (!view.accessibilityIdentifier().empty()) {
+        const graphics::Rect r = view.convertToView(graphics::Rect{{0, 0}, view.bounds().size}, nullptr);
+        into[view.accessibilityIdentifier()] = WindowSession::Frame{std::lround(r.origin.x), std::lround(r.origin.y),
+                                                                    std::lround(r.size.width), std::lround(r.size.height)};
+    }
+    for (const auto& subview : view.subviews()) collectFrames(*subview, into);
+}
+
+}  // namespace
+
+WindowSession::WindowSession(std::string display, std::string windowClass, std::filesystem::path uiMap)
+    : mDisplay(std::move(display)), mWindowClass(windowClass),
+      mFindWindow("w=$(timeout 60 xdotool search --sync --onlyvisible --class " + windowClass + " | head -n1) && [ -n \"$w\" ]"),
+      mUiMap(std::move(uiMap)) {
+    mViews = [map = mUiMap] { return readUiMap(map); };
+}
+
+WindowSession::WindowSession(std::string display, unsigned long windowId, std::function<void()> pump,
+                             std::function<Frames()> views)
+    : mDisplay(std::move(display)), mFindWindow("w=" + std::to_string(windowId)), mPump(std::move(pump)),
+      mViews(std::move(views)) {
+    if (!mViews) mViews = [] { return Frames{}; };
+}
+
+bool WindowSession::run(const std::string& commands, bool toCorner) const {
+    const std::string shell = "DISPLAY=" + mDisplay + " sh -c " +
+                              pemlark::test::shellQuoted(mFindWindow + " && " +
+                                                         (toCorner && !mPump ? "xdotool windowmove \"$w\" 0 0 && " : "") + commands);
+    if (!mPump) return pemlark::test::runShell(shell) == 0;
+    // The window's own loop takes the events while xdotool sends them.
+    std::atomic<bool> finished{false};
+    int status = -1;
+    std::thread sender([&] {
+        status = pemlark::test::runShell(shell);
+        finished = true;
+    });
+    while (!finished) mPump();
+    sender.join();
+    mPump();
+    return status == 0;
+}
+
+bool WindowSession::drive(const std::string& arguments, const std::function<bool()>& done,
+                          std::chrono::milliseconds limit) const {
+    return xdotool(arguments) && waitUntil(done, limit);
+}
+
+std::string WindowSession::pressAt(graphics::Point at) {
+    return "xdotool mousemove --window \"$w\" " + windowPointText(at) + " mousedown 1";
+}
+
+std::string WindowSession::stepMoves(graphics::Point from, graphics::Point to, int steps, double pause) {
+    std::string moves;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        moves += " mousemove --window \"$w\" " +
+                 windowPointText({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}) + " sleep " +
+                 std::to_string(pause);
+    }
+    return moves;
+}
+
+graphics::Point WindowSession::centreOf(const Frame& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
+
+bool WindowSession::click(graphics::Point at, const std::string& held) const {
+    const std::string press = pressAt(at);
+    if (held.empty()) return run(press + " mouseup 1");
+    return run("xdotool windowfocus \"$w\" keydown " + held + " && " + press + " mouseup 1 && xdotool keyup " + held);
+}
+
+bool WindowSession::clickCentre(const Frame& frame, const std::string& held) const { return click(centreOf(frame), held); }
+
+bool WindowSession::clickView(std::string_view prefix) const {
+    const auto frame = waitForView(prefix);
+    return frame && clickCentre(*frame);
+}
+
+bool WindowSession::drag(graphics::Point from, graphics::Point to, int steps, double pause) const {
+    return run(pressAt(from) + stepMoves(from, to, steps, pause) + " mouseup 1");
+}
+
+bool WindowSession::pressKeys(const std::string& keys) const {
+    return run("xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys, false);
+}
+
+// The window may close between the key's press and its release, which xdotool reports as an error
+// on the gone window: that counts as delivered. xdotool then stops before the release, and the X
+// server would hold Q down into the display's next session, repeating it there, where the next
+// Ctrl+Q arrives as a repeat (which quits nothing): both keys are let go on the display itself.
+bool WindowSession::quitByKeys() const {
+    const bool sent = pressKeys("ctrl+q");
+    const bool released = pemlark::test::runShell("DISPLAY=" + mDisplay + " xdotool keyup ctrl q") == 0;
+    if (sent) return released;
+    return released && pemlark::test::runShell("DISPLAY=" + mDisplay + " xdotool search --onlyvisible --class " + mWindowClass +
+                                               " >/dev/null") != 0;
+}
+
+bool WindowSession::screenshot(const std::filesystem::path& file) const {
+    std::filesystem::create_directories(file.parent_path());
+    if (!run("true", true)) return false;
+    // The window's transitions over, as far as its frames show them.
+    waitForSettledMap();
+    return pemlark::test::runShell("DISPLAY=" + mDisplay + " import -window root " + pemlark::test::shellQuoted(file.string())) == 0;
+}
+
+WindowSession::Frames WindowSession::framesOf(View& root) {
+    Frames frames;
+    collectFrames(root, frames);
+    return frames;
+}
+
+WindowSession::Frames WindowSession::views() const { return mViews(); }
+
+void WindowSession::pause() const {
+    if (mPump) mPump();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+bool WindowSession::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        pause();
+    }
+    return true;
+}
+
+std::optional<WindowSession::Frame> WindowSession::waitForView(std::string_view prefix, std::chrono::milliseconds limit) const {
+    std::optional<Frame> found;
+    waitUntil(
+        [&] {
+            for (const auto& [id, frame] : views())
+                if (id.rfind(prefix, 0) == 0) {
+                    found = frame;
+                    return true;
+                }
+            return false;
+        },
+        limit);
+    return found;
+}
+
+bool WindowSession::waitForViewToGo(std::string_view prefix, std::chrono::milliseconds limit) const {
+    return waitUntil(
+        [&] {
+            const Frames frames = views();
+            return std::none_of(frames.begin(), frames.end(), [&](const auto& f) { return f.first.rfind(prefix, 0) == 0; });
+        },
+        limit);
+}
+
+std::optional<WindowSession::Frame> WindowSession::waitForFrame(const std::string& id,
+                                                                const std::function<bool(const Frame&)>& holds,
+                                                                std::chrono::milliseconds limit) const {
+    std::optional<Frame> found;
+    waitUntil(
+        [&] {
+            const Frames frames = views();
+            const auto it = frames.find(id);
+            if (it == frames.end() || !holds(it->second)) return false;
+            found = it->second;
+            return true;
+        },
+        limit);
+    return found;
+}
+
+bool WindowSession::waitForSettledMap(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Frames last = views();
+    for (int still = 0; still < 4;) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        // The program rewrites its map at most four times a second: four polls span more than one.
+        if (mPump) mPump();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        Frames now = views();
+        still = now == last && !now.empty() ? still + 1 : 0;
+        last = std::move(now);
+    }
+    return true;
+}
+
+}  // namespace pemlark::ui::test
