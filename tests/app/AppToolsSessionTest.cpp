@@ -98,7 +98,10 @@ protected:
         return session.run("xdotool type --window \"$w\" " + text + " && xdotool key --window \"$w\" Return", false);
     }
     bool openColourPanel() { return click("editor/colorButton") && session.waitForView("colorPicker/tab/values"); }
-    bool closeColourPanel() { return click("editor/colorButton") && session.waitForViewToGo("colorPicker/"); }
+    // Once the panel has settled: a click while its last change still animates may land on it.
+    bool closeColourPanel() {
+        return session.waitForSettledMap() && click("editor/colorButton") && session.waitForViewToGo("colorPicker/");
+    }
     // Screenshots until the pixel shows the colour within the tolerance, or the process limit
     // passes; the pixel last read.
     std::optional<Rgb> waitForPixel(graphics::Point at, const Rgb& want, int tolerance, const std::string& name) {
