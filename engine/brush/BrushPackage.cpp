@@ -2,7 +2,6 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/FileIO.hpp"
-#include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/image/Image.hpp"
@@ -217,7 +216,8 @@ Folders Folders::ofLibrary() {
 }
 
 std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<BrushLibrary>& library,
-                                   ResourceManager& resources, const Folders& folders, Progress* progress) {
+                                   const std::function<bool(const GUID&)>& collectionInUse, const Folders& folders,
+                                   Progress* progress) {
     std::string name = file.filename().string();
     if (name.empty()) name = "unnamed_collection.fmbrushes";
     if (FileIO::fileExists(folders.scratch) && !FileIO::deleteDirectory(folders.scratch)) return ReadError::readFailed;
@@ -239,7 +239,7 @@ std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<Bru
     const bool taken =
         std::any_of(current.collections.begin(), current.collections.end(),
                     [&](const BrushCollectionHandle& h) { return h.id() == collectionId; }) ||
-        resources.isResourceLoaded(BrushCollectionHandle(collectionId)) ||
+        (collectionInUse && collectionInUse(collectionId)) ||
         FileIO::fileExists(folders.collections / collectionId.text());
     if (taken) collectionId = GUID();
 

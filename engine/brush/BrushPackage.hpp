@@ -23,7 +23,6 @@
 
 namespace pemlark {
 class Progress;
-class ResourceManager;
 }  // namespace pemlark
 
 namespace pemlark::BrushPackage {
@@ -72,11 +71,11 @@ enum class ReadError : uint8_t {
 // Unpacks into the scratch folder (emptied first, removed at the end), checks every document,
 // texture image and id before anything is written, then writes every brush (under a fresh id when
 // its file exists) with its reset copy, the collection (under a fresh id when the library, the
-// resource manager or the collections folder has its id) and every texture the library lacks, and
+// collections folder or collectionInUse has its id) and every texture the library lacks, and
 // only then lists the collection last in the library and the new textures. A failed write takes
 // back every file written; nothing is listed. The new collection's id.
 [[nodiscard]] std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<BrushLibrary>& library,
-                                                 ResourceManager& resources, const Folders& folders,
-                                                 Progress* progress);
+                                                 const std::function<bool(const GUID&)>& collectionInUse,
+                                                 const Folders& folders, Progress* progress);
 
 }  // namespace pemlark::BrushPackage

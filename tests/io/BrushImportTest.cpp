@@ -324,14 +324,27 @@ TEST_F(BrushImportTest, AFailedWriteTakesBackEveryFileWrittenAndListsNothing) {
         if (std::string(which) == "textures") folders.textures = blocked / "Textures";
         if (std::string(which) == "reset") folders.reset = blocked / "Reset";
         ::testing::internal::CaptureStdout();
-        const auto read = BrushPackage::read(file, engine->brushManager()->sharedLibrary()->brushLibrary,
-                                             *engine->resourceManager(), folders, nullptr);
+        const auto read = BrushPackage::read(file, engine->brushManager()->sharedLibrary()->brushLibrary, {}, folders,
+                                             nullptr);
         (void)::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(std::holds_alternative<BrushPackage::ReadError>(read));
         EXPECT_EQ(std::get<BrushPackage::ReadError>(read), BrushPackage::ReadError::writeFailed);
         EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
         EXPECT_EQ(libraryFiles(), filesBefore);
     }
+}
+
+// The brush-package fuzz target's kept inputs reach the accepting path: written by python3's
+// zipfile, with folder entries of their own.
+TEST_F(BrushImportTest, TheFuzzSeedsAreAcceptedPackages) {
+    const fs::path seeds = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "fuzz" / "brush_package";
+    for (const char* seed : {"seed-empty.fmbrushes", "seed-texture.fmbrushes"}) {
+        SCOPED_TRACE(seed);
+        const Outcome outcome = importFile(seeds / seed);
+        EXPECT_FALSE(outcome.error);
+        ASSERT_TRUE(outcome.result && outcome.result->id);
+    }
+    EXPECT_TRUE(engine->brushManager()->getBrushTexture(GUID("seed.texture"), std::nullopt));
 }
 
 TEST_F(BrushImportTest, BrushPacksReportTheirCollectionOrTheirError) {

@@ -4,6 +4,7 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushPackage.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/ABRImport.hpp"
 #include "engine/io/import/BrushTextureImport.hpp"
@@ -38,8 +39,11 @@ ImportError packageError(BrushPackage::ReadError error) {
 void Import::importBrushPackage(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
                                 const std::shared_ptr<Progress>& progress, Completion onCompletion) {
     const std::shared_ptr<BrushManager>& brushes = engine->brushManager();
-    const auto read = BrushPackage::read(url, brushes->sharedLibrary()->brushLibrary, *engine->resourceManager(),
-                                         BrushPackage::Folders::ofLibrary(), progress.get());
+    const std::shared_ptr<ResourceManager>& resources = engine->resourceManager();
+    const auto read = BrushPackage::read(
+        url, brushes->sharedLibrary()->brushLibrary,
+        [&](const GUID& id) { return resources->isResourceLoaded(BrushCollectionHandle(id)); },
+        BrushPackage::Folders::ofLibrary(), progress.get());
     if (const auto* error = std::get_if<BrushPackage::ReadError>(&read))
         return reportOnMain(std::move(onCompletion), std::nullopt, packageError(*error));
     if (progress) progress->setValue(1);
