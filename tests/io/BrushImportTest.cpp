@@ -311,15 +311,16 @@ if case == 'bomb':
     EXPECT_EQ(libraryFiles(), filesBefore);
 }
 
-TEST_F(BrushImportTest, AFailedWriteTakesBackEveryFileWrittenAndListsNothing) {
+TEST_F(BrushImportTest, AFailedWriteOrACancelLeavesNoFileAndListsNothing) {
     const fs::path file = zipped(stagePackage("set"), "Set.fmbrushes");
     const fs::path blocked = work() / "blocked";
     abrtest::writeFile(blocked, {1});
     const BrushLibrary before = engine->brushManager()->brushLibrary();
     const std::set<std::string> filesBefore = libraryFiles();
-    for (const char* which : {"collections", "textures", "reset"}) {
+    for (const char* which : {"brushes", "collections", "textures", "reset"}) {
         SCOPED_TRACE(which);
         BrushPackage::Folders folders = BrushPackage::Folders::ofLibrary();
+        if (std::string(which) == "brushes") folders.brushes = blocked / "Brushes";
         if (std::string(which) == "collections") folders.collections = blocked / "Collections";
         if (std::string(which) == "textures") folders.textures = blocked / "Textures";
         if (std::string(which) == "reset") folders.reset = blocked / "Reset";
@@ -332,6 +333,12 @@ TEST_F(BrushImportTest, AFailedWriteTakesBackEveryFileWrittenAndListsNothing) {
         EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
         EXPECT_EQ(libraryFiles(), filesBefore);
     }
+    // A cancel while unpacking is reported as one, with nothing changed.
+    auto cancelled = std::make_shared<Progress>();
+    cancelled->cancel();
+    EXPECT_EQ(importFile(file, {}, cancelled).error, ImportError::importCancelled);
+    EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
+    EXPECT_EQ(libraryFiles(), filesBefore);
 }
 
 // The brush-package fuzz target's kept inputs reach the accepting path: written by python3's
