@@ -1,6 +1,7 @@
 #include "app/SceneDelegate.hpp"
 
 #include "app/AppDelegate.hpp"
+#include "engine/brush/BrushManager.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -116,6 +117,8 @@ void SceneDelegate::saveAll() {
                 Logger::shared().error(saved.error().message);
     }
     engine->resourceManager()->waitForAllResourceSaveTasks();
+    // The brush library lists what imports added once their files are written.
+    if (Status saved = engine->brushManager()->save(); !saved) Logger::shared().error(saved.error().message);
     engine->saveErrorLogsIfNecessary();
     engine->projectManager()->saveProjectsLibraryMetadata();
 }

@@ -1,8 +1,10 @@
 #include "engine/brush/BrushPackage.hpp"
 
+#include "engine/brush/BrushManager.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/storage/Zip.hpp"
+#include "platform/image/Image.hpp"
 #include "platform/json/Json.hpp"
 
 #include <algorithm>
@@ -88,6 +90,195 @@ Status write(const Source& source, const std::filesystem::path& stagingRoot, con
     if (const std::optional<Zip::ZipError> failed = Zip::zip(staging, outputPath, true, nullptr))
         return packageError("cannot write " + outputPath.string() + " (" + std::string(Zip::toString(*failed)) + ")");
     return {};
+}
+
+}  // namespace pemlark::BrushPackage
+
+// ---- reading -------------------------------------------------------------------------------
+
+namespace pemlark::BrushPackage {
+namespace {
+
+// A package holds a collection's documents and its textures: far fewer entries and bytes than
+// these.
+constexpr uint64_t MAX_PACKAGE_ENTRIES = 100'000;
+constexpr uint64_t MAX_PACKAGE_BYTES = uint64_t(4) << 30;
+
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
+}
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::directory;
+}
+
+// The document in a regular file of the folder named by the id; none for an id that is no plain
+// name, a missing file or bytes that are no JSON.
+std::optional<json::Value> documentIn(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path file = folder / name;
+    if (!isRegularFile(file)) return std::nullopt;
+    const std::optional<std::vector<std::byte>> bytes = FileIO::readFile(file);
+    if (!bytes) return std::nullopt;
+    auto document = Serialization::parseJson(*bytes);
+    if (!document) return std::nullopt;
+    return std::move(*document);
+}
+
+// The texture image is an image of the listed size.
+bool imageFits(const std::filesystem::path& file, const Resolution& resolution) {
+    if (!isRegularFile(file)) return false;
+    const std::optional<std::vector<std::byte>> bytes = FileIO::readFile(file);
+    if (!bytes) return false;
+    const auto info = image::readInfo(*bytes);
+    if (!info || info->width != resolution.width || info->height != resolution.height) return false;
+    const auto decoded = image::decode(*bytes);
+    return decoded && decoded->width == resolution.width && decoded->height == resolution.height;
+}
+
+struct Checked {
+    std::shared_ptr<BrushCollection> collection;
+    std::vector<std::shared_ptr<BrushSettingsContainer>> brushes;
+    std::vector<BrushTexture> textures;
+    std::filesystem::path folder;
+};
+
+// Every document, image and id of the unpacked package; none when any does not fit.
+std::optional<Checked> checkPackage(const std::filesystem::path& unpacked) {
+    const std::vector<std::filesystem::path> entries = FileIO::getURLs(unpacked);
+    if (entries.size() != 1 || !isFolder(entries.front()) || entries.front().filename().empty()) return std::nullopt;
+    Checked checked;
+    checked.folder = entries.front();
+    const std::filesystem::path brushesFolder = checked.folder / "Brushes";
+    const std::filesystem::path texturesFolder = checked.folder / "Textures";
+    if (!isFolder(brushesFolder) || !isFolder(texturesFolder)) return std::nullopt;
+
+    const std::optional<json::Value> lib = documentIn(checked.folder, "lib");
+    const std::optional<json::Value> data = documentIn(checked.folder, "data");
+    if (!lib || !data) return std::nullopt;
+    auto library = BrushLibrary::fromJson(*lib);
+    auto collection = BrushCollection::fromJson(*data);
+    if (!library || !collection || !FileIO::fileNameForId((*collection)->id().text())) return std::nullopt;
+    checked.collection = std::move(*collection);
+
+    for (const BrushTexture& texture : library->textures) {
+        const auto name = FileIO::fileNameForId(texture.id.text());
+        if (!name || !imageFits(texturesFolder / *name, texture.resolution)) return std::nullopt;
+        checked.textures.push_back(texture);
+    }
+    for (const BrushSettingsHandle& handle : checked.collection->brushes().value()) {
+        const auto name = FileIO::fileNameForId(handle.id().text());
+        if (!name) return std::nullopt;
+        const std::optional<json::Value> document = documentIn(brushesFolder, *name);
+        if (!document) return std::nullopt;
+        auto brush = BrushSettingsContainer::fromJson(*document);
+        if (!brush || !FileIO::fileNameForId((*brush)->id().text())) return std::nullopt;
+        checked.brushes.push_back(std::move(*brush));
+    }
+    return checked;
+}
+
+// Files written so far, taken back on a failure.
+class WrittenFiles {
+public:
+    ~WrittenFiles() {
+        if (mKeep) return;
+        for (auto file = mFiles.rbegin(); file != mFiles.rend(); ++file) FileIO::printIfFailed(FileIO::deleteFile(*file));
+    }
+    Status write(const json::Value& document, const std::filesystem::path& file) {
+        PEMLARK_TRY(writeJson(document, file));
+        mFiles.push_back(file);
+        return {};
+    }
+    Status copy(const std::filesystem::path& from, const std::filesystem::path& to) {
+        PEMLARK_TRY(FileIO::createAllIntermediateDirectories(to));
+        PEMLARK_TRY(FileIO::copy(from, to));
+        mFiles.push_back(to);
+        return {};
+    }
+    void keep() { mKeep = true; }
+
+private:
+    std::vector<std::filesystem::path> mFiles;
+    bool mKeep = false;
+};
+
+struct ScratchFolder {
+    std::filesystem::path path;
+    ~ScratchFolder() { (void)FileIO::deleteDirectory(path); }
+};
+
+}  // namespace
+
+Folders Folders::ofLibrary() {
+    return {BrushManager::brushesDir(), BrushManager::collectionsDir(), BrushManager::texturesDir(),
+            BrushManager::resetDir(), BrushManager::tempImportDir()};
+}
+
+std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<BrushLibrary>& library,
+                                   const std::function<bool(const GUID&)>& collectionInUse, const Folders& folders,
+                                   Progress* progress) {
+    std::string name = file.filename().string();
+    if (name.empty()) name = "unnamed_collection.fmbrushes";
+    if (FileIO::fileExists(folders.scratch) && !FileIO::deleteDirectory(folders.scratch)) return ReadError::readFailed;
+    const ScratchFolder scratch{folders.scratch};
+    if (!FileIO::createDirectory(folders.scratch)) return ReadError::readFailed;
+    const std::filesystem::path archive = folders.scratch / name;
+    if (!FileIO::copy(file, archive)) return ReadError::readFailed;
+    const std::filesystem::path unpacked = folders.scratch / "package";
+    if (const auto failed = Zip::unzip(archive, unpacked, progress,
+                                       {.maxBytes = MAX_PACKAGE_BYTES, .maxEntries = MAX_PACKAGE_ENTRIES}))
+        return *failed == Zip::ZipError::cancelled ? ReadError::cancelled : ReadError::readFailed;
+    (void)FileIO::deleteFile(archive);
+    std::optional<Checked> package = checkPackage(unpacked);
+    if (!package) return ReadError::unsupportedFileType;
+
+    // Nothing has been written up to here.
+    const BrushLibrary current = library.value();
+    GUID collectionId = package->collection->id();
+    const bool taken =
+        std::any_of(current.collections.begin(), current.collections.end(),
+                    [&](const BrushCollectionHandle& h) { return h.id() == collectionId; }) ||
+        (collectionInUse && collectionInUse(collectionId)) ||
+        FileIO::fileExists(folders.collections / collectionId.text());
+    if (taken) collectionId = GUID();
+
+    WrittenFiles written;
+    std::vector<BrushSettingsHandle> brushes;
+    for (std::shared_ptr<BrushSettingsContainer> brush : package->brushes) {
+        if (FileIO::fileExists(folders.brushes / brush->id().text()) ||
+            std::find(brushes.begin(), brushes.end(), brush->handle()) != brushes.end()) {
+            const BrushSettings settings = brush->settingsValue();
+            auto copy = std::make_shared<BrushSettingsContainer>(GUID(), settings.shapeTexture, settings.grainTexture);
+            copy->settings()->set(settings);
+            copy->dualBrushSettings()->set(brush->dualBrushSettingsValue());
+            brush = std::move(copy);
+        }
+        const json::Value document = brush->toJson();
+        if (!written.write(document, folders.brushes / brush->id().text()) ||
+            !written.write(document, folders.reset / brush->id().text()))
+            return ReadError::writeFailed;
+        brushes.push_back(brush->handle());
+    }
+    BrushCollection collection(collectionId, package->collection->name().value(), brushes);
+    if (!written.write(collection.toJson(), folders.collections / collectionId.text())) return ReadError::writeFailed;
+
+    std::vector<BrushTexture> added;
+    for (const BrushTexture& texture : package->textures) {
+        const std::filesystem::path target = folders.textures / (texture.id.text() + ".png");
+        if (FileIO::fileExists(target) ||
+            std::any_of(added.begin(), added.end(), [&](const BrushTexture& t) { return t.id == texture.id; }))
+            continue;
+        if (!written.copy(package->folder / "Textures" / texture.id.text(), target)) return ReadError::writeFailed;
+        added.push_back(texture);
+    }
+
+    written.keep();
+    library.update([&](BrushLibrary& value) {
+        value.collections.push_back(BrushCollectionHandle(collectionId));
+        value.textures.insert(value.textures.end(), added.begin(), added.end());
+    });
+    return collectionId;
 }
 
 }  // namespace pemlark::BrushPackage

@@ -6,8 +6,9 @@
 //     <collection id>/lib                  {"v": 1, "collections": [], "textures": [entries]}
 //     <collection id>/Brushes/<brush id>   each brush document
 //     <collection id>/Textures/<tex id>    each texture's PNG, copied byte for byte
-// Textures are listed once each, in order of first use.
+// Textures are listed once each, in order of first use. read() takes any folder name.
 #include "engine/brush/BrushCollection.hpp"
+#include "engine/brush/BrushLibrary.hpp"
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "platform/foundation/Result.hpp"
@@ -17,7 +18,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+namespace pemlark {
+class Progress;
+}  // namespace pemlark
 
 namespace pemlark::BrushPackage {
 
@@ -48,5 +54,28 @@ struct Source {
 // texture is unlisted or its image missing, an id is not one plain file-name component (nothing
 // is joined into a path then), or a write fails.
 Status write(const Source& source, const std::filesystem::path& stagingRoot, const std::filesystem::path& outputPath);
+
+// Where a package is read into: the library's folders and its scratch folder.
+struct Folders {
+    std::filesystem::path brushes, collections, textures, reset, scratch;
+    // The user's library (BrushManager's folders).
+    [[nodiscard]] static Folders ofLibrary();
+};
+
+enum class ReadError : uint8_t {
+    readFailed,           // the file cannot be copied or unpacked
+    unsupportedFileType,  // not one folder of the layout, or a document, texture or id that does not fit
+    writeFailed,          // a brush, collection or texture could not be written; what was written is gone
+    cancelled,            // while unpacking
+};
+// Unpacks into the scratch folder (emptied first, removed at the end), checks every document,
+// texture image and id before anything is written, then writes every brush (under a fresh id when
+// its file exists) with its reset copy, the collection (under a fresh id when the library, the
+// collections folder or collectionInUse has its id) and every texture the library lacks, and
+// only then lists the collection last in the library and the new textures. A failed write takes
+// back every file written; nothing is listed. The new collection's id.
+[[nodiscard]] std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<BrushLibrary>& library,
+                                                 const std::function<bool(const GUID&)>& collectionInUse,
+                                                 const Folders& folders, Progress* progress);
 
 }  // namespace pemlark::BrushPackage

@@ -26,7 +26,7 @@ public:
     virtual void loadSharedLibrary() = 0;
     // What the library screen's cells show; the editor screen refreshes the project's thumbnail
     // before it closes.
-    [[nodiscard]] virtual const std::shared_ptr<BrushManager>& brushManager() const = 0;
+    [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const override = 0;
     [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const override = 0;
     // The palette library and its files; the colour panel shows and edits them.
     [[nodiscard]] const std::shared_ptr<ColorPaletteManager>& colorPaletteManager() const override = 0;

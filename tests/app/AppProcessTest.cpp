@@ -3,6 +3,11 @@
 // through the window's menu with xdotool; the single instance's claim and its arguments.
 #include "tests/app/AppSessionSupport.hpp"
 
+#include "engine/brush/BrushCollection.hpp"
+#include "engine/brush/BrushManager.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "tests/io/ABRTestPacks.hpp"
+
 namespace pemlark::apptest {
 namespace {
 
@@ -65,6 +70,41 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
     for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Handed"}));
+}
+
+// A brush pack opened with the running program joins its brush library, which a later run still
+// lists: the collection named after the file with its brush, and the tip's texture.
+TEST_F(AppProcessOnDisplay, ABrushPackOpenedWithTheProgramIsStillInTheBrushLibraryAfterItQuits) {
+    using namespace abrtest;
+    const std::filesystem::path pack = test::engineTestRoot() / "Inks.abr";
+    writeFile(pack, abrtest::pack({block("samp", tip("t", 200)), block("desc", presets({{"Ink", "t", std::nullopt}}))}));
+    engine.reset();
+
+    AppProcess first({}, environment());
+    ASSERT_TRUE(first.waitForOutput("resource budget: ")) << first.standardOutput();
+    AppProcess second({"file://" + pack.string()}, environment());
+    EXPECT_EQ(second.wait(), 0) << second.standardError();
+    ASSERT_TRUE(first.waitForOutput("Imported " + pack.string())) << first.standardOutput();
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(), 0) << first.standardError();
+
+    engine = Engine::make();
+    engine->brushManager()->load();
+    const BrushLibrary brushes = engine->brushManager()->brushLibrary();
+    ASSERT_FALSE(brushes.collections.empty());
+    const auto collection = engine->resourceManager()->getAndCapture(
+        std::make_shared<BrushCollectionHandle>(brushes.collections.front()), false);
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->name().value(), "Inks");
+    const std::vector<BrushSettingsHandle> listed = collection->brushes().value();
+    engine->resourceManager()->release(collection);
+    ASSERT_EQ(listed.size(), 1u);
+    const auto brush = engine->resourceManager()->getAndCapture(std::make_shared<BrushSettingsHandle>(listed.front()), false);
+    ASSERT_TRUE(brush);
+    const GUID shape = brush->settingsValue().shapeTexture;
+    EXPECT_EQ(brush->settingsValue().name, "Ink");
+    engine->resourceManager()->release(brush);
+    EXPECT_TRUE(engine->brushManager()->getBrushTexture(shape, std::nullopt)) << "the tip's texture is listed";
 }
 
 TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {

@@ -32,6 +32,7 @@ int psdDescriptorFuzzOneInput(const uint8_t* data, size_t size);
 int svgImportFuzzOneInput(const uint8_t* data, size_t size);
 int psdTextEngineFuzzOneInput(const uint8_t* data, size_t size);
 int abrFuzzOneInput(const uint8_t* data, size_t size);
+int brushPackageFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -65,6 +66,7 @@ const Target TARGETS[] = {
     {"svg_import", svgImportFuzzOneInput, 1500},
     {"psd_text_engine", psdTextEngineFuzzOneInput, 3000},
     {"abr", abrFuzzOneInput, 1500},
+    {"brush_package", brushPackageFuzzOneInput, 400},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};

@@ -10,12 +10,19 @@
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "engine/ui/library/ProjectConfigurationViewController.hpp"
 
+#include "engine/brush/BrushManager.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/io/export/ExportFiles.hpp"
+#include "engine/io/import/Import.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/DocumentPicker.hpp"
+#include "engine/brush/BrushCollection.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "tests/io/ABRTestPacks.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/extensions/Share.hpp"
@@ -521,6 +528,59 @@ TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
     EXPECT_EQ(shown->importOptions(1).folderId, folder);
     EXPECT_TRUE(shown->importOptions(1).openImportedPSDProject);
     EXPECT_FALSE(shown->importOptions(2).openImportedPSDProject);
+}
+
+// The brush-texture mode brings a picked picture in as a texture of its tab's kind; the projects
+// mode a brush pack as a new collection of the brush library.
+TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibrary) {
+    ::testing::internal::CaptureStdout();
+    BrushManager::copyDefaultBrushResourcesToDisk();
+    engine->brushManager()->load();
+    (void)::testing::internal::GetCapturedStdout();
+    const std::filesystem::path out = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(out);
+    image::Image picture;
+    picture.width = 8;
+    picture.height = 4;
+    picture.pixels.assign(size_t(8 * 4 * 4), std::byte{0xFF});
+    const auto png = image::encodePNG(picture);
+    ASSERT_TRUE(png);
+    std::ofstream(out / "Dots.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+
+    client->type = LibraryItemType::brushTexture;
+    window = std::make_shared<ui::Window>(graphics::Size{1000, 800}, 1);
+    shown = std::make_shared<LibraryViewController>();
+    shown->brushTextureTab = Preferences::LibraryTab::grainTextures;
+    shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
+                  graphics::Rect{{0, 0}, {1000, 800}}, client);
+    window->setRootViewController(shown);
+    settle();
+    ASSERT_EQ(shown->libraryMode(), LibraryMode::brushTexture);
+    const size_t before = engine->brushManager()->brushLibrary().textures.size();
+    ui::DocumentPickerViewController picker(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::brushTexture), true);
+    shown->documentPickerDidPickDocuments(picker, {out / "Dots.png"});
+    ASSERT_TRUE(settleUntil([&] { return engine->brushManager()->brushLibrary().textures.size() > before; }));
+    const BrushTexture added = engine->brushManager()->brushLibrary().textures.back();
+    EXPECT_EQ(added.name, "Dots");
+    EXPECT_EQ(added.type, BrushTextureType::grain);
+    EXPECT_EQ(added.resolution, (Resolution{8, 4}));
+
+    // A pack of one tip and one preset, picked on the start screen.
+    using namespace abrtest;
+    writeFile(out / "Inks.abr", pack({block("samp", tip("t", 200)), block("desc", presets({{"Ink", "t", std::nullopt}}))}));
+    client->type = LibraryItemType::project;
+    show();
+    ASSERT_EQ(shown->libraryMode(), LibraryMode::project);
+    const size_t collections = engine->brushManager()->brushLibrary().collections.size();
+    shown->documentPickerDidPickDocuments(picker, {out / "Inks.abr"});
+    ASSERT_TRUE(settleUntil([&] { return engine->brushManager()->brushLibrary().collections.size() > collections; }));
+    const BrushCollectionHandle inks = engine->brushManager()->brushLibrary().collections.front();
+    const auto collection = engine->resourceManager()->getAndCapture(std::make_shared<BrushCollectionHandle>(inks), false);
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->name().value(), "Inks");
+    EXPECT_EQ(collection->brushes().value().size(), 1u);
+    engine->resourceManager()->release(collection);
 }
 
 // The start screen, the new project's configuration over it and the selection toolbar, light and

@@ -123,7 +123,8 @@ Read<PackScan> scanSections(StreamReader& reader) {
 }
 
 Read<TextureIds> readPackTextures(StreamReader& reader, uint16_t subVersion, Atomic<BrushLibrary>& library,
-                                  const std::filesystem::path& texturesDir, const std::function<bool()>& isCancelled) {
+                                  const std::filesystem::path& texturesDir, const std::function<bool()>& isCancelled,
+                                  const std::function<void()>& afterRecord) {
     TextureIds ids;
     std::vector<GUID> stored;
     // On an error or a cancel: no texture of the pack is left behind.
@@ -156,6 +157,8 @@ Read<TextureIds> readPackTextures(StreamReader& reader, uint16_t subVersion, Ato
                 return undo(texture.error);
             stored.push_back(texture.value->id);
             ids.insert_or_assign(record.value->id, texture.value->id);
+            if (afterRecord)
+                afterRecord();
         }
     }
     return {std::move(ids), std::nullopt};

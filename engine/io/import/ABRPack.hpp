@@ -30,12 +30,14 @@ struct PackScan {
 [[nodiscard]] Read<PackScan> scanSections(StreamReader& reader);
 
 // Reads every tip ("samp") and pattern ("patt") record into textures of library, files in
-// texturesDir; the map from record ids to texture ids. isCancelled is asked before each record.
-// A cancel gives no value and no error; a cancel or an error removes the textures stored.
+// texturesDir; the map from record ids to texture ids. isCancelled is asked before each record,
+// afterRecord told after each one stored. A cancel gives no value and no error; a cancel or an
+// error removes the textures stored.
 [[nodiscard]] Read<TextureIds> readPackTextures(StreamReader& reader, uint16_t subVersion,
                                                 Atomic<BrushLibrary>& library,
                                                 const std::filesystem::path& texturesDir,
-                                                const std::function<bool()>& isCancelled);
+                                                const std::function<bool()>& isCancelled,
+                                                const std::function<void()>& afterRecord = {});
 
 // Takes the textures of the map out of the library and deletes their files.
 void removeTextures(const TextureIds& textures, Atomic<BrushLibrary>& library,

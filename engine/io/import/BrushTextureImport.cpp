@@ -4,6 +4,7 @@
 #include "engine/foundation/GeometryHelpers.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace pemlark {
 
@@ -53,16 +54,23 @@ image::GreyImage fittedBrushTextureImage(image::GreyImage picture, int64_t maxSi
 }
 
 StoredTexture storeBrushTexture(Atomic<BrushLibrary>& library, const std::filesystem::path& texturesDir,
-                                const image::GreyImage& picture, std::string name, BrushTextureType type) {
+                                const image::GreyImage& picture, std::string name, BrushTextureType type,
+                                std::optional<GUID> id) {
     auto png = image::encodeGreyPNG(picture);
     if (!png)
         return {std::nullopt, TextureStoreError::encodeFailed};
-    BrushTexture texture{GUID(), std::move(name), type, Resolution{picture.width, picture.height}};
+    BrushTexture texture{id ? std::move(*id) : GUID(), std::move(name), type, Resolution{picture.width, picture.height}};
+    const auto file = FileIO::fileNameForId(texture.id.text());
+    if (!file)
+        return {std::nullopt, TextureStoreError::writeFailed};
     library.update([&](BrushLibrary& value) { value.textures.push_back(texture); });
-    if (!FileIO::safeWrite(*png, texturesDir / (texture.id.text() + ".png"))) {
+    if (!FileIO::safeWrite(*png, texturesDir / (*file + ".png"))) {
         // No entry without its file.
         library.update([&](BrushLibrary& value) {
-            std::erase_if(value.textures, [&](const BrushTexture& entry) { return entry.id == texture.id; });
+            const auto added = std::find_if(value.textures.rbegin(), value.textures.rend(),
+                                            [&](const BrushTexture& entry) { return entry.id == texture.id; });
+            if (added != value.textures.rend())
+                value.textures.erase(std::next(added).base());
         });
         return {std::nullopt, TextureStoreError::writeFailed};
     }

@@ -34,10 +34,10 @@ struct StoredTexture {
     std::optional<BrushTexture> texture;
     std::optional<TextureStoreError> error;
 };
-// Encodes the picture, appends a new texture (a fresh id, the name, the type and the picture's
-// size) to the library's textures and writes "<id>.png" into texturesDir, creating it.
+// Encodes the picture, appends a new texture (the id, else a fresh one; the name, the type and the
+// picture's size) to the library's textures and writes "<id>.png" into texturesDir, creating it.
 [[nodiscard]] StoredTexture storeBrushTexture(Atomic<BrushLibrary>& library, const std::filesystem::path& texturesDir,
                                               const image::GreyImage& picture, std::string name,
-                                              BrushTextureType type);
+                                              BrushTextureType type, std::optional<GUID> id = std::nullopt);
 
 }  // namespace pemlark

@@ -3,8 +3,10 @@
 #include "engine/io/import/GifImporter.hpp"
 
 #include "engine/core/ImageDecoding.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/ResourceRecords.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/foundation/Localization.hpp"

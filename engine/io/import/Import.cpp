@@ -271,10 +271,27 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
                                progress, viewController, std::move(onCompletion));
         case ImportKind::brush:
         case ImportKind::brushCollection:
+            return runImporter(kind, ImporterStart::exportQueue,
+                               [url, engine](std::shared_ptr<Progress> used, Report report) {
+                                   Import::importBrushPackage(url, engine, used, std::move(report));
+                               },
+                               progress, viewController, std::move(onCompletion));
         case ImportKind::abrBrushPack:
-        case ImportKind::brushTexture:
-            // No importer takes these kinds in this build.
-            return failAtOnce(progress, onCompletion, ImportError::unsupportedFileType);
+            return runImporter(kind, ImporterStart::exportQueue,
+                               [url, engine](std::shared_ptr<Progress> used, Report report) {
+                                   Import::importABRFile(url, engine, used, std::move(report));
+                               },
+                               progress, viewController, std::move(onCompletion));
+        case ImportKind::brushTexture: {
+            auto bytes = std::make_shared<std::vector<std::byte>>(std::move(source.bytes));
+            return runImporter(kind, ImporterStart::exportQueue,
+                               [bytes, name = url.stem().string(), engine, options](std::shared_ptr<Progress> used,
+                                                                                   Report report) {
+                                   Import::runBrushTextureImport(std::move(*bytes), name, engine, used, options,
+                                                                 std::move(report));
+                               },
+                               progress, viewController, std::move(onCompletion));
+        }
     }
 }
 

@@ -107,6 +107,31 @@ public:
     static std::shared_ptr<PixelLayer> addImageAsPixelLayer(PixelPointer<BGRAPixel>& pixels,
                                                             std::optional<std::string> name, AnimationEditor& editor);
 
+    // Brush-library imports, each run on a progress the caller has set up and started on the
+    // export queue; onCompletion from the main queue.
+    // A brush or brush-collection package as a new collection, last in the library, holding every
+    // brush of it; its textures join the library unless it has their ids. readFailed when the
+    // file cannot be copied or unpacked, unsupportedFileType when it is not one folder of the
+    // layout or any document, image or id in it does not fit (nothing written), miscellaneous when
+    // a write fails (what was written is removed, nothing listed), importCancelled when cancelled
+    // while unpacking.
+    static void importBrushPackage(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
+                                   const std::shared_ptr<Progress>& progress, Completion onCompletion);
+    // A brush pack as a new collection, first in the library, named after the file: the result's
+    // id, none for a pack without presets. A pack that cannot be read gives unsupportedFileType,
+    // a texture that cannot be written miscellaneous, a cancel importCancelled (its textures gone
+    // in each case); readFailed when the file cannot be opened.
+    static void importABRFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
+                              const std::shared_ptr<Progress>& progress, Completion onCompletion);
+    // A picture's bytes as a new brush texture of options.brushTextureType (a shape when unset),
+    // grey, fitted below 1024 pixels a side, named name or "". importCancelled when cancelled
+    // before decoding, unsupportedFileType for bytes that give no picture, miscellaneous when its
+    // file cannot be written (no entry is left). The result's id is the texture's.
+    static void runBrushTextureImport(std::vector<std::byte> data, std::optional<std::string> name,
+                                      const std::shared_ptr<ImportEngine>& engine,
+                                      const std::shared_ptr<Progress>& progress, const ImportOptions& options,
+                                      Completion onCompletion);
+
     using ErrorCompletion = std::function<void(std::optional<ImportError>)>;
     // An animated GIF's bytes as a new symbol clip through GifImporter::load, behind a progress
     // range of the caller's or a progress screen of its own with a cancel action; after a success

@@ -1,0 +1,99 @@
+// Files that join the brush library: brush and brush-collection packages, brush packs and
+// pictures as brush textures. Each starts on the export queue and reports from the main queue.
+#include "engine/io/import/Import.hpp"
+
+#include "engine/brush/BrushManager.hpp"
+#include "engine/brush/BrushPackage.hpp"
+#include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/import/ABRImport.hpp"
+#include "engine/io/import/BrushTextureImport.hpp"
+#include "engine/io/import/ImportEngine.hpp"
+#include "engine/storage/StreamReader.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/image/Image.hpp"
+
+#include <utility>
+
+namespace pemlark {
+namespace {
+
+void reportOnMain(Import::Completion onCompletion, std::optional<ImportResult> result, std::optional<ImportError> error) {
+    dispatch::Queue::main().async([onCompletion = std::move(onCompletion), result = std::move(result), error] {
+        if (onCompletion) onCompletion(result, error);
+    });
+}
+
+ImportError packageError(BrushPackage::ReadError error) {
+    switch (error) {
+        case BrushPackage::ReadError::readFailed: return ImportError::readFailed;
+        case BrushPackage::ReadError::unsupportedFileType: return ImportError::unsupportedFileType;
+        case BrushPackage::ReadError::writeFailed: return ImportError::miscellaneous;
+        case BrushPackage::ReadError::cancelled: return ImportError::importCancelled;
+    }
+    return ImportError::miscellaneous;
+}
+
+}  // namespace
+
+void Import::importBrushPackage(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
+                                const std::shared_ptr<Progress>& progress, Completion onCompletion) {
+    const std::shared_ptr<BrushManager>& brushes = engine->brushManager();
+    const std::shared_ptr<ResourceManager>& resources = engine->resourceManager();
+    const auto read = BrushPackage::read(
+        url, brushes->sharedLibrary()->brushLibrary,
+        [&](const GUID& id) { return resources->isResourceLoaded(BrushCollectionHandle(id)); },
+        BrushPackage::Folders::ofLibrary(), progress.get());
+    if (const auto* error = std::get_if<BrushPackage::ReadError>(&read))
+        return reportOnMain(std::move(onCompletion), std::nullopt, packageError(*error));
+    if (progress) progress->setValue(1);
+    reportOnMain(std::move(onCompletion), ImportResult{std::get<GUID>(read), {}}, std::nullopt);
+}
+
+void Import::importABRFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
+                           const std::shared_ptr<Progress>& progress, Completion onCompletion) {
+    auto stream = BigEndianFileStream::open(url);
+    if (!stream) return reportOnMain(std::move(onCompletion), std::nullopt, ImportError::readFailed);
+    StreamReader reader(std::move(*stream));
+    const abr::PackDestination destination{*engine->brushManager(), *engine->resourceManager(), *engine->renderer(),
+                                           BrushManager::texturesDir()};
+    const abr::PackImport imported =
+        abr::importBrushPack(reader, url.filename().string(), destination, progress.get());
+    ImportResult result;
+    if (imported.collection) result.id = imported.collection->id();
+    std::optional<ImportError> error;
+    if (imported.cancelled)
+        error = ImportError::importCancelled;
+    else if (imported.error)
+        error = *imported.error == ABRImportError::textureWriteFailed ? ImportError::miscellaneous
+                                                                     : ImportError::unsupportedFileType;
+    reportOnMain(std::move(onCompletion), std::move(result), error);
+}
+
+void Import::runBrushTextureImport(std::vector<std::byte> data, std::optional<std::string> name,
+                                   const std::shared_ptr<ImportEngine>& engine,
+                                   const std::shared_ptr<Progress>& progress, const ImportOptions& options,
+                                   Completion onCompletion) {
+    if (progress && progress->isCancelled())
+        return reportOnMain(std::move(onCompletion), std::nullopt, ImportError::importCancelled);
+    auto decoded = std::make_shared<Result<image::Image>>(image::decode(data));
+    data.clear();
+    const BrushTextureType type = options.brushTextureType.value_or(BrushTextureType::shape);
+    dispatch::Queue::main().async([decoded, name = std::move(name), engine, type,
+                                   onCompletion = std::move(onCompletion)] {
+        const auto finish = [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+            if (onCompletion) onCompletion(std::move(result), error);
+        };
+        if (!*decoded) return finish(std::nullopt, ImportError::unsupportedFileType);
+        const std::optional<image::GreyImage> picture = makeBrushTextureImage(**decoded);
+        if (!picture) return finish(std::nullopt, ImportError::unsupportedFileType);
+        const StoredTexture stored = storeBrushTexture(engine->brushManager()->sharedLibrary()->brushLibrary,
+                                                       BrushManager::texturesDir(), *picture, name.value_or(""), type);
+        if (stored.error)
+            return finish(std::nullopt, *stored.error == TextureStoreError::encodeFailed ? ImportError::unsupportedFileType
+                                                                                         : ImportError::miscellaneous);
+        finish(ImportResult{stored.texture->id, {}}, std::nullopt);
+    });
+}
+
+}  // namespace pemlark
