@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <random>
 #include <set>
@@ -152,9 +153,17 @@ TEST_F(ProjectImportTest, AProjectFileBecomesALibraryProjectKeepingItsIdThenACop
     library().deleteProject(original);
     ASSERT_FALSE(std::filesystem::exists(ProjectManager::projectFolderPath(original)));
 
-    const Result<GUID> first = importProjectFile(library(), file, nullptr);
+    published->clear();
+    const Result<GUID> first = importProjectFile(library(), file, progress.get());
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(*first, original);
+    // The progress passes the unpacking's steps in order.
+    size_t step = 0;
+    const float steps[] = {0.2f, 0.8f, 0.9f};
+    for (const float value : *published)
+        if (step < 3 && std::abs(value - steps[step]) < 1e-4f) ++step;
+    EXPECT_EQ(step, 3u);
+    expectProgressWithinUnitRange();
     EXPECT_TRUE(passesIntegrityCheck(ProjectManager::projectFolderPath(original) / "data"));
     const Result<GUID> second = importProjectFile(library(), file, nullptr);
     ASSERT_TRUE(second) << second.error().message;

@@ -2,6 +2,7 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -74,6 +75,26 @@ bool holdsLink(const std::filesystem::path& folder) {
     return bool(error);
 }
 
+// The unpacking's steps in the caller's range (to 0.2, the archive to 0.8, the checks to 0.9),
+// ended however the unpacking ends.
+class UnpackSteps {
+public:
+    explicit UnpackSteps(Progress* progress) : mProgress(progress) {
+        if (mProgress) mProgress->beginLocalRanges(std::nullopt);
+    }
+    ~UnpackSteps() {
+        if (mProgress) mProgress->popLocalRange();
+    }
+    UnpackSteps(const UnpackSteps&) = delete;
+    UnpackSteps& operator=(const UnpackSteps&) = delete;
+    void until(float value) {
+        if (mProgress) mProgress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{value});
+    }
+
+private:
+    Progress* mProgress;
+};
+
 }  // namespace
 
 ProjectPackage::~ProjectPackage() {
@@ -84,12 +105,16 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
     const std::string extension = lowercasedEntryName(url.extension().string());
     if (extension.size() < 2 || std::string_view(extension).substr(1) != ProjectManager::projectFileExtension)
         return refusedPackage(url, "is not a project file");
+    UnpackSteps steps(progress);
+    steps.until(0.2f);
+    steps.until(0.8f);
     std::unique_ptr<ProjectPackage> package(new ProjectPackage());
     // A scratch folder of this import's own, removed with the package whatever happens.
     package->mScratch = ProjectManager::tempProjectImportDir() / GUID().text();
     if (const std::optional<Zip::ZipError> error =
             Zip::unzip(url, package->mScratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES, .refuseLinks = true}))
         return refusedPackage(url, "cannot be unpacked: " + std::string(Zip::toString(*error)));
+    steps.until(0.9f);
     // The package is the one folder at the archive's top that holds a project database.
     std::optional<std::filesystem::path> folder;
     for (const std::filesystem::path& entry : FileIO::getURLs(package->mScratch)) {
