@@ -164,7 +164,7 @@ TextureHandle ResourceImportContext::importTexture(const TextureHandle& source) 
 std::optional<GUID> ResourceImportContext::importClip(const GUID& sourceId, const ClipHook& hook) {
     const auto path = sourcePath("Animations", sourceId, "fmanim");
     const std::shared_ptr<AnimationClip> source =
-        path && importSourceExists(*path) ? AnimationClipLoader::load(*path) : nullptr;
+        path && importSourceExists(*path) ? AnimationClipLoader::loadFromOutside(*path) : nullptr;
     if (!source) {
         missingFiles.push_back("Animations/" + sourceId.text() + ".fmanim");
         return std::nullopt;

@@ -290,7 +290,10 @@ TEST_F(ProjectImportTest, FilesThePackageLacksAreNamedInOneNoteAndTheMergeStays)
     const std::filesystem::path copy = test::engineTestRoot() / "lacking" / project->id().text();
     std::filesystem::create_directories(copy.parent_path());
     std::filesystem::copy(folder(), copy, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(copy / "Textures" / "T2");
+    std::filesystem::remove(copy / "Textures" / "T1");
+    // A clip database holding a view is refused by the untrusted open: the clip counts as lacking.
+    const std::string viewed = "Animations/" + b->id().text() + ".fmanim";
+    (void)sqlite(copy / viewed, "CREATE VIEW v AS SELECT 1;");
     const std::filesystem::path file = test::engineTestRoot() / "Lacking.fmproj";
     ASSERT_FALSE(Zip::zip(copy, file, false, nullptr));
     const size_t clipCount = resources().animations.value().size();
@@ -300,9 +303,10 @@ TEST_F(ProjectImportTest, FilesThePackageLacksAreNamedInOneNoteAndTheMergeStays)
     const auto merged = mergeProjectPackage(**unpacked, *project, std::nullopt);
     ASSERT_TRUE(merged) << merged.error().message;
     ASSERT_TRUE(*merged);
-    EXPECT_NE((*merged)->find("Textures/T2"), std::string::npos) << **merged;
-    EXPECT_EQ((*merged)->find("Textures/T1"), std::string::npos) << **merged;
-    EXPECT_EQ(resources().animations.value().size(), 2 * clipCount);
+    EXPECT_NE((*merged)->find("Textures/T1"), std::string::npos) << **merged;
+    EXPECT_NE((*merged)->find(viewed), std::string::npos) << **merged;
+    EXPECT_EQ((*merged)->find("Textures/T2"), std::string::npos) << **merged << ": B's texture is not asked for";
+    EXPECT_EQ(resources().animations.value().size(), 2 * clipCount - 1);
 }
 
 TEST_F(ProjectImportTest, AFailedWriteOfAMergeChangesNothing) {
