@@ -240,7 +240,10 @@ TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) 
         SCOPED_TRACE(inEditor);
         auto progress = std::make_shared<Progress>();
         Reported seen;
-        Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, ImportOptions{}, progress,
+        ImportOptions options;
+        if (!inEditor) options.folderId = library().folders.update([](Folders& f) { return f.createFolder("In"); });
+        const Date before = library().now();
+        Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, options, progress,
                            [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
                                ++seen.calls;
                                seen.result = std::move(result);
@@ -258,6 +261,9 @@ TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) 
             ASSERT_TRUE(seen.result && seen.result->id);
             EXPECT_NE(*seen.result->id, project->id()) << "the open project's id is taken: a copy";
             EXPECT_EQ(library().projects.value().projectsById.size(), listed + 1);
+            // Filed into the folder asked for, and the one opened last.
+            EXPECT_EQ(library().folders.value().parentFolders.at(*seen.result->id), *options.folderId);
+            EXPECT_GE(library().projects.value().projectsById.at(*seen.result->id)->lastOpenedDate(), before);
         }
     }
 }

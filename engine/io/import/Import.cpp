@@ -125,14 +125,23 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
             return;
         }
         std::shared_ptr<ProjectManager> library = engine->projectManager();
-        Threads::async(Threads::export_(), [url, library, options, progress, report, failed] {
+        Threads::async(Threads::export_(), [url, engine, library, options, progress, report, failed] {
             auto imported = std::make_shared<Result<GUID>>(importProjectFile(*library, url, progress.get()));
-            dispatch::Queue::main().async([library, options, report, failed, imported] {
+            dispatch::Queue::main().async([engine, library, options, report, failed, imported] {
                 if (!*imported) return failed(imported->error());
                 const GUID id = **imported;
                 if (options.folderId)
                     library->folders.update([&](Folders& folders) { folders.move({id}, options.folderId); });
                 library->saveProjectsLibraryMetadata();
+                // The new project is the one opened last: first in the library's list.
+                const std::shared_ptr<Project> added = library->projects.read([&](const auto& projects) {
+                    const auto found = projects.projectsById.find(id);
+                    return found == projects.projectsById.end() ? nullptr : found->second;
+                });
+                if (added) {
+                    added->setLastOpenedDate(library->now());
+                    (void)ProjectManager::saveProjectAndLibraries(*added, engine->projectLibraryServices());
+                }
                 report(ImportResult{id, {}}, std::nullopt);
             });
         });
