@@ -7,6 +7,8 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/Import.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -257,6 +259,12 @@ TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) 
         if (inEditor) {
             EXPECT_FALSE(seen.result);
             EXPECT_EQ(library().projects.value().projectsById.size(), listed);
+            // The merge is saved: a fresh read of the database holds the merged scenes and clips.
+            const auto saved = Project::load(ProjectManager::projectFolderPath(project->id()) / "data", nullptr,
+                                             ProjectResources::registryFactory());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->scenes(), project->scenes());
+            EXPECT_EQ(saved->resources()->animations.value().size(), 2 * clips);
         } else {
             ASSERT_TRUE(seen.result && seen.result->id);
             EXPECT_NE(*seen.result->id, project->id()) << "the open project's id is taken: a copy";
