@@ -435,6 +435,38 @@ ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& ur
     return ClipReadResult::success(std::move(*clip));
 }
 
+std::shared_ptr<AnimationClip> AnimationClipLoader::loadFromOutside(const std::filesystem::path& url) {
+    db::Configuration configuration;
+    configuration.untrusted = db::UntrustedFile{{std::string(MetaIRecord::TABLE), std::string(AnimationClipRecord::TABLE),
+                                                 std::string(LayerRecord::TABLE), std::string(DrawingRecord::TABLE)},
+                                                {}};
+    auto queue = db::DatabaseQueue::open(url, configuration);
+    if (!queue) {
+        if (dbDecodeKindOfReadError(queue.error()) != DBDecodeKind::noDB) {
+            Logger::shared().error("Imported clip database " + url.string() + " refused: " + queue.error().message);
+            return nullptr;
+        }
+        // The older form: one JSON document of the whole clip.
+        auto bytes = FileIO::readFileWithError(url);
+        if (!bytes) return nullptr;
+        auto value = Serialization::parseJson(*bytes);
+        if (!value || value->isNull()) return nullptr;
+        auto decoded = AnimationClipCoding::decode(*value);
+        return decoded ? std::move(*decoded) : nullptr;
+    }
+    const Result<fs::FileInfo> info = fs::fileInfo(url);
+    const int64_t recordLimit =
+        info && info->byteSize > 0 ? std::min<int64_t>(int64_t(info->byteSize), MAX_RECORD_BYTES) : MAX_RECORD_BYTES;
+    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, nullptr, recordLimit); });
+    closeDatabaseConnection(**queue);
+    if (!clip) {
+        Logger::shared().error("Imported clip database " + url.string() + " does not read as a clip: " +
+                               clip.error().message);
+        return nullptr;
+    }
+    return std::move(*clip);
+}
+
 std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::path& url, Progress* progress) {
     if (!FileIO::fileExists(url)) {
         SQLiteUtils::preserveDatabaseForRecovery(url);

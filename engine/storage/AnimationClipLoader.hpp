@@ -69,6 +69,11 @@ public:
     // file is converted into a database in place when the file and a temporary beside it are
     // writable; the decoded clip is given either way.
     static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
+    // The clip of a file handed in from outside (a package being imported): the database opened
+    // read only under the untrusted guards (only the clip's own tables, a step budget, a quick
+    // check), never recovered, kept aside or converted; the older JSON form read as it is. None
+    // for a file that fails any of these.
+    static std::shared_ptr<AnimationClip> loadFromOutside(const std::filesystem::path& url);
     // The database read, without the recovery steps of load.
     static DBDecodeResult<std::shared_ptr<AnimationClip>> readDatabase(const std::filesystem::path& url,
                                                                        Progress* progress = nullptr);

@@ -198,6 +198,14 @@ bool liesInside(const std::filesystem::path& path, const std::filesystem::path& 
     return true;
 }
 
+// An entry whose Unix mode, kept by a Unix host in the high half of the external attributes, is
+// that of a symbolic link.
+bool isLinkEntry(const CentralDirectoryEntry& record) {
+    constexpr uint16_t UNIX_HOST = 3;
+    constexpr uint32_t TYPE_MASK = 0170000, LINK_TYPE = 0120000;
+    return (record.versionMadeBy >> 8) == UNIX_HOST && ((record.externalFileAttributes >> 16) & TYPE_MASK) == LINK_TYPE;
+}
+
 std::filesystem::path normalFolder(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
@@ -460,6 +468,7 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
         const std::string& name = entries[i].record.filename;
         const std::filesystem::path destination = normalFolder(root / std::filesystem::path(name));
         if (name.find('\0') != std::string::npos || !liesInside(destination, root)) return finishClosed(ZipError::invalidFormat);
+        if (limits.refuseLinks && isLinkEntry(entries[i].record)) return finishClosed(ZipError::invalidFormat);
         names[i] = destination.lexically_relative(root);
         if (names[i] == ".") names[i].clear();
         if (!names[i].empty() && reachesALink(root, names[i])) return finishClosed(ZipError::underSymbolicLink);

@@ -80,6 +80,7 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
 struct UnpackLimits {
     std::optional<uint64_t> maxBytes;    // the entries' uncompressed sizes together
     std::optional<uint64_t> maxEntries;  // the central directory's entries
+    bool refuseLinks = false;            // an entry a Unix host marked a symbolic link: invalidFormat
 };
 
 // Unpacks the archive url into the folder outURL. Refused before anything is written (see

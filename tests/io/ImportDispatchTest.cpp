@@ -7,6 +7,10 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/Import.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/AlertController.hpp"
@@ -222,6 +226,54 @@ TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
     EXPECT_TRUE(seen.error);
     EXPECT_FALSE(seen.result);
     EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
+}
+
+// A project file picked in the editor merges into the open project: neither result nor error, the
+// library unchanged; picked in the library, the same file becomes a project of its own.
+TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) {
+    open();
+    ASSERT_TRUE(library().save(*project, services()));
+    const std::filesystem::path archive = files.path() / "Self.fmproj";
+    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(project->id()), archive, false, nullptr));
+    const size_t clips = project->resources()->animations.value().size();
+    const size_t scenes = project->scenes().size();
+    const size_t listed = library().projects.value().projectsById.size();
+    for (const bool inEditor : {true, false}) {
+        SCOPED_TRACE(inEditor);
+        auto progress = std::make_shared<Progress>();
+        Reported seen;
+        ImportOptions options;
+        if (!inEditor) options.folderId = library().folders.update([](Folders& f) { return f.createFolder("In"); });
+        const Date before = library().now();
+        Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, options, progress,
+                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                               ++seen.calls;
+                               seen.result = std::move(result);
+                               seen.error = error;
+                           });
+        ASSERT_TRUE(testkit::drainUntil([&] { return seen.calls > 0; }));
+        testkit::drainAll();
+        EXPECT_FALSE(seen.error);
+        EXPECT_EQ(project->resources()->animations.value().size(), 2 * clips);
+        EXPECT_EQ(project->scenes().size(), 2 * scenes);
+        if (inEditor) {
+            EXPECT_FALSE(seen.result);
+            EXPECT_EQ(library().projects.value().projectsById.size(), listed);
+            // The merge is saved: a fresh read of the database holds the merged scenes and clips.
+            const auto saved = Project::load(ProjectManager::projectFolderPath(project->id()) / "data", nullptr,
+                                             ProjectResources::registryFactory());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->scenes(), project->scenes());
+            EXPECT_EQ(saved->resources()->animations.value().size(), 2 * clips);
+        } else {
+            ASSERT_TRUE(seen.result && seen.result->id);
+            EXPECT_NE(*seen.result->id, project->id()) << "the open project's id is taken: a copy";
+            EXPECT_EQ(library().projects.value().projectsById.size(), listed + 1);
+            // Filed into the folder asked for, and the one opened last.
+            EXPECT_EQ(library().folders.value().parentFolders.at(*seen.result->id), *options.folderId);
+            EXPECT_GE(library().projects.value().projectsById.at(*seen.result->id)->lastOpenedDate(), before);
+        }
+    }
 }
 
 TEST_F(ImportDispatch, SeveralFilesGiveOneRecordEachInOrder) {

@@ -93,28 +93,55 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
     });
 }
 
-// The archive is unpacked off the main thread (the projects library takes its projects from any
-// thread); its filing into the library's folders runs on the main thread.
+// The archive is unpacked and checked off the main thread. Without an open project it becomes a
+// library project (filed into the library's folders on the main thread); with one, it is merged
+// into it on the main thread, which owns the open project, and reported with a note naming the
+// files the package lacked, if any.
 StartImporter projectImporter(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
-                              const ImportOptions& options) {
-    return [url, engine, options](std::shared_ptr<Progress> progress, Report report) {
+                              const std::shared_ptr<AnimationEditor>& editor, const ImportOptions& options) {
+    return [url, engine, editor, options](std::shared_ptr<Progress> progress, Report report) {
+        const auto failed = [progress, report](const Error& error) {
+            if (error.code == ErrorCode::unsupported)
+                report(std::nullopt, ImportError::unsupportedFileType);
+            else if (progress->isCancelled())
+                report(std::nullopt, ImportError::importCancelled);
+            else
+                report(std::nullopt, ImportError::readFailed);
+        };
+        if (editor && editor->project()) {
+            Threads::async(Threads::export_(), [url, editor, options, progress, report, failed] {
+                std::shared_ptr<ProjectPackage> package;
+                auto unpacked = ProjectPackage::unpack(url, progress.get());
+                if (!unpacked) return failed(unpacked.error());
+                package = std::move(*unpacked);
+                dispatch::Queue::main().async([editor, options, report, failed, package] {
+                    const auto merged = mergeProjectPackage(*package, *editor->project(), options.folderId);
+                    if (!merged) return failed(merged.error());
+                    editor->saveUnsavedChanges();
+                    if (!*merged) return report(std::nullopt, std::nullopt);
+                    report(ImportResult{std::nullopt, {ImportNote{**merged}}}, std::nullopt);
+                });
+            });
+            return;
+        }
         std::shared_ptr<ProjectManager> library = engine->projectManager();
-        Threads::async(Threads::export_(), [url, library, options, progress, report] {
+        Threads::async(Threads::export_(), [url, engine, library, options, progress, report, failed] {
             auto imported = std::make_shared<Result<GUID>>(importProjectFile(*library, url, progress.get()));
-            dispatch::Queue::main().async([library, options, progress, report, imported] {
-                if (!*imported) {
-                    if (imported->error().code == ErrorCode::unsupported)
-                        report(std::nullopt, ImportError::unsupportedFileType);
-                    else if (progress->isCancelled())
-                        report(std::nullopt, ImportError::importCancelled);
-                    else
-                        report(std::nullopt, ImportError::miscellaneous);
-                    return;
-                }
+            dispatch::Queue::main().async([engine, library, options, report, failed, imported] {
+                if (!*imported) return failed(imported->error());
                 const GUID id = **imported;
                 if (options.folderId)
                     library->folders.update([&](Folders& folders) { folders.move({id}, options.folderId); });
                 library->saveProjectsLibraryMetadata();
+                // The new project is the one opened last: first in the library's list.
+                const std::shared_ptr<Project> added = library->projects.read([&](const auto& projects) {
+                    const auto found = projects.projectsById.find(id);
+                    return found == projects.projectsById.end() ? nullptr : found->second;
+                });
+                if (added) {
+                    added->setLastOpenedDate(library->now());
+                    (void)ProjectManager::saveProjectAndLibraries(*added, engine->projectLibraryServices());
+                }
                 report(ImportResult{id, {}}, std::nullopt);
             });
         });
@@ -238,7 +265,7 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
         case ImportKind::palette:
             return succeedAtOnce(progress, onCompletion, importPalette(source.bytes, *engine));
         case ImportKind::project:
-            return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, options), progress,
+            return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, editor, options), progress,
                                viewController, std::move(onCompletion));
         case ImportKind::image:
             // Its first step goes to the export queue by itself.

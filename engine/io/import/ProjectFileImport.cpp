@@ -1,13 +1,19 @@
 #include "engine/io/import/ProjectFileImport.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ResourceImportContext.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <system_error>
 
 namespace pemlark {
 namespace {
@@ -20,35 +26,137 @@ std::string lowercasedEntryName(std::string text) {
     return text;
 }
 
+Error refusedPackage(const std::filesystem::path& url, const std::string& why) {
+    return Error(ErrorCode::unsupported, "unsupportedFileType: the project file " + url.string() + " " + why);
+}
+
+bool isPlainId(const GUID& id) { return FileIO::fileNameForId(id.text()).ok(); }
+
+// A clip id may be made of components ("<video>/<uuid>"), each a plain name.
+bool isPlainClipId(const GUID& id) {
+    const std::string& text = id.text();
+    if (text.empty()) return false;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('/', start);
+        if (!FileIO::fileNameForId(std::string_view(text).substr(start, end - start)).ok()) return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+// The first id of the project's resources that names no plain file, described; none when all do.
+std::optional<std::string> unplainResourceId(const Project& project) {
+    const auto resources = project.resources();
+    if (!resources) return std::string("resources");
+    for (const AnimationClipHandle& clip : resources->animations.value())
+        if (!isPlainClipId(clip.id)) return "clip id \"" + clip.id.text() + "\"";
+    for (const AnimationClipHandle& scene : project.scenes())
+        if (!isPlainClipId(scene.id)) return "scene id \"" + scene.id.text() + "\"";
+    for (const VideoClipHandle& video : resources->videos.value())
+        if (!isPlainId(video.id())) return "video id \"" + video.id().text() + "\"";
+    for (const AudioClipHandle& audio : resources->audioClips.value())
+        if (!isPlainId(audio.id())) return "audio id \"" + audio.id().text() + "\"";
+    for (const TextureHandle& texture : resources->textures.value())
+        if (!isPlainId(texture.id())) return "texture id \"" + texture.id().text() + "\"";
+    for (const auto& [owner, shared] : resources->sharedTextures.value())
+        if (!isPlainId(shared.id())) return "texture id \"" + shared.id().text() + "\"";
+    return std::nullopt;
+}
+
+// Whether anything below folder is a link: every path read from the package then stays inside.
+bool holdsLink(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_symlink(error)) return true;
+        if (!it->is_directory(error) && !it->is_regular_file(error)) return true;
+    }
+    return bool(error);
+}
+
+// The unpacking's steps in the caller's range (to 0.2, the archive to 0.8, the checks to 0.9),
+// ended however the unpacking ends.
+class UnpackSteps {
+public:
+    explicit UnpackSteps(Progress* progress) : mProgress(progress) {
+        if (mProgress) mProgress->beginLocalRanges(std::nullopt);
+    }
+    ~UnpackSteps() {
+        if (mProgress) mProgress->popLocalRange();
+    }
+    UnpackSteps(const UnpackSteps&) = delete;
+    UnpackSteps& operator=(const UnpackSteps&) = delete;
+    void until(float value) {
+        if (mProgress) mProgress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{value});
+    }
+
+private:
+    Progress* mProgress;
+};
+
 }  // namespace
 
-Result<GUID> importProjectFile(ProjectManager& library, const std::filesystem::path& url, Progress* progress) {
+ProjectPackage::~ProjectPackage() {
+    if (!mScratch.empty() && fs::itemExists(mScratch)) FileIO::printIfFailed(fs::removeItem(mScratch));
+}
+
+Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesystem::path& url, Progress* progress) {
     const std::string extension = lowercasedEntryName(url.extension().string());
     if (extension.size() < 2 || std::string_view(extension).substr(1) != ProjectManager::projectFileExtension)
-        return Error(ErrorCode::unsupported, "unsupportedFileType: " + url.string() + " is not a project file");
-    // A scratch folder of this import's own, removed again whatever happens.
-    const std::filesystem::path scratch = ProjectManager::tempProjectImportDir() / GUID().text();
-    struct RemovedAtEnd {
-        const std::filesystem::path& folder;
-        ~RemovedAtEnd() {
-            if (fs::itemExists(folder)) FileIO::printIfFailed(fs::removeItem(folder));
-        }
-    } removedAtEnd{scratch};
+        return refusedPackage(url, "is not a project file");
+    UnpackSteps steps(progress);
+    steps.until(0.2f);
+    steps.until(0.8f);
+    std::unique_ptr<ProjectPackage> package(new ProjectPackage());
+    // A scratch folder of this import's own, removed with the package whatever happens.
+    package->mScratch = ProjectManager::tempProjectImportDir() / GUID().text();
     if (const std::optional<Zip::ZipError> error =
-            Zip::unzip(url, scratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES}))
-        return Error(ErrorCode::invalid,
-                     "The project file " + url.string() + " cannot be unpacked: " + std::string(Zip::toString(*error)));
+            Zip::unzip(url, package->mScratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES, .refuseLinks = true}))
+        return refusedPackage(url, "cannot be unpacked: " + std::string(Zip::toString(*error)));
+    steps.until(0.9f);
     // The package is the one folder at the archive's top that holds a project database.
-    std::optional<std::filesystem::path> package;
-    for (const std::filesystem::path& entry : FileIO::getURLs(scratch)) {
+    std::optional<std::filesystem::path> folder;
+    for (const std::filesystem::path& entry : FileIO::getURLs(package->mScratch)) {
         if (!fs::itemExists(entry / "data")) continue;
-        if (package) return Error(ErrorCode::invalid, "The project file " + url.string() + " holds several projects");
-        package = entry;
+        if (folder) return refusedPackage(url, "holds several projects");
+        folder = entry;
     }
-    if (!package) return Error(ErrorCode::invalid, "The project file " + url.string() + " holds no project");
-    const std::optional<GUID> id = library.duplicateProject(*package, progress, false);
-    if (!id) return Error(ErrorCode::invalid, "The project in " + url.string() + " cannot be read");
-    return *id;
+    if (!folder) return refusedPackage(url, "holds no project");
+    if (holdsLink(package->mScratch)) return refusedPackage(url, "holds a link or a special file");
+    package->mFolder = *folder;
+    package->mProject = Project::loadFromOutside(*folder / "data", ProjectResources::registryFactory());
+    if (!package->mProject) return refusedPackage(url, "holds no readable project");
+    if (const auto bad = unplainResourceId(*package->mProject)) return refusedPackage(url, "names a " + *bad);
+    return package;
+}
+
+Result<GUID> importProjectFile(ProjectManager& library, const std::filesystem::path& url, Progress* progress) {
+    auto package = ProjectPackage::unpack(url, progress);
+    if (!package) return package.error();
+    const GUID id = (*package)->project().id();
+    // A project id that names no folder, or one the library has: the package comes in as a copy.
+    if (isPlainId(id) && !fs::itemExists(ProjectManager::projectFolderPath(id))) {
+        const std::filesystem::path target = ProjectManager::projectFolderPath(id);
+        if (Status moved = FileIO::move((*package)->folder(), target); !moved)
+            return Error(ErrorCode::io, "The project in " + url.string() + " cannot be moved into the library: " +
+                                            moved.error().message);
+        library.loadProjects();
+        return id;
+    }
+    const std::optional<GUID> copy = library.duplicateProject((*package)->folder(), progress, false);
+    if (!copy) return Error(ErrorCode::unsupported, "unsupportedFileType: the project in " + url.string() + " cannot be copied into the library");
+    return *copy;
+}
+
+Result<std::optional<std::string>> mergeProjectPackage(ProjectPackage& package, Project& open,
+                                                       const std::optional<GUID>& targetFolder) {
+    auto merged = importProjectContents(package.project(), package.folder(), open, targetFolder);
+    if (!merged) return merged.error();
+    if (merged->missingFiles.empty()) return std::optional<std::string>();
+    std::string names;
+    for (const std::string& file : merged->missingFiles) names += (names.empty() ? "" : ", ") + file;
+    return std::optional<std::string>(localized("alert.info.import.note.project.missing_files") + " " + names);
 }
 
 }  // namespace pemlark

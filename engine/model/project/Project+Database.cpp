@@ -5,6 +5,8 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
+#include "engine/model/project/Folders.hpp"
+#include "engine/model/project/ProjectResources+Records.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 
@@ -276,6 +278,42 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
     progressUntil(progress, 1.0f);
     progressPop(progress);
     return project;
+}
+
+std::shared_ptr<Project> Project::loadFromOutside(const std::filesystem::path& location,
+                                                 const ProjectRegistryFactory& registries) {
+    db::Configuration configuration;
+    configuration.untrusted = db::UntrustedFile{
+        {std::string(MetaIRecord::TABLE), std::string(MetaDRecord::TABLE), std::string(SceneRecord::TABLE),
+         std::string(FolderRecord::TABLE), std::string(AnimationClipHandleRecord::TABLE),
+         std::string(VideoClipHandleRecord::TABLE), std::string(AudioClipHandleRecord::TABLE),
+         std::string(SharedTextureRecord::TABLE), std::string(SharedTextureOwnersRecord::TABLE)},
+        {}};
+    auto queue = db::DatabaseQueue::open(location, configuration);
+    if (!queue) {
+        if (dbDecodeKindOfReadError(queue.error()) != DBDecodeKind::noDB) {
+            Logger::shared().error("Imported project database " + location.string() + " refused: " +
+                                   queue.error().message);
+            return nullptr;
+        }
+        // The older single-document form.
+        auto bytes = FileIO::readFileWithError(location);
+        if (!bytes) return nullptr;
+        auto value = Serialization::parseJson(*bytes);
+        if (!value || value->isNull()) return nullptr;
+        auto decoded = Project::fromJson(*value, registries);
+        if (!decoded) return nullptr;
+        if ((*decoded)->mRegistry) (*decoded)->mRegistry->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
+        return std::move(*decoded);
+    }
+    auto outcome = (*queue)->read(
+        [&](db::Database& database) { return decodeProjectDatabase(database, nullptr, registries); });
+    closeDatabaseConnection(**queue);
+    if (!outcome || outcome->kind != ProjectReadResult::Kind::success) {
+        Logger::shared().error("Imported project database " + location.string() + " does not read as a project");
+        return nullptr;
+    }
+    return std::move(*outcome->value);
 }
 
 Status Project::save(const std::filesystem::path& location) const {
