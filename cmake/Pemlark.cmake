@@ -143,6 +143,7 @@ function(pemlark_test area)
     elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)
         target_compile_definitions(${area}_tests PRIVATE PEMLARK_TESTS_SANITIZED=1)
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
+             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp"
              "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
     if(NOT PT_SHARDS OR PT_SHARDS LESS 2)

@@ -1,9 +1,11 @@
 // libFuzzer target: a movie's tracks probed as the import measures them, its picture's alpha
-// asked for, and a short export into a QuickTime movie cancelled after a few dozen packets. Track
-// sizes and rates are numbers; the export's file exists exactly when the export completed.
+// asked for, and short exports into a QuickTime movie and of its sound into an M4A file, each
+// cancelled after a few dozen packets. Track sizes and rates are numbers; an export's file exists
+// exactly when the export completed.
 #include "fuzz/FuzzSupport.hpp"
 
 #include "platform/media/Asset.hpp"
+#include "platform/media/AudioExport.hpp"
 #include "platform/media/MovieExport.hpp"
 
 #include <cmath>
@@ -36,5 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the movie exists without a completed export, or is missing after one");
     fuzz::require(outcome.status != media::MovieExportStatus::failed || outcome.error.has_value(), NAME,
                   "a failure without its error");
+
+    const auto sound = fuzz::scratchFolder() / "media" / "sound.m4a";
+    std::filesystem::remove(sound, ec);
+    packets = 0;
+    const media::MovieExportOutcome exported = media::AudioExport::run(path, sound, nullptr, [&] { return ++packets > 48; });
+    fuzz::require(std::filesystem::exists(sound) == (exported.status == media::MovieExportStatus::completed), NAME,
+                  "the sound file exists without a completed export, or is missing after one");
+    fuzz::require(!std::filesystem::exists(sound.string() + ".part"), NAME, "a partial sound file was left");
+    fuzz::require(exported.status != media::MovieExportStatus::failed || exported.error.has_value(), NAME,
+                  "a failed sound export without its error");
     return 0;
 }

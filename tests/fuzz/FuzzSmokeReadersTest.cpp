@@ -23,6 +23,7 @@ int settingsFuzzOneInput(const uint8_t* data, size_t size);
 int bundleTablesFuzzOneInput(const uint8_t* data, size_t size);
 int audioFileFuzzOneInput(const uint8_t* data, size_t size);
 int mediaProbeFuzzOneInput(const uint8_t* data, size_t size);
+int fontFileFuzzOneInput(const uint8_t* data, size_t size);
 int zipReaderFuzzOneInput(const uint8_t* data, size_t size);
 int mimeSniffFuzzOneInput(const uint8_t* data, size_t size);
 int layerRecordFuzzOneInput(const uint8_t* data, size_t size);
@@ -57,6 +58,7 @@ const Target TARGETS[] = {
     {"bundle_tables", bundleTablesFuzzOneInput, 600},
     {"audio_file", audioFileFuzzOneInput, 400},
     {"media_probe", mediaProbeFuzzOneInput, 150},
+    {"font_file", fontFileFuzzOneInput, 400},
     {"zip_reader", zipReaderFuzzOneInput, 400},
     {"mime_sniff", mimeSniffFuzzOneInput, 3000},
     {"layer_record", layerRecordFuzzOneInput, 3000},

@@ -1,10 +1,12 @@
 // Import: sound and movie files. Sound is converted into the project's one stored form (WAV)
-// beside a new audio clip; a movie is re-encoded into a QuickTime movie beside a new video clip. Either goes into the
-// current clip as one undo step when asked. The conversion or copy runs off the main thread
-// (convertMedia); everything that touches the project runs on it (registerMedia).
+// beside a new audio clip; a movie is re-encoded into a QuickTime movie beside a new video clip;
+// a movie's sound alone is exported into an M4A file first and then converted like any sound.
+// Either goes into the current clip as one undo step when asked. The conversion or copy runs off
+// the main thread (convertMedia); everything that touches the project runs on it (registerMedia).
 #include "engine/io/import/Import+Private.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/Threads.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -19,8 +21,10 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/Asset.hpp"
+#include "platform/media/AudioExport.hpp"
 #include "platform/media/MovieExport.hpp"
 
 #include <atomic>
@@ -28,6 +32,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace pemlark::importmedia {
@@ -51,7 +56,51 @@ void removeQuietly(const std::filesystem::path& path) {
     std::filesystem::remove(path, ec);
 }
 
+// Progress ranges change on the main thread, after the updates queued before them.
+void onMainAndWait(const std::function<void()>& work) {
+    if (dispatch::isMainThread()) return work();
+    dispatch::Queue::main().sync(work);
+}
+
+// The export of a movie's sound into the M4A file (progress 0 to 0.1 of the run's ranges), then
+// its conversion (0.1 to 1). Off the main thread.
+void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progress) {
+    if (progress)
+        onMainAndWait([&] {
+            progress->beginLocalRanges(std::nullopt);
+            progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.1f});
+        });
+    const auto fail = [&](ImportError error) {
+        if (progress) onMainAndWait([&] { progress->popLocalRange(); });
+        job.error = error;
+    };
+    auto reported = std::make_shared<std::atomic<int>>(-1);
+    const media::MovieExportOutcome outcome = media::AudioExport::run(
+        job.source, job.exported,
+        [progress, reported](float fraction) {
+            const int percent = int(fraction * 100.0f);
+            if (!progress || reported->exchange(percent) == percent) return;
+            dispatch::Queue::main().async([progress, fraction] { progress->setValue(fraction); });
+        },
+        [progress] { return progress && progress->isCancelled(); });
+    if (outcome.status != media::MovieExportStatus::completed)
+        return fail(outcome.status == media::MovieExportStatus::cancelled ? ImportError::importCancelled
+                                                                          : ImportError::unsupportedFileType);
+    if (!std::ifstream(job.exported, std::ios::binary).good()) return fail(ImportError::miscellaneous);
+    if (progress)
+        onMainAndWait([&] { progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f}); });
+    const double duration = media::Asset(job.exported).duration().seconds();
+    const Status converted = AudioConverter::convert(job.exported, job.stored, progress, duration);
+    if (progress) onMainAndWait([&] { progress->popLocalRange(); });
+    if (!converted) {
+        removeQuietly(job.stored);
+        job.error = ImportError::unsupportedFileType;
+    }
+}
+
 }  // namespace
+
+std::filesystem::path audioFromVideoExportPath() { return FileIO::tempDir() / "AudioImport" / "AudioFromVideo.m4a"; }
 
 MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type, const GUID& projectId) {
     MediaJob job;
@@ -69,7 +118,20 @@ MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeTyp
     if (job.kind == MediaJob::Kind::audio) return job;
     const media::Asset asset(job.source);
     if (job.kind == MediaJob::Kind::audioOfVideo) {
-        if (asset.tracks(media::MediaType::audio).empty()) job.error = ImportError::videoHasNoAudio;
+        if (asset.tracks(media::MediaType::audio).empty()) {
+            job.error = ImportError::videoHasNoAudio;
+            return job;
+        }
+        if (!media::AudioExport::checkCompatible(job.source)) {
+            job.error = ImportError::unsupportedFileType;
+            return job;
+        }
+        job.exported = audioFromVideoExportPath();
+        if (FileIO::fileExists(job.exported) && !FileIO::deleteFile(job.exported)) {
+            job.error = ImportError::miscellaneous;
+            return job;
+        }
+        if (!FileIO::createAllIntermediateDirectories(job.exported)) job.error = ImportError::miscellaneous;
         return job;
     }
     // The movie is measured before anything is written: no picture, or one too large, is refused.
@@ -124,6 +186,7 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
                                                                          : ImportError::unsupportedFileType;
         return;
     }
+    if (job.kind == MediaJob::Kind::audioOfVideo) return convertSoundOfMovie(job, progress);
     const double duration = media::Asset(job.source).duration().seconds();
     if (const Status converted = AudioConverter::convert(job.source, job.stored, progress, duration); !converted) {
         removeQuietly(job.stored);
@@ -192,3 +255,56 @@ std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& e
 }
 
 }  // namespace pemlark::importmedia
+
+namespace pemlark {
+
+void Import::importAudioFromVideoWithProgressScreen(const std::filesystem::path& video, std::string name, bool addToClip,
+                                                    const std::shared_ptr<AnimationEditor>& editor,
+                                                    const std::shared_ptr<ui::ViewController>& viewController,
+                                                    const std::shared_ptr<Progress>& progress,
+                                                    const ImportOptions& options, ErrorCompletion onCompletion) {
+    const std::shared_ptr<Project> project = editor ? editor->project() : nullptr;
+    if (!project) return onCompletion(ImportError::missingEditor);
+    auto job = std::make_shared<importmedia::MediaJob>(
+        importmedia::prepareMedia(video, ImportKind::audioFromVideo, MimeType::m4a, project->id()));
+    if (job->error) return onCompletion(job->error);
+    job->name = std::move(name);
+    // Exported and converted off the main thread, registered on it; done gets the outcome there.
+    const auto run = [job, editor, addToClip, options](const std::shared_ptr<Progress>& used,
+                                                       std::function<void(std::optional<ImportError>)> done) {
+        if (used->isCancelled()) return done(ImportError::importCancelled);
+        Threads::async(Threads::userInitiated(), [job, editor, addToClip, options, used, done] {
+            importmedia::convertMedia(*job, used);
+            dispatch::Queue::main().async([job, editor, addToClip, options, used, done] {
+                done(importmedia::registerMedia(*job, *editor, addToClip, options, used.get()));
+            });
+        });
+    };
+    const std::string title = localized("progress.import.audio");
+    if (progress || !viewController) {
+        std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
+        used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
+        dispatch::Queue::main().async([run, used, onCompletion = std::move(onCompletion)] {
+            run(used, [used, onCompletion](std::optional<ImportError> error) {
+                used->popLocalRange();
+                onCompletion(error);
+            });
+        });
+        return;
+    }
+    auto own = std::make_shared<Progress>();
+    const std::shared_ptr<ProgressViewController> screen =
+        ProgressViewController::create(title, own, [weak = std::weak_ptr<Progress>(own)] {
+            if (const auto p = weak.lock()) p->cancel();
+        });
+    screen->autoDismiss = false;
+    viewController->present(screen, true, [run, own, weakScreen = std::weak_ptr<ProgressViewController>(screen),
+                                           onCompletion = std::move(onCompletion)] {
+        run(own, [weakScreen, onCompletion](std::optional<ImportError> error) {
+            if (const auto s = weakScreen.lock()) s->dismiss(true, [onCompletion, error] { onCompletion(error); });
+            else onCompletion(error);
+        });
+    });
+}
+
+}  // namespace pemlark

@@ -103,18 +103,28 @@ struct MediaJob {
     // Where the project keeps the sound or movie.
     std::filesystem::path stored;
     Resolution resolution;
+    // The sound of a movie: the M4A file its sound track is exported into first.
+    std::filesystem::path exported;
     std::optional<ImportError> error;
 };
 
+// The one file every import of a movie's sound exports into: FileIO::tempDir() / "AudioImport" /
+// "AudioFromVideo.m4a". Replaced by each run, left in place after it.
+[[nodiscard]] std::filesystem::path audioFromVideoExportPath();
+
 // A job for a recognised sound or movie of the editor's project: the stored location, and for a
 // movie its measured size. The failures a movie reports before any progress (no picture track,
-// no sound track when only its sound is asked, a size that is not one) land in error.
+// no sound track when only its sound is asked, a size that is not one) land in error. For a
+// movie's sound the export is checked (unsupportedFileType when it cannot run) and a stale export
+// file deleted, so a failed export can never import old sound.
 [[nodiscard]] MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type,
                                     const GUID& projectId);
 // Writes the stored file: sound converted to WAV, a movie re-encoded into a QuickTime movie (H.264,
 // or ProRes 4444 for pictures with alpha; importCancelled when the progress was cancelled,
-// unsupportedFileType when it fails, nothing left either way). Any thread; the progress is
-// reported the converter's way (updates on the main queue).
+// unsupportedFileType when it fails, nothing left either way). A movie's sound is first exported
+// as AAC into the M4A file (progress 0 to 0.1), which is then converted like any sound file (0.1
+// to 1); miscellaneous when the exported file cannot be read. Off the main thread; the progress
+// is reported the converter's way (updates on the main queue).
 void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress);
 // Registers the clip of a converted file with the project and inserts it when addToClip; on every
 // failure the stored file is removed again. Main thread.

@@ -203,6 +203,18 @@ public:
                                                      const std::shared_ptr<ui::ViewController>& viewController,
                                                      const std::shared_ptr<Progress>& progress, Completion onCompletion);
 
+    // Only the sound of a movie, as a WAV audio clip named name: its sound track exported as AAC
+    // into "AudioFromVideo.m4a" (progress 0 to 0.1), then converted by the audio import (0.1 to 1).
+    // videoHasNoAudio or unsupportedFileType at once, before any screen, when the movie has no
+    // sound or none the export takes. Behind a range titled "progress.import.audio" of the
+    // caller's progress, or a progress screen of its own with a cancel action, dismissed before
+    // onCompletion; onCompletion gets the error or none, once, on the main thread.
+    static void importAudioFromVideoWithProgressScreen(const std::filesystem::path& video, std::string name,
+                                                       bool addToClip, const std::shared_ptr<AnimationEditor>& editor,
+                                                       const std::shared_ptr<ui::ViewController>& viewController,
+                                                       const std::shared_ptr<Progress>& progress,
+                                                       const ImportOptions& options, ErrorCompletion onCompletion);
+
     // The one alert that belongs to the error (none for importCancelled and missingEditor).
     static void handleImportError(const ImportError& error, ui::ViewController* over);
     // One alert per note, in order; nothing for none.

@@ -1,0 +1,116 @@
+// The import's alerts and progress screens drawn headless in light and dark and compared with
+// their golden pictures: the generic failure with and without its message, a layered document's
+// error, a note, and the progress screens of a sound, a movie (both with a cancel button) and a
+// picture (without).
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/import/Import+Private.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/ui/AlertController.hpp"
+#include "platform/ui/Window.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+constexpr graphics::Size IMPORT_SCREEN_SIZE{640, 400};
+
+const char* importThemeName(Theme t) { return t == Theme::dark ? "dark" : "light"; }
+
+class ImportScreensGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::useProgramLook();
+        dispatch::drainMainQueue();
+    }
+    void TearDown() override {
+        setCurrentTheme(Theme::dark);
+        dispatch::drainMainQueue();
+    }
+    // A window of the theme whose root controller shows what present puts over it, settled.
+    void expectGolden(Theme t, const std::string& name, const std::function<void(ui::ViewController&)>& present) {
+        SCOPED_TRACE(name);
+        setCurrentTheme(t);
+        dispatch::ManualClock clock;
+        auto window = std::make_shared<ui::Window>(IMPORT_SCREEN_SIZE, 1);
+        auto root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        root->view()->setFrame({{0, 0}, IMPORT_SCREEN_SIZE});
+        root->view()->setBackgroundColor(theme::colors().background_1);
+        present(*root);
+        window->setOverrideUserInterfaceStyle(uiStyle(t));
+        applyThemeForTraitCollection(*root);
+        for (int i = 0; i < 30; ++i) testkit::advanceAndDrainSeconds(clock, 1.0 / 60);
+        ASSERT_NE(root->presentedViewController(), nullptr);
+        test::expectWindowGolden(*window, test::pictureFolder(temp.path()), "import",
+                                 "import-" + name + "-" + importThemeName(t));
+        root->dismiss(false);
+        dispatch::drainMainQueue();
+    }
+
+    pemlark::testing::TempDirectory temp;
+};
+
+TEST_F(ImportScreensGolden, TheAlertsOfAnOutcome) {
+    struct Case {
+        const char* name;
+        std::function<void(ui::ViewController&)> present;
+    };
+    const std::vector<Case> cases{
+        {"alert-no-sound", [](ui::ViewController& v) { Import::handleImportError(ImportError::videoHasNoAudio, &v); }},
+        {"alert-miscellaneous", [](ui::ViewController& v) { Import::handleImportError(ImportError::miscellaneous, &v); }},
+        {"alert-psd-bit-depth",
+         [](ui::ViewController& v) {
+             Import::handleImportError(ImportError::psdError({PSDImportError::Kind::unsupportedBitDepth, 32}), &v);
+         }},
+        {"alert-note",
+         [](ui::ViewController& v) {
+             Import::handleImportNotes(std::vector<ImportNote>{{localized("alert.info.import.note.psd.missing_image_data")}},
+                                       &v);
+         }},
+    };
+    for (const Theme t : THEME_ALL_CASES)
+        for (const Case& c : cases) expectGolden(t, c.name, c.present);
+}
+
+TEST_F(ImportScreensGolden, TheProgressScreensOfTheImporters) {
+    struct Case {
+        const char* name;
+        ImportKind kind;
+    };
+    const Case cases[] = {{"progress-audio", ImportKind::audioFromVideo},
+                          {"progress-video", ImportKind::video},
+                          {"progress-image", ImportKind::image}};
+    for (const Theme t : THEME_ALL_CASES)
+        for (const Case& c : cases) {
+            auto progress = std::make_shared<Progress>();
+            std::shared_ptr<ProgressViewController> screen;
+            expectGolden(t, c.name, [&](ui::ViewController& v) {
+                // As the import presents it: titled for the kind, a cancel button where it offers one.
+                screen = ProgressViewController::create(
+                    localized(importdispatch::progressTitleKey(c.kind)), progress,
+                    importdispatch::offersCancel(c.kind) ? std::function<void()>([] {}) : nullptr);
+                screen->autoDismiss = false;
+                v.present(screen, false);
+                progress->setValue(0.4f);
+            });
+            EXPECT_EQ(screen->canCancel(), c.kind != ImportKind::image);
+        }
+}
+
+}  // namespace
+}  // namespace pemlark
