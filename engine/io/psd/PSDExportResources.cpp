@@ -70,7 +70,7 @@ Descriptor onionSkinDescriptor() {
 std::optional<Descriptor> frameAnimationDescriptor(int64_t frames, int64_t delay) {
     std::optional<std::vector<DescriptorItem>> info = makeFrameInfoList(1, frames, 1, delay);
     std::optional<std::vector<DescriptorItem>> ids = makeFrameIdList(1, frames, 1);
-    if (!info || !ids || frames < 1 || frames > INT32_LIMIT) return std::nullopt;
+    if (!info || !ids || frames < 0 || frames > INT32_LIMIT) return std::nullopt;
     Descriptor state = makeOrderedDescriptor("null", {{"FsID", item32(0)},
                                                       {"AFrm", item32(frames - 1)},
                                                       {"FsFr", DescriptorItem{std::move(*ids)}},
