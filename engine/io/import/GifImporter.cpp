@@ -5,6 +5,7 @@
 #include "engine/core/ImageDecoding.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/ResourceRecords.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/foundation/Localization.hpp"
