@@ -6,6 +6,8 @@
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -229,6 +231,37 @@ TEST_F(PSDExportTest, SequencesZipOneDocumentPerFrameUnderSanitisedNames) {
     ASSERT_EQ(test::runShell("unzip -t " + test::shellQuoted(url.string()), &listing), 0) << listing;
     EXPECT_NE(listing.find(".._walk/.._walk_012.psd"), std::string::npos) << listing;
     EXPECT_EQ(listing.find(".._walk_013"), std::string::npos) << listing;
+}
+
+TEST_F(PSDExportTest, ThirtyTwoThousandSevenHundredSixtySixRecordsAreTheMost) {
+    // The background, 16382 empty vector layers of two records each, and one or two pixel layers.
+    AnimationClip& clip = *scene(0);
+    for (int i = 0; i < 16382; ++i) {
+        auto vector = std::make_shared<VectorLayer>(GUID());
+        clip.layers.add(vector);
+        clip.data.animationLayerOrder.push_back(vector->id());
+    }
+    const auto addPixel = [&] {
+        auto pixel = std::make_shared<PixelLayer>(GUID());
+        pixel->name = "Paint";
+        clip.layers.add(pixel);
+        clip.data.animationLayerOrder.push_back(pixel->id());
+    };
+    addPixel();
+    const ExportResult most = run(PSDExporter(settings("Most", PSDExportMode::singleFrame)), context(clipsContext({24})));
+    ASSERT_TRUE(most.isSuccess());
+    const auto doc = readDocument(*most.url());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->info.layers.size(), 32766u);
+    EXPECT_EQ(doc->info.layers.back().name, "Paint");
+
+    addPixel();
+    const ExportResult tooMany =
+        run(PSDExporter(settings("TooMany", PSDExportMode::singleFrame)), context(clipsContext({24})));
+    ASSERT_TRUE(tooMany.error());
+    EXPECT_EQ(*tooMany.error(), ExportError::exceededPSDLayerLimit);
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "TooMany.psd"));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / ".TooMany.psd.partial"));
 }
 
 TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {
