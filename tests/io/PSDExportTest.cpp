@@ -4,12 +4,15 @@
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
+#include "engine/io/export/PSDDocumentExport.hpp"
 #include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/FileHandle.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pemlark::exporttest {
@@ -262,6 +266,52 @@ TEST_F(PSDExportTest, ThirtyTwoThousandSevenHundredSixtySixRecordsAreTheMost) {
     EXPECT_EQ(*tooMany.error(), ExportError::exceededPSDLayerLimit);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "TooMany.psd"));
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / ".TooMany.psd.partial"));
+}
+
+TEST_F(PSDExportTest, ACancelledDocumentIsFramedAsFarAsItGot) {
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    for (int64_t k = 0; k < 6; ++k) ranges.emplace_back(k + 1, k + 1);
+    addInk(*scene(0), "Ink", ranges);
+    // Cancelled after each number of main-queue drains in turn: in the record pass, the channel
+    // pass or not at all.
+    int cancelled = 0;
+    for (int64_t at = 0; at < 80; at += 3) {
+        SCOPED_TRACE(at);
+        const std::filesystem::path path = exportsDirectory() / "cancelled.psd";
+        std::filesystem::create_directories(path.parent_path());
+        auto file = std::make_shared<FileHandle>(FileHandle::creatingForWriting(path).value());
+        PSDDocumentRequest request;
+        request.clips = {scene(0)};
+        request.lastFrame = 6;
+        request.options.mode = PSDExportMode::frameTimeline;
+        request.options.rasterizeVectorShapes = true;
+        progress = std::make_shared<Progress>();
+        ExportContext ctx = context(clipsContext({6}));
+        const auto outcome = std::make_shared<psd::WriteOutcome>();
+        const dispatch::MainTask task = writePSDDocument(file, request, ctx, outcome);
+        for (int64_t drains = 0; !task.isDone(); ++drains) {
+            if (drains == at) progress->cancel();
+            if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
+        }
+        (void)file->close();
+        if (!*outcome) continue;
+        ASSERT_EQ(**outcome, PSDExportError::cancelled);
+        ++cancelled;
+        // The section lengths and the count describe the records written.
+        const std::vector<uint8_t> bytes = fileBytes(path);
+        const auto u32 = [&](size_t at) {
+            return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        };
+        size_t p = 26 + 4;
+        p += 4 + u32(p);  // image resources
+        const uint32_t section = u32(p), layerInfo = u32(p + 4);
+        EXPECT_EQ(p + 4 + section, bytes.size());
+        EXPECT_EQ(layerInfo % 2, 0u);
+        EXPECT_LE(p + 8 + layerInfo, bytes.size());
+        const int16_t count = int16_t(uint16_t(bytes[p + 8]) << 8 | bytes[p + 9]);
+        EXPECT_LE(-count, 24);
+    }
+    EXPECT_GE(cancelled, 3);
 }
 
 TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {
