@@ -235,6 +235,18 @@ TEST_F(PSDExportTest, SequencesZipOneDocumentPerFrameUnderSanitisedNames) {
     ASSERT_EQ(test::runShell("unzip -t " + test::shellQuoted(url.string()), &listing), 0) << listing;
     EXPECT_NE(listing.find(".._walk/.._walk_012.psd"), std::string::npos) << listing;
     EXPECT_EQ(listing.find(".._walk_013"), std::string::npos) << listing;
+
+    // A last frame before the first: an archive of the empty folder.
+    s.name = "none";
+    s.lastFrame = 4;
+    const std::filesystem::path empty = exported(s);
+    ASSERT_FALSE(empty.empty());
+    std::string entries;
+    ASSERT_EQ(test::runShell("python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())' " +
+                             test::shellQuoted(empty.string()), &entries),
+              0)
+        << entries;
+    EXPECT_EQ(entries.find(".psd"), std::string::npos) << entries;
 }
 
 TEST_F(PSDExportTest, ThirtyTwoThousandSevenHundredSixtySixRecordsAreTheMost) {
