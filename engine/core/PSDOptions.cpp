@@ -22,6 +22,33 @@ std::optional<PSDExportEffectsBehaviour> psdExportEffectsBehaviourFromRaw(int64_
     return stored::contiguousFromRaw<PSDExportEffectsBehaviour, 2>(raw);
 }
 
+const std::vector<PSDExportMode>& allPSDExportModes() {
+    static const std::vector<PSDExportMode> modes{PSDExportMode::singleFrame, PSDExportMode::frameTimeline,
+                                                  PSDExportMode::videoTimeline, PSDExportMode::psdSequence};
+    return modes;
+}
+
+const std::vector<PSDExportEffectsBehaviour>& allPSDExportEffectsBehaviours() {
+    static const std::vector<PSDExportEffectsBehaviour> behaviours{PSDExportEffectsBehaviour::rasterize,
+                                                                   PSDExportEffectsBehaviour::ignore};
+    return behaviours;
+}
+
+std::string_view localizationKey(PSDExportMode mode) {
+    switch (mode) {
+        case PSDExportMode::singleFrame: return "export.psd_export.mode.single_frame";
+        case PSDExportMode::frameTimeline: return "export.psd_export.mode.frame_timeline";
+        case PSDExportMode::videoTimeline: return "export.psd_export.mode.video_timeline";
+        case PSDExportMode::psdSequence: return "export.psd_export.mode.psd_sequence";
+    }
+    return "export.psd_export.mode.single_frame";
+}
+
+std::string_view localizationKey(PSDExportEffectsBehaviour behaviour) {
+    return behaviour == PSDExportEffectsBehaviour::ignore ? "export.psd_export.effects_behaviour.ignore"
+                                                          : "export.psd_export.effects_behaviour.rasterize";
+}
+
 json::Value PSDImportOptions::toJson() const {
     const PSDImportOptions d;
     json::Value o = json::Value::object();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace pemlark {
 
@@ -30,6 +32,11 @@ enum class PSDExportMode : uint8_t { singleFrame = 0, frameTimeline = 1, videoTi
 enum class PSDExportEffectsBehaviour : uint8_t { rasterize = 0, ignore = 1 };
 [[nodiscard]] std::optional<PSDExportMode> psdExportModeFromRaw(int64_t raw);
 [[nodiscard]] std::optional<PSDExportEffectsBehaviour> psdExportEffectsBehaviourFromRaw(int64_t raw);
+// The cases in the order the export screen lists them, and the keys of their texts.
+[[nodiscard]] const std::vector<PSDExportMode>& allPSDExportModes();
+[[nodiscard]] const std::vector<PSDExportEffectsBehaviour>& allPSDExportEffectsBehaviours();
+[[nodiscard]] std::string_view localizationKey(PSDExportMode mode);
+[[nodiscard]] std::string_view localizationKey(PSDExportEffectsBehaviour behaviour);
 
 struct PSDExportOptions {
     PSDExportMode mode = PSDExportMode::singleFrame;                                 // "m"

@@ -8,6 +8,7 @@
 #include "engine/io/export/GifExporter.hpp"
 #include "engine/io/export/ImageExporter.hpp"
 #include "engine/io/export/ImageSequenceExporter.hpp"
+#include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/export/ProjectExporter.hpp"
 #include "engine/io/export/VideoExporter.hpp"
 #include "platform/dispatch/Clock.hpp"
@@ -71,8 +72,15 @@ protected:
         sequence.lastFrame = 24;
         sequence.resolution = size;
         sequence.aaQuality = ExportAntialiasingQuality::none;
+        // Every frame of the range as layers, rendered: the PSD keeps the clip's own size.
+        PSDExportSettings layered;
+        layered.name = "Layers";
+        layered.lastFrame = 24;
+        layered.psdExportOptions.mode = PSDExportMode::frameTimeline;
+        layered.psdExportOptions.rasterizeVectorShapes = true;
         using E = ExportError;
-        return {{"video", std::make_shared<VideoExporter>(video), "Walk.mov", {E::exportCancelled, E::unknown}},
+        return {{"psd", std::make_shared<PSDExporter>(layered), "Layers.psd", {E::exportCancelled, E::failedToWriteFile}},
+                {"video", std::make_shared<VideoExporter>(video), "Walk.mov", {E::exportCancelled, E::unknown}},
                 {"gif", std::make_shared<GifExporter>(gif), "Loop.gif", {E::exportCancelled, E::failedToWriteFile}},
                 {"sequence", std::make_shared<ImageSequenceExporter>(sequence), "walk.zip",
                  {E::exportCancelled, E::failedToWriteFile}},
@@ -108,7 +116,7 @@ TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName)
             if (result.isSuccess()) continue;
             ++failedRuns;
             expectFailedCleanly(kind, result);
-            if (kind.label != "sequence" && result.error()) {
+            if (kind.label != "sequence" && kind.label != "psd" && result.error()) {
                 EXPECT_EQ(*result.error(), ExportError::exportCancelled);
             }
         }

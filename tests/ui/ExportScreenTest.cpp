@@ -114,7 +114,7 @@ TEST_F(ExportScreenTest, ItOpensOnTheStoredTabOrOnTheProjectTabForSeveralResourc
         {"stored video", ExportTab::video, 0, ExportTab::video, ExportTab::video},
         {"stored GIF", ExportTab::gif, 1, ExportTab::gif, ExportTab::gif},
         {"two resources", ExportTab::image, 2, ExportTab::project, ExportTab::project},
-        {"stored PSD: not shown yet, kept", ExportTab::psd, 0, ExportTab::video, ExportTab::psd},
+        {"stored PSD opens again", ExportTab::psd, 0, ExportTab::psd, ExportTab::psd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +125,8 @@ TEST_F(ExportScreenTest, ItOpensOnTheStoredTabOrOnTheProjectTabForSeveralResourc
         const auto visible = std::dynamic_pointer_cast<ExportPanel>(exportScreen->tabbedViewController->currentlyVisibleView());
         ASSERT_TRUE(visible) << "the tab's panel shows";
         EXPECT_EQ(visible->exportTab(), c.opens);
-        EXPECT_EQ(exportScreen->tabbedViewController->tabs().size(), 5u);
-        EXPECT_EQ(exportScreen->exportPanels.size(), 5u);
+        EXPECT_EQ(exportScreen->tabbedViewController->tabs().size(), 6u);
+        EXPECT_EQ(exportScreen->exportPanels.size(), 6u);
     }
 }
 
@@ -724,6 +724,7 @@ TEST_F(ExportScreenTest, PicturesOfEveryTabInLightAndDark) {
         ExportTab tab;
         ExportImageFileType imageType = ExportImageFileType::png;
         float jpegQuality = 1;
+        PSDExportMode psdMode = PSDExportMode::singleFrame;
     };
     // Every tab in light and dark, each compared with its golden picture (tolerance of
     // testkit::expectGoldenPicture: 0.5 % of the pixels may differ by more than 24 of 255).
@@ -736,13 +737,17 @@ TEST_F(ExportScreenTest, PicturesOfEveryTabInLightAndDark) {
                           Case{"export-gif-compact-light", Theme::light, 900, ExportTab::gif},
                           Case{"export-gif-compact-dark", Theme::dark, 900, ExportTab::gif},
                           Case{"export-jpeg-single-column-light", Theme::light, 560, ExportTab::image,
-                               ExportImageFileType::jpeg, 0.1f}}) {
+                               ExportImageFileType::jpeg, 0.1f},
+                          Case{"export-psd-wide-light", Theme::light, 1280, ExportTab::psd},
+                          Case{"export-psd-frame-timeline-compact-dark", Theme::dark, 900, ExportTab::psd,
+                               ExportImageFileType::png, 1, PSDExportMode::frameTimeline}}) {
         SCOPED_TRACE(c.name);
         storeTab(c.tab);
         PersistentExportSettings stored = preferences().exportSettings();
         stored.imageFileType = c.imageType;
         stored.jpegQuality = c.jpegQuality;
         stored.gifBitDepth = 3;  // few colours: the palette shows in the band
+        stored.psdExportOptions.mode = c.psdMode;
         preferences().setExportSettings(stored);
         open({c.width, 800});
         drawPictureFixture(*animationEditor().currentClip());
@@ -776,7 +781,9 @@ protected:
         static const char* const ids[] = {"name", "range", "image_export_frame", "frame_range", "resolution", "fixed_aspect",
                                           "upscaling_strategy", "fps", "include_audio", "include_alpha", "alpha_codec",
                                           "aa_quality", "jpeg_quality", "gif_bit_depth", "dithering_enabled",
-                                          "gif_transparency_threshold", "drawing_sequence_export",
+                                          "gif_transparency_threshold", "drawing_sequence_export", "psd_export_mode",
+                                          "psd_export_effects_behaviour", "psd_export_rasterize_vector",
+                                          "psd_export_rasterize_text", "psd_export_export_animation_layers_as_groups",
                                           TabbedViewController::DROPDOWN_ID};
         static const char* const titles[] = {"name", "export.range", "property.resolution", "property_group.audio",
                                              "property_group.codec", "export.quality", "project_info"};
@@ -843,6 +850,46 @@ TEST_F(ExportControlsTest, EachTabListsItsGroupsInOrderAndThePanelsShowThem) {
     show(900);
     const auto& compact = exportScreen->panel(ExportTab::gif)->inspector.lock()->inspector()->primaryControlGroups;
     EXPECT_EQ(shape(compact), "-[" + std::string(TabbedViewController::DROPDOWN_ID) + "] " + shape(build(ExportTab::gif).groups));
+}
+
+TEST_F(ExportControlsTest, ThePSDTabsRangeFollowsItsModeAndTheModeRebuildsThePanels) {
+    show();
+    const std::string options = "-[psd_export_effects_behaviour psd_export_rasterize_vector psd_export_rasterize_text "
+                                "psd_export_export_animation_layers_as_groups] export.quality[aa_quality] -[*] ";
+    struct Case {
+        PSDExportMode mode;
+        std::string range;
+    };
+    for (const Case& c : {Case{PSDExportMode::singleFrame, "export.range[range image_export_frame] "},
+                          Case{PSDExportMode::frameTimeline, "export.range[range frame_range] "},
+                          Case{PSDExportMode::videoTimeline, "export.range[range] "},
+                          Case{PSDExportMode::psdSequence, "export.range[range frame_range] "}}) {
+        SCOPED_TRACE(int(c.mode));
+        store([&](PersistentExportSettings& s) { s.psdExportOptions.mode = c.mode; });
+        EXPECT_EQ(shape(build(ExportTab::psd).groups), "name[name] -[psd_export_mode] " + c.range + options);
+    }
+    // Choosing a mode in the dropdown stores it and gives every panel the new range group.
+    store([](PersistentExportSettings& s) { s.psdExportOptions = {}; });
+    const Built built = build(ExportTab::psd);
+    const auto* mode = built.get<DropdownControl>("psd_export_mode");
+    ASSERT_TRUE(mode && mode->options);
+    EXPECT_EQ(mode->current(), localized("export.psd_export.mode.single_frame"));
+    const auto& items = (*mode->options)[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    mode->onChange(items[2], {});
+    EXPECT_EQ(preferences().exportSettings().psdExportOptions.mode, PSDExportMode::videoTimeline);
+    const auto& shown = exportScreen->panel(ExportTab::psd)->inspector.lock()->inspector()->primaryControlGroups;
+    EXPECT_EQ(shape(shown), "name[name] -[psd_export_mode] export.range[range] " + options);
+    // The toggles store one option each.
+    const Built again = build(ExportTab::psd);
+    const auto* groups = again.get<ToggleControl>("psd_export_export_animation_layers_as_groups");
+    ASSERT_TRUE(groups);
+    EXPECT_FALSE(groups->current());
+    groups->onChange(true);
+    const PSDExportOptions stored = preferences().exportSettings().psdExportOptions;
+    EXPECT_TRUE(stored.alwaysExportAnimationLayersAsGroups);
+    EXPECT_FALSE(stored.rasterizeVectorShapes);
+    EXPECT_EQ(stored.mode, PSDExportMode::videoTimeline);
 }
 
 TEST_F(ExportControlsTest, ASizeEntryIsCappedAndTheOtherSideKeepsTheAspectRatio) {

@@ -264,6 +264,15 @@ WriteOutcome writeAdditionalLayerInfo(BigEndianDataStream& buffer, const Additio
             info.descriptor.write(buffer);
             break;
         case Kind::vectorMask: writeVectorMaskPayload(buffer, info.vectorMask, size); break;
+        case Kind::fillOpacity:
+            buffer.write(uint8_t(std::lround(std::clamp(std::isnan(info.number) ? 0.0 : info.number, 0.0, 1.0) * 255.0)));
+            break;
+        case Kind::placedLayerNew:
+            buffer.write(fourCC("soLD"));
+            buffer.write(uint32_t(4));
+            buffer.write(uint32_t(16));
+            info.descriptor.write(buffer);
+            break;
         case Kind::layerId: buffer.write(uint32_t(info.number)); break;
         case Kind::metadata:
             if (WriteOutcome outcome = writeMetadataPayload(buffer, info.metadata)) return outcome;

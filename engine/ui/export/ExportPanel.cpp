@@ -165,6 +165,8 @@ void GifExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&
 
 void ProjectExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&) { layoutPreview(false, false); }
 
+void PSDExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&) { layoutPreview(true, false); }
+
 void VideoExportPanel::layoutContent(const std::shared_ptr<PropertyInspectorView>&) {
     fileTypePicker = installFileTypePicker<ExportVideoFileType>();
     const auto view = inspector.lock();

@@ -103,6 +103,13 @@ public:
     [[nodiscard]] bool isSequence() const override { return true; }
 };
 
+class PSDExportPanel final : public ExportPanel {
+public:
+    using ExportPanel::ExportPanel;
+    [[nodiscard]] ExportTab exportTab() const override { return ExportTab::psd; }
+    void layoutContent(const std::shared_ptr<PropertyInspectorView>& inspector) override;
+};
+
 class ProjectExportPanel final : public ExportPanel {
 public:
     using ExportPanel::ExportPanel;

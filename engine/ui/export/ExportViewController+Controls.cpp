@@ -173,7 +173,7 @@ std::vector<InspectorControlGroup> ExportViewController::makeControlGroups(Expor
                 titled("export.quality", {makeJPEGQualitySlider(), makeAntialiasingDropdown()}), makeResetGroup()};
     case ExportTab::imageSequence: return makeImageSequenceControlGroups();
     case ExportTab::project: return makeProjectInfoGroups();
-    case ExportTab::psd: return {};  // the PSD tab is not shown
+    case ExportTab::psd: return makePSDControlGroups();
     }
     return {};
 }
@@ -223,6 +223,72 @@ std::vector<InspectorControlGroup> ExportViewController::makeImageSequenceContro
                                REFRESH_SETTINGS_CHANGED);
                 })}),
             makeResetGroup()};
+}
+
+std::vector<InspectorControlGroup> ExportViewController::makePSDControlGroups() {
+    const std::weak_ptr<Screen> weak = self();
+    const std::optional<PersistentExportSettings> stored = storedOf(weak);
+    const PSDExportMode mode = stored ? stored->psdExportOptions.mode : PSDExportMode::singleFrame;
+    const bool singleFrame = !stored || mode == PSDExportMode::singleFrame;
+    const bool showsFrames = !stored || mode != PSDExportMode::videoTimeline;
+    DropdownControl modes = enumDropdown<PSDExportMode>(
+        "psd_export_mode", "export.psd_export.mode", allPSDExportModes(), &localizationKey,
+        [weak] {
+            const auto s = storedOf(weak);
+            return s ? s->psdExportOptions.mode : PSDExportMode::singleFrame;
+        },
+        [weak](PSDExportMode chosen) {
+            editStored(weak, [chosen](PersistentExportSettings& s) { s.psdExportOptions.mode = chosen; },
+                       REFRESH_SETTINGS_CHANGED);
+            // The range group depends on the mode.
+            if (const auto s = weak.lock()) s->rebuildPanelControls();
+        });
+    return {makeNameGroup(),
+            InspectorControlGroup({std::move(modes)}),
+            makeRangeGroup(singleFrame, showsFrames),
+            makePSDOptionsGroup(),
+            titled("export.quality", {makeAntialiasingDropdown()}),
+            makeResetGroup()};
+}
+
+InspectorControlGroup ExportViewController::makePSDOptionsGroup() {
+    const std::weak_ptr<Screen> weak = self();
+    std::vector<SegmentedControl<PSDExportEffectsBehaviour>::Segment> cases;
+    for (const PSDExportEffectsBehaviour b : allPSDExportEffectsBehaviours()) cases.push_back({localized(localizationKey(b)), b});
+    auto segments = SegmentedControl<PSDExportEffectsBehaviour>::create(cases);
+    segments->setCallbacks(
+        [weak]() -> std::optional<PSDExportEffectsBehaviour> {
+            const auto s = storedOf(weak);
+            return s ? s->psdExportOptions.effectsBehaviour : PSDExportEffectsBehaviour::rasterize;
+        },
+        [weak](const PSDExportEffectsBehaviour& chosen) {
+            editStored(weak, [chosen](PersistentExportSettings& s) { s.psdExportOptions.effectsBehaviour = chosen; },
+                       REFRESH_SETTINGS_CHANGED);
+        });
+    SegmentControl effects;
+    effects.id = controlId("psd_export_effects_behaviour");
+    effects.label = localized("export.psd_export.effects_behaviour");
+    effects.control = std::move(segments);
+    const auto option = [weak](const char* id, const char* labelKey, bool PSDExportOptions::*field) {
+        return toggle(
+            id, labelKey,
+            [weak, field] {
+                const auto s = storedOf(weak);
+                return s && s->psdExportOptions.*field;
+            },
+            [weak, field](bool on) {
+                editStored(weak, [field, on](PersistentExportSettings& s) { s.psdExportOptions.*field = on; },
+                           REFRESH_SETTINGS_CHANGED);
+            });
+    };
+    return InspectorControlGroup({std::move(effects),
+                                  option("psd_export_rasterize_vector", "export.psd_export.rasterize_vector_shapes",
+                                         &PSDExportOptions::rasterizeVectorShapes),
+                                  option("psd_export_rasterize_text", "export.psd_export.rasterize_text",
+                                         &PSDExportOptions::rasterizeTextLayers),
+                                  option("psd_export_export_animation_layers_as_groups",
+                                         "export.psd_export.always_export_animation_layers_as_groups",
+                                         &PSDExportOptions::alwaysExportAnimationLayersAsGroups)});
 }
 
 InspectorControlGroup ExportViewController::makeNameGroup() {

@@ -20,6 +20,7 @@
 #include "engine/io/export/GifExporter.hpp"
 #include "engine/io/export/ImageExporter.hpp"
 #include "engine/io/export/ImageSequenceExporter.hpp"
+#include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/export/ProjectExporter.hpp"
 #include "engine/io/export/VideoExporter.hpp"
 #include "engine/model/project/Project.hpp"
@@ -113,6 +114,17 @@ std::shared_ptr<const IExporter> ExportViewController::makeExporter() const {
         s.exportDrawingSequences = stored.exportDrawingSequences;
         s.aaQuality = stored.aaQuality;
         return std::make_shared<ImageSequenceExporter>(std::move(s));
+    }
+    if (is(ExportTab::psd)) {
+        PSDExportSettings s;
+        s.name = choice.name;
+        s.range = choice.range();
+        s.firstFrame = choice.firstFrame;
+        s.lastFrame = choice.lastFrame;
+        s.frameForStaticExport = choice.imageExportFrame;
+        s.psdExportOptions = stored.psdExportOptions;
+        s.aaQuality = stored.aaQuality;
+        return std::make_shared<PSDExporter>(std::move(s));
     }
     if (is(ExportTab::project)) {
         ProjectExportSettings s;

@@ -51,6 +51,7 @@ const std::vector<TabEntry>& tabTable() {
         {ExportTab::gif, "export.tab.gif", &Icon::general_gif},
         {ExportTab::image, "export.tab.image", &Icon::general_image},
         {ExportTab::imageSequence, "export.tab.image_sequence", &Icon::general_image_sequence},
+        {ExportTab::psd, "export.tab.psd", &Icon::general_psd},
         {ExportTab::project, "export.tab.project", &Icon::layer_controls_folder},
     };
     return table;
@@ -177,6 +178,7 @@ void ExportViewController::viewDidLoad() {
          std::vector<std::shared_ptr<ExportPanel>>{std::make_shared<VideoExportPanel>(), std::make_shared<GifExportPanel>(),
                                                    std::make_shared<ImageExportPanel>(),
                                                    std::make_shared<ImageSequenceExportPanel>(),
+                                                   std::make_shared<PSDExportPanel>(),
                                                    std::make_shared<ProjectExportPanel>()})
         registerPanel(makePanel(std::move(panel)));
 

@@ -168,6 +168,10 @@ public:
     [[nodiscard]] std::vector<InspectorControlGroup> makeVideoControlGroups(bool includeAudioGroup, bool supportsHEVCWithAlpha,
                                                                            bool supportsProRes4444);
     [[nodiscard]] std::vector<InspectorControlGroup> makeImageSequenceControlGroups();
+    // Name, mode, the range the stored mode asks for, the options, quality and reset.
+    [[nodiscard]] std::vector<InspectorControlGroup> makePSDControlGroups();
+    // The effects segments and the three rasterise and grouping toggles.
+    [[nodiscard]] InspectorControlGroup makePSDOptionsGroup();
     // The project's facts (name, resolution, rate, folder size) and its resource counts.
     [[nodiscard]] std::vector<InspectorControlGroup> makeProjectInfoGroups();
     [[nodiscard]] InspectorControlGroup makeNameGroup();

@@ -1,0 +1,402 @@
+#include "engine/io/export/PSDDocumentExport.hpp"
+
+#include "engine/core/ResourceManager.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/EditorRendering.hpp"
+#include "engine/foundation/BGRAPixel.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/io/export/ExportFrameRendering.hpp"
+#include "engine/io/psd/PSDExportPlanning.hpp"
+#include "engine/io/psd/PSDExportRecords.hpp"
+#include "engine/io/psd/PSDExportResources.hpp"
+#include "engine/io/psd/PSDStrings.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/storage/StreamReader.hpp"
+#include "platform/foundation/FileHandle.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pemlark {
+namespace {
+
+using psd::WriteOutcome;
+
+// The render data of a clip at a frame, brought up to date.
+std::shared_ptr<RenderDataSet> psdRenderData(const ExportContext& context, AnimationClip& clip, int64_t frame) {
+    RenderDataSetManager& sets = *context.engine->renderDataSets();
+    std::shared_ptr<RenderDataSet> set = sets.get(RenderDataSetHandle{clip.id(), frame, false, std::nullopt, true});
+    if (clip.refreshFlags.holdsAnything()) {
+        sets.setNeedsUpdate(*set, &clip.refreshFlags);
+        clip.cachedData.reset();
+    }
+    if (set->needsUpdate) {
+        const RenderDataServices services = editorRenderDataServices(*context.engine, context.project->resources());
+        set->updateIfNecessary(services, context.project->id(), {}, std::nullopt);
+    }
+    return set;
+}
+
+// Straight-alpha BGRA bytes of premultiplied ones, in place.
+void unpremultiplyPSDPixels(std::vector<std::byte>& pixels) {
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        BGRAPixel p{uint8_t(pixels[i]), uint8_t(pixels[i + 1]), uint8_t(pixels[i + 2]), uint8_t(pixels[i + 3])};
+        p = p.unpremultiplied();
+        pixels[i] = std::byte(p.b), pixels[i + 1] = std::byte(p.g), pixels[i + 2] = std::byte(p.r);
+    }
+}
+
+std::span<const uint8_t> bytesOf(const std::vector<std::byte>& pixels) {
+    return {reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size()};
+}
+
+// What one call keeps until it returns.
+struct PSDWriteRun {
+    std::shared_ptr<FileHandle> file;
+    PSDDocumentRequest request;
+    ExportContext context;
+    BigEndianDataStream buffer;
+    psd::DocumentSize size;
+    std::vector<psd::LayerRecordToExport> planned;
+    std::vector<psd::LayerRecordToEncode> encoded;
+    std::vector<bool> rendered;  // per encoded record: its planes come from a render
+    uint64_t sectionStart = 0, layerInfoStart = 0, layerCountAt = 0;
+
+    // The frame of the range's timeline that shows a clip frame.
+    [[nodiscard]] int64_t absoluteFrame(int64_t clipIndex, int64_t frame) const {
+        const auto& ranges = context.clips.absoluteFrameRangesOfAllScenes;
+        if (request.exportAllScenes && clipIndex >= 0 && size_t(clipIndex) < ranges.size())
+            return ranges[size_t(clipIndex)].first + frame - 1;
+        return frame;
+    }
+
+    // The record count, negative: the merged image's fourth channel is its transparency, which
+    // other readers take from the sign alone.
+    WriteOutcome patchCount() {
+        const int64_t records = int64_t(encoded.size());
+        if (records > PSD_LAYER_RECORD_LIMIT) return {};
+        const uint16_t value = uint16_t(int16_t(-records));
+        const std::byte bytes[2] = {std::byte(value >> 8), std::byte(value & 0xFF)};
+        return file->writeAt(layerCountAt, bytes) ? WriteOutcome{} : WriteOutcome{PSDExportError::failedToAccessFile};
+    }
+
+    // Patches what is pending after a cancel or a failure in the layer section.
+    WriteOutcome patchPending() {
+        if (WriteOutcome o = patchCount()) return o;
+        if (WriteOutcome o = psd::patchLength32(layerInfoStart, 2, buffer, *file)) return o;
+        return psd::patchLength32(sectionStart, 1, buffer, *file);
+    }
+};
+
+ImageExportSettings psdRenderSettings(const PSDWriteRun& run, int64_t frame, ExportImageFileType type) {
+    ImageExportSettings settings;
+    settings.fileType = type;
+    settings.range = run.request.exportAllScenes ? ExportClipRange::allScenes : ExportClipRange::currentClip;
+    settings.frame = frame;
+    settings.resolution = {run.size.width, run.size.height};
+    settings.resampling = ExportResamplingBehaviour::standard;
+    settings.jpegQuality = 1;
+    settings.aaQuality = run.request.aaQuality;
+    return settings;
+}
+
+// Renders one record's drawing or layer alone and encodes its content; an empty render gives one
+// transparent pixel.
+dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::shared_ptr<WriteOutcome> outcome) {
+    psd::LayerRecordToEncode& entry = run.encoded[index];
+    psd::LayerRecord& record = entry.record;
+    const psd::LayerRecordToExport& planned = run.planned[index];
+    const std::shared_ptr<AnimationClip>& clip = run.request.clips[size_t(entry.clipIndex)];
+    std::optional<GUID> drawing = entry.drawingId && clip->getDrawing(*entry.drawingId) ? entry.drawingId : std::nullopt;
+    std::optional<GUID> layer = !drawing && entry.layerId && clip->getLayer(*entry.layerId) ? entry.layerId : std::nullopt;
+    bool written = false;
+    const std::shared_ptr<BaseLayer> subject = layer ? clip->getLayer(*layer) : nullptr;
+    if (subject && subject->type() == LayerType::background) {
+        // A background that needs no render is its colour over the whole document.
+        const std::shared_ptr<RenderDataSet> set = psdRenderData(run.context, *clip, planned.frame);
+        const AffineTransform camera = psd::cameraInverseTransform(*clip, *set);
+        const PSDExportOptions& options = run.request.options;
+        if (!psd::layerNeedsRasterization(*subject, options.effectsBehaviour, options.rasterizeVectorShapes,
+                                          options.rasterizeTextLayers, psd::layerWorldTransform(*subject, *set), camera)) {
+            const RGBColor color = getBackgroundLayerColor(*set, subject->id());
+            const uint32_t argb = 0xFF000000u | uint32_t(color.rI()) << 16 | uint32_t(color.gI()) << 8 | color.bI();
+            psd::writeSolidColorChannels(run.buffer, record, argb, run.size.width, run.size.height);
+            record.top = record.left = 0;
+            record.bottom = run.size.height;
+            record.right = run.size.width;
+            written = true;
+            drawing.reset();
+            layer.reset();
+        }
+    }
+    if (drawing || layer) {
+        const auto texture = std::make_shared<std::shared_ptr<Texture>>();
+        const dispatch::MainTask rendering = exportToTextureOnCurrentThread(
+            run.context, psdRenderSettings(run, run.absoluteFrame(entry.clipIndex, planned.frame), ExportImageFileType::png),
+            drawing, layer, texture);
+        co_await rendering;
+        if (*texture) {
+            const IntRect content = Texture::calculateContentBounds(**texture, std::nullopt);
+            if (content.size.x > 0 && content.size.y > 0) {
+                std::vector<std::byte> pixels = Texture::getPixelData(**texture, content, 0);
+                run.context.engine->resourceManager()->release(**texture);
+                unpremultiplyPSDPixels(pixels);
+                psd::writeLayerChannelsRLE(bytesOf(pixels), run.buffer, record, content.size.x, content.size.y);
+                record.top = content.origin.y;
+                record.left = content.origin.x;
+                record.bottom = content.origin.y + content.size.y;
+                record.right = content.origin.x + content.size.x;
+                written = true;
+            } else {
+                run.context.engine->resourceManager()->release(**texture);
+            }
+        }
+    }
+    if (!written) {
+        psd::writeSolidColorChannels(run.buffer, record, 0, 1, 1);
+        record.top = record.left = 0;
+        record.bottom = record.right = 1;
+    }
+    if (WriteOutcome o = psd::flush(run.buffer, *run.file)) {
+        *outcome = o;
+        co_return;
+    }
+    // The head again, now with the bounds and channel lengths, where the record began.
+    psd::writeLayerRecordHead(run.buffer, record);
+    const Status rewritten = run.file->writeAt(entry.writtenFileOffset, run.buffer.data);
+    run.buffer.clear();
+    if (!rewritten) *outcome = PSDExportError::failedToAccessFile;
+}
+
+}  // namespace
+
+int64_t psdClipLength(AnimationClip& clip, ResourceManager* resources) {
+    if (clip.cachedData && clip.cachedData->lastFrames) return clip.cachedData->lastFrames->lastGloballyVisibleFrame;
+    return clip.getLastFrames(resources).lastGloballyVisibleFrame;
+}
+
+dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumentRequest request, ExportContext context,
+                                    std::shared_ptr<WriteOutcome> outcome) {
+    *outcome = std::nullopt;
+    const std::vector<std::shared_ptr<AnimationClip>>& clips = request.clips;
+    if (clips.empty() || std::ranges::any_of(clips, [](const auto& c) { return !c; }) ||
+        std::ranges::any_of(clips, [&](const auto& c) {
+            return c->resolution.width != clips[0]->resolution.width || c->resolution.height != clips[0]->resolution.height;
+        })) {
+        *outcome = PSDExportError::nothingToExport;
+        co_return;
+    }
+    Progress& progress = *context.progress;
+    progress.beginLocalRanges(std::nullopt);
+    progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.1f});
+
+    PSDWriteRun run{file, request, context};
+    run.buffer.reserveCapacity(1'000'000);
+    const Resolution native = nativeResolution(*clips[0]);
+    run.size = {native.width, native.height};
+    const auto stop = [&](WriteOutcome why) {
+        *outcome = why;
+        progress.popLocalRange();
+    };
+    if (run.size.width < 0 || run.size.height < 0 || run.size.width > int64_t(UINT32_MAX) ||
+        run.size.height > int64_t(UINT32_MAX)) {
+        stop(PSDExportError::failedToAccessFile);
+        co_return;
+    }
+
+    // Header.
+    BigEndianDataStream& buffer = run.buffer;
+    buffer.write(psd::fourCC("8BPS"));
+    buffer.write(uint16_t(1));
+    buffer.writePadding(6);
+    buffer.write(uint16_t(4));
+    buffer.write(uint32_t(run.size.height));
+    buffer.write(uint32_t(run.size.width));
+    buffer.write(uint16_t(8));
+    buffer.write(uint16_t(3));
+    buffer.write(uint32_t(0));
+    if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+
+    // Planning, then the resources it decides.
+    const float fps = clips[0]->data.fps;
+    const std::optional<int32_t> denominator = psd::timelineDenominator(fps);
+    if (!denominator) co_return stop(PSDExportError::failedToAccessFile);
+    psd::PlanningInput input;
+    input.clips = clips;
+    ResourceManager* resources = context.engine->resourceManager().get();
+    for (const auto& clip : clips) input.clipLengths.push_back(psdClipLength(*clip, resources));
+    if (request.exportAllScenes) input.frameRanges = context.clips.absoluteFrameRangesOfAllScenes;
+    else input.frameRanges = {{1, std::max<int64_t>(context.clips.lengthOfCurrentClip, 1)}};
+    input.firstFrame = request.firstFrame;
+    input.lastFrame = request.lastFrame;
+    input.frameForStaticExport = request.frameForStaticExport;
+    input.options = request.options;
+    input.prepareRenderData = [&](int64_t clipIndex, int64_t frame) {
+        (void)psdRenderData(context, *clips[size_t(clipIndex)], frame);
+    };
+    input.layerTransform = [&](int64_t clipIndex, const GUID& id) {
+        const std::shared_ptr<BaseLayer> layer = clips[size_t(clipIndex)]->getLayer(id);
+        if (!layer) return AffineTransform::identity;
+        return psd::layerWorldTransform(*layer, *psdRenderData(context, *clips[size_t(clipIndex)], 1));
+    };
+    input.cameraInverseTransform = [&](int64_t clipIndex) {
+        AnimationClip& clip = *clips[size_t(clipIndex)];
+        return psd::cameraInverseTransform(clip, *psdRenderData(context, clip, 1));
+    };
+    std::optional<psd::PlanningResult> plan = psd::planRecords(input);
+    if (!plan) co_return stop(PSDExportError::failedToAccessFile);
+    run.planned = std::move(plan->records);
+    const std::optional<std::vector<psd::ImageResourceBlock>> blocks = psd::makeExportResources(
+        {request.options.mode, request.hasRealMergedImageData, int64_t(run.planned.size()), plan->frameCount,
+         plan->frameDelay, plan->frameRate});
+    if (!blocks) co_return stop(PSDExportError::failedToAccessFile);
+    BigEndianDataStream resourceBytes;
+    if (WriteOutcome o = psd::encodeImageResources(resourceBytes, *blocks)) co_return stop(o);
+    if (WriteOutcome o = psd::writeUInt32ToFile(resourceBytes.getByteCount(), buffer, *file)) co_return stop(o);
+    if (WriteOutcome o = psd::flush(resourceBytes, *file)) co_return stop(o);
+
+    progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.9f});
+    if (int64_t(run.planned.size()) > PSD_LAYER_RECORD_LIMIT) co_return stop(PSDExportError::exceededPSDLayerLimit);
+
+    // Layer and mask information: the two lengths and the count are patched when known.
+    const auto position = [&]() -> std::optional<uint64_t> {
+        const Result<uint64_t> at = file->offset();
+        return at ? std::optional<uint64_t>(*at) : std::nullopt;
+    };
+    std::optional<uint64_t> at = position();
+    if (!at) co_return stop(PSDExportError::failedToAccessFile);
+    run.sectionStart = *at;
+    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+    run.layerInfoStart = *at + 4;
+    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+    run.layerCountAt = *at + 8;
+    if (WriteOutcome o = psd::writeUInt16ToFile(0, buffer, *file)) co_return stop(o);
+    progress.beginLocalRanges(std::nullopt);
+    progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.2f});
+
+    const auto cancel = [&](int openRanges) {
+        for (int i = 0; i < openRanges; ++i) progress.popLocalRange();
+        WriteOutcome patched = run.patchPending();
+        *outcome = patched ? patched : WriteOutcome{PSDExportError::cancelled};
+        progress.popLocalRange();
+    };
+
+    // Record pass.
+    psd::RecordBuildState state;
+    state.options = request.options;
+    state.firstFrame = request.firstFrame;
+    state.lastFrame = plan->lastFrame;
+    state.frameRateDenominator = *denominator;
+    const int64_t count = int64_t(run.planned.size());
+    progress.beginLocalRanges(std::nullopt);
+    for (size_t i = 0; i < run.planned.size(); ++i) {
+        progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{1.0f / float(count)});
+        if (progress.isCancelled()) co_return cancel(2);
+        const psd::LayerRecordToExport& planned = run.planned[i];
+        AnimationClip& clip = *clips[size_t(planned.clipIndex)];
+        const std::shared_ptr<RenderDataSet> set = psdRenderData(context, clip, planned.frame);
+        const AffineTransform camera = psd::cameraInverseTransform(clip, *set);
+        const std::shared_ptr<BaseLayer> layer =
+            planned.recordOrderEntry.id ? clip.getLayer(*planned.recordOrderEntry.id) : nullptr;
+        WriteOutcome built;
+        if (planned.recordOrderEntry.isGroupClosing) {
+            built = psd::makeGroupClosingRecord(planned, layer.get(), state, run.encoded);
+        } else {
+            const std::shared_ptr<AnimationDrawing> drawing =
+                planned.drawingToRasterize ? clip.getDrawing(*planned.drawingToRasterize) : nullptr;
+            built = psd::makeLayerRecordToEncode({layer.get(), drawing.get()}, planned, *set, camera, state, run.encoded);
+        }
+        if (!built) {
+            // A record without planes (folders, their ends, vector shapes) gets four empty ones:
+            // other readers refuse records of no channels.
+            psd::LayerRecord& record = run.encoded.back().record;
+            run.rendered.push_back(!record.channels.empty());
+            if (record.channels.empty()) {
+                using Id = psd::LayerRecord::ChannelId;
+                for (const Id id : {Id::red, Id::green, Id::blue, Id::transparencyMask})
+                    record.channels.push_back({id, 2, nullptr});  // the compression word alone
+                record.channelCount = 4;
+            }
+            built = psd::writeLayerRecord(buffer, run.encoded, *file, run.encoded.size() - 1, run.size);
+        }
+        if (built) {
+            progress.popLocalRange();
+            (void)run.patchPending();
+            stop(built);
+            progress.popLocalRange();
+            co_return;
+        }
+        co_await dispatch::yield();
+    }
+    progress.popLocalRange();
+
+    // Channel pass.
+    progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f});
+    progress.beginLocalRanges(std::nullopt);
+    for (size_t i = 0; i < run.encoded.size(); ++i) {
+        progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{1.0f / float(run.encoded.size())});
+        if (progress.isCancelled()) co_return cancel(2);
+        if (run.encoded[i].record.channels.size() != 4) continue;
+        if (!run.rendered[i]) {
+            psd::writeSolidColorChannels(buffer, run.encoded[i].record, 0, 0, 0);
+            if (WriteOutcome o = psd::flush(buffer, *file)) {
+                progress.popLocalRange();
+                (void)run.patchPending();
+                stop(o);
+                progress.popLocalRange();
+                co_return;
+            }
+            continue;
+        }
+        const auto channelOutcome = std::make_shared<WriteOutcome>();
+        const dispatch::MainTask encoding = encodePSDRecordChannels(run, i, channelOutcome);
+        co_await encoding;
+        if (*channelOutcome) {
+            progress.popLocalRange();
+            (void)run.patchPending();
+            stop(*channelOutcome);
+            progress.popLocalRange();
+            co_return;
+        }
+        co_await dispatch::yield();
+    }
+    progress.popLocalRange();
+    progress.popLocalRange();
+
+    // The tail of the layer section.
+    if (WriteOutcome o = run.patchCount()) co_return stop(o);
+    if (WriteOutcome o = psd::patchLength32(run.layerInfoStart, 2, buffer, *file)) co_return stop(o);
+    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+    if (WriteOutcome o = psd::patchLength32(run.sectionStart, 1, buffer, *file)) co_return stop(o);
+
+    // Merged image: RLE planes after a table of row byte counts at offset 2.
+    progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f});
+    buffer.write(uint16_t(1));
+    buffer.writePadding(int64_t(4) * run.size.height * 2);
+    if (request.hasRealMergedImageData) {
+        std::vector<std::byte> pixels;
+        const auto texture = std::make_shared<std::shared_ptr<Texture>>();
+        const dispatch::MainTask rendering = exportToTextureOnCurrentThread(
+            context, psdRenderSettings(run, request.frameForStaticExport, ExportImageFileType::tga), std::nullopt,
+            std::nullopt, texture);
+        co_await rendering;
+        if (*texture) {
+            pixels = Texture::getPixelData(**texture, std::nullopt, 0);
+            context.engine->resourceManager()->release(**texture);
+        }
+        const size_t expected = size_t(run.size.width * run.size.height * 4);
+        if (pixels.size() != expected) pixels.assign(expected, std::byte{0});
+        psd::writeMergedImageRLE(bytesOf(pixels), run.size.height, run.size.width, buffer, 2);
+    }
+    if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+    progress.setValue(1);
+    progress.popLocalRange();
+}
+
+}  // namespace pemlark

@@ -1,0 +1,187 @@
+#include "engine/io/export/PSDExporter.hpp"
+
+#include "engine/core/FileIO.hpp"
+#include "engine/editor/EditorEngine.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
+#include "engine/io/export/ExportFrameRendering.hpp"
+#include "engine/io/export/ExportQueue.hpp"
+#include "engine/io/export/ExportRange.hpp"
+#include "engine/io/export/ImageSequenceExporter.hpp"
+#include "engine/io/export/PSDDocumentExport.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/storage/Zip.hpp"
+#include "platform/foundation/FileHandle.hpp"
+
+#include <cstdio>
+
+namespace pemlark {
+namespace {
+
+const char* psdErrorText(PSDExportError error) {
+    switch (error) {
+        case PSDExportError::nothingToExport: return "PSD export: nothing to export";
+        case PSDExportError::failedToAccessFile: return "PSD export: the file could not be written";
+        case PSDExportError::exceededPSDLayerLimit: return "PSD export: too many layers";
+        case PSDExportError::cancelled: return "PSD export: cancelled";
+    }
+    return "PSD export failed";
+}
+
+// Where a document is written until it is complete: beside the final file, hidden.
+std::filesystem::path partialURLOf(const std::filesystem::path& url) {
+    return url.parent_path() / ("." + url.filename().string() + ".partial");
+}
+
+struct ZipPSDFolder {
+    std::filesystem::path folder, archive;
+    std::shared_ptr<ExportProgressRelay> relay;
+    bool operator()() const { return !Zip::zip(folder, archive, true, relay->progress()).has_value(); }
+};
+
+// One document at url, written under its partial name and renamed when complete; nothing is left
+// under either name when it fails.
+dispatch::MainTask writePSDFile(std::filesystem::path url, PSDDocumentRequest request, ExportContext context,
+                                std::shared_ptr<psd::WriteOutcome> outcome) {
+    *outcome = std::nullopt;
+    const std::filesystem::path partial = partialURLOf(url);
+    (void)FileIO::safeWrite({}, partial);
+    Result<FileHandle> opened = FileHandle::forWriting(partial);
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().message.c_str());
+        (void)FileIO::deleteFile(partial);
+        *outcome = PSDExportError::failedToAccessFile;
+        co_return;
+    }
+    const auto file = std::make_shared<FileHandle>(std::move(opened).value());
+    const dispatch::MainTask writing = writePSDDocument(file, std::move(request), context, outcome);
+    co_await writing;
+    if (!*outcome && !file->sync()) *outcome = PSDExportError::failedToAccessFile;
+    (void)file->close();
+    if (!*outcome && !FileIO::move(partial, url)) *outcome = PSDExportError::failedToAccessFile;
+    if (*outcome) {
+        std::fprintf(stderr, "%s\n", psdErrorText(**outcome));
+        (void)FileIO::deleteFile(partial);
+        if (FileIO::fileExists(url)) (void)FileIO::deleteFile(url);
+    }
+}
+
+PSDDocumentRequest requestOf(const PSDExportSettings& settings, std::vector<std::shared_ptr<AnimationClip>> clips,
+                             std::optional<int64_t> first, std::optional<int64_t> last, int64_t staticFrame) {
+    PSDDocumentRequest request;
+    request.clips = std::move(clips);
+    request.exportAllScenes = settings.range == ExportClipRange::allScenes;
+    request.firstFrame = first;
+    request.lastFrame = last;
+    request.frameForStaticExport = staticFrame;
+    request.hasRealMergedImageData = true;
+    request.options = settings.psdExportOptions;
+    request.aaQuality = settings.aaQuality;
+    return request;
+}
+
+dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext context,
+                                     std::vector<std::shared_ptr<AnimationClip>> clips,
+                                     std::shared_ptr<ExportResult> result) {
+    Progress& progress = *context.progress;
+    const std::filesystem::path folder = exportsDirectory() / FileIO::sanitized(settings.name);
+    if (FileIO::fileExists(folder)) FileIO::printIfFailed(FileIO::deleteFile(folder));
+    (void)FileIO::createAllIntermediateDirectories(folder / "");
+    const std::filesystem::path archive = makeExportFileURL(settings.name, "zip");
+    progress.beginLocalRanges(std::nullopt);
+    progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.8f});
+    progress.beginLocalRanges(std::nullopt);
+    const int64_t count = settings.lastFrame - settings.firstFrame + 1;
+    const auto outcome = std::make_shared<psd::WriteOutcome>();
+    for (int64_t frame = settings.firstFrame; frame <= settings.lastFrame; ++frame) {
+        if (progress.isCancelled()) {
+            progress.popLocalRange();
+            progress.popLocalRange();
+            *result = {ExportError::exportCancelled};
+            co_return;
+        }
+        const std::filesystem::path url =
+            folder / PSDExporter::sequenceMemberName(settings.name, frame, settings.firstFrame, settings.lastFrame);
+        progress.setNextLocalRange(std::nullopt, std::nullopt,
+                                   Progress::Until{exportProgressFraction(double(frame - settings.firstFrame + 1),
+                                                                          double(count))});
+        const dispatch::MainTask writing =
+            writePSDFile(url, requestOf(settings, clips, frame, frame, frame), context, outcome);
+        co_await writing;
+        if (*outcome) {
+            FileIO::printIfFailed(FileIO::deleteFile(folder));
+            progress.popLocalRange();
+            progress.popLocalRange();
+            *result = {PSDExporter::exportErrorOf(**outcome)};
+            co_return;
+        }
+    }
+    progress.popLocalRange();
+    progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f});
+    const auto relay = std::make_shared<ExportProgressRelay>(context.progress);
+    auto zipping = onExportQueue(ZipPSDFolder{folder, archive, relay});
+    const bool zipped = co_await zipping;
+    progress.popLocalRange();
+    if (!zipped) {
+        *result = {ExportError::failedToWriteFile};
+        co_return;
+    }
+    progress.setValue(1);
+    *result = {archive};
+}
+
+dispatch::MainTask runPSDExport(PSDExportSettings settings, ExportContext context, std::shared_ptr<ExportResult> result) {
+    co_await dispatch::yield();
+    std::vector<std::shared_ptr<AnimationClip>> clips =
+        clipsToExport(settings.range, *context.engine, *context.project, context.clips);
+    std::erase(clips, nullptr);
+    if (clips.empty()) {
+        *result = {ExportError::nothingToExport};
+        co_return;
+    }
+    if (settings.psdExportOptions.mode == PSDExportMode::psdSequence) {
+        const dispatch::MainTask sequence = exportPSDSequence(std::move(settings), context, std::move(clips), result);
+        co_await sequence;
+        co_return;
+    }
+    const std::filesystem::path url = makeExportFileURL(settings.name, "psd");
+    const auto outcome = std::make_shared<psd::WriteOutcome>();
+    const dispatch::MainTask writing = writePSDFile(
+        url, requestOf(settings, std::move(clips), settings.firstFrame, settings.lastFrame, settings.frameForStaticExport),
+        context, outcome);
+    co_await writing;
+    *result = *outcome ? ExportResult{PSDExporter::exportErrorOf(**outcome)} : ExportResult{url};
+}
+
+}  // namespace
+
+dispatch::MainTask PSDExporter::export_(ExportContext context, std::shared_ptr<ExportResult> result) const {
+    return runPSDExport(settings(), std::move(context), std::move(result));
+}
+
+RenderedExportContentInfo PSDExporter::renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const {
+    ExportPreviewComposition composition;
+    composition.range = settings().range;
+    composition.resolution = context.project ? context.project->resolution() : Resolution{};
+    composition.background = RGBAColor::clear;
+    composition.resampling = ExportResamplingBehaviour::standard;
+    return renderExportPreview(context, composition, queue);
+}
+
+std::string PSDExporter::sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame, int64_t lastFrame) {
+    return FileIO::sanitized(name) + "_" +
+           ImageSequenceExporter::paddedNumber(frame - firstFrame + 1, lastFrame - firstFrame + 1) + ".psd";
+}
+
+ExportError PSDExporter::exportErrorOf(PSDExportError error) {
+    switch (error) {
+        case PSDExportError::nothingToExport: return ExportError::nothingToExport;
+        case PSDExportError::failedToAccessFile: return ExportError::failedToWriteFile;
+        case PSDExportError::exceededPSDLayerLimit: return ExportError::exceededPSDLayerLimit;
+        case PSDExportError::cancelled: return ExportError::exportCancelled;
+    }
+    return ExportError::unknown;
+}
+
+}  // namespace pemlark

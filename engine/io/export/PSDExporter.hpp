@@ -1,0 +1,30 @@
+#pragma once
+// Layered image documents: one document of the range (a frame, a frame timeline or a video
+// timeline), or one single-frame document per frame zipped into one archive. A document is
+// written under a temporary name in "Exports/" and renamed when complete, so a failed, cancelled
+// or refused run leaves nothing under the final name. Main thread; the writer awaits the renderer.
+#include "engine/io/export/Exporter.hpp"
+#include "engine/io/psd/PSDWriter.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pemlark {
+
+class PSDExporter final : public Exporter<PSDExportSettings> {
+public:
+    using Exporter::Exporter;
+
+    [[nodiscard]] dispatch::MainTask export_(ExportContext context, std::shared_ptr<ExportResult> result) const override;
+    // The project's resolution on a clear background, standard resampling.
+    RenderedExportContentInfo renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const override;
+
+    // The file of the sequence member at frame: the sanitised name, "_", its number from 1 with
+    // one digit more than the frame count has, ".psd".
+    [[nodiscard]] static std::string sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame,
+                                                        int64_t lastFrame);
+    [[nodiscard]] static ExportError exportErrorOf(PSDExportError error);
+};
+
+}  // namespace pemlark
