@@ -50,12 +50,17 @@ constexpr double PICKER_CONTENT_TOP = 44;
 constexpr double PICKER_STACK_TOP = 64;
 constexpr double PICKER_CONTENT_BOTTOM = 57;
 // Each tab's height and the least it shrinks to.
+constexpr double PICKER_CLASSIC_HEIGHT = 362;
 constexpr double PICKER_CLASSIC_MIN_HEIGHT = 276;
 constexpr double PICKER_WHEEL_HEIGHT = 354;
 constexpr double PICKER_WHEEL_MIN_HEIGHT = 252;
 constexpr double PICKER_VALUES_HEIGHT = 399;
 constexpr double PICKER_VALUES_MIN_HEIGHT = 358;
 constexpr double PICKER_LIBRARY_MIN_HEIGHT = 500;
+// The gradient's stops and the opacity slider; the recent colours and the current palette.
+constexpr double PICKER_SLIDER_HEIGHT = 26;
+constexpr double PICKER_RECENT_HEIGHT = 71;
+constexpr double PICKER_PALETTE_HEIGHT = 148;
 
 using Tab = ColorPickerViewController::Tab;
 
@@ -262,14 +267,14 @@ void ColorPickerViewController::viewDidLoad() {
     };
     stops->viewController = self;
     stack->addArrangedSubview(stops);
-    height(stops, 26);
+    height(stops, PICKER_SLIDER_HEIGHT);
     mGradientSlider = stops;
 
     auto classic = ClassicColorPickerView::make(graphics::Rect{{10, 52}, {380, 362}}, edits);
     classic->engine = engine;
     classic->delegate = self;
     stack->addArrangedSubview(classic);
-    height(classic, 362, ui::LayoutPriority::defaultHigh);
+    height(classic, PICKER_CLASSIC_HEIGHT, ui::LayoutPriority::defaultHigh);
     classic->heightAnchor().constraintGreaterThanOrEqualToConstant(PICKER_CLASSIC_MIN_HEIGHT)->setActive(true);
     mClassic = classic;
 
@@ -304,7 +309,7 @@ void ColorPickerViewController::viewDidLoad() {
     opacity->setAccessibilityIdentifier("colorPicker/opacity");
     opacity->setHidden(true);
     stack->addArrangedSubview(opacity);
-    height(opacity, 26);
+    height(opacity, PICKER_SLIDER_HEIGHT);
     mOpacity = opacity;
 
     auto recent = ColorPaletteView::make(graphics::Rect{{10, 400}, {380, 71}});
@@ -312,7 +317,7 @@ void ColorPickerViewController::viewDidLoad() {
     recent->allowUserModification = false;
     recent->setAccessibilityIdentifier("colorPicker/recentColors");
     stack->addArrangedSubview(recent);
-    height(recent, 71);
+    height(recent, PICKER_RECENT_HEIGHT);
     stack->setCustomSpacing(12, *recent);
     mRecent = recent;
 
@@ -320,7 +325,7 @@ void ColorPickerViewController::viewDidLoad() {
     current->delegate = self;
     current->setAccessibilityIdentifier("colorPicker/currentPalette");
     stack->addArrangedSubview(current);
-    height(current, 148);
+    height(current, PICKER_PALETTE_HEIGHT);
     mCurrentPalette = current;
 
     auto library = ColorPaletteLibraryView::make(graphics::Rect{{0, 0}, {380, 500}});
