@@ -3,6 +3,7 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/views/HittestViews.hpp"
@@ -15,6 +16,19 @@
 #include <cstdlib>
 
 namespace pemlark {
+
+namespace {
+
+// The outlined style's label over the outline; the label over the field of the top-labelled and
+// grouped-form styles, and the grouped form's field below it.
+constexpr double INPUT_MATERIAL_LABEL_LEFT = 15;
+constexpr double INPUT_TOP_LABELLED_FIELD_TOP = 15;
+constexpr double INPUT_TOP_LABEL_HEIGHT = 15;
+constexpr double INPUT_APPLE_FIELD_TOP = 17;
+constexpr double INPUT_APPLE_FIELD_HEIGHT = 33;
+constexpr double INPUT_APPLE_INSET = 7;
+
+}  // namespace
 
 using Id = LabelledInputStyle::Id;
 
@@ -108,31 +122,47 @@ void LabelledInputView::setUp(ui::KeyboardType keyboardType, std::optional<Label
     ui::TextField& i = *mInput;
     ui::Label& l = *mLabel;
     auto& singleLine = mStyleConstraints[Id::singleLine];
-    singleLine = {i.centerYAnchor().constraint(centerYAnchor()), i.rightAnchor().constraint(rightAnchor(), -6),
-                  i.leftAnchor().constraint(leftAnchor()), i.heightAnchor().constraintEqualToConstant(32),
-                  l.centerYAnchor().constraint(centerYAnchor()), l.leftAnchor().constraint(leftAnchor(), 6),
-                  l.rightAnchor().constraint(rightAnchor()), l.heightAnchor().constraintEqualToConstant(32)};
+    singleLine = {i.centerYAnchor().constraint(centerYAnchor()),
+                  i.rightAnchor().constraint(rightAnchor(), -theme::TEXT_INSET),
+                  i.leftAnchor().constraint(leftAnchor()),
+                  i.heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
+                  l.centerYAnchor().constraint(centerYAnchor()),
+                  l.leftAnchor().constraint(leftAnchor(), theme::TEXT_INSET),
+                  l.rightAnchor().constraint(rightAnchor()),
+                  l.heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT)};
     for (const Id plain : {Id::singleLinePlain, Id::singleLineNoLabel})
-        mStyleConstraints[plain] = {
-            i.centerYAnchor().constraint(centerYAnchor()), i.rightAnchor().constraint(rightAnchor()),
-            i.leftAnchor().constraint(leftAnchor()),       i.heightAnchor().constraintEqualToConstant(32),
-            l.centerYAnchor().constraint(centerYAnchor()), l.leftAnchor().constraint(leftAnchor()),
-            l.rightAnchor().constraint(rightAnchor()),     l.heightAnchor().constraintEqualToConstant(32)};
-    mStyleConstraints[Id::material] = {
-        i.topAnchor().constraint(topAnchor()),         i.leftAnchor().constraint(leftAnchor(), 6),
-        i.rightAnchor().constraint(rightAnchor(), -6), i.bottomAnchor().constraint(bottomAnchor()),
-        l.centerYAnchor().constraint(topAnchor()),     l.leftAnchor().constraint(leftAnchor(), 15),
-        l.rightAnchor().constraint(rightAnchor()),     l.heightAnchor().constraintEqualToConstant(16)};
-    mStyleConstraints[Id::topLabelled] = {
-        i.topAnchor().constraint(topAnchor(), 15), i.rightAnchor().constraint(rightAnchor()),
-        i.leftAnchor().constraint(leftAnchor()),   i.heightAnchor().constraintEqualToConstant(32),
-        l.topAnchor().constraint(topAnchor()),     l.leftAnchor().constraint(leftAnchor()),
-        l.rightAnchor().constraint(rightAnchor()), l.heightAnchor().constraintEqualToConstant(15)};
-    mStyleConstraints[Id::apple] = {
-        i.topAnchor().constraint(topAnchor(), 17),    i.rightAnchor().constraint(rightAnchor()),
-        i.leftAnchor().constraint(leftAnchor(), 7),   i.heightAnchor().constraintEqualToConstant(33),
-        l.topAnchor().constraint(topAnchor(), 7),     l.leftAnchor().constraint(leftAnchor(), 7),
-        l.rightAnchor().constraint(rightAnchor()),    l.heightAnchor().constraintEqualToConstant(15)};
+        mStyleConstraints[plain] = {i.centerYAnchor().constraint(centerYAnchor()),
+                                    i.rightAnchor().constraint(rightAnchor()),
+                                    i.leftAnchor().constraint(leftAnchor()),
+                                    i.heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
+                                    l.centerYAnchor().constraint(centerYAnchor()),
+                                    l.leftAnchor().constraint(leftAnchor()),
+                                    l.rightAnchor().constraint(rightAnchor()),
+                                    l.heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT)};
+    mStyleConstraints[Id::material] = {i.topAnchor().constraint(topAnchor()),
+                                       i.leftAnchor().constraint(leftAnchor(), theme::TEXT_INSET),
+                                       i.rightAnchor().constraint(rightAnchor(), -theme::TEXT_INSET),
+                                       i.bottomAnchor().constraint(bottomAnchor()),
+                                       l.centerYAnchor().constraint(topAnchor()),
+                                       l.leftAnchor().constraint(leftAnchor(), INPUT_MATERIAL_LABEL_LEFT),
+                                       l.rightAnchor().constraint(rightAnchor()),
+                                       l.heightAnchor().constraintEqualToConstant(theme::FIELD_LABEL_HEIGHT)};
+    mStyleConstraints[Id::topLabelled] = {i.topAnchor().constraint(topAnchor(), INPUT_TOP_LABELLED_FIELD_TOP),
+                                          i.rightAnchor().constraint(rightAnchor()),
+                                          i.leftAnchor().constraint(leftAnchor()),
+                                          i.heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
+                                          l.topAnchor().constraint(topAnchor()),
+                                          l.leftAnchor().constraint(leftAnchor()),
+                                          l.rightAnchor().constraint(rightAnchor()),
+                                          l.heightAnchor().constraintEqualToConstant(INPUT_TOP_LABEL_HEIGHT)};
+    mStyleConstraints[Id::apple] = {i.topAnchor().constraint(topAnchor(), INPUT_APPLE_FIELD_TOP),
+                                    i.rightAnchor().constraint(rightAnchor()),
+                                    i.leftAnchor().constraint(leftAnchor(), INPUT_APPLE_INSET),
+                                    i.heightAnchor().constraintEqualToConstant(INPUT_APPLE_FIELD_HEIGHT),
+                                    l.topAnchor().constraint(topAnchor(), INPUT_APPLE_INSET),
+                                    l.leftAnchor().constraint(leftAnchor(), INPUT_APPLE_INSET),
+                                    l.rightAnchor().constraint(rightAnchor()),
+                                    l.heightAnchor().constraintEqualToConstant(INPUT_TOP_LABEL_HEIGHT)};
 
     // A tap anywhere on the control edits the field, never holding up another recogniser.
     auto tap = std::make_shared<TapGestureRecognizer>(std::function<void()>([weak] {

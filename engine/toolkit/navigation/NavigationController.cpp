@@ -9,6 +9,11 @@
 namespace pemlark {
 namespace {
 
+// The back button in the bar's top left corner.
+constexpr double NAV_BACK_BUTTON_LEFT = 6;
+constexpr double NAV_BACK_BUTTON_TOP = 4;
+constexpr double NAV_BACK_BUTTON_HEIGHT = 44;
+
 graphics::AffineTransform movedRight(double x) { return {1, 0, 0, 1, x, 0}; }
 
 }  // namespace
@@ -39,9 +44,9 @@ void NavigationController::viewDidLoad() {
     button->onPress = [weak] {
         if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->popViewController(true);
     };
-    ui::LayoutConstraint::activate({button->leftAnchor().constraint(root->leftAnchor(), 6),
-                                    button->topAnchor().constraint(root->topAnchor(), 4),
-                                    button->heightAnchor().constraintEqualToConstant(44),
+    ui::LayoutConstraint::activate({button->leftAnchor().constraint(root->leftAnchor(), NAV_BACK_BUTTON_LEFT),
+                                    button->topAnchor().constraint(root->topAnchor(), NAV_BACK_BUTTON_TOP),
+                                    button->heightAnchor().constraintEqualToConstant(NAV_BACK_BUTTON_HEIGHT),
                                     button->rightAnchor().constraint(root->centerXAnchor())});
     mBackButton = std::move(button);
 }

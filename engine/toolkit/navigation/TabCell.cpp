@@ -17,6 +17,8 @@ constexpr double TAB_LABEL_RIGHT_INSET = 10;
 // font as a fraction of the configured one.
 constexpr double TAB_COMPACT_ICON_CENTER = 0.4;
 constexpr double TAB_COMPACT_LABEL_TOP = 0.6;
+// Wide rows: the icon's centre, as a fraction of tabHeight.
+constexpr double TAB_ICON_CENTER = 0.5;
 constexpr double TAB_COMPACT_LABEL_BOTTOM_INSET = 2;
 constexpr double TAB_COMPACT_FONT_FACTOR = 0.7;
 
@@ -123,7 +125,7 @@ void TabCell::configure(TabbedViewController& owner, int64_t index) {
         image->setHidden(false);
         if (!k.imageViewLeft) {
             k.imageViewLeft = image->leftAnchor().constraint(container->leftAnchor(), o.iconMargin);
-            k.imageViewCenterY = image->centerYAnchor().constraint(container->topAnchor(), o.tabHeight * 0.5);
+            k.imageViewCenterY = image->centerYAnchor().constraint(container->topAnchor(), o.tabHeight * TAB_ICON_CENTER);
             ui::LayoutConstraint::activate({
                 image->widthAnchor().constraintEqualToConstant(o.iconSize),
                 image->heightAnchor().constraintEqualToConstant(o.iconSize),
@@ -181,7 +183,7 @@ void TabCell::refreshLayout(const TabbedViewController& owner, int64_t index) {
         tabSetActive(k.labelCenterX, false);
         tabSetActive(k.imageViewLeft, true);
         tabSetActive(k.labelLeft, true);
-        if (k.imageViewCenterY) k.imageViewCenterY->setConstant(o.tabHeight * 0.5);
+        if (k.imageViewCenterY) k.imageViewCenterY->setConstant(o.tabHeight * TAB_ICON_CENTER);
         if (k.labelTop) k.labelTop->setConstant(0);
         if (k.labelBottom) k.labelBottom->setConstant(o.tabHeight);
         label->setFont(o.font);

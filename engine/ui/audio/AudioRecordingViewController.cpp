@@ -3,6 +3,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -26,6 +27,21 @@
 #include <utility>
 
 namespace pemlark {
+
+namespace {
+
+// The title over the recorder; the stack of the name, the meters and the record button.
+constexpr double AUDIO_TITLE_TOP = 22;
+constexpr double AUDIO_TITLE_INSET = 29;
+constexpr double AUDIO_TITLE_HEIGHT = 48;
+constexpr double AUDIO_STACK_TOP = 120;
+constexpr double AUDIO_STACK_INSET = 50;
+constexpr double AUDIO_NAME_HEIGHT = 40;
+constexpr double AUDIO_METERS_HEIGHT = 110;
+constexpr double AUDIO_METER_HEIGHT = 48;
+constexpr double AUDIO_RECORD_BUTTON_SIZE = 60;
+
+}  // namespace
 
 // --- Level meters ----------------------------------------------------------------------------
 
@@ -175,30 +191,30 @@ void AudioRecordingViewController::viewDidLoad() {
     mRecordButton = button;
 
     ui::LayoutConstraint::activate({
-        title->topAnchor().constraint(view()->topAnchor(), 22),
-        title->leftAnchor().constraint(view()->leftAnchor(), 29),
-        title->rightAnchor().constraint(view()->rightAnchor(), -29),
-        title->heightAnchor().constraintEqualToConstant(48),
-        stack->topAnchor().constraint(view()->topAnchor(), 120),
-        stack->leftAnchor().constraint(view()->leftAnchor(), 50),
-        stack->rightAnchor().constraint(view()->rightAnchor(), -50),
-        stack->bottomAnchor().constraint(view()->bottomAnchor(), -50),
+        title->topAnchor().constraint(view()->topAnchor(), AUDIO_TITLE_TOP),
+        title->leftAnchor().constraint(view()->leftAnchor(), AUDIO_TITLE_INSET),
+        title->rightAnchor().constraint(view()->rightAnchor(), -AUDIO_TITLE_INSET),
+        title->heightAnchor().constraintEqualToConstant(AUDIO_TITLE_HEIGHT),
+        stack->topAnchor().constraint(view()->topAnchor(), AUDIO_STACK_TOP),
+        stack->leftAnchor().constraint(view()->leftAnchor(), AUDIO_STACK_INSET),
+        stack->rightAnchor().constraint(view()->rightAnchor(), -AUDIO_STACK_INSET),
+        stack->bottomAnchor().constraint(view()->bottomAnchor(), -AUDIO_STACK_INSET),
         name->widthAnchor().constraint(stack->widthAnchor()),
-        name->heightAnchor().constraintEqualToConstant(40),
+        name->heightAnchor().constraintEqualToConstant(AUDIO_NAME_HEIGHT),
         meters->widthAnchor().constraint(stack->widthAnchor()),
-        meters->heightAnchor().constraintEqualToConstant(110),
+        meters->heightAnchor().constraintEqualToConstant(AUDIO_METERS_HEIGHT),
         left->topAnchor().constraint(meters->topAnchor()),
         left->leftAnchor().constraint(meters->leftAnchor()),
         left->rightAnchor().constraint(meters->rightAnchor()),
-        left->heightAnchor().constraintEqualToConstant(48),
+        left->heightAnchor().constraintEqualToConstant(AUDIO_METER_HEIGHT),
         right->bottomAnchor().constraint(meters->bottomAnchor()),
         right->leftAnchor().constraint(meters->leftAnchor()),
         right->rightAnchor().constraint(meters->rightAnchor()),
-        right->heightAnchor().constraintEqualToConstant(48),
-        press->widthAnchor().constraintEqualToConstant(60),
-        press->heightAnchor().constraintEqualToConstant(60),
-        button->widthAnchor().constraintEqualToConstant(60),
-        button->heightAnchor().constraintEqualToConstant(60),
+        right->heightAnchor().constraintEqualToConstant(AUDIO_METER_HEIGHT),
+        press->widthAnchor().constraintEqualToConstant(AUDIO_RECORD_BUTTON_SIZE),
+        press->heightAnchor().constraintEqualToConstant(AUDIO_RECORD_BUTTON_SIZE),
+        button->widthAnchor().constraintEqualToConstant(AUDIO_RECORD_BUTTON_SIZE),
+        button->heightAnchor().constraintEqualToConstant(AUDIO_RECORD_BUTTON_SIZE),
     });
     requestRecordingPermission();
     updateControls();

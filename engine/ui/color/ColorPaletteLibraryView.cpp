@@ -4,6 +4,7 @@
 #include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/ui/ScreensEngine.hpp"
@@ -20,6 +21,8 @@ namespace pemlark {
 namespace {
 
 constexpr const char* PALETTE_CELL_ID = "cell";
+// How far a cell's selection border reaches past the cell's sides and bottom.
+constexpr double PALETTE_BORDER_OUTSET = 4;
 
 std::shared_ptr<ColorPalette> unlistedPalette() {
     return std::make_shared<ColorPalette>(GUID(), "Unnamed", std::vector<ColorPaletteColor>{}, 30);
@@ -36,9 +39,9 @@ std::shared_ptr<ColorPaletteCell> ColorPaletteCell::make() {
     cell->addSubview(cell->mPaletteView);
     auto& border = *cell->mBorder;
     auto& strip = *cell->mPaletteView;
-    ui::LayoutConstraint::activate({border.bottomAnchor().constraint(cell->bottomAnchor(), 4),
-                                    border.leftAnchor().constraint(cell->leftAnchor(), -4),
-                                    border.rightAnchor().constraint(cell->rightAnchor(), 4),
+    ui::LayoutConstraint::activate({border.bottomAnchor().constraint(cell->bottomAnchor(), PALETTE_BORDER_OUTSET),
+                                    border.leftAnchor().constraint(cell->leftAnchor(), -PALETTE_BORDER_OUTSET),
+                                    border.rightAnchor().constraint(cell->rightAnchor(), PALETTE_BORDER_OUTSET),
                                     border.heightAnchor().constraintEqualToConstant(BORDER_HEIGHT),
                                     strip.topAnchor().constraint(cell->topAnchor()),
                                     strip.leftAnchor().constraint(cell->leftAnchor()),

@@ -5,6 +5,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -34,6 +35,32 @@
 namespace pemlark {
 
 namespace {
+
+// The picker's header: the swatches and the colour type's selector (its top, and its right end
+// beside the palettes' add button).
+constexpr double PICKER_SWATCHES_WIDTH = 113;
+constexpr double PICKER_TYPE_WIDTH = 110;
+constexpr double PICKER_TYPE_TOP = 15;
+constexpr double PICKER_FLOATING_TYPE_TOP = 22;
+constexpr double PICKER_PALETTES_TYPE_RIGHT = 70;
+constexpr double PICKER_ADD_TOP = 5;
+constexpr double PICKER_FLOATING_ADD_RIGHT = 34;
+// The tab's content between the header and the tab bar.
+constexpr double PICKER_CONTENT_TOP = 44;
+constexpr double PICKER_STACK_TOP = 64;
+constexpr double PICKER_CONTENT_BOTTOM = 57;
+// Each tab's height and the least it shrinks to.
+constexpr double PICKER_CLASSIC_HEIGHT = 362;
+constexpr double PICKER_CLASSIC_MIN_HEIGHT = 276;
+constexpr double PICKER_WHEEL_HEIGHT = 354;
+constexpr double PICKER_WHEEL_MIN_HEIGHT = 252;
+constexpr double PICKER_VALUES_HEIGHT = 399;
+constexpr double PICKER_VALUES_MIN_HEIGHT = 358;
+constexpr double PICKER_LIBRARY_MIN_HEIGHT = 500;
+// The gradient's stops and the opacity slider; the recent colours and the current palette.
+constexpr double PICKER_SLIDER_HEIGHT = 26;
+constexpr double PICKER_RECENT_HEIGHT = 71;
+constexpr double PICKER_PALETTE_HEIGHT = 148;
 
 using Tab = ColorPickerViewController::Tab;
 
@@ -166,22 +193,23 @@ void ColorPickerViewController::viewDidLoad() {
     auto swatches = PrimarySecondaryColorsView::make(graphics::Rect{{0, 0}, {113, 30}});
     swatches->delegate = self;
     root->addSubview(swatches);
-    ui::LayoutConstraint::activate({swatches->topAnchor().constraint(safe->topAnchor(), 10),
-                                    swatches->leftAnchor().constraint(safe->leftAnchor(), 10),
-                                    swatches->widthAnchor().constraintEqualToConstant(113),
-                                    swatches->heightAnchor().constraintEqualToConstant(30)});
+    ui::LayoutConstraint::activate({swatches->topAnchor().constraint(safe->topAnchor(), theme::PANEL_INSET),
+                                    swatches->leftAnchor().constraint(safe->leftAnchor(), theme::PANEL_INSET),
+                                    swatches->widthAnchor().constraintEqualToConstant(PICKER_SWATCHES_WIDTH),
+                                    swatches->heightAnchor().constraintEqualToConstant(theme::SMALL_BUTTON_SIZE)});
     mSwatches = swatches;
 
     auto typeSelection = ColorTypeSelectionView::make(graphics::Rect{{0, 0}, {110, 30}});
     typeSelection->colorPicker = self;
     typeSelection->setAccessibilityIdentifier("colorPicker/type");
     root->addSubview(typeSelection);
-    ui::LayoutConstraint::activate({typeSelection->widthAnchor().constraintEqualToConstant(110),
-                                    typeSelection->heightAnchor().constraintEqualToConstant(30)});
-    mTypeSelectionRight = typeSelection->rightAnchor().constraint(safe->rightAnchor(), -10);
-    mDefaultPanelConstraints = {mTypeSelectionRight, typeSelection->topAnchor().constraint(safe->topAnchor(), 15)};
+    ui::LayoutConstraint::activate({typeSelection->widthAnchor().constraintEqualToConstant(PICKER_TYPE_WIDTH),
+                                    typeSelection->heightAnchor().constraintEqualToConstant(theme::SMALL_BUTTON_SIZE)});
+    mTypeSelectionRight = typeSelection->rightAnchor().constraint(safe->rightAnchor(), -theme::PANEL_INSET);
+    mDefaultPanelConstraints = {mTypeSelectionRight,
+                                typeSelection->topAnchor().constraint(safe->topAnchor(), PICKER_TYPE_TOP)};
     mFloatingPanelConstraints = {typeSelection->centerXAnchor().constraint(safe->centerXAnchor()),
-                                 typeSelection->topAnchor().constraint(safe->topAnchor(), 22)};
+                                 typeSelection->topAnchor().constraint(safe->topAnchor(), PICKER_FLOATING_TYPE_TOP)};
     mTypeSelection = typeSelection;
 
     auto clip = std::make_shared<ui::View>();
@@ -189,8 +217,8 @@ void ColorPickerViewController::viewDidLoad() {
     root->addSubview(clip);
     ui::LayoutConstraint::activate({clip->leftAnchor().constraint(safe->leftAnchor()),
                                     clip->rightAnchor().constraint(safe->rightAnchor()),
-                                    clip->topAnchor().constraint(safe->topAnchor(), 44),
-                                    clip->bottomAnchor().constraint(safe->bottomAnchor(), -57)});
+                                    clip->topAnchor().constraint(safe->topAnchor(), PICKER_CONTENT_TOP),
+                                    clip->bottomAnchor().constraint(safe->bottomAnchor(), -PICKER_CONTENT_BOTTOM)});
 
     auto stack = std::make_shared<ui::StackView>();
     stack->setAxis(ui::LayoutAxis::vertical);
@@ -198,10 +226,10 @@ void ColorPickerViewController::viewDidLoad() {
     stack->setDistribution(ui::StackViewDistribution::equalSpacing);
     stack->setLayoutMarginsRelativeArrangement(false);
     clip->addSubview(stack);
-    ui::LayoutConstraint::activate({stack->leftAnchor().constraint(safe->leftAnchor(), 10),
-                                    stack->rightAnchor().constraint(safe->rightAnchor(), -10),
-                                    stack->topAnchor().constraint(safe->topAnchor(), 64),
-                                    stack->bottomAnchor().constraint(safe->bottomAnchor(), -57)});
+    ui::LayoutConstraint::activate({stack->leftAnchor().constraint(safe->leftAnchor(), theme::PANEL_INSET),
+                                    stack->rightAnchor().constraint(safe->rightAnchor(), -theme::PANEL_INSET),
+                                    stack->topAnchor().constraint(safe->topAnchor(), PICKER_STACK_TOP),
+                                    stack->bottomAnchor().constraint(safe->bottomAnchor(), -PICKER_CONTENT_BOTTOM)});
     mStack = stack;
     const auto height = [](const std::shared_ptr<ui::View>& v, double h, float priority = ui::LayoutPriority::required) {
         auto c = v->heightAnchor().constraintEqualToConstant(h);
@@ -239,23 +267,24 @@ void ColorPickerViewController::viewDidLoad() {
     };
     stops->viewController = self;
     stack->addArrangedSubview(stops);
-    height(stops, 26);
+    height(stops, PICKER_SLIDER_HEIGHT);
     mGradientSlider = stops;
 
     auto classic = ClassicColorPickerView::make(graphics::Rect{{10, 52}, {380, 362}}, edits);
     classic->engine = engine;
     classic->delegate = self;
     stack->addArrangedSubview(classic);
-    height(classic, 362, ui::LayoutPriority::defaultHigh);
-    classic->heightAnchor().constraintGreaterThanOrEqualToConstant(276)->setActive(true);
+    height(classic, PICKER_CLASSIC_HEIGHT, ui::LayoutPriority::defaultHigh);
+    classic->heightAnchor().constraintGreaterThanOrEqualToConstant(PICKER_CLASSIC_MIN_HEIGHT)->setActive(true);
     mClassic = classic;
 
     auto wheelContainer = std::make_shared<WheelContainerView>();
     stack->addArrangedSubview(wheelContainer);
-    height(wheelContainer, 354, ui::LayoutPriority::defaultHigh);
-    ui::LayoutConstraint::activate({wheelContainer->heightAnchor().constraintGreaterThanOrEqualToConstant(252),
-                                    wheelContainer->heightAnchor().constraintLessThanOrEqualToConstant(354),
-                                    wheelContainer->heightAnchor().constraintLessThanOrEqual(root->widthAnchor())});
+    height(wheelContainer, PICKER_WHEEL_HEIGHT, ui::LayoutPriority::defaultHigh);
+    const ui::LayoutDimension wheelHeight = wheelContainer->heightAnchor();
+    ui::LayoutConstraint::activate({wheelHeight.constraintGreaterThanOrEqualToConstant(PICKER_WHEEL_MIN_HEIGHT),
+                                    wheelHeight.constraintLessThanOrEqualToConstant(PICKER_WHEEL_HEIGHT),
+                                    wheelHeight.constraintLessThanOrEqual(root->widthAnchor())});
     auto wheel = WheelColorPickerView::make(graphics::Rect{{30, 73}, {340, 340}}, edits);
     wheel->engine = engine;
     wheel->delegate = self;
@@ -266,9 +295,10 @@ void ColorPickerViewController::viewDidLoad() {
     auto values = ColorPickerValuesView::make(edits);
     values->delegate = self;
     stack->addArrangedSubview(values);
-    height(values, 399, ui::LayoutPriority::defaultHigh);
-    ui::LayoutConstraint::activate({values->heightAnchor().constraintGreaterThanOrEqualToConstant(358),
-                                    values->heightAnchor().constraintLessThanOrEqualToConstant(399)});
+    height(values, PICKER_VALUES_HEIGHT, ui::LayoutPriority::defaultHigh);
+    ui::LayoutConstraint::activate(
+        {values->heightAnchor().constraintGreaterThanOrEqualToConstant(PICKER_VALUES_MIN_HEIGHT),
+         values->heightAnchor().constraintLessThanOrEqualToConstant(PICKER_VALUES_HEIGHT)});
     mValues = values;
 
     auto opacity = GradientSlider::make();
@@ -279,7 +309,7 @@ void ColorPickerViewController::viewDidLoad() {
     opacity->setAccessibilityIdentifier("colorPicker/opacity");
     opacity->setHidden(true);
     stack->addArrangedSubview(opacity);
-    height(opacity, 26);
+    height(opacity, PICKER_SLIDER_HEIGHT);
     mOpacity = opacity;
 
     auto recent = ColorPaletteView::make(graphics::Rect{{10, 400}, {380, 71}});
@@ -287,7 +317,7 @@ void ColorPickerViewController::viewDidLoad() {
     recent->allowUserModification = false;
     recent->setAccessibilityIdentifier("colorPicker/recentColors");
     stack->addArrangedSubview(recent);
-    height(recent, 71);
+    height(recent, PICKER_RECENT_HEIGHT);
     stack->setCustomSpacing(12, *recent);
     mRecent = recent;
 
@@ -295,7 +325,7 @@ void ColorPickerViewController::viewDidLoad() {
     current->delegate = self;
     current->setAccessibilityIdentifier("colorPicker/currentPalette");
     stack->addArrangedSubview(current);
-    height(current, 148);
+    height(current, PICKER_PALETTE_HEIGHT);
     mCurrentPalette = current;
 
     auto library = ColorPaletteLibraryView::make(graphics::Rect{{0, 0}, {380, 500}});
@@ -304,7 +334,7 @@ void ColorPickerViewController::viewDidLoad() {
     library->delegate = self;
     library->setAccessibilityIdentifier("colorPicker/paletteLibrary");
     stack->addArrangedSubview(library);
-    library->heightAnchor().constraintGreaterThanOrEqualToConstant(500)->setActive(true);
+    library->heightAnchor().constraintGreaterThanOrEqualToConstant(PICKER_LIBRARY_MIN_HEIGHT)->setActive(true);
     mLibrary = library;
 
     auto add = Button::make(ui::ButtonType::system);
@@ -315,10 +345,10 @@ void ColorPickerViewController::viewDidLoad() {
         if (const auto p = weak.lock()) p->addPalette();
     };
     root->addSubview(add);
-    auto addRight = add->rightAnchor().constraint(root->rightAnchor(), -10);
-    ui::LayoutConstraint::activate({add->widthAnchor().constraintEqualToConstant(50),
-                                    add->heightAnchor().constraintEqualToConstant(50),
-                                    add->topAnchor().constraint(root->topAnchor(), 5), addRight});
+    auto addRight = add->rightAnchor().constraint(root->rightAnchor(), -theme::PANEL_INSET);
+    ui::LayoutConstraint::activate({add->widthAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE),
+                                    add->heightAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE),
+                                    add->topAnchor().constraint(root->topAnchor(), PICKER_ADD_TOP), addRight});
     mAddPalette = add;
     mAddPaletteRight = addRight;
 
@@ -330,7 +360,7 @@ void ColorPickerViewController::viewDidLoad() {
     bar->leftAnchor().constraint(root->leftAnchor())->setActive(true);
     bar->rightAnchor().constraint(root->rightAnchor())->setActive(true);
     bar->bottomAnchor().constraint(root->bottomAnchor())->setActive(true);
-    bar->heightAnchor().constraintEqualToConstant(50)->setActive(true);
+    bar->heightAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE)->setActive(true);
     mTabButtons.clear();
     for (const Tab tab : ALL_TABS) {
         auto button = TabButton::make({});
@@ -474,7 +504,8 @@ void ColorPickerViewController::refreshViews(bool palettes) {
         const bool selected = button->tab && Tab(*button->tab) == mCurrentTab;
         button->setTintColor(theme::colors().foreground.withAlphaComponent(selected ? 0.9 : 0.5));
         button->label()->setHidden(mIsFloatingPanel);
-        button->buttonHeightConstraint()->setConstant(mIsFloatingPanel ? 50 : 30);
+        button->buttonHeightConstraint()->setConstant(mIsFloatingPanel ? theme::TOOLBAR_BUTTON_SIZE
+                                                                        : theme::SMALL_BUTTON_SIZE);
     }
     refreshSize();
     if (palettes) {
@@ -505,13 +536,15 @@ void ColorPickerViewController::refreshArrangement() {
     if (mIsFloatingPanel) {
         ui::LayoutConstraint::deactivate(mDefaultPanelConstraints);
         ui::LayoutConstraint::activate(mFloatingPanelConstraints);
-        if (addRight) addRight->setConstant(-34);
+        if (addRight) addRight->setConstant(-PICKER_FLOATING_ADD_RIGHT);
         return;
     }
     ui::LayoutConstraint::deactivate(mFloatingPanelConstraints);
     ui::LayoutConstraint::activate(mDefaultPanelConstraints);
-    if (mTypeSelectionRight) mTypeSelectionRight->setConstant(mCurrentTab == Tab::palettes ? -70 : -10);
-    if (addRight) addRight->setConstant(-10);
+    if (mTypeSelectionRight)
+        mTypeSelectionRight->setConstant(mCurrentTab == Tab::palettes ? -PICKER_PALETTES_TYPE_RIGHT
+                                                                      : -theme::PANEL_INSET);
+    if (addRight) addRight->setConstant(-theme::PANEL_INSET);
 }
 
 void ColorPickerViewController::refreshSize() {

@@ -1,6 +1,7 @@
 #include "engine/ui/color/ColorTypeSelectionView.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -24,7 +25,7 @@ std::shared_ptr<TabButton> TabButton::make(graphics::Rect frame) {
     view->addSubview(view->mLabel);
     auto& b = *view->mButton;
     auto& l = *view->mLabel;
-    view->mHeight = b.heightAnchor().constraintEqualToConstant(30);
+    view->mHeight = b.heightAnchor().constraintEqualToConstant(theme::SMALL_BUTTON_SIZE);
     ui::LayoutConstraint::activate({b.topAnchor().constraint(view->topAnchor()), b.leftAnchor().constraint(view->leftAnchor()),
                                     b.rightAnchor().constraint(view->rightAnchor()), view->mHeight,
                                     l.topAnchor().constraint(b.bottomAnchor()), l.leftAnchor().constraint(view->leftAnchor()),

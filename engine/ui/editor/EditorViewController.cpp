@@ -7,6 +7,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -51,6 +52,11 @@ constexpr ToolType EXPANDING_ITEM_TOOLS[] = {ToolType::brush,    ToolType::erase
 constexpr uint8_t FEATURE_TOOL_TOOLBAR = 2;
 constexpr uint8_t FEATURE_PENCIL_INTERACTIONS = 4;
 constexpr uint8_t FEATURE_FULLSCREEN_BUTTON = 8;
+// The full-screen button in the top right corner; the banner below the top toolbar, its size
+// before its text is set.
+constexpr double EDITOR_FULLSCREEN_BUTTON_INSET = 4;
+constexpr double EDITOR_BANNER_TOP = 15;
+constexpr double EDITOR_BANNER_SIZE = 20;
 
 bool hasFeature(const Editor& editor, uint8_t bit) { return (editor.options().features.rawValue & bit) != 0; }
 
@@ -219,10 +225,12 @@ void EditorViewController::buildFullscreenButton() {
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     view()->addSubview(button);
     mFullscreenButton = button;
-    mFullscreenButtonDefaultTopConstraint = button->topAnchor().constraint(view()->safeAreaLayoutGuide()->topAnchor(), 4);
-    mFullscreenButtonFullscreenModeTopConstraint = button->topAnchor().constraint(view()->topAnchor(), 4);
+    mFullscreenButtonDefaultTopConstraint =
+        button->topAnchor().constraint(view()->safeAreaLayoutGuide()->topAnchor(), EDITOR_FULLSCREEN_BUTTON_INSET);
+    mFullscreenButtonFullscreenModeTopConstraint =
+        button->topAnchor().constraint(view()->topAnchor(), EDITOR_FULLSCREEN_BUTTON_INSET);
     mFullscreenButtonDefaultTopConstraint->setActive(true);
-    ui::LayoutConstraint::activate({button->rightAnchor().constraint(view()->rightAnchor(), -4),
+    ui::LayoutConstraint::activate({button->rightAnchor().constraint(view()->rightAnchor(), -EDITOR_FULLSCREEN_BUTTON_INSET),
                                     button->widthAnchor().constraintEqualToConstant(FULLSCREEN_BUTTON_SIZE),
                                     button->heightAnchor().constraintEqualToConstant(FULLSCREEN_BUTTON_SIZE)});
 }
@@ -315,14 +323,14 @@ void EditorViewController::buildCanvasGestures() {
 }
 
 void EditorViewController::buildBanner() {
-    mNotificationView = NotificationView::make(graphics::Rect{{0, 0}, {20, 20}});
+    mNotificationView = NotificationView::make(graphics::Rect{{0, 0}, {EDITOR_BANNER_SIZE, EDITOR_BANNER_SIZE}});
     mNotificationView->setAccessibilityIdentifier("editor/banner");
     mNotificationView->setTranslatesAutoresizingMaskIntoConstraints(false);
     view()->addSubview(mNotificationView);
-    ui::LayoutConstraint::activate({mTopToolbar->expandingBottomConstraint(mNotificationView->topAnchor(), 15),
+    ui::LayoutConstraint::activate({mTopToolbar->expandingBottomConstraint(mNotificationView->topAnchor(), EDITOR_BANNER_TOP),
                                     mNotificationView->centerXAnchor().constraint(view()->centerXAnchor()),
-                                    mNotificationView->heightAnchor().constraintEqualToConstant(20),
-                                    mNotificationView->widthAnchor().constraintEqualToConstant(20)});
+                                    mNotificationView->heightAnchor().constraintEqualToConstant(EDITOR_BANNER_SIZE),
+                                    mNotificationView->widthAnchor().constraintEqualToConstant(EDITOR_BANNER_SIZE)});
 }
 
 void EditorViewController::observeNotifications() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
@@ -21,6 +22,17 @@
 namespace pemlark {
 
 namespace {
+
+// The preview box in the panel's top right corner and the preview inset within it; in two
+// columns the preview ends above the panel's bottom, in one the box is at most its height over
+// the inspector. The drawing view leaves a band for the frame slider when there is one.
+constexpr double PREVIEW_BOX_TOP = 12;
+constexpr double PREVIEW_INSET = 18;
+constexpr double PREVIEW_BOTTOM_MARGIN = 150;
+constexpr double PREVIEW_BOX_MAX_HEIGHT = 300;
+constexpr double PREVIEW_MIN_HEIGHT = 200;
+constexpr double PREVIEW_BOX_BOTTOM_GAP = 8;
+constexpr double PREVIEW_FRAME_SLIDER_BAND = 64;
 
 std::shared_ptr<Preferences> preferencesOf(const std::weak_ptr<ExportViewController>& screen) {
     const auto s = screen.lock();
@@ -124,8 +136,8 @@ std::shared_ptr<ExportPreviewView> installPreview(const std::shared_ptr<ui::View
     box->layer().setCornerRadius(10);
     box->setAccessibilityIdentifier("export/preview_box");
     parent->addSubview(box);
-    ui::LayoutConstraint::activate({box->topAnchor().constraint(parent->topAnchor(), 12),
-                                    box->rightAnchor().constraint(parent->rightAnchor(), -14)});
+    ui::LayoutConstraint::activate({box->topAnchor().constraint(parent->topAnchor(), PREVIEW_BOX_TOP),
+                                    box->rightAnchor().constraint(parent->rightAnchor(), -ExportViewController::PANEL_MARGIN)});
     const auto wide = [&](const std::shared_ptr<ui::LayoutConstraint>& c) {
         c->setActive(true);
         controller->multiColumnModeConstraints.push_back(c);
@@ -134,23 +146,24 @@ std::shared_ptr<ExportPreviewView> installPreview(const std::shared_ptr<ui::View
         c->setActive(false);
         controller->singleColumnModeConstraints.push_back(c);
     };
-    wide(box->leftAnchor().constraint(view->rightAnchor(), 4));
-    narrow(box->leftAnchor().constraint(parent->leftAnchor(), 14));
+    wide(box->leftAnchor().constraint(view->rightAnchor(), ExportViewController::COLUMN_GAP));
+    narrow(box->leftAnchor().constraint(parent->leftAnchor(), ExportViewController::PANEL_MARGIN));
 
     auto preview = ExportPreviewView::create(controller, frameSlider, imageView, hideCanvasView);
     preview->setTranslatesAutoresizingMaskIntoConstraints(false);
     box->addSubview(preview);
-    ui::LayoutConstraint::activate({preview->leftAnchor().constraint(box->leftAnchor(), 18),
-                                    preview->rightAnchor().constraint(box->rightAnchor(), -18),
-                                    preview->topAnchor().constraint(box->topAnchor(), 18)});
-    wide(preview->bottomAnchor().constraint(view->bottomAnchor(), -150));
-    narrow(box->heightAnchor().constraintLessThanOrEqualToConstant(300));
-    narrow(preview->heightAnchor().constraintGreaterThanOrEqualToConstant(200));
-    narrow(box->bottomAnchor().constraint(view->topAnchor(), -8));
-    // The drawing view fits inside the preview, so this keeps the box within its 300 points.
-    narrow(preview->heightAnchor().constraintLessThanOrEqualToConstant(300 - 18 - (frameSlider ? 64 : 18)));
+    ui::LayoutConstraint::activate({preview->leftAnchor().constraint(box->leftAnchor(), PREVIEW_INSET),
+                                    preview->rightAnchor().constraint(box->rightAnchor(), -PREVIEW_INSET),
+                                    preview->topAnchor().constraint(box->topAnchor(), PREVIEW_INSET)});
+    wide(preview->bottomAnchor().constraint(view->bottomAnchor(), -PREVIEW_BOTTOM_MARGIN));
+    narrow(box->heightAnchor().constraintLessThanOrEqualToConstant(PREVIEW_BOX_MAX_HEIGHT));
+    narrow(preview->heightAnchor().constraintGreaterThanOrEqualToConstant(PREVIEW_MIN_HEIGHT));
+    narrow(box->bottomAnchor().constraint(view->topAnchor(), -PREVIEW_BOX_BOTTOM_GAP));
+    // The drawing view fits inside the preview, so this keeps the box within its greatest height.
+    const double below = frameSlider ? PREVIEW_FRAME_SLIDER_BAND : PREVIEW_INSET;
+    narrow(preview->heightAnchor().constraintLessThanOrEqualToConstant(PREVIEW_BOX_MAX_HEIGHT - PREVIEW_INSET - below));
     if (!preview->mtkView) fatalError("An export preview has no drawing view");
-    box->bottomAnchor().constraint(preview->mtkView->bottomAnchor(), frameSlider ? 64 : 18)->setActive(true);
+    box->bottomAnchor().constraint(preview->mtkView->bottomAnchor(), below)->setActive(true);
     return preview;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceType.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -38,6 +39,12 @@
 
 namespace pemlark {
 namespace {
+
+// The button bar at the panel's bottom, its cancel button; in one column the inspector ends
+// above the bar.
+constexpr double EXPORT_BAR_BOTTOM = 24;
+constexpr double EXPORT_CANCEL_WIDTH = 120;
+constexpr double EXPORT_SINGLE_COLUMN_INSPECTOR_BOTTOM = 80;
 
 struct TabEntry {
     ExportTab tab;
@@ -229,13 +236,13 @@ std::shared_ptr<ExportPanel> ExportViewController::makePanel(std::shared_ptr<Exp
     left->setActive(true);
     panel->inspectorLeftConstraint = left;
     for (const auto& c : {inspector->topAnchor().constraint(panel->topAnchor()),
-                          inspector->widthAnchor().constraintEqualToConstant(300),
+                          inspector->widthAnchor().constraintEqualToConstant(INSPECTOR_WIDTH),
                           inspector->bottomAnchor().constraint(panel->bottomAnchor())}) {
         c->setActive(true);
         multiColumnModeConstraints.push_back(c);
     }
     for (const auto& c : {inspector->rightAnchor().constraint(panel->rightAnchor()),
-                          inspector->bottomAnchor().constraint(panel->bottomAnchor(), -80)})
+                          inspector->bottomAnchor().constraint(panel->bottomAnchor(), -EXPORT_SINGLE_COLUMN_INSPECTOR_BOTTOM)})
         singleColumnModeConstraints.push_back(c);
 
     panel->layoutContent(inspector);
@@ -260,7 +267,7 @@ void ExportViewController::addButtonBar(ExportPanel& panel, const ui::LayoutXAxi
     cancel->layer().setCornerRadius(10);
     cancel->setAccessibilityIdentifier("export/cancel");
     cancel->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cancel->widthAnchor().constraintEqualToConstant(120)->setActive(true);
+    cancel->widthAnchor().constraintEqualToConstant(EXPORT_CANCEL_WIDTH)->setActive(true);
     cancel->onPress = [weak] {
         if (const auto s = weak.lock()) s->dismiss(true);
     };
@@ -285,13 +292,13 @@ void ExportViewController::addButtonBar(ExportPanel& panel, const ui::LayoutXAxi
     bar->setTranslatesAutoresizingMaskIntoConstraints(false);
     bar->setAccessibilityIdentifier("export/button_bar");
     panel.addSubview(bar);
-    const auto wide = bar->leftAnchor().constraint(inspectorRightAnchor, 4);
+    const auto wide = bar->leftAnchor().constraint(inspectorRightAnchor, COLUMN_GAP);
     wide->setActive(true);
     multiColumnModeConstraints.push_back(wide);
-    singleColumnModeConstraints.push_back(bar->leftAnchor().constraint(panel.leftAnchor(), 14));
-    ui::LayoutConstraint::activate({bar->rightAnchor().constraint(panel.rightAnchor(), -14),
-                                    bar->bottomAnchor().constraint(panel.bottomAnchor(), -24),
-                                    bar->heightAnchor().constraintEqualToConstant(44)});
+    singleColumnModeConstraints.push_back(bar->leftAnchor().constraint(panel.leftAnchor(), PANEL_MARGIN));
+    ui::LayoutConstraint::activate({bar->rightAnchor().constraint(panel.rightAnchor(), -PANEL_MARGIN),
+                                    bar->bottomAnchor().constraint(panel.bottomAnchor(), -EXPORT_BAR_BOTTOM),
+                                    bar->heightAnchor().constraintEqualToConstant(theme::ACTION_BUTTON_HEIGHT)});
 }
 
 std::vector<InspectorControlGroup> ExportViewController::controlGroups(

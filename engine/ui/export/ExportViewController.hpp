@@ -48,6 +48,11 @@ public:
     static constexpr double COMPACT_MODE_WIDTH_THRESHOLD = 1000;
     static constexpr double SINGLE_COLUMN_WIDTH_THRESHOLD = 600;
     static constexpr double TITLE_BAR_HEIGHT = 70;
+    // A panel's inspector column in two columns; the preview box and the button bar beside it
+    // by the gap, or under it within the panel's side margins in one column.
+    static constexpr double INSPECTOR_WIDTH = 300;
+    static constexpr double COLUMN_GAP = 4;
+    static constexpr double PANEL_MARGIN = 14;
     static constexpr double UPDATE_RATE = 15;  // ticks per second
 
     // Why the visible panel must refresh (an option set).

@@ -1,6 +1,7 @@
 #include "engine/ui/inspector/ButtonControlCells.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
@@ -25,8 +26,8 @@ void SegmentControlCell::build() {
     ui::LayoutConstraint::activate({
         mLabelLeft,
         mLabelRight,
-        label->topAnchor().constraint(topAnchor(), 10),
-        label->heightAnchor().constraintEqualToConstant(16),
+        label->topAnchor().constraint(topAnchor(), theme::PANEL_INSET),
+        label->heightAnchor().constraintEqualToConstant(theme::FIELD_LABEL_HEIGHT),
     });
     label->setFont(theme::sized(theme::fontPrimary(), LABEL_FONT_SIZE));
     label->setTextColor(theme::colors().formLabelColor);
@@ -73,7 +74,7 @@ void ButtonControlCell::build() {
     auto button = Button::make(ui::ButtonType::system);
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     stackView()->addArrangedSubview(button);
-    button->heightAnchor().constraintEqualToConstant(44)->setActive(true);
+    button->heightAnchor().constraintEqualToConstant(theme::ACTION_BUTTON_HEIGHT)->setActive(true);
     styleCTAButton(*button);
     button->setAccessibilityIdentifier("inspector.button");
     mButton = button;

@@ -2,6 +2,7 @@
 // Rows of buttons and segments: a segmented control the screen built, with an optional small
 // label above it; one full-width call-to-action button; several buttons side by side. Main
 // thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
 
@@ -19,7 +20,7 @@ class Button;
 
 class SegmentControlCell final : public InspectorControlCell {
 public:
-    static constexpr double SEGMENTS_HEIGHT = 32;
+    static constexpr double SEGMENTS_HEIGHT = theme::SEGMENTED_CONTROL_HEIGHT;
     static constexpr double LABELLED_SEGMENTS_TOP = 36;
 
     using InspectorControlCell::InspectorControlCell;

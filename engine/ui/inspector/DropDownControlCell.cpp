@@ -1,6 +1,7 @@
 #include "engine/ui/inspector/DropDownControlCell.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -19,6 +20,12 @@
 #include <cctype>
 
 namespace pemlark {
+
+namespace {
+
+// The list's button above it, inset from the sides.
+constexpr double DROPDOWN_BUTTON_INSET = 14;
+}  // namespace
 
 ValueLabelAndDisclosureArrow makeValueLabelAndDisclosureArrow(ui::StackView& stack) {
     const auto& c = theme::colors();
@@ -39,11 +46,11 @@ ValueLabelAndDisclosureArrow makeValueLabelAndDisclosureArrow(ui::StackView& sta
     arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(arrow);
     ui::LayoutConstraint::activate({
-        container->widthAnchor().constraintEqualToConstant(10),
+        container->widthAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
         container->heightAnchor().constraint(stack.heightAnchor()),
         arrow->leftAnchor().constraint(container->leftAnchor()),
         arrow->rightAnchor().constraint(container->rightAnchor()),
-        arrow->heightAnchor().constraintEqualToConstant(10),
+        arrow->heightAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
         arrow->centerYAnchor().constraint(container->centerYAnchor()),
     });
     return {value, arrow};
@@ -231,10 +238,10 @@ void DropdownViewController::viewDidLoad() {
         button->setBackgroundColor(c.foreground_10);
         button->setTintColor(c.foreground_90);
         ui::LayoutConstraint::activate({
-            button->leftAnchor().constraint(root.leftAnchor(), leftInset + 14),
-            button->rightAnchor().constraint(root.rightAnchor(), -14),
+            button->leftAnchor().constraint(root.leftAnchor(), leftInset + DROPDOWN_BUTTON_INSET),
+            button->rightAnchor().constraint(root.rightAnchor(), -DROPDOWN_BUTTON_INSET),
             button->topAnchor().constraint(root.topAnchor(), TOP),
-            button->heightAnchor().constraintEqualToConstant(44),
+            button->heightAnchor().constraintEqualToConstant(theme::ACTION_BUTTON_HEIGHT),
         });
     }
     auto layout = std::make_unique<CollectionFlowLayout>();

@@ -1,6 +1,7 @@
 #include "engine/ui/inspector/FrameMarkerPickerControlCell.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -110,11 +111,11 @@ void FrameMarkerPickerControlCell::build() {
     arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(arrow);
     ui::LayoutConstraint::activate({
-        container->widthAnchor().constraintEqualToConstant(10),
+        container->widthAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
         container->heightAnchor().constraint(stack->heightAnchor()),
         arrow->leftAnchor().constraint(container->leftAnchor()),
         arrow->rightAnchor().constraint(container->rightAnchor()),
-        arrow->heightAnchor().constraintEqualToConstant(10),
+        arrow->heightAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
         arrow->centerYAnchor().constraint(container->centerYAnchor()),
     });
     mDisclosureArrow = arrow;

@@ -1,5 +1,6 @@
 #include "engine/ui/inspector/InputControlCells.hpp"
 
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
@@ -15,7 +16,7 @@ void InputControlCell<T>::build() {
     input->setTranslatesAutoresizingMaskIntoConstraints(false);
     stackView()->addArrangedSubview(input);
     stackView()->setCustomSpacing(10, *input);
-    input->heightAnchor().constraintEqualToConstant(32)->setActive(true);
+    input->heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT)->setActive(true);
     const std::weak_ptr<InputControlCell> weak = std::static_pointer_cast<InputControlCell>(shared_from_this());
     input->getValue = [weak]() -> T {
         const auto self = weak.lock();
@@ -70,8 +71,8 @@ void DualInputControlCell<T>::build() {
     ui::LayoutConstraint::activate({
         leftWidth,
         rightWidth,
-        left->heightAnchor().constraintEqualToConstant(32),
-        right->heightAnchor().constraintEqualToConstant(32),
+        left->heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
+        right->heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
     });
     const std::weak_ptr<DualInputControlCell> weak = std::static_pointer_cast<DualInputControlCell>(shared_from_this());
     left->getValue = [weak]() -> T {

@@ -1,6 +1,7 @@
 #include "engine/ui/inspector/LibraryControlCell.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
@@ -26,10 +27,10 @@ void LibraryControlCell::build() {
     thumb->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(thumb);
     ui::LayoutConstraint::activate({
-        thumb->leftAnchor().constraint(leftAnchor(), 10),
-        thumb->rightAnchor().constraint(rightAnchor(), -10),
-        thumb->topAnchor().constraint(topAnchor(), 10),
-        thumb->bottomAnchor().constraint(bottomAnchor(), -10),
+        thumb->leftAnchor().constraint(leftAnchor(), theme::PANEL_INSET),
+        thumb->rightAnchor().constraint(rightAnchor(), -theme::PANEL_INSET),
+        thumb->topAnchor().constraint(topAnchor(), theme::PANEL_INSET),
+        thumb->bottomAnchor().constraint(bottomAnchor(), -theme::PANEL_INSET),
     });
     mThumbImageView = thumb;
     auto parts = makeValueLabelAndDisclosureArrow(*stackView());

@@ -1,6 +1,7 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
@@ -11,6 +12,12 @@
 #include "platform/ui/StackView.hpp"
 
 namespace pemlark {
+
+namespace {
+
+// The slider's gap to the top of its row.
+constexpr double SLIDER_CELL_TOP_INSET = 4;
+}  // namespace
 
 void SliderControlCell::build() {
     InspectorControlCell::build();
@@ -23,7 +30,7 @@ void SliderControlCell::build() {
     slider->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(slider);
     ui::LayoutConstraint::activate({
-        slider->topAnchor().constraint(container->topAnchor(), 4),
+        slider->topAnchor().constraint(container->topAnchor(), SLIDER_CELL_TOP_INSET),
         slider->leftAnchor().constraint(container->leftAnchor()),
         slider->rightAnchor().constraint(container->rightAnchor()),
         slider->heightAnchor().constraintEqualToConstant(SLIDER_HEIGHT),

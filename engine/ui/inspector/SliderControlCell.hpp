@@ -2,6 +2,7 @@
 // The row of a number in a range: a labelled slider (title, track, formatted field) bound to its
 // control. With an Editor behind the inspector the slider records a whole drag as one undo step.
 // Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
 
@@ -14,7 +15,7 @@ class LabelledSlider;
 
 class SliderControlCell final : public InspectorControlCell {
 public:
-    static constexpr double SLIDER_HEIGHT = 47;
+    static constexpr double SLIDER_HEIGHT = theme::LABELLED_SLIDER_HEIGHT;
 
     using InspectorControlCell::InspectorControlCell;
 

@@ -3,6 +3,7 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
@@ -15,6 +16,14 @@
 #include "platform/ui/StackView.hpp"
 
 namespace pemlark {
+
+namespace {
+
+// A shortcut row's label and delete button; a section's title below its separator.
+constexpr double SHORTCUT_LABEL_MIN_WIDTH = 80;
+constexpr double SHORTCUT_DELETE_SIZE = 20;
+constexpr double SUBINSPECTOR_TITLE_TOP = 8;
+}  // namespace
 
 // --- Sub-inspector ------------------------------------------------------------------------------
 
@@ -30,11 +39,11 @@ void SubInspectorControlCell::build() {
     arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(arrow);
     ui::LayoutConstraint::activate({
-        container->widthAnchor().constraintEqualToConstant(10),
+        container->widthAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
         container->heightAnchor().constraint(stackView()->heightAnchor()),
         arrow->leftAnchor().constraint(container->leftAnchor()),
         arrow->rightAnchor().constraint(container->rightAnchor()),
-        arrow->heightAnchor().constraintEqualToConstant(10),
+        arrow->heightAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
         arrow->centerYAnchor().constraint(container->centerYAnchor()),
     });
     mDisclosureArrow = arrow;
@@ -73,7 +82,7 @@ void KeyboardShortcutControlCell::build() {
         std::static_pointer_cast<KeyboardShortcutControlCell>(shared_from_this());
 
     mShortcutLabel = std::make_shared<ui::Label>(graphics::Rect{{0, 0}, {200, 47}});
-    mShortcutLabel->widthAnchor().constraintGreaterThanOrEqualToConstant(80)->setActive(true);
+    mShortcutLabel->widthAnchor().constraintGreaterThanOrEqualToConstant(SHORTCUT_LABEL_MIN_WIDTH)->setActive(true);
     mShortcutLabel->setFont(theme::sized(theme::fontPrimary(), LABEL_FONT_SIZE));
     mShortcutLabel->setTextColor(c.formLabelColor);
     mShortcutLabel->setNumberOfLines(2);
@@ -82,7 +91,7 @@ void KeyboardShortcutControlCell::build() {
     stackView()->addArrangedSubview(mShortcutLabel);
 
     mDeleteButton = Button::make(ui::ButtonType::system, {{0, 0}, {20, 20}});
-    mDeleteButton->widthAnchor().constraintEqualToConstant(20)->setActive(true);
+    mDeleteButton->widthAnchor().constraintEqualToConstant(SHORTCUT_DELETE_SIZE)->setActive(true);
     mDeleteButton->setImage(Icon::system_circle_x.image());
     mDeleteButton->setTintColor(c.foreground_30);
     mDeleteButton->onPress = [weak] {
@@ -188,7 +197,7 @@ void SectionSeparatorControlCell::configure(const AnyInspectorControl& any) {
             mSeparatorLineView->topAnchor().constraint(topAnchor()),
             mSeparatorLineView->leftAnchor().constraint(stack->layoutMarginsGuide()->leftAnchor()),
             mSeparatorLineView->rightAnchor().constraint(stack->layoutMarginsGuide()->rightAnchor()),
-            mSeparatorLineView->heightAnchor().constraintEqualToConstant(2),
+            mSeparatorLineView->heightAnchor().constraintEqualToConstant(theme::DIVIDER_THICKNESS),
         });
     }
     if (mSeparatorLineView) mSeparatorLineView->setHidden(!mControl->showSeparatorLine);
@@ -202,7 +211,7 @@ void SectionSeparatorControlCell::configure(const AnyInspectorControl& any) {
         ui::LayoutConstraint::activate({
             mTitleLabel->leftAnchor().constraint(stack->layoutMarginsGuide()->leftAnchor()),
             mTitleLabel->rightAnchor().constraint(stack->layoutMarginsGuide()->rightAnchor()),
-            mTitleLabel->topAnchor().constraint(topAnchor(), 8),
+            mTitleLabel->topAnchor().constraint(topAnchor(), SUBINSPECTOR_TITLE_TOP),
             mTitleLabel->bottomAnchor().constraint(bottomAnchor()),
         });
     }

@@ -1,6 +1,7 @@
 #include "engine/ui/inspector/ToggleControlCells.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Toggle.hpp"
 #include "platform/ui/Label.hpp"
@@ -8,6 +9,12 @@
 #include "platform/ui/StackView.hpp"
 
 namespace pemlark {
+
+namespace {
+
+// A toggle's row in a group of toggles.
+constexpr double TOGGLE_ROW_HEIGHT = 32;
+}  // namespace
 
 void ToggleControlCell::build() {
     InspectorControlCell::build();
@@ -69,7 +76,7 @@ void TransformControlView::build() {
             row->leftAnchor().constraint(leftAnchor()),
             row->rightAnchor().constraint(rightAnchor()),
             row->topAnchor().constraint(topAnchor(), top),
-            row->heightAnchor().constraintEqualToConstant(32),
+            row->heightAnchor().constraintEqualToConstant(TOGGLE_ROW_HEIGHT),
         });
         return row;
     };

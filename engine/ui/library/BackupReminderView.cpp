@@ -1,6 +1,7 @@
 #include "engine/ui/library/BackupReminderView.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -13,6 +14,16 @@
 #include <utility>
 
 namespace pemlark {
+
+namespace {
+
+// The card's title and description, narrower than the card by the margins.
+constexpr double BACKUP_TITLE_TOP = 14;
+constexpr double BACKUP_TITLE_HEIGHT = 25;
+constexpr double BACKUP_DESCRIPTION_TOP = 4;
+constexpr double BACKUP_DESCRIPTION_HEIGHT = 60;
+constexpr double BACKUP_TEXT_MARGINS = 40;
+}  // namespace
 
 std::shared_ptr<ui::View> makeBackupReminderView(std::function<void()> onConfirm, std::function<void()> onSkip) {
     auto card = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {260, 160}});
@@ -35,16 +46,16 @@ std::shared_ptr<ui::View> makeBackupReminderView(std::function<void()> onConfirm
         return l;
     };
     auto title = label(18, theme::colors().foreground_90);
-    ui::LayoutConstraint::activate({title->topAnchor().constraint(card->topAnchor(), 14),
+    ui::LayoutConstraint::activate({title->topAnchor().constraint(card->topAnchor(), BACKUP_TITLE_TOP),
                                     title->centerXAnchor().constraint(card->centerXAnchor()),
-                                    title->heightAnchor().constraintEqualToConstant(25),
-                                    title->widthAnchor().constraint(card->widthAnchor(), 1, -40)});
+                                    title->heightAnchor().constraintEqualToConstant(BACKUP_TITLE_HEIGHT),
+                                    title->widthAnchor().constraint(card->widthAnchor(), 1, -BACKUP_TEXT_MARGINS)});
     auto description = label(12, theme::colors().foreground_50);
     description->setNumberOfLines(0);
-    ui::LayoutConstraint::activate({description->topAnchor().constraint(title->bottomAnchor(), 4),
+    ui::LayoutConstraint::activate({description->topAnchor().constraint(title->bottomAnchor(), BACKUP_DESCRIPTION_TOP),
                                     description->centerXAnchor().constraint(card->centerXAnchor()),
-                                    description->heightAnchor().constraintEqualToConstant(60),
-                                    description->widthAnchor().constraint(card->widthAnchor(), 1, -40)});
+                                    description->heightAnchor().constraintEqualToConstant(BACKUP_DESCRIPTION_HEIGHT),
+                                    description->widthAnchor().constraint(card->widthAnchor(), 1, -BACKUP_TEXT_MARGINS)});
 
     // The two buttons touch: skip ends where confirm starts.
     const double w = card->frame().size.width, h = card->frame().size.height;

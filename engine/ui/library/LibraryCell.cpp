@@ -5,6 +5,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -35,6 +36,21 @@ namespace {
 
 // The smallest size a name shrinks to when it is wider than its cell.
 constexpr double NAME_MINIMUM_FONT_SIZE = 10;
+// The grid cell's text under its image: the least width, and the name's row (higher up for a
+// marker's clip, which shows no details).
+constexpr double CELL_TEXT_MIN_WIDTH = 150;
+constexpr double CELL_NAME_TOP = 16;
+constexpr double CELL_MARKER_NAME_TOP = 8;
+constexpr double CELL_NAME_HEIGHT = 24;
+// The least width of the grid cell's image.
+constexpr double CELL_MIN_IMAGE_WIDTH = 30.0;
+// The list row: the image's centre from the left, the text from the image's centre.
+constexpr double CELL_LIST_IMAGE_CENTER_X = 30;
+constexpr double CELL_LIST_TEXT_LEFT = 30;
+constexpr double CELL_LIST_TEXT_RIGHT = 16;
+// The selection's checkmark, below the cell's centre.
+constexpr double CELL_CHECKMARK_CENTER_Y = 40;
+constexpr double CELL_CHECKMARK_SIZE = 24;
 
 const std::shared_ptr<const text::PlatformFont>& nameFont() {
     static const auto font = theme::sized(theme::fontPrimaryMedium(), 20);
@@ -91,7 +107,7 @@ void LibraryCell::setUp() {
     mTextArea = std::make_shared<ui::View>();
     mTextArea->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(mTextArea);
-    mTextAreaWidth = mTextArea->widthAnchor().constraintGreaterThanOrEqualToConstant(150);
+    mTextAreaWidth = mTextArea->widthAnchor().constraintGreaterThanOrEqualToConstant(CELL_TEXT_MIN_WIDTH);
 
     mNameInput = TextField::make();
     mNameInput->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -123,7 +139,7 @@ void LibraryCell::setUp() {
     ui::ImageView& image = *mImageView;
     ui::View& text = *mTextArea;
     TextField& name = *mNameInput;
-    mNameTop = name.topAnchor().constraint(text.topAnchor(), 16);
+    mNameTop = name.topAnchor().constraint(text.topAnchor(), CELL_NAME_TOP);
     mGridConstraints = {image.heightAnchor().constraint(heightAnchor(), IMAGE_HEIGHT_RATIO),
                         mImageWidth,
                         image.centerXAnchor().constraint(centerXAnchor()),
@@ -135,7 +151,7 @@ void LibraryCell::setUp() {
                         name.leftAnchor().constraint(text.leftAnchor()),
                         mNameTop,
                         name.rightAnchor().constraint(text.rightAnchor()),
-                        name.heightAnchor().constraintEqualToConstant(24)};
+                        name.heightAnchor().constraintEqualToConstant(CELL_NAME_HEIGHT)};
     // The text area keeps the cell's width under a narrower image (its minimum wins over the
     // image's width, which gives way).
     auto textWidth = text.widthAnchor().constraint(image.widthAnchor());
@@ -147,11 +163,11 @@ void LibraryCell::setUp() {
     mListConstraints = {image.heightAnchor().constraint(heightAnchor()),
                         mListImageWidth,
                         image.centerYAnchor().constraint(centerYAnchor()),
-                        image.centerXAnchor().constraint(leftAnchor(), 30),
+                        image.centerXAnchor().constraint(leftAnchor(), CELL_LIST_IMAGE_CENTER_X),
                         text.topAnchor().constraint(topAnchor()),
-                        text.leftAnchor().constraint(image.centerXAnchor(), 30),
+                        text.leftAnchor().constraint(image.centerXAnchor(), CELL_LIST_TEXT_LEFT),
                         text.bottomAnchor().constraint(bottomAnchor()),
-                        text.rightAnchor().constraint(rightAnchor(), -16),
+                        text.rightAnchor().constraint(rightAnchor(), -CELL_LIST_TEXT_RIGHT),
                         name.leftAnchor().constraint(text.leftAnchor()),
                         name.rightAnchor().constraint(text.rightAnchor()),
                         name.topAnchor().constraint(text.topAnchor()),
@@ -161,9 +177,9 @@ void LibraryCell::setUp() {
                                     mInfoLabel->rightAnchor().constraint(name.rightAnchor()),
                                     mInfoLabel->bottomAnchor().constraint(text.bottomAnchor()),
                                     mCheckmark->centerXAnchor().constraint(centerXAnchor()),
-                                    mCheckmark->centerYAnchor().constraint(centerYAnchor(), 40),
-                                    mCheckmark->widthAnchor().constraintEqualToConstant(24),
-                                    mCheckmark->heightAnchor().constraintEqualToConstant(24)});
+                                    mCheckmark->centerYAnchor().constraint(centerYAnchor(), CELL_CHECKMARK_CENTER_Y),
+                                    mCheckmark->widthAnchor().constraintEqualToConstant(CELL_CHECKMARK_SIZE),
+                                    mCheckmark->heightAnchor().constraintEqualToConstant(CELL_CHECKMARK_SIZE)});
 
     mLongPress = std::make_shared<LongPressGestureRecognizer>([weak](LongPressGestureRecognizer&) {
         const auto self = weak.lock();
@@ -190,7 +206,8 @@ void LibraryCell::updateSizeConstraints() {
     if (mTextAreaWidth) mTextAreaWidth->setConstant(size.width);
     if (mListImageWidth) mListImageWidth->setConstant(size.height);
     if (mImageWidth)
-        mImageWidth->setConstant(std::min(std::max(size.height * IMAGE_HEIGHT_RATIO * imageAspectRatio, 30.0), size.width));
+        mImageWidth->setConstant(
+            std::min(std::max(size.height * IMAGE_HEIGHT_RATIO * imageAspectRatio, CELL_MIN_IMAGE_WIDTH), size.width));
 }
 
 void LibraryCell::applyCellLayoutMode() {
@@ -307,7 +324,7 @@ void LibraryCell::configure(const FrameMarker& marker, const GUID& clipId, const
     clipThumbnailHandle = ClipThumbnailHandle(
         clipId, projectId, GUID(clipId.text() + "-thumb-mrk-" + std::to_string(marker.startFrame)), marker.startFrame, true);
     disableNameEditing = true;
-    mNameTop->setConstant(8);
+    mNameTop->setConstant(CELL_MARKER_NAME_TOP);
     layoutCell();
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/ui/ScreensEngine.hpp"
@@ -73,6 +74,23 @@ void performFolderEdit(AnimationEditor& editor, const std::function<void(Folders
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
 constexpr double MARKER_SIDE_INSET = 15;
+// The large title's side inset (narrower when picking a marker's clip), its row and the search
+// bar's; the search bar and the tab selector reach past the title's inset by the outset.
+constexpr double LIBRARY_TITLE_INSET = 30;
+constexpr double LIBRARY_MARKER_TITLE_INSET = 18;
+constexpr double LIBRARY_TITLE_TOP = 48;
+constexpr double LIBRARY_TITLE_HEIGHT = 41;
+constexpr double LIBRARY_SEARCH_OUTSET = 10;
+constexpr double LIBRARY_SEARCH_TOP = 102;
+constexpr double LIBRARY_SEARCH_HEIGHT = 36;
+// The tab selector: its row, its width on a phone and the bounds of its width elsewhere, and the
+// gaps to the title and the back button.
+constexpr double LIBRARY_TABS_TOP = 57;
+constexpr double LIBRARY_TABS_MOBILE_WIDTH = 343;
+constexpr double LIBRARY_TABS_MAX_WIDTH = 140;
+constexpr double LIBRARY_TABS_MIN_WIDTH = 100;
+constexpr double LIBRARY_TABS_TITLE_GAP = 14;
+constexpr double LIBRARY_TABS_BACK_GAP = 16;
 
 }  // namespace
 
@@ -137,7 +155,8 @@ void LibraryViewController::viewDidLoad() {
     const std::shared_ptr<ui::View>& root = view();
     root->setAccessibilityIdentifier("library");
     root->setBackgroundColor(theme::colors().background_3);
-    const double inset = mLibraryMode == LibraryMode::marker ? 18 : 30;
+    const double inset = mLibraryMode == LibraryMode::marker ? LIBRARY_MARKER_TITLE_INSET : LIBRARY_TITLE_INSET;
+    const double sides = inset - LIBRARY_SEARCH_OUTSET;
     const std::shared_ptr<ui::LayoutGuide>& safeArea = root->safeAreaLayoutGuide();
     const ui::LayoutYAxisAnchor top = mIgnoreTopSafeArea ? root->topAnchor() : safeArea->topAnchor();
 
@@ -151,9 +170,9 @@ void LibraryViewController::viewDidLoad() {
     title->setContentHuggingPriority(250, ui::LayoutAxis::horizontal);
     title->setContentCompressionResistancePriority(1000, ui::LayoutAxis::horizontal);
     title->setAccessibilityIdentifier("library/title");
-    ui::LayoutConstraint::activate({title->heightAnchor().constraintEqualToConstant(41),
+    ui::LayoutConstraint::activate({title->heightAnchor().constraintEqualToConstant(LIBRARY_TITLE_HEIGHT),
                                     title->leftAnchor().constraint(safeArea->leftAnchor(), inset),
-                                    title->topAnchor().constraint(top, 48)});
+                                    title->topAnchor().constraint(top, LIBRARY_TITLE_TOP)});
     mTitleLabel = title;
 
     auto back = Button::make(ui::ButtonType::system);
@@ -165,9 +184,9 @@ void LibraryViewController::viewDidLoad() {
     back->onPress = [weak] {
         if (const auto s = weak.lock()) s->closeCurrentFolder();
     };
-    ui::LayoutConstraint::activate({back->heightAnchor().constraintEqualToConstant(41),
+    ui::LayoutConstraint::activate({back->heightAnchor().constraintEqualToConstant(LIBRARY_TITLE_HEIGHT),
                                     back->leftAnchor().constraint(safeArea->leftAnchor(), inset),
-                                    back->topAnchor().constraint(top, 48),
+                                    back->topAnchor().constraint(top, LIBRARY_TITLE_TOP),
                                     back->widthAnchor().constraint(title->widthAnchor())});
     mTitleLabelButton = back;
 
@@ -188,10 +207,10 @@ void LibraryViewController::viewDidLoad() {
     search->searchTextField()->layer().setCornerRadius(4);
     search->setAccessibilityIdentifier("library/search");
     root->addSubview(search);
-    ui::LayoutConstraint::activate({search->leftAnchor().constraint(root->leftAnchor(), inset - 10),
-                                    search->rightAnchor().constraint(root->rightAnchor(), -(inset - 10)),
-                                    search->heightAnchor().constraintEqualToConstant(36),
-                                    search->topAnchor().constraint(top, 102)});
+    ui::LayoutConstraint::activate({search->leftAnchor().constraint(root->leftAnchor(), sides),
+                                    search->rightAnchor().constraint(root->rightAnchor(), -sides),
+                                    search->heightAnchor().constraintEqualToConstant(LIBRARY_SEARCH_HEIGHT),
+                                    search->topAnchor().constraint(top, LIBRARY_SEARCH_TOP)});
     mSearchBar = search;
 
     // The tab selector: the segments of the mode (none in the other modes).
@@ -210,23 +229,22 @@ void LibraryViewController::viewDidLoad() {
         if (const auto s = weak.lock()) s->onTabChanged(tab);
     };
     root->addSubview(tabs);
-    ui::LayoutConstraint::activate({tabs->topAnchor().constraint(safeArea->topAnchor(), 57),
-                                    tabs->heightAnchor().constraintEqualToConstant(32)});
-    const double sides = inset - 10;
+    ui::LayoutConstraint::activate({tabs->topAnchor().constraint(safeArea->topAnchor(), LIBRARY_TABS_TOP),
+                                    tabs->heightAnchor().constraintEqualToConstant(theme::SEGMENTED_CONTROL_HEIGHT)});
     mMobileConstraints.add(tabs->centerXAnchor().constraint(root->centerXAnchor()),
                            tabs->rightAnchor().constraint(root->rightAnchor(), -inset));
-    mMobileConstraints.add(tabs->widthAnchor().constraintEqualToConstant(343),
-                           tabs->leftAnchor().constraintGreaterThanOrEqual(title->rightAnchor(), 14));
+    mMobileConstraints.add(tabs->widthAnchor().constraintEqualToConstant(LIBRARY_TABS_MOBILE_WIDTH),
+                           tabs->leftAnchor().constraintGreaterThanOrEqual(title->rightAnchor(), LIBRARY_TABS_TITLE_GAP));
     mMobileConstraints.add(tabs->leftAnchor().constraintGreaterThanOrEqual(root->leftAnchor(), sides),
-                           setPriority(tabs->widthAnchor().constraintLessThanOrEqualToConstant(140), 1000));
+                           setPriority(tabs->widthAnchor().constraintLessThanOrEqualToConstant(LIBRARY_TABS_MAX_WIDTH), 1000));
     mMobileConstraints.add(tabs->rightAnchor().constraintLessThanOrEqual(root->rightAnchor(), -sides),
-                           tabs->widthAnchor().constraintGreaterThanOrEqualToConstant(100));
+                           tabs->widthAnchor().constraintGreaterThanOrEqualToConstant(LIBRARY_TABS_MIN_WIDTH));
     mMobileConstraints.add(setPriority(tabs->leftAnchor().constraint(root->leftAnchor(), sides), 250), nullptr);
     mMobileConstraints.add(setPriority(tabs->rightAnchor().constraint(root->rightAnchor(), -sides), 250), nullptr);
     mTabSelector = tabs;
 
     // The back button ends at the tab selector while it shows, else at the title's end.
-    mTitleRightWithVisibleSelector = back->rightAnchor().constraint(tabs->leftAnchor(), -16);
+    mTitleRightWithVisibleSelector = back->rightAnchor().constraint(tabs->leftAnchor(), -LIBRARY_TABS_BACK_GAP);
     mTitleRightWithHiddenSelector = back->rightAnchor().constraint(title->rightAnchor());
 
     setUpGrid();

@@ -2,6 +2,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
@@ -31,6 +32,28 @@
 
 namespace pemlark {
 namespace {
+
+// The form's rows from the top of its content, and the pickers from the frame rate's slider.
+constexpr double CONFIG_NAME_TOP = 60;
+constexpr double CONFIG_DIMENSIONS_TOP = 129;
+constexpr double CONFIG_FPS_TOP = 198;
+constexpr double CONFIG_WORKFLOW_LABEL_TOP = 12;
+constexpr double CONFIG_WORKFLOW_TOP = 36;
+constexpr double CONFIG_PRESETS_TOP = 104;
+constexpr double CONFIG_PRESETS_HEIGHT = 200;
+// Room below the pickers for the footer, the footer's band above its buttons, and its cancel
+// button.
+constexpr double CONFIG_CONTENT_BOTTOM_MARGIN = 80;
+constexpr double CONFIG_FOOTER_TOP_MARGIN = 4;
+constexpr double CONFIG_CANCEL_WIDTH = 100;
+// A preset cell: its resolution and frame rate, split by a divider near the right end; the
+// picker's grid of cells below its title.
+constexpr double PRESET_LABEL_HEIGHT = 18;
+constexpr double PRESET_RESOLUTION_RIGHT = 62;
+constexpr double PRESET_FPS_LEFT = 50;
+constexpr double PRESET_DIVIDER_RIGHT = 58;
+constexpr double PRESET_DIVIDER_INSET = 6;
+constexpr double PRESET_GRID_TOP = 17;
 
 // Whole numbers as typed; digits beyond the 64-bit range read as its nearest end, so that the
 // clamp that follows gives the largest size rather than keeping the old one.
@@ -82,18 +105,18 @@ public:
         divider->setBackgroundColor(theme::colors().foreground_5);
         background->addSubview(divider);
         ui::LayoutConstraint::activate(
-            {resolution->leftAnchor().constraint(background->leftAnchor(), 10),
+            {resolution->leftAnchor().constraint(background->leftAnchor(), theme::PANEL_INSET),
              resolution->centerYAnchor().constraint(background->centerYAnchor()),
-             resolution->heightAnchor().constraintEqualToConstant(18),
-             resolution->rightAnchor().constraint(background->rightAnchor(), -62),
-             fps->leftAnchor().constraint(background->rightAnchor(), -50),
+             resolution->heightAnchor().constraintEqualToConstant(PRESET_LABEL_HEIGHT),
+             resolution->rightAnchor().constraint(background->rightAnchor(), -PRESET_RESOLUTION_RIGHT),
+             fps->leftAnchor().constraint(background->rightAnchor(), -PRESET_FPS_LEFT),
              fps->centerYAnchor().constraint(background->centerYAnchor()),
-             fps->heightAnchor().constraintEqualToConstant(18),
-             fps->rightAnchor().constraint(background->rightAnchor(), -10),
-             divider->widthAnchor().constraintEqualToConstant(2),
-             divider->topAnchor().constraint(background->topAnchor(), 6),
-             divider->bottomAnchor().constraint(background->bottomAnchor(), -6),
-             divider->centerXAnchor().constraint(background->rightAnchor(), -58)});
+             fps->heightAnchor().constraintEqualToConstant(PRESET_LABEL_HEIGHT),
+             fps->rightAnchor().constraint(background->rightAnchor(), -theme::PANEL_INSET),
+             divider->widthAnchor().constraintEqualToConstant(theme::DIVIDER_THICKNESS),
+             divider->topAnchor().constraint(background->topAnchor(), PRESET_DIVIDER_INSET),
+             divider->bottomAnchor().constraint(background->bottomAnchor(), -PRESET_DIVIDER_INSET),
+             divider->centerXAnchor().constraint(background->rightAnchor(), -PRESET_DIVIDER_RIGHT)});
         resolutionLabel = resolution;
         fpsLabel = fps;
     }
@@ -136,8 +159,8 @@ public:
         ui::LayoutConstraint::activate({titleLabel->leftAnchor().constraint(leftAnchor()),
                                         titleLabel->rightAnchor().constraint(rightAnchor()),
                                         titleLabel->topAnchor().constraint(topAnchor()),
-                                        titleLabel->heightAnchor().constraintEqualToConstant(21),
-                                        grid->topAnchor().constraint(titleLabel->bottomAnchor(), 17),
+                                        titleLabel->heightAnchor().constraintEqualToConstant(theme::SECTION_TITLE_HEIGHT),
+                                        grid->topAnchor().constraint(titleLabel->bottomAnchor(), PRESET_GRID_TOP),
                                         grid->leftAnchor().constraint(leftAnchor()),
                                         grid->rightAnchor().constraint(rightAnchor()),
                                         grid->bottomAnchor().constraint(bottomAnchor())});
@@ -281,10 +304,10 @@ void ProjectConfigurationViewController::viewDidLoad() {
     titleView->setText(title.value_or(localized("project_config.title")));
     titleView->setAccessibilityIdentifier("project_config/title");
     content->addSubview(titleView);
-    ui::LayoutConstraint::activate({titleView->topAnchor().constraint(content->topAnchor(), 20),
-                                    titleView->leftAnchor().constraint(content->leftAnchor(), 20),
-                                    titleView->rightAnchor().constraint(content->rightAnchor(), -20),
-                                    titleView->heightAnchor().constraintEqualToConstant(21)});
+    ui::LayoutConstraint::activate({titleView->topAnchor().constraint(content->topAnchor(), theme::FORM_INSET),
+                                    titleView->leftAnchor().constraint(content->leftAnchor(), theme::FORM_INSET),
+                                    titleView->rightAnchor().constraint(content->rightAnchor(), -theme::FORM_INSET),
+                                    titleView->heightAnchor().constraintEqualToConstant(theme::SECTION_TITLE_HEIGHT)});
     mTitleLabel = titleView;
 
     auto name = LabelledInput<std::string>::make(LabelledInputStyle::apple());
@@ -298,10 +321,10 @@ void ProjectConfigurationViewController::viewDidLoad() {
         if (const auto s = weak.lock()) s->config.name = value;
     };
     content->addSubview(name);
-    ui::LayoutConstraint::activate({name->leftAnchor().constraint(content->leftAnchor(), 20),
-                                    name->rightAnchor().constraint(content->rightAnchor(), -20),
-                                    name->topAnchor().constraint(content->topAnchor(), 60),
-                                    name->heightAnchor().constraintEqualToConstant(50)});
+    ui::LayoutConstraint::activate({name->leftAnchor().constraint(content->leftAnchor(), theme::FORM_INSET),
+                                    name->rightAnchor().constraint(content->rightAnchor(), -theme::FORM_INSET),
+                                    name->topAnchor().constraint(content->topAnchor(), CONFIG_NAME_TOP),
+                                    name->heightAnchor().constraintEqualToConstant(theme::LABELLED_INPUT_HEIGHT)});
     mNameInput = name;
 
     const auto dimensionInput = [&](const char* key, int64_t Resolution::*field, const char* id) {
@@ -321,14 +344,14 @@ void ProjectConfigurationViewController::viewDidLoad() {
     };
     auto width = dimensionInput("property.width", &Resolution::width, "project_config/width");
     auto height = dimensionInput("property.height", &Resolution::height, "project_config/height");
-    ui::LayoutConstraint::activate({width->leftAnchor().constraint(content->leftAnchor(), 20),
-                                    width->rightAnchor().constraint(content->centerXAnchor(), -10),
-                                    width->topAnchor().constraint(content->topAnchor(), 129),
-                                    width->heightAnchor().constraintEqualToConstant(50),
-                                    height->leftAnchor().constraint(content->centerXAnchor(), 10),
-                                    height->rightAnchor().constraint(content->rightAnchor(), -20),
-                                    height->topAnchor().constraint(content->topAnchor(), 129),
-                                    height->heightAnchor().constraintEqualToConstant(50)});
+    ui::LayoutConstraint::activate({width->leftAnchor().constraint(content->leftAnchor(), theme::FORM_INSET),
+                                    width->rightAnchor().constraint(content->centerXAnchor(), -theme::FORM_COLUMN_INSET),
+                                    width->topAnchor().constraint(content->topAnchor(), CONFIG_DIMENSIONS_TOP),
+                                    width->heightAnchor().constraintEqualToConstant(theme::LABELLED_INPUT_HEIGHT),
+                                    height->leftAnchor().constraint(content->centerXAnchor(), theme::FORM_COLUMN_INSET),
+                                    height->rightAnchor().constraint(content->rightAnchor(), -theme::FORM_INSET),
+                                    height->topAnchor().constraint(content->topAnchor(), CONFIG_DIMENSIONS_TOP),
+                                    height->heightAnchor().constraintEqualToConstant(theme::LABELLED_INPUT_HEIGHT)});
     mWidthInput = width;
     mHeightInput = height;
 
@@ -350,10 +373,10 @@ void ProjectConfigurationViewController::viewDidLoad() {
             if (const std::optional<float> taken = clampedFps(value.currentValue)) s->config.fps = *taken;
     };
     content->addSubview(fps);
-    ui::LayoutConstraint::activate({fps->leftAnchor().constraint(content->leftAnchor(), 20),
-                                    fps->rightAnchor().constraint(content->rightAnchor(), -20),
-                                    fps->topAnchor().constraint(content->topAnchor(), 198),
-                                    fps->heightAnchor().constraintEqualToConstant(47)});
+    ui::LayoutConstraint::activate({fps->leftAnchor().constraint(content->leftAnchor(), theme::FORM_INSET),
+                                    fps->rightAnchor().constraint(content->rightAnchor(), -theme::FORM_INSET),
+                                    fps->topAnchor().constraint(content->topAnchor(), CONFIG_FPS_TOP),
+                                    fps->heightAnchor().constraintEqualToConstant(theme::LABELLED_SLIDER_HEIGHT)});
     mFpsSlider = fps;
 
     auto smartLabel = std::make_shared<ui::Label>();
@@ -376,14 +399,14 @@ void ProjectConfigurationViewController::viewDidLoad() {
             if (const auto s = weak.lock()) s->config.workflow = value;
         });
     content->addSubview(smart);
-    ui::LayoutConstraint::activate({smartLabel->topAnchor().constraint(fps->bottomAnchor(), 12),
-                                    smartLabel->leftAnchor().constraint(content->leftAnchor(), 20),
-                                    smartLabel->rightAnchor().constraint(content->rightAnchor(), -20),
-                                    smartLabel->heightAnchor().constraintEqualToConstant(16),
-                                    smart->leftAnchor().constraint(content->leftAnchor(), 20),
-                                    smart->rightAnchor().constraint(content->rightAnchor(), -20),
-                                    smart->topAnchor().constraint(fps->bottomAnchor(), 36),
-                                    smart->heightAnchor().constraintEqualToConstant(32)});
+    ui::LayoutConstraint::activate({smartLabel->topAnchor().constraint(fps->bottomAnchor(), CONFIG_WORKFLOW_LABEL_TOP),
+                                    smartLabel->leftAnchor().constraint(content->leftAnchor(), theme::FORM_INSET),
+                                    smartLabel->rightAnchor().constraint(content->rightAnchor(), -theme::FORM_INSET),
+                                    smartLabel->heightAnchor().constraintEqualToConstant(theme::FIELD_LABEL_HEIGHT),
+                                    smart->leftAnchor().constraint(content->leftAnchor(), theme::FORM_INSET),
+                                    smart->rightAnchor().constraint(content->rightAnchor(), -theme::FORM_INSET),
+                                    smart->topAnchor().constraint(fps->bottomAnchor(), CONFIG_WORKFLOW_TOP),
+                                    smart->heightAnchor().constraintEqualToConstant(theme::SEGMENTED_CONTROL_HEIGHT)});
     mSmartConfigPicker = smart;
 
     const auto picker = [&](const char* key, std::vector<ProjectConfig> options, const char* id) {
@@ -402,15 +425,16 @@ void ProjectConfigurationViewController::viewDidLoad() {
     auto recent = picker("project_config.recent",
                          shared ? shared->preferences()->recentProjectConfigs() : std::vector<ProjectConfig>{},
                          "project_config/recent");
-    ui::LayoutConstraint::activate({presets->leftAnchor().constraint(content->leftAnchor(), 20),
-                                    presets->topAnchor().constraint(fps->bottomAnchor(), 104),
-                                    presets->rightAnchor().constraint(content->centerXAnchor(), -10),
-                                    presets->heightAnchor().constraintEqualToConstant(200),
-                                    recent->leftAnchor().constraint(content->centerXAnchor(), 10),
-                                    recent->topAnchor().constraint(presets->topAnchor()),
-                                    recent->rightAnchor().constraint(content->rightAnchor(), -20),
-                                    recent->heightAnchor().constraintEqualToConstant(200),
-                                    content->bottomAnchor().constraint(recent->bottomAnchor(), 80)});
+    ui::LayoutConstraint::activate(
+        {presets->leftAnchor().constraint(content->leftAnchor(), theme::FORM_INSET),
+         presets->topAnchor().constraint(fps->bottomAnchor(), CONFIG_PRESETS_TOP),
+         presets->rightAnchor().constraint(content->centerXAnchor(), -theme::FORM_COLUMN_INSET),
+         presets->heightAnchor().constraintEqualToConstant(CONFIG_PRESETS_HEIGHT),
+         recent->leftAnchor().constraint(content->centerXAnchor(), theme::FORM_COLUMN_INSET),
+         recent->topAnchor().constraint(presets->topAnchor()),
+         recent->rightAnchor().constraint(content->rightAnchor(), -theme::FORM_INSET),
+         recent->heightAnchor().constraintEqualToConstant(CONFIG_PRESETS_HEIGHT),
+         content->bottomAnchor().constraint(recent->bottomAnchor(), CONFIG_CONTENT_BOTTOM_MARGIN)});
     mPresetPicker = presets;
     mRecentPresetPicker = recent;
 
@@ -445,15 +469,15 @@ void ProjectConfigurationViewController::viewDidLoad() {
     };
     row->addArrangedSubview(cancelButton);
     row->addArrangedSubview(createButton);
-    ui::LayoutConstraint::activate({row->leftAnchor().constraint(root->leftAnchor(), 20),
-                                    row->rightAnchor().constraint(root->rightAnchor(), -20),
-                                    row->bottomAnchor().constraint(root->bottomAnchor(), -20),
-                                    row->heightAnchor().constraintEqualToConstant(44),
-                                    cancelButton->widthAnchor().constraintEqualToConstant(100),
+    ui::LayoutConstraint::activate({row->leftAnchor().constraint(root->leftAnchor(), theme::FORM_INSET),
+                                    row->rightAnchor().constraint(root->rightAnchor(), -theme::FORM_INSET),
+                                    row->bottomAnchor().constraint(root->bottomAnchor(), -theme::FORM_INSET),
+                                    row->heightAnchor().constraintEqualToConstant(theme::ACTION_BUTTON_HEIGHT),
+                                    cancelButton->widthAnchor().constraintEqualToConstant(CONFIG_CANCEL_WIDTH),
                                     footer->bottomAnchor().constraint(root->bottomAnchor()),
                                     footer->leftAnchor().constraint(root->leftAnchor()),
                                     footer->rightAnchor().constraint(root->rightAnchor()),
-                                    footer->topAnchor().constraint(row->topAnchor(), -4)});
+                                    footer->topAnchor().constraint(row->topAnchor(), -CONFIG_FOOTER_TOP_MARGIN)});
     mCancelButton = cancelButton;
     mCreateButton = createButton;
 

@@ -1,6 +1,7 @@
 #include "engine/ui/library/ScenesViewController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/AnimationPlaybackEngine.hpp"
@@ -34,6 +35,11 @@
 
 namespace pemlark {
 namespace {
+
+// A scene row's name field; the add button in the list's corner.
+constexpr double SCENE_NAME_INSET = 20;
+constexpr double SCENE_NAME_HEIGHT = 22;
+constexpr double SCENES_ADD_INSET = 6;
 
 std::shared_ptr<AnimationClip> loadScene(AnimationEditor& editor, const GUID& scene) {
     if (!editor.engine() || !editor.project()) return nullptr;
@@ -71,10 +77,10 @@ void SceneCell::setUp() {
         if (const auto self = weak.lock()) self->onInputChanged();
     });
     addSubview(field);
-    ui::LayoutConstraint::activate({field->leftAnchor().constraint(leftAnchor(), 20),
-                                    field->rightAnchor().constraint(rightAnchor(), -20),
+    ui::LayoutConstraint::activate({field->leftAnchor().constraint(leftAnchor(), SCENE_NAME_INSET),
+                                    field->rightAnchor().constraint(rightAnchor(), -SCENE_NAME_INSET),
                                     field->centerYAnchor().constraint(centerYAnchor()),
-                                    field->heightAnchor().constraintEqualToConstant(22)});
+                                    field->heightAnchor().constraintEqualToConstant(SCENE_NAME_HEIGHT)});
     mLabel = field;
     auto secondary = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& r) {
         if (const auto self = weak.lock(); self && r.state() == ui::GestureRecognizer::State::ended && self->onSecondaryClick)
@@ -143,10 +149,10 @@ void ScenesViewController::viewDidLoad() {
     grid->setTranslatesAutoresizingMaskIntoConstraints(false);
     grid->setBounceHorizontal(false);
     root->addSubview(grid);
-    ui::LayoutConstraint::activate({add->topAnchor().constraint(root->topAnchor(), 6),
-                                    add->rightAnchor().constraint(root->rightAnchor(), -6),
-                                    add->widthAnchor().constraintEqualToConstant(50),
-                                    add->heightAnchor().constraintEqualToConstant(50),
+    ui::LayoutConstraint::activate({add->topAnchor().constraint(root->topAnchor(), SCENES_ADD_INSET),
+                                    add->rightAnchor().constraint(root->rightAnchor(), -SCENES_ADD_INSET),
+                                    add->widthAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE),
+                                    add->heightAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE),
                                     grid->leftAnchor().constraint(root->leftAnchor()),
                                     grid->rightAnchor().constraint(root->rightAnchor()),
                                     grid->bottomAnchor().constraint(root->bottomAnchor()),

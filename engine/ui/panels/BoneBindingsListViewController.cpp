@@ -1,6 +1,7 @@
 #include "engine/ui/panels/BoneBindingsListViewController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
@@ -30,6 +31,16 @@
 
 namespace pemlark {
 namespace {
+
+// The panel's title; the bone's name under it, the instructions shown when no bone is picked, and the reset
+// button centred on the title's row.
+constexpr double BINDINGS_TITLE_HEIGHT = 20;
+constexpr double BINDINGS_BONE_TOP = 12;
+constexpr double BINDINGS_BONE_HEIGHT = 24;
+constexpr double BINDINGS_INSTRUCTIONS_TOP = 14;
+constexpr double BINDINGS_INSTRUCTIONS_HEIGHT = 120;
+constexpr double BINDINGS_RESET_WIDTH = 120;
+constexpr double BINDINGS_RESET_CENTER_Y = 26;
 
 std::shared_ptr<BoneTool> boneToolOf(const AnimationEditor* editor) {
     const auto host = editor ? editor->editor() : nullptr;
@@ -119,20 +130,20 @@ void BoneBindingsListViewController::viewDidLoad() {
     titleLabel->setText(*title);
     root->addSubview(titleLabel);
     const auto& safe = root->safeAreaLayoutGuide();
-    LayoutConstraint::activate({titleLabel->leftAnchor().constraint(root->leftAnchor(), 16),
-                                titleLabel->rightAnchor().constraint(root->rightAnchor(), -16),
-                                titleLabel->topAnchor().constraint(safe->topAnchor(), 16),
-                                titleLabel->heightAnchor().constraintEqualToConstant(20)});
+    LayoutConstraint::activate({titleLabel->leftAnchor().constraint(root->leftAnchor(), theme::SIDE_PANEL_INSET),
+                                titleLabel->rightAnchor().constraint(root->rightAnchor(), -theme::SIDE_PANEL_INSET),
+                                titleLabel->topAnchor().constraint(safe->topAnchor(), theme::SIDE_PANEL_INSET),
+                                titleLabel->heightAnchor().constraintEqualToConstant(BINDINGS_TITLE_HEIGHT)});
 
     auto bone = std::make_shared<ui::Label>();
     bone->setFont(theme::sized(theme::fontPrimarySemibold(), 20));
     bone->setTextColor(c.foreground);
     bone->setAccessibilityIdentifier("bones.bindings.bone");
     root->addSubview(bone);
-    LayoutConstraint::activate({bone->topAnchor().constraint(titleLabel->bottomAnchor(), 12),
-                                bone->leftAnchor().constraint(root->leftAnchor(), 16),
-                                bone->rightAnchor().constraint(root->rightAnchor(), -16),
-                                bone->heightAnchor().constraintEqualToConstant(24)});
+    LayoutConstraint::activate({bone->topAnchor().constraint(titleLabel->bottomAnchor(), BINDINGS_BONE_TOP),
+                                bone->leftAnchor().constraint(root->leftAnchor(), theme::SIDE_PANEL_INSET),
+                                bone->rightAnchor().constraint(root->rightAnchor(), -theme::SIDE_PANEL_INSET),
+                                bone->heightAnchor().constraintEqualToConstant(BINDINGS_BONE_HEIGHT)});
     mBoneLabel = bone;
 
     LayersView::Options options;
@@ -148,7 +159,7 @@ void BoneBindingsListViewController::viewDidLoad() {
     list->cellConfigurationDelegate = self;
     list->collectionView()->setAccessibilityLabel("hierarchy");
     list->collectionView()->setAccessibilityIdentifier("bones.bindings");
-    LayoutConstraint::activate({list->topAnchor().constraint(bone->bottomAnchor(), 16),
+    LayoutConstraint::activate({list->topAnchor().constraint(bone->bottomAnchor(), theme::SECTION_SPACING),
                                 list->leftAnchor().constraint(root->leftAnchor()),
                                 list->rightAnchor().constraint(root->rightAnchor()),
                                 list->bottomAnchor().constraint(root->bottomAnchor())});
@@ -162,10 +173,10 @@ void BoneBindingsListViewController::viewDidLoad() {
     instructions->setText(localized("alert.bones.select_bone_for_binding"));
     instructions->setAccessibilityIdentifier("bones.bindings.instructions");
     root->addSubview(instructions);
-    LayoutConstraint::activate({instructions->topAnchor().constraint(titleLabel->bottomAnchor(), 14),
-                                instructions->leftAnchor().constraint(root->leftAnchor(), 16),
-                                instructions->rightAnchor().constraint(root->rightAnchor(), -16),
-                                instructions->heightAnchor().constraintEqualToConstant(120)});
+    LayoutConstraint::activate({instructions->topAnchor().constraint(titleLabel->bottomAnchor(), BINDINGS_INSTRUCTIONS_TOP),
+                                instructions->leftAnchor().constraint(root->leftAnchor(), theme::SIDE_PANEL_INSET),
+                                instructions->rightAnchor().constraint(root->rightAnchor(), -theme::SIDE_PANEL_INSET),
+                                instructions->heightAnchor().constraintEqualToConstant(BINDINGS_INSTRUCTIONS_HEIGHT)});
     mInstructions = instructions;
 
     auto reset = Button::make(ui::ButtonType::system);
@@ -178,10 +189,10 @@ void BoneBindingsListViewController::viewDidLoad() {
         if (const auto s = weakSelf.lock()) s->resetBindings();
     };
     root->addSubview(reset);
-    LayoutConstraint::activate({reset->heightAnchor().constraintEqualToConstant(50),
-                                reset->widthAnchor().constraintEqualToConstant(120),
-                                reset->centerYAnchor().constraint(root->topAnchor(), 26),
-                                reset->rightAnchor().constraint(root->rightAnchor(), -16)});
+    LayoutConstraint::activate({reset->heightAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE),
+                                reset->widthAnchor().constraintEqualToConstant(BINDINGS_RESET_WIDTH),
+                                reset->centerYAnchor().constraint(root->topAnchor(), BINDINGS_RESET_CENTER_Y),
+                                reset->rightAnchor().constraint(root->rightAnchor(), -theme::SIDE_PANEL_INSET)});
     mResetButton = reset;
 }
 

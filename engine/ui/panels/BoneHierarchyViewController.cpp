@@ -1,6 +1,7 @@
 #include "engine/ui/panels/BoneHierarchyViewController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Hierarchy.hpp"
 #include "engine/editor/commands/HierarchyRecords.hpp"
@@ -20,6 +21,12 @@
 #include "platform/ui/LayoutConstraint.hpp"
 
 namespace pemlark {
+
+namespace {
+
+// The bones' list below the panel's header.
+constexpr double BONES_LIST_TOP = 50;
+}  // namespace
 
 BoneHierarchyResolver::BoneHierarchyResolver(const std::vector<Bone>& bones) {
     const int64_t n = int64_t(bones.size());
@@ -66,7 +73,7 @@ void BoneHierarchyViewController::viewDidLoad() {
     list->cellConfigurationDelegate = self;
     list->collectionView()->setAccessibilityLabel("hierarchy");
     list->collectionView()->setAccessibilityIdentifier("bones.hierarchy");
-    ui::LayoutConstraint::activate({list->topAnchor().constraint(root->topAnchor(), 50),
+    ui::LayoutConstraint::activate({list->topAnchor().constraint(root->topAnchor(), BONES_LIST_TOP),
                                     list->leftAnchor().constraint(root->leftAnchor()),
                                     list->rightAnchor().constraint(root->rightAnchor()),
                                     list->bottomAnchor().constraint(root->bottomAnchor())});

@@ -1,6 +1,7 @@
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/Hierarchy.hpp"
@@ -23,6 +24,18 @@
 #include <unordered_set>
 
 namespace pemlark {
+
+namespace {
+
+// The empty hierarchy's icon above the centre and its tip across half the width; the two lists
+// below the panel's header, the list of all layers on the left.
+constexpr double TRANSFORM_ICON_RAISE = 50;
+constexpr double TRANSFORM_ICON_SIZE = 40;
+constexpr double TRANSFORM_TIP_HEIGHT = 100;
+constexpr double TRANSFORM_TIP_WIDTH_RATIO = 0.5;
+constexpr double TRANSFORM_LISTS_TOP = 88;
+constexpr double TRANSFORM_ALL_LAYERS_WIDTH = 150;
+}  // namespace
 
 bool TransformHierarchyViewController::isOpen = false;
 
@@ -95,13 +108,13 @@ void TransformHierarchyViewController::viewDidLoad() {
     tip->setText(localized("transform_hierarchy.empty_hierarchy_tip"));
     instructions->addSubview(tip);
     LayoutConstraint::activate({icon->centerXAnchor().constraint(instructions->centerXAnchor()),
-                                icon->centerYAnchor().constraint(instructions->centerYAnchor(), -50),
-                                icon->widthAnchor().constraintEqualToConstant(40),
-                                icon->heightAnchor().constraintEqualToConstant(40),
+                                icon->centerYAnchor().constraint(instructions->centerYAnchor(), -TRANSFORM_ICON_RAISE),
+                                icon->widthAnchor().constraintEqualToConstant(TRANSFORM_ICON_SIZE),
+                                icon->heightAnchor().constraintEqualToConstant(TRANSFORM_ICON_SIZE),
                                 tip->centerXAnchor().constraint(instructions->centerXAnchor()),
                                 tip->centerYAnchor().constraint(instructions->centerYAnchor()),
-                                tip->heightAnchor().constraintEqualToConstant(100),
-                                tip->widthAnchor().constraint(instructions->widthAnchor(), 0.5)});
+                                tip->heightAnchor().constraintEqualToConstant(TRANSFORM_TIP_HEIGHT),
+                                tip->widthAnchor().constraint(instructions->widthAnchor(), TRANSFORM_TIP_WIDTH_RATIO)});
 
     LayersView::Options options;
     options.showToolbar = false;
@@ -122,8 +135,8 @@ void TransformHierarchyViewController::viewDidLoad() {
     auto left = makeList("all layers", "transformHierarchy.allLayers");
     auto right = makeList("hierarchy", "transformHierarchy.hierarchy");
     LayoutConstraint::activate({left->leftAnchor().constraint(root->leftAnchor()),
-                                left->topAnchor().constraint(root->topAnchor(), 88),
-                                left->widthAnchor().constraintEqualToConstant(150),
+                                left->topAnchor().constraint(root->topAnchor(), TRANSFORM_LISTS_TOP),
+                                left->widthAnchor().constraintEqualToConstant(TRANSFORM_ALL_LAYERS_WIDTH),
                                 left->bottomAnchor().constraint(root->bottomAnchor()),
                                 right->leftAnchor().constraint(left->rightAnchor()),
                                 right->rightAnchor().constraint(root->rightAnchor()),

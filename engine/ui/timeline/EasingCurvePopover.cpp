@@ -2,6 +2,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
@@ -73,6 +74,9 @@ using OptionPicker = PickerListView<EasingCurveUIOption>;
 
 constexpr double WIDTH = 483, HEIGHT = 321;
 constexpr double HANDLE_SIZE = 16;
+// The settings beside the curve.
+constexpr double EASING_INSPECTOR_WIDTH = 206;
+constexpr double EASING_INSPECTOR_BOTTOM = 14;
 
 bool hasIntensity(EasingCurve::Kind k) {
     using K = EasingCurve::Kind;
@@ -258,8 +262,8 @@ void EasingCurvePopover::viewDidLoad() {
     const auto& root = view();
     mInspectorLeft = mInspector->leftAnchor().constraint(root->leftAnchor(), VISIBLE_CURVE_VIEW_INSPECTOR_LEFT_OFFSET);
     auto top = mInspector->topAnchor().constraint(root->topAnchor(), mCurveView->topInset());
-    auto width = mInspector->widthAnchor().constraintEqualToConstant(206);
-    auto bottom = mInspector->bottomAnchor().constraint(root->bottomAnchor(), -14);
+    auto width = mInspector->widthAnchor().constraintEqualToConstant(EASING_INSPECTOR_WIDTH);
+    auto bottom = mInspector->bottomAnchor().constraint(root->bottomAnchor(), -EASING_INSPECTOR_BOTTOM);
     ui::LayoutConstraint::activate({mInspectorLeft, top, width, bottom});
     refreshInspector();
     refresh();

@@ -1,6 +1,7 @@
 #include "engine/ui/timeline/FrameMarkerInfoViewController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -16,6 +17,17 @@
 #include <utility>
 
 namespace pemlark {
+
+namespace {
+
+// The frame fields' width and gap; the colour and loop buttons' right inset; the delete button's
+// inset from the corner and the text beside it.
+constexpr double MARKER_FRAME_FIELD_WIDTH = 108;
+constexpr double MARKER_FRAME_FIELD_GAP = 10;
+constexpr double MARKER_BUTTONS_RIGHT = 16;
+constexpr double MARKER_DELETE_INSET = 4;
+
+}  // namespace
 
 namespace frame_marker {
 
@@ -110,29 +122,29 @@ void FrameMarkerInfoViewController::viewDidLoad() {
     root->addSubview(mDeleteButton);
 
     ui::LayoutConstraint::activate({
-        mFrom->leftAnchor().constraint(root->leftAnchor(), 12),
-        mFrom->topAnchor().constraint(root->topAnchor(), 12),
-        mFrom->widthAnchor().constraintEqualToConstant(108),
-        mFrom->heightAnchor().constraintEqualToConstant(32),
-        mTo->leftAnchor().constraint(mFrom->rightAnchor(), 10),
+        mFrom->leftAnchor().constraint(root->leftAnchor(), theme::POPOVER_INSET),
+        mFrom->topAnchor().constraint(root->topAnchor(), theme::POPOVER_INSET),
+        mFrom->widthAnchor().constraintEqualToConstant(MARKER_FRAME_FIELD_WIDTH),
+        mFrom->heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
+        mTo->leftAnchor().constraint(mFrom->rightAnchor(), MARKER_FRAME_FIELD_GAP),
         mTo->topAnchor().constraint(mFrom->topAnchor()),
-        mTo->widthAnchor().constraintEqualToConstant(108),
+        mTo->widthAnchor().constraintEqualToConstant(MARKER_FRAME_FIELD_WIDTH),
         mTo->heightAnchor().constraint(mFrom->heightAnchor()),
-        mColorButtonHost->topAnchor().constraint(root->topAnchor(), 12),
-        mColorButtonHost->rightAnchor().constraint(root->rightAnchor(), -16),
-        mColorButtonHost->widthAnchor().constraintEqualToConstant(30),
-        mColorButtonHost->heightAnchor().constraintEqualToConstant(30),
+        mColorButtonHost->topAnchor().constraint(root->topAnchor(), theme::POPOVER_INSET),
+        mColorButtonHost->rightAnchor().constraint(root->rightAnchor(), -MARKER_BUTTONS_RIGHT),
+        mColorButtonHost->widthAnchor().constraintEqualToConstant(theme::SMALL_BUTTON_SIZE),
+        mColorButtonHost->heightAnchor().constraintEqualToConstant(theme::SMALL_BUTTON_SIZE),
         mLoopButton->centerXAnchor().constraint(mColorButtonHost->centerXAnchor()),
-        mLoopButton->topAnchor().constraint(mColorButtonHost->bottomAnchor(), 16),
-        mLoopButton->widthAnchor().constraintEqualToConstant(50),
-        mLoopButton->heightAnchor().constraintEqualToConstant(50),
-        mTextField->leftAnchor().constraint(root->leftAnchor(), 12),
-        mTextField->topAnchor().constraint(mFrom->bottomAnchor(), 12),
+        mLoopButton->topAnchor().constraint(mColorButtonHost->bottomAnchor(), theme::SECTION_SPACING),
+        mLoopButton->widthAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE),
+        mLoopButton->heightAnchor().constraintEqualToConstant(theme::TOOLBAR_BUTTON_SIZE),
+        mTextField->leftAnchor().constraint(root->leftAnchor(), theme::POPOVER_INSET),
+        mTextField->topAnchor().constraint(mFrom->bottomAnchor(), theme::POPOVER_INSET),
         mTextField->rightAnchor().constraint(mTo->rightAnchor()),
-        mTextField->bottomAnchor().constraint(root->bottomAnchor(), -12),
-        mDeleteButton->rightAnchor().constraint(root->rightAnchor(), -4),
-        mDeleteButton->leftAnchor().constraint(mTextField->rightAnchor(), 4),
-        mDeleteButton->bottomAnchor().constraint(root->bottomAnchor(), -4),
+        mTextField->bottomAnchor().constraint(root->bottomAnchor(), -theme::POPOVER_INSET),
+        mDeleteButton->rightAnchor().constraint(root->rightAnchor(), -MARKER_DELETE_INSET),
+        mDeleteButton->leftAnchor().constraint(mTextField->rightAnchor(), MARKER_DELETE_INSET),
+        mDeleteButton->bottomAnchor().constraint(root->bottomAnchor(), -MARKER_DELETE_INSET),
         mDeleteButton->heightAnchor().constraint(mDeleteButton->widthAnchor()),
     });
     refresh();

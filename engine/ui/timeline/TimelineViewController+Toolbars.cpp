@@ -6,6 +6,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -40,6 +41,12 @@
 
 namespace pemlark {
 namespace {
+
+// The loop popover: its two frame fields, each a column beside the centre line, and the loop
+// mode's control at its bottom.
+constexpr double LOOP_FIELDS_TOP = 60;
+constexpr double LOOP_COLUMN_INSET = 6;
+constexpr double LOOP_MODE_BOTTOM = 18;
 
 using Item = ToolbarItem;
 using Weak = std::weak_ptr<TimelineViewController>;
@@ -473,13 +480,13 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopo
     root->addSubview(start);
     root->addSubview(end);
     ui::LayoutConstraint::activate({
-        start->leftAnchor().constraint(root->leftAnchor(), 12),
-        start->rightAnchor().constraint(root->centerXAnchor(), -6),
-        end->leftAnchor().constraint(root->centerXAnchor(), 6),
-        end->rightAnchor().constraint(root->rightAnchor(), -12),
-        start->heightAnchor().constraintEqualToConstant(32),
-        end->heightAnchor().constraintEqualToConstant(32),
-        start->topAnchor().constraint(root->topAnchor(), 60),
+        start->leftAnchor().constraint(root->leftAnchor(), theme::POPOVER_INSET),
+        start->rightAnchor().constraint(root->centerXAnchor(), -LOOP_COLUMN_INSET),
+        end->leftAnchor().constraint(root->centerXAnchor(), LOOP_COLUMN_INSET),
+        end->rightAnchor().constraint(root->rightAnchor(), -theme::POPOVER_INSET),
+        start->heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
+        end->heightAnchor().constraintEqualToConstant(theme::TEXT_FIELD_HEIGHT),
+        start->topAnchor().constraint(root->topAnchor(), LOOP_FIELDS_TOP),
         end->centerYAnchor().constraint(start->centerYAnchor()),
     });
     start->refresh();
@@ -498,10 +505,10 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopo
     };
     root->addSubview(mode);
     ui::LayoutConstraint::activate({
-        mode->leftAnchor().constraint(root->leftAnchor(), 12),
-        mode->rightAnchor().constraint(root->rightAnchor(), -12),
-        mode->heightAnchor().constraintEqualToConstant(32),
-        mode->bottomAnchor().constraint(root->bottomAnchor(), -18),
+        mode->leftAnchor().constraint(root->leftAnchor(), theme::POPOVER_INSET),
+        mode->rightAnchor().constraint(root->rightAnchor(), -theme::POPOVER_INSET),
+        mode->heightAnchor().constraintEqualToConstant(theme::SEGMENTED_CONTROL_HEIGHT),
+        mode->bottomAnchor().constraint(root->bottomAnchor(), -LOOP_MODE_BOTTOM),
     });
     return content;
 }
