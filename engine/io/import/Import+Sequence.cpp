@@ -7,6 +7,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ImageDecoding.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Resources.hpp"
