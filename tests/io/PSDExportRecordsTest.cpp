@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace pemlark::psd {
-namespace {
+namespace exportrecordstest {
 
 std::string keys(const LayerRecord& record) {
     std::string out;
@@ -257,5 +257,5 @@ TEST_F(PSDExportRecords, CamerasAndLinkedClipsHaveTheirServices) {
     EXPECT_EQ(ids.size(), 3u);
 }
 
-}  // namespace
+}  // namespace exportrecordstest
 }  // namespace pemlark::psd

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace pemlark::psd {
-namespace {
+namespace exportresourcestest {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -204,5 +204,5 @@ TEST(PSDExportResources, ValuesPastTheirFieldsRefuseTheRun) {
     EXPECT_EQ(encodeImageResources(out, {version}), PSDExportError::failedToAccessFile);
 }
 
-}  // namespace
+}  // namespace exportresourcestest
 }  // namespace pemlark::psd
