@@ -126,13 +126,8 @@ TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLo
 // back in the scene it is placed as a layer of its own.
 TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItself) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    std::filesystem::remove(uiMap);
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    const auto app = launchInto(ProjectManager::demoProjectId);
+    ASSERT_TRUE(app);
     const auto click = [&](const std::string& id) {
         const auto frame = session.waitForView(id);
         return frame && session.clickCentre(*frame);
@@ -189,18 +184,13 @@ TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItse
     EXPECT_FALSE(session.views().contains("ui/alert/card"));
     screenshot("clip-placed-2-in-the-scene");
     ASSERT_TRUE(session.quitByKeys());
-    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAndClosesThemAgain) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    std::filesystem::remove(uiMap);
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    const auto app = launchInto(ProjectManager::demoProjectId);
+    ASSERT_TRUE(app);
     const auto toolbar = session.waitForView("editor/rightToolbar");
     ASSERT_TRUE(toolbar);
     const long toolbarLeft = (*toolbar)[0];
@@ -237,8 +227,8 @@ TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAnd
     ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] >= toolbarLeft; }))
         << "the panel slid out";
     screenshot("editor-panels-4-closed-again");
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 // A new user's first strokes on a new project: the layer's row, the timeline cell of its drawing

@@ -261,6 +261,17 @@ protected:
         LibraryFixture::SetUp();
         if (display.name().empty()) PEMLARK_MISSING() << "skipped: no Xvfb or xdotool";
     }
+    // The program started with the project open in its editor.
+    std::unique_ptr<AppProcess> launchInto(const GUID& id) {
+        std::filesystem::remove(uiMap);
+        auto env = environment();
+        env["FMH_SKIP_ONBOARDING"] = "1";
+        auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
+        if (!app->waitForOutput("resource budget: ") ||
+            !openFromStartScreen(session, "library/item/" + id.text()))
+            return nullptr;
+        return app;
+    }
     // The environment of a run: the test's folders (inherited), the display and the UI map.
     [[nodiscard]] std::map<std::string, const char*> environment() const {
         return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};

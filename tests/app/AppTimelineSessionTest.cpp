@@ -9,13 +9,8 @@ namespace {
 // menu bar, and Escape closes it.
 TEST_F(AppProcessOnDisplay, ATimelinePopoverOpensOverTheEditorAndEscapeClosesIt) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    std::filesystem::remove(uiMap);
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    const auto app = launchInto(ProjectManager::demoProjectId);
+    ASSERT_TRUE(app);
     // A stroke gives the top row a drawing of its own.
     const auto canvas = session.waitForView("editor/canvas");
     ASSERT_TRUE(canvas);
@@ -53,8 +48,8 @@ TEST_F(AppProcessOnDisplay, ATimelinePopoverOpensOverTheEditorAndEscapeClosesIt)
     ASSERT_TRUE(session.pressKeys("Escape"));
     ASSERT_TRUE(session.waitForViewToGo("timeline/frameActions")) << "Escape closed it";
     screenshot("timeline-popover-2-closed");
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 // The easing popover of a selected keyframe rises from the timeline's easing button out of the

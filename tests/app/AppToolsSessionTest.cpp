@@ -71,17 +71,6 @@ protected:
         engine.reset();
         return id;
     }
-    // The program started with the project open in its editor.
-    std::unique_ptr<AppProcess> launchInto(const GUID& id) {
-        std::filesystem::remove(uiMap);
-        auto env = environment();
-        env["FMH_SKIP_ONBOARDING"] = "1";
-        auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
-        if (!app->waitForOutput("resource budget: ") ||
-            !openFromStartScreen(session, "library/item/" + id.text()))
-            return nullptr;
-        return app;
-    }
     // The screenshot's file, as screenshot() names it.
     std::filesystem::path shot(const std::string& name) const {
         screenshot(name);

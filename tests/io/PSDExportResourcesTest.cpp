@@ -4,6 +4,7 @@
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/storage/StreamReader.hpp"
+#include "tests/io/PSDTestDocument.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,12 @@ namespace pemlark::psd {
 namespace exportresourcestest {
 
 using Bytes = std::vector<uint8_t>;
+using psdtest::bytesOf;
+using psdtest::concat;
+using psdtest::text;
+using psdtest::zeros;
+using psdtest::u32;
 
-Bytes bytesOf(const BigEndianDataStream& stream) {
-    Bytes out(stream.data.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(stream.data[i]);
-    return out;
-}
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes zeros(size_t n) { return Bytes(n, 0); }
-Bytes u32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 Bytes utf16(std::string_view ascii) {
     Bytes out;
     for (const char c : ascii) out.insert(out.end(), {0, uint8_t(c)});

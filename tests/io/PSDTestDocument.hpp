@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,15 @@ inline Bytes bytesOf(const BigEndianDataStream& stream) {
     for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(stream.data[i]);
     return out;
 }
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+inline Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline Bytes zeros(size_t n) { return Bytes(n, 0); }
+inline Bytes u32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 
 inline void append(BigEndianDataStream& s, const Bytes& bytes) { s.write(std::as_bytes(std::span(bytes))); }
 inline void append(BigEndianDataStream& s, std::string_view text) { s.write(std::as_bytes(std::span(text.data(), text.size()))); }

@@ -8,6 +8,7 @@
 #include "engine/io/psd/PSDWriter.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/foundation/FileHandle.hpp"
+#include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -23,26 +24,18 @@ namespace pemlark::psd {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using psdtest::bytesOf;
+using psdtest::concat;
+using psdtest::text;
+using psdtest::zeros;
+using psdtest::u32;
 
-Bytes bytesOf(const BigEndianDataStream& stream) {
-    Bytes out(stream.data.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(stream.data[i]);
-    return out;
-}
 
 Bytes fileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return Bytes{std::istreambuf_iterator<char>(file), {}};
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes zeros(size_t n) { return Bytes(n, 0); }
-Bytes u32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 
 Bytes rle(const Bytes& row) {
     BigEndianDataStream s;

@@ -4,6 +4,7 @@
 #include "engine/io/psd/PSDWriter.hpp"
 #include "engine/io/psd/TextEngineData.hpp"
 #include "engine/storage/StreamReader.hpp"
+#include "tests/io/PSDTestDocument.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,12 @@ namespace pemlark::psd::engine_data_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using psdtest::bytesOf;
+using psdtest::concat;
+using psdtest::text;
 using Node = TextEngineDataNode;
 using Hint = TextEngineNumberNodeEncodingHint;
 
-Bytes bytesOf(const BigEndianDataStream& stream) {
-    Bytes out(stream.data.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(stream.data[i]);
-    return out;
-}
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 std::optional<TextEngineData> parse(const Bytes& bytes) { return parseTextEngineData(bytes.data(), int64_t(bytes.size())); }
 

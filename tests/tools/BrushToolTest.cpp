@@ -64,6 +64,14 @@ protected:
         return count;
     }
     [[nodiscard]] int64_t layerCount() const { return clip().layers.count(); }
+    // n samples 10 ms apart from t0 along y = 30, 10 points a sample up to the `moving`-th, then
+    // still there.
+    [[nodiscard]] PencilInputSet heldLine(int n, int moving, double t0) const {
+        PencilInputSet set;
+        for (int i = 0; i < n; ++i)
+            set.inputs.push_back(sample({20.0f + float(std::min(i, moving)) * 10, 30}, t0 + i * 0.01));
+        return set;
+    }
 };
 
 TEST_F(BrushToolTest, AStrokeIsOneUndoStepOfTheRegionItChanged) {
@@ -383,9 +391,7 @@ TEST_F(BrushToolTest, ShapesAreNotRecognisedWhereRecognitionIsOff) {
     // A held stroke then ends as the freehand stroke it is.
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
-    PencilInputSet set;
-    for (int i = 0; i < 6; ++i) set.inputs.push_back(sample({20.0f + float(std::min(i, 3)) * 10, 30}, t0 + i * 0.01));
-    brush.didReceive(set);
+    brush.didReceive(heldLine(6, 3, t0));
     wait(1);
     EXPECT_FALSE(brush.autoShape());
     pencil().endStroke(false);
@@ -397,9 +403,7 @@ TEST_F(BrushToolTest, AHeldStrokeBecomesAShapeCommittedAsAStepOfItsOwn) {
     BrushTool& brush = use(ToolType::brush, layer->id());
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
-    PencilInputSet set;
-    for (int i = 0; i < 8; ++i) set.inputs.push_back(sample({20.0f + float(std::min(i, 4)) * 10, 30}, t0 + i * 0.01));
-    brush.didReceive(set);
+    brush.didReceive(heldLine(8, 4, t0));
     wait(1);  // the hold timer fires
     EXPECT_TRUE(brush.duringStroke());
     ASSERT_TRUE(brush.autoShape());
@@ -423,9 +427,7 @@ TEST_F(BrushToolTest, AMovingStrokeHandledLateIsNoHold) {
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
     wait(2);
-    PencilInputSet set;
-    for (int i = 0; i < 8; ++i) set.inputs.push_back(sample({20.0f + float(i) * 10, 30}, t0 + i * 0.01));
-    brush.didReceive(set);
+    brush.didReceive(heldLine(8, 8, t0));
     EXPECT_FALSE(brush.autoShape());
     pencil().endStroke(false);
     EXPECT_FALSE(brush.autoShape());
@@ -437,9 +439,7 @@ TEST_F(BrushToolTest, AShapeHeldOpenWhenTheWindowClosesIsCommittedBeforeTheSave)
     BrushTool& brush = use(ToolType::brush, layer->id());
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
-    PencilInputSet set;
-    for (int i = 0; i < 8; ++i) set.inputs.push_back(sample({20.0f + float(std::min(i, 4)) * 10, 30}, t0 + i * 0.01));
-    brush.didReceive(set);
+    brush.didReceive(heldLine(8, 4, t0));
     wait(1);
     pencil().endStroke(false);
     ASSERT_TRUE(brush.autoShape());

@@ -184,11 +184,7 @@ void Import::importGif(std::vector<std::byte> data, std::optional<std::string> n
         return;
     }
     auto own = std::make_shared<Progress>();
-    const std::shared_ptr<ProgressViewController> screen =
-        ProgressViewController::create(title, own, [weak = std::weak_ptr<Progress>(own)] {
-            if (const auto p = weak.lock()) p->cancel();
-        });
-    screen->autoDismiss = false;
+    const std::shared_ptr<ProgressViewController> screen = importdispatch::makeProgressScreen(title, own);
     auto shared = std::make_shared<std::vector<std::byte>>(std::move(data));
     viewController->present(screen, true, [shared, name, addToClip, editor, own, file,
                                            weakScreen = std::weak_ptr<ProgressViewController>(screen),

@@ -1,12 +1,15 @@
 // How a file handed to the import is recognised: by its extension, then by its bytes.
 #include "engine/io/import/Import+Private.hpp"
 
+#include "engine/foundation/Progress.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace pemlark::importdispatch {
@@ -184,5 +187,16 @@ std::string_view progressTitleKey(ImportKind kind) {
 }
 
 bool offersCancel(ImportKind kind) { return kind != ImportKind::image && kind != ImportKind::brushTexture; }
+
+std::shared_ptr<ProgressViewController> makeProgressScreen(const std::string& title, const std::shared_ptr<Progress>& progress,
+                                                           bool cancellable) {
+    std::function<void()> onCancel;
+    if (cancellable) onCancel = [weak = std::weak_ptr<Progress>(progress)] {
+        if (const auto p = weak.lock()) p->cancel();
+    };
+    const std::shared_ptr<ProgressViewController> screen = ProgressViewController::create(title, progress, std::move(onCancel));
+    screen->autoDismiss = false;
+    return screen;
+}
 
 }  // namespace pemlark::importdispatch

@@ -1,6 +1,7 @@
 // Several files imported one after another through importFile, with one share of a common
 // progress each.
 #include "engine/io/import/Import.hpp"
+#include "engine/io/import/Import+Private.hpp"
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -97,11 +98,7 @@ void Import::importFiles(const std::vector<std::filesystem::path>& urls, const s
         return;
     }
     auto own = std::make_shared<Progress>();
-    const std::shared_ptr<ProgressViewController> screen =
-        ProgressViewController::create(title, own, [weak = std::weak_ptr<Progress>(own)] {
-            if (const auto p = weak.lock()) p->cancel();
-        });
-    screen->autoDismiss = false;
+    const std::shared_ptr<ProgressViewController> screen = importdispatch::makeProgressScreen(title, own);
     FilesCompletion done = [weakScreen = std::weak_ptr<ProgressViewController>(screen),
                             onCompletion = std::move(onCompletion)](std::vector<AssetImportResult> results) {
         dispatch::Queue::main().async([weakScreen, onCompletion, results = std::move(results)] {

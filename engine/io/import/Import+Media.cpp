@@ -293,11 +293,7 @@ void Import::importAudioFromVideoWithProgressScreen(const std::filesystem::path&
         return;
     }
     auto own = std::make_shared<Progress>();
-    const std::shared_ptr<ProgressViewController> screen =
-        ProgressViewController::create(title, own, [weak = std::weak_ptr<Progress>(own)] {
-            if (const auto p = weak.lock()) p->cancel();
-        });
-    screen->autoDismiss = false;
+    const std::shared_ptr<ProgressViewController> screen = importdispatch::makeProgressScreen(title, own);
     viewController->present(screen, true, [run, own, weakScreen = std::weak_ptr<ProgressViewController>(screen),
                                            onCompletion = std::move(onCompletion)] {
         run(own, [weakScreen, onCompletion](std::optional<ImportError> error) {

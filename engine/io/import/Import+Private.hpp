@@ -23,6 +23,8 @@
 namespace pemlark {
 
 class PixelLayer;
+class Progress;
+class ProgressViewController;
 class ProjectResources;
 class ResourceManager;
 
@@ -76,6 +78,11 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 [[nodiscard]] std::string_view progressTitleKey(ImportKind kind);
 // Whether the progress screen of the kind offers a cancel action.
 [[nodiscard]] bool offersCancel(ImportKind kind);
+// The modal progress screen of an import run under a progress of its own: with `cancellable`,
+// its cancel cancels that progress. It stays until the import dismisses it.
+[[nodiscard]] std::shared_ptr<ProgressViewController> makeProgressScreen(const std::string& title,
+                                                                        const std::shared_ptr<Progress>& progress,
+                                                                        bool cancellable = true);
 
 }  // namespace importdispatch
 

@@ -197,11 +197,7 @@ void Import::importImageSequenceWithLoadingScreen(std::vector<std::filesystem::p
         return;
     }
     auto own = std::make_shared<Progress>();
-    const std::shared_ptr<ProgressViewController> screen =
-        ProgressViewController::create(title, own, [weak = std::weak_ptr<Progress>(own)] {
-            if (const auto p = weak.lock()) p->cancel();
-        });
-    screen->autoDismiss = false;
+    const std::shared_ptr<ProgressViewController> screen = importdispatch::makeProgressScreen(title, own);
     viewController->present(screen, true, [urls = std::move(urls), editor, viewController, own,
                                            weakScreen = std::weak_ptr<ProgressViewController>(screen),
                                            onCompletion = std::move(onCompletion)]() mutable {

@@ -70,12 +70,8 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
         return;
     }
     auto own = std::make_shared<Progress>();
-    std::function<void()> onCancel;
-    if (importdispatch::offersCancel(kind)) onCancel = [weak = std::weak_ptr<Progress>(own)] {
-        if (const auto p = weak.lock()) p->cancel();
-    };
-    const std::shared_ptr<ProgressViewController> screen = ProgressViewController::create(title, own, std::move(onCancel));
-    screen->autoDismiss = false;
+    const std::shared_ptr<ProgressViewController> screen =
+        importdispatch::makeProgressScreen(title, own, importdispatch::offersCancel(kind));
     Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own,
                      onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
                                                              std::optional<ImportError> error) {
