@@ -4,6 +4,7 @@
 #include "engine/io/import/ABRPack.hpp"
 #include "engine/storage/StreamReader.hpp"
 
+#include "tests/io/ABRTestPacks.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -15,31 +16,12 @@ namespace pemlark::abr {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void put(Bytes& out, uint64_t v, int width) {
-    for (int i = width - 1; i >= 0; --i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-void text(Bytes& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
-
-// A raw 8-bit tip of sub-version 1.
-Bytes tip(const std::string& id, uint8_t value, int width = 2) {
-    Bytes body;
-    body.push_back(uint8_t(id.size()));
-    text(body, id);
-    body.resize(body.size() + 10, 0);
-    for (const int64_t v : {0, 0, 1, width})
-        put(body, uint64_t(v), 4);
-    put(body, 8, 2);
-    body.push_back(0);
-    body.resize(body.size() + size_t(width), value);
-    Bytes out;
-    put(out, body.size(), 4);
-    out.insert(out.end(), body.begin(), body.end());
-    while ((out.size() - 4) % 4)
-        out.push_back(0);
-    return out;
-}
+using abrtest::block;
+using abrtest::concat;
+using abrtest::pack;
+using abrtest::put;
+using abrtest::text;
+using abrtest::tip;
 
 // A grey raw pattern of 1 x 1.
 Bytes pattern(const std::string& id) {
@@ -73,15 +55,6 @@ Bytes pattern(const std::string& id) {
     return out;
 }
 
-Bytes block(const char* key, const Bytes& data) {
-    Bytes out;
-    text(out, "8BIM");
-    text(out, key);
-    put(out, data.size(), 4);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
 Bytes presets(const char* firstKey = "Brsh") {
     Bytes d;
     put(d, 16, 4);  // the descriptor's version, name, class and count: passed over
@@ -108,21 +81,6 @@ Bytes presets(const char* firstKey = "Brsh") {
         put(d, uint8_t(c), 2);
     put(d, 0, 2);
     return d;
-}
-
-Bytes pack(std::vector<Bytes> blocks, uint16_t version = 10, uint16_t subVersion = 1) {
-    Bytes out;
-    put(out, version, 2);
-    put(out, subVersion, 2);
-    for (const Bytes& b : blocks)
-        out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
-Bytes concat(std::vector<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 StreamReader readerOf(const Bytes& bytes) {
