@@ -34,6 +34,7 @@ int svgImportFuzzOneInput(const uint8_t* data, size_t size);
 int psdTextEngineFuzzOneInput(const uint8_t* data, size_t size);
 int abrFuzzOneInput(const uint8_t* data, size_t size);
 int brushPackageFuzzOneInput(const uint8_t* data, size_t size);
+int projectPackageFuzzOneInput(const uint8_t* data, size_t size);
 }
 
 namespace pemlark::test {
@@ -69,6 +70,7 @@ const Target TARGETS[] = {
     {"psd_text_engine", psdTextEngineFuzzOneInput, 3000},
     {"abr", abrFuzzOneInput, 1500},
     {"brush_package", brushPackageFuzzOneInput, 400},
+    {"project_package", projectPackageFuzzOneInput, 300},
 };
 
 class FuzzSmokeReaders : public ::testing::TestWithParam<Target> {};
