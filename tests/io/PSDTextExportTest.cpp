@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,6 +191,26 @@ TEST(PSDTextExportTest, TextObjectsCountUTF16UnitsAndKeepTheText) {
     EXPECT_EQ(at(object, {"0", "0"}).text, text + "\r");
     EXPECT_EQ(at(at(object, {"0", "6", "0"}).array.at(0), {"1"}).number, 10);  // 7 + 2 + the return
     EXPECT_EQ(at(at(object, {"0", "5", "0"}).array.at(0), {"1"}).number, 10);
+}
+
+bool holds(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& run) {
+    return std::search(bytes.begin(), bytes.end(), run.begin(), run.end()) != bytes.end();
+}
+
+TEST(PSDTextExportTest, StringsAreWrittenAsEscapedUTF16Units) {
+    // "小ĩ… (x)" and its return: each byte 0x28, 0x29, 0x5C of a unit after a backslash.
+    const auto [bytes, record] = makeTextEngineData(1, "\xE5\xB0\x8F\xC4\xA9\xE2\x80\xA6 (x)", textDescriptor(),
+                                                    layoutOf({7}), 72);
+    EXPECT_TRUE(holds(bytes, {'(', 0xFE, 0xFF, '\\', 0x5C, 0x0F, 0x01, '\\', 0x29, 0x20, 0x26, 0x00, 0x20, 0x00, '\\',
+                              0x28, 0x00, 'x', 0x00, '\\', 0x29, 0x00, 0x0D, ')'}));
+
+    // The special characters' table writes its given bytes in place of the text.
+    BigEndianDataStream stream;
+    writeTextEngineDictionary(makeGlobalTextEngineData({record}), stream, 0, false, true);
+    std::vector<uint8_t> global;
+    for (const std::byte byte : stream.data) global.push_back(uint8_t(byte));
+    EXPECT_TRUE(holds(global, {'(', 0xFE, 0xFF, 0x20, 0x5C, 0x29, ')'}));
+    EXPECT_TRUE(holds(global, {'(', 0xFE, 0xFF, 0x30, 0x00, ')'}));
 }
 
 TEST(PSDTextExportTest, TheTypeToolPayloadIsLaidOutFieldByField) {
