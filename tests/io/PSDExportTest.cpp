@@ -8,6 +8,7 @@
 #include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
@@ -159,6 +160,63 @@ TEST_F(PSDExportTest, ASingleFrameHoldsTheLayerTreeAndTheFrameAsMergedImage) {
     EXPECT_NE(listing.find("Geometry: 64x48"), std::string::npos) << listing.substr(0, 2000);
     // Folders and vector shapes hold no pixels, which ImageMagick lists no image for.
     EXPECT_NE(listing.find("label: Background"), std::string::npos);
+}
+
+// Text layers stay text: our reader reads text, font, size, colour and placement back from the
+// type tool block, the document-wide engine block follows the layers, and ImageMagick still reads it.
+TEST_F(PSDExportTest, TextLayersAreWrittenAsTypeLayers) {
+    const std::vector<std::string> texts{"Hello", "\xE5\xB0\x8F\xC4\xA9\xE2\x80\xA6 (x)"};
+    std::shared_ptr<StandardAnimationLayer> ink = addInk(*scene(0), "Ink", {{1, 24}});
+    auto drawing = scene(0)->getDrawing(ink->drawings.front());
+    ASSERT_TRUE(drawing);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        auto text = std::make_shared<TextLayer>(GUID());
+        text->name = "T" + std::to_string(i);
+        text->text = texts[i];
+        text->fontName = "DejaVuSans";
+        text->fontSize = 12;
+        text->color = RGBAColor{0, 0, 1, 1};
+        text->transform.position = {4.0f + 20 * float(i), 30};
+        drawing->add(*text);
+        scene(0)->layers.add(text);
+        scene(0)->markLayerAsAdded(text->id());
+    }
+    const std::filesystem::path url = exported(settings("Words", PSDExportMode::singleFrame));
+    ASSERT_FALSE(url.empty());
+    const auto doc = readDocument(url);
+    ASSERT_TRUE(doc);
+    std::vector<const psd::LayerRecord*> textRecords;
+    for (const psd::LayerRecord& record : doc->info.layers)
+        if (record.type.is<psd::PSDLayerType::Text>()) textRecords.push_back(&record);
+    ASSERT_EQ(textRecords.size(), texts.size()) << ::testing::PrintToString(namesOf(doc->info));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        const psd::LayerRecord& record = *textRecords[i];
+        const psd::PSDTextLayerProperties& props = std::get<psd::PSDLayerType::Text>(record.type.value).properties;
+        EXPECT_EQ(props.text, texts[i]);
+        EXPECT_EQ(props.font, "DejaVuSans");
+        ASSERT_TRUE(props.fontSize);
+        EXPECT_FLOAT_EQ(*props.fontSize, 12);
+        ASSERT_TRUE(props.color);
+        EXPECT_EQ(*props.color, (RGBAColor{0, 0, 1, 1}));
+        EXPECT_NEAR(record.transform.position.x, 4.0f + 20 * float(i), 0.01);
+        EXPECT_NEAR(record.transform.position.y, 30, 0.01);
+    }
+    // The document-wide block comes once, after the layer records.
+    const std::vector<uint8_t> bytes = fileBytes(url);
+    const std::string all(bytes.begin(), bytes.end());
+    const size_t global = all.find("8BIMTxt2");
+    ASSERT_NE(global, std::string::npos);
+    EXPECT_EQ(all.find("8BIMTxt2", global + 1), std::string::npos);
+    EXPECT_GT(global, all.rfind("8BIMTySh"));
+
+    if (test::runShell("command -v identify >/dev/null") != 0) {
+        PEMLARK_MISSING() << "ImageMagick reads the exported documents";
+        return;
+    }
+    std::string listing;
+    ASSERT_EQ(test::runShell("identify -verbose " + test::shellQuoted(url.string()) + " 2>&1", &listing), 0) << listing;
+    EXPECT_NE(listing.find("Geometry: 64x48"), std::string::npos) << listing.substr(0, 2000);
 }
 
 TEST_F(PSDExportTest, RenderedLayersMatchTheFrameTheyMakeAlone) {

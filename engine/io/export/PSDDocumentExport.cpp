@@ -11,9 +11,12 @@
 #include "engine/io/psd/PSDExportRecords.hpp"
 #include "engine/io/psd/PSDExportResources.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
+#include "engine/io/psd/PSDTextExport.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
@@ -181,6 +184,44 @@ int64_t psdClipLength(AnimationClip& clip, ResourceManager* resources) {
     return clip.getLastFrames(resources).lastGloballyVisibleFrame;
 }
 
+// The type tool block of a text layer kept as text; its engine data record joins the list. None
+// without a layout.
+std::optional<psd::AdditionalLayerInfo> psdTypeToolBlock(const BaseLayer& layer, const AnimationClip& clip,
+                                                         RenderDataSet& set, const AffineTransform& cameraInverse,
+                                                         int64_t layerId, int64_t textIndex, const GUID& projectId,
+                                                         std::vector<psd::PerLayerGlobalTextEngineData>& records) {
+    using TextData = KindRenderData<LayerType::text>;
+    const auto [descriptor, layout] = set.withRenderData<TextData>(
+        layer.id(), [](TextData& d) { return std::pair{d.descriptor, d.layoutData}; });
+    if (!layout) return std::nullopt;
+    BoundsQueryContext bounds(clip, set, projectId);
+    bounds.parentClipIds = {clip.id()};
+    const Rect layoutBounds = layer.calculateBounds(bounds);
+    bounds.useVisualBounds = true;
+    const Rect visualBounds = layer.calculateBounds(bounds);
+
+    psd::TypeToolInput input;
+    if (!layout->lines.empty()) {
+        const double factor = alignmentFactor(descriptor.layout.alignment);
+        input.anchorOffset = {float(-factor * layoutBounds.size.x), float(layout->lines.front().baselineOrigin.y)};
+    }
+    input.preparedText = psd::prepareTypeToolText(descriptor.text);
+    input.layoutBounds = layoutBounds;
+    input.visualBounds = visualBounds;
+    input.transform = cameraInverse * psd::layerWorldTransform(layer, set);
+    input.resolution = 72;
+    input.textIndex = int32_t(textIndex);
+    auto [engineData, record] =
+        psd::makeTextEngineData(uint32_t(layerId), input.preparedText, descriptor, *layout, input.resolution);
+    input.engineData = std::move(engineData);
+    records.push_back(std::move(record));
+
+    psd::AdditionalLayerInfo block;
+    block.kind = psd::AdditionalLayerInfo::Kind::typeTool;
+    block.typeTool = psd::makeTypeToolInfo(input);
+    return block;
+}
+
 dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumentRequest request, ExportContext context,
                                     std::shared_ptr<WriteOutcome> outcome) {
     *outcome = std::nullopt;
@@ -293,6 +334,13 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
     state.firstFrame = request.firstFrame;
     state.lastFrame = plan->lastFrame;
     state.frameRateDenominator = *denominator;
+    std::vector<psd::PerLayerGlobalTextEngineData> textRecords;
+    AnimationClip* recordClip = nullptr;
+    state.typeToolBlock = [&](const BaseLayer& layer, RenderDataSet& set, const AffineTransform& cameraInverse,
+                              int64_t layerId) {
+        return psdTypeToolBlock(layer, *recordClip, set, cameraInverse, layerId, state.textCounter,
+                                context.project->id(), textRecords);
+    };
     const int64_t count = int64_t(run.planned.size());
     progress.beginLocalRanges(std::nullopt);
     for (size_t i = 0; i < run.planned.size(); ++i) {
@@ -300,6 +348,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         if (progress.isCancelled()) co_return cancel(2);
         const psd::LayerRecordToExport& planned = run.planned[i];
         AnimationClip& clip = *clips[size_t(planned.clipIndex)];
+        recordClip = &clip;
         const std::shared_ptr<RenderDataSet> set = psdRenderData(context, clip, planned.frame);
         const AffineTransform camera = psd::cameraInverseTransform(clip, *set);
         const std::shared_ptr<BaseLayer> layer =
@@ -373,6 +422,13 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
     if (WriteOutcome o = run.patchCount()) co_return stop(o);
     if (WriteOutcome o = psd::patchLength32(run.layerInfoStart, 2, buffer, *file)) co_return stop(o);
     if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+    if (!textRecords.empty()) {
+        psd::AdditionalLayerInfo engine;
+        engine.kind = psd::AdditionalLayerInfo::Kind::textEngineData;
+        engine.textEngineData.rootDict = psd::makeGlobalTextEngineData(textRecords);
+        if (WriteOutcome o = psd::writeAdditionalLayerInfo(buffer, engine, run.size)) co_return stop(o);
+        if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+    }
     if (WriteOutcome o = psd::patchLength32(run.sectionStart, 1, buffer, *file)) co_return stop(o);
 
     // Merged image: RLE planes after a table of row byte counts at offset 2.
