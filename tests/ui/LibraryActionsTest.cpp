@@ -574,13 +574,22 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     ASSERT_EQ(shown->libraryMode(), LibraryMode::project);
     const size_t collections = engine->brushManager()->brushLibrary().collections.size();
     shown->documentPickerDidPickDocuments(picker, {out / "Inks.abr"});
-    ASSERT_TRUE(settleUntil([&] { return engine->brushManager()->brushLibrary().collections.size() > collections; }));
-    const BrushCollectionHandle inks = engine->brushManager()->brushLibrary().collections.front();
-    const auto collection = engine->resourceManager()->getAndCapture(std::make_shared<BrushCollectionHandle>(inks), false);
-    ASSERT_TRUE(collection);
-    EXPECT_EQ(collection->name().value(), "Inks");
-    EXPECT_EQ(collection->brushes().value().size(), 1u);
-    engine->resourceManager()->release(collection);
+    // The collection is listed first, its brushes join it as the pack is read: until both are in.
+    std::optional<std::string> name;
+    size_t brushes = 0;
+    const auto newest = [&] {
+        if (engine->brushManager()->brushLibrary().collections.size() <= collections) return false;
+        const BrushCollectionHandle inks = engine->brushManager()->brushLibrary().collections.front();
+        const auto collection = engine->resourceManager()->getAndCapture(std::make_shared<BrushCollectionHandle>(inks), false);
+        if (!collection) return false;
+        name = collection->name().value();
+        brushes = collection->brushes().value().size();
+        engine->resourceManager()->release(collection);
+        return brushes > 0;
+    };
+    ASSERT_TRUE(settleUntil(newest)) << "the pack's collection with its brush";
+    EXPECT_EQ(name, "Inks");
+    EXPECT_EQ(brushes, 1u);
 }
 
 // The start screen, the new project's configuration over it and the selection toolbar, light and
