@@ -6,6 +6,7 @@
 // package beside `zip -0 -r` of the package's folder. The documents, data, cache and temporary
 // folders are redirected into a temporary folder before the first benchmark. Times are taken in
 // turn in each round; ratios are medians of the rounds' ratios.
+#include "BrushCollections.hpp"
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -178,30 +179,6 @@ BENCHMARK(resetCopiesOfManyBrushes)->Iterations(10)->UseManualTime()->Unit(bench
 constexpr int PACKAGED_BRUSHES = 100;
 const GUID PACKAGED_COLLECTION("BENCH-PACKAGED-COLLECTION");
 
-// A collection of the user's, written to the library's folders: 100 brushes, each a copy of a
-// built-in brush document (in turn) under its own id, so that they use the built-in textures.
-// The library's next load lists it. False when a document cannot be read or written.
-bool writePackagedCollection() {
-    std::vector<json::Value> builtIns;
-    for (const std::filesystem::path& file : FileIO::getURLs(BrushManager::defaultBrushesDir())) {
-        auto document = Serialization::readJsonFile(file);
-        if (!document) return false;
-        builtIns.push_back(std::move(*document));
-    }
-    if (builtIns.empty()) return false;
-    std::vector<BrushSettingsHandle> handles;
-    for (int i = 0; i < PACKAGED_BRUSHES; ++i) {
-        json::Value brush = builtIns[size_t(i) % builtIns.size()];
-        const std::string id = "BENCH-PACKAGED-BRUSH-" + std::to_string(i);
-        brush.set("id", json::Value(id));
-        auto bytes = Serialization::toBytes(brush);
-        if (!bytes || !FileIO::safeWrite(*bytes, BrushManager::brushesDir() / id)) return false;
-        handles.emplace_back(GUID(id));
-    }
-    const BrushCollection collection(PACKAGED_COLLECTION, "Bench Brushes", std::move(handles));
-    auto bytes = Serialization::toBytes(collection.toJson());
-    return bytes && FileIO::safeWrite(*bytes, BrushManager::collectionsDir() / PACKAGED_COLLECTION.text());
-}
 
 // The package writer's view of the engine's library: brushes by get-and-capture, released when
 // the writer lets go of them; texture entries from the library.
@@ -234,7 +211,8 @@ size_t filesUnder(const std::filesystem::path& folder) {
 void exportCollectionPackage(benchmark::State& state) {
     clearLibrary();
     install();
-    if (!writePackagedCollection()) return state.SkipWithError("cannot write the collection");
+    if (!bench::writeBrushCollection(PACKAGED_COLLECTION, "BENCH-PACKAGED-BRUSH-", PACKAGED_BRUSHES))
+        return state.SkipWithError("cannot write the collection");
     const std::shared_ptr<Engine> engine = Engine::make();
     engine->brushManager()->load();
     ResourceManager& resources = *engine->resourceManager();

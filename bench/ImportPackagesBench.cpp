@@ -6,6 +6,7 @@
 // decoding beside a memcpy of its output. The documents, data, cache and temporary folders are
 // redirected into a temporary folder first; times are taken in turn in each round, ratios are
 // medians of the rounds' ratios.
+#include "BrushCollections.hpp"
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -151,34 +152,11 @@ BENCHMARK(projectFileAsACopy)->Iterations(3)->UseManualTime()->Unit(benchmark::k
 constexpr int PACKAGED_BRUSHES = 100;
 const GUID PACKAGED_COLLECTION("BENCH-IMPORTED-COLLECTION");
 
-// 100 brushes of the user's in one collection, each a copy of a built-in brush document (in turn)
-// under its own id, written to the library's folders. False when one cannot be read or written.
-bool writeCollectionToPackage() {
-    std::vector<json::Value> builtIns;
-    for (const std::filesystem::path& file : FileIO::getURLs(BrushManager::defaultBrushesDir())) {
-        auto document = Serialization::readJsonFile(file);
-        if (!document) return false;
-        builtIns.push_back(std::move(*document));
-    }
-    if (builtIns.empty()) return false;
-    std::vector<BrushSettingsHandle> handles;
-    for (int i = 0; i < PACKAGED_BRUSHES; ++i) {
-        json::Value brush = builtIns[size_t(i) % builtIns.size()];
-        const std::string id = "BENCH-IMPORTED-BRUSH-" + std::to_string(i);
-        brush.set("id", json::Value(id));
-        auto bytes = Serialization::toBytes(brush);
-        if (!bytes || !FileIO::safeWrite(*bytes, BrushManager::brushesDir() / id)) return false;
-        handles.emplace_back(GUID(id));
-    }
-    const BrushCollection collection(PACKAGED_COLLECTION, "Bench Brushes", std::move(handles));
-    auto bytes = Serialization::toBytes(collection.toJson());
-    return bytes && FileIO::safeWrite(*bytes, BrushManager::collectionsDir() / PACKAGED_COLLECTION.text());
-}
 
 // The collection of writeCollectionToPackage exported as a brush package; none on a failure.
 std::optional<std::filesystem::path> collectionPackage() {
     BrushManager::copyDefaultBrushResourcesToDisk();
-    if (!writeCollectionToPackage()) return std::nullopt;
+    if (!bench::writeBrushCollection(PACKAGED_COLLECTION, "BENCH-IMPORTED-BRUSH-", PACKAGED_BRUSHES)) return std::nullopt;
     const std::shared_ptr<Engine> engine = Engine::make();
     engine->brushManager()->load();
     const std::shared_ptr<ResourceManager> resources = engine->resourceManager();
