@@ -5,6 +5,7 @@
 // zoomed in, which does not) and a full-screen switch, composed and shown, beside a full redraw
 // plus a memcpy of the window's dirty area.
 #include "bench/DamagedChange.hpp"
+#include "bench/EditorScreenSetup.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
 
@@ -55,56 +56,12 @@ constexpr double W = 1920, H = 1080;
 
 // An editor screen on a 1920 × 1080 project of layerCount frame-by-frame layers in a headless
 // window of that size.
-struct OpenEditor {
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<AnimationEditorViewController> screen;
-    std::vector<std::byte> surface, shown;
+struct OpenEditor : bench::HeadlessEditorScreen {
     int64_t framesLost = 0;
 
-    explicit OpenEditor(int layerCount) {
-        dispatch::drainMainQueue();
-        engine = Engine::make();
-        engine->copyDefaultResourcesToDisk();
-        // Frames are drawn at once: the window is not being resized.
-        engine->setLastWindowSizeChangeDate(Date(0));
-        ProjectManager& library = *engine->projectManager();
-        project = library.createProject(ProjectConfig{"Bench", {int64_t(W), int64_t(H)}, 24,
-                                                      SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-                                        std::nullopt, true, engine->projectLibraryServices());
-        library.openProject(project, engine->projectLibraryServices());
-        window = std::make_shared<ui::Window>(graphics::Size{W, H}, 1);
-        surface.resize(size_t(W * H * 4));
-        shown = surface;
-        window->setFrameBuffer(surface.data(), int64_t(W), int64_t(H), int64_t(W) * 4);
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, {W, H}});
-        window->setRootViewController(screen);
+    explicit OpenEditor(int layerCount) : HeadlessEditorScreen(layerCount, W, H) {
+        screen->editor()->editor()->setSelectedTool(ToolType::brush);
         settle();
-        AnimationEditor& editor = *screen->editor();
-        for (int i = 1; i < layerCount; ++i) {
-            AddLayerAction add;
-            add.layerType = LayerType::pixel;
-            add.drawingId = editor.editState().selectedDrawing;
-            add.selectNewLayer = true;
-            (void)addLayer(editor, add);
-        }
-        editor.editor()->setSelectedTool(ToolType::brush);
-        settle();
-    }
-    ~OpenEditor() {
-        if (screen && screen->editor()) screen->editor()->endEditingCurrentClipAndDispose();
-        if (screen && screen->editContext()) screen->editContext()->history->reset();
-        window.reset();
-        screen.reset();
-        dispatch::drainMainQueue();
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            dispatch::drainMainQueue();
-            window->update();
-        }
     }
     [[nodiscard]] Editor& editor() const { return *screen->editor()->editor(); }
     // The canvas drawn now, the GPU waited for, the window composed.

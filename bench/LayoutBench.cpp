@@ -9,6 +9,7 @@
 // and shown, beside a full redraw plus a copy of the same area.
 // Ratios are medians of the rounds' ratios.
 #include "bench/DamagedChange.hpp"
+#include "bench/EditorScreenSetup.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
 
@@ -116,54 +117,8 @@ BENCHMARK(constraintTreeResize)->Name("layout/constraint_tree_200_rows_resize")-
 
 constexpr double W = 1920, H = 1080;
 
-struct OpenEditorScreen {
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<AnimationEditorViewController> screen;
-    std::vector<std::byte> surface, shown;
-
-    explicit OpenEditorScreen(int layerCount) {
-        dispatch::drainMainQueue();
-        engine = Engine::make();
-        engine->copyDefaultResourcesToDisk();
-        engine->setLastWindowSizeChangeDate(Date(0));
-        ProjectManager& library = *engine->projectManager();
-        project = library.createProject(ProjectConfig{"Bench", {int64_t(W), int64_t(H)}, 24,
-                                                      SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-                                        std::nullopt, true, engine->projectLibraryServices());
-        library.openProject(project, engine->projectLibraryServices());
-        window = std::make_shared<ui::Window>(graphics::Size{W, H}, 1);
-        surface.resize(size_t(W * H * 4));
-        shown = surface;
-        window->setFrameBuffer(surface.data(), int64_t(W), int64_t(H), int64_t(W) * 4);
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, {W, H}});
-        window->setRootViewController(screen);
-        settle();
-        AnimationEditor& editor = *screen->editor();
-        for (int i = 1; i < layerCount; ++i) {
-            AddLayerAction add;
-            add.layerType = LayerType::pixel;
-            add.drawingId = editor.editState().selectedDrawing;
-            add.selectNewLayer = true;
-            (void)addLayer(editor, add);
-        }
-        settle();
-    }
-    ~OpenEditorScreen() {
-        if (screen && screen->editor()) screen->editor()->endEditingCurrentClipAndDispose();
-        if (screen && screen->editContext()) screen->editContext()->history->reset();
-        window.reset();
-        screen.reset();
-        dispatch::drainMainQueue();
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            dispatch::drainMainQueue();
-            window->update();
-        }
-    }
+struct OpenEditorScreen : bench::HeadlessEditorScreen {
+    explicit OpenEditorScreen(int layerCount) : HeadlessEditorScreen(layerCount, W, H) {}
 };
 
 bool sameFrames(const ui::LayoutFrames& a, const ui::LayoutFrames& b) {
