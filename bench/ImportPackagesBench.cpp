@@ -22,6 +22,7 @@
 #include "engine/io/import/ABRImport.hpp"
 #include "engine/io/import/ABRSamples.hpp"
 #include "engine/io/import/ProjectFileImport.hpp"
+#include "engine/io/psd/PSDWriter.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
@@ -242,28 +243,10 @@ Bytes discSamples() {
 Bytes packBitsRows(const Bytes& samples) {
     Bytes counts, rows;
     for (int64_t y = 0; y < TIP_SIDE; ++y) {
-        const size_t start = size_t(y * TIP_SIDE), end = start + size_t(TIP_SIDE);
-        const size_t before = rows.size();
-        size_t i = start;
-        while (i < end) {
-            size_t run = 1;
-            while (i + run < end && run < 128 && samples[i + run] == samples[i]) ++run;
-            if (run >= 3) {
-                rows.push_back(uint8_t(257 - run));
-                rows.push_back(samples[i]);
-                i += run;
-                continue;
-            }
-            size_t literal = 0;
-            while (i + literal < end && literal < 128 &&
-                   !(i + literal + 2 < end && samples[i + literal] == samples[i + literal + 1] &&
-                     samples[i + literal] == samples[i + literal + 2]))
-                ++literal;
-            rows.push_back(uint8_t(literal - 1));
-            rows.insert(rows.end(), samples.begin() + long(i), samples.begin() + long(i + literal));
-            i += literal;
-        }
-        abrtest::put(counts, rows.size() - before, 2);
+        BigEndianDataStream row;
+        psd::encodeRLERow(row, samples.data() + y * TIP_SIDE, TIP_SIDE, 1);
+        abrtest::put(counts, row.data.size(), 2);
+        for (const std::byte b : row.data) rows.push_back(uint8_t(b));
     }
     counts.insert(counts.end(), rows.begin(), rows.end());
     return counts;
