@@ -136,8 +136,9 @@ function(pemlark_test area)
         <optional> <random> <span> <thread> <unordered_map> <unordered_set>)
     # Eight test files a translation unit compile in about a third of their separate time.
     set_target_properties(${area}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_TEST_UNITY_BATCH_SIZE})
+    # GTEST_BRIEF: a failing program's output is its failures, not a line for every test that passed.
     set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
-        ${PT_ENVIRONMENT})
+        "GTEST_BRIEF=1" ${PT_ENVIRONMENT})
     if(PEMLARK_SANITIZE_THREAD)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
     elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)

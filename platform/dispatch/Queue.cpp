@@ -84,16 +84,31 @@ public:
     void run() {
         detail::makeCurrentThreadMain();
         std::unique_lock lock(mCore.mutex);
+        // Work runs in batches, each of what was queued when the window system's events were
+        // last taken: a busy queue cannot hold a press's release back behind a timer that came
+        // due meanwhile (a long press that was a click), nor starve input.
+        size_t batchLeft = 0;
         for (;;) {
             if (mStopRequested) {
                 mStopRequested = false;
                 return;
             }
+            const std::chrono::nanoseconds now = dispatch::now();
+            if (batchLeft == 0 && mCore.idle && (!mCore.items.empty() || timerDue(now))) {
+                std::shared_ptr<IdleWait> idle = mCore.idle;
+                lock.unlock();
+                idle->prepare();
+                lock.lock();
+                if (mStopRequested) continue;
+            }
             mCore.promoteDue(dispatch::now());
             if (!mCore.items.empty()) {
+                if (batchLeft == 0) batchLeft = mCore.items.size();
                 runFront(lock);
+                --batchLeft;
                 continue;
             }
+            batchLeft = 0;
             std::shared_ptr<IdleWait> idle = mCore.idle;
             if (!idle) {
                 ++mSleeps;
@@ -148,6 +163,10 @@ public:
     }
 
 private:
+    // With the mutex held.
+    bool timerDue(std::chrono::nanoseconds now) const {
+        return !mCore.timers.empty() && mCore.timers.front().due <= now;
+    }
     void runFront(std::unique_lock<std::mutex>& lock) {
         {
             Item item = std::move(mCore.items.front());

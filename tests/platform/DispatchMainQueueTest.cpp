@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -201,6 +203,48 @@ TEST_F(DispatchMainQueue, UnderAManualClockTheIdleWaitHasNoDeadlineAndAdvanceWak
     EXPECT_TRUE(ran);
     std::lock_guard lock(idle->mutex);
     for (const auto& d : idle->deadlines) EXPECT_FALSE(d.has_value());
+}
+
+// The window system's events are taken between batches of queued work: work that keeps the queue
+// busy neither starves them nor lets a timer that came due meanwhile run first.
+TEST_F(DispatchMainQueue, ABusyQueueTakesTheEventsBeforeEachBatchAndBeforeATimerThatCameDue) {
+    class OrderIdleWait final : public IdleWait {
+    public:
+        explicit OrderIdleWait(std::vector<std::string>& order) : mOrder(order) {}
+        void prepare() override {
+            if (mOrder.empty() || mOrder.back() != "events") mOrder.push_back("events");
+        }
+        void wait(std::optional<std::chrono::steady_clock::time_point>) override {}
+        void wake() override {}
+
+    private:
+        std::vector<std::string>& mOrder;
+    };
+    std::vector<std::string> order;
+    setMainIdleWait(std::make_shared<OrderIdleWait>(order));
+    // Work that queues more work, three times over.
+    std::function<void(int)> more = [&](int left) {
+        order.push_back("more");
+        if (left > 0) Queue::main().async([&, left] { more(left - 1); });
+        else stopMainLoop();
+    };
+    {
+        ManualClock clock;
+        Queue::main().asyncAfter(500ms, [&] { order.push_back("timer"); });
+        Queue::main().async([&] {
+            order.push_back("press");
+            clock.advance(1s);  // a long stretch of work: the timer is due when it ends
+            Queue::main().async([&] {
+                order.push_back("work");
+                Queue::main().async([&] { more(2); });
+            });
+        });
+        expectCompletes("run loop over a busy queue", [] { runMainLoop(); });
+    }
+    setMainIdleWait(nullptr);
+    drainMainQueue();
+    EXPECT_EQ(order, (std::vector<std::string>{"events", "press", "events", "work", "timer", "events", "more", "events",
+                                               "more", "events", "more"}));
 }
 
 }  // namespace

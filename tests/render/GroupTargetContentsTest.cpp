@@ -58,6 +58,8 @@ void poisonThePool(test::CompositeFixture& f, const std::shared_ptr<Texture>& po
     CompositeGroupNode outer({middle, test::fullComposite(*poison)});
     outer.optimizable = false;
     f.render(target, segment(target, {outer}));
+    // A released temporary reaches the pool from its unloading task, which runs apart from the render.
+    f.manager->waitForAllResourceSaveTasks();
 }
 
 // Groups bounded by the producer to parts of the target (one nested in another, one starting
@@ -109,6 +111,7 @@ TEST(GroupTargetContents, BoundedGroupsReadOnlyWhatTheirTargetsHadWritten) {
         queue.push(ReleaseTempTargetNode(handle));
         reused.renderer->render(queue.graph(), main, RenderMode::export_, false);
         reused.renderer->waitForLastCommandBuffer();
+        reused.manager->waitForAllResourceSaveTasks();
         ASSERT_TRUE(taken);
         EXPECT_EQ(test::bgraPixels(*taken)[0], POISON) << "a temporary from the pool keeps what was drawn into it";
     }
