@@ -1,5 +1,6 @@
 // The theme's symbolic icons imported as SVG drawings and rendered as an export renders them,
-// beside rsvg-convert's drawing of the same files at the same size on white.
+// beside rsvg-convert's drawing of the same files at the same size on white. The theme's scalable
+// icons are filled outlines: none holds a gradient or a visible stroke.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Resolution.hpp"
