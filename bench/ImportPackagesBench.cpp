@@ -1,6 +1,7 @@
 // Imports of packages and brush packs beside the tools a user would otherwise turn to, on the same
-// files: a project file of 200 MiB into the library, under its own id and as a copy, beside
-// `unzip -q` of the same archive then `cp -r` of what it unpacked; a brush package of a 100-brush
+// files: a project file of 200 MiB into the library, under its own id and as a copy, and one of
+// 200 MiB of layers' textures merged into the open project, each beside `unzip -q` of the same
+// archive then `cp -r` of what it unpacked; a brush package of a 100-brush
 // collection read into a library beside `unzip -q`; a brush pack of 100 run-length 2500² tips with
 // 100 presets into the brush library beside the run-length decoding of its tips alone, and that
 // decoding beside a memcpy of its output. The documents, data, cache and temporary folders are
@@ -23,6 +24,9 @@
 #include "engine/io/import/ABRSamples.hpp"
 #include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/io/psd/PSDWriter.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
@@ -147,6 +151,95 @@ BENCHMARK(projectFileKeepingItsId)->Iterations(3)->UseManualTime()->Unit(benchma
 
 void projectFileAsACopy(benchmark::State& state) { projectFileIntoLibrary(state, true); }
 BENCHMARK(projectFileAsACopy)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- a 200 MiB project file merged into the open project ------------------------------------
+
+constexpr int64_t MERGED_TEXTURE_SIDE = 1024;  // 4 MiB of BGRA each
+
+// A saved library project whose first scene holds PACKAGE_TEXTURES pixel layers, each on a texture
+// file of 4 MiB of random bytes (a merge copies the textures that layers own), zipped as the app
+// zips a project file; the project is then closed and deleted from the library.
+std::optional<std::filesystem::path> bigMergedProjectFile(Engine& engine, ProjectManager& library,
+                                                          ProjectLibraryServices& services) {
+    const std::shared_ptr<Project> project = library.createProject(
+        ProjectConfig{"Layers", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services);
+    library.openProject(project, services);
+    const std::shared_ptr<AnimationClip> scene = engine.animationClips()->get(project->scenes().at(0), project->id());
+    if (!scene) return std::nullopt;
+    std::mt19937_64 random(11);
+    std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
+    for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
+        auto layer = std::make_shared<PixelLayer>(GUID());
+        scene->layers.add(layer);
+        scene->data.animationLayerOrder.push_back(layer->id());
+        scene->markLayerAsAdded(layer->id());
+        const SharedTexture shared{
+            TextureHandle(GUID(), {MERGED_TEXTURE_SIDE, MERGED_TEXTURE_SIDE}, TexturePixelFormat::bgra8),
+            IntRect{0, 0, MERGED_TEXTURE_SIDE, MERGED_TEXTURE_SIDE}};
+        project->resources()->addSharedOwner(shared, std::nullopt, layer->owner());
+        const std::filesystem::path file = ProjectManager::pathForTexture(shared.id(), project->id());
+        std::filesystem::create_directories(file.parent_path());
+        for (uint64_t& word : bytes) word = random();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
+    }
+    if (!library.save(*project, services)) return std::nullopt;
+    const std::filesystem::path file = benchRoot() / "Layers.fmproj";
+    if (Zip::zip(ProjectManager::projectFolderPath(project->id()), file, false, nullptr)) return std::nullopt;
+    library.closeProject(*project, services);
+    library.deleteProject(project->id());
+    return file;
+}
+
+// The merge as the import does it: unpacked into its scratch folder, merged, the scratch removed.
+void projectFileMergedIntoTheOpenProject(benchmark::State& state) {
+    const std::shared_ptr<Engine> engine = Engine::make();
+    ProjectManager& library = *engine->projectManager();
+    ProjectLibraryServices& services = engine->projectLibraryServices();
+    const auto file = bigMergedProjectFile(*engine, library, services);
+    if (!file) return state.SkipWithError("cannot make the project file");
+    const std::filesystem::path unpacked = benchRoot() / "unzipped";
+    const std::filesystem::path copied = benchRoot() / "copied";
+    bench::Rounds rounds(1);
+    for (auto _ : state) {
+        // A fresh open project each round, so that every merge writes into the same state.
+        const std::shared_ptr<Project> open = library.createProject(
+            ProjectConfig{"Open", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+            std::nullopt, true, services);
+        library.openProject(open, services);
+        const size_t texturesBefore = open->resources()->textures.value().size();
+        std::string failure;
+        rounds.work.push_back(bench::secondsOnce([&] {
+            auto package = ProjectPackage::unpack(*file, nullptr);
+            if (!package) {
+                failure = package.error().message;
+                return;
+            }
+            const auto merged = mergeProjectPackage(**package, *open, std::nullopt);
+            if (!merged) failure = merged.error().message;
+            else if (*merged) failure = **merged;
+        }));
+        const size_t texturesAdded = open->resources()->textures.value().size() - texturesBefore;
+        library.closeProject(*open, services);
+        library.deleteProject(open->id());
+        if (!failure.empty()) return state.SkipWithError(failure.c_str());
+        if (texturesAdded != size_t(PACKAGE_TEXTURES)) return state.SkipWithError("the merge left textures out");
+        const bench::ChildRun peer = shell("unzip -q " + quoted(*file) + " -d " + quoted(unpacked) + " && cp -r " +
+                                           quoted(unpacked) + " " + quoted(copied));
+        std::error_code ec;
+        std::filesystem::remove_all(unpacked, ec);
+        std::filesystem::remove_all(copied, ec);
+        if (!peer.ok) return state.SkipWithError("unzip -q and cp -r failed");
+        rounds.peers[0].push_back(peer.seconds);
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["file_MB"] = double(std::filesystem::file_size(*file)) / 1e6;
+    state.counters["merge_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["unzip_cp_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["merge_vs_unzip_cp"] = rounds.ratio(0);
+}
+BENCHMARK(projectFileMergedIntoTheOpenProject)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- a brush package of 100 brushes ----------------------------------------------------------
 

@@ -343,26 +343,46 @@ TEST_F(PSDImportFixture, NewClipsOfOneImportShareAFolderNamedAfterTheFile) {
     for (const GUID& id : made) EXPECT_EQ(folders.parentFolders.at(id), *context.nestedClipsFolderID);
 }
 
+// An old-style effects block holding an enabled drop shadow of blur 30 at distance 30.
+AdditionalLayerInfo oldStyleDropShadow() {
+    EffectsLayerItem item;
+    item.kind = EffectsLayerItem::Kind::dropShadow;
+    item.dropShadow.blurValueInPixels = 30;
+    item.dropShadow.distanceInPixels = 30;
+    item.dropShadow.angleInDegrees = 120;
+    item.dropShadow.enabled = true;
+    item.dropShadow.opacityAsPercent = 1;
+    AdditionalLayerInfo block;
+    block.kind = AdditionalLayerInfo::Kind::effectsLayer;
+    block.effectsLayer.effects = {EffectsLayerItem{}, item};
+    return block;
+}
+
 TEST_F(PSDImportFixture, CompleteDropShadowsBecomeEffectsOfTheirLayer) {
     struct Case {
         const char* what;
-        AdditionalLayerInfo block;
+        std::vector<AdditionalLayerInfo> blocks;
         float ppi;
         std::optional<float> radius;
         Float2 offset;
     };
     const float global = 0.52359873f;  // the document's default lighting angle
     const std::vector<Case> cases = {
-        {"local angle of 90°", dropShadow(4, 10, PSDUnitType::pixel, false), 72, 4.0f, {0, 10}},
-        {"global angle", dropShadow(2000, 10, PSDUnitType::pixel, true), 72, 1000.0f,
+        {"local angle of 90°", {dropShadow(4, 10, PSDUnitType::pixel, false)}, 72, 4.0f, {0, 10}},
+        {"global angle", {dropShadow(2000, 10, PSDUnitType::pixel, true)}, 72, 1000.0f,
          {std::cos(3.1415925f - global) * 10, std::sin(3.1415925f - global) * 10}},
-        {"points at 144 ppi", dropShadow(2, 5, PSDUnitType::points, false), 144, 4.0f, {0, 10}},
-        {"incomplete", dropShadow(4, 10, PSDUnitType::pixel, false, false), 72, std::nullopt, {}},
+        {"points at 144 ppi", {dropShadow(2, 5, PSDUnitType::points, false)}, 144, 4.0f, {0, 10}},
+        {"incomplete", {dropShadow(4, 10, PSDUnitType::pixel, false, false)}, 72, std::nullopt, {}},
+        // Only the object-based block is converted: the old-style one, which writers keep beside
+        // it for older readers, neither adds a second shadow nor stands in for a missing one.
+        {"old-style beside object-based", {oldStyleDropShadow(), dropShadow(4, 10, PSDUnitType::pixel, false)}, 72,
+         4.0f, {0, 10}},
+        {"old-style alone", {oldStyleDropShadow()}, 72, std::nullopt, {}},
     };
     for (const Case& k : cases) {
         PSDInfo info = readDocument(groupedDocument());
         info.pixelPerInch = k.ppi;
-        info.layers[2].additionalLayerInfo.push_back(k.block);
+        for (const AdditionalLayerInfo& block : k.blocks) info.layers[2].additionalLayerInfo.push_back(block);
         const PSDImportResultSuccess result = import(info, nullptr, project);
         const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
         const auto ink = layersOf<PixelLayer>(*made).at("Ink");
