@@ -150,11 +150,11 @@ TEST(FontCreation, TheDefaultNameAndInstalledFacesOpenWhatFontconfigMatches) {
     const Font helvetica(GUID("h"), "Helvetica");
     EXPECT_FALSE(helvetica.isFallback());
     EXPECT_FALSE(helvetica.isSystemFont());
-    // Whichever face the machine's fontconfig gives for the alias (Liberation Sans, or Nimbus Sans
-    // where the URW fonts are installed).
-    EXPECT_EQ(helvetica.getTypeface(), fcMatch("Helvetica", "%{family[0]}"));
+    // The bundle's fonts list takes Helvetica to Liberation Sans, whatever fontconfig's own aliases
+    // prefer (Nimbus Sans where the URW fonts are installed): the face fontconfig matches for it.
+    EXPECT_EQ(helvetica.getTypeface(), fcMatch("Liberation Sans", "%{family[0]}"));
     EXPECT_EQ(helvetica.getWeightAndStyleLabel(), "Regular");
-    EXPECT_EQ(fileOf(helvetica), fcMatchFile("Helvetica"));
+    EXPECT_EQ(fileOf(helvetica), fcMatchFile("Liberation Sans"));
 
     // By PostScript name, by full name, by family.
     struct Case {

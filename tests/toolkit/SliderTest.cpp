@@ -122,6 +122,15 @@ TEST_F(SliderFixture, ADragHandledLateKeepsTheTimesOfItsSamples) {
     screen.touch(TouchPhase::moved, {160, 120}, 0ms, ui::TouchType::direct, 10, 280ms);
     screen.touch(TouchPhase::ended, {166, 120}, 0ms, ui::TouchType::direct, 10, 270ms);
     EXPECT_NEAR(slider->value(), 51 / 170.0, 1e-6);
+
+    // A click on the track reaching the program 300 ms late keeps the value it set.
+    slider->setValue(0);
+    screen.window->update();
+    screen.touch(TouchPhase::began, {200, 120}, 100ms, ui::TouchType::direct, 10, 300ms);
+    const float clicked = slider->value();
+    EXPECT_GT(clicked, 0.4f);
+    screen.touch(TouchPhase::ended, {200, 120}, 1ms, ui::TouchType::direct, 10, 300ms);
+    EXPECT_FLOAT_EQ(slider->value(), clicked);
 }
 
 TEST_F(SliderFixture, ACancelledDragReportsCancelledAfterTheSameCorrection) {

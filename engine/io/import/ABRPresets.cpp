@@ -80,7 +80,8 @@ std::optional<BlendMode> blendMode(std::string_view key) {
 }
 
 BrushSettings presetDefaults() {
-    BrushSettings settings(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
+    BrushSettings settings =
+        BrushSettings(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
     settings.smoothingOptions.showGap = false;
     settings.smoothingOptions.catchUpWhenStrokeEnds = true;
     settings.smoothingOptions.adjustWithSpeed = true;

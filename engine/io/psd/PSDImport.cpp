@@ -1087,7 +1087,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
             success.newClipId = clip->id();
         } else {
             project = engine.projectManager()->createProject(
-                ProjectConfig{info.fileName, resolution, int64_t(fps), SmartSetupWorkflow::traditional,
+                ProjectConfig{info.fileName, resolution, float(int64_t(fps)), SmartSetupWorkflow::traditional,
                               TexturePixelFormat::bgra8},
                 std::nullopt, false, engine.projectLibraryServices());
             if (!project || project->scenes().empty()) {

@@ -14,12 +14,15 @@ namespace ui {
 class Animator;
 }
 
+// Outside the class, so that its defaults are complete where the class uses it as a default argument.
+struct AnimatedPressViewOptions {
+    double pressScale = 0.95;
+    bool operator==(const AnimatedPressViewOptions&) const = default;
+};
+
 class AnimatedPressView : public ui::View {
 public:
-    struct Options {
-        double pressScale = 0.95;
-        bool operator==(const Options&) const = default;
-    };
+    using Options = AnimatedPressViewOptions;
     static constexpr double PRESS_DURATION = 0.15;    // seconds
     static constexpr double RELEASE_DURATION = 0.2;   // seconds
     static constexpr double RELEASE_DAMPING = 0.9;

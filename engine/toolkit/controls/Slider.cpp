@@ -144,7 +144,8 @@ bool Slider::waitsFor(ui::GestureRecognizer& other) const {
 }
 
 void Slider::beginDrag(graphics::Point p) {
-    const double now = ui::mediaTime();
+    // On the samples' clock: a press handled late must not read as a pause before its first sample.
+    const double now = mDragRec->eventTimestamp() > 0 ? mDragRec->eventTimestamp() : ui::mediaTime();
     for (int i = 0; i < 5; ++i) mLastValues.add({0, now, mValue});
     const graphics::Rect t = mThumb->frame();
     const bool onThumb = rectContains(t, p);

@@ -21,7 +21,33 @@ class Button;
 class View;
 }  // namespace ui
 
-struct InspectorControlGroup;
+class InspectorControlGroupBuilder;
+class NonEmptyInspectorControlGroupsBuilder;
+
+struct InspectorControlGroup {
+    std::optional<std::string> title;
+    std::shared_ptr<ui::Button> titleButton;
+    double titleButtonPadding = 0;  // points from the title row's trailing edge
+    bool visibleBackground = true;
+    // The inspector's top content inset while this group is shown first.
+    std::optional<double> overrideInspectorTopPadding;
+    std::function<void(ui::View&)> onTap;
+    std::vector<AnyInspectorControl> controls;
+
+    // Untitled, background visible, no override.
+    explicit InspectorControlGroup(std::vector<AnyInspectorControl> controls) : controls(std::move(controls)) {}
+    InspectorControlGroup(std::optional<std::string> title, std::shared_ptr<ui::Button> titleButton,
+                          double titleButtonPadding, std::function<void(ui::View&)> onTap,
+                          std::vector<AnyInspectorControl> controls);
+
+    // Runs the block; a produced group takes the title when one is given.
+    [[nodiscard]] static std::optional<InspectorControlGroup> build(
+        std::optional<std::string> title, const std::function<void(InspectorControlGroupBuilder&)>& block);
+    [[nodiscard]] static std::vector<InspectorControlGroup> nonEmptyGroups(
+        const std::function<void(NonEmptyInspectorControlGroupsBuilder&)>& block);
+    // A copy changed by body; this group stays as it is.
+    [[nodiscard]] InspectorControlGroup modify(const std::function<void(InspectorControlGroup&)>& body) const;
+};
 
 // Collects the controls of one group. A block receives a builder and adds its controls; each
 // add is one statement of the block (buildExpression, then buildPartialBlock).
@@ -66,29 +92,5 @@ private:
     Component mGroups;
 };
 
-struct InspectorControlGroup {
-    std::optional<std::string> title;
-    std::shared_ptr<ui::Button> titleButton;
-    double titleButtonPadding = 0;  // points from the title row's trailing edge
-    bool visibleBackground = true;
-    // The inspector's top content inset while this group is shown first.
-    std::optional<double> overrideInspectorTopPadding;
-    std::function<void(ui::View&)> onTap;
-    std::vector<AnyInspectorControl> controls;
-
-    // Untitled, background visible, no override.
-    explicit InspectorControlGroup(std::vector<AnyInspectorControl> controls) : controls(std::move(controls)) {}
-    InspectorControlGroup(std::optional<std::string> title, std::shared_ptr<ui::Button> titleButton,
-                          double titleButtonPadding, std::function<void(ui::View&)> onTap,
-                          std::vector<AnyInspectorControl> controls);
-
-    // Runs the block; a produced group takes the title when one is given.
-    [[nodiscard]] static std::optional<InspectorControlGroup> build(
-        std::optional<std::string> title, const std::function<void(InspectorControlGroupBuilder&)>& block);
-    [[nodiscard]] static std::vector<InspectorControlGroup> nonEmptyGroups(
-        const std::function<void(NonEmptyInspectorControlGroupsBuilder&)>& block);
-    // A copy changed by body; this group stays as it is.
-    [[nodiscard]] InspectorControlGroup modify(const std::function<void(InspectorControlGroup&)>& body) const;
-};
 
 }  // namespace pemlark

@@ -221,10 +221,7 @@ void ColorPickerValuesView::layoutSubviews() {
     for (const auto* group : {&mRGBGroup, &mHSVGroup}) {
         const size_t first = group == &mRGBGroup ? 0 : 3;
         const double rowHeight = GROUP_HEIGHT / 3;
-        for (size_t i = 0; i < 3; ++i) {
-            mSliders[first + i]->setFrame({{0, double(i) * rowHeight}, {w, rowHeight}});
-            mSliders[first + i]->labelTopConstraint();
-        }
+        for (size_t i = 0; i < 3; ++i) mSliders[first + i]->setFrame({{0, double(i) * rowHeight}, {w, rowHeight}});
     }
 }
 

@@ -340,7 +340,7 @@ void AnimationDrawingCell::refreshAudioContent() {
     const auto audio = std::dynamic_pointer_cast<AudioClipLayer>(c->layers[drawing->layers.front()]);
     if (!audio) return;
     removeDrawingThumbnails();
-    if (!mAudio) mAudio.emplace();
+    if (!mAudio) mAudio = AudioThumbnailData{};
     const double wp = t->thumbnailFrameWidth();
     const timeline::AudioSegments segments = timeline::audioSegments(audio->startOffset, bounds().size.width, wp);
     mAudio->offsetOfFirstSegmentInVisualFrames = segments.offsetOfFirstSegmentInVisualFrames;
