@@ -37,7 +37,7 @@ public:
 };
 
 // A point of the view in window points.
-graphics::Point windowPoint(const ui::View& view, graphics::Point local) { return view.convertToView(local, nullptr); }
+graphics::Point noisePoint(const ui::View& view, graphics::Point local) { return view.convertToView(local, nullptr); }
 
 class ModifierInspectorSession : public test::EditorEditsFixture {};
 
@@ -83,10 +83,10 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     const auto& thumb = *slider.thumb();
     const graphics::Rect b = thumb.bounds();
     const size_t before = steps();
-    ASSERT_TRUE(session.hold(windowPoint(thumb, {b.width() / 2, b.height() / 2}),
+    ASSERT_TRUE(session.hold(noisePoint(thumb, {b.width() / 2, b.height() / 2}),
                              [&] { return slider.isTracking() || slider.isHighlighted(); }));
-    ASSERT_TRUE(session.moveTo(windowPoint(thumb, {b.width() / 2 + 60, b.height() / 2})));
-    ASSERT_TRUE(session.moveTo(windowPoint(thumb, {b.width() / 2 + 120, b.height() / 2})));
+    ASSERT_TRUE(session.moveTo(noisePoint(thumb, {b.width() / 2 + 60, b.height() / 2})));
+    ASSERT_TRUE(session.moveTo(noisePoint(thumb, {b.width() / 2 + 120, b.height() / 2})));
     ASSERT_TRUE(session.release());
     EXPECT_TRUE(session.waitUntil([&] { return steps() > before; }));
     EXPECT_TRUE(session.waitForSettledMap());
@@ -101,7 +101,7 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     ASSERT_TRUE(maxRow);
     const auto& field = *maxRow->input();
     auto& text = *field.input();
-    ASSERT_TRUE(session.click(windowPoint(field, {field.bounds().width() / 2, field.bounds().height() / 2})));
+    ASSERT_TRUE(session.click(noisePoint(field, {field.bounds().width() / 2, field.bounds().height() / 2})));
     EXPECT_TRUE(session.waitUntil([&] { return text.isEditing(); }));
     ASSERT_TRUE(text.isEditing());
     text.setText("");  // as a select-all would leave it
