@@ -11,6 +11,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
@@ -112,6 +113,8 @@ TEST(GalleryWindow, XdotoolClicksReachTheToggleTheToolbarAndTheBackButton) {
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    pemlark::testing::TempDirectory temporary;
+    test::writeWindowPicture(*root, test::pictureFolder(temporary.path()), "gallery_window_after_clicks");
 }
 
 }  // namespace
