@@ -45,7 +45,7 @@ WindowSession::WindowSession(std::string display, unsigned long windowId, std::f
 }
 
 WindowSession::WindowSession(std::string display, InteractiveWindow& window, std::function<void()> pump)
-    : WindowSession(std::move(display), (unsigned long)window.nativeWindowId(), std::move(pump),
+    : WindowSession(std::move(display), static_cast<unsigned long>(window.nativeWindowId()), std::move(pump),
                     [&window] { return framesOf(*window.window()); }) {
     mAnimating = [&window] { return window.window()->compositor().isAnimating(); };
 }
@@ -111,11 +111,12 @@ bool WindowSession::hold(graphics::Point at, const std::function<bool()>& held, 
     return run(pressAt(at)) && waitUntil(held, limit);
 }
 
+// The window stays where the press found it while the button is down.
 bool WindowSession::moveTo(graphics::Point at) const {
-    return run("xdotool mousemove --window \"$w\" " + windowPointText(at));
+    return run("xdotool mousemove --window \"$w\" " + windowPointText(at), false);
 }
 
-bool WindowSession::release() const { return run("xdotool mouseup 1"); }
+bool WindowSession::release() const { return run("xdotool mouseup 1", false); }
 
 bool WindowSession::scroll(graphics::Point at, int notches) const {
     if (notches == 0) return true;
