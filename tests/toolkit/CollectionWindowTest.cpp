@@ -1,25 +1,24 @@
-// A 50-row list on a real window under a virtual X server, driven by xdotool: a long press
-// drags a row two rows down (the owner prints the new order once), the wheel scrolls the list,
+// A 50-row list on a real window under a virtual X server, driven by xdotool through a window
+// session: a long press drags a row two rows down (the owner prints the new order once), the wheel scrolls the list,
 // and a row swiped left shows its actions, whose delete removes it. Rows and actions are found by
 // their accessibility identifiers; pictures of the window are written to look at.
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
-#include "tests/testkit/TestShell.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
-#include <functional>
+#include <string>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -87,72 +86,55 @@ TEST(CollectionWindow, XdotoolDragsARowScrollsAndDeletesBySwipe) {
     root->addSubview(view);
     view->reloadData(false);
     // One turn of the event loop, then the main queue's due work (timers, animations).
-    const auto step = [&] {
+    const ui::test::WindowSession session(display.name(), window, [&] {
         window.turn(0.01);
         dispatch::drainMainQueue();
-    };
-    for (int i = 0; i < 5; ++i) step();
-
-    const auto xdotool = [&](const std::string& args) {
-        std::string output;
-        EXPECT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + args, &output), 0) << output;
-    };
-    const auto mouseTo = [&](graphics::Point p) {
-        xdotool("mousemove --sync --window " + std::to_string(window.nativeWindowId()) + " " +
-                std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y)));
-        for (int t = 0; t < 3; ++t) step();
-    };
-    const auto turnUntil = [&](const std::function<bool()>& done, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && std::chrono::steady_clock::now() < end) step();
-        return done();
-    };
+    });
+    ASSERT_TRUE(session.waitForSettledMap());
     const auto centreOf = [&](const std::string& id) {
-        ui::View* v = ui::test::findViewByAccessibilityIdentifier(*root, id);
-        EXPECT_NE(v, nullptr) << id;
-        if (!v) return graphics::Point{};
-        const graphics::Rect b = v->bounds();
-        return v->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr);
+        const auto frame = session.waitForFrame(id, [](const auto&) { return true; });
+        EXPECT_TRUE(frame) << id;
+        return frame ? ui::test::WindowSession::centreOf(*frame) : graphics::Point{};
     };
 
     // A long press on r2, then two rows down: into the lower half of r4, which stands 40 points
     // lower while the placeholder is in front of it.
     const graphics::Point start = centreOf("list.cell.r2");
-    mouseTo(start);
-    xdotool("mousedown 1");
-    ASSERT_TRUE(turnUntil([&] { return view->dragController().state() == DragState::didBeginLift; }, 5));
-    for (int i = 1; i <= 9; ++i) mouseTo({start.x, start.y + 10.0 * i});
-    ASSERT_TRUE(turnUntil([&] { return view->hasDragSessionAndDragHasBegun(); }, 2));
-    for (int t = 0; t < 30; ++t) step();
+    ASSERT_TRUE(session.hold(start, [&] { return view->dragController().state() == DragState::didBeginLift; }));
+    for (int i = 1; i <= 9; ++i) ASSERT_TRUE(session.moveTo({start.x, start.y + 10.0 * i}));
+    ASSERT_TRUE(session.waitUntil([&] { return view->hasDragSessionAndDragHasBegun(); }));
+    EXPECT_TRUE(session.waitForSettledMap());
     test::writeWindowPicture(*root, dir, "collection_window_dragging");
-    xdotool("mouseup 1");
-    ASSERT_TRUE(turnUntil([&] { return view->dragController().state() == DragState::idle && !view->hasDragSession(); }, 5));
+    ASSERT_TRUE(session.release());
+    ASSERT_TRUE(session.waitUntil([&] { return view->dragController().state() == DragState::idle && !view->hasDragSession(); }));
     EXPECT_EQ(owner->events, (std::vector<std::string>{"order r0 r1 r3 r4 r2 r5 "})) << "printed once, moved";
 
     // The wheel scrolls the list.
-    mouseTo({160, 240});
-    xdotool("click --repeat 4 5");
-    EXPECT_TRUE(turnUntil([&] { return view->scrollView()->contentOffset().y > 0; }, 3));
-    for (int t = 0; t < 30; ++t) step();
+    ASSERT_TRUE(session.scroll({160, 240}, 4));
+    EXPECT_TRUE(session.waitUntil([&] { return view->scrollView()->contentOffset().y > 0; }));
+    EXPECT_TRUE(session.waitForSettledMap());
     view->scrollView()->setContentOffset({0, 0});
-    for (int t = 0; t < 10; ++t) step();
+    EXPECT_TRUE(session.waitForSettledMap());
 
     // A swipe left on r6 shows its delete action; a click deletes the row.
     const graphics::Point row = centreOf("list.cell.r6");
-    mouseTo({row.x + 120, row.y});
-    xdotool("mousedown 1");
-    for (int i = 1; i <= 8; ++i) mouseTo({row.x + 120 - 14.0 * i, row.y});
-    xdotool("mouseup 1");
-    ASSERT_TRUE(turnUntil([&] { return ui::test::findViewByAccessibilityIdentifier(*root, "swipe.action.Delete"); }, 3));
-    for (int t = 0; t < 30; ++t) step();
+    ASSERT_TRUE(session.drag({row.x + 120, row.y}, {row.x + 120 - 14.0 * 8, row.y}, 8));
+    ASSERT_TRUE(session.waitForView("swipe.action.Delete"));
+    EXPECT_TRUE(session.waitForSettledMap());
     test::writeWindowPicture(*root, dir, "collection_window_swiped");
-    mouseTo(centreOf("swipe.action.Delete"));
-    xdotool("click 1");
-    ASSERT_TRUE(turnUntil([&] { return owner->events.size() == 2; }, 3));
+    ASSERT_TRUE(session.clickView("swipe.action.Delete"));
+    ASSERT_TRUE(session.waitUntil([&] { return owner->events.size() == 2; }));
     EXPECT_EQ(owner->events.back(), "deleted r6");
-    for (int t = 0; t < 40; ++t) step();
+    // The rows below close up.
+    const auto closedUp = [&] {
+        const auto below = view->cell(GUID("r7"));
+        return !view->cell(GUID("r6")) && below && below->frame().origin.y == 6 * 40;
+    };
+    EXPECT_TRUE(session.waitUntil(closedUp));
+    EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_FALSE(view->cell(GUID("r6")));
     EXPECT_EQ(owner->order(6), "r0 r1 r3 r4 r2 r5 ");
+    ASSERT_TRUE(view->cell(GUID("r7")));
     EXPECT_EQ(view->cell(GUID("r7"))->frame().origin.y, 6 * 40) << "the rows below close up";
     test::writeWindowPicture(*root, dir, "collection_window_deleted");
 }

@@ -1,6 +1,7 @@
-// The widgets on a real window under a virtual X server: xdotool clicks a toggle, types "75" and
-// Return into a percentage field, clicks a toolbar button and the navigation back button, each
-// found by its accessibility identifier, and the events the gallery prints are the expected list.
+// The widgets on a real window under a virtual X server, driven by xdotool through a window
+// session: it clicks a toggle, types "75" and Return into a percentage field, clicks a toolbar
+// button and the navigation back button, each found by its accessibility identifier, and the
+// events the gallery prints are the expected list.
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/Toggle.hpp"
@@ -10,23 +11,21 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
-#include "tests/testkit/TestShell.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace pemlark {
 namespace {
-
 
 class PrintingDelegate : public NavigationControllerDelegate {
 public:
@@ -84,44 +83,38 @@ TEST(GalleryWindow, XdotoolClicksReachTheToggleTheToolbarAndTheBackButton) {
     undo->type.button->setAccessibilityIdentifier("gallery.toolbar.undo");
     bar->setGroups({ToolbarItemGroup::make({}, {ToolbarItem::flexibleSpace(), undo, ToolbarItem::flexibleSpace()})});
     root->addSubview(bar->view());
-    for (int i = 0; i < 5; ++i) window.turn(0.02);
-
-    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
-    const std::string windowId = std::to_string(window.nativeWindowId());
-    const auto run = [&](const std::string& command, size_t eventsAfter) {
-        std::string output;
-        ASSERT_EQ(pemlark::test::runShell(xdotool + command, &output), 0) << output;
-        // A turn of the app's loop: the window's events, then the main queue's work.
-        const auto turn = [&] {
-            window.turn(0.01);
-            dispatch::drainMainQueue();
-        };
-        for (int t = 0; t < 300 && events.size() < eventsAfter; ++t) turn();
-        for (int t = 0; t < 30; ++t) turn();  // the slides end
+    // A turn of the app's loop: the window's events, then the main queue's work.
+    const ui::test::WindowSession session(display.name(), window, [&] {
+        window.turn(0.01);
+        dispatch::drainMainQueue();
+    });
+    ASSERT_TRUE(session.waitForSettledMap());
+    // Clicks the view and waits for what the click does, then for the slides to end.
+    const auto clickOn = [&](const char* id, const std::function<bool()>& done) {
+        EXPECT_TRUE(session.clickView(id)) << id;
+        EXPECT_TRUE(session.waitUntil(done)) << id;
+        EXPECT_TRUE(session.waitForSettledMap()) << id;
     };
-    const auto clickOn = [&](const char* id, size_t eventsAfter) {
-        ui::View* view = ui::test::findViewByAccessibilityIdentifier(*root, id);
-        ASSERT_NE(view, nullptr) << id;
-        const graphics::Rect b = view->bounds();
-        const graphics::Point centre = view->convertToView(graphics::Point{b.width() / 2, b.height() / 2}, nullptr);
-        run("mousemove --sync --window " + windowId + " " + std::to_string(std::lround(centre.x)) + " " +
-                std::to_string(std::lround(centre.y)) + " click 1",
-            eventsAfter);
-    };
+    const auto eventsReach = [&](size_t n) { return [&events, n] { return events.size() >= n; }; };
 
     const std::vector<std::string> expected = {"toggle on", "opacity 75%", "toolbar Undo", "navigation shows Layer"};
-    clickOn("gallery.toggle", 1);
-    clickOn("gallery.percentage", 1);
+    clickOn("gallery.toggle", eventsReach(1));
+    clickOn("gallery.percentage", [&] { return field->input()->isEditing(); });
     ASSERT_TRUE(field->input()->isEditing());
-    run("type --window " + windowId + " 75", 1);
-    run("key --window " + windowId + " Return", 2);
+    ASSERT_TRUE(session.type("75"));
+    EXPECT_TRUE(session.waitUntil([&] { return field->input()->text().find("75") != std::string::npos; }))
+        << field->input()->text();
+    ASSERT_TRUE(session.pressKeys("Return"));
+    EXPECT_TRUE(session.waitUntil(eventsReach(2)));
     EXPECT_FALSE(field->input()->isEditing());
     EXPECT_EQ(field->input()->text(), "75%");
-    clickOn("gallery.toolbar.undo", 3);
-    clickOn("navigation.back", 4);
+    clickOn("gallery.toolbar.undo", eventsReach(3));
+    clickOn("navigation.back", eventsReach(4));
     EXPECT_EQ(events, expected);
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    pemlark::testing::TempDirectory temporary;
+    test::writeWindowPicture(*root, test::pictureFolder(temporary.path()), "gallery_window_after_clicks");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The colour panel on a real window under a virtual X server: xdotool drags along the wheel's hue
-// ring (the path layer's stroke changes in one undo step and Ctrl+Z gives it back), then drags the
-// current palette's first swatch to another slot; the saved palette file, read by python3, holds
-// the new order.
+// The colour panel on a real window under a virtual X server, driven by xdotool through a window
+// session: it drags along the wheel's hue ring (the path layer's stroke changes in one undo step
+// and Ctrl+Z gives it back), then drags the current palette's first swatch to another slot; the
+// saved palette file, read by python3, holds the new order.
 #include "tests/editor/PixelTextureTestSupport.hpp"
-#include "tests/testkit/TestShell.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
@@ -19,10 +20,10 @@
 #include "engine/ui/color/ColorPickerGeometry.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/WheelColorPickerView.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/Compositor.hpp"
+#include "platform/ui/GestureRecognizer.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Responder.hpp"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 
@@ -86,25 +86,13 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     root->view()->addSubview(panel->view());
     panel->view()->setFrame({{50, 40}, {400, 718}});
     panel->didMoveToParent(root.get());
-    const auto turn = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            window.turn(0.01);
-            testkit::advanceAndDrainSeconds(clock, 0.02);
-        }
-    };
-    turn(10);
+    // A turn of the app's loop: the window's events, the main queue's work, and the stepped clock.
+    const ui::test::WindowSession session(display.name(), window, [&] {
+        window.turn(0.01);
+        testkit::advanceAndDrainSeconds(clock, 0.02);
+    });
+    ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_EQ(panel->currentTab(), ColorPickerViewController::Tab::wheel);
-
-    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
-    const std::string windowId = std::to_string(window.nativeWindowId());
-    const auto run = [&](const std::string& command) {
-        std::string output;
-        ASSERT_EQ(runShell(xdotool + command, &output), 0) << output;
-        turn(5);
-    };
-    const auto at = [](graphics::Point p) {
-        return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
-    };
 
     // Along the ring from 3 o'clock to 6 o'clock: hue 0 to a quarter turn.
     const auto ring = panel->wheelColorPickerView()->ring();
@@ -113,18 +101,23 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     const auto ringPoint = [&](double angle) {
         return ring->convertToView(graphics::Point{(b.minX() + b.width() / 2) + r * std::cos(angle), (b.minY() + b.height() / 2) + r * std::sin(angle)}, nullptr);
     };
+    const auto ringTracks = [&] {
+        const auto state = ring->dragRec()->state();
+        return state == ui::GestureRecognizer::State::began || state == ui::GestureRecognizer::State::changed;
+    };
     const size_t before = history().undoStack().size();
-    run("mousemove --sync --window " + windowId + " " + at(ringPoint(0.05)) + " mousedown 1");
-    for (int k = 1; k <= 10; ++k) run("mousemove --sync --window " + windowId + " " + at(ringPoint(0.05 + k * 0.15)));
-    run("mouseup 1");
-    turn(10);
+    ASSERT_TRUE(session.hold(ringPoint(0.05), ringTracks));
+    for (int k = 1; k <= 10; ++k) ASSERT_TRUE(session.moveTo(ringPoint(0.05 + k * 0.15)));
+    ASSERT_TRUE(session.release());
+    EXPECT_TRUE(session.waitUntil([&] { return history().undoStack().size() > before; }));
+    EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_EQ(history().undoStack().size(), before + 1) << "one drag, one step";
     const RGBAColor* dragged = layer->strokeColor.asColor();
     ASSERT_TRUE(dragged);
     EXPECT_NEAR(dragged->rgb.toHSV().h(), float((0.05 + 1.5) / (2 * std::numbers::pi)), 0.02f);
 
-    run("key --window " + windowId + " ctrl+z");
-    turn(10);
+    ASSERT_TRUE(session.pressKeys("ctrl+z"));
+    EXPECT_TRUE(session.waitUntil([&] { return layer->strokeColor == Fill::color(red); }));
     EXPECT_EQ(layer->strokeColor, Fill::color(red)) << "Ctrl+Z gives the stroke back";
 
     // The current palette's first swatch, held and dragged three slots on.
@@ -138,16 +131,18 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
         const graphics::Rect f = palettestrip::frameAt(slot, strip->collectionView()->bounds().width());
         return strip->collectionView()->convertToView(graphics::Point{f.minX() + f.width() / 2, f.minY() + f.height() / 2}, nullptr);
     };
-    run("mousemove --sync --window " + windowId + " " + at(swatchCentre(0)) + " mousedown 1");
-    turn(40);  // held: the swatch lifts
+    const auto& swatches = *strip->collectionView();
+    // Held: the swatch lifts.
+    ASSERT_TRUE(session.hold(swatchCentre(0), [&] { return swatches.dragController().state() == DragState::didBeginLift; }));
     for (int k = 1; k <= 6; ++k) {
         const graphics::Point from = swatchCentre(0), to = swatchCentre(3);
-        const graphics::Point step{from.x + (to.x - from.x) * k / 6 + 8, from.y + (to.y - from.y) * k / 6};
-        run("mousemove --sync --window " + windowId + " " + at(step));
+        ASSERT_TRUE(session.moveTo({from.x + (to.x - from.x) * k / 6 + 8, from.y + (to.y - from.y) * k / 6}));
     }
-    turn(20);
-    run("mouseup 1");
-    turn(60);
+    EXPECT_TRUE(session.waitUntil([&] { return swatches.hasDragSessionAndDragHasBegun(); }));
+    EXPECT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.release());
+    EXPECT_TRUE(session.waitUntil([&] { return swatches.dragController().state() == DragState::idle && !swatches.hasDragSession(); }));
+    EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_FALSE(palette->colorAt(0)) << "the dragged swatch leaves its slot empty";
     EXPECT_EQ(palette->colorAt(1), second);
     int64_t movedTo = -1;
@@ -157,14 +152,8 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     EXPECT_LE(movedTo, 3);
 
     // What the window shows now, for a look.
-    window.window()->compositor().composeAll(ui::mediaTime());
-    if (auto png = window.window()->snapshotPNG(); png.ok()) {
-        const char* keep = std::getenv("PEMLARK_UI_SCREEN_DIR");
-        const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "color-panel-window-after-drags.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-    }
+    pemlark::testing::TempDirectory temporary;
+    writeWindowPicture(*window.window(), pictureFolder(temporary.path()), "color-panel-window-after-drags");
 
     // Saved, the file holds the new order.
     engine->resourceManager()->saveLoadedResources();

@@ -1,16 +1,18 @@
-// The layer list of a real project on a real window under a virtual X server: xdotool presses a
-// layer's row, holds it, drags it onto a group and lets go; the layer is the group's child, in
-// one undo step, and Ctrl+Z puts it back.
+// The layer list of a real project on a real window under a virtual X server, driven by xdotool
+// through a window session: it presses a layer's row, holds it, drags it onto a group and lets
+// go; the layer is the group's child, in one undo step, and Ctrl+Z puts it back.
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
-#include "tests/testkit/TestShell.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -22,8 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <chrono>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -98,7 +100,6 @@ TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
     clip().data.animationLayerOrder.push_back(ink->id());
 
     auto root = std::make_shared<UndoingRoot>();
-    root->undo = [this] { ed().undo(); };
     window.window()->setRootViewController(root);
     auto host = std::make_shared<WindowHost>(editor());
     auto list = LayersView::create({.showToolbar = false});
@@ -108,54 +109,61 @@ TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
     list->cellConfigurationDelegate = host;
     list->setDragAndDropHistory(history().editHistory());
     list->reloadData(false);
-    const auto turn = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            window.turn(0.01);
-            testkit::advanceAndDrainSeconds(clock, 0.02);
-        }
+    // The list follows the undo as its owner reloads it on a change.
+    root->undo = [this, shown = std::weak_ptr<LayersView>(list)] {
+        ed().undo();
+        if (const auto l = shown.lock()) l->reloadData(false);
     };
-    turn(10);
+    // A turn of the app's loop: the window's events, the main queue's work, and the stepped clock.
+    const ui::test::WindowSession session(display.name(), window, [&] {
+        window.turn(0.01);
+        testkit::advanceAndDrainSeconds(clock, 0.02);
+    });
+    ASSERT_TRUE(session.waitForSettledMap());
 
     const auto centreOf = [&](const GUID& id) {
-        const auto cell = list->collectionView()->cell(id);
-        EXPECT_TRUE(cell);
-        const graphics::Point p = cell->convertToView(graphics::Point{150, 25}, nullptr);
-        return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
+        const auto frame = session.waitForFrame("layers.row." + id.text(), [](const auto&) { return true; });
+        EXPECT_TRUE(frame) << id.text();
+        return frame ? ui::test::WindowSession::centreOf(*frame) : graphics::Point{};
     };
-    const std::string xdotool = "DISPLAY=" + display.name() + " xdotool ";
-    const std::string windowId = std::to_string(window.nativeWindowId());
-    const auto run = [&](const std::string& command) {
-        std::string output;
-        ASSERT_EQ(pemlark::test::runShell(xdotool + command, &output), 0) << output;
-        turn(5);
-    };
+    const auto& rows = *list->collectionView();
     const size_t steps = this->steps();
-    run("mousemove --sync --window " + windowId + " " + centreOf(ink->id()) + " mousedown 1");
-    turn(40);  // held: the row lifts
-    run("mousemove --sync --window " + windowId + " 150 20");  // the drag begins; the rows below close up
-    turn(20);
+    // Held: the row lifts.
+    ASSERT_TRUE(session.hold(centreOf(ink->id()), [&] { return rows.dragController().state() == DragState::didBeginLift; }));
+    // The drag begins; the rows below close up.
+    ASSERT_TRUE(session.moveTo({150, 20}));
+    ASSERT_TRUE(session.waitUntil([&] { return rows.hasDragSessionAndDragHasBegun(); }));
+    EXPECT_TRUE(session.waitForSettledMap());
     // Rows move aside as the placeholder follows the finger: aim at the group's middle until the
     // drop would go into it.
+    const auto intoGroup = [&] {
+        const auto* drag = rows.dragSession();
+        return drag && drag->currentDropTarget && drag->currentDropTarget->id == group->id() &&
+               drag->currentDropIntent == CollectionViewDropProposalIntent::insertInto;
+    };
     for (int k = 0; k < 8; ++k) {
-        run("mousemove --sync --window " + windowId + " " + centreOf(group->id()));
-        const auto* session = list->collectionView()->dragSession();
-        if (session && session->currentDropTarget && session->currentDropTarget->id == group->id() &&
-            session->currentDropIntent == CollectionViewDropProposalIntent::insertInto)
-            break;
+        ASSERT_TRUE(session.moveTo(centreOf(group->id())));
+        if (session.waitUntil(intoGroup, std::chrono::seconds(2))) break;
     }
     EXPECT_TRUE(list->hasActiveDrag());
+    EXPECT_TRUE(session.waitForSettledMap());
     pemlark::testing::TempDirectory temp;
     test::writeWindowPicture(*window.window(), test::pictureFolder(temp.path()), "layers-window-drag");
-    run("mouseup 1");
-    turn(80);
+    ASSERT_TRUE(session.release());
+    EXPECT_TRUE(session.waitUntil([&] {
+        return this->steps() > steps && rows.dragController().state() == DragState::idle && !rows.hasDragSession();
+    }));
+    EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_EQ(group->children, std::vector<GUID>{ink->id()}) << "the layer is the group's";
     EXPECT_EQ(this->steps(), steps + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.move_layer");
 
-    run("key --window " + windowId + " ctrl+z");
-    turn(10);
+    ASSERT_TRUE(session.pressKeys("ctrl+z"));
+    EXPECT_TRUE(session.waitUntil([&] { return group->children.empty(); }));
     EXPECT_TRUE(group->children.empty());
     EXPECT_EQ(clip().data.animationLayerOrder.back(), ink->id());
+    EXPECT_TRUE(session.waitForSettledMap());
+    test::writeWindowPicture(*window.window(), test::pictureFolder(temp.path()), "layers-window-undone");
     window.window()->setRootViewController(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Under a virtual X server, xdotool drives the noise modifier's inspector group in a real window
-// over a real project's Editor: it drags the seed slider (one undo step, which one undo takes
-// back), then types a new maximum and Return (one undo step, which one undo takes back).
+// over a real project's Editor through a window session: it drags the seed slider (one undo
+// step, which one undo takes back), then types a new maximum and Return (one undo step, which
+// one undo takes back).
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
@@ -11,20 +12,18 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "platform/ui/InteractiveWindow.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
-#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/InspectorOnScreen.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
-#include <thread>
 
 namespace pemlark {
 namespace {
@@ -37,10 +36,8 @@ public:
     std::shared_ptr<ScreensEngine> engine;
 };
 
-std::string windowPoint(const ui::View& view, graphics::Point local) {
-    const graphics::Point p = view.convertToView(local, nullptr);
-    return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y));
-}
+// A point of the view in window points.
+graphics::Point noisePoint(const ui::View& view, graphics::Point local) { return view.convertToView(local, nullptr); }
 
 class ModifierInspectorSession : public test::EditorEditsFixture {};
 
@@ -66,27 +63,14 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     ASSERT_TRUE(addEffectInspectorControls(noise->type(), noise->id(), editor().editor(), groups));
     inspector->setControlGroups(std::move(groups));
 
-    const std::string id = std::to_string(window.nativeWindowId());
-    const auto turn = [&] {
+    // A turn of the app's loop: the window's events, the main queue's work, and the stepped clock.
+    const ui::test::WindowSession session(display.name(), window, [&] {
         window.turn(0.01);
         testkit::advanceAndDrainSeconds(clock, 0.02);
-    };
-    for (int i = 0; i < 10; ++i) turn();
-    const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
-        int status = -1;
-        std::string output;
-        std::thread run([&] { status = pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output); });
-        for (int i = 0; i < 300 && !done(); ++i) turn();
-        run.join();
-        for (int i = 0; i < 30; ++i) turn();
-        EXPECT_EQ(status, 0) << command << ": " << output;
-    };
-    const auto part = [&](const std::string& command) {
-        std::string output;
-        ASSERT_EQ(pemlark::test::runShell("DISPLAY=" + display.name() + " xdotool " + command, &output), 0) << output;
-        for (int i = 0; i < 10; ++i) turn();
-    };
+    });
+    ASSERT_TRUE(session.waitForSettledMap());
     const auto cell = [&](const char* control) {
+        EXPECT_TRUE(session.waitForFrame(std::string("inspector.") + control, [](const auto&) { return true; })) << control << " on screen";
         auto found = inspector->inspector()->collectionView()->cell(GUID(control));
         EXPECT_TRUE(found) << control << " has a live cell";
         return found;
@@ -95,13 +79,17 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     // The seed slider's thumb pressed, moved in two steps to the right and released.
     const auto seedRow = std::dynamic_pointer_cast<SliderControlCell>(cell("property_noise.seed_noise"));
     ASSERT_TRUE(seedRow);
-    const auto& thumb = *seedRow->slider()->slider()->thumb();
+    const auto& slider = *seedRow->slider()->slider();
+    const auto& thumb = *slider.thumb();
     const graphics::Rect b = thumb.bounds();
     const size_t before = steps();
-    part("mousemove --sync --window " + id + " " + windowPoint(thumb, {b.width() / 2, b.height() / 2}) + " mousedown 1");
-    part("mousemove --sync --window " + id + " " + windowPoint(thumb, {b.width() / 2 + 60, b.height() / 2}));
-    part("mousemove --sync --window " + id + " " + windowPoint(thumb, {b.width() / 2 + 120, b.height() / 2}));
-    drive("mouseup 1", [&] { return steps() > before; });
+    ASSERT_TRUE(session.hold(noisePoint(thumb, {b.width() / 2, b.height() / 2}),
+                             [&] { return slider.isTracking() || slider.isHighlighted(); }));
+    ASSERT_TRUE(session.moveTo(noisePoint(thumb, {b.width() / 2 + 60, b.height() / 2})));
+    ASSERT_TRUE(session.moveTo(noisePoint(thumb, {b.width() / 2 + 120, b.height() / 2})));
+    ASSERT_TRUE(session.release());
+    EXPECT_TRUE(session.waitUntil([&] { return steps() > before; }));
+    EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_GT(noise->seed, 0u) << "dragged to the right";
     EXPECT_EQ(double(noise->seed), std::round(double(noise->seed))) << "a whole seed";
     EXPECT_EQ(steps(), before + 1) << "the whole drag one undo step";
@@ -112,24 +100,30 @@ TEST_F(ModifierInspectorSession, XdotoolDragsTheSeedAndTypesTheMaximumEachUndone
     const auto maxRow = std::dynamic_pointer_cast<InputControlCell<float>>(cell("property_noise.max_noise"));
     ASSERT_TRUE(maxRow);
     const auto& field = *maxRow->input();
-    drive("mousemove --sync --window " + id + " " +
-              windowPoint(field, {field.bounds().width() / 2, field.bounds().height() / 2}) + " click 1",
-          [&] { return maxRow->input()->input()->isEditing(); });
-    ASSERT_TRUE(maxRow->input()->input()->isEditing());
-    maxRow->input()->input()->setText("");  // as a select-all would leave it
-    drive("type --window " + id + " 25", [] { return false; });
+    auto& text = *field.input();
+    ASSERT_TRUE(session.click(noisePoint(field, {field.bounds().width() / 2, field.bounds().height() / 2})));
+    EXPECT_TRUE(session.waitUntil([&] { return text.isEditing(); }));
+    ASSERT_TRUE(text.isEditing());
+    text.setText("");  // as a select-all would leave it
+    ASSERT_TRUE(session.type("25"));
+    EXPECT_TRUE(session.waitUntil([&] { return text.text() == "25"; })) << text.text();
     const size_t beforeTyping = steps();
-    drive("key --window " + id + " Return", [&] { return !maxRow->input()->input()->isEditing(); });
+    ASSERT_TRUE(session.pressKeys("Return"));
+    EXPECT_TRUE(session.waitUntil([&] { return !text.isEditing(); }));
+    EXPECT_TRUE(session.waitForSettledMap());
     EXPECT_EQ(noise->maxValue, 25);
     EXPECT_EQ(steps(), beforeTyping + 1);
     undo();
     EXPECT_EQ(noise->maxValue, 10) << "one undo restores it";
     inspector->refresh();
-    for (int i = 0; i < 10; ++i) turn();
-    EXPECT_EQ(maxRow->input()->input()->text(), "10") << "the field follows the undo";
+    EXPECT_TRUE(session.waitUntil([&] { return text.text() == "10"; })) << text.text();
+    EXPECT_EQ(text.text(), "10") << "the field follows the undo";
+    EXPECT_TRUE(session.waitForSettledMap());
+    pemlark::testing::TempDirectory temp;
+    test::writeWindowPicture(*window.window(), test::pictureFolder(temp.path()), "noise-inspector-session-undone");
 
     window.window()->setRootViewController(nullptr);
-    for (int i = 0; i < 5; ++i) turn();
+    EXPECT_TRUE(session.waitForSettledMap());
 }
 
 }  // namespace

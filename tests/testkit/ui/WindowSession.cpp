@@ -1,5 +1,7 @@
 #include "tests/testkit/ui/WindowSession.hpp"
 
+#include "platform/ui/Compositor.hpp"
+#include "platform/ui/InteractiveWindow.hpp"
 #include "platform/ui/View.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiMap.hpp"
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -39,6 +42,12 @@ WindowSession::WindowSession(std::string display, unsigned long windowId, std::f
     : mDisplay(std::move(display)), mFindWindow("w=" + std::to_string(windowId)), mPump(std::move(pump)),
       mViews(std::move(views)) {
     if (!mViews) mViews = [] { return Frames{}; };
+}
+
+WindowSession::WindowSession(std::string display, InteractiveWindow& window, std::function<void()> pump)
+    : WindowSession(std::move(display), static_cast<unsigned long>(window.nativeWindowId()), std::move(pump),
+                    [&window] { return framesOf(*window.window()); }) {
+    mAnimating = [&window] { return window.window()->compositor().isAnimating(); };
 }
 
 bool WindowSession::run(const std::string& commands, bool toCorner) const {
@@ -98,8 +107,31 @@ bool WindowSession::drag(graphics::Point from, graphics::Point to, int steps, do
     return run(pressAt(from) + stepMoves(from, to, steps, pause) + " mouseup 1");
 }
 
+bool WindowSession::hold(graphics::Point at, const std::function<bool()>& held, std::chrono::milliseconds limit) const {
+    return run(pressAt(at)) && waitUntil(held, limit);
+}
+
+// The window stays where the press found it while the button is down.
+bool WindowSession::moveTo(graphics::Point at) const {
+    return run("xdotool mousemove --window \"$w\" " + windowPointText(at), false);
+}
+
+bool WindowSession::release() const { return run("xdotool mouseup 1", false); }
+
+bool WindowSession::scroll(graphics::Point at, int notches) const {
+    if (notches == 0) return true;
+    return run("xdotool mousemove --window \"$w\" " + windowPointText(at) + " click --repeat " +
+               std::to_string(std::abs(notches)) + (notches > 0 ? " 5" : " 4"));
+}
+
 bool WindowSession::pressKeys(const std::string& keys) const {
     return run("xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool key --window \"$w\" " + keys, false);
+}
+
+bool WindowSession::type(const std::string& text) const {
+    return run("xdotool windowactivate --sync \"$w\" 2>/dev/null; xdotool type --window \"$w\" " +
+                   pemlark::test::shellQuoted(text),
+               false);
 }
 
 // The window may close between the key's press and its release, which xdotool reports as an error
@@ -193,7 +225,9 @@ bool WindowSession::waitForSettledMap(std::chrono::milliseconds limit) const {
         if (mPump) mPump();
         else std::this_thread::sleep_for(std::chrono::milliseconds(80));
         Frames now = views();
-        still = now == last && !now.empty() ? still + 1 : 0;
+        // A window of this process may well have no identified view; its compositor tells.
+        const bool settled = now == last && (mAnimating ? !mAnimating() : !now.empty());
+        still = settled ? still + 1 : 0;
         last = std::move(now);
     }
     return true;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 namespace pemlark::ui {
+class InteractiveWindow;
 class View;
 }
 
@@ -32,6 +33,9 @@ public:
     WindowSession(std::string display, std::string windowClass, std::filesystem::path uiMap);
     // A window of this process: pump turns its event loop once; views gives its identifiers' frames.
     WindowSession(std::string display, unsigned long windowId, std::function<void()> pump, std::function<Frames()> views);
+    // A window of this process the test opened: its views read from its tree, and its frames
+    // settled only once its compositor runs no animation.
+    WindowSession(std::string display, InteractiveWindow& window, std::function<void()> pump);
 
     [[nodiscard]] const std::string& display() const { return mDisplay; }
     [[nodiscard]] const std::filesystem::path& uiMap() const { return mUiMap; }
@@ -62,8 +66,18 @@ public:
     bool clickView(std::string_view prefix) const;
     // Drags the first button from one point to another in steps.
     bool drag(graphics::Point from, graphics::Point to, int steps = 16, double pause = 0.02) const;
+    // A drag in parts, for what happens between them: presses the first button at the point and
+    // holds it until held holds (a lift, a long press; false when it did not come), moves the
+    // pointer with the button kept down, and lets the button go where the pointer is.
+    bool hold(graphics::Point at, const std::function<bool()>& held, std::chrono::milliseconds limit = LIMIT) const;
+    bool moveTo(graphics::Point at) const;
+    bool release() const;
+    // Turns the wheel over the point by notches: down when positive, up when negative.
+    bool scroll(graphics::Point at, int notches) const;
     // Types the keys ("ctrl+z Escape") into the window, activated first.
     bool pressKeys(const std::string& keys) const;
+    // Types the text into the window as keys, activated first.
+    bool type(const std::string& text) const;
     // Quits the program by Ctrl+Q, its keys let go on the display even when the window closed
     // between them.
     bool quitByKeys() const;
@@ -81,7 +95,8 @@ public:
     // Waits until the view of the exact identifier has a frame that holds; gives it, else none.
     [[nodiscard]] std::optional<Frame> waitForFrame(const std::string& id, const std::function<bool(const Frame&)>& holds,
                                                     std::chrono::milliseconds limit = LIMIT) const;
-    // Waits until the frames hold still for a few polls: a reload or a transition is over.
+    // Waits until the frames hold still for a few polls, and for a window the test opened until
+    // its compositor runs no animation: a reload, a transition or a slide is over.
     bool waitForSettledMap(std::chrono::milliseconds limit = LIMIT) const;
 
 private:
@@ -93,6 +108,7 @@ private:
     std::filesystem::path mUiMap;
     std::function<void()> mPump;
     std::function<Frames()> mViews;
+    std::function<bool()> mAnimating;  // none unless the test opened the window
 };
 
 }  // namespace pemlark::ui::test
