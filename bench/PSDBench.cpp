@@ -1,27 +1,48 @@
-// Layered image documents of 100 layers of 512 × 512: read from memory beside a copy of the
-// document's bytes, and imported into a new clip of an open project beside a copy of the layers'
-// pixels. The documents, data, cache and temporary folders are redirected into a temporary folder.
+// Layered image documents.
+// - 100 layers of 512 × 512 raw planes: the read from memory beside a copy of the document's
+//   bytes, the import into a new clip of an open project beside a copy of the layers' pixels.
+// - A 4096 × 4096 canvas tiled by 100 layers of about 410 × 410 (10 × 10 tiles; 100 full-canvas
+//   layers would need 6.7 GB at 8 bits), with alpha, at 8, 16 and 32 bits, run-length or zip with
+//   prediction: our read plus each layer's pixels beside MagickCore's BlobToImage of the same bytes,
+//   time and peak resident memory of each. The layers hold gradients with noisy cells; the merged
+//   image is a flat white plane under the same compression, which MagickCore decodes and our
+//   reader leaves alone when the document has layers. MagickCore 6 refuses 32-bit zip with
+//   prediction in layers; that row keeps our counters and names the refusal in its label.
+// - The decoding of one 4096 × 4096 plane, PackBits and zip with prediction, beside memcpy of the
+//   decoded plane.
+// The documents, data, cache and temporary folders are redirected into a temporary folder.
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
 #include "engine/core/PSDOptions.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/psd/PSDChannelPixels.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/io/psd/PSDWriter.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/StreamReader.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 
 #include <benchmark/benchmark.h>
+#include <magick/MagickCore.h>
+#include <zlib.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +138,300 @@ void importHundredLayers(benchmark::State& state) {
 
 BENCHMARK(readHundredLayers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(importHundredLayers)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// ---- The 4096 × 4096 canvas of 100 tiles ----
+
+constexpr int64_t CANVAS = 4096;
+constexpr int64_t TILES = 10;  // per side
+
+// A tile's edge: tiles are 409 or 410 pixels wide.
+int64_t tileEdge(int64_t k) { return k * CANVAS / TILES; }
+
+// A sample in [0, 1): a gradient per channel and layer, with noise in every other 32-pixel cell.
+double tileSample(int64_t x, int64_t y, int64_t channel, int64_t layer) {
+    const int64_t ramp = x * (channel + 1) / 4 + y / 2 + layer * 13;
+    double v = double(ramp % 256) / 256.0;
+    if (((x >> 5) ^ (y >> 5)) & 1) {
+        uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(channel * 83492791 + layer);
+        h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+        v += double(h & 7) / 256.0;
+    }
+    return v < 1.0 ? v : v - 1.0;
+}
+
+// One big-endian sample of the depth, appended.
+void appendSample(Bytes& out, double v, int64_t bits) {
+    if (bits == 8) {
+        out.push_back(uint8_t(v * 255.0 + 0.5));
+    } else if (bits == 16) {
+        const auto s = uint16_t(v * 65535.0 + 0.5);
+        out.push_back(uint8_t(s >> 8)), out.push_back(uint8_t(s));
+    } else {
+        const auto s = std::bit_cast<uint32_t>(float(v));
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(s >> shift));
+    }
+}
+
+// Horizontal prediction of each row of width samples, as zip with prediction stores it: byte
+// deltas at 8 bits, 16-bit big-endian deltas at 16, and at 32 the row split into its four byte
+// planes (most significant first) followed by byte deltas over the whole row.
+void predictRows(Bytes& plane, int64_t width, int64_t bits) {
+    const int64_t rowBytes = width * bits / 8;
+    Bytes shuffled(static_cast<size_t>(rowBytes));
+    for (int64_t start = 0; start + rowBytes <= int64_t(plane.size()); start += rowBytes) {
+        uint8_t* row = plane.data() + start;
+        if (bits == 16) {
+            for (int64_t x = width - 1; x > 0; --x) {
+                const auto cur = uint16_t(row[2 * x] << 8 | row[2 * x + 1]);
+                const auto prev = uint16_t(row[2 * x - 2] << 8 | row[2 * x - 1]);
+                const auto d = uint16_t(cur - prev);
+                row[2 * x] = uint8_t(d >> 8), row[2 * x + 1] = uint8_t(d);
+            }
+            continue;
+        }
+        if (bits == 32) {
+            for (int64_t x = 0; x < width; ++x)
+                for (int64_t b = 0; b < 4; ++b) shuffled[size_t(b * width + x)] = row[4 * x + b];
+            std::memcpy(row, shuffled.data(), size_t(rowBytes));
+        }
+        for (int64_t i = rowBytes - 1; i > 0; --i) row[i] = uint8_t(row[i] - row[i - 1]);
+    }
+}
+
+Bytes zlibCompressed(const Bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) std::abort();
+    out.resize(size);
+    return out;
+}
+
+// Planes of height rows, one after the other, as compressed channel data after the code: for
+// run-length, the row counts of every plane first, then the rows.
+Bytes encodedPlanes(std::vector<Bytes> planes, int64_t width, int64_t height, int64_t bits,
+                    psd::PSDCompression compression) {
+    if (compression == psd::PSDCompression::zipWithPrediction) {
+        Bytes all;
+        for (Bytes& plane : planes) {
+            predictRows(plane, width, bits);
+            all.insert(all.end(), plane.begin(), plane.end());
+        }
+        return zlibCompressed(all);
+    }
+    const int64_t rowBytes = width * bits / 8;
+    Bytes counts;
+    BigEndianDataStream rows;
+    for (const Bytes& plane : planes)
+        for (int64_t y = 0; y < height; ++y) {
+            const size_t before = rows.data.size();
+            psd::encodeRLERow(rows, plane.data() + y * rowBytes, rowBytes, 1);
+            const size_t count = rows.data.size() - before;
+            counts.push_back(uint8_t(count >> 8)), counts.push_back(uint8_t(count));
+        }
+    return concat({counts, bytesOf(rows)});
+}
+
+// The canvas's document at the depth and compression.
+Bytes tiledDocument(int64_t bits, psd::PSDCompression compression) {
+    TestDocument d;
+    d.width = uint32_t(CANVAS), d.height = uint32_t(CANVAS);
+    d.depth = uint16_t(bits);
+    for (int64_t ty = 0; ty < TILES; ++ty)
+        for (int64_t tx = 0; tx < TILES; ++tx) {
+            const int64_t index = ty * TILES + tx;
+            TestLayer l;
+            l.name = "T" + std::to_string(index);
+            l.left = int32_t(tileEdge(tx)), l.right = int32_t(tileEdge(tx + 1));
+            l.top = int32_t(tileEdge(ty)), l.bottom = int32_t(tileEdge(ty + 1));
+            const int64_t w = l.right - l.left, h = l.bottom - l.top;
+            for (const int16_t id : {int16_t(-1), int16_t(0), int16_t(1), int16_t(2)}) {
+                Bytes plane;
+                plane.reserve(size_t(w * h * bits / 8));
+                for (int64_t y = 0; y < h; ++y)
+                    for (int64_t x = 0; x < w; ++x)
+                        appendSample(plane, id < 0 ? 1.0 - 1e-9 : tileSample(l.left + x, l.top + y, id, index), bits);
+                l.channels.push_back({id, uint16_t(compression), encodedPlanes({std::move(plane)}, w, h, bits, compression)});
+            }
+            d.layers.push_back(std::move(l));
+        }
+    Bytes white;
+    for (int64_t i = 0; i < CANVAS * CANVAS; ++i) appendSample(white, 1.0 - 1e-9, bits);
+    d.mergedCompression = uint16_t(compression);
+    d.merged = encodedPlanes({white, white, white}, CANVAS, CANVAS, bits, compression);
+    return d.bytes();
+}
+
+// This process's resident memory, in bytes, of the /proc/self/status line starting with key.
+size_t statusBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stoul(line.substr(std::strlen(key))) * 1024;
+    return 0;
+}
+
+// The time of work, and the rise of the peak resident memory over what was resident before it.
+double secondsAndPeak(const std::function<void()>& work, size_t& peakBytes) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const size_t before = statusBytes("VmRSS:");
+    const double seconds = secondsOnce(work);
+    const size_t peak = statusBytes("VmHWM:");
+    peakBytes = peak > before ? peak - before : 0;
+    return seconds;
+}
+
+// Our read as the import needs it: the document, then every layer's pixels.
+struct OurDocument {
+    psd::PSDInfo info;
+    std::vector<std::vector<uint8_t>> pixels;
+};
+
+OurDocument readWithPixels(const Bytes& bytes) {
+    Progress progress;
+    auto info = psd::readPSDInfo(bytes.data(), int64_t(bytes.size()), "bench.psd", {}, progress);
+    if (!info) std::abort();
+    OurDocument out{std::move(info.value()), {}};
+    for (const psd::LayerRecord& record : out.info.layers) {
+        psd::ComponentOrder order{-1, -1, -1, -1};
+        int64_t mask = -1;
+        for (size_t i = 0; i < record.channels.size(); ++i) switch (record.channels[i].id) {
+            case psd::LayerRecord::ChannelId::blue: order[0] = int64_t(i); break;
+            case psd::LayerRecord::ChannelId::green: order[1] = int64_t(i); break;
+            case psd::LayerRecord::ChannelId::red: order[2] = int64_t(i); break;
+            case psd::LayerRecord::ChannelId::transparencyMask: order[3] = int64_t(i); break;
+            case psd::LayerRecord::ChannelId::userSuppliedMask: mask = int64_t(i); break;
+            default: break;
+            }
+        std::vector<uint8_t>& pixels = out.pixels.emplace_back(size_t((record.right - record.left) *
+                                                                      (record.bottom - record.top) * 4));
+        psd::makeLayerPixels(pixels, record, 4, out.info, order, mask);
+    }
+    return out;
+}
+
+void startMagick() {
+    static const bool started = [] {
+        MagickCoreGenesis("psd_bench", MagickFalse);
+        return true;
+    }();
+    (void)started;
+}
+
+// Our read with pixels beside MagickCore reading the same bytes. Where MagickCore refuses the
+// document, the row keeps our counters and names MagickCore's reason in its label.
+void readTiledCanvas(benchmark::State& state) {
+    const int64_t bits = state.range(0);
+    const auto compression = psd::PSDCompression(state.range(1));
+    std::string label = "4096² canvas, 100 tiles of 410², " + std::to_string(bits) + " bits, " +
+                        (compression == psd::PSDCompression::rle ? "RLE" : "zip with prediction");
+    startMagick();
+    const Bytes bytes = tiledDocument(bits, compression);
+    Rounds rounds(1);
+    size_t oursPeak = 0, magickPeak = 0, magickImages = 0;
+    std::string magickFailure;
+    for (auto _ : state) {
+        std::optional<OurDocument> ours;
+        const double seconds = secondsAndPeak([&] { ours = readWithPixels(bytes); }, oursPeak);
+        if (ours->info.layers.size() != size_t(TILES * TILES)) std::abort();
+        // A pixel of the last tile, so that a wrong encoder cannot pass for a fast decoder.
+        const int64_t last = TILES * TILES - 1, x = 37, y = 101;
+        const int64_t tileWidth = CANVAS - tileEdge(TILES - 1);
+        Bytes sample;
+        appendSample(sample, tileSample(tileEdge(TILES - 1) + x, tileEdge(TILES - 1) + y, 0, last), bits);
+        const int red = ours->pixels[size_t(last)][size_t((y * tileWidth + x) * 4 + 2)];
+        if (std::abs(red - int(psd::sampleByte(sample, 0, bits).value_or(0))) > 1) std::abort();
+        ours.reset();
+        state.SetIterationTime(seconds);
+        rounds.work.push_back(seconds);
+
+        ImageInfo* imageInfo = AcquireImageInfo();
+        ExceptionInfo* exception = AcquireExceptionInfo();
+        Image* images = nullptr;
+        const double magickSeconds = secondsAndPeak(
+            [&] { images = BlobToImage(imageInfo, bytes.data(), bytes.size(), exception); }, magickPeak);
+        if (images) {
+            rounds.peers[0].push_back(magickSeconds);
+            magickImages = GetImageListLength(images);
+            DestroyImageList(images);
+        } else {
+            magickFailure = exception->reason ? exception->reason : "no image";
+        }
+        DestroyExceptionInfo(exception);
+        DestroyImageInfo(imageInfo);
+    }
+    state.counters["document_mb"] = double(bytes.size()) / 1e6;
+    state.counters["ours_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["ours_peak_mb"] = double(oursPeak) / 1e6;
+    if (magickFailure.empty()) {
+        state.counters["magick_ms"] = rounds.peerSeconds(0) * 1e3;
+        state.counters["ratio"] = rounds.ratio(0);
+        state.counters["magick_peak_mb"] = double(magickPeak) / 1e6;
+        state.counters["magick_images"] = double(magickImages);
+    } else {
+        label += "; MagickCore refuses it: " + magickFailure;
+    }
+    state.SetLabel(label);
+}
+
+BENCHMARK(readTiledCanvas)
+    ->ArgNames({"bits", "compression"})
+    ->ArgsProduct({{8, 16, 32}, {int64_t(psd::PSDCompression::rle), int64_t(psd::PSDCompression::zipWithPrediction)}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// One 4096 × 4096 channel decoded beside memcpy of its decoded bytes.
+void decodePlane(benchmark::State& state) {
+    const int64_t bits = state.range(0);
+    const auto compression = psd::PSDCompression(state.range(1));
+    state.SetLabel("4096² plane, " + std::to_string(bits) + " bits, " +
+                   (compression == psd::PSDCompression::rle ? "PackBits" : "zip with prediction"));
+    Bytes plane;
+    plane.reserve(size_t(CANVAS * CANVAS * bits / 8));
+    for (int64_t y = 0; y < CANVAS; ++y)
+        for (int64_t x = 0; x < CANVAS; ++x) appendSample(plane, tileSample(x, y, 0, 0), bits);
+    const size_t decodedBytes = plane.size();
+    BigEndianDataStream channel;
+    channel.write(uint16_t(compression));
+    append(channel, encodedPlanes({std::move(plane)}, CANVAS, CANVAS, bits, compression));
+    const Bytes stored = bytesOf(channel);
+
+    psd::PSDInfo info;
+    info.bitsPerChannel = bits;
+    psd::LayerRecord record;
+    record.right = CANVAS, record.bottom = CANVAS;
+    record.channelCount = 1;
+    Rounds rounds(1);
+    std::vector<uint8_t> source(decodedBytes, 7), copy(decodedBytes);
+    for (auto _ : state) {
+        record.channels = {{psd::LayerRecord::ChannelId::red, int64_t(stored.size()),
+                            std::make_shared<psd::LayerRecord::ChannelData>()}};
+        StreamReader reader(BigEndianPointerStream(stored.data(), int64_t(stored.size())));
+        const double seconds = secondsOnce([&] {
+            if (psd::readLayerChannelData(reader, record, info, false)) std::abort();
+        });
+        if (record.channels[0].data->bytes->size() != decodedBytes) std::abort();
+        state.SetIterationTime(seconds);
+        rounds.work.push_back(seconds);
+        rounds.peers[0].push_back(secondsOnce([&] {
+            std::memcpy(copy.data(), source.data(), decodedBytes);
+            benchmark::DoNotOptimize(copy.data());
+        }));
+    }
+    state.counters["stored_mb"] = double(stored.size()) / 1e6;
+    state.counters["memcpy_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["ratio_vs_memcpy"] = rounds.ratio(0);
+}
+
+BENCHMARK(decodePlane)
+    ->ArgNames({"bits", "compression"})
+    ->Args({8, int64_t(psd::PSDCompression::rle)})
+    ->Args({8, int64_t(psd::PSDCompression::zipWithPrediction)})
+    ->Args({16, int64_t(psd::PSDCompression::zipWithPrediction)})
+    ->Args({32, int64_t(psd::PSDCompression::zipWithPrediction)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace pemlark::bench
