@@ -7,6 +7,7 @@
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/PSDDocumentExport.hpp"
 #include "engine/io/export/PSDExporter.hpp"
+#include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -342,11 +343,10 @@ TEST_F(PSDExportTest, SymbolsAreLinkedDocumentsOfTheFramesTheyShow) {
         const psd::LayerRecord& record = *placedRecords[f];
         EXPECT_EQ(record.name, "Wing symbol");
         EXPECT_EQ(record.channels.size(), 4u);  // its rendering, for readers without linked files
-        // Placed where the symbol shows its clip's content: the square of that frame, moved.
+        // The linked document's corners land where the symbol shows the clip's canvas.
         const auto& corners = std::get<psd::PSDLayerType::Placed>(record.type.value).properties.corners;
-        EXPECT_NEAR(corners[0].first, 10 + 2.0f * float(f), 1.5);
-        EXPECT_NEAR(corners[0].second, 6, 1.5);
-        EXPECT_NEAR(corners[2].first - corners[0].first, 12, 2.5);
+        EXPECT_EQ(corners[0], (std::pair<float, float>{10, 6}));
+        EXPECT_EQ(corners[2], (std::pair<float, float>{50, 38}));
 
         const auto file = std::ranges::find_if(files, [&](const auto* l) { return l->uniqueId == placedIdOf(record); });
         ASSERT_NE(file, files.end());
@@ -648,6 +648,38 @@ TEST_F(PSDExportTest, ACancelledDocumentIsFramedAsFarAsItGot) {
         EXPECT_LE(-count, 24);
     }
     EXPECT_GE(cancelled, 3);
+}
+
+// Imported again, an exported symbol becomes a symbol of a clip made from its linked document,
+// at the place and size it had: the placement maps the clip's whole canvas.
+TEST_F(PSDExportTest, ExportedSymbolsImportAtTheirPlaceAndSize) {
+    const std::shared_ptr<AnimationClip> wing = addSymbolClip("Wing", {40, 32});
+    addInk(*wing, "Feather", {{1, 24}}, RGBAColor{0, 0.6f, 0.2f, 1}, 12);
+    addSymbol(*scene(0), *wing, "Wing symbol", {10, 6});
+    PSDExportSettings s = settings("Again", PSDExportMode::singleFrame);
+    s.psdExportOptions.rasterizeVectorShapes = true;
+    const auto doc = readDocument(exported(s));
+    ASSERT_TRUE(doc);
+    psd::PSDImportContext importContext;
+    const psd::PSDImportResult result =
+        psd::importIntoProject(doc->info, nullptr, project, *engine, nullptr, {}, importContext, false);
+    const auto* success = std::get_if<psd::PSDImportResultSuccess>(&result);
+    ASSERT_TRUE(success && success->newClipId);
+    const std::shared_ptr<AnimationClip> made =
+        engine->animationClips()->get(AnimationClipHandle{*success->newClipId}, project->id());
+    ASSERT_TRUE(made);
+    std::shared_ptr<SymbolLayer> symbol;
+    for (const auto& [id, layer] : made->layers)
+        if (auto typed = layerAs<SymbolLayer>(layer); typed && typed->name == "Wing symbol") symbol = typed;
+    ASSERT_TRUE(symbol);
+    const std::shared_ptr<AnimationClip> linked = engine->animationClips()->get(symbol->clip, project->id());
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->resolution, (Resolution{40, 32}));
+    EXPECT_NEAR(symbol->transform.scale.x, 1, 1e-5);
+    EXPECT_NEAR(symbol->transform.scale.y, 1, 1e-5);
+    const Float2 origin = symbol->transform.getAffineTransform() * Float2{0, 0};
+    EXPECT_NEAR(origin.x, 10, 1e-3);
+    EXPECT_NEAR(origin.y, 6, 1e-3);
 }
 
 // Cancelled while a linked document is being written: the nested run stops, and the item, the

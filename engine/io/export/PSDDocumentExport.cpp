@@ -17,6 +17,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
@@ -212,8 +213,13 @@ void psdPlaceSymbol(PSDWriteRun& run, const AnimationClip& clip, const RenderDat
     bounds.parentClipIds = {clip.id()};
     bounds.projectResources = context.project->resources().get();
     bounds.services = &services;
-    const psd::PlacedLayerGeometry geometry{layer.calculateBounds(bounds),
-                                            cameraInverse * psd::layerWorldTransform(layer, set)};
+    // The linked document shows the clip's camera view, else its whole canvas: that rectangle is
+    // what the placement maps, not just the content drawn on the canvas.
+    const bool viewedByCamera = linked->data.cameraLayer &&
+                                layerAs<CameraLayer>(linked->getLayer(*linked->data.cameraLayer).get()) != nullptr;
+    const Rect local = viewedByCamera ? layer.calculateBounds(bounds)
+                                      : Rect(0, 0, float(linked->resolution.width), float(linked->resolution.height));
+    const psd::PlacedLayerGeometry geometry{local, cameraInverse * psd::layerWorldTransform(layer, set)};
     psd::addPlacedLayerInfo(run.linkedIds.uniqueId(shown, frame), layer.id().text(), geometry, record);
     const bool known = std::ranges::any_of(
         run.linkedClips, [&](const PSDLinkedClip& c) { return c.clip->id() == shown && c.frame == frame; });
