@@ -481,6 +481,38 @@ TEST_F(PSDExportTest, SymbolsInSymbolsNestAndCyclesEnd) {
               (std::vector<std::byte>{std::byte{255}, std::byte{0}, std::byte{255}, std::byte{255}}));
 }
 
+// A chain of symbols deeper than readers follow linked documents: linking stops at that depth,
+// the deepest symbol is its rendering, and the whole file reads back.
+TEST_F(PSDExportTest, LinkingStopsAtTheDepthReadersFollow) {
+    std::vector<std::shared_ptr<AnimationClip>> chain;
+    for (int i = 0; i < psd::MAX_NESTED_DOCUMENTS + 2; ++i) {
+        chain.push_back(addSymbolClip("Level " + std::to_string(i + 1), {16, 16}));
+        addInk(*chain.back(), "Ink", {{1, 24}}, RGBAColor{0, 0, 1, 1}, 4);
+    }
+    for (size_t i = 0; i + 1 < chain.size(); ++i) addSymbol(*chain[i], *chain[i + 1], "Deeper");
+    addSymbol(*scene(0), *chain[0], "Deeper");
+    PSDExportSettings s = settings("Deep", PSDExportMode::singleFrame);
+    s.psdExportOptions.rasterizeVectorShapes = true;
+    const auto doc = readDocument(exported(s));
+    ASSERT_TRUE(doc);
+    const psd::PSDInfo* level = &doc->info;
+    int depth = 0;
+    while (true) {
+        const std::vector<const psd::LinkedLayer*> files = linkedFilesOf(*level);
+        if (files.empty()) break;
+        ASSERT_EQ(files.size(), 1u);
+        ASSERT_TRUE(files[0]->nestedPSD);
+        EXPECT_EQ(files[0]->originalFilename, "Level " + std::to_string(depth + 1) + ".psd");
+        level = files[0]->nestedPSD.get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, psd::MAX_NESTED_DOCUMENTS);
+    const auto deepest = std::ranges::find(level->layers, "Deeper", &psd::LayerRecord::name);
+    ASSERT_NE(deepest, level->layers.end());
+    EXPECT_FALSE(deepest->type.is<psd::PSDLayerType::Placed>());
+    EXPECT_EQ(deepest->channels.size(), 4u);
+}
+
 // The linked-file items the export writes read the same inside a large-document container,
 // whose linked-file block has an eight-byte length.
 TEST_F(PSDExportTest, LinkedFilesReadInsideALargeDocument) {
