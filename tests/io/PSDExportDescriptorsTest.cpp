@@ -345,7 +345,7 @@ TEST(PSDExportDescriptors, PlacedLayersNameTheirDocumentAndCorners) {
     EXPECT_EQ(placedLayerCorners(geometry), (std::array<double, 8>{30, 30, 70, 30, 70, 50, 30, 50}));
     LayerRecord record;
     addPlacedLayerInfo("uid-1", "layer-7", geometry, record);
-    ASSERT_EQ(record.additionalLayerInfo.size(), 1u);
+    ASSERT_EQ(record.additionalLayerInfo.size(), 2u);
     const Descriptor& placed = record.additionalLayerInfo[0].descriptor;
     EXPECT_EQ(*at(placed, "Idnt").as<std::string>(), "uid-1");
     EXPECT_EQ(*at(placed, "placed").as<std::string>(), "layer-7");
@@ -354,12 +354,42 @@ TEST(PSDExportDescriptors, PlacedLayersNameTheirDocumentAndCorners) {
     EXPECT_EQ(doubleAt(box, "Left"), 30);
     EXPECT_EQ(doubleAt(box, "Btom"), 50);
     EXPECT_EQ(doubleAt(sub(placed, "Sz  "), "Wdth"), 40);
+    // The older placement block names the same document, corners and warp.
+    const PlacedLayer& older = record.additionalLayerInfo[1].placedLayer;
+    EXPECT_EQ(record.additionalLayerInfo[1].kind, AdditionalLayerInfo::Kind::placedLayer);
+    EXPECT_EQ(older.type, fourCC("plcL"));
+    EXPECT_EQ(older.uniqueID, "uid-1");
+    EXPECT_EQ(older.pageNumber, 1);
+    EXPECT_EQ(older.totalPages, 1);
+    EXPECT_EQ(older.antiAliasPolicy, 16u);
+    EXPECT_EQ(older.placedLayerType, PlacedLayerType::raster);
+    EXPECT_EQ(older.transformation, placedLayerCorners(geometry));
+    EXPECT_EQ(older.warpDescriptor, sub(placed, "warp"));
+
     const std::vector<AdditionalLayerInfo> read = roundTrip(record);
-    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].kind, AdditionalLayerInfo::Kind::placedLayerNew);
     Descriptor written = placed;
     stripOrder(written);
     EXPECT_EQ(read[0].descriptor, written);
+    ASSERT_EQ(read[1].kind, AdditionalLayerInfo::Kind::placedLayer);
+    PlacedLayer readOlder = read[1].placedLayer, writtenOlder = older;
+    stripOrder(readOlder.warpDescriptor);
+    stripOrder(writtenOlder.warpDescriptor);
+    EXPECT_EQ(readOlder, writtenOlder);
+
+    // Its bytes: type, version 3, the unique id as a Pascal string, pages 1 of 1, policy 16,
+    // raster, the corners as doubles, then warp version 0 and descriptor version 16.
+    BigEndianDataStream bytes;
+    ASSERT_FALSE(writeAdditionalLayerInfo(bytes, record.additionalLayerInfo[1], {100, 100}));
+    const std::vector<uint8_t> head(reinterpret_cast<const uint8_t*>(bytes.data.data()) + 12,
+                                    reinterpret_cast<const uint8_t*>(bytes.data.data()) + 12 + 30);
+    EXPECT_EQ(head, (std::vector<uint8_t>{'p', 'l', 'c', 'L', 0, 0, 0, 3, 5, 'u', 'i', 'd', '-', '1', 0, 0, 0, 1, 0,
+                                          0, 0, 1, 0, 0, 0, 16, 0, 0, 0, 2}));
+    const auto* corner = reinterpret_cast<const uint8_t*>(bytes.data.data()) + 12 + 30;
+    EXPECT_EQ(std::vector<uint8_t>(corner, corner + 8), (std::vector<uint8_t>{0x40, 0x3E, 0, 0, 0, 0, 0, 0}));  // 30.0
+    const auto* warp = corner + 64;
+    EXPECT_EQ(std::vector<uint8_t>(warp, warp + 8), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 16}));
 }
 
 TEST(PSDExportDescriptors, TypeToolAnchorsAtTheFirstBaseline) {

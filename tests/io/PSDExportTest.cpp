@@ -1,15 +1,21 @@
 // Layered image documents exported from clips of squares: each mode read back by our reader (the
 // tree, the resources, the frames shown) and by ImageMagick (the merged image against our frame,
-// its layers), rendered layers against the frame, and sequences zipped under sanitised names.
+// its layers), rendered layers against the frame, symbols as linked documents of their clips, and
+// sequences zipped under sanitised names.
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/PSDDocumentExport.hpp"
 #include "engine/io/export/PSDExporter.hpp"
+#include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/io/psd/PSDStrings.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/storage/StreamReader.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -18,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -93,6 +100,45 @@ std::vector<std::string> namesOf(const psd::PSDInfo& info) {
     return names;
 }
 
+// The linked files of a document's linked-file blocks, in file order.
+std::vector<const psd::LinkedLayer*> linkedFilesOf(const psd::PSDInfo& info) {
+    std::vector<const psd::LinkedLayer*> files;
+    for (const psd::AdditionalLayerInfo& block : info.additionalLayerInfo)
+        if (block.kind == psd::AdditionalLayerInfo::Kind::linkedLayer)
+            for (const psd::LinkedLayer& file : block.linkedLayers) files.push_back(&file);
+    return files;
+}
+
+// The records placed from a linked file.
+std::vector<const psd::LayerRecord*> placedRecordsOf(const psd::PSDInfo& info) {
+    std::vector<const psd::LayerRecord*> records;
+    for (const psd::LayerRecord& record : info.layers)
+        if (record.type.is<psd::PSDLayerType::Placed>()) records.push_back(&record);
+    return records;
+}
+
+const std::string& placedIdOf(const psd::LayerRecord& record) {
+    return std::get<psd::PSDLayerType::Placed>(record.type.value).properties.id;
+}
+
+uint64_t bigEndianAt(const std::vector<uint8_t>& bytes, size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i) value = value << 8 | bytes[at + i];
+    return value;
+}
+
+// A symbol of the clip on top of the layer order of the one it is placed in.
+std::shared_ptr<SymbolLayer> addSymbol(AnimationClip& into, const AnimationClip& shown, const std::string& name,
+                                       Float2 position = {}) {
+    auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{shown.id()});
+    symbol->name = name;
+    symbol->transform.position = position;
+    into.layers.add(symbol);
+    into.data.animationLayerOrder.push_back(symbol->id());
+    into.markLayerAsAdded(symbol->id());
+    return symbol;
+}
+
 class PSDExportTest : public ExportFixture {
 protected:
     PSDExportSettings settings(const std::string& name, PSDExportMode mode) const {
@@ -103,6 +149,12 @@ protected:
         s.frameForStaticExport = 5;
         s.psdExportOptions.mode = mode;
         return s;
+    }
+    // A clip the project's symbols show, known to the engine's clip cache.
+    std::shared_ptr<AnimationClip> addSymbolClip(const std::string& name, Resolution size) {
+        auto clip = std::make_shared<AnimationClip>(GUID(), name, 24.0f, size);
+        engine->animationClips()->add(clip);
+        return clip;
     }
     std::filesystem::path exported(const PSDExportSettings& s) {
         const ExportResult result = run(PSDExporter(s), context(clipsContext({24})));
@@ -265,6 +317,252 @@ TEST_F(PSDExportTest, TimelinesCarryTheirFramesAndResources) {
     EXPECT_EQ(timeline->info.layers.back().name, "Ink");
 }
 
+// A symbol shown at two frames becomes two placed records, each naming its own linked file: a
+// complete single-frame document of the symbol's clip at the frame shown, without a real merged
+// image, framed as the linked-file block lays it out.
+TEST_F(PSDExportTest, SymbolsAreLinkedDocumentsOfTheFramesTheyShow) {
+    const std::shared_ptr<AnimationClip> wing = addSymbolClip("Wing", {40, 32});
+    addInk(*wing, "Feather", {{1, 1}, {2, 24}}, RGBAColor{0, 0.6f, 0.2f, 1}, 12);
+    addSymbol(*scene(0), *wing, "Wing symbol", {10, 6});
+    addInk(*scene(0), "Ground", {{1, 24}});
+    PSDExportSettings s = settings("Linked", PSDExportMode::frameTimeline);
+    s.lastFrame = 2;
+    s.psdExportOptions.rasterizeVectorShapes = true;
+    const std::filesystem::path url = exported(s);
+    ASSERT_FALSE(url.empty());
+    const auto doc = readDocument(url);
+    ASSERT_TRUE(doc);
+
+    const std::vector<const psd::LayerRecord*> placedRecords = placedRecordsOf(doc->info);
+    const std::vector<const psd::LinkedLayer*> files = linkedFilesOf(doc->info);
+    ASSERT_EQ(placedRecords.size(), 2u) << ::testing::PrintToString(namesOf(doc->info));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_NE(placedIdOf(*placedRecords[0]), placedIdOf(*placedRecords[1]));
+    for (size_t f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f + 1);
+        const psd::LayerRecord& record = *placedRecords[f];
+        EXPECT_EQ(record.name, "Wing symbol");
+        EXPECT_EQ(record.channels.size(), 4u);  // its rendering, for readers without linked files
+        // The linked document's corners land where the symbol shows the clip's canvas.
+        const auto& corners = std::get<psd::PSDLayerType::Placed>(record.type.value).properties.corners;
+        EXPECT_EQ(corners[0], (std::pair<float, float>{10, 6}));
+        EXPECT_EQ(corners[2], (std::pair<float, float>{50, 38}));
+
+        const auto file = std::ranges::find_if(files, [&](const auto* l) { return l->uniqueId == placedIdOf(record); });
+        ASSERT_NE(file, files.end());
+        EXPECT_EQ((*file)->fileType, "8BPB");
+        EXPECT_EQ((*file)->originalFilename, "Wing.psd");
+        EXPECT_EQ((*file)->childDocumentID, std::string(1, '\0'));  // as read: one zero unit
+        EXPECT_EQ((*file)->assetModTime, 0.0);
+        EXPECT_EQ((*file)->assetLockedState, 0);
+        ASSERT_TRUE((*file)->nestedPSD);
+        const psd::PSDInfo& nested = *(*file)->nestedPSD;
+        EXPECT_EQ(nested.width, 40);
+        EXPECT_EQ(nested.height, 32);
+        EXPECT_FALSE(nested.hasMergedImageData);
+        EXPECT_FALSE(nested.frameByFrameAnimationData);  // a single frame
+        ASSERT_EQ(namesOf(nested), (std::vector<std::string>{"Feather"}));
+        EXPECT_GE(psnr(placed(nested.layers[0], 40, 32), reference(wing, int64_t(f + 1), RGBAColor::clear, false,
+                                                                   ExportAntialiasingQuality::high, {40, 32}),
+                       true),
+                  40.0);
+        EXPECT_TRUE(linkedFilesOf(nested).empty());
+    }
+
+    // The bytes of the block: each item's length, fields and embedded document as laid out.
+    const std::vector<uint8_t> bytes = fileBytes(url);
+    const std::string all(bytes.begin(), bytes.end());
+    const size_t block = all.find("8BIMlnk2");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_EQ(all.find("8BIMlnk2", block + 1), std::string::npos);
+    const uint64_t blockLength = bigEndianAt(bytes, block + 8, 4);
+    EXPECT_EQ(blockLength % 4, 0u);
+    // The block closes the layer section.
+    size_t section = 26 + 4;
+    section += 4 + size_t(bigEndianAt(bytes, section, 4));
+    EXPECT_EQ(section + 4 + bigEndianAt(bytes, section, 4), block + 12 + blockLength);
+    size_t item = block + 12;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const uint64_t length = bigEndianAt(bytes, item, 8);
+        EXPECT_EQ(length % 4, 0u);
+        size_t p = item + 8;
+        EXPECT_EQ(all.substr(p, 8), std::string("liFD\0\0\0\x07", 8));
+        p += 8;
+        EXPECT_EQ(bytes[p], 36);  // an upper-case UUID
+        const std::string id = all.substr(p + 1, 36);
+        EXPECT_TRUE(std::ranges::none_of(id, [](char c) { return c >= 'a' && c <= 'z'; })) << id;
+        p += 37;
+        EXPECT_EQ(bigEndianAt(bytes, p, 4), 9u);  // "Wing.psd" and a zero unit
+        EXPECT_EQ(bigEndianAt(bytes, p + 4 + 16, 2), 0u);
+        p += 4 + 18;
+        EXPECT_EQ(all.substr(p, 8), "8BPB8BIM");
+        const uint64_t data = bigEndianAt(bytes, p + 8, 8);
+        EXPECT_EQ(bytes[p + 16], 0);  // no open descriptor
+        p += 17;
+        EXPECT_EQ(all.substr(p, 6), std::string("8BPS\0\x01", 6));
+        // No real merged image: RLE and 4 × 32 zero row counts end the document.
+        const std::vector<uint8_t> tail(bytes.begin() + int64_t(p + data - 2 - 4 * 32 * 2), bytes.begin() + int64_t(p + data));
+        EXPECT_EQ(tail[1], 1);
+        EXPECT_TRUE(std::all_of(tail.begin() + 2, tail.end(), [](uint8_t b) { return b == 0; }));
+        p += data;
+        // No child document id (one zero unit), modification time 0, not locked.
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + int64_t(p), bytes.begin() + int64_t(p + 15)),
+                  (std::vector<uint8_t>{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        p += 15;
+        EXPECT_EQ(length, (p - item - 8 + 3) / 4 * 4);  // padded to four bytes
+        item += 8 + length;
+    }
+    EXPECT_EQ(item, block + 12 + blockLength);
+
+    if (test::runShell("command -v identify >/dev/null") != 0) {
+        PEMLARK_MISSING() << "ImageMagick reads the exported documents";
+        return;
+    }
+    std::string listing;
+    ASSERT_EQ(test::runShell("identify -verbose " + test::shellQuoted(url.string()) + " 2>&1", &listing), 0) << listing;
+    EXPECT_NE(listing.find("Geometry: 64x48"), std::string::npos) << listing.substr(0, 2000);
+    EXPECT_NE(listing.find("label: Wing symbol"), std::string::npos);
+    expectProgressWithinUnitRange();
+}
+
+// Linking nests: a symbol in a symbol's clip is linked inside that clip's document, two symbols
+// of one clip state share one linked file, and a symbol of a clip already written up the chain
+// (a cycle) is its rendering alone, so the export ends.
+TEST_F(PSDExportTest, SymbolsInSymbolsNestAndCyclesEnd) {
+    const std::shared_ptr<AnimationClip> outer = addSymbolClip("Outer", {W, H});
+    const std::shared_ptr<AnimationClip> inner = addSymbolClip("Inner", {32, 24});
+    addInk(*outer, "Ground", {{1, 24}});
+    addInk(*inner, "Dot", {{1, 24}}, RGBAColor{1, 0, 1, 1}, 6);
+    addSymbol(*inner, *outer, "Back out");  // Outer → Inner → Outer
+    addSymbol(*outer, *inner, "Inner A");
+    addSymbol(*outer, *inner, "Inner B", {20, 0});
+    addSymbol(*outer, *outer, "Itself");
+    addSymbol(*scene(0), *outer, "Outer symbol");
+    PSDExportSettings s = settings("Nested", PSDExportMode::singleFrame);
+    s.psdExportOptions.rasterizeVectorShapes = true;
+    const std::filesystem::path url = exported(s);
+    ASSERT_FALSE(url.empty());
+    const auto doc = readDocument(url);
+    ASSERT_TRUE(doc);
+
+    ASSERT_EQ(placedRecordsOf(doc->info).size(), 1u);
+    const std::vector<const psd::LinkedLayer*> top = linkedFilesOf(doc->info);
+    ASSERT_EQ(top.size(), 1u);
+    ASSERT_TRUE(top[0]->nestedPSD);
+    const psd::PSDInfo& outerDoc = *top[0]->nestedPSD;
+    EXPECT_EQ(top[0]->originalFilename, "Outer.psd");
+    // Both Inner symbols show frame 5: one linked file for both; Outer's symbol of itself is
+    // rendered.
+    const std::vector<const psd::LayerRecord*> outerPlaced = placedRecordsOf(outerDoc);
+    ASSERT_EQ(outerPlaced.size(), 2u) << ::testing::PrintToString(namesOf(outerDoc));
+    EXPECT_EQ(placedIdOf(*outerPlaced[0]), placedIdOf(*outerPlaced[1]));
+    const std::vector<const psd::LinkedLayer*> middle = linkedFilesOf(outerDoc);
+    ASSERT_EQ(middle.size(), 1u);
+    EXPECT_EQ(middle[0]->uniqueId, placedIdOf(*outerPlaced[0]));
+    EXPECT_NE(middle[0]->uniqueId, top[0]->uniqueId);
+    const auto itself = std::ranges::find(outerDoc.layers, "Itself", &psd::LayerRecord::name);
+    ASSERT_NE(itself, outerDoc.layers.end());
+    EXPECT_FALSE(itself->type.is<psd::PSDLayerType::Placed>());
+    EXPECT_EQ(itself->channels.size(), 4u);
+
+    ASSERT_TRUE(middle[0]->nestedPSD);
+    const psd::PSDInfo& innerDoc = *middle[0]->nestedPSD;
+    EXPECT_EQ(innerDoc.width, 32);
+    EXPECT_EQ(namesOf(innerDoc), (std::vector<std::string>{"Dot", "Back out"}));
+    EXPECT_TRUE(placedRecordsOf(innerDoc).empty());
+    EXPECT_TRUE(linkedFilesOf(innerDoc).empty());
+    // The dot of frame 5, six pixels wide, magenta.
+    const psd::LayerRecord& dot = innerDoc.layers[0];
+    EXPECT_NEAR(dot.right - dot.left, 6, 1);
+    const std::vector<std::byte> pixels = placed(dot, 32, 24);
+    const size_t centre = size_t((3 * 32 + 3) * 4);
+    EXPECT_EQ(std::vector<std::byte>(pixels.begin() + int64_t(centre), pixels.begin() + int64_t(centre + 4)),
+              (std::vector<std::byte>{std::byte{255}, std::byte{0}, std::byte{255}, std::byte{255}}));
+}
+
+// A chain of symbols deeper than readers follow linked documents: linking stops at that depth,
+// the deepest symbol is its rendering, and the whole file reads back.
+TEST_F(PSDExportTest, LinkingStopsAtTheDepthReadersFollow) {
+    std::vector<std::shared_ptr<AnimationClip>> chain;
+    for (int i = 0; i < psd::MAX_NESTED_DOCUMENTS + 2; ++i) {
+        chain.push_back(addSymbolClip("Level " + std::to_string(i + 1), {16, 16}));
+        addInk(*chain.back(), "Ink", {{1, 24}}, RGBAColor{0, 0, 1, 1}, 4);
+    }
+    for (size_t i = 0; i + 1 < chain.size(); ++i) addSymbol(*chain[i], *chain[i + 1], "Deeper");
+    addSymbol(*scene(0), *chain[0], "Deeper");
+    PSDExportSettings s = settings("Deep", PSDExportMode::singleFrame);
+    s.psdExportOptions.rasterizeVectorShapes = true;
+    const auto doc = readDocument(exported(s));
+    ASSERT_TRUE(doc);
+    const psd::PSDInfo* level = &doc->info;
+    int depth = 0;
+    while (true) {
+        const std::vector<const psd::LinkedLayer*> files = linkedFilesOf(*level);
+        if (files.empty()) break;
+        ASSERT_EQ(files.size(), 1u);
+        ASSERT_TRUE(files[0]->nestedPSD);
+        EXPECT_EQ(files[0]->originalFilename, "Level " + std::to_string(depth + 1) + ".psd");
+        level = files[0]->nestedPSD.get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, psd::MAX_NESTED_DOCUMENTS);
+    const auto deepest = std::ranges::find(level->layers, "Deeper", &psd::LayerRecord::name);
+    ASSERT_NE(deepest, level->layers.end());
+    EXPECT_FALSE(deepest->type.is<psd::PSDLayerType::Placed>());
+    EXPECT_EQ(deepest->channels.size(), 4u);
+}
+
+// The linked-file items the export writes read the same inside a large-document container,
+// whose linked-file block has an eight-byte length.
+TEST_F(PSDExportTest, LinkedFilesReadInsideALargeDocument) {
+    const std::shared_ptr<AnimationClip> wing = addSymbolClip("Wing", {40, 32});
+    addInk(*wing, "Feather", {{1, 24}}, RGBAColor{0, 0.6f, 0.2f, 1}, 12);
+    addSymbol(*scene(0), *wing, "Wing symbol");
+    PSDExportSettings s = settings("Small", PSDExportMode::singleFrame);
+    s.psdExportOptions.rasterizeVectorShapes = true;
+    const std::filesystem::path url = exported(s);
+    ASSERT_FALSE(url.empty());
+    const std::vector<uint8_t> small = fileBytes(url);
+    const std::string all(small.begin(), small.end());
+    const size_t block = all.find("8BIMlnk2");
+    ASSERT_NE(block, std::string::npos);
+    const std::vector<uint8_t> items(small.begin() + int64_t(block + 12),
+                                     small.begin() + int64_t(block + 12 + bigEndianAt(small, block + 8, 4)));
+
+    // A 1 × 1 document, version 2: no layers, the block, one raw pixel.
+    BigEndianDataStream large;
+    large.write(psd::fourCC("8BPS"));
+    large.write(uint16_t(2));
+    large.writePadding(6);
+    large.write(uint16_t(4));
+    large.write(uint32_t(1));
+    large.write(uint32_t(1));
+    large.write(uint16_t(8));
+    large.write(uint16_t(3));
+    large.write(uint32_t(0));  // colour mode data
+    large.write(uint32_t(0));  // image resources
+    large.write(uint64_t(8 + 4 + 4 + 4 + 8 + items.size()));
+    large.write(uint64_t(0));  // layer info
+    large.write(uint32_t(0));  // global layer mask info
+    large.write(psd::fourCC("8BIM"));
+    large.write(psd::fourCC("lnk2"));
+    large.write(uint64_t(items.size()));
+    large.write(std::span(reinterpret_cast<const std::byte*>(items.data()), items.size()));
+    large.write(uint16_t(0));
+    large.writePadding(4);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(large.data.data());
+    Progress progress;
+    psd::ResultOrError<psd::PSDInfo> read =
+        psd::readPSDInfo(bytes, int64_t(large.data.size()), "large.psb", PSDImportOptions{}, progress);
+    ASSERT_TRUE(read);
+    const std::vector<const psd::LinkedLayer*> files = linkedFilesOf(read.value());
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(files[0]->nestedPSD);
+    EXPECT_EQ(files[0]->nestedPSD->width, 40);
+    EXPECT_EQ(namesOf(*files[0]->nestedPSD), (std::vector<std::string>{"Feather"}));
+}
+
 TEST_F(PSDExportTest, SequencesZipOneDocumentPerFrameUnderSanitisedNames) {
     addInk(*scene(0), "Ink", {{1, 24}});
     PSDExportSettings s = settings("../walk", PSDExportMode::psdSequence);
@@ -382,6 +680,77 @@ TEST_F(PSDExportTest, ACancelledDocumentIsFramedAsFarAsItGot) {
         EXPECT_LE(-count, 24);
     }
     EXPECT_GE(cancelled, 3);
+}
+
+// Imported again, an exported symbol becomes a symbol of a clip made from its linked document,
+// at the place and size it had: the placement maps the clip's whole canvas.
+TEST_F(PSDExportTest, ExportedSymbolsImportAtTheirPlaceAndSize) {
+    const std::shared_ptr<AnimationClip> wing = addSymbolClip("Wing", {40, 32});
+    addInk(*wing, "Feather", {{1, 24}}, RGBAColor{0, 0.6f, 0.2f, 1}, 12);
+    addSymbol(*scene(0), *wing, "Wing symbol", {10, 6});
+    PSDExportSettings s = settings("Again", PSDExportMode::singleFrame);
+    s.psdExportOptions.rasterizeVectorShapes = true;
+    const auto doc = readDocument(exported(s));
+    ASSERT_TRUE(doc);
+    psd::PSDImportContext importContext;
+    const psd::PSDImportResult result =
+        psd::importIntoProject(doc->info, nullptr, project, *engine, nullptr, {}, importContext, false);
+    const auto* success = std::get_if<psd::PSDImportResultSuccess>(&result);
+    ASSERT_TRUE(success && success->newClipId);
+    const std::shared_ptr<AnimationClip> made =
+        engine->animationClips()->get(AnimationClipHandle{*success->newClipId}, project->id());
+    ASSERT_TRUE(made);
+    std::shared_ptr<SymbolLayer> symbol;
+    for (const auto& [id, layer] : made->layers)
+        if (auto typed = layerAs<SymbolLayer>(layer); typed && typed->name == "Wing symbol") symbol = typed;
+    ASSERT_TRUE(symbol);
+    const std::shared_ptr<AnimationClip> linked = engine->animationClips()->get(symbol->clip, project->id());
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->resolution, (Resolution{40, 32}));
+    EXPECT_NEAR(symbol->transform.scale.x, 1, 1e-5);
+    EXPECT_NEAR(symbol->transform.scale.y, 1, 1e-5);
+    const Float2 origin = symbol->transform.getAffineTransform() * Float2{0, 0};
+    EXPECT_NEAR(origin.x, 10, 1e-3);
+    EXPECT_NEAR(origin.y, 6, 1e-3);
+}
+
+// Cancelled while a linked document is being written: the nested run stops, and the item, the
+// linked-file block and the layer section stay framed up to the end of the file.
+TEST_F(PSDExportTest, ACancelledLinkedDocumentLeavesTheSectionFramed) {
+    const std::shared_ptr<AnimationClip> wing = addSymbolClip("Wing", {40, 32});
+    addInk(*wing, "Feather", {{1, 24}});
+    addSymbol(*scene(0), *wing, "Wing symbol");
+    int insideBlock = 0;
+    for (int64_t at = 0; at < 60; ++at) {
+        SCOPED_TRACE(at);
+        const std::filesystem::path path = exportsDirectory() / "cancelled.psd";
+        std::filesystem::create_directories(path.parent_path());
+        auto file = std::make_shared<FileHandle>(FileHandle::creatingForWriting(path).value());
+        PSDDocumentRequest request;
+        request.clips = {scene(0)};
+        request.options.rasterizeVectorShapes = true;
+        progress = std::make_shared<Progress>();
+        const auto outcome = std::make_shared<psd::WriteOutcome>();
+        const dispatch::MainTask task = writePSDDocument(file, request, context(clipsContext({24})), outcome);
+        for (int64_t drains = 0; !task.isDone(); ++drains) {
+            if (drains == at) progress->cancel();
+            if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
+        }
+        (void)file->close();
+        if (!*outcome) break;
+        ASSERT_EQ(**outcome, PSDExportError::cancelled);
+        const std::vector<uint8_t> bytes = fileBytes(path);
+        const std::string all(bytes.begin(), bytes.end());
+        size_t p = 26 + 4;
+        p += 4 + size_t(bigEndianAt(bytes, p, 4));
+        EXPECT_EQ(p + 4 + bigEndianAt(bytes, p, 4), bytes.size());
+        const size_t block = all.find("8BIMlnk2");
+        if (block == std::string::npos) continue;
+        ++insideBlock;
+        EXPECT_EQ(block + 12 + bigEndianAt(bytes, block + 8, 4), bytes.size());
+        EXPECT_EQ(block + 20 + bigEndianAt(bytes, block + 12, 8), bytes.size());
+    }
+    EXPECT_GE(insideBlock, 1);
 }
 
 TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {

@@ -10,11 +10,15 @@
 #include "engine/io/psd/PSDExportPlanning.hpp"
 #include "engine/io/psd/PSDExportRecords.hpp"
 #include "engine/io/psd/PSDExportResources.hpp"
+#include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/io/psd/PSDTextExport.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/camera/CameraLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/project/Project.hpp"
@@ -24,6 +28,7 @@
 #include "platform/foundation/FileHandle.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pemlark {
@@ -59,6 +64,12 @@ std::span<const uint8_t> bytesOf(const std::vector<std::byte>& pixels) {
     return {reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size()};
 }
 
+// A symbol's clip at the frame it shows, written as a linked document.
+struct PSDLinkedClip {
+    std::shared_ptr<AnimationClip> clip;
+    int64_t frame = 1;
+};
+
 // What one call keeps until it returns.
 struct PSDWriteRun {
     std::shared_ptr<FileHandle> file;
@@ -69,6 +80,8 @@ struct PSDWriteRun {
     std::vector<psd::LayerRecordToExport> planned;
     std::vector<psd::LayerRecordToEncode> encoded;
     std::vector<bool> rendered;  // per encoded record: its planes come from a render
+    std::vector<PSDLinkedClip> linkedClips;  // in first use, each clip state once
+    psd::LinkedFileIds linkedIds;
     uint64_t sectionStart = 0, layerInfoStart = 0, layerCountAt = 0;
 
     // The frame of the range's timeline that shows a clip frame.
@@ -175,6 +188,116 @@ dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::
     const Status rewritten = run.file->writeAt(entry.writtenFileOffset, run.buffer.data);
     run.buffer.clear();
     if (!rewritten) *outcome = PSDExportError::failedToAccessFile;
+}
+
+// The placed-layer blocks of a symbol layer, its clip state joining the linked ones. A symbol of
+// a clip written up the chain of embedding documents, or past the depth readers follow, gets
+// none: its record holds its rendering alone.
+void psdPlaceSymbol(PSDWriteRun& run, const AnimationClip& clip, const RenderDataServices& services,
+                    const BaseLayer& layer, RenderDataSet& set, const AffineTransform& cameraInverse,
+                    psd::LayerRecord& record) {
+    const auto* symbol = layerAs<SymbolLayer>(&layer);
+    const std::vector<GUID>& embedding = run.request.embeddingClips;
+    if (symbol == nullptr || embedding.size() + 1 > size_t(psd::MAX_NESTED_DOCUMENTS)) return;
+    const GUID& shown = symbol->clip.id;
+    if (shown == clip.id() || std::ranges::find(embedding, shown) != embedding.end()) return;
+    const ExportContext& context = run.context;
+    const std::shared_ptr<AnimationClip> linked =
+        context.engine->animationClips()->get(symbol->clip, context.project->id(), context.progress.get());
+    if (!linked) return;
+    using SymbolData = KindRenderData<LayerType::symbol>;
+    const double clipFrame = set.withRenderData<SymbolData>(layer.id(), [](const SymbolData& d) { return d.clipFrame; });
+    const int64_t frame = std::isfinite(clipFrame) ? int64_t(std::llround(std::clamp(clipFrame, 1.0, 1e15))) : 1;
+
+    BoundsQueryContext bounds(clip, set, context.project->id());
+    bounds.parentClipIds = {clip.id()};
+    bounds.projectResources = context.project->resources().get();
+    bounds.services = &services;
+    // The linked document shows the clip's camera view, else its whole canvas: that rectangle is
+    // what the placement maps, not just the content drawn on the canvas.
+    const bool viewedByCamera = linked->data.cameraLayer &&
+                                layerAs<CameraLayer>(linked->getLayer(*linked->data.cameraLayer).get()) != nullptr;
+    const Rect local = viewedByCamera ? layer.calculateBounds(bounds)
+                                      : Rect(0, 0, float(linked->resolution.width), float(linked->resolution.height));
+    const psd::PlacedLayerGeometry geometry{local, cameraInverse * psd::layerWorldTransform(layer, set)};
+    psd::addPlacedLayerInfo(run.linkedIds.uniqueId(shown, frame), layer.id().text(), geometry, record);
+    const bool known = std::ranges::any_of(
+        run.linkedClips, [&](const PSDLinkedClip& c) { return c.clip->id() == shown && c.frame == frame; });
+    if (!known) run.linkedClips.push_back({linked, frame});
+}
+
+// The linked-files block: for each linked clip state an embedded item holding a complete
+// single-frame document of it, written by a nested run into the same file. A failed nested run
+// leaves the item and the block framed and hands its error on.
+dispatch::MainTask writePSDLinkedFiles(PSDWriteRun& run, std::shared_ptr<WriteOutcome> outcome) {
+    BigEndianDataStream& buffer = run.buffer;
+    FileHandle& file = *run.file;
+    const auto position = [&]() -> std::optional<uint64_t> {
+        const Result<uint64_t> at = file.offset();
+        return at ? std::optional<uint64_t>(*at) : std::nullopt;
+    };
+    const auto fail = [&](WriteOutcome why) { *outcome = why ? why : WriteOutcome{PSDExportError::failedToAccessFile}; };
+    if (WriteOutcome o = psd::writeUInt32ToFile(psd::fourCC("8BIM"), buffer, file)) co_return fail(o);
+    if (WriteOutcome o = psd::writeUInt32ToFile(psd::fourCC("lnk2"), buffer, file)) co_return fail(o);
+    const std::optional<uint64_t> blockStart = position();
+    if (!blockStart) co_return fail({});
+    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, file)) co_return fail(o);
+
+    for (const PSDLinkedClip& linked : run.linkedClips) {
+        AnimationClip& clip = *linked.clip;
+        const std::string& uniqueId = run.linkedIds.uniqueId(clip.id(), linked.frame);
+        const std::optional<uint64_t> itemStart = position();
+        if (!itemStart) co_return fail({});
+        if (WriteOutcome o = psd::writeUInt64ToFile(0, buffer, file)) co_return fail(o);
+        buffer.write(psd::fourCC("liFD"));
+        buffer.write(uint32_t(7));
+        (void)psd::writePascalString(buffer, uniqueId);
+        psd::writeUnicodeString(buffer, clip.name() + ".psd", true);
+        buffer.write(psd::fourCC("8BPB"));
+        buffer.write(psd::fourCC("8BIM"));
+        if (WriteOutcome o = psd::flush(buffer, file)) co_return fail(o);
+        const std::optional<uint64_t> dataLengthAt = position();
+        if (!dataLengthAt) co_return fail({});
+        if (WriteOutcome o = psd::writeUInt64ToFile(0, buffer, file)) co_return fail(o);
+        if (WriteOutcome o = psd::writeBoolToFile(false, buffer, file)) co_return fail(o);
+        const uint64_t dataStart = *dataLengthAt + 9;
+
+        PSDDocumentRequest request;
+        request.clips = {linked.clip};
+        request.frameForStaticExport = linked.frame;
+        request.hasRealMergedImageData = false;
+        request.options = run.request.options;
+        request.options.mode = PSDExportMode::singleFrame;
+        request.aaQuality = run.request.aaQuality;
+        request.embeddingClips = run.request.embeddingClips;
+        for (const auto& own : run.request.clips) request.embeddingClips.push_back(own->id());
+        ExportContext context{run.context.engine, run.context.project, {}, run.context.progress};
+        context.clips.currentClipHandle = AnimationClipHandle{clip.id()};
+        context.clips.lengthOfCurrentClip = psdClipLength(clip, run.context.engine->resourceManager().get());
+        context.clips.absoluteFrameRangesOfAllScenes = {{1, context.clips.lengthOfCurrentClip}};
+        const auto nestedOutcome = std::make_shared<WriteOutcome>();
+        const dispatch::MainTask nested = writePSDDocument(run.file, std::move(request), std::move(context), nestedOutcome);
+        co_await nested;
+        if (*nestedOutcome) {
+            (void)psd::patchLength64(*itemStart, 4, buffer, file);
+            (void)psd::patchLength32(*blockStart, 4, buffer, file);
+            (void)psd::patchLength32(run.sectionStart, 1, buffer, file);
+            co_return fail(*nestedOutcome);
+        }
+
+        const std::optional<uint64_t> dataEnd = position();
+        if (!dataEnd || *dataEnd < dataStart) co_return fail({});
+        buffer.write(uint64_t(*dataEnd - dataStart));
+        const Status patched = file.writeAt(*dataLengthAt, buffer.data);
+        buffer.clear();
+        if (!patched) co_return fail({});
+        psd::writeUnicodeString(buffer, "", true);  // no child document id
+        buffer.write(uint64_t(0));                    // asset modification time
+        buffer.write(uint8_t(0));                     // not locked
+        if (WriteOutcome o = psd::flush(buffer, file)) co_return fail(o);
+        if (WriteOutcome o = psd::patchLength64(*itemStart, 4, buffer, file)) co_return fail(o);
+    }
+    if (WriteOutcome o = psd::patchLength32(*blockStart, 4, buffer, file)) co_return fail(o);
 }
 
 }  // namespace
@@ -341,6 +464,11 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         return psdTypeToolBlock(layer, *recordClip, set, cameraInverse, layerId, state.textCounter,
                                 context.project->id(), textRecords);
     };
+    const RenderDataServices services = editorRenderDataServices(*context.engine, context.project->resources());
+    state.placedLayerBlocks = [&](const BaseLayer& layer, RenderDataSet& set, const AffineTransform& cameraInverse,
+                                  psd::LayerRecord& record) {
+        psdPlaceSymbol(run, *recordClip, services, layer, set, cameraInverse, record);
+    };
     const int64_t count = int64_t(run.planned.size());
     progress.beginLocalRanges(std::nullopt);
     for (size_t i = 0; i < run.planned.size(); ++i) {
@@ -428,6 +556,12 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         engine.textEngineData.rootDict = psd::makeGlobalTextEngineData(textRecords);
         if (WriteOutcome o = psd::writeAdditionalLayerInfo(buffer, engine, run.size)) co_return stop(o);
         if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+    }
+    if (!run.linkedClips.empty()) {
+        const auto linking = std::make_shared<WriteOutcome>();
+        const dispatch::MainTask writing = writePSDLinkedFiles(run, linking);
+        co_await writing;
+        if (*linking) co_return stop(*linking);
     }
     if (WriteOutcome o = psd::patchLength32(run.sectionStart, 1, buffer, *file)) co_return stop(o);
 

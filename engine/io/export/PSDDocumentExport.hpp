@@ -1,9 +1,11 @@
 #pragma once
 // Writing one layered image document from clips of the open project: header, image resources,
 // the planned layer records, their channel data rendered record by record, the tail of the layer
-// section and the merged image. A main-queue task that awaits the renderer between records and
-// reads the progress's cancellation before each record of both passes.
+// section with the symbols' clips as linked documents, and the merged image. A main-queue task
+// that awaits the renderer between records and reads the progress's cancellation before each
+// record of both passes.
 #include "engine/core/PSDOptions.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/io/export/Exporter.hpp"
 #include "engine/io/psd/PSDWriter.hpp"
 
@@ -26,6 +28,9 @@ struct PSDDocumentRequest {
     bool hasRealMergedImageData = true;
     PSDExportOptions options;
     ExportAntialiasingQuality aaQuality = ExportAntialiasingQuality::high;
+    // The clips of the documents this one is embedded in, outermost first: a symbol of one of
+    // them, or of its record's own clip, is rendered rather than linked, so nesting ends.
+    std::vector<GUID> embeddingClips;
 };
 
 // The most layer records a document may hold.

@@ -335,6 +335,18 @@ void addPlacedLayerInfo(const std::string& uniqueId, const std::string& layerId,
     block.kind = AdditionalLayerInfo::Kind::placedLayerNew;
     block.descriptor = std::move(placed);
     record.additionalLayerInfo.push_back(std::move(block));
+
+    AdditionalLayerInfo older;
+    older.kind = AdditionalLayerInfo::Kind::placedLayer;
+    older.placedLayer.type = fourCC("plcL");
+    older.placedLayer.uniqueID = uniqueId;
+    older.placedLayer.pageNumber = 1;
+    older.placedLayer.totalPages = 1;
+    older.placedLayer.antiAliasPolicy = 16;
+    older.placedLayer.placedLayerType = PlacedLayerType::raster;
+    older.placedLayer.transformation = corners;
+    older.placedLayer.warpDescriptor = std::move(warp);
+    record.additionalLayerInfo.push_back(std::move(older));
 }
 
 std::string prepareTypeToolText(std::string_view text) {

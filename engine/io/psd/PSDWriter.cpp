@@ -273,6 +273,24 @@ WriteOutcome writeAdditionalLayerInfo(BigEndianDataStream& buffer, const Additio
             buffer.write(uint32_t(16));
             info.descriptor.write(buffer);
             break;
+        case Kind::placedLayer: {
+            const PlacedLayer& placed = info.placedLayer;
+            constexpr int64_t most = std::numeric_limits<uint32_t>::max();
+            if (placed.pageNumber < 0 || placed.pageNumber > most || placed.totalPages < 0 || placed.totalPages > most)
+                return PSDExportError::failedToAccessFile;
+            buffer.write(placed.type);
+            buffer.write(uint32_t(3));
+            (void)writePascalString(buffer, placed.uniqueID);
+            buffer.write(uint32_t(placed.pageNumber));
+            buffer.write(uint32_t(placed.totalPages));
+            buffer.write(placed.antiAliasPolicy);
+            buffer.write(uint32_t(placed.placedLayerType));
+            for (const double value : placed.transformation) buffer.write(value);
+            buffer.write(uint32_t(0));
+            buffer.write(uint32_t(16));
+            placed.warpDescriptor.write(buffer);
+            break;
+        }
         case Kind::layerId: buffer.write(uint32_t(info.number)); break;
         case Kind::metadata:
             if (WriteOutcome outcome = writeMetadataPayload(buffer, info.metadata)) return outcome;
