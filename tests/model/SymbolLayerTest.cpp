@@ -275,6 +275,24 @@ TEST(SymbolLayer, EmbeddedSetAndSelfContainment) {
     ASSERT_TRUE(innerSet->hasEntry(g("back")));
     EXPECT_TRUE(innerSet->capturedRenderDataSets.empty());
 
+    // Clips whose symbols show each other, each updated on its own, hold no cycle of sets: both
+    // go with the stage.
+    std::weak_ptr<RenderDataSet> outerSet, innerRoot;
+    {
+        SymbolStage pair(24, 10);
+        pair.addTop(std::make_shared<SymbolLayer>(AnimationClipHandle{pair.clip->id()}, g("back")), pair.inner.get());
+        const auto outerTop = pair.request(1);
+        pair.refresh(pair.inner.get());  // an edit of the inner clip: its set updates again, as a root
+        const auto innerTop = pair.request(1, pair.inner.get());
+        ASSERT_TRUE(outerTop->holds(*innerTop)) << "the outer clip's symbol shows the inner set";
+        EXPECT_FALSE(innerTop->holds(*outerTop)) << "the inner set does not hold the set that holds it";
+        EXPECT_TRUE(pair.read(*outerTop).clipRenderDataHandle);
+        outerSet = outerTop;
+        innerRoot = innerTop;
+    }
+    EXPECT_TRUE(outerSet.expired());
+    EXPECT_TRUE(innerRoot.expired());
+
     // A clip that cannot be fetched: evaluated, but frame fixed at the previous value.
     SymbolStage gone(24, 10);
     gone.symbol->clip = AnimationClipHandle{g("gone")};

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -47,8 +49,21 @@ std::shared_ptr<RenderDataSet> RenderDataSet::getDependent(const RenderDataSetHa
                                                            RenderDataSetManager& manager) {
     if (auto it = capturedRenderDataSets.find(handle); it != capturedRenderDataSets.end()) return it->second;
     std::shared_ptr<RenderDataSet> set = manager.get(handle);
-    capturedRenderDataSets.emplace(handle, set);
+    if (!set->holds(*this)) capturedRenderDataSets.emplace(handle, set);
     return set;
+}
+
+bool RenderDataSet::holds(const RenderDataSet& other) const {
+    std::vector<const RenderDataSet*> pending{this};
+    std::unordered_set<const RenderDataSet*> seen{this};
+    while (!pending.empty()) {
+        const RenderDataSet* set = pending.back();
+        pending.pop_back();
+        if (set == &other) return true;
+        for (const auto& [handle, captured] : set->capturedRenderDataSets)
+            if (captured && seen.insert(captured.get()).second) pending.push_back(captured.get());
+    }
+    return false;
 }
 
 void RenderDataSet::updateIfNecessary(const RenderDataServices& services, const GUID& projectId,

@@ -122,8 +122,12 @@ public:
     void markDirty(const AnimationClipRefreshFlags* refreshFlags);
 
     // The set of a handle this set depends on (a symbol's content, an onion-skin frame): the one
-    // captured before, else the manager's, captured now. The caller updates it.
+    // captured before, else the manager's, captured now unless it holds this set already (clips
+    // whose symbols show each other, each updated on its own: two sets holding each other would
+    // never be freed; the manager's cache keeps such a set). The caller updates it.
     std::shared_ptr<RenderDataSet> getDependent(const RenderDataSetHandle& handle, RenderDataSetManager& manager);
+    // Whether other is this set or among the sets it captured, directly or through them.
+    [[nodiscard]] bool holds(const RenderDataSet& other) const;
 
     // The update request: finds the set's clip (nothing happens without one), hands its pending
     // refresh flags to the manager (dropping the clip's cached data; the flags stay with the
