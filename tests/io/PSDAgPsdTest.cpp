@@ -836,9 +836,61 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
         EXPECT_GE(texts, 1);
         EXPECT_GE(shapes, 2);  // the squares and the path
         EXPECT_GE(groups, 1);
+        // The symbol's clip at each clip state a record shows, as an embedded document: frame 2
+        // alone, each of the frames 1 to 3, or the first frame of the drawing's timed record.
+        const Value& linked = member(theirs, "linkedFiles");
+        EXPECT_EQ(linked.size(), modes[i].second == PSDExportMode::frameTimeline ? 3u : 1u);
+        for (const Value& file : linked.elements()) {
+            EXPECT_EQ(text(file, "name"), "Inner.psd");
+            const Value& inner = member(member(file, "document"), "children");
+            ASSERT_EQ(inner.size(), 2u);
+            EXPECT_EQ(text(inner.elements()[0], "name"), "Background");
+            EXPECT_EQ(text(inner.elements()[1], "name"), "Dot");
+        }
+        size_t placed = 0;
+        for (const Value* layer : layers) placed += text(*layer, "kind") == "placed";
+        EXPECT_GE(placed, 1u);
     }
     EXPECT_EQ(member(member(member(results[1], "doc"), "animations"), "frames").size(), 3u);
     EXPECT_FALSE(member(member(results[2], "doc"), "timelineInformation").isNull());
+}
+
+// Symbols of each other: the first scene's document embeds the second's, whose symbol of the first
+// (already being written) stays a rendered record without a linked file.
+TEST_F(PSDAgPsdExport, ASymbolOfAClipBeingWrittenGetsNoLinkedFile) {
+    AnimationClip& outer = *scene(0);
+    auto inner = addScene("Inner");
+    addInk(*inner, "Dot", {{1, 3}}, RGBAColor{0, 1, 0, 1}, 8);
+    addDrawingOf(outer, "Props", std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()}, GUID()));
+    addDrawingOf(*inner, "Back", std::make_shared<SymbolLayer>(AnimationClipHandle{outer.id()}, GUID()));
+    const std::filesystem::path url = exported("Cycle", PSDExportMode::singleFrame);
+    ASSERT_FALSE(url.empty());
+    const auto ours = readOurs(url);
+    ASSERT_TRUE(ours->info);
+    const auto linkedOf = [](const PSDInfo& info) {
+        std::vector<const LinkedLayer*> files;
+        for (const AdditionalLayerInfo& block : info.additionalLayerInfo)
+            if (block.kind == AdditionalLayerInfo::Kind::linkedLayer)
+                for (const LinkedLayer& file : block.linkedLayers) files.push_back(&file);
+        return files;
+    };
+    const auto files = linkedOf(*ours->info);
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(files[0]->nestedPSD);
+    const PSDInfo& nested = *files[0]->nestedPSD;
+    EXPECT_TRUE(linkedOf(nested).empty());
+    ASSERT_FALSE(nested.layers.empty());
+    const LayerRecord& back = nested.layers.back();
+    EXPECT_FALSE(back.type.is<PSDLayerType::Placed>());
+    EXPECT_EQ(back.channels.size(), 4u);
+    // Each placed record names the one linked file.
+    size_t placed = 0;
+    for (const LayerRecord& record : ours->info->layers)
+        if (const auto* p = std::get_if<PSDLayerType::Placed>(&record.type.value)) {
+            ++placed;
+            EXPECT_EQ(p->properties.id, files[0]->uniqueId);
+        }
+    EXPECT_EQ(placed, 1u);
 }
 
 }  // namespace pemlark::psd::agpsdtest

@@ -13,8 +13,10 @@
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/io/psd/PSDTextExport.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
+#include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/project/Project.hpp"
@@ -24,6 +26,7 @@
 #include "platform/foundation/FileHandle.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pemlark {
@@ -341,6 +344,32 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         return psdTypeToolBlock(layer, *recordClip, set, cameraInverse, layerId, state.textCounter,
                                 context.project->id(), textRecords);
     };
+    // Symbol layers placed as linked documents: the clip states they show, in first-use order.
+    struct LinkedClip {
+        std::shared_ptr<AnimationClip> clip;
+        int64_t frame = 1;
+    };
+    std::vector<LinkedClip> linkedClips;
+    psd::LinkedFileIds linkedIds;
+    std::vector<GUID> chain = request.clipsBeingWritten;
+    for (const auto& clip : clips) chain.push_back(clip->id());
+    state.placedLayerBlocks = [&](const BaseLayer& layer, RenderDataSet& set, const AffineTransform& cameraInverse,
+                                  psd::LayerRecord& record) {
+        const auto* symbol = dynamic_cast<const SymbolLayer*>(&layer);
+        if (!symbol) return;
+        std::shared_ptr<AnimationClip> linked = context.engine->animationClips()->get(symbol->clip, context.project->id());
+        if (!linked || std::ranges::find(chain, linked->id()) != chain.end()) return;
+        const double clipFrame = set.withRenderData<KindRenderData<LayerType::symbol>>(
+            layer.id(), [](const KindRenderData<LayerType::symbol>& d) { return d.clipFrame; });
+        const int64_t frame = std::isfinite(clipFrame) && std::abs(clipFrame) < 1e15 ? int64_t(std::llround(clipFrame)) : 1;
+        BoundsQueryContext bounds(*recordClip, set, context.project->id());
+        bounds.parentClipIds = {recordClip->id()};
+        const psd::PlacedLayerGeometry geometry{layer.calculateBounds(bounds),
+                                                cameraInverse * psd::layerWorldTransform(layer, set)};
+        psd::addPlacedLayerInfo(linkedIds.uniqueId(linked->id(), frame), layer.id().text(), geometry, record);
+        if (std::ranges::none_of(linkedClips, [&](const LinkedClip& c) { return c.clip->id() == linked->id() && c.frame == frame; }))
+            linkedClips.push_back({std::move(linked), frame});
+    };
     const int64_t count = int64_t(run.planned.size());
     progress.beginLocalRanges(std::nullopt);
     for (size_t i = 0; i < run.planned.size(); ++i) {
@@ -428,6 +457,66 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         engine.textEngineData.rootDict = psd::makeGlobalTextEngineData(textRecords);
         if (WriteOutcome o = psd::writeAdditionalLayerInfo(buffer, engine, run.size)) co_return stop(o);
         if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+    }
+    // Linked files: one embedded single-frame document per clip state the symbols show, written by
+    // a nested run into the same file.
+    if (!linkedClips.empty()) {
+        const auto fail = [&](WriteOutcome why, std::optional<uint64_t> item, uint64_t block) {
+            if (item) (void)psd::patchLength64(*item, 4, buffer, *file);
+            (void)psd::patchLength32(block, 4, buffer, *file);
+            (void)psd::patchLength32(run.sectionStart, 1, buffer, *file);
+            stop(why);
+        };
+        if (WriteOutcome o = psd::writeUInt32ToFile(psd::fourCC("8BIM"), buffer, *file)) co_return stop(o);
+        if (WriteOutcome o = psd::writeUInt32ToFile(psd::fourCC("lnk2"), buffer, *file)) co_return stop(o);
+        const std::optional<uint64_t> blockStart = position();
+        if (!blockStart) co_return stop(PSDExportError::failedToAccessFile);
+        if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+        for (const LinkedClip& linked : linkedClips) {
+            const std::optional<uint64_t> itemStart = position();
+            if (!itemStart) co_return fail(PSDExportError::failedToAccessFile, std::nullopt, *blockStart);
+            if (WriteOutcome o = psd::writeUInt64ToFile(0, buffer, *file)) co_return fail(o, std::nullopt, *blockStart);
+            buffer.write(psd::fourCC("liFD"));
+            buffer.write(uint32_t(7));
+            (void)psd::writePascalString(buffer, linkedIds.uniqueId(linked.clip->id(), linked.frame));
+            psd::writeUnicodeString(buffer, linked.clip->name() + ".psd", true);
+            buffer.write(psd::fourCC("8BPB"));
+            buffer.write(psd::fourCC("8BIM"));
+            if (WriteOutcome o = psd::flush(buffer, *file)) co_return fail(o, itemStart, *blockStart);
+            const std::optional<uint64_t> dataLengthAt = position();
+            if (!dataLengthAt) co_return fail(PSDExportError::failedToAccessFile, itemStart, *blockStart);
+            if (WriteOutcome o = psd::writeUInt64ToFile(0, buffer, *file)) co_return fail(o, itemStart, *blockStart);
+            if (WriteOutcome o = psd::writeBoolToFile(false, buffer, *file)) co_return fail(o, itemStart, *blockStart);
+            const uint64_t dataStart = *dataLengthAt + 9;
+
+            PSDDocumentRequest nested;
+            nested.clips = {linked.clip};
+            nested.frameForStaticExport = linked.frame;
+            nested.hasRealMergedImageData = false;
+            nested.options = request.options;
+            nested.options.mode = PSDExportMode::singleFrame;
+            nested.aaQuality = request.aaQuality;
+            nested.clipsBeingWritten = chain;
+            ExportContext nestedContext = context;
+            const int64_t length = psdClipLength(*linked.clip, resources);
+            nestedContext.clips = {AnimationClipHandle{linked.clip->id()}, length, {{1, std::max<int64_t>(length, 1)}}};
+            const auto nestedOutcome = std::make_shared<WriteOutcome>();
+            const dispatch::MainTask writing = writePSDDocument(file, std::move(nested), nestedContext, nestedOutcome);
+            co_await writing;
+            if (*nestedOutcome) co_return fail(*nestedOutcome, itemStart, *blockStart);
+
+            const std::optional<uint64_t> dataEnd = position();
+            if (!dataEnd) co_return fail(PSDExportError::failedToAccessFile, itemStart, *blockStart);
+            std::byte length64[8];
+            for (int b = 0; b < 8; ++b) length64[b] = std::byte((*dataEnd - dataStart) >> (56 - 8 * b));
+            if (!file->writeAt(*dataLengthAt, length64)) co_return fail(PSDExportError::failedToAccessFile, itemStart, *blockStart);
+            psd::writeUnicodeString(buffer, "", true);  // no child document id
+            buffer.writePadding(8);                     // asset modification time 0
+            buffer.write(uint8_t(0));                   // not locked
+            if (WriteOutcome o = psd::flush(buffer, *file)) co_return fail(o, itemStart, *blockStart);
+            if (WriteOutcome o = psd::patchLength64(*itemStart, 4, buffer, *file)) co_return fail(o, std::nullopt, *blockStart);
+        }
+        if (WriteOutcome o = psd::patchLength32(*blockStart, 4, buffer, *file)) co_return fail(o, std::nullopt, *blockStart);
     }
     if (WriteOutcome o = psd::patchLength32(run.sectionStart, 1, buffer, *file)) co_return stop(o);
 

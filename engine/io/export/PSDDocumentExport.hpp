@@ -1,9 +1,11 @@
 #pragma once
 // Writing one layered image document from clips of the open project: header, image resources,
 // the planned layer records, their channel data rendered record by record, the tail of the layer
-// section and the merged image. A main-queue task that awaits the renderer between records and
+// section, the linked documents of its symbols (each a nested single-frame document of the symbol's
+// clip) and the merged image. A main-queue task that awaits the renderer between records and
 // reads the progress's cancellation before each record of both passes.
 #include "engine/core/PSDOptions.hpp"
+#include "engine/foundation/GUID.hpp"
 #include "engine/io/export/Exporter.hpp"
 #include "engine/io/psd/PSDWriter.hpp"
 
@@ -26,6 +28,9 @@ struct PSDDocumentRequest {
     bool hasRealMergedImageData = true;
     PSDExportOptions options;
     ExportAntialiasingQuality aaQuality = ExportAntialiasingQuality::high;
+    // The clips of the documents this one is nested in: a symbol of one of them (or of this
+    // document's own clips) is rendered without a linked file, which would nest without end.
+    std::vector<GUID> clipsBeingWritten;
 };
 
 // The most layer records a document may hold.
