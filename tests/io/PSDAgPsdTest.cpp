@@ -3,12 +3,17 @@
 // clips read by it. One node run writes a batch of files, one reads a batch.
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/export/PSDDocumentExport.hpp"
 #include "engine/io/export/PSDExporter.hpp"
+#include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
+#include "engine/storage/ProjectManager.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/NodeScript.hpp"
@@ -18,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -464,9 +470,10 @@ void expectSameDocument(const PSDInfo& ours, const Value& theirs) {
 
 // ---- the node side
 
-class PSDAgPsd : public ::testing::Test {
-protected:
-    void SetUp() override { missing = test::missingNodePackage(folder(), "ag-psd"); }
+// Runs of the library's scripts on files in a temporary folder.
+class AgPsdFiles {
+public:
+    AgPsdFiles() : missing(test::missingNodePackage(folder(), "ag-psd")) {}
     static std::filesystem::path folder() { return test::testToolFolder("psd"); }
 
     // Writes every job ({"out", "psb", "compress", "psd"}) in one run; false with a failure when it fails.
@@ -511,6 +518,8 @@ protected:
     std::string missing;
     testing::TempDirectory temp;
 };
+
+class PSDAgPsd : public ::testing::Test, public AgPsdFiles {};
 
 // Groups open and closed, blend modes, opacity, hidden layers, masks with either default colour
 // (one disabled), layers past the canvas, a vector shape with fill and stroke, a drop shadow
@@ -703,12 +712,8 @@ TEST_F(PSDAgPsd, RandomTreesReadTheSame) {
 
 // ---- our exports read by the library
 
-class PSDAgPsdExport : public exporttest::ExportFixture {
+class PSDAgPsdExport : public exporttest::ExportFixture, public AgPsdFiles {
 protected:
-    void SetUp() override {
-        ExportFixture::SetUp();
-        missing = test::missingNodePackage(test::testToolFolder("psd"), "ag-psd");
-    }
 
     // The first scene: a group holding the squares of "Ink" (vector layers), a drawing of a path
     // layer and a text layer, and a symbol of the second scene, whose square changes at frame 2.
@@ -763,14 +768,14 @@ protected:
         clip.markDrawingAsAdded(drawing->id());
     }
 
-    std::filesystem::path exported(const std::string& name, PSDExportMode mode) {
+    std::filesystem::path exported(const std::string& name, PSDExportMode mode, int64_t length = 3) {
         PSDExportSettings s;
         s.name = name;
         s.firstFrame = 1;
-        s.lastFrame = 3;
-        s.frameForStaticExport = 2;
+        s.lastFrame = length;
+        s.frameForStaticExport = std::min<int64_t>(2, length);
         s.psdExportOptions.mode = mode;
-        const ExportResult result = run(PSDExporter(s), context(clipsContext({3})));
+        const ExportResult result = run(PSDExporter(s), context(clipsContext({length})));
         if (!result.isSuccess()) {
             ADD_FAILURE() << name << ": the export failed";
             return {};
@@ -779,7 +784,6 @@ protected:
     }
 
     static constexpr const char* LABEL = "\xE5\xB0\x8F\xC4\xA9\xE2\x80\xA6 (x)";
-    std::string missing;
 };
 
 // Every layer of the library's tree, depth first.
@@ -853,6 +857,114 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
     }
     EXPECT_EQ(member(member(member(results[1], "doc"), "animations"), "frames").size(), 3u);
     EXPECT_FALSE(member(member(results[2], "doc"), "timelineInformation").isNull());
+}
+
+// The names of a group's or a drawing's layers, bottom first.
+std::vector<std::string> namesOf(const AnimationClip& clip, const std::vector<GUID>& ids) {
+    std::vector<std::string> out;
+    for (const GUID& id : ids)
+        if (const auto layer = clip.getLayer(id)) out.push_back(layer->name);
+    return out;
+}
+
+// Every layer of the library's tree becomes a layer of its kind in the imported clip, groups
+// holding their children in order, with its blend mode and visibility.
+void expectImportedTree(const AnimationClip& clip, const Value& children, const std::vector<GUID>& ids) {
+    std::vector<std::string> theirNames;
+    for (const Value& layer : children.elements()) theirNames.push_back(text(layer, "name"));
+    ASSERT_EQ(namesOf(clip, ids), theirNames);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const Value& theirs = children.elements()[i];
+        const std::shared_ptr<BaseLayer> layer = clip.getLayer(ids[i]);
+        SCOPED_TRACE("layer \"" + layer->name + "\"");
+        EXPECT_EQ(layer->visible, !flag(theirs, "hidden"));
+        const std::string kind = text(theirs, "kind");
+        if (kind == "group") {
+            const auto* group = layerAs<GroupLayer>(layer.get());
+            ASSERT_TRUE(group);
+            expectImportedTree(clip, member(theirs, "children"), group->children);
+        } else if (kind == "layer") {
+            EXPECT_TRUE(layerAs<PixelLayer>(layer.get()));
+        } else if (kind == "text") {
+            const auto* typed = layerAs<TextLayer>(layer.get());
+            ASSERT_TRUE(typed);
+            EXPECT_EQ(typed->text, text(member(theirs, "text"), "text"));
+        } else if (kind == "shape") {
+            EXPECT_TRUE(layerAs<PathLayer>(layer.get()));
+        } else if (kind == "placed") {
+            EXPECT_TRUE(layerAs<SymbolLayer>(layer.get()));
+        }
+    }
+}
+
+TEST_F(PSDAgPsdExport, ItsDocumentsImportAsTheirTree) {
+    if (!missing.empty()) PEMLARK_MISSING() << missing;
+    Value jobs = Value::array();
+    jobs.push(job("tree.psd", TREE));
+    jobs.push(job("linked.psd", LINKED));
+    ASSERT_TRUE(write(jobs));
+    const std::vector<std::filesystem::path> paths{temp.path() / "tree.psd", temp.path() / "linked.psd"};
+    const std::vector<Value> theirs = read(paths, 0);
+    ASSERT_EQ(theirs.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].filename().string());
+        const auto ours = readOurs(paths[i]);
+        ASSERT_TRUE(ours->info);
+        PSDImportContext importContext;
+        const PSDImportResult result =
+            importIntoProject(*ours->info, nullptr, project, *engine, nullptr, {}, importContext, false);
+        const auto* success = std::get_if<PSDImportResultSuccess>(&result);
+        ASSERT_TRUE(success && success->newClipId);
+        const auto clip = engine->animationClips()->get(AnimationClipHandle{*success->newClipId}, project->id());
+        ASSERT_TRUE(clip);
+        ASSERT_TRUE(success->lastDrawingId);
+        const auto drawing = clip->getDrawing(*success->lastDrawingId);
+        ASSERT_TRUE(drawing);
+        expectImportedTree(*clip, member(theirs[i], "children"), drawing->layers);
+    }
+}
+
+// The demo project's first scene in the three document modes (its first frames for the frame
+// timeline), read by the library as by ours.
+TEST_F(PSDAgPsdExport, TheDemoReadsAsOurTree) {
+    if (!missing.empty()) PEMLARK_MISSING() << missing;
+    engine->copyDefaultResourcesToDisk();
+    ProjectManager::copyDefaultProjectsToDisk();
+    library().loadProjects();
+    std::shared_ptr<Project> demo = library().getProject(ProjectManager::demoProjectId);
+    ASSERT_TRUE(demo) << "the demo project is not installed";
+    library().openProject(demo, services());
+    project = demo;
+    const int64_t length = psdClipLength(*scene(0), engine->resourceManager().get());
+    ASSERT_GE(length, 1);
+    const std::vector<std::pair<std::string, PSDExportMode>> modes{
+        {"Demo single", PSDExportMode::singleFrame},
+        {"Demo frames", PSDExportMode::frameTimeline},
+        {"Demo video", PSDExportMode::videoTimeline},
+    };
+    std::vector<std::filesystem::path> paths;
+    for (const auto& [name, mode] : modes) {
+        paths.push_back(exported(name, mode, mode == PSDExportMode::frameTimeline ? std::min<int64_t>(length, 4) : length));
+        ASSERT_FALSE(paths.back().empty());
+    }
+    Value files = Value::array();
+    for (const auto& path : paths) files.push(Value(path.string()));
+    Value argument = Value::object();
+    argument.set("files", files);
+    argument.set("rawPixelsUpTo", Value(0));
+    const test::NodeRun run = test::runNodeScript(test::testToolFolder("psd") / "read.js", argument);
+    ASSERT_TRUE(run.output) << run.log.substr(0, 2000);
+    const auto& results = member(*run.output, "files").elements();
+    ASSERT_EQ(results.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(modes[i].first);
+        ASSERT_FALSE(results[i].contains("error")) << text(results[i], "error");
+        const Value& theirs = member(results[i], "doc");
+        EXPECT_GT(member(theirs, "children").size(), 0u);
+        const auto ours = readOurs(paths[i]);
+        ASSERT_TRUE(ours->info);
+        expectSameDocument(*ours->info, theirs);
+    }
 }
 
 // Symbols of each other: the first scene's document embeds the second's, whose symbol of the first
