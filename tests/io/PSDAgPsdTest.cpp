@@ -857,6 +857,8 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
     }
     EXPECT_EQ(member(member(member(results[1], "doc"), "animations"), "frames").size(), 3u);
     EXPECT_FALSE(member(member(results[2], "doc"), "timelineInformation").isNull());
+    // The nested runs of the linked documents keep the progress within its range.
+    expectProgressWithinUnitRange();
 }
 
 // The names of a group's or a drawing's layers, bottom first.
