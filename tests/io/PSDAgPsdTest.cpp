@@ -992,6 +992,13 @@ TEST_F(PSDAgPsdExport, ASymbolOfAClipBeingWrittenGetsNoLinkedFile) {
     ASSERT_EQ(files.size(), 1u);
     ASSERT_TRUE(files[0]->nestedPSD);
     const PSDInfo& nested = *files[0]->nestedPSD;
+    EXPECT_EQ(files[0]->originalFilename, "Inner.psd");
+    EXPECT_EQ(files[0]->fileType, "8BPB");
+    // A single frame of its clip without a real merged image.
+    EXPECT_FALSE(nested.hasMergedImageData);
+    EXPECT_FALSE(nested.frameByFrameAnimationData);
+    EXPECT_FALSE(nested.timelineInfo);
+    EXPECT_EQ(nested.width, W);
     EXPECT_TRUE(linkedOf(nested).empty());
     ASSERT_FALSE(nested.layers.empty());
     const LayerRecord& back = nested.layers.back();
