@@ -243,13 +243,25 @@ void expectSameText(const LayerRecord& record, const Value& theirs) {
     ASSERT_TRUE(typed);
     const PSDTextLayerProperties& p = typed->properties;
     EXPECT_EQ(p.text, text(theirs, "text"));
-    if (const std::string font = text(theirs, "font"); !font.empty()) EXPECT_EQ(p.font, font);
+    if (const std::string font = text(theirs, "font"); !font.empty()) {
+        EXPECT_EQ(p.font, font);
+    }
     if (const Value& size = member(theirs, "fontSize"); size.isNumber()) {
         ASSERT_TRUE(p.fontSize);
-        // Ours is in pixels: the size through the type transform's vertical scale.
-        const Value& t = member(theirs, "transform");
-        const double scale = t.size() == 6 ? std::hypot(t.elements()[2].toDouble().value(), t.elements()[3].toDouble().value()) : 1.0;
-        EXPECT_NEAR(*p.fontSize, size.toDouble().value() * scale, 0.01);
+        EXPECT_NEAR(*p.fontSize, size.toDouble().value(), 0.01);
+    }
+    // The type transform's scale goes to the record's placement.
+    if (const Value& t = member(theirs, "transform"); t.size() == 6) {
+        const auto& m = t.elements();
+        EXPECT_NEAR(record.transform.scale.x, std::hypot(m[0].toDouble().value(), m[1].toDouble().value()), 1e-3);
+        EXPECT_NEAR(record.transform.scale.y, std::hypot(m[2].toDouble().value(), m[3].toDouble().value()), 1e-3);
+    }
+    if (const std::string justification = text(theirs, "justification"); !justification.empty()) {
+        const std::map<std::string, TextAlignment> alignments{
+            {"left", TextAlignment::left}, {"center", TextAlignment::center}, {"right", TextAlignment::right}};
+        if (const auto found = alignments.find(justification); found != alignments.end()) {
+            EXPECT_EQ(p.alignment, found->second) << justification;
+        }
     }
     if (const Value& fill = member(theirs, "fillColor"); fill.isObject() && fill.contains("r")) {
         ASSERT_TRUE(p.color);
@@ -380,8 +392,9 @@ void expectSameTree(const std::vector<OurNode>& ours, const Value& theirs, const
         EXPECT_EQ(record.left, int64_t(number(layer, "left")));
         EXPECT_EQ(record.bottom, int64_t(number(layer, "bottom")));
         EXPECT_EQ(record.right, int64_t(number(layer, "right")));
-        if (const Value& fill = member(layer, "fillOpacity"); fill.isNumber())
+        if (const Value& fill = member(layer, "fillOpacity"); fill.isNumber()) {
             EXPECT_NEAR(record.fillOpacity, fill.toDouble().value(), 0.5 / 255);
+        }
         expectSameMask(record, member(layer, "mask"));
         expectSameVectorMask(record, member(layer, "vectorMask"), info);
         expectSameFrames(record, member(layer, "animationFrames"));
@@ -524,7 +537,7 @@ class PSDAgPsd : public ::testing::Test, public AgPsdFiles {};
 // Groups open and closed, blend modes, opacity, hidden layers, masks with either default colour
 // (one disabled), layers past the canvas, a vector shape with fill and stroke, a drop shadow
 // and a text layer.
-constexpr const char* TREE = R"({"width": 40, "height": 30, "children": [
+constexpr const char* TREE = R"json({"width": 40, "height": 30, "children": [
   {"name": "Paper", "pixels": {"width": 40, "height": 30, "seed": 1}},
   {"name": "Figure", "opened": true, "blendMode": "screen", "opacity": 0.6, "children": [
     {"name": "Ink", "left": 3, "top": 4, "blendMode": "multiply", "opacity": 0.8,
@@ -547,8 +560,11 @@ constexpr const char* TREE = R"({"width": 40, "height": 30, "children": [
      "distance": {"units": "Pixels", "value": 5}, "size": {"units": "Pixels", "value": 3}, "blendMode": "multiply",
      "useGlobalLight": false}]}},
   {"name": "Title", "text": {"text": "Hello there", "transform": [1, 0, 0, 1, 4, 20],
-   "style": {"font": {"name": "DejaVuSans"}, "fontSize": 12, "fillColor": {"r": 0, "g": 0, "b": 255}}}}
-]})";
+   "style": {"font": {"name": "DejaVuSans"}, "fontSize": 12, "fillColor": {"r": 0, "g": 0, "b": 255}}}},
+  {"name": "Lines", "fillOpacity": 0.5, "text": {"text": "Two\nlines \u5c0f\u0129 (x)", "transform": [2, 0, 0, 2, 20, 8],
+   "style": {"font": {"name": "DejaVuSans"}, "fontSize": 6, "fillColor": {"r": 200, "g": 10, "b": 0}},
+   "paragraphStyle": {"justification": "center"}}}
+]})json";
 
 // A placed PNG and a placed document, both embedded.
 constexpr const char* LINKED = R"({"width": 32, "height": 24,
@@ -627,7 +643,7 @@ TEST_F(PSDAgPsd, ItsDocumentsReadAsTheSameTree) {
     // What the library wrote is what was asked for, so neither reader agrees with the other by
     // missing the same thing.
     const Value& tree = member(theirs[0], "children");
-    ASSERT_EQ(tree.size(), 7u);
+    ASSERT_EQ(tree.size(), 8u);
     EXPECT_EQ(member(tree.elements()[1], "children").size(), 2u);
     EXPECT_EQ(text(tree.elements()[4], "kind"), "shape");
     EXPECT_EQ(text(tree.elements()[6], "kind"), "text");
@@ -835,7 +851,9 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
             }
             shapes += kind == "shape";
             groups += kind == "group";
-            if (kind == "shape") EXPECT_FALSE(member(member(*layer, "vectorMask"), "paths").size() == 0);
+            if (kind == "shape") {
+                EXPECT_GT(member(member(*layer, "vectorMask"), "paths").size(), 0u);
+            }
         }
         EXPECT_GE(texts, 1);
         EXPECT_GE(shapes, 2);  // the squares and the path
