@@ -299,6 +299,36 @@ void expectSameVectorMask(const LayerRecord& record, const Value& theirs, const 
     }
 }
 
+// A shape's fill and stroke as the library reads its fill and stroke blocks.
+void expectSameShape(const LayerRecord& record, const Value& fill, const Value& stroke) {
+    const auto* vector = std::get_if<PSDLayerType::Vector>(&record.type.value);
+    ASSERT_TRUE(vector);
+    const PSDVectorShapeProperties& p = vector->properties;
+    const auto expectColor = [](const std::optional<Fill>& ours, const Value& content) {
+        const Value& color = member(content, "color");
+        if (text(content, "type") != "color" || !color.contains("r")) return;
+        ASSERT_TRUE(ours && ours->asColor()) << "the library reads a colour";
+        EXPECT_NEAR(ours->asColor()->r() * 255, number(color, "r"), 1);
+        EXPECT_NEAR(ours->asColor()->g() * 255, number(color, "g"), 1);
+        EXPECT_NEAR(ours->asColor()->b() * 255, number(color, "b"), 1);
+    };
+    if (!fill.isNull() && (stroke.isNull() || flag(stroke, "fillEnabled"))) expectColor(p.fill, fill);
+    if (stroke.isNull() || !flag(stroke, "strokeEnabled")) return;
+    ASSERT_TRUE(p.strokeWidth);
+    EXPECT_NEAR(*p.strokeWidth, number(member(stroke, "lineWidth"), "value"), 0.01);
+    expectColor(p.strokeColor, member(stroke, "content"));
+    const std::map<std::string, LineCapStyle> caps{
+        {"butt", LineCapStyle::butt}, {"round", LineCapStyle::round}, {"square", LineCapStyle::square}};
+    const std::map<std::string, LineJoinStyle> joins{
+        {"miter", LineJoinStyle::miter}, {"round", LineJoinStyle::round}, {"bevel", LineJoinStyle::bevel}};
+    if (const auto cap = caps.find(text(stroke, "lineCapType")); cap != caps.end()) {
+        EXPECT_EQ(p.capStyle, cap->second);
+    }
+    if (const auto join = joins.find(text(stroke, "lineJoinType")); join != joins.end()) {
+        EXPECT_EQ(p.joinStyle, join->second);
+    }
+}
+
 void expectSameShadow(const LayerRecord& record, const Value& effects) {
     const Value& shadows = member(effects, "dropShadow");
     if (!shadows.isArray() || shadows.size() == 0) return;
@@ -397,6 +427,7 @@ void expectSameTree(const std::vector<OurNode>& ours, const Value& theirs, const
         }
         expectSameMask(record, member(layer, "mask"));
         expectSameVectorMask(record, member(layer, "vectorMask"), info);
+        if (text(layer, "kind") == "shape") expectSameShape(record, member(layer, "vectorFill"), member(layer, "vectorStroke"));
         expectSameFrames(record, member(layer, "animationFrames"));
         expectSameTimeline(record, member(layer, "timeline"));
         if (const Value& effects = member(layer, "effects"); !effects.isNull()) expectSameShadow(record, effects);
