@@ -3,6 +3,7 @@
 // clips read by it. One node run writes a batch of files, one reads a batch.
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/PSDDocumentExport.hpp"
 #include "engine/io/export/PSDExporter.hpp"
 #include "engine/io/psd/PSDImport.hpp"
@@ -1016,6 +1017,48 @@ TEST_F(PSDAgPsdExport, TheDemoReadsAsOurTree) {
         ASSERT_TRUE(ours->info);
         expectSameDocument(*ours->info, theirs);
     }
+}
+
+// Cancelled at points spread over a run by its progress, the nested runs of the linked documents
+// among them: the run ends cancelled with nothing under its name or a temporary one, or completes.
+TEST_F(PSDAgPsdExport, CancelsThroughTheLinkedDocumentsLeaveNoFile) {
+    buildClips();
+    PSDExportSettings s;
+    s.name = "Cancelled";
+    s.firstFrame = 1;
+    s.lastFrame = 3;
+    s.psdExportOptions.mode = PSDExportMode::frameTimeline;
+    const PSDExporter exporter(s);
+    ASSERT_TRUE(run(exporter, context(clipsContext({3}))).isSuccess());
+    std::filesystem::remove(exportsDirectory() / "Cancelled.psd");
+    const int64_t total = int64_t(published->size());
+    ASSERT_GT(total, 12);
+    int cancelled = 0;
+    for (int64_t at = 0; at < total; at += total / 12) {
+        SCOPED_TRACE(::testing::Message() << "cancelled at progress step " << at << " of " << total);
+        progress = std::make_shared<Progress>();
+        published->clear();
+        const std::shared_ptr<Progress> cancelling = progress;
+        publishing = progress->subscribeGlobalValue([values = published, at, cancelling](const float& v) {
+            values->push_back(v);
+            if (int64_t(values->size()) == at + 1) cancelling->cancel();
+        });
+        const ExportResult result = run(exporter, context(clipsContext({3})));
+        expectProgressWithinUnitRange();
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(exportsDirectory()))
+            left.push_back(entry.path().filename().string());
+        if (result.isSuccess()) {
+            EXPECT_EQ(left, std::vector<std::string>{"Cancelled.psd"});
+            std::filesystem::remove(exportsDirectory() / "Cancelled.psd");
+            continue;
+        }
+        ++cancelled;
+        ASSERT_TRUE(result.error());
+        EXPECT_EQ(*result.error(), ExportError::exportCancelled);
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+    EXPECT_GE(cancelled, 8);
 }
 
 // Symbols of each other: the first scene's document embeds the second's, whose symbol of the first
