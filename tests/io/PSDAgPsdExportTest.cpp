@@ -171,8 +171,15 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
         for (const Value* layer : layers) placed += text(*layer, "kind") == "placed";
         EXPECT_GE(placed, 1u);
     }
-    EXPECT_EQ(member(member(member(results[1], "doc"), "animations"), "frames").size(), 3u);
-    EXPECT_FALSE(member(member(results[2], "doc"), "timelineInformation").isNull());
+    // Three frames of 1/24 s; a timeline of three frames at 24 fps.
+    const Value& frames = member(member(member(results[1], "doc"), "animations"), "frames");
+    ASSERT_EQ(frames.size(), 3u);
+    for (const Value& frame : frames.elements()) EXPECT_NEAR(number(frame, "delay"), 1.0 / 24, 0.005);
+    const Value& timeline = member(member(results[2], "doc"), "timelineInformation");
+    EXPECT_EQ(number(timeline, "frameRate"), 24);
+    const Value& duration = member(timeline, "duration");
+    ASSERT_GT(number(duration, "denominator"), 0);
+    EXPECT_NEAR(number(duration, "numerator") / number(duration, "denominator"), 3.0 / 24, 1e-9);
     // The nested runs of the linked documents keep the progress within its range.
     expectProgressWithinUnitRange();
 }
