@@ -361,6 +361,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         if (!linked || std::ranges::find(chain, linked->id()) != chain.end()) return;
         const double clipFrame = set.withRenderData<KindRenderData<LayerType::symbol>>(
             layer.id(), [](const KindRenderData<LayerType::symbol>& d) { return d.clipFrame; });
+        // Rounded to the nearest frame; a value no frame can hold shows frame 1.
         const int64_t frame = std::isfinite(clipFrame) && std::abs(clipFrame) < 1e15 ? int64_t(std::llround(clipFrame)) : 1;
         BoundsQueryContext bounds(*recordClip, set, context.project->id());
         bounds.parentClipIds = {recordClip->id()};
