@@ -138,6 +138,7 @@ function(pemlark_test area)
     set_target_properties(${area}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_TEST_UNITY_BATCH_SIZE})
     # GTEST_BRIEF: a failing program's output is its failures, not a line for every test that passed.
     set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+        "PEMLARK_TEST_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools"
         "GTEST_BRIEF=1" ${PT_ENVIRONMENT})
     if(PEMLARK_SANITIZE_THREAD)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
