@@ -195,6 +195,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";
     std::filesystem::create_directories(outside);
     const std::filesystem::path chosen = outside / "Walk.psd";
+    std::filesystem::remove(chosen);  // a file left there would make the chooser ask to replace it
     std::filesystem::remove(uiMap);
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
@@ -203,7 +204,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
     ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
-
+    ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(session.clickView("tabbedViewController.tab." + localized("export.tab.psd")));
     ASSERT_TRUE(session.waitForView("export/panel/export.tab.psd"));
     ASSERT_TRUE(session.waitForView("inspector.image_export_frame")) << "a single frame by default";
