@@ -8,6 +8,7 @@
 // - the frame slider's input to the previewed frame presented, beside 1/60 s;
 // - an idle tick of the 15 Hz timer with no pending reasons (no redraw), beside a full redraw.
 // Ratios are medians of the rounds' ratios.
+#include "bench/ExportScreenSetup.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
 
@@ -59,124 +60,8 @@ namespace pemlark {
 namespace {
 
 using bench::Rounds;
+using bench::OpenExportScreen;
 using bench::secondsOnce;
-
-constexpr double W = 1280, H = 800;
-
-struct OpenExportScreen {
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<AnimationEditorViewController> screen;
-    std::shared_ptr<ExportViewController> exportScreen;
-    std::vector<std::byte> surface;
-
-    OpenExportScreen() {
-        CanvasEngine::IS_TESTING = true;
-        dispatch::drainMainQueue();
-        engine = Engine::make();
-        engine->copyDefaultResourcesToDisk();
-        engine->setLastWindowSizeChangeDate(Date(0));
-        ProjectManager& library = *engine->projectManager();
-        project = library.createProject(
-            ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-            std::nullopt, true, engine->projectLibraryServices());
-        library.openProject(project, engine->projectLibraryServices());
-        window = std::make_shared<ui::Window>(graphics::Size{W, H}, 1);
-        surface.resize(size_t(W * H * 4));
-        window->setFrameBuffer(surface.data(), int64_t(W), int64_t(H), int64_t(W) * 4);
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, {W, H}});
-        window->setRootViewController(screen);
-        settle();
-        fillClip(*screen->editor()->currentClip());
-        exportScreen = std::make_shared<ExportViewController>();
-        exportScreen->initialViewFrame = screen->view()->bounds();
-        exportScreen->animationEditor = screen->editor();
-        exportScreen->currentClipId = screen->editor()->currentClip()->id();
-        exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-        screen->present(exportScreen, false);
-        settle();
-        exportScreen->updateTimer->setEnabled(false);  // ticks are driven by the benchmark
-        exportScreen->refreshFlags = ExportViewController::REFRESH_ALL;
-        exportScreen->onUpdateTimer();
-        settle();
-    }
-    ~OpenExportScreen() {
-        if (exportScreen) exportScreen->dismiss(false);
-        settle();
-        exportScreen.reset();
-        if (screen && screen->editor()) screen->editor()->endEditingCurrentClipAndDispose();
-        if (screen && screen->editContext()) screen->editContext()->history->reset();
-        window.reset();
-        screen.reset();
-        dispatch::drainMainQueue();
-        CanvasEngine::IS_TESTING = false;
-    }
-    // Twenty-four frames of twelve filled squares each.
-    static void fillClip(AnimationClip& clip) {
-        auto layer = std::make_shared<StandardAnimationLayer>(GUID());
-        clip.layers.add(layer);
-        clip.data.animationLayerOrder.push_back(layer->id());
-        clip.markLayerAsAdded(layer->id());
-        for (int64_t f = 1; f <= 24; ++f) {
-            auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), f, f);
-            auto vector = std::make_shared<VectorLayer>(GUID());
-            for (int k = 0; k < 12; ++k) {
-                const Float2 o{float(60 + 140 * (k % 6) + 8 * f), float(200 + 300 * (k / 6))};
-                Path path;
-                path.subpaths.push_back(
-                    {{{o, {}, {}}, {o + Float2{120, 0}, {}, {}}, {o + Float2{120, 240}, {}, {}}, {o + Float2{0, 240}, {}, {}}},
-                     true});
-                VectorLayerShape shape;
-                shape.path = std::move(path);
-                shape.fill = Fill::color(RGBAColor{0.1f + 0.07f * float(k), 0.3f, 0.8f - 0.05f * float(k), 1});
-                vector->shapes.push_back(std::move(shape));
-            }
-            drawing->add(*vector);
-            clip.layers.add(vector);
-            clip.markLayerAsAdded(vector->id());
-            clip.drawings.add(drawing);
-            layer->drawings.push_back(drawing->id());
-            clip.markDrawingAsAdded(drawing->id());
-        }
-        clip.markLayerAsUpdated(layer->id());
-        clip.cachedData.reset();
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            dispatch::drainMainQueue();
-            window->update();
-        }
-    }
-    [[nodiscard]] std::shared_ptr<ExportPanel> visiblePanel() const {
-        return std::dynamic_pointer_cast<ExportPanel>(exportScreen->tabbedViewController->currentlyVisibleView());
-    }
-    // One timer tick, then the window's redraw of what changed.
-    void tick() {
-        exportScreen->onUpdateTimer();
-        (void)window->update();
-    }
-    [[nodiscard]] double fullRedraw() {
-        return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); });
-    }
-    // Renders the canvas now and waits for the GPU; false when the frame never completed.
-    static bool renderAndWait(Canvas& canvas) {
-        for (int i = 0; i < 1000 && canvas.inFlightRendersCount() > 0; ++i) {
-            dispatch::drainMainQueue();
-            std::this_thread::yield();
-        }
-        canvas.setNeedsRender(std::nullopt, false, true);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        canvas.tryRenderImmediately([done](const Renderer::RenderCompletionInfo&) { *done = true; });
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!*done && std::chrono::steady_clock::now() < limit) {
-            dispatch::drainMainQueue();
-            std::this_thread::yield();
-        }
-        return *done;
-    }
-};
 
 // A control change: the GIF's frame rate stored (a change of the controls only), one tick, the
 // dirty redraw; beside a full redraw and a memcpy of the window.

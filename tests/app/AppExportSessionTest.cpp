@@ -2,6 +2,10 @@
 // Ctrl+click, and the demo as a MOV with transparency.
 #include "tests/app/AppSessionSupport.hpp"
 
+#include "engine/core/PSDOptions.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/psd/PSDReader.hpp"
+
 namespace pemlark::apptest {
 namespace {
 
@@ -79,22 +83,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     AppProcess app({}, env);
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
-    // On a loaded machine a click can land before the menu is up: the menu is opened again while
-    // no export screen shows.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        const auto fileMenu = session.waitForView("ui/menubar/menu.file");
-        ASSERT_TRUE(fileMenu);
-        ASSERT_TRUE(session.clickCentre(*fileMenu));
-        const auto exportRow = session.waitForView("ui/menu/exportProjectFromMenu", std::chrono::seconds(20));
-        if (!exportRow) continue;
-        ASSERT_TRUE(session.waitForSettledMap());
-        const auto row = session.waitForView("ui/menu/exportProjectFromMenu", std::chrono::seconds(5));
-        if (!row) continue;
-        ASSERT_TRUE(session.clickCentre(*row));
-        opened = session.waitForView("export/export", std::chrono::seconds(30)).has_value();
-    }
-    ASSERT_TRUE(opened) << "the export screen opened";
+    ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("export-session-1-opened");
 
@@ -192,6 +181,97 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(session.waitForViewToGo("progress."));
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "discarded";
     screenshot("export-session-8-discarded");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// The demo exported from the PSD tab as a frame timeline: the mode chosen in its dropdown turns
+// the range into first and last frames, Export offers the document through the save chooser, and
+// our reader finds the frames and the demo's layers in the saved file.
+TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroughTheSaveChooser) {
+    if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const std::filesystem::path outside = test::engineTestRoot() / "chosen";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path chosen = outside / "Walk.psd";
+    std::filesystem::remove(chosen);  // a file left there would make the chooser ask to replace it
+    std::filesystem::remove(uiMap);
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // no portal: the chooser is zenity's
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickView("tabbedViewController.tab." + localized("export.tab.psd")));
+    ASSERT_TRUE(session.waitForView("export/panel/export.tab.psd"));
+    ASSERT_TRUE(session.waitForView("inspector.image_export_frame")) << "a single frame by default";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("psd-session-1-psd-tab");
+
+    ASSERT_TRUE(session.clickView("inspector.psd_export_mode"));
+    const std::string frameTimeline = "dropdown.item." + localized("export.psd_export.mode.frame_timeline");
+    ASSERT_TRUE(session.waitForView(frameTimeline)) << "the mode's list shows";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("psd-session-2-modes");
+    ASSERT_TRUE(session.clickView(frameTimeline));
+    ASSERT_TRUE(session.waitForView("inspector.frame_range")) << "the range became first and last frames";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("psd-session-3-frame-timeline-chosen");
+    // The list stays for another choice until its back button.
+    ASSERT_TRUE(session.clickView("navigation.back"));
+    ASSERT_TRUE(session.waitForViewToGo("dropdown.list"));
+    EXPECT_TRUE(session.waitForViewToGo("inspector.image_export_frame"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("psd-session-4-frame-range");
+
+    const auto exportButton = session.waitForView("export/export");
+    ASSERT_TRUE(exportButton);
+    ASSERT_TRUE(session.clickCentre(*exportButton));
+    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the document is offered through the save chooser";
+    screenshot("psd-session-5-save-chooser");
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
+                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
+              0);
+    ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";
+    screenshot("psd-session-6-saved");
+
+    std::ifstream in(chosen, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    Progress progress;
+    psd::ResultOrError<psd::PSDInfo> read =
+        psd::readPSDInfo(bytes.data(), int64_t(bytes.size()), chosen.filename().string(), PSDImportOptions{}, progress);
+    ASSERT_TRUE(read) << "our reader reads the saved document";
+    const psd::PSDInfo& info = read.value();
+    // The demo's one frame: its group holds the demo's background (its animation layer has no
+    // drawing), shown since it is on the last frame, white over the whole document.
+    ASSERT_TRUE(info.frameByFrameAnimationData);
+    const auto* frames = info.frameByFrameAnimationData->item("FrIn");
+    ASSERT_TRUE(frames && frames->as<std::vector<psd::DescriptorItem>>());
+    EXPECT_EQ(frames->as<std::vector<psd::DescriptorItem>>()->size(), 1u);
+    std::vector<std::string> names;
+    for (const psd::LayerRecord& record : info.layers) names.push_back(record.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"</Group Layer>", "Background", localized("frame") + " 1"}));
+    EXPECT_TRUE(info.layers[0].type.is<psd::PSDLayerType::FolderEnd>());
+    EXPECT_TRUE(info.layers[2].type.is<psd::PSDLayerType::Folder>());
+    const psd::LayerRecord& background = info.layers[1];
+    EXPECT_TRUE(background.visible);
+    const std::array<int64_t, 4> bounds{background.left, background.top, background.right, background.bottom};
+    EXPECT_EQ(bounds, (std::array<int64_t, 4>{0, 0, info.width, info.height}));
+    ASSERT_EQ(background.channels.size(), 4u);
+    for (const psd::LayerRecord::Channel& channel : background.channels) {
+        ASSERT_TRUE(channel.data && channel.data->bytes) << int(channel.id);
+        const std::vector<uint8_t>& plane = *channel.data->bytes;
+        EXPECT_EQ(int64_t(plane.size()), info.width * info.height) << int(channel.id);
+        EXPECT_EQ(std::count(plane.begin(), plane.end(), uint8_t(255)), std::ptrdiff_t(plane.size())) << int(channel.id);
+    }
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }

@@ -203,6 +203,22 @@ inline bool openFromStartScreen(const WindowSession& session, const std::string&
     return false;
 }
 
+// Opens the export screen from the File menu's Export. On a loaded machine a click can land
+// before the menu is up: the menu is opened again while no export screen shows.
+inline bool openExportScreen(const WindowSession& session) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto fileMenu = session.waitForView("ui/menubar/menu.file");
+        if (!fileMenu || !session.clickCentre(*fileMenu)) return false;
+        if (!session.waitForView("ui/menu/exportProjectFromMenu", std::chrono::seconds(20))) continue;
+        if (!session.waitForSettledMap()) return false;
+        const auto row = session.waitForView("ui/menu/exportProjectFromMenu", std::chrono::seconds(5));
+        if (!row) continue;
+        if (!session.clickCentre(*row)) return false;
+        if (session.waitForView("export/export", std::chrono::seconds(30))) return true;
+    }
+    return false;
+}
+
 // Waits for a row of a layer list inside the frame (the timeline's list has rows too) and gives
 // its frame.
 inline std::optional<WindowSession::Frame> waitForRowInside(const WindowSession& session, const WindowSession::Frame& area) {
