@@ -1,6 +1,7 @@
 // Files dragged into the flickmoth executable from another program's window (real XDND): onto
 // the start screen and onto the editor's canvas.
 #include "tests/app/AppSessionSupport.hpp"
+#include "tests/testkit/NodeScript.hpp"
 
 namespace pemlark::apptest {
 namespace {
@@ -185,6 +186,82 @@ TEST_F(AppProcessOnDisplay, AGifAndAnSvgDraggedOntoTheCanvasAreImportedAndSaved)
     EXPECT_EQ(gifClip->name(), "wave");
     EXPECT_EQ(gifClip->data.fps, 100);
     EXPECT_EQ(gifClip->resolution, (Resolution{120, 90}));
+}
+
+// A layered document written by another program's library (ag-psd) dropped onto the canvas: its
+// groups come in as group layers holding their layers, saved with the demo.
+TEST_F(AppProcessOnDisplay, AGroupedLayeredDocumentDraggedOntoTheCanvasKeepsItsGroups) {
+    if (!gtkDragSourceAvailable()) PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+    const std::filesystem::path tools = test::testToolFolder("psd");
+    if (const std::string missing = test::missingNodePackage(tools, "ag-psd"); !missing.empty()) PEMLARK_MISSING() << missing;
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path psd = outside / "poster.psd";
+    const auto spec = json::parse(R"({"jobs": [{"out": ")" + psd.string() + R"(", "psb": false, "compress": false,
+      "psd": {"width": 320, "height": 240, "children": [
+        {"name": "Sky", "pixels": {"width": 320, "height": 240, "fill": [90, 160, 230, 255]}},
+        {"name": "Figure", "opened": true, "children": [
+          {"name": "Body", "left": 100, "top": 60, "pixels": {"width": 80, "height": 120, "fill": [230, 80, 40, 255]}},
+          {"name": "Head", "left": 120, "top": 20, "pixels": {"width": 40, "height": 40, "fill": [250, 210, 170, 255]}}]},
+        {"name": "Frame", "opened": false, "children": [
+          {"name": "Border", "left": 0, "top": 220, "pixels": {"width": 320, "height": 20, "fill": [30, 30, 30, 255]}}]}]}}]})");
+    ASSERT_TRUE(spec.ok());
+    const test::NodeRun written = test::runNodeScript(tools / "write.js", *spec);
+    ASSERT_TRUE(written.output && std::filesystem::exists(psd)) << written.log.substr(0, 2000);
+
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = "1";
+    {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        const auto canvas = session.waitForView("editor/canvas");
+        ASSERT_TRUE(canvas);
+        const std::string sourcePid = startDragSource(display.name(), outside, {psd});
+        ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
+        EXPECT_TRUE(dragFromSource(display.name(), int((*canvas)[0] + (*canvas)[2] / 3), int((*canvas)[1] + (*canvas)[3] / 2)));
+        EXPECT_TRUE(session.waitForView("editor/banner")) << "the import's success";
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot("editor-xdnd-2-psd");
+        // The layers panel lists the drawing's layers: the groups and what they show.
+        ASSERT_TRUE(session.clickView("editor/layers"));
+        EXPECT_TRUE(session.waitUntil([&] {
+            int rows = 0;
+            for (const auto& [id, frame] : session.views()) rows += id.rfind("layers.row.", 0) == 0;
+            return rows >= 4;
+        })) << "the layers panel shows the document's layers";
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot("editor-xdnd-3-psd-layers");
+        (void)test::runShell("kill " + sourcePid);
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+
+    expectDatabasesReadClean(ProjectManager::projectFolderPath(demo));
+    engine = Engine::make();
+    library().loadProjects();
+    const std::shared_ptr<Project> project = library().getProject(demo);
+    ASSERT_TRUE(project);
+    library().openProject(project, services());
+    const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+    ASSERT_TRUE(clip);
+    const auto nameOf = [&](const GUID& id) -> std::string {
+        const auto layer = clip->getLayer(id);
+        return layer ? layer->name : std::string();
+    };
+    std::map<std::string, std::vector<std::string>> groups;
+    for (const auto& [id, layer] : clip->layers)
+        if (const auto g = layerAs<GroupLayer>(layer)) {
+            std::vector<std::string> names;
+            for (const GUID& child : g->children) names.push_back(nameOf(child));
+            std::sort(names.begin(), names.end());
+            groups[g->name] = names;
+        }
+    EXPECT_EQ(groups["Figure"], (std::vector<std::string>{"Body", "Head"}));
+    EXPECT_EQ(groups["Frame"], (std::vector<std::string>{"Border"}));
 }
 
 }  // namespace
