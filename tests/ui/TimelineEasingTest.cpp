@@ -172,6 +172,7 @@ protected:
         clip().layers[GUID("A")]->keyframes->data[KeyframeChannel::channel("x")].easingCurves[1] = start;
         auto p = std::make_shared<EasingCurvePopover>();
         p->editor = shared();
+        p->engine = engine;
         p->propertyWrapper = std::make_shared<TimelineEasingCurveChannelWrapper>(shared(), ProjectEditState::TrackSet{row("A", "x")});
         p->view()->layoutIfNeeded();
         return p;

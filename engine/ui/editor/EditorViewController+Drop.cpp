@@ -63,7 +63,7 @@ void EditorViewController::toggleColorPicker() {
     }
     const auto animationEditor = editor->animationEditor();
     auto picker = std::make_shared<ColorPickerViewController>(
-        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, editor->engine());
+        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, mEngine.lock());
     picker->editor = editor;
     // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
     const auto& tools = editor->options().availableTools;
@@ -117,7 +117,7 @@ void EditorViewController::importDroppedFiles(const std::vector<std::filesystem:
     const auto editor = mEditor.lock();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor || files.empty()) return;
-    const auto engine = std::dynamic_pointer_cast<ScreensEngine>(editor->engine());
+    const auto engine = mEngine.lock();
     std::vector<ui::DragItem> items;
     for (const std::filesystem::path& file : files) {
         const std::shared_ptr<ui::ItemProvider> provider = ui::ItemProvider::forFile(file);

@@ -97,8 +97,8 @@ public:
         return c ? c->editor() : nullptr;
     }
     [[nodiscard]] std::shared_ptr<ScreensEngine> getEngine() override {
-        const auto editor = getEditor();
-        return editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+        const auto c = mController.lock();
+        return c ? c->screensEngine() : nullptr;
     }
 
 private:
@@ -389,10 +389,7 @@ std::shared_ptr<ActionsPopover> EditorViewController::getNewLayerActionsPopover(
 
 std::shared_ptr<ui::ViewController> EditorViewController::getPresentingViewController() { return self(); }
 
-std::shared_ptr<ScreensEngine> EditorViewController::getEngine(LayersView&) {
-    const auto editor = mEditor.lock();
-    return editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> EditorViewController::getEngine(LayersView&) { return mEngine.lock(); }
 
 std::shared_ptr<AnimationEditor> EditorViewController::getAnimationEditor(LayersView&) {
     const auto editor = mEditor.lock();

@@ -111,10 +111,12 @@ public:
     EditorViewController(std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame);
     ~EditorViewController() override;
 
-    // Before the view loads: the editor, the group shown first in the top toolbar and the frame.
-    void inject(std::weak_ptr<Editor> editor, std::shared_ptr<ToolbarItemGroup> customToolbarGroup,
-                std::optional<graphics::Rect> initialViewFrame);
+    // Before the view loads: the editor, the engine, the group shown first in the top toolbar and
+    // the frame.
+    void inject(std::weak_ptr<Editor> editor, std::weak_ptr<ScreensEngine> engine,
+                std::shared_ptr<ToolbarItemGroup> customToolbarGroup, std::optional<graphics::Rect> initialViewFrame);
     [[nodiscard]] std::shared_ptr<Editor> editor() const { return mEditor.lock(); }
+    [[nodiscard]] std::shared_ptr<ScreensEngine> screensEngine() const { return mEngine.lock(); }
     [[nodiscard]] const std::shared_ptr<ToolbarItemGroup>& customToolbarGroup() const { return mCustomToolbarGroup; }
 
     // EditorScreen
@@ -340,6 +342,7 @@ private:
     [[nodiscard]] std::shared_ptr<EditorViewController> self();
 
     std::weak_ptr<Editor> mEditor;
+    std::weak_ptr<ScreensEngine> mEngine;
     std::shared_ptr<ToolbarItemGroup> mCustomToolbarGroup;
     std::optional<graphics::Rect> mInitialViewFrame;
     std::weak_ptr<TimelineScreen> mTimeline;

@@ -179,10 +179,7 @@ std::shared_ptr<BaseLayer> TransformHierarchyViewController::getLayer(LayersView
 
 bool TransformHierarchyViewController::canLayerBeParent(LayersView& list, const GUID&) { return !isLeft(list); }
 
-std::shared_ptr<ScreensEngine> TransformHierarchyViewController::getEngine(LayersView&) {
-    const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> TransformHierarchyViewController::getEngine(LayersView&) { return engine.lock(); }
 
 void TransformHierarchyViewController::layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) {
     const auto e = editor.lock();

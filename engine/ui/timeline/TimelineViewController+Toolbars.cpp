@@ -436,6 +436,7 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeFrameRatePopover
 std::shared_ptr<ui::ViewController> TimelineViewController::makeTransformHierarchyPopover() {
     auto content = std::make_shared<TransformHierarchyViewController>();
     content->editor = editor;
+    content->engine = mEngine;
     return content;
 }
 
@@ -534,6 +535,7 @@ void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::Vi
     if (!e || e->editState().selectedChannelsOrGroups.empty()) return;
     auto content = std::make_shared<EasingCurvePopover>();
     content->editor = e;
+    content->engine = mEngine;
     content->propertyWrapper =
         std::make_shared<TimelineEasingCurveChannelWrapper>(e, e->editState().selectedChannelsOrGroups);
     if (!content->propertyWrapper->get()) {

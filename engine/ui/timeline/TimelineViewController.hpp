@@ -118,7 +118,9 @@ public:
     TimelineViewController();
     ~TimelineViewController() override;
 
-    void inject(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<SlidingPanelView> panel);
+    void inject(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<SlidingPanelView> panel,
+                std::weak_ptr<ScreensEngine> engine);
+    [[nodiscard]] std::shared_ptr<ScreensEngine> screensEngine() const { return mEngine.lock(); }
     void setPanel(const std::shared_ptr<SlidingPanelView>& slidingPanel) override { panel = slidingPanel; }
 
     std::weak_ptr<AnimationEditor> editor;
@@ -395,6 +397,7 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    std::weak_ptr<ScreensEngine> mEngine;
     [[nodiscard]] std::shared_ptr<TimelineViewController> self();
     void buildPlaybackToolbar();
     void buildContentsToolbar();
