@@ -139,8 +139,6 @@ public:
     [[nodiscard]] const RightToolbarContext& rightToolbarContext() const { return mRightToolbarContext; }
     [[nodiscard]] const RefreshCounts& refreshCounts() const { return mRefreshCounts; }
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
-    // Set by the screen of the open project.
-    std::weak_ptr<BreadCrumbsView> breadCrumbsView;
 
     // Full screen: the user's request, the need of a small view, the state shown.
     [[nodiscard]] bool isInFullScreenMode() const { return mIsInFullScreenMode; }
@@ -255,9 +253,8 @@ public:
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
 
-    // Closes an open popover or presented sheet, else ends the text tool's typing.
-    void dismissPopoversAndKeyboard();
-    void showBackupReminder(const std::shared_ptr<ui::View>& reminder);
+    void dismissPopoversAndKeyboard() override;
+    void showBackupReminder(const std::shared_ptr<ui::View>& reminder) override;
 
     // Key commands (EditorViewController+KeyCommands.cpp). Rebuilt from the user's shortcuts
     // over the defaults; the settings screen calls it after each change.

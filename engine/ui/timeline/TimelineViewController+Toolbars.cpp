@@ -537,7 +537,7 @@ void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::Vi
     content->editor = e;
     content->engine = mEngine;
     content->propertyWrapper =
-        std::make_shared<TimelineEasingCurveChannelWrapper>(e, e->editState().selectedChannelsOrGroups);
+        std::make_shared<TimelineEasingCurveChannelWrapper>(e, self(), e->editState().selectedChannelsOrGroups);
     if (!content->propertyWrapper->get()) {
         Alert::info(localized("alert.easing_curves.no_keyframes_selected.title"), "", 1.2, this);
         return;
