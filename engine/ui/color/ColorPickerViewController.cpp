@@ -329,6 +329,7 @@ void ColorPickerViewController::viewDidLoad() {
 
     auto library = ColorPaletteLibraryView::make(graphics::Rect{{0, 0}, {380, 500}});
     library->viewController = self;
+    library->insertionColorSource = self;
     library->engine = engine;
     library->delegate = self;
     library->setAccessibilityIdentifier("colorPicker/paletteLibrary");

@@ -156,7 +156,7 @@ void BoneBindingsListViewController::viewDidLoad() {
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
     list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
-    const auto self = std::dynamic_pointer_cast<BoneBindingsListViewController>(shared_from_this());
+    const auto self = std::static_pointer_cast<BoneBindingsListViewController>(shared_from_this());
     list->delegate = self;
     list->cellConfigurationDelegate = self;
     list->collectionView()->setAccessibilityLabel("hierarchy");
@@ -245,7 +245,7 @@ void BoneBindingsListViewController::reloadData(bool animated) {
         }
         mHierarchy = std::make_shared<FlattenedHierarchy>(
             std::make_shared<BoneBindingsLayerHierarchyResolver>(
-                editor, std::dynamic_pointer_cast<BoneBindingsListViewController>(shared_from_this()), effect),
+                editor, std::static_pointer_cast<BoneBindingsListViewController>(shared_from_this()), effect),
             nullptr, FlattenedHierarchy::Order::bottomToTop, false);
     } else {
         mHierarchy = std::make_shared<FlattenedHierarchy>(nullptr, nullptr, FlattenedHierarchy::Order::bottomToTop, true);

@@ -68,7 +68,7 @@ void BoneHierarchyViewController::viewDidLoad() {
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
     list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
-    const auto self = std::dynamic_pointer_cast<BoneHierarchyViewController>(shared_from_this());
+    const auto self = std::static_pointer_cast<BoneHierarchyViewController>(shared_from_this());
     list->delegate = self;
     list->cellConfigurationDelegate = self;
     list->collectionView()->setAccessibilityLabel("hierarchy");

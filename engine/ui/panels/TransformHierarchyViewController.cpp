@@ -120,7 +120,7 @@ void TransformHierarchyViewController::viewDidLoad() {
     options.showToolbar = false;
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
-    const auto self = std::dynamic_pointer_cast<TransformHierarchyViewController>(shared_from_this());
+    const auto self = std::static_pointer_cast<TransformHierarchyViewController>(shared_from_this());
     const auto makeList = [&](const char* label, const char* id) {
         auto list = LayersView::create(options);
         root->addSubview(list);

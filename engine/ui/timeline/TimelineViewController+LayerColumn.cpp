@@ -190,8 +190,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::getNewLayerActionsPopove
 
 LayerMaskActions TimelineViewController::maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                     Editor& editor) {
-    const auto screen = editor.animationEditor() ? editor.animationEditor()->timeline() : nullptr;
-    const std::weak_ptr<TimelineViewController> timeline = std::dynamic_pointer_cast<TimelineViewController>(screen);
+    const std::weak_ptr<TimelineViewController> timeline = self();
     return makeLayerMaskActions(layer, hierarchy, editor, [timeline](Editor&, const GUID& id) {
         return layerForMaskActions(id, timeline);
     });

@@ -347,8 +347,7 @@ public:
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
     std::shared_ptr<ActionsPopover> getNewLayerActionsPopover(LayersView& list) override;
     // The mask entries of a layer's actions popover, its layers found in the current clip.
-    [[nodiscard]] static LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
-                                                      Editor& editor);
+    [[nodiscard]] LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy, Editor& editor);
     void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
     void setLayerVisible(const GUID& id, bool visible);
     void setAudioLayerSoundOn(const GUID& id, bool on);
