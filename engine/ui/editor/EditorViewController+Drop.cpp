@@ -9,6 +9,7 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
+#include "engine/tools/ColorPickerPanel.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
@@ -53,7 +54,7 @@ void EditorViewController::toggleColorPicker() {
     if (!editor) return;
     if (editor->selectedTool() == ToolType::pipette) editor->setSelectedTool(editor->previouslySelectedTool());
     for (const std::shared_ptr<ui::ViewController>& child : children()) {
-        if (!std::dynamic_pointer_cast<ColorPickerViewController>(child)) continue;
+        if (!std::dynamic_pointer_cast<ColorPickerPanel>(child)) continue;
         const std::shared_ptr<ui::View>& shown = child->viewIfLoaded();
         if (const auto popover = shown ? std::dynamic_pointer_cast<Popover>(shown->superview()) : nullptr)
             popover->dismiss(false);

@@ -29,6 +29,7 @@
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
+#include "engine/tools/ColorPickerPanel.hpp"
 #include "engine/tools/crop/CropTool.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/ScreensEngine.hpp"
@@ -174,7 +175,7 @@ void EditorViewController::buildLayersPanel() {
 
 bool EditorViewController::isColorPickerShown() const {
     return std::any_of(children().begin(), children().end(), [](const std::shared_ptr<ui::ViewController>& child) {
-        return std::dynamic_pointer_cast<ColorPickerViewController>(child) != nullptr;
+        return std::dynamic_pointer_cast<ColorPickerPanel>(child) != nullptr;
     });
 }
 
