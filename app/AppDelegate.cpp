@@ -43,7 +43,7 @@ bool AppDelegate::launch(uint64_t availableMemory) {
     const int64_t budget = Engine::calculateResourceBudgetFor(available);
     engine = Engine::make();
     // The editor opens the asset library through the library's presenter.
-    LibraryPresenter::install(std::make_shared<EditorLibraryPresenter>());
+    LibraryPresenter::install(std::make_shared<EditorLibraryPresenter>(engine));
     std::printf("resource budget: %lld MB\n", static_cast<long long>(budget / 1'000'000));
     std::fflush(stdout);
     engine->resourceManager()->setMemoryLimitInBytes(budget);

@@ -71,6 +71,7 @@ struct OpenExportScreen {
         exportScreen = std::make_shared<ExportViewController>();
         exportScreen->initialViewFrame = screen->view()->bounds();
         exportScreen->animationEditor = screen->editor();
+        exportScreen->engine = engine;
         exportScreen->currentClipId = screen->editor()->currentClip()->id();
         exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
         screen->present(exportScreen, false);

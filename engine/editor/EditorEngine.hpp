@@ -35,7 +35,7 @@ public:
     }
     // The screen of a tool host, made on its first use (the screens sit above the editor).
     [[nodiscard]] virtual std::shared_ptr<EditorScreen> makeEditorScreen(
-        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const = 0;
+        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) = 0;
 
     // The clipboard of the last closed project, whose files wait in the temporary clipboard
     // folder; none until a project with a copy closes.

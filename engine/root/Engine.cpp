@@ -149,18 +149,20 @@ const std::filesystem::path& Engine::logFileURL() {
 ProjectLibraryServices& Engine::projectLibraryServices() const { return *mProjectLibraryServices; }
 
 EditorScreen::TimelineFactory Engine::defaultTimelineFactory() {
-    return [](AnimationEditor& animationEditor) -> std::shared_ptr<TimelineScreen> {
+    // The engine outlives every editor screen, and so every copy of the factory.
+    return [this](AnimationEditor& animationEditor) -> std::shared_ptr<TimelineScreen> {
         auto timeline = std::make_shared<TimelineViewController>();
-        timeline->inject(animationEditor.weak_from_this(), {});
+        timeline->inject(animationEditor.weak_from_this(), {}, weak_from_this());
         return timeline;
     };
 }
 
 std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> editor,
-                                                       std::optional<graphics::Rect> initialViewFrame) const {
+                                                       std::optional<graphics::Rect> initialViewFrame) {
     const std::shared_ptr<Editor> shown = editor.lock();
     auto screen = std::make_shared<EditorViewController>(editor, initialViewFrame);
-    screen->inject(std::move(editor), shown ? shown->options().customToolbarGroup : nullptr, initialViewFrame);
+    screen->inject(std::move(editor), weak_from_this(), shown ? shown->options().customToolbarGroup : nullptr,
+                   initialViewFrame);
     screen->timelineFactory = timelineFactory;
     return screen;
 }

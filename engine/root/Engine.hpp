@@ -117,10 +117,11 @@ public:
     [[nodiscard]] ProjectLibraryServices& projectLibraryServices() const override;
     // The editor screen of engine/ui.
     [[nodiscard]] std::shared_ptr<EditorScreen> makeEditorScreen(
-        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) const override;
+        std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) override;
     // What the editor screens it makes build their timeline panel with (none: no panel).
     EditorScreen::TimelineFactory timelineFactory = defaultTimelineFactory();
-    [[nodiscard]] static EditorScreen::TimelineFactory defaultTimelineFactory();
+    // Timeline panels that reach this engine.
+    [[nodiscard]] EditorScreen::TimelineFactory defaultTimelineFactory();
     // The tools area's factory, which fills every Editor's tool table.
     [[nodiscard]] const ToolFactory& toolFactory() const override { return *mToolFactory; }
     // One line per error logged since launch; only grows.

@@ -382,15 +382,17 @@ TEST_F(EditorPanelsTest, HidingShowingAndInvertingAMaskAreUndoSteps) {
     EXPECT_TRUE(layer(mask)->maskingData.invertMask) << "one step";
 
     // The timeline's instance finds the layers in the current clip: the same entries, each one step.
+    const auto timeline = std::dynamic_pointer_cast<TimelineViewController>(ed().animationEditor()->timeline());
+    ASSERT_TRUE(timeline);
     const auto timelineEntries = [&] {
         std::vector<std::string> out;
-        for (const auto& a : TimelineViewController::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+        for (const auto& a : timeline->maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
             out.push_back(a.title);
         return out;
     };
     EXPECT_EQ(timelineEntries(), entries());
     const size_t steps = ed().history()->undoStack().size();
-    for (const auto& a : TimelineViewController::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+    for (const auto& a : timeline->maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
         if (a.title == "layer.action.show_mask") a.onPress();
     EXPECT_FALSE(layer(mask)->maskingData.hideMask || layer(mask)->maskingData.invertMask);
     EXPECT_EQ(ed().history()->undoStack().size(), steps + 1);

@@ -65,7 +65,7 @@ TEST_F(EffectsLibraryTest, APickedEffectGoesOnEverySelectedLayerInOneStep) {
 
 TEST_F(EffectsLibraryTest, ThePresenterNeedsAParentThatIsALibraryClient) {
     open();
-    auto presenter = std::make_shared<EditorLibraryPresenter>();
+    auto presenter = std::make_shared<EditorLibraryPresenter>(engine);
     LibraryPresenter::install(presenter);
     presentLibrary(editor(), LibraryPresentation{.effects = true});
     EXPECT_FALSE(presenter->presented()) << "the fixture's host is no client of the library";

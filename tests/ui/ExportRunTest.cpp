@@ -74,6 +74,7 @@ protected:
         exportScreen = std::make_shared<E>();
         exportScreen->initialViewFrame = screen->view()->bounds();
         exportScreen->animationEditor = screen->editor();
+        exportScreen->engine = engine;
         exportScreen->currentClipId = clip.id();
         exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
         screen->present(exportScreen, false);

@@ -83,6 +83,7 @@ protected:
         exportScreen = std::make_shared<E>();
         exportScreen->initialViewFrame = screen->view()->bounds();
         exportScreen->animationEditor = screen->editor();
+        exportScreen->engine = engine;
         exportScreen->currentClipId = animationEditor().currentClip()->id();
         exportScreen->selectedResources = std::move(resources);
         exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
@@ -362,6 +363,7 @@ TEST_F(ExportChoicesTest, AClipThatIsNoSceneExportsItselfAndTheResolutionIsKeptP
         exportScreen = std::make_shared<E>();
         exportScreen->initialViewFrame = screen->view()->bounds();
         exportScreen->animationEditor = screen->editor();
+        exportScreen->engine = engine;
         exportScreen->currentClipId = id;
         exportScreen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
         screen->present(exportScreen, false);

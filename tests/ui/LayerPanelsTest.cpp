@@ -213,6 +213,7 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
     rig();
     auto page = std::make_shared<BoneHierarchyViewController>();
     page->editor = editor().shared_from_this();
+    page->engine = engine;
     page->boneEffectId = bones->id();
     show(page);
     const auto list = page->hierarchyLayersView();
@@ -254,6 +255,7 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
 
     auto none = std::make_shared<BoneHierarchyViewController>();
     none->editor = editor().shared_from_this();
+    none->engine = engine;
     none->boneEffectId = path->id();
     EXPECT_TRUE(none->getLayerHierarchy(*list)->nodes().empty()) << "not a bone effect";
 }
@@ -280,6 +282,7 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
 
     auto page = std::make_shared<BoneBindingsListViewController>();
     page->editor = editor().shared_from_this();
+    page->engine = engine;
     page->boneEffectId = bones->id();
     page->host = host;
     show(page);
@@ -337,6 +340,7 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     auto inspector = PropertyInspectorView::create({}, screenOfInspector);
     auto pushed = std::make_shared<BoneBindingsListViewController>();
     pushed->editor = editor().shared_from_this();
+    pushed->engine = engine;
     pushed->boneEffectId = bones->id();
     pushed->host = host;
     inspector->push(pushed, false);
@@ -354,6 +358,7 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     ed().setSelectedTool(ToolType::bone);
     auto again = std::make_shared<BoneBindingsListViewController>();
     again->editor = editor().shared_from_this();
+    again->engine = engine;
     again->boneEffectId = bones->id();
     again->host = host;
     inspector->push(again, false);
@@ -403,6 +408,7 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
     {
         auto page = std::make_shared<TransformHierarchyViewController>();
         page->editor = editor().shared_from_this();
+        page->engine = engine;
         show(page);
         EXPECT_TRUE(TransformHierarchyViewController::isOpen);
         const auto left = page->allLayersView(), right = page->hierarchyLayersView();
@@ -447,9 +453,11 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
     {
         auto first = std::make_shared<TransformHierarchyViewController>();
         first->editor = editor().shared_from_this();
+        first->engine = engine;
         show(first);
         auto second = std::make_shared<TransformHierarchyViewController>();
         second->editor = editor().shared_from_this();
+        second->engine = engine;
         show(second);
         first.reset();
         EXPECT_FALSE(TransformHierarchyViewController::isOpen) << "a panel's end closes the flag";

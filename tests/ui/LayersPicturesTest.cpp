@@ -252,15 +252,18 @@ TEST_F(LayersPicturesTest, TheBoneBindingAndTransformPanels) {
         };
         auto hierarchy = std::make_shared<BoneHierarchyViewController>();
         hierarchy->editor = editor().shared_from_this();
+        hierarchy->engine = engine;
         hierarchy->boneEffectId = bones->id();
         page(hierarchy, "bone-hierarchy", {300, 400});
         auto bindings = std::make_shared<BoneBindingsListViewController>();
         bindings->editor = editor().shared_from_this();
+        bindings->engine = engine;
         bindings->boneEffectId = bones->id();
         bindings->host = panelsHost;
         page(bindings, "bone-bindings", {300, 400});
         auto transforms = std::make_shared<TransformHierarchyViewController>();
         transforms->editor = editor().shared_from_this();
+        transforms->engine = engine;
         page(transforms, "transform-hierarchy", {400, 500});
     }
 }

@@ -30,6 +30,7 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/timeline/EasingCurvePopover.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/MediaTime.hpp"
@@ -72,6 +73,10 @@ protected:
         keyed("A", "sX", {0, 10});
         keyed("A", "sY", {5});
         history().reset();
+    }
+    // The editor's timeline panel, whose keyframe state the wrappers read; none without one.
+    std::shared_ptr<const TimelineViewController> timelinePanel() {
+        return std::dynamic_pointer_cast<const TimelineViewController>(shared()->timeline());
     }
     // Float keyframes at the local frames, the i-th with easing nth(i).
     void keyed(const char* layer, const char* channel, const std::vector<int64_t>& frames) {
@@ -132,7 +137,7 @@ TEST_F(TimelineEasingTest, TheWrapperReadsAndWritesTheSelectedKeyframesOrThePlay
         std::map<std::string, std::vector<EasingCurve>> was;
         for (const char* l : {"A", "B"})
             for (const char* ch : {"x", "sX", "sY"}) was[std::string(l) + "." + ch] = easings(l, ch);
-        TimelineEasingCurveChannelWrapper wrapper(shared(), c.rows);
+        TimelineEasingCurveChannelWrapper wrapper(shared(), timelinePanel(), c.rows);
         EXPECT_EQ(wrapper.get(), c.shown);
 
         const size_t steps = history().undoStack().size();
@@ -155,10 +160,10 @@ TEST_F(TimelineEasingTest, TheWrapperReadsAndWritesTheSelectedKeyframesOrThePlay
 
 TEST_F(TimelineEasingTest, TheSameEasingIsStillAStepAndAGoneEditorReadsAndWritesNothing) {
     playheadAt(12);
-    TimelineEasingCurveChannelWrapper wrapper(shared(), {row("A", "x")});
+    TimelineEasingCurveChannelWrapper wrapper(shared(), timelinePanel(), {row("A", "x")});
     wrapper.set(nth(1));
     EXPECT_EQ(history().undoStack().size(), 1u) << "equal easing recorded";
-    TimelineEasingCurveChannelWrapper orphan(std::weak_ptr<AnimationEditor>{}, {row("A", "x")});
+    TimelineEasingCurveChannelWrapper orphan(std::weak_ptr<AnimationEditor>{}, {}, {row("A", "x")});
     EXPECT_EQ(orphan.get(), std::nullopt);
     orphan.set(EasingCurve::hold());
     EXPECT_EQ(easings("A", "x")[1], nth(1));
@@ -172,7 +177,9 @@ protected:
         clip().layers[GUID("A")]->keyframes->data[KeyframeChannel::channel("x")].easingCurves[1] = start;
         auto p = std::make_shared<EasingCurvePopover>();
         p->editor = shared();
-        p->propertyWrapper = std::make_shared<TimelineEasingCurveChannelWrapper>(shared(), ProjectEditState::TrackSet{row("A", "x")});
+        p->engine = engine;
+        p->propertyWrapper = std::make_shared<TimelineEasingCurveChannelWrapper>(shared(), timelinePanel(),
+                                                                                 ProjectEditState::TrackSet{row("A", "x")});
         p->view()->layoutIfNeeded();
         return p;
     }

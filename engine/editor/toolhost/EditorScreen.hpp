@@ -1,8 +1,9 @@
 #pragma once
 // What the tool host and the animation editor ask of the editor screen: a view controller that
 // refreshes for an editor refresh, installs the timeline panel of the animation editor, tells the
-// part of the canvas no toolbar or panel covers, and keeps the backup reminder and the undo and
-// redo taps while they show. The screen (engine/ui/editor) implements it; the EditorEngine makes
+// part of the canvas no toolbar or panel covers, shows the backup reminder and closes its popovers
+// for the open project's screen, and keeps the reminder, the project's breadcrumbs and the undo
+// and redo taps while they show. The screen (engine/ui/editor) implements it; the EditorEngine makes
 // one per Editor, which keeps it. Main thread only.
 #include "engine/editor/Forward.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
@@ -14,6 +15,8 @@
 #include <memory>
 
 namespace pemlark {
+
+class BreadCrumbsView;
 
 class EditorScreen : public ui::ViewController {
 public:
@@ -35,10 +38,16 @@ public:
     // timeline layers: the screen's layers panel has an inspector that shows its first tab (or
     // has no second one). The base has no layers panel: false.
     [[nodiscard]] virtual bool effectsTargetDrawingLayers() const { return false; }
+    // Closes an open popover or presented sheet, else ends the text tool's typing.
+    virtual void dismissPopoversAndKeyboard() = 0;
+    // Shows the backup reminder card over the canvas (kept in backupReminderView while it shows).
+    virtual void showBackupReminder(const std::shared_ptr<ui::View>& reminder) = 0;
 
     TimelineFactory timelineFactory;
     // The backup reminder while it shows.
     std::weak_ptr<ui::View> backupReminderView;
+    // The open project's breadcrumbs, set by its screen.
+    std::weak_ptr<BreadCrumbsView> breadCrumbsView;
     // The multi-finger taps that undo and redo.
     std::weak_ptr<ui::GestureRecognizer> undoTapRec;
     std::weak_ptr<ui::GestureRecognizer> redoTapRec;

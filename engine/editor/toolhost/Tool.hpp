@@ -26,6 +26,10 @@
 
 namespace pemlark {
 
+// What the screens reach of the bone and the transform tool (declared with those tools).
+class BoneToolForPanels;
+class TransformToolForPanels;
+
 // One group of a tool's controls in the tool-options toolbar: its items in display order, their
 // spacings and the condition under which the group is enabled.
 struct ToolControls {
@@ -102,6 +106,11 @@ public:
     // A long press on the canvas enters this tool for the length of that press, at the press's
     // canvas-view point (the pipette, whose loupe then starts above it).
     virtual void enterViaLongPress(Float2 screenPosition) { (void)screenPosition; }
+
+    // --- What the screens reach of a tool without naming its class --------------------------
+    // The bone tool's and the transform tool's interfaces; none from every other tool.
+    [[nodiscard]] virtual BoneToolForPanels* boneToolForPanels() { return nullptr; }
+    [[nodiscard]] virtual TransformToolForPanels* transformToolForPanels() { return nullptr; }
 };
 
 }  // namespace pemlark

@@ -11,6 +11,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
+#include "engine/tools/bone/BoneToolForPanels.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -26,17 +27,8 @@ class PanGestureRecognizer;
 class TapGestureRecognizer;
 class UniversalGestureRecognizerDelegate;
 
-class BoneTool final : public BaseTool, public std::enable_shared_from_this<BoneTool> {
+class BoneTool final : public BaseTool, public BoneToolForPanels, public std::enable_shared_from_this<BoneTool> {
 public:
-    // The bone whose layers the tool binds, and how the canvas shows them.
-    struct BoneLayerBindingContext {
-        GUID boneEffectId;
-        int64_t boneIndex = -1;
-        std::optional<GUID> selectedLayer;
-        bool onlyDrawSelectedLayer = false;
-        bool selectBindingsOnCanvas = false;
-        bool operator==(const BoneLayerBindingContext&) const = default;
-    };
     // What a drag of the picked bone changes.
     enum class EditableChannel { position, rotation, scale };
     // The result of a bone pick, in skinning space.
@@ -65,10 +57,11 @@ public:
 
     BoneTool(std::weak_ptr<Editor> editor, BoneToolState state);
     [[nodiscard]] ToolType type() const override { return ToolType::bone; }
-    [[nodiscard]] const BoneToolState& state() const { return mState; }
+    [[nodiscard]] BoneToolForPanels* boneToolForPanels() override { return this; }
+    [[nodiscard]] const BoneToolState& state() const override { return mState; }
     // Stores the state and asks the editor to refresh with changeToolState; a new edit mode
     // renders the canvas anew.
-    void setState(BoneToolState state);
+    void setState(BoneToolState state) override;
     // A rig without bones starts in the add-bones mode (the tool's other options kept).
     void effectWasSelected(const BaseLayer& effect) override;
     void saveState(EditorState& state) const override { state.boneToolState = mState; }
@@ -93,15 +86,15 @@ public:
     // -1: no bone. A new bone becomes the selection: the previous one is remembered and the
     // project's selected keyframe channels are cleared; every write refreshes the tool state and
     // the effect and renders the canvas anew.
-    [[nodiscard]] int64_t selectedBoneIndex() const { return mSelectedBoneIndex; }
+    [[nodiscard]] int64_t selectedBoneIndex() const override { return mSelectedBoneIndex; }
     [[nodiscard]] int64_t previouslySelectedBoneIndex() const { return mPreviouslySelectedBoneIndex; }
-    void setSelectedBoneIndex(int64_t index);
+    void setSelectedBoneIndex(int64_t index) override;
     // Set: the tool binds layers to that bone. Every write refreshes the tool state and renders
     // the canvas anew.
-    [[nodiscard]] const std::optional<BoneLayerBindingContext>& boneLayerBindingContext() const {
+    [[nodiscard]] const std::optional<BoneLayerBindingContext>& boneLayerBindingContext() const override {
         return mBindingContext;
     }
-    void setBoneLayerBindingContext(std::optional<BoneLayerBindingContext> context);
+    void setBoneLayerBindingContext(std::optional<BoneLayerBindingContext> context) override;
 
     // The project's selected effect when it is a bone effect.
     [[nodiscard]] std::shared_ptr<BoneEffect> selectedBoneEffect() const;

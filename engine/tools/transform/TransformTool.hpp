@@ -13,6 +13,7 @@
 #include "engine/foundation/Simd.hpp"
 #include "engine/tools/transform/ScalingMode.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
+#include "engine/tools/transform/TransformToolForPanels.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,7 @@ class TransformGizmo;
 class TransformableLayerTransformSubTool;
 class UniversalGestureRecognizerDelegate;
 
-class TransformTool final : public BaseTool, public std::enable_shared_from_this<TransformTool> {
+class TransformTool final : public BaseTool, public TransformToolForPanels, public std::enable_shared_from_this<TransformTool> {
 public:
     // A layer to transform and the frame it is edited at.
     struct LayerToTransform {
@@ -54,7 +55,8 @@ public:
     TransformTool(std::weak_ptr<Editor> editor, TransformToolState state);
     ~TransformTool() override;
     [[nodiscard]] ToolType type() const override { return ToolType::transform; }
-    [[nodiscard]] const TransformToolState& state() const { return mState; }
+    [[nodiscard]] TransformToolForPanels* transformToolForPanels() override { return this; }
+    [[nodiscard]] const TransformToolState& state() const override { return mState; }
     // Stores the state and asks the editor to refresh with changeToolState.
     void setState(TransformToolState state);
     void saveState(EditorState& state) const override { state.transformToolState = mState; }
@@ -67,6 +69,7 @@ public:
     ScalingMode scalingMode = ScalingMode::uniform;
     std::optional<GUID> autoMergeLayerAfterEdit;
     std::optional<int64_t> editOutOfPegTransformAtIndex;
+    void setEditOutOfPegTransformAtIndex(std::optional<int64_t> offset) override { editOutOfPegTransformAtIndex = offset; }
     std::optional<Float2> temporaryRelativePivot;
     bool wereTemporaryActionsAddedSinceToolEnter = false;
     [[nodiscard]] bool hasRefreshedAfterToolEnter() const { return mHasRefreshedAfterToolEnter; }
@@ -121,7 +124,7 @@ public:
     // For a gizmo drag; none while snapping is off or no sub-tool is current.
     [[nodiscard]] std::unique_ptr<SnappingContext> createSnappingContext(bool forBox, bool forRotation);
     // Moves the edited content by a parent-space offset as one undo step.
-    void nudge(Float2 offset);
+    void nudge(Float2 offset) override;
     void performAutoMergeAfterEdit();
 
     // --- Controls and actions (TransformTool+Controls.cpp) ----------------------------------

@@ -9,7 +9,6 @@
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
-#include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"
 #include "platform/ui/ScrollView.hpp"
@@ -93,7 +92,8 @@ std::shared_ptr<ColorPalette> ColorPaletteCell::getPalette(ColorPaletteView&) {
 }
 
 std::optional<ColorPaletteColor> ColorPaletteCell::getColorForInsertion(ColorPaletteView& strip) {
-    const auto panel = std::dynamic_pointer_cast<ColorPickerViewController>(getViewController());
+    const auto view = paletteLibraryView.lock();
+    const auto panel = view ? view->insertionColorSource.lock() : nullptr;
     return panel ? panel->getColorForInsertion(strip) : std::nullopt;
 }
 

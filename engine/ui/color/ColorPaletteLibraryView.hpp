@@ -69,6 +69,8 @@ public:
 
     std::weak_ptr<ColorPickerViewDelegate> delegate;
     std::weak_ptr<ui::ViewController> viewController;
+    // The panel whose working colour a strip's add button inserts.
+    std::weak_ptr<ColorPaletteViewDelegate> insertionColorSource;
     std::weak_ptr<ScreensEngine> engine;
     [[nodiscard]] const std::shared_ptr<CollectionViewPro>& collectionView() const { return mCollection; }
 

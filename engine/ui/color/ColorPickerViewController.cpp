@@ -7,7 +7,6 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/ToolType.hpp"
-#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -145,7 +144,7 @@ std::optional<Tab> ColorPickerViewController::tabFromRaw(std::string_view raw) {
 
 ColorPickerViewController::ColorPickerViewController(std::weak_ptr<ColorPickerDelegate> delegate,
                                                      std::shared_ptr<ProjectEditContext> editContext,
-                                                     std::shared_ptr<EditorEngine> engine)
+                                                     std::shared_ptr<ScreensEngine> engine)
     : mDelegate(proxyFor(delegate)), mEditContext(std::move(editContext)), mEngine(std::move(engine)) {
     setPreferredContentSize({400, 718});
 }
@@ -153,7 +152,7 @@ ColorPickerViewController::ColorPickerViewController(std::weak_ptr<ColorPickerDe
 ColorPickerViewController::~ColorPickerViewController() = default;
 
 std::shared_ptr<ScreensEngine> ColorPickerViewController::screensEngine() const {
-    return std::dynamic_pointer_cast<ScreensEngine>(mEngine.lock());
+    return mEngine.lock();
 }
 
 std::shared_ptr<EditHistory> ColorPickerViewController::history() const {
@@ -330,6 +329,7 @@ void ColorPickerViewController::viewDidLoad() {
 
     auto library = ColorPaletteLibraryView::make(graphics::Rect{{0, 0}, {380, 500}});
     library->viewController = self;
+    library->insertionColorSource = self;
     library->engine = engine;
     library->delegate = self;
     library->setAccessibilityIdentifier("colorPicker/paletteLibrary");

@@ -31,7 +31,6 @@ class ColorPaletteLibraryView;
 class ColorPickerValuesView;
 class ColorPickerViewController;
 class ColorTypeSelectionView;
-class EditorEngine;
 class GradientEditSlider;
 class GradientSlider;
 class ScreensEngine;
@@ -86,7 +85,7 @@ public:
     // A client that is itself a ColorPickerProxy is held as it is; any other is reached weakly
     // through a proxy of the panel's own.
     ColorPickerViewController(std::weak_ptr<ColorPickerDelegate> delegate, std::shared_ptr<ProjectEditContext> editContext,
-                              std::shared_ptr<EditorEngine> engine);
+                              std::shared_ptr<ScreensEngine> engine);
     ~ColorPickerViewController() override;
 
     std::weak_ptr<Editor> editor;
@@ -196,7 +195,7 @@ private:
 
     std::shared_ptr<ColorPickerProxy> mDelegate;
     std::shared_ptr<ProjectEditContext> mEditContext;
-    std::weak_ptr<EditorEngine> mEngine;
+    std::weak_ptr<ScreensEngine> mEngine;
 
     std::weak_ptr<ui::StackView> mStack;
     std::weak_ptr<PrimarySecondaryColorsView> mSwatches;

@@ -164,6 +164,7 @@ void AnimationEditorViewController::export_(const std::vector<LibraryResourceHan
     auto screen = std::make_shared<ExportViewController>();
     screen->initialViewFrame = view()->bounds();
     screen->animationEditor = mEditor;
+    screen->engine = mEngine;
     screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
     screen->currentClipId = clip;
     // Clips stay clips; of the other resources, the project's video and audio clips are handed on

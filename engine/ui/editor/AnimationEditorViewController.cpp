@@ -21,7 +21,7 @@
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 #include "engine/ui/ScreensEngine.hpp"
-#include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/ui/library/BackupReminderView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -218,7 +218,7 @@ void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool p
     mEditContext->currentEditor = mEditor;
     mEditor->setDelegate(std::weak_ptr<AnimationEditorDelegate>(self()));
     if (newFrame) mEditor->setCurrentFrame(*newFrame);
-    if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()))
+    if (const std::shared_ptr<EditorScreen>& screen = mEditor->editor()->viewController())
         screen->breadCrumbsView = mBreadCrumbsView;
     mEngine->showBackupNotificationIfNeeded(mProject->id(), *mEditor);
     if (!crumbsHidden) mBreadCrumbsView->refresh();
@@ -314,7 +314,7 @@ std::vector<ui::KeyCommand> AnimationEditorViewController::keyCommands() {
 
 void AnimationEditorViewController::keyboardBack() {
     if (!mEditor) return;
-    if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()))
+    if (const std::shared_ptr<EditorScreen>& screen = mEditor->editor()->viewController())
         screen->dismissPopoversAndKeyboard();
 }
 
@@ -382,7 +382,7 @@ void AnimationEditorViewController::showBackupReminder(std::function<void()> onC
     // The card over the editor screen; without one it counts as shown until hidden.
     mBackupReminderShown = true;
     if (!mEditor || !mEditor->editor()) return;
-    if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController())) {
+    if (const std::shared_ptr<EditorScreen>& screen = mEditor->editor()->viewController()) {
         auto card = makeBackupReminderView(std::move(onConfirm), std::move(onSkip));
         screen->showBackupReminder(card);
         mBackupReminderCard = screen->backupReminderView.lock() == card ? card : nullptr;

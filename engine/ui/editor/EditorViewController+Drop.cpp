@@ -9,6 +9,7 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
+#include "engine/tools/ColorPickerPanel.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
@@ -53,7 +54,7 @@ void EditorViewController::toggleColorPicker() {
     if (!editor) return;
     if (editor->selectedTool() == ToolType::pipette) editor->setSelectedTool(editor->previouslySelectedTool());
     for (const std::shared_ptr<ui::ViewController>& child : children()) {
-        if (!std::dynamic_pointer_cast<ColorPickerViewController>(child)) continue;
+        if (!std::dynamic_pointer_cast<ColorPickerPanel>(child)) continue;
         const std::shared_ptr<ui::View>& shown = child->viewIfLoaded();
         if (const auto popover = shown ? std::dynamic_pointer_cast<Popover>(shown->superview()) : nullptr)
             popover->dismiss(false);
@@ -63,7 +64,7 @@ void EditorViewController::toggleColorPicker() {
     }
     const auto animationEditor = editor->animationEditor();
     auto picker = std::make_shared<ColorPickerViewController>(
-        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, editor->engine());
+        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, mEngine.lock());
     picker->editor = editor;
     // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
     const auto& tools = editor->options().availableTools;
@@ -117,7 +118,7 @@ void EditorViewController::importDroppedFiles(const std::vector<std::filesystem:
     const auto editor = mEditor.lock();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor || files.empty()) return;
-    const auto engine = std::dynamic_pointer_cast<ScreensEngine>(editor->engine());
+    const auto engine = mEngine.lock();
     std::vector<ui::DragItem> items;
     for (const std::filesystem::path& file : files) {
         const std::shared_ptr<ui::ItemProvider> provider = ui::ItemProvider::forFile(file);

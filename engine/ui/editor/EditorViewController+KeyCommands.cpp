@@ -18,7 +18,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
-#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/tools/transform/TransformToolForPanels.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/Label.hpp"
@@ -300,7 +300,7 @@ void EditorViewController::perform(KeyboardShortcutEditorAction action) {
     case A::moveUp10Px:
     case A::moveDown10Px: {
         if (editor->selectedTool() != ToolType::transform || !editor->active()) return;
-        const auto tool = std::dynamic_pointer_cast<TransformTool>(editor->getTool(ToolType::transform));
+        const auto tool = transformToolOf(*editor);
         if (!tool) return;
         const auto step = [&]() -> Float2 {
             switch (action) {

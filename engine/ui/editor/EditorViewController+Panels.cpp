@@ -29,6 +29,7 @@
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
+#include "engine/tools/ColorPickerPanel.hpp"
 #include "engine/tools/crop/CropTool.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/ScreensEngine.hpp"
@@ -97,8 +98,8 @@ public:
         return c ? c->editor() : nullptr;
     }
     [[nodiscard]] std::shared_ptr<ScreensEngine> getEngine() override {
-        const auto editor = getEditor();
-        return editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+        const auto c = mController.lock();
+        return c ? c->screensEngine() : nullptr;
     }
 
 private:
@@ -174,7 +175,7 @@ void EditorViewController::buildLayersPanel() {
 
 bool EditorViewController::isColorPickerShown() const {
     return std::any_of(children().begin(), children().end(), [](const std::shared_ptr<ui::ViewController>& child) {
-        return std::dynamic_pointer_cast<ColorPickerViewController>(child) != nullptr;
+        return std::dynamic_pointer_cast<ColorPickerPanel>(child) != nullptr;
     });
 }
 
@@ -389,10 +390,7 @@ std::shared_ptr<ActionsPopover> EditorViewController::getNewLayerActionsPopover(
 
 std::shared_ptr<ui::ViewController> EditorViewController::getPresentingViewController() { return self(); }
 
-std::shared_ptr<ScreensEngine> EditorViewController::getEngine(LayersView&) {
-    const auto editor = mEditor.lock();
-    return editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> EditorViewController::getEngine(LayersView&) { return mEngine.lock(); }
 
 std::shared_ptr<AnimationEditor> EditorViewController::getAnimationEditor(LayersView&) {
     const auto editor = mEditor.lock();

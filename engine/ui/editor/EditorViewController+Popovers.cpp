@@ -387,6 +387,7 @@ std::shared_ptr<ui::ViewController> EditorViewController::makeBoneHierarchyScree
     const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) {
     auto page = std::make_shared<BoneHierarchyViewController>();
     page->editor = editor;
+    page->engine = mEngine;
     page->boneEffectId = boneEffectId;
     return page;
 }
@@ -395,6 +396,7 @@ std::shared_ptr<ui::ViewController> EditorViewController::makeBoneBindingsScreen
     const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) {
     auto page = std::make_shared<BoneBindingsListViewController>();
     page->editor = editor;
+    page->engine = mEngine;
     page->boneEffectId = boneEffectId;
     return page;
 }

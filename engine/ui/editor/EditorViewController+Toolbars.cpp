@@ -16,11 +16,11 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/bone/BoneToolForPanels.hpp"
 #include "engine/tools/mesh/MeshTool.hpp"
 #include "engine/tools/selection/SelectionTool.hpp"
 #include "engine/tools/toolbox/ToolboxTool.hpp"
-#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/tools/transform/TransformToolForPanels.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
@@ -126,7 +126,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
     const auto transform = toolItem(Icon::tools_pointer, ToolType::transform, weak, [weakEditor](Button&) {
         const auto e = weakEditor.lock();
         if (!e) return;
-        const auto tool = std::dynamic_pointer_cast<TransformTool>(e->getTool(ToolType::transform));
+        const auto tool = transformToolOf(*e);
         const auto selection = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection));
         if (!tool || !selection || !tool->state().createSelectionWithSecondToolTap) return;
         if (e->selection())
@@ -178,14 +178,14 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
         ToolbarItem::ButtonOptions options;
         options.highlighted = [weakEditor, mode] {
             const auto e = weakEditor.lock();
-            const auto tool = e ? std::dynamic_pointer_cast<BoneTool>(e->getTool(ToolType::bone)) : nullptr;
+            const auto tool = e ? boneToolOf(*e) : nullptr;
             return ToolbarItem::HighlightStyleConditionResult::highlightedIf(
                 tool && e->selectedTool() == ToolType::bone && tool->state().editMode == mode);
         };
         options.action = [weak, weakEditor, mode, name = std::string(name)](Button&) {
             const auto e = weakEditor.lock();
             const auto c = weak.lock();
-            const auto tool = e ? std::dynamic_pointer_cast<BoneTool>(e->getTool(ToolType::bone)) : nullptr;
+            const auto tool = e ? boneToolOf(*e) : nullptr;
             if (!tool || !c) return;
             if (tool->state().editMode == mode && e->selectedTool() == ToolType::bone) return;
             BoneToolState state = tool->state();

@@ -71,9 +71,11 @@ std::shared_ptr<EditorViewController> EditorViewController::self() {
     return std::static_pointer_cast<EditorViewController>(shared_from_this());
 }
 
-void EditorViewController::inject(std::weak_ptr<Editor> editor, std::shared_ptr<ToolbarItemGroup> customToolbarGroup,
+void EditorViewController::inject(std::weak_ptr<Editor> editor, std::weak_ptr<ScreensEngine> engine,
+                                  std::shared_ptr<ToolbarItemGroup> customToolbarGroup,
                                   std::optional<graphics::Rect> initialViewFrame) {
     mEditor = std::move(editor);
+    mEngine = std::move(engine);
     mCustomToolbarGroup = std::move(customToolbarGroup);
     mInitialViewFrame = initialViewFrame;
 }

@@ -111,10 +111,12 @@ public:
     EditorViewController(std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame);
     ~EditorViewController() override;
 
-    // Before the view loads: the editor, the group shown first in the top toolbar and the frame.
-    void inject(std::weak_ptr<Editor> editor, std::shared_ptr<ToolbarItemGroup> customToolbarGroup,
-                std::optional<graphics::Rect> initialViewFrame);
+    // Before the view loads: the editor, the engine, the group shown first in the top toolbar and
+    // the frame.
+    void inject(std::weak_ptr<Editor> editor, std::weak_ptr<ScreensEngine> engine,
+                std::shared_ptr<ToolbarItemGroup> customToolbarGroup, std::optional<graphics::Rect> initialViewFrame);
     [[nodiscard]] std::shared_ptr<Editor> editor() const { return mEditor.lock(); }
+    [[nodiscard]] std::shared_ptr<ScreensEngine> screensEngine() const { return mEngine.lock(); }
     [[nodiscard]] const std::shared_ptr<ToolbarItemGroup>& customToolbarGroup() const { return mCustomToolbarGroup; }
 
     // EditorScreen
@@ -137,8 +139,6 @@ public:
     [[nodiscard]] const RightToolbarContext& rightToolbarContext() const { return mRightToolbarContext; }
     [[nodiscard]] const RefreshCounts& refreshCounts() const { return mRefreshCounts; }
     [[nodiscard]] int64_t refreshCount() const { return mRefreshCount; }
-    // Set by the screen of the open project.
-    std::weak_ptr<BreadCrumbsView> breadCrumbsView;
 
     // Full screen: the user's request, the need of a small view, the state shown.
     [[nodiscard]] bool isInFullScreenMode() const { return mIsInFullScreenMode; }
@@ -253,9 +253,8 @@ public:
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
 
-    // Closes an open popover or presented sheet, else ends the text tool's typing.
-    void dismissPopoversAndKeyboard();
-    void showBackupReminder(const std::shared_ptr<ui::View>& reminder);
+    void dismissPopoversAndKeyboard() override;
+    void showBackupReminder(const std::shared_ptr<ui::View>& reminder) override;
 
     // Key commands (EditorViewController+KeyCommands.cpp). Rebuilt from the user's shortcuts
     // over the defaults; the settings screen calls it after each change.
@@ -340,6 +339,7 @@ private:
     [[nodiscard]] std::shared_ptr<EditorViewController> self();
 
     std::weak_ptr<Editor> mEditor;
+    std::weak_ptr<ScreensEngine> mEngine;
     std::shared_ptr<ToolbarItemGroup> mCustomToolbarGroup;
     std::optional<graphics::Rect> mInitialViewFrame;
     std::weak_ptr<TimelineScreen> mTimeline;

@@ -36,8 +36,7 @@ constexpr double PREVIEW_FRAME_SLIDER_BAND = 64;
 
 std::shared_ptr<Preferences> preferencesOf(const std::weak_ptr<ExportViewController>& screen) {
     const auto s = screen.lock();
-    const auto editor = s ? s->animationEditor.lock() : nullptr;
-    const auto engine = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+    const auto engine = s ? s->screensEngine() : nullptr;
     return engine ? engine->preferences() : nullptr;
 }
 

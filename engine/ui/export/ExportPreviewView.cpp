@@ -80,7 +80,7 @@ std::shared_ptr<ExportPreviewView> ExportPreviewView::create(const std::shared_p
     pinEdges(checker, metal);
 
     const std::shared_ptr<AnimationEditor> editor = exportViewController ? exportViewController->animationEditor.lock() : nullptr;
-    const auto engine = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+    const auto engine = editor ? exportViewController->screensEngine() : nullptr;
     if (!engine) fatalError("An export preview needs the screen's editor");
     view->canvas = Canvas::make(metal, engine, {});
     view->canvas->setDelegate(view);
@@ -232,8 +232,7 @@ bool ExportPreviewView::tssaEnabled() {
     const auto screen = exportViewController.lock();
     if (!screen) return false;
     if (screen->exportSettings.vC.expired()) return true;
-    const auto editor = screen->animationEditor.lock();
-    const auto engine = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+    const auto engine = screen->screensEngine();
     if (!engine || !engine->preferences()) return true;
     return engine->preferences()->exportSettings().renderBehaviour == ExportResamplingBehaviour::standard;
 }

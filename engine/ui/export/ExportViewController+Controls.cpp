@@ -64,7 +64,7 @@ Preferences* preferencesOf(const Screen& screen) {
     if (!vC) return nullptr;
     const auto editor = vC->animationEditor.lock();
     if (!editor) fatalError("The export screen outlived its editor");
-    const auto engine = std::dynamic_pointer_cast<ScreensEngine>(editor->engine());
+    const auto engine = vC->screensEngine();
     return engine ? engine->preferences().get() : nullptr;
 }
 

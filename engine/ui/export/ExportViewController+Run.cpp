@@ -51,7 +51,7 @@ dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportCo
 
 std::shared_ptr<const IExporter> ExportViewController::makeExporter() const {
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
-    const auto engine = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+    const auto engine = editor ? screensEngine() : nullptr;
     const PersistentExportSettings stored =
         engine && engine->preferences() ? engine->preferences()->exportSettings() : PersistentExportSettings{};
     const ExportSettings& choice = exportSettings;

@@ -43,10 +43,6 @@ const PerProjectExportSettings* stored(const std::weak_ptr<Screen>& screen) {
     return project && project->editState().exportSettings ? &*project->editState().exportSettings : nullptr;
 }
 
-std::shared_ptr<ScreensEngine> engineOf(const std::shared_ptr<AnimationEditor>& editor) {
-    return editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
-}
-
 int64_t lastVisibleFrame(AnimationClip& clip, const ScreensEngine& engine) {
     return clip.getLastFrames(engine.resourceManager().get()).lastGloballyVisibleFrame;
 }
@@ -115,8 +111,7 @@ void Screen::ExportSettings::setIncludeTransparency(bool include) {
 ExportVideoCodec Screen::ExportSettings::videoCodec() const {
     const PerProjectExportSettings* p = stored(vC);
     const auto s = vC.lock();
-    const auto editor = s ? s->animationEditor.lock() : nullptr;
-    const auto engine = engineOf(editor);
+    const auto engine = s ? s->screensEngine() : nullptr;
     const bool mov = engine && engine->preferences() &&
                      engine->preferences()->exportSettings().videoFileType == ExportVideoFileType::mov;
     if (p && p->includeTransparency && *p->includeTransparency && mov && p->videoCodec) return *p->videoCodec;
@@ -157,7 +152,7 @@ std::pair<int64_t, int64_t> Screen::frameBounds(ExportClipRange range) const {
 
 void Screen::updateExportContext() {
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
-    const std::shared_ptr<ScreensEngine> engine = engineOf(editor);
+    const std::shared_ptr<ScreensEngine> engine = screensEngine();
     if (!editor || !engine || !currentClipId || !editor->project()) return;
     Project& project = *editor->project();
     AnimationClipManager& clips = *engine->animationClips();
@@ -209,7 +204,7 @@ void Screen::resetExportSettings() {
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
     if (!editor) return;
     if (editor->project()) editor->project()->editState().exportSettings.reset();
-    if (const std::shared_ptr<ScreensEngine> engine = engineOf(editor); engine && engine->preferences()) {
+    if (const std::shared_ptr<ScreensEngine> engine = screensEngine(); engine && engine->preferences()) {
         PersistentExportSettings fresh;
         fresh.exportTab = engine->preferences()->exportSettings().exportTab;
         engine->preferences()->setExportSettings(fresh);
@@ -220,7 +215,7 @@ void Screen::resetExportSettings() {
 
 bool Screen::projectNeedsAudio() const {
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
-    const std::shared_ptr<ScreensEngine> engine = engineOf(editor);
+    const std::shared_ptr<ScreensEngine> engine = screensEngine();
     if (!editor || !engine || !editor->project()) return false;
     const Project& project = *editor->project();
     AnimationClipManager& clips = *engine->animationClips();

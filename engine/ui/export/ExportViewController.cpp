@@ -70,11 +70,6 @@ std::string_view titleKey(ExportTab tab) {
     return "export.tab.psd";
 }
 
-std::shared_ptr<ScreensEngine> screensEngine(const std::weak_ptr<AnimationEditor>& editor) {
-    const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
-}
-
 PropertyInspectorView::Options panelInspectorOptions() {
     PropertyInspectorView::Options options;
     options.showToolbar = false;
@@ -189,7 +184,7 @@ void ExportViewController::viewDidLoad() {
                                                    std::make_shared<ProjectExportPanel>()})
         registerPanel(makePanel(std::move(panel)));
 
-    const std::shared_ptr<ScreensEngine> engine = screensEngine(animationEditor);
+    const std::shared_ptr<ScreensEngine> engine = screensEngine();
     if (!engine || !engine->preferences()) fatalError("The export screen was built without an editor");
     Preferences& preferences = *engine->preferences();
     if (selectedResources.size() >= 2) {
@@ -384,7 +379,7 @@ void ExportViewController::refreshPreview(ExportPanel& panel) {
     const std::shared_ptr<ExportPreviewView> preview = panel.previewView.lock();
     if (!preview) return;
     const auto editor = animationEditor.lock();
-    const auto engine = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+    const auto engine = editor ? screensEngine() : nullptr;
     const bool singleFrame = engine && engine->preferences() && [&] {
         const PersistentExportSettings& stored = engine->preferences()->exportSettings();
         return stored.exportTab == ExportTab::image ||
@@ -403,7 +398,7 @@ void ExportViewController::onResourceFinishedLoading(int64_t resourceType) {
 void ExportViewController::tabbedViewControllerDidChangeSelectedTab(TabbedViewController&, const GUID& tab) {
     for (const ExportTab t : shownTabs()) {
         if (tabId(t) != tab) continue;
-        if (const std::shared_ptr<ScreensEngine> engine = screensEngine(animationEditor); engine && engine->preferences()) {
+        if (const std::shared_ptr<ScreensEngine> engine = screensEngine(); engine && engine->preferences()) {
             PersistentExportSettings stored = engine->preferences()->exportSettings();
             stored.exportTab = t;
             engine->preferences()->setExportSettings(stored);

@@ -34,6 +34,7 @@ class LayoutXAxisAnchor;
 class AnimationEditor;
 class EditorEngine;
 class ExportPanel;
+class ScreensEngine;
 class Project;
 class Progress;
 class ProjectResources;
@@ -143,6 +144,11 @@ public:
 
     // Set before the view loads, by the editor screen.
     std::weak_ptr<AnimationEditor> animationEditor;
+    std::weak_ptr<ScreensEngine> engine;
+    // The engine while the editor lasts; none after.
+    [[nodiscard]] std::shared_ptr<ScreensEngine> screensEngine() const {
+        return animationEditor.expired() ? nullptr : engine.lock();
+    }
     std::optional<GUID> currentClipId;
     std::vector<AnyProjectResourceHandle> selectedResources;
     std::vector<GUID> selectedFolders;

@@ -14,7 +14,7 @@
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
-#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/bone/BoneToolForPanels.hpp"
 #include "engine/ui/inspector/BoneInspectorScreens.hpp"
 
 #include <functional>
@@ -31,9 +31,9 @@ using WeakEditor = std::weak_ptr<Editor>;
 constexpr float ROTATION_LIMIT = 1.0471976f;  // 60°
 constexpr size_t SHOWN_TARGETS = 4;
 
-std::shared_ptr<BoneTool> activeBoneTool(const Editor& editor) {
+std::shared_ptr<BoneToolForPanels> activeBoneTool(const Editor& editor) {
     if (editor.selectedTool() != ToolType::bone) return nullptr;
-    return std::dynamic_pointer_cast<BoneTool>(editor.getTool(ToolType::bone));
+    return boneToolOf(editor);
 }
 
 std::shared_ptr<BoneEffect> boneEffectOf(const Editor& editor, const GUID& id) {

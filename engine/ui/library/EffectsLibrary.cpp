@@ -102,7 +102,7 @@ void EffectsLibrary::libraryDidDisappear(LibraryViewController&) {}
 void EditorLibraryPresenter::presentLibrary(AnimationEditor& editor, const LibraryPresentation& presentation) {
     const std::shared_ptr<ui::ViewController> parent = editor.parentViewController();
     const auto client = std::dynamic_pointer_cast<LibraryViewControllerDelegate>(parent);
-    const auto engine = std::dynamic_pointer_cast<ScreensEngine>(editor.engine());
+    const auto engine = mEngine.lock();
     if (!parent || !client || !engine) return;
 
     std::optional<std::unordered_set<LayerType>> kinds;

@@ -19,7 +19,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
-#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/bone/BoneToolForPanels.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
@@ -42,12 +42,12 @@ constexpr double BINDINGS_INSTRUCTIONS_HEIGHT = 120;
 constexpr double BINDINGS_RESET_WIDTH = 120;
 constexpr double BINDINGS_RESET_CENTER_Y = 26;
 
-std::shared_ptr<BoneTool> boneToolOf(const AnimationEditor* editor) {
+std::shared_ptr<BoneToolForPanels> boneToolOfScreen(const AnimationEditor* editor) {
     const auto host = editor ? editor->editor() : nullptr;
-    return host ? std::dynamic_pointer_cast<BoneTool>(host->getTool(ToolType::bone)) : nullptr;
+    return host ? boneToolOf(*host) : nullptr;
 }
 
-std::optional<int64_t> boneWithin(const BoneTool* tool, const BoneEffect& effect) {
+std::optional<int64_t> boneWithin(const BoneToolForPanels* tool, const BoneEffect& effect) {
     if (!tool) return std::nullopt;
     const int64_t i = tool->selectedBoneIndex();
     if (i < 0 || i >= int64_t(effect.bones.size())) return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<int64_t> boneWithin(const BoneTool* tool, const BoneEffect& effect
 
 std::vector<GUID> BoneBindingsLayerHierarchyResolver::getRootIds() const {
     const auto e = mEditor.lock();
-    if (!e || !boneWithin(boneToolOf(e.get()).get(), *mEffect) || !mEffect->effectTargetId) return {};
+    if (!e || !boneWithin(boneToolOfScreen(e.get()).get(), *mEffect) || !mEffect->effectTargetId) return {};
     return {*mEffect->effectTargetId};
 }
 
@@ -105,7 +105,9 @@ std::shared_ptr<BoneEffect> BoneBindingsListViewController::boneEffect() const {
     return layerAs<BoneEffect>(e->currentClip()->layers[*boneEffectId]);
 }
 
-std::shared_ptr<BoneTool> BoneBindingsListViewController::boneTool() const { return boneToolOf(editor.lock().get()); }
+std::shared_ptr<BoneToolForPanels> BoneBindingsListViewController::boneTool() const {
+    return boneToolOfScreen(editor.lock().get());
+}
 
 std::optional<int64_t> BoneBindingsListViewController::selectedBone(const BoneEffect& effect) const {
     return boneWithin(boneTool().get(), effect);
@@ -154,7 +156,7 @@ void BoneBindingsListViewController::viewDidLoad() {
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
     list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
-    const auto self = std::dynamic_pointer_cast<BoneBindingsListViewController>(shared_from_this());
+    const auto self = std::static_pointer_cast<BoneBindingsListViewController>(shared_from_this());
     list->delegate = self;
     list->cellConfigurationDelegate = self;
     list->collectionView()->setAccessibilityLabel("hierarchy");
@@ -243,7 +245,7 @@ void BoneBindingsListViewController::reloadData(bool animated) {
         }
         mHierarchy = std::make_shared<FlattenedHierarchy>(
             std::make_shared<BoneBindingsLayerHierarchyResolver>(
-                editor, std::dynamic_pointer_cast<BoneBindingsListViewController>(shared_from_this()), effect),
+                editor, std::static_pointer_cast<BoneBindingsListViewController>(shared_from_this()), effect),
             nullptr, FlattenedHierarchy::Order::bottomToTop, false);
     } else {
         mHierarchy = std::make_shared<FlattenedHierarchy>(nullptr, nullptr, FlattenedHierarchy::Order::bottomToTop, true);
@@ -255,7 +257,7 @@ void BoneBindingsListViewController::reloadData(bool animated) {
     if (tool && boneEffectId) {
         if (bone) {
             if (!tool->boneLayerBindingContext())
-                tool->setBoneLayerBindingContext(BoneTool::BoneLayerBindingContext{*boneEffectId, *bone, std::nullopt});
+                tool->setBoneLayerBindingContext(BoneToolForPanels::BoneLayerBindingContext{*boneEffectId, *bone, std::nullopt});
             return;
         }
         if (tool->boneLayerBindingContext()) tool->setBoneLayerBindingContext(std::nullopt);
@@ -295,10 +297,7 @@ std::shared_ptr<BaseLayer> BoneBindingsListViewController::getLayer(LayersView&,
     return e ? e->currentClip()->layers[id] : nullptr;
 }
 
-std::shared_ptr<ScreensEngine> BoneBindingsListViewController::getEngine(LayersView&) {
-    const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> BoneBindingsListViewController::getEngine(LayersView&) { return engine.lock(); }
 
 void BoneBindingsListViewController::layersViewSelectLayer(LayersView&, const GUID& id, bool) {
     toggleBinding(id);

@@ -23,7 +23,7 @@ class TextView;
 }  // namespace ui
 class BoneBindingsListViewController;
 class BoneEffect;
-class BoneTool;
+class BoneToolForPanels;
 class Button;
 class LayerPanelsHost;
 
@@ -55,6 +55,8 @@ public:
     ~BoneBindingsListViewController() override;
 
     std::weak_ptr<AnimationEditor> editor;
+    // Set where the panel is made, with the editor.
+    std::weak_ptr<ScreensEngine> engine;
     std::optional<GUID> boneEffectId;
     // The editor screen's rows and panel state; unset: the screen of the editor's Editor.
     std::weak_ptr<LayerPanelsHost> host;
@@ -93,7 +95,7 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<BoneEffect> boneEffect() const;
-    [[nodiscard]] std::shared_ptr<BoneTool> boneTool() const;
+    [[nodiscard]] std::shared_ptr<BoneToolForPanels> boneTool() const;
     // The tool's bone when it lies within the effect's bones.
     [[nodiscard]] std::optional<int64_t> selectedBone(const BoneEffect& effect) const;
     [[nodiscard]] LayerPanelsHost* panelsHost() const;

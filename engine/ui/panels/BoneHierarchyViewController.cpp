@@ -14,7 +14,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
-#include "engine/tools/bone/BoneTool.hpp"
+#include "engine/tools/bone/BoneToolForPanels.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
@@ -49,11 +49,11 @@ std::shared_ptr<BoneEffect> BoneHierarchyViewController::boneEffect() const {
     return layerAs<BoneEffect>(e->currentClip()->layers[*boneEffectId]);
 }
 
-std::shared_ptr<BoneTool> BoneHierarchyViewController::selectedBoneTool() const {
+std::shared_ptr<BoneToolForPanels> BoneHierarchyViewController::selectedBoneTool() const {
     const auto e = editor.lock();
     const auto host = e ? e->editor() : nullptr;
     if (!host || host->selectedTool() != ToolType::bone) return nullptr;
-    return std::dynamic_pointer_cast<BoneTool>(host->getTool(ToolType::bone));
+    return boneToolOf(*host);
 }
 
 void BoneHierarchyViewController::viewDidLoad() {
@@ -68,7 +68,7 @@ void BoneHierarchyViewController::viewDidLoad() {
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
     list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
-    const auto self = std::dynamic_pointer_cast<BoneHierarchyViewController>(shared_from_this());
+    const auto self = std::static_pointer_cast<BoneHierarchyViewController>(shared_from_this());
     list->delegate = self;
     list->cellConfigurationDelegate = self;
     list->collectionView()->setAccessibilityLabel("hierarchy");
@@ -114,10 +114,7 @@ std::shared_ptr<ui::ViewController> BoneHierarchyViewController::getPresentingVi
     return shared_from_this();
 }
 
-std::shared_ptr<ScreensEngine> BoneHierarchyViewController::getEngine(LayersView&) {
-    const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> BoneHierarchyViewController::getEngine(LayersView&) { return engine.lock(); }
 
 void BoneHierarchyViewController::layersViewSelectLayer(LayersView&, const GUID& id, bool) {
     const auto tool = selectedBoneTool();

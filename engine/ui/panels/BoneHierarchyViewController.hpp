@@ -15,7 +15,7 @@
 namespace pemlark {
 
 class BoneEffect;
-class BoneTool;
+class BoneToolForPanels;
 struct Bone;
 
 // The bones' tree: a bone whose parent index is negative or past the bones is a root; children
@@ -38,6 +38,8 @@ class BoneHierarchyViewController final : public ui::ViewController,
                                           public Refreshable {
 public:
     std::weak_ptr<AnimationEditor> editor;
+    // Set where the panel is made, with the editor.
+    std::weak_ptr<ScreensEngine> engine;
     std::optional<GUID> boneEffectId;
     [[nodiscard]] std::shared_ptr<LayersView> hierarchyLayersView() const { return mList.lock(); }
 
@@ -61,7 +63,7 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<BoneEffect> boneEffect() const;
-    [[nodiscard]] std::shared_ptr<BoneTool> selectedBoneTool() const;
+    [[nodiscard]] std::shared_ptr<BoneToolForPanels> selectedBoneTool() const;
 
     std::weak_ptr<LayersView> mList;
     bool mDidPerformInitialLayout = false;

@@ -120,7 +120,7 @@ void TransformHierarchyViewController::viewDidLoad() {
     options.showToolbar = false;
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
-    const auto self = std::dynamic_pointer_cast<TransformHierarchyViewController>(shared_from_this());
+    const auto self = std::static_pointer_cast<TransformHierarchyViewController>(shared_from_this());
     const auto makeList = [&](const char* label, const char* id) {
         auto list = LayersView::create(options);
         root->addSubview(list);
@@ -179,10 +179,7 @@ std::shared_ptr<BaseLayer> TransformHierarchyViewController::getLayer(LayersView
 
 bool TransformHierarchyViewController::canLayerBeParent(LayersView& list, const GUID&) { return !isLeft(list); }
 
-std::shared_ptr<ScreensEngine> TransformHierarchyViewController::getEngine(LayersView&) {
-    const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> TransformHierarchyViewController::getEngine(LayersView&) { return engine.lock(); }
 
 void TransformHierarchyViewController::layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) {
     const auto e = editor.lock();

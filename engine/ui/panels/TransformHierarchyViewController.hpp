@@ -35,6 +35,8 @@ public:
     ~TransformHierarchyViewController() override;
 
     std::weak_ptr<AnimationEditor> editor;
+    // Set where the panel is made, with the editor.
+    std::weak_ptr<ScreensEngine> engine;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void reloadData(bool animated);

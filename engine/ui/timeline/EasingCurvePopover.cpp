@@ -532,10 +532,7 @@ std::shared_ptr<Editor> EasingCurvePopover::getEditor() {
     return e ? e->editor() : nullptr;
 }
 
-std::shared_ptr<ScreensEngine> EasingCurvePopover::getEngine() {
-    const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> EasingCurvePopover::getEngine() { return engine.lock(); }
 
 void EasingCurvePopover::placeCustomHandles(const EasingCurve& curve) {
     const std::optional<graphics::Rect> square = mCurveView->square();

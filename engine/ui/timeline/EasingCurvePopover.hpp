@@ -100,6 +100,8 @@ public:
     ~EasingCurvePopover() override;
 
     std::weak_ptr<AnimationEditor> editor;
+    // Set where the panel is made, with the editor.
+    std::weak_ptr<ScreensEngine> engine;
     std::shared_ptr<EasingCurveValueWrapper> propertyWrapper;
 
     [[nodiscard]] const std::shared_ptr<CurveView>& curveView() const { return mCurveView; }

@@ -3,7 +3,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/Theme+Refresh.hpp"
-#include "engine/editor/EditorEngine.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"

@@ -18,7 +18,7 @@ namespace pemlark {
 
 class Button;
 class ColorButtonView;
-class EditorEngine;
+class ScreensEngine;
 class ProjectEditContext;
 template <LabelledInputValueType T>
 class LabelledInput;
@@ -35,7 +35,7 @@ class FrameMarkerInfoViewController final : public ui::ViewController,
 public:
     FrameMarkerInfoViewController();
 
-    std::weak_ptr<EditorEngine> engine;
+    std::weak_ptr<ScreensEngine> engine;
     std::weak_ptr<ProjectEditContext> editContext;
     std::function<std::optional<FrameMarker>()> getMarker = [] { return std::optional<FrameMarker>(); };
     std::function<void(const FrameMarker&)> onChange;

@@ -591,7 +591,7 @@ std::shared_ptr<FrameMarkerInfoViewController> FrameNumbersView::openMarkerInfo(
     const auto e = editor();
     if (!t || !e || !mScrollView) return nullptr;
     auto info = std::make_shared<FrameMarkerInfoViewController>();
-    info->engine = e->engine();
+    info->engine = t->screensEngine();
     info->editContext = e->editContext();
     info->focusTextField = focusTextField;
     const std::weak_ptr<AnimationEditor> weakEditor = e;

@@ -20,7 +20,7 @@
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/HittestViews.hpp"
-#include "engine/tools/transform/TransformTool.hpp"
+#include "engine/tools/transform/TransformToolForPanels.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
@@ -371,7 +371,7 @@ void OnionSkinViewController::toggleOutOfPegTransform(int64_t offset) {
     const auto e = editorOf(timeline);
     const auto editor = e ? e->editor() : nullptr;
     if (!editor) return;
-    const auto tool = std::dynamic_pointer_cast<TransformTool>(editor->getTool(ToolType::transform));
+    const auto tool = transformToolOf(*editor);
     if (!tool) return;
     OnionSkin& s = e->editState().onionSkin;
     if (!s.outOfPegsEnabled) {
@@ -387,11 +387,11 @@ void OnionSkinViewController::toggleOutOfPegTransform(int64_t offset) {
             state.onionSkinEnabled = true;
             e->setPerClipEditState(state);
         }
-        tool->editOutOfPegTransformAtIndex = offset;
+        tool->setEditOutOfPegTransformAtIndex(offset);
         editor->setNeedsRefresh({RefreshFlags::changeToolState});
         editor->setSelectedTool(ToolType::transform);
     } else {
-        tool->editOutOfPegTransformAtIndex.reset();
+        tool->setEditOutOfPegTransformAtIndex(std::nullopt);
         editor->setNeedsRefresh({RefreshFlags::changeToolState});
     }
     onSettingsChanged(false);
@@ -421,6 +421,7 @@ void OnionSkinViewController::onSettingsChanged(bool appearanceOnly) {
 }
 
 void OnionSkinViewController::openColorPanel(bool before) {
+    const auto t = timeline.lock();
     const auto e = editorOf(timeline);
     if (!e || !e->editor()) return;
     const std::weak_ptr<OnionSkinViewController> weak =
@@ -441,7 +442,7 @@ void OnionSkinViewController::openColorPanel(bool before) {
         self->paintSwatches();
     };
     auto picker = std::make_shared<ColorPickerViewController>(std::make_shared<ColorPickerProxy>(std::shared_ptr<ColorPickerDelegate>(client)),
-                                                              e->editContext(), e->engine());
+                                                              e->editContext(), t ? t->screensEngine() : nullptr);
     picker->editor = e->editor();
     auto popover = std::make_shared<Popover>(picker);
     popover->sourceView = before ? mBeforeSwatch : mAfterSwatch;

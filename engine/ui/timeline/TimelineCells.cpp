@@ -43,8 +43,9 @@ namespace {
 using M = TimelineMetrics;
 constexpr double SELECTED_Z = 3.4028234663852886e38;  // the largest finite single-precision value
 
-std::shared_ptr<ThumbnailManager> thumbnailManager(const std::shared_ptr<AnimationEditor>& editor) {
-    const auto screens = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+// None once the timeline's editor is gone.
+std::shared_ptr<ThumbnailManager> thumbnailManager(const TimelineViewController& timeline) {
+    const auto screens = timeline.editor.expired() ? nullptr : timeline.screensEngine();
     return screens ? screens->thumbnailManager() : nullptr;
 }
 
@@ -301,7 +302,7 @@ void AnimationDrawingCell::refreshVisibleDrawingThumbnails() {
         slots = timeline::visibleDrawingThumbnailSlots(grid, size, v, t->thumbnailFrameWidth(), t->singleFrameWidth());
     resizePool(mThumbnails->drawingThumbnailImageViews, slots.size(), *mContainer);
     mThumbnails->drawingThumbnailHandles.clear();
-    const auto manager = thumbnailManager(t->editor.lock());
+    const auto manager = thumbnailManager(*t);
     const std::weak_ptr<AnimationDrawingCell> weak = self();
     for (size_t k = 0; k < slots.size(); ++k) {
         DrawingOrTimelineGroupThumbnailHandle handle = *mThumbnails->firstDrawingThumbnailHandle;
@@ -386,7 +387,7 @@ void AnimationDrawingCell::refreshAudioThumbnails() {
         addSubview(view);
         pool.push_back({view, std::nullopt});
     }
-    const auto manager = thumbnailManager(t->editor.lock());
+    const auto manager = thumbnailManager(*t);
     const std::weak_ptr<AnimationDrawingCell> weak = self();
     for (const auto& [request, index] : mAudio->audioThumbnailHandles) {
         auto& view = pool[size_t(index)];
@@ -536,7 +537,7 @@ void GroupTimelineLayerCell::refreshVisibleGroupThumbnails() {
     const auto slots = timeline::visibleGroupThumbnailSlots(grid, bounds().size, v, t->thumbnailFrameWidth(), t->singleFrameWidth());
     resizePool(mThumbnails->drawingThumbnailImageViews, slots.size(), *mContainer);
     mThumbnails->drawingThumbnailHandles.clear();
-    const auto manager = thumbnailManager(t->editor.lock());
+    const auto manager = thumbnailManager(*t);
     const std::weak_ptr<GroupTimelineLayerCell> weak = std::static_pointer_cast<GroupTimelineLayerCell>(shared_from_this());
     for (size_t k = 0; k < slots.size(); ++k) {
         DrawingOrTimelineGroupThumbnailHandle handle = *mThumbnails->firstDrawingThumbnailHandle;

@@ -42,8 +42,8 @@ std::optional<int64_t> keyframeAtOrBefore(const KeyframeChannelData& data, int64
 }
 
 // The row's shown keyframes, through the timeline's keyframe display state.
-const std::vector<KeyframeUIState::KeyframeInfo>* rowKeyframes(AnimationEditor& editor, const KeyframeTrack& row) {
-    const auto timeline = std::dynamic_pointer_cast<TimelineViewController>(editor.timeline());
+const std::vector<KeyframeUIState::KeyframeInfo>* rowKeyframes(const TimelineViewController* timeline,
+                                                               AnimationEditor& editor, const KeyframeTrack& row) {
     if (!timeline || !timeline->keyframeState) return nullptr;
     const std::optional<GUID> animationLayer = editor.currentClip()->findAnimationLayerOfAnyLayer(row.layerId);
     if (!animationLayer) return nullptr;
@@ -75,7 +75,7 @@ std::optional<EasingCurve> TimelineEasingCurveChannelWrapper::get() const {
             }
             if (const auto r = state.selectedKeyframeIndices.find(row); r != state.selectedKeyframeIndices.end() && !r->second.empty()) {
                 const int64_t u = sorted(r->second).front();
-                if (const auto* list = rowKeyframes(*e, row); list && u >= 0 && u < int64_t(list->size())) {
+                if (const auto* list = rowKeyframes(timeline.lock().get(), *e, row); list && u >= 0 && u < int64_t(list->size())) {
                     const int64_t l = (*list)[size_t(u)].localFrame;
                     const auto m = std::find(d.localFrames.begin(), d.localFrames.end(), l);
                     if (m != d.localFrames.end() && m - d.localFrames.begin() < count)
@@ -110,7 +110,7 @@ void TimelineEasingCurveChannelWrapper::set(const EasingCurve& easing) {
             if (const auto c = state.selectedKeyframeIndices.find({row.layerId, ch}); c != state.selectedKeyframeIndices.end()) {
                 indices = sorted(c->second);
             } else if (r != state.selectedKeyframeIndices.end()) {
-                if (const auto* list = rowKeyframes(*e, row)) {
+                if (const auto* list = rowKeyframes(timeline.lock().get(), *e, row)) {
                     for (const int64_t u : sorted(r->second)) {
                         if (u < 0 || u >= int64_t(list->size())) continue;
                         if (const auto i = keyframeAtOrBefore(d, (*list)[size_t(u)].localFrame)) indices.push_back(*i);

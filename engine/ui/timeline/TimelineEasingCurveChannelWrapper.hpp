@@ -13,6 +13,7 @@
 namespace pemlark {
 
 class AnimationEditor;
+class TimelineViewController;
 
 class EasingCurveValueWrapper {
 public:
@@ -23,10 +24,14 @@ public:
 
 class TimelineEasingCurveChannelWrapper final : public EasingCurveValueWrapper {
 public:
-    TimelineEasingCurveChannelWrapper(std::weak_ptr<AnimationEditor> editor, ProjectEditState::TrackSet tracks)
-        : editor(std::move(editor)), tracks(std::move(tracks)) {}
+    TimelineEasingCurveChannelWrapper(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<const TimelineViewController> timeline,
+                                      ProjectEditState::TrackSet tracks)
+        : editor(std::move(editor)), timeline(std::move(timeline)), tracks(std::move(tracks)) {}
 
     std::weak_ptr<AnimationEditor> editor;
+    // Whose keyframe display state maps a row's selected keyframes to frames; without it (or its
+    // state) a row's selection reads as the channels' own indices.
+    std::weak_ptr<const TimelineViewController> timeline;
     ProjectEditState::TrackSet tracks;
 
     [[nodiscard]] std::optional<EasingCurve> get() const override;

@@ -17,8 +17,9 @@
 namespace pemlark {
 namespace {
 
-std::shared_ptr<ThumbnailManager> managerOf(const std::shared_ptr<AnimationEditor>& editor) {
-    const auto screens = editor ? std::dynamic_pointer_cast<ScreensEngine>(editor->engine()) : nullptr;
+// None once the editor is gone.
+std::shared_ptr<ThumbnailManager> managerOf(const TimelineViewController& timeline) {
+    const auto screens = timeline.editor.expired() ? nullptr : timeline.screensEngine();
     return screens ? screens->thumbnailManager() : nullptr;
 }
 
@@ -106,14 +107,14 @@ std::optional<RGBColor> TimelineViewController::backgroundColorForRow(const GUID
 }
 
 void TimelineViewController::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) {
-    if (const auto manager = managerOf(editor.lock())) {
+    if (const auto manager = managerOf(*this)) {
         manager->drawingThumbnails.beginDefiningActiveThumbnails();
         manager->audioThumbnails.beginDefiningActiveThumbnails();
     }
 }
 
 void TimelineViewController::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) {
-    if (const auto manager = managerOf(editor.lock())) {
+    if (const auto manager = managerOf(*this)) {
         manager->endDefiningActiveDrawingThumbnails();
         manager->endDefiningActiveAudioThumbnails();
     }
@@ -123,14 +124,14 @@ void TimelineViewController::collectionViewProDidScroll(CollectionViewPro&, ui::
 // A reload's cells define the thumbnails they show inside the passes it opens and closes, as a
 // scroll's do; a close without an open would release every thumbnail the timeline shows.
 void TimelineViewController::collectionViewProWillReloadData(CollectionViewPro&) {
-    if (const auto manager = managerOf(editor.lock())) {
+    if (const auto manager = managerOf(*this)) {
         manager->drawingThumbnails.beginDefiningActiveThumbnails();
         manager->audioThumbnails.beginDefiningActiveThumbnails();
     }
 }
 
 void TimelineViewController::collectionViewProDidReloadData(CollectionViewPro&) {
-    if (const auto manager = managerOf(editor.lock())) {
+    if (const auto manager = managerOf(*this)) {
         manager->endDefiningActiveDrawingThumbnails();
         manager->endDefiningActiveAudioThumbnails();
     }

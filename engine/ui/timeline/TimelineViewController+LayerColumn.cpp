@@ -50,10 +50,7 @@ std::optional<std::unordered_set<GUID>> TimelineViewController::getSecondarySele
 
 std::shared_ptr<ui::ViewController> TimelineViewController::getPresentingViewController() { return shared_from_this(); }
 
-std::shared_ptr<ScreensEngine> TimelineViewController::getEngine(LayersView&) {
-    const auto e = editor.lock();
-    return e ? std::dynamic_pointer_cast<ScreensEngine>(e->engine()) : nullptr;
-}
+std::shared_ptr<ScreensEngine> TimelineViewController::getEngine(LayersView&) { return mEngine.lock(); }
 
 std::shared_ptr<AnimationEditor> TimelineViewController::getAnimationEditor(LayersView&) { return editor.lock(); }
 
@@ -193,8 +190,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::getNewLayerActionsPopove
 
 LayerMaskActions TimelineViewController::maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                     Editor& editor) {
-    const auto screen = editor.animationEditor() ? editor.animationEditor()->timeline() : nullptr;
-    const std::weak_ptr<TimelineViewController> timeline = std::dynamic_pointer_cast<TimelineViewController>(screen);
+    const std::weak_ptr<TimelineViewController> timeline = self();
     return makeLayerMaskActions(layer, hierarchy, editor, [timeline](Editor&, const GUID& id) {
         return layerForMaskActions(id, timeline);
     });

@@ -436,6 +436,7 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeFrameRatePopover
 std::shared_ptr<ui::ViewController> TimelineViewController::makeTransformHierarchyPopover() {
     auto content = std::make_shared<TransformHierarchyViewController>();
     content->editor = editor;
+    content->engine = mEngine;
     return content;
 }
 
@@ -534,8 +535,9 @@ void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::Vi
     if (!e || e->editState().selectedChannelsOrGroups.empty()) return;
     auto content = std::make_shared<EasingCurvePopover>();
     content->editor = e;
+    content->engine = mEngine;
     content->propertyWrapper =
-        std::make_shared<TimelineEasingCurveChannelWrapper>(e, e->editState().selectedChannelsOrGroups);
+        std::make_shared<TimelineEasingCurveChannelWrapper>(e, self(), e->editState().selectedChannelsOrGroups);
     if (!content->propertyWrapper->get()) {
         Alert::info(localized("alert.easing_curves.no_keyframes_selected.title"), "", 1.2, this);
         return;

@@ -54,9 +54,11 @@ std::shared_ptr<TimelineViewController> TimelineViewController::self() {
     return std::static_pointer_cast<TimelineViewController>(shared_from_this());
 }
 
-void TimelineViewController::inject(std::weak_ptr<AnimationEditor> e, std::weak_ptr<SlidingPanelView> p) {
+void TimelineViewController::inject(std::weak_ptr<AnimationEditor> e, std::weak_ptr<SlidingPanelView> p,
+                                    std::weak_ptr<ScreensEngine> engine) {
     editor = std::move(e);
     panel = std::move(p);
+    mEngine = std::move(engine);
 }
 
 void TimelineViewController::setNeedsRefresh(std::initializer_list<RefreshFlags> reasons) const {

@@ -118,7 +118,9 @@ public:
     TimelineViewController();
     ~TimelineViewController() override;
 
-    void inject(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<SlidingPanelView> panel);
+    void inject(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<SlidingPanelView> panel,
+                std::weak_ptr<ScreensEngine> engine);
+    [[nodiscard]] std::shared_ptr<ScreensEngine> screensEngine() const { return mEngine.lock(); }
     void setPanel(const std::shared_ptr<SlidingPanelView>& slidingPanel) override { panel = slidingPanel; }
 
     std::weak_ptr<AnimationEditor> editor;
@@ -345,8 +347,7 @@ public:
     void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
     std::shared_ptr<ActionsPopover> getNewLayerActionsPopover(LayersView& list) override;
     // The mask entries of a layer's actions popover, its layers found in the current clip.
-    [[nodiscard]] static LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
-                                                      Editor& editor);
+    [[nodiscard]] LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy, Editor& editor);
     void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
     void setLayerVisible(const GUID& id, bool visible);
     void setAudioLayerSoundOn(const GUID& id, bool on);
@@ -395,6 +396,7 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    std::weak_ptr<ScreensEngine> mEngine;
     [[nodiscard]] std::shared_ptr<TimelineViewController> self();
     void buildPlaybackToolbar();
     void buildContentsToolbar();
