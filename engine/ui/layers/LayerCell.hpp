@@ -26,6 +26,8 @@ class ImageView;
 class Button;
 class DisclosureTriangleView;
 class LayerCell;
+struct LayerPropertyRow;
+struct LayerRows;
 class LayersView;
 class TextField;
 class LayerThumbnail;
@@ -170,6 +172,7 @@ public:
     void toggleCollapsed(bool open);
 
 private:
+    [[nodiscard]] const LayerPropertyRow* propertyRow(const LayerRows& rows, const KeyframeTrack& track) const;
     void build();
     void didEditName();
     void refreshQuickActionButton();
