@@ -446,8 +446,8 @@ std::vector<KeyframeTrack> LayerCell::getVisiblePropertyIds(LayerPropertyListVie
     const auto list = layersView.lock();
     std::vector<KeyframeTrack> tracks;
     if (!list) return tracks;
-    const LayerRows rows = list->rows();
-    if (const LayerRow* row = rows.row(id))
+    const auto rows = list->loadedRows();
+    if (const LayerRow* row = rows->row(id))
         for (const LayerPropertyRow& property : row->properties) tracks.push_back(property.track);
     return tracks;
 }
@@ -461,8 +461,8 @@ std::unordered_set<KeyframeTrack> LayerCell::getSelectedProperties(LayerProperty
     const auto list = layersView.lock();
     std::unordered_set<KeyframeTrack> selected;
     if (!list) return selected;
-    const LayerRows rows = list->rows();
-    if (const LayerRow* row = rows.row(id))
+    const auto rows = list->loadedRows();
+    if (const LayerRow* row = rows->row(id))
         for (const LayerPropertyRow& property : row->properties)
             if (property.selected) selected.insert(property.track);
     return selected;
@@ -471,8 +471,8 @@ std::unordered_set<KeyframeTrack> LayerCell::getSelectedProperties(LayerProperty
 std::optional<std::string> LayerCell::getNameForProperty(LayerPropertyListView&, const KeyframeTrack& property) {
     const auto list = layersView.lock();
     if (!list) return std::nullopt;
-    const LayerRows rows = list->rows();
-    const LayerPropertyRow* row = propertyRow(rows, property);
+    const auto rows = list->loadedRows();
+    const LayerPropertyRow* row = propertyRow(*rows, property);
     return row ? row->name : std::nullopt;
 }
 

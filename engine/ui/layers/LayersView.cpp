@@ -47,6 +47,11 @@ void LayerPropertyRowActions::hideProperty(const GUID&, const KeyframeTrack&) {}
 
 LayerRows LayersView::rows() const { return *rowsNow(); }
 
+std::shared_ptr<const LayerRows> LayersView::loadedRows() const {
+    if (!mLoadedRows) mLoadedRows = rowsNow();
+    return mLoadedRows;
+}
+
 std::shared_ptr<const LayerRows> LayersView::rowsNow() const {
     if (mReloadRows) return mReloadRows;
     return std::make_shared<const LayerRows>(mHost.rows ? mHost.rows() : LayerRows{});
@@ -163,7 +168,7 @@ std::optional<ToolbarItem::PopoverContent> LayersView::newLayerPopover() {
 // --- Reload, selection, rows -----------------------------------------------------------------
 
 std::optional<GUID> LayersView::nodeId(int64_t index) {
-    const auto all = rowsNow();
+    const auto all = loadedRows();
     const LayerRow* row = all->at(index);
     return row ? std::optional(row->id) : std::nullopt;
 }
@@ -172,6 +177,7 @@ void LayersView::reloadData(bool animated) {
     // One reading of the rows serves the whole reload; a reload within it reads its own.
     std::shared_ptr<const LayerRows> outer = std::exchange(mReloadRows, nullptr);
     mReloadRows = rowsNow();
+    mLoadedRows = mReloadRows;
     const auto all = mReloadRows;
     mCollectionView->reloadData(animated);
     // A reload made before the list was placed lays its rows out again with the list's size.
@@ -202,7 +208,7 @@ void LayersView::refreshSelection() {
 
 void LayersView::refreshCell(LayerCell& cell) {
     if (!mHost.rows) return;
-    const auto all = rowsNow();
+    const auto all = loadedRows();
     const LayerRow* row = all->at(cell.indexPath.item);
     if (!row) return;
     cell.setHierarchyDepth(row->depth);
@@ -404,10 +410,12 @@ void LayersView::refreshRenderedThumbnailsDid() {
 
 void LayersView::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) { refreshRenderedThumbnailsWill(); }
 void LayersView::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) { refreshRenderedThumbnailsDid(); }
-// The collection's reload reads its counts, ids and heights from one reading of the rows.
+// The collection's reload reads its counts, ids and heights from one reading of the rows, which
+// its cells keep showing until the next reload.
 void LayersView::collectionViewProWillReloadData(CollectionViewPro&) {
     if (!mReloadRows) {
         mReloadRows = rowsNow();
+        mLoadedRows = mReloadRows;
         mRowsHeldForCollectionReload = true;
     }
     refreshRenderedThumbnailsWill();

@@ -68,7 +68,7 @@ public:
     // What the list shows and where its requests go. The actions and cells are held weakly; an
     // empty member answers nothing.
     struct Host {
-        // Asked on every reload, count, row id, height, refresh and drop.
+        // Asked once per reload, and at each selection, swipe, row refresh and drop.
         std::function<LayerRows()> rows;
         std::weak_ptr<LayerRowActions> actions;
         std::weak_ptr<LayerPropertyRowActions> propertyActions;
@@ -85,6 +85,8 @@ public:
     [[nodiscard]] const Host& host() const { return mHost; }
     // The host's rows now; no rows without a host.
     [[nodiscard]] LayerRows rows() const;
+    // The rows of the latest reload, which the rows and their cells show until the next one.
+    [[nodiscard]] std::shared_ptr<const LayerRows> loadedRows() const;
     [[nodiscard]] std::shared_ptr<LayerRowActions> actions() const { return mHost.actions.lock(); }
     [[nodiscard]] std::shared_ptr<LayerPropertyRowActions> propertyActions() const {
         return mHost.propertyActions.lock();
@@ -170,6 +172,7 @@ private:
     Host mHost;
     // The rows of one reload, read by its counts, ids and heights.
     std::shared_ptr<const LayerRows> mReloadRows;
+    mutable std::shared_ptr<const LayerRows> mLoadedRows;
     bool mRowsHeldForCollectionReload = false;
     std::shared_ptr<Toolbar> mToolbar;
     std::shared_ptr<CollectionViewPro> mCollectionView;
