@@ -10,6 +10,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,13 @@ TEST(LayerRows, FindRowsByIdAndIndexAndSayWhatTheListMayDo) {
     EXPECT_FALSE(bare.rows[0].kind) << "no layers to read";
     EXPECT_FALSE(bare.rows[0].canHaveChildren);
     EXPECT_FALSE(bare.secondary);
+    EXPECT_FALSE(bare.rows[0].thumbnail) << "no rendered pictures asked for";
+
+    // The rendered picture of each row's layer in the clip and project of the list.
+    const LayerRows pictured = makeLayerRows(tree, {.thumbnails = LayerThumbnailScope{GUID("clip"), GUID("project")}});
+    ASSERT_TRUE(pictured.row(GUID("x")) && pictured.row(GUID("x"))->thumbnail);
+    EXPECT_EQ(*pictured.row(GUID("x"))->thumbnail, LayerThumbnail::handle(GUID("x"), GUID("clip"), GUID("project")));
+    EXPECT_EQ(pictured.row(GUID("x"))->thumbnail->layerId, GUID("x"));
 }
 
 }  // namespace

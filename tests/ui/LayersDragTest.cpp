@@ -170,6 +170,7 @@ public:
         LayerRowsQuery query;
         query.canHaveChildren = [this](const GUID& id, const BaseLayer*) { return canLayerBeParent(id); };
         query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = false};
+        query.thumbnails = LayerThumbnailScope{editor.currentClip()->id(), editor.project()->id()};
         return makeLayerRows(hierarchy, query);
     }
     // How a list is handed the host.

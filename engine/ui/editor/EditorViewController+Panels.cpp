@@ -19,6 +19,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/values/LayerType.hpp"
@@ -395,6 +396,8 @@ LayerRows EditorViewController::layerRows() {
     query.layers = editor ? editor->layerResolver().get() : nullptr;
     query.primary = editor ? editor->selectedLayer() : std::nullopt;
     if (animationEditor) query.secondary = animationEditor->editState().secondarySelectedDrawingLayers;
+    if (animationEditor && animationEditor->currentClip() && animationEditor->project())
+        query.thumbnails = LayerThumbnailScope{animationEditor->currentClip()->id(), animationEditor->project()->id()};
     query.canHaveChildren = [this](const GUID& id, const BaseLayer*) { return canLayerBeParent(id); };
     query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = true};
     return makeLayerRows(mLayerHierarchy, query);

@@ -399,12 +399,14 @@ void LayerCell::requestRenderedThumbnail() {
         mRequestedThumb.reset();
         return;
     }
-    const auto editor = list->animationEditor();
-    const auto engine = list->engine();
-    if (!editor || !engine || !engine->thumbnailManager()) return;
+    const auto engine = list->animationEditor() ? list->engine() : nullptr;
+    if (!engine || !engine->thumbnailManager()) return;
     ThumbnailManager& thumbnails = *engine->thumbnailManager();
     if (thumbnails.layerThumbnails.beginDefiningActiveThumbnailCalls <= 0) return;
-    mRequestedThumb = LayerThumbnail::handle(id, editor->currentClip()->id(), editor->project()->id());
+    const auto rows = list->loadedRows();
+    const LayerRow* row = rows->row(id);
+    if (!row || !row->thumbnail) return;
+    mRequestedThumb = *row->thumbnail;
     std::weak_ptr<LayerCell> weakSelf = std::static_pointer_cast<LayerCell>(shared_from_this());
     thumbnails.layerThumbnails.defineActiveThumbnail(*mRequestedThumb, [weakSelf](const auto& update) {
         if (const auto self = weakSelf.lock()) self->onThumbnailUpdate(update);

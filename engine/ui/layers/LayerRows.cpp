@@ -6,6 +6,7 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
 
 namespace pemlark {
 
@@ -54,6 +55,7 @@ LayerRows makeLayerRows(const std::shared_ptr<FlattenedHierarchy>& tree, const L
                     property.selected = query.selectedTracks && query.selectedTracks->contains(track);
                     row.properties.push_back(std::move(property));
                 }
+        if (query.thumbnails) row.thumbnail = LayerThumbnail::handle(node.id, query.thumbnails->clip, query.thumbnails->project);
         out.rows.push_back(std::move(row));
     }
     return out;

@@ -2,6 +2,7 @@
 // The rows a layer list shows, as one value made from the list's flattened tree, the layers it
 // names and the edit state's selection: what the list reads to count, place, select and swipe
 // its rows. Made anew by the host whenever the list asks; main thread only.
+#include "engine/core/ThumbnailHandles.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/values/LayerType.hpp"
@@ -44,6 +45,7 @@ struct LayerRow {
     bool selected = false;  // the primary row
     bool secondarySelected = false;
     std::vector<LayerPropertyRow> properties;
+    std::optional<LayerThumbnailHandle> thumbnail;  // the rendered picture of the row's layer
     bool operator==(const LayerRow&) const = default;
 };
 
@@ -70,6 +72,13 @@ struct LayerRows {
     [[nodiscard]] int64_t count() const { return int64_t(rows.size()); }
 };
 
+// The clip and project whose rendered layer pictures the rows show.
+struct LayerThumbnailScope {
+    GUID clip;
+    GUID project;
+    bool operator==(const LayerThumbnailScope&) const = default;
+};
+
 // How the rows of a tree are read. Every member may be empty: without layers no row has a kind
 // or a name, without canHaveChildren no row takes children.
 struct LayerRowsQuery {
@@ -81,6 +90,7 @@ struct LayerRowsQuery {
     // the layers that have keyframe rows.
     const KeyframeUIState* keyframes = nullptr;
     const std::unordered_set<KeyframeTrack>* selectedTracks = nullptr;
+    std::optional<LayerThumbnailScope> thumbnails;  // none: no rendered pictures
     LayerRowAbilities abilities;
 };
 
