@@ -82,7 +82,7 @@ std::optional<CollectionViewDropProposalIntent> LayersView::collectionViewProDro
 std::shared_ptr<CollectionViewDropProposal> LayersView::collectionViewProDropProposalFor(CollectionViewPro&,
                                                                                         CollectionViewProCell& cell,
                                                                                         CollectionDragSession&) {
-    const auto all = rowsNow();
+    const auto all = loadedRows();
     if (const LayerRow* row = all->row(cell.id); row && row->canHaveChildren) return std::make_shared<GroupDropProposal>();
     return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::vertical);
 }

@@ -226,7 +226,7 @@ void LayersView::setDragAndDropHistory(const std::shared_ptr<EditHistory>& histo
 
 bool LayersView::hasActiveDrag() const { return mCollectionView->hasDragSessionAndDragHasBegun(); }
 
-int64_t LayersView::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) { return rowsNow()->count(); }
+int64_t LayersView::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) { return loadedRows()->count(); }
 
 GUID LayersView::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
     if (auto id = nodeId(indexPath.item)) return *id;
