@@ -414,7 +414,8 @@ void LayersView::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&)
 // its cells keep showing until the next reload.
 void LayersView::collectionViewProWillReloadData(CollectionViewPro&) {
     if (!mReloadRows) {
-        mReloadRows = rowsNow();
+        // The reloads of a drag in progress only move its placeholder: the rows stay.
+        mReloadRows = hasActiveDrag() && mLoadedRows ? mLoadedRows : rowsNow();
         mLoadedRows = mReloadRows;
         mRowsHeldForCollectionReload = true;
     }
