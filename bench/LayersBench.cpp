@@ -90,7 +90,7 @@ void flattenTenThousand(benchmark::State& state) {
 BENCHMARK(flattenTenThousand)->Name("layers/refresh_10000_layer_tree")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The rows of the tree, named, with an icon thumbnail.
-class Host final : public LayersViewDelegate, public LayerCellConfigurationDelegate {
+class Host final : public LayerRowActions, public LayerCellConfigurationDelegate {
 public:
     explicit Host(int n) : tree(std::make_shared<Tree>(n)) { rebuild(); }
     void rebuild() {
@@ -98,20 +98,18 @@ public:
     }
     std::shared_ptr<Tree> tree;
     std::shared_ptr<FlattenedHierarchy> hierarchy;
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView&) override { return hierarchy; }
-    bool canLayerBeParent(LayersView&, const GUID& id) override { return tree->children.contains(id); }
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override { return nullptr; }
-    bool canLockLayers() override { return true; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return true; }
-    bool allowsEmptySelection() override { return false; }
+    LayerRows rows() const {
+        LayerRowsQuery query;
+        query.canHaveChildren = [this](const GUID& id, const BaseLayer*) { return tree->children.contains(id); };
+        query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = false};
+        return makeLayerRows(hierarchy, query);
+    }
     void configure(LayersView&, LayerCell& cell, const GUID& id) override {
         cell.setName(tree->names.at(id));
         cell.set(false, tree->children.contains(id), true, false);
         cell.primaryThumbnail().set(LayerCell::Thumbnail::Style::icon);
     }
 };
-
 
 struct Panel {
     static constexpr graphics::Size SIZE{320, 1080};
@@ -131,8 +129,14 @@ struct Panel {
         list = LayersView::create({.title = std::string("Layers"), .toolbarHeight = 50});
         list->setFrame({{0, 0}, SIZE});
         window->addSubview(list);
-        list->delegate = host;
-        list->cellConfigurationDelegate = host;
+        LayersView::Host links;
+        links.rows = [weak = std::weak_ptr<Host>(host)] {
+            const auto h = weak.lock();
+            return h ? h->rows() : LayerRows{};
+        };
+        links.actions = host;
+        links.cells = host;
+        list->setHost(std::move(links));
         list->layoutIfNeeded();
         list->reloadData(false);
         window->update();

@@ -171,7 +171,7 @@ TEST_F(EditorPanelsTest, TheListShowsTheDrawingTopFirstWithGroupsOpenOrClosed) {
     settle(10);
     EXPECT_EQ(rows(), (std::vector<GUID>{top, group, inner, bottom}));
     const size_t steps = ed().history()->undoStack().size();
-    list().delegate.lock()->layersViewUpdateLayerCollapsed(list(), group, true);
+    list().actions()->setCollapsed(group, true);
     settle(3);
     EXPECT_TRUE(std::static_pointer_cast<GroupLayer>(layer(group))->collapsed);
     EXPECT_EQ(rows(), (std::vector<GUID>{top, group, bottom})) << "rebuilt at the refresh";
@@ -193,13 +193,13 @@ TEST_F(EditorPanelsTest, AGroupOfPathsIsAVectorGroupThatTakesNoDropsWhileCollaps
     EXPECT_EQ(view().layerKindIcon(group), Icon::layers_vector_group.image());
     EXPECT_EQ(view().layerKindIcon(*layer(emptyGroup)), Icon::layer_controls_folder_38.image()) << "no children";
     EXPECT_EQ(view().layerKindIcon(*layer(mixedGroup)), Icon::layer_controls_folder_38.image()) << "a pixel child";
-    EXPECT_TRUE(view().canLayerBeParent(list(), vectorGroup));
+    EXPECT_TRUE(view().canLayerBeParent(vectorGroup));
     group.collapsed = true;
-    EXPECT_FALSE(view().canLayerBeParent(list(), vectorGroup)) << "a collapsed vector group";
-    EXPECT_TRUE(view().canLayerBeParent(list(), mixedGroup));
+    EXPECT_FALSE(view().canLayerBeParent(vectorGroup)) << "a collapsed vector group";
+    EXPECT_TRUE(view().canLayerBeParent(mixedGroup));
     group.collapsed = false;
-    EXPECT_TRUE(view().canLayerBeParent(list(), vectorGroup)) << "expanded again";
-    EXPECT_FALSE(view().canLayerBeParent(list(), plain)) << "not a group";
+    EXPECT_TRUE(view().canLayerBeParent(vectorGroup)) << "expanded again";
+    EXPECT_FALSE(view().canLayerBeParent(plain)) << "not a group";
 }
 
 TEST_F(EditorPanelsTest, TheVectorGroupCacheEvictsTheLeastRecentlyUsedAnswer) {
@@ -278,14 +278,14 @@ TEST_F(EditorPanelsTest, SecondarySelectionKeepsThePrimaryAndAPrimaryOneClearsIt
     const GUID b = add(LayerType::pixel);
     const GUID c = add(LayerType::pixel);
     ProjectEditState& state = animationEditor().editState();
-    view().layersViewSelectLayer(list(), a, true);
+    list().actions()->select(a, true);
     EXPECT_EQ(ed().selectedLayer(), c);
     EXPECT_TRUE(state.secondarySelectedDrawingLayers.contains(a));
     EXPECT_TRUE(ed().needsRefreshFlags().contains(RefreshFlags::changeSecondarySelection));
     settle(2);
-    view().layersViewDeselectLayer(list(), b);
+    list().actions()->deselect(b);
     EXPECT_FALSE(ed().needsRefreshFlags().contains(RefreshFlags::changeSecondarySelection)) << "b was not selected";
-    view().layersViewSelectLayer(list(), b, false);
+    list().actions()->select(b, false);
     EXPECT_EQ(ed().selectedLayer(), b);
     EXPECT_TRUE(state.secondarySelectedDrawingLayers.empty());
 }
@@ -310,7 +310,7 @@ TEST_F(EditorPanelsTest, RowsShowTheNameVisibilityAndTheMarksOfTheLayer) {
     EXPECT_EQ(row->secondaryThumbnail().style(), LayerCell::Thumbnail::Style::typeIndicator);
     EXPECT_EQ(row->rowParts().quickLookColumns > 0, true) << "lock and alpha lock marks";
 
-    list().delegate.lock()->layersViewRename(list(), id, "Line");
+    list().actions()->rename(id, "Line");
     EXPECT_EQ(pixel.name, "Line");
     ed().history()->undo();
     EXPECT_EQ(pixel.name, "Ink") << "renaming is one undo step";
@@ -467,7 +467,7 @@ TEST_F(EditorPanelsTest, InLeftHandModeThePopoversPointLeftElseRight) {
         appearance.leftHandMode = leftHanded;
         engine->preferences()->setAppearance(appearance);
         ASSERT_TRUE(cell(id));
-        view().presentLayerActions(list(), *cell(id), id);
+        list().actions()->presentActions(list(), *cell(id), id);
         settle(5);
         const auto popover = findPopover(screen->view());
         ASSERT_TRUE(popover);

@@ -165,7 +165,7 @@ TEST_F(EditorScreenPictureTest, TheLayersPanelAndALayersActionsPopover) {
     });
     const auto cell = panel->layersView()->collectionView()->cell(*ed().selectedLayer());
     ASSERT_TRUE(cell);
-    view().presentLayerActions(*panel->layersView(), static_cast<LayerCell&>(*cell), *ed().selectedLayer());
+    panel->layersView()->actions()->presentActions(*panel->layersView(), static_cast<LayerCell&>(*cell), *ed().selectedLayer());
     settle(10);
     inBothThemes("layer-actions", [&](const image::Image&, Theme) {
         const ui::View* popover = find("editor/layers/actions");

@@ -137,24 +137,26 @@ TEST_F(EffectsList, SelectingSetsThePrimaryOrAddsASecondaryAndDeselectingClears)
     LayersView& list = *row->effectList();
     ProjectEditState& s = state();
     s.secondarySelectedEffects = {GUID("C")};
-    row->layersViewSelectLayer(list, GUID("A"), false);
+    list.actions()->select(GUID("A"), false);
     EXPECT_EQ(s.selectedEffect, GUID("A"));
     EXPECT_TRUE(s.secondarySelectedEffects.empty()) << "a new primary clears the secondary ones";
     EXPECT_TRUE(ed().needsRefreshFlags().contains(RefreshFlags::changeSecondarySelection));
-    row->layersViewSelectLayer(list, GUID("B"), true);
+    list.actions()->select(GUID("B"), true);
     EXPECT_EQ(s.selectedEffect, GUID("A"));
     EXPECT_EQ(s.secondarySelectedEffects, std::unordered_set<GUID>{GUID("B")});
-    EXPECT_EQ(row->getSelectedLayerId(list), GUID("A"));
-    EXPECT_EQ(row->getSecondarySelection(list), std::unordered_set<GUID>{GUID("B")});
-    row->layersViewDeselectLayer(list, GUID("B"));
+    EXPECT_EQ(list.rows().primary, GUID("A"));
+    EXPECT_EQ(list.rows().secondary, std::unordered_set<GUID>{GUID("B")});
+    list.actions()->deselect(GUID("B"));
     EXPECT_TRUE(s.secondarySelectedEffects.empty());
     EXPECT_EQ(s.selectedEffect, GUID("A"));
-    row->layersViewDeselectLayer(list, GUID("A"));
+    list.actions()->deselect(GUID("A"));
     EXPECT_FALSE(s.selectedEffect);
-    EXPECT_FALSE(row->canLockLayers());
-    EXPECT_FALSE(row->canDuplicateLayers());
-    EXPECT_TRUE(row->allowsEmptySelection());
-    EXPECT_FALSE(row->canLayerBeParent(list, GUID("A")));
+    EXPECT_FALSE(list.rows().abilities.lock);
+    EXPECT_FALSE(list.rows().abilities.duplicate);
+    EXPECT_TRUE(list.rows().abilities.emptySelection);
+    const LayerRows rows = list.rows();
+    ASSERT_TRUE(rows.row(GUID("A")));
+    EXPECT_FALSE(rows.row(GUID("A"))->canHaveChildren);
 }
 
 TEST_F(EffectsList, DraggingTheTopEffectDownIsOneUndoStep) {
@@ -162,7 +164,7 @@ TEST_F(EffectsList, DraggingTheTopEffectDownIsOneUndoStep) {
     ASSERT_TRUE(row);
     const size_t before = steps();
     // Over the reversed list [C, B, A]: A goes to index 1.
-    row->layersViewMove(*row->effectList(), {LayersViewMoveItem{GUID("A"), std::nullopt, std::nullopt, 1}});
+    row->effectList()->actions()->move({LayersViewMoveItem{GUID("A"), std::nullopt, std::nullopt, 1}});
     EXPECT_EQ(effects(), (std::vector<GUID>{GUID("B"), GUID("A"), GUID("C")}));
     ASSERT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, std::optional<std::string>("action.change_effect_order"));
@@ -177,7 +179,7 @@ TEST_F(EffectsList, DraggingTheTopEffectDownIsOneUndoStep) {
 
     // Without an effect list nothing is recorded.
     path->effects.reset();
-    row->layersViewMove(*row->effectList(), {LayersViewMoveItem{GUID("A"), std::nullopt, std::nullopt, 0}});
+    row->effectList()->actions()->move({LayersViewMoveItem{GUID("A"), std::nullopt, std::nullopt, 0}});
     EXPECT_FALSE(path->effects);
     EXPECT_EQ(steps(), before + 1);
 }
@@ -210,7 +212,7 @@ TEST_F(EffectsList, DropsOfTheListLandWhereTheRowWasDropped) {
             GUID(c.dragged), cell->indexPath, cell->bounds().size, true,
             list.collectionViewProDragDataFor(*list.collectionView(), *cell, {}))};
         const size_t before = steps();
-        row->layersViewMove(list, list.moveItemsForDrop(items, GUID(c.onto), c.intent));
+        list.actions()->move(list.moveItemsForDrop(items, GUID(c.onto), c.intent));
         EXPECT_EQ(effects(), c.result) << c.what;
         EXPECT_EQ(steps(), before + 1) << c.what;
     }
@@ -243,8 +245,8 @@ TEST_F(EffectsList, RenamesOfOneEffectMergeIntoOneRecord) {
     const size_t before = steps();
     // Within one open group (an editing session) the renames fold into one record.
     begin();
-    row->layersViewRename(*row->effectList(), GUID("B"), "Soft");
-    row->layersViewRename(*row->effectList(), GUID("B"), "Softer");
+    row->effectList()->actions()->rename(GUID("B"), "Soft");
+    row->effectList()->actions()->rename(GUID("B"), "Softer");
     end();
     EXPECT_EQ(effect("B").name, "Softer");
     ASSERT_EQ(steps(), before + 1);
@@ -253,20 +255,20 @@ TEST_F(EffectsList, RenamesOfOneEffectMergeIntoOneRecord) {
     undo();
     EXPECT_EQ(effect("B").name, "Blur B");
     // On its own each rename is its step.
-    row->layersViewRename(*row->effectList(), GUID("A"), "One");
+    row->effectList()->actions()->rename(GUID("A"), "One");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, std::optional<std::string>("action.rename_effect"));
     undo();
     EXPECT_EQ(effect("A").name, "Blur A");
     // An effect that does not resolve records nothing.
-    row->layersViewRename(*row->effectList(), GUID("gone"), "X");
+    row->effectList()->actions()->rename(GUID("gone"), "X");
     EXPECT_EQ(steps(), before);
 }
 
 TEST_F(EffectsList, DeletingRemovesTheEffectAndPopoversNeedATarget) {
     const auto row = show();
     ASSERT_TRUE(row);
-    row->layersViewDelete(*row->effectList(), GUID("C"), std::nullopt);
+    row->effectList()->actions()->remove(GUID("C"), std::nullopt);
     EXPECT_EQ(effects(), (std::vector<GUID>{GUID("A"), GUID("B")}));
     undo();
     EXPECT_EQ(effects(), (std::vector<GUID>{GUID("A"), GUID("B"), GUID("C")}));
@@ -274,7 +276,7 @@ TEST_F(EffectsList, DeletingRemovesTheEffectAndPopoversNeedATarget) {
     effect("A").effectTargetId.reset();
     const auto cell = std::dynamic_pointer_cast<LayerCell>(row->effectList()->collectionView()->cell(GUID("A")));
     ASSERT_TRUE(cell);
-    row->presentLayerActions(*row->effectList(), *cell, GUID("A"));
+    row->effectList()->actions()->presentActions(*row->effectList(), *cell, GUID("A"));
     EXPECT_TRUE(row->allowsScrolling()) << "no drag in progress";
 }
 

@@ -107,6 +107,12 @@ protected:
         clip().data.animationLayerOrder.push_back(layer->id());
         return layer;
     }
+    // Whether the list's row of the id takes drops into it.
+    static bool takesChildren(const LayersView& list, const GUID& id) {
+        const LayerRows rows = list.rows();
+        const LayerRow* row = rows.row(id);
+        return row && row->canHaveChildren;
+    }
     static std::vector<std::string> rows(const std::shared_ptr<FlattenedHierarchy>& h) {
         std::vector<std::string> out;
         for (const auto& n : h->nodes()) out.push_back(n.id.text());
@@ -219,45 +225,45 @@ TEST_F(LayerPanelsTest, TheBoneTreeFollowsTheBoneToolAndADragIsOneStep) {
     const auto list = page->hierarchyLayersView();
     ASSERT_TRUE(list);
     // Roots 0 and 2 (its parent lies past the bones); the last root first.
-    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "0", "1", "3"}));
-    EXPECT_FALSE(page->getSelectedLayerId(*list)) << "no bone tool";
-    page->layersViewSelectLayer(*list, GUID("1"), false);
+    EXPECT_EQ(rows(list->rows().tree), (std::vector<std::string>{"2", "0", "1", "3"}));
+    EXPECT_FALSE(list->rows().primary) << "no bone tool";
+    list->actions()->select(GUID("1"), false);
 
     const auto tool = selectBoneTool();
     ASSERT_TRUE(tool);
-    page->layersViewSelectLayer(*list, GUID("1"), false);
+    list->actions()->select(GUID("1"), false);
     EXPECT_EQ(tool->selectedBoneIndex(), 1);
-    EXPECT_EQ(page->getSelectedLayerId(*list), GUID("1"));
+    EXPECT_EQ(list->rows().primary, GUID("1"));
     page->refresh();
     EXPECT_EQ(list->collectionView()->primarySelection(), GUID("1"));
 
     // Another tool: a tap changes nothing.
     ed().setSelectedTool(ToolType::brush);
-    page->layersViewSelectLayer(*list, GUID("3"), false);
+    list->actions()->select(GUID("3"), false);
     ed().setSelectedTool(ToolType::bone);
     EXPECT_EQ(tool->selectedBoneIndex(), 1);
 
     const size_t before = steps();
-    page->layersViewMove(*list, {{GUID("3"), GUID("1"), GUID("2"), 0}, {GUID("1"), GUID("0"), std::nullopt, 0}});
+    list->actions()->move({{GUID("3"), GUID("1"), GUID("2"), 0}, {GUID("1"), GUID("0"), std::nullopt, 0}});
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.edit_bone_hierarchy");
     EXPECT_EQ(bones->bones.size(), 4u);
     EXPECT_EQ(bones->bones[3].parentIndex, 2);
     EXPECT_EQ(bones->bones[1].parentIndex, -1);
-    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "3", "1", "0"}));
+    EXPECT_EQ(rows(list->rows().tree), (std::vector<std::string>{"2", "3", "1", "0"}));
     // The list shows the new tree at once, with no disclosure arrows.
     const auto foot = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("3")));
     ASSERT_TRUE(foot);
     EXPECT_EQ(foot->hierarchyDepth(), 1);
     EXPECT_TRUE(foot->disclosureArrow()->isHidden());
     undo();
-    EXPECT_EQ(rows(page->getLayerHierarchy(*list)), (std::vector<std::string>{"2", "0", "1", "3"}));
+    EXPECT_EQ(rows(list->rows().tree), (std::vector<std::string>{"2", "0", "1", "3"}));
 
     auto none = std::make_shared<BoneHierarchyViewController>();
     none->editor = editor().shared_from_this();
     none->engine = engine;
     none->boneEffectId = path->id();
-    EXPECT_TRUE(none->getLayerHierarchy(*list)->nodes().empty()) << "not a bone effect";
+    EXPECT_TRUE(none->rows().tree->nodes().empty()) << "not a bone effect";
 }
 
 TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothingWhenEmpty) {
@@ -312,12 +318,12 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     for (const char* id : {"arm", "lower", "upper"}) EXPECT_EQ(look(id), std::pair(true, true)) << id;
 
     const size_t before = steps();
-    page->layersViewSelectLayer(*list, GUID("upper"), false);
+    list->actions()->select(GUID("upper"), false);
     EXPECT_TRUE(bones->bones[1].boundLayers.contains(GUID("upper")));
     EXPECT_EQ(look("upper"), std::pair(true, false)) << "bound: the primary look";
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.effect_bones");
-    page->layersViewSelectLayer(*list, GUID("upper"), false);
+    list->actions()->select(GUID("upper"), false);
     EXPECT_FALSE(bones->bones[1].boundLayers.contains(GUID("upper")));
     EXPECT_EQ(steps(), before + 2);
     undo();
@@ -328,7 +334,7 @@ TEST_F(LayerPanelsTest, LayersAreBoundAndUnboundWithUndoAndTheResetRecordsNothin
     page->resetBindings();
     EXPECT_EQ(steps(), before + 2) << "a reset without bindings records nothing";
 
-    page->layersViewUpdateLayerCollapsed(*list, group->id(), true);
+    list->actions()->setCollapsed(group->id(), true);
     EXPECT_EQ(rows(page->hierarchy()), (std::vector<std::string>{"arm"}));
     EXPECT_FALSE(host->configured.empty());
 
@@ -412,27 +418,27 @@ TEST_F(LayerPanelsTest, TheTransformPanelListsTheLayersOutsideTheHierarchyAndMov
         show(page);
         EXPECT_TRUE(TransformHierarchyViewController::isOpen);
         const auto left = page->allLayersView(), right = page->hierarchyLayersView();
-        const auto listed = rows(page->getLayerHierarchy(*left));
+        const auto listed = rows(left->rows().tree);
         for (const char* id : {"a", "b", "c", "g", "g1", "g2"})
             EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id;
         EXPECT_EQ(std::find(listed.begin(), listed.end(), "paper"), listed.end()) << "no background layer";
         for (const auto& id : listed) EXPECT_NE(clip().layers[GUID(id)]->type(), LayerType::background);
         EXPECT_FALSE(page->instructionsView()->isHidden()) << "an empty hierarchy shows the tip";
-        EXPECT_FALSE(page->canLayerBeParent(*left, a->id()));
-        EXPECT_TRUE(page->canLayerBeParent(*right, a->id()));
+        EXPECT_FALSE(takesChildren(*left, a->id()));
 
         const size_t before = steps();
-        page->layersViewMove(*right, {{a->id(), std::nullopt, std::nullopt, 0}, {b->id(), std::nullopt, a->id(), 0}});
+        right->actions()->move({{a->id(), std::nullopt, std::nullopt, 0}, {b->id(), std::nullopt, a->id(), 0}});
         EXPECT_EQ(steps(), before + 1);
+        EXPECT_TRUE(takesChildren(*right, a->id()));
         EXPECT_EQ(history().undoStack().back().localizationKey, "action.edit_transform_hierarchy");
-        EXPECT_EQ(rows(page->getLayerHierarchy(*right)), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(rows(right->rows().tree), (std::vector<std::string>{"a", "b"}));
         EXPECT_TRUE(page->instructionsView()->isHidden());
-        const auto remaining = rows(page->getLayerHierarchy(*left));
+        const auto remaining = rows(left->rows().tree);
         EXPECT_EQ(std::find(remaining.begin(), remaining.end(), "a"), remaining.end()) << "members leave the left list";
         EXPECT_EQ(std::find(remaining.begin(), remaining.end(), "b"), remaining.end());
 
-        page->layersViewMove(*left, {{b->id(), a->id(), std::nullopt, 0}});
-        EXPECT_EQ(rows(page->getLayerHierarchy(*right)), (std::vector<std::string>{"a"})) << "dropped on the left: out";
+        left->actions()->move({{b->id(), a->id(), std::nullopt, 0}});
+        EXPECT_EQ(rows(right->rows().tree), (std::vector<std::string>{"a"})) << "dropped on the left: out";
 
         // An undo elsewhere shows at the panel's next move only.
         panelWindow->update();

@@ -156,42 +156,56 @@ TEST_F(LayersDropTest, ALinkedListTakesDropsOverItself) {
 // --- On a real project -----------------------------------------------------------------------
 
 // The clip's layers as the layers panel shows them; a drop becomes one move command.
-class ProjectHost : public LayersViewDelegate, public LayerCellConfigurationDelegate {
+class ProjectHost : public LayerRowActions, public LayerCellConfigurationDelegate {
 public:
     explicit ProjectHost(AnimationEditor& editor) : editor(editor) {}
     AnimationEditor& editor;
     std::shared_ptr<ScreensEngine> engine;
-    std::shared_ptr<ScreensEngine> getEngine(LayersView&) override { return engine; }
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override {
-        return std::static_pointer_cast<AnimationEditor>(editor.shared_from_this());
-    }
     std::shared_ptr<FlattenedHierarchy> hierarchy;
+    std::weak_ptr<LayersView> list;  // reloaded after each drop
     int drops = 0;
 
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView&) override {
+    LayerRows rows() {
         if (!hierarchy) rebuild();
-        return hierarchy;
+        LayerRowsQuery query;
+        query.canHaveChildren = [this](const GUID& id, const BaseLayer*) { return canLayerBeParent(id); };
+        query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = false};
+        query.thumbnails = LayerThumbnailScope{editor.currentClip()->id(), editor.project()->id()};
+        return makeLayerRows(hierarchy, query);
+    }
+    // How a list is handed the host.
+    static LayersView::Host of(const std::shared_ptr<ProjectHost>& host) {
+        const std::weak_ptr<ProjectHost> weak = host;
+        LayersView::Host out;
+        out.rows = [weak] {
+            const auto h = weak.lock();
+            return h ? h->rows() : LayerRows{};
+        };
+        out.actions = host;
+        out.cells = host;
+        out.engine = [weak] {
+            const auto h = weak.lock();
+            return h ? h->engine : nullptr;
+        };
+        out.animationEditor = [weak]() -> std::shared_ptr<AnimationEditor> {
+            const auto h = weak.lock();
+            return h ? std::static_pointer_cast<AnimationEditor>(h->editor.shared_from_this()) : nullptr;
+        };
+        return out;
     }
     void rebuild() {
         hierarchy = std::make_shared<FlattenedHierarchy>(
             std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
             hierarchy ? hierarchy->state() : nullptr, FlattenedHierarchy::Order::bottomToTop, true);
     }
-    bool canLayerBeParent(LayersView&, const GUID& id) override {
-        return layerAs<GroupLayer>(editor.currentClip()->layers[id]) != nullptr;
-    }
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override { return nullptr; }
-    bool canLockLayers() override { return true; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return true; }
-    bool allowsEmptySelection() override { return false; }
-    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override {
+    bool canLayerBeParent(const GUID& id) const { return layerAs<GroupLayer>(editor.currentClip()->layers[id]) != nullptr; }
+    void move(const std::vector<LayersViewMoveItem>& items) override {
         ++drops;
         MoveLayerAction action;
         for (const auto& i : items) action.items.push_back({i.layer, i.fromParent, i.intoParent, i.toIndex});
         moveLayer(editor, action);
         rebuild();
-        list.reloadData(false);
+        if (const auto l = list.lock()) l->reloadData(false);
     }
     void configure(LayersView&, LayerCell& cell, const GUID& id) override {
         const auto layer = editor.currentClip()->layers[id];
@@ -210,8 +224,8 @@ protected:
         list = LayersView::create({.showToolbar = false});
         list->setFrame({{0, 0}, {300, 900}});
         listWindow->addSubview(list);
-        list->delegate = host;
-        list->cellConfigurationDelegate = host;
+        list->setHost(ProjectHost::of(host));
+        host->list = list;
         list->setDragAndDropHistory(screen->history->editHistory());
     }
     void TearDown() override {
@@ -283,7 +297,7 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
     int refused = 0, moved = 0;
     for (int trial = 0; trial < 40; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
-        const auto h = host->getLayerHierarchy(*list);
+        const auto h = list->rows().tree;
         const auto& nodes = h->nodes();
         const auto isBelow = [&](const GUID& id, const GUID& ancestor) {
             for (auto p = h->getParentNode(id); p; p = h->getParentNode(*p))
@@ -306,7 +320,7 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
             if (std::none_of(rows.begin(), rows.end(), [&](const GUID& r) { return r == id || isBelow(id, r); })) onto = id;
         }
         Intent intent = Intent(random() % 3);
-        if (intent == Intent::insertInto && (!onto || !host->canLayerBeParent(*list, *onto))) intent = Intent::insertAt;
+        if (intent == Intent::insertInto && (!onto || !host->canLayerBeParent(*onto))) intent = Intent::insertAt;
 
         std::vector<std::shared_ptr<CollectionDragItem>> items;
         for (const GUID& r : rows) {
@@ -324,7 +338,7 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
         for (const auto& node : nodes) listBefore.push_back(node.id);
 
         history().beginEdits();  // what the long press does for the drag
-        host->layersViewMove(*list, list->moveItemsForDrop(items, onto, intent));
+        host->move(list->moveItemsForDrop(items, onto, intent));
         history().endEdits();
 
         const std::string treeAfter = tree();
@@ -334,7 +348,7 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
         }
         ++moved;
         EXPECT_EQ(this->steps(), steps + 1) << "one drag, one undo step";
-        const auto after = host->getLayerHierarchy(*list);
+        const auto after = list->rows().tree;
         EXPECT_EQ(after->nodes().size(), listBefore.size()) << "every layer once";
         for (const GUID& g : groups) EXPECT_FALSE(isBelow(g, g));
         for (const GUID& id : ids) {
@@ -383,8 +397,7 @@ TEST_F(LayersProjectDragTest, AThumbnailArrivingAfterTheRowWasReusedIsIgnored) {
     auto thumbs = LayersView::create({.showToolbar = false, .needsRenderedLayerThumbnail = true});
     thumbs->setFrame({{0, 0}, {300, 400}});
     listWindow->addSubview(thumbs);
-    thumbs->delegate = host;
-    thumbs->cellConfigurationDelegate = host;
+    thumbs->setHost(ProjectHost::of(host));
     thumbs->layoutIfNeeded();
     thumbs->reloadData(false);
     listWindow->update();
@@ -425,7 +438,7 @@ TEST_F(LayersProjectDragTest, AGroupNeverMovesIntoItself) {
     reload();
     const std::string before = tree();
     const size_t steps = this->steps();
-    host->layersViewMove(*list, {{outer->id(), std::nullopt, inner->id(), 0}});
+    host->move({{outer->id(), std::nullopt, inner->id(), 0}});
     EXPECT_EQ(tree(), before);
     EXPECT_EQ(this->steps(), steps);
 }

@@ -38,6 +38,12 @@ namespace {
 // properties, and quick actions and quick-look icons on every row.
 class PictureHost final : public layerstest::TreeHost {
 public:
+    PictureHost() {
+        propertyName = [](const KeyframeTrack& t) -> std::optional<std::string> {
+            const std::string c = t.channel.stringValue();
+            return c == "property_group" ? "Transform" : c == "op" ? "Opacity" : "Position";
+        };
+    }
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override {
         cell.setName(names.contains(id) ? names.at(id) : id.text());
         const bool group = tree->children.contains(id);
@@ -56,13 +62,7 @@ public:
         else cell.setQuickLookIcons(std::nullopt);
         (void)list;
     }
-    std::optional<std::string> getNameForProperty(const GUID&, const KeyframeTrack& t, LayersView&) override {
-        const std::string c = t.channel.stringValue();
-        return c == "property_group" ? "Transform" : c == "op" ? "Opacity" : "Position";
-    }
-    std::unordered_set<KeyframeTrack> getSelectedProperties(const GUID&, LayersView&) override { return selectedTracks; }
     std::map<GUID, std::string> names;
-    std::unordered_set<KeyframeTrack> selectedTracks;
 };
 
 class LayersPicturesTest : public test::EditorEditsFixture {
@@ -132,10 +132,9 @@ TEST_F(LayersPicturesTest, ThePanelWithItsListPropertiesRowsAndADrag) {
         panel->setEditorViewController(panelsHost);
         panel->setUp(std::make_shared<ui::ViewController>());
         const auto list = panel->layersView();
-        list->delegate = host;
-        list->cellConfigurationDelegate = host;
+        list->setHost(layerstest::TreeHost::of(host));
         host->hierarchy.reset();
-        panelsHost->hierarchy = host->getLayerHierarchy(*list);
+        panelsHost->hierarchy = list->rows().tree;
         themed(t);
 
         panel->toggle(LayersPanelView::Panel::layers);

@@ -4,6 +4,7 @@
 // stepped clock.
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerResolver.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "platform/dispatch/Clock.hpp"
@@ -13,6 +14,7 @@
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,7 +37,10 @@ public:
 };
 
 // Shows the tree; every name starting with "G" may take children.
-class TreeHost : public LayersViewDelegate, public LayerCellConfigurationDelegate {
+class TreeHost : public LayerRowActions,
+                 public LayerPropertyRowActions,
+                 public LayerCellConfigurationDelegate,
+                 public LayerResolver {
 public:
     std::shared_ptr<NamedTree> tree = std::make_shared<NamedTree>();
     std::shared_ptr<FlattenedHierarchy> hierarchy;
@@ -43,8 +48,10 @@ public:
     std::optional<GUID> primary;
     std::optional<std::unordered_set<GUID>> secondary;
     std::map<GUID, std::vector<KeyframeTrack>> properties;
+    std::unordered_set<KeyframeTrack> selectedTracks;
+    std::function<std::optional<std::string>(const KeyframeTrack&)> propertyName;  // none: no names
     std::map<GUID, std::shared_ptr<BaseLayer>> layers;
-    bool lock = true, duplicate = true, swipes = true, emptySelection = false;
+    bool lock = true, duplicates = true, swipes = true, emptySelection = false;
     std::vector<std::string> log;
     std::vector<std::vector<LayersViewMoveItem>> moves;
     std::shared_ptr<ui::ViewController> presenter = std::make_shared<ui::ViewController>();
@@ -53,48 +60,59 @@ public:
         hierarchy = std::make_shared<FlattenedHierarchy>(tree, hierarchy ? hierarchy->state() : nullptr,
                                                          FlattenedHierarchy::Order::bottomToTop, ignoreCollapsed);
     }
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView&) override {
+    LayerRows rows() {
         if (!hierarchy) rebuild();
-        return hierarchy;
+        LayerRowsQuery query;
+        query.layers = this;
+        query.primary = primary;
+        query.secondary = secondary;
+        query.canHaveChildren = [](const GUID& id, const BaseLayer*) { return id.text().starts_with("G"); };
+        query.abilities = {.lock = lock, .duplicate = duplicates, .swipe = swipes, .emptySelection = emptySelection};
+        LayerRows out = makeLayerRows(hierarchy, query);
+        for (LayerRow& row : out.rows)
+            if (const auto it = properties.find(row.id); it != properties.end())
+                for (const KeyframeTrack& track : it->second)
+                    row.properties.push_back(
+                        {track, propertyName ? propertyName(track) : std::nullopt, selectedTracks.contains(track)});
+        return out;
     }
-    std::shared_ptr<BaseLayer> getLayer(LayersView&, const GUID& id) override {
+    // How a list is handed the host.
+    static LayersView::Host of(const std::shared_ptr<TreeHost>& host) {
+        const std::weak_ptr<TreeHost> weak = host;
+        LayersView::Host out;
+        out.rows = [weak] {
+            const auto h = weak.lock();
+            return h ? h->rows() : LayerRows{};
+        };
+        out.actions = host;
+        out.propertyActions = host;
+        out.cells = host;
+        out.presenter = [weak]() -> std::shared_ptr<ui::ViewController> {
+            const auto h = weak.lock();
+            return h ? h->presenter : nullptr;
+        };
+        return out;
+    }
+    std::shared_ptr<BaseLayer> getLayer(const GUID& id) const override {
         const auto it = layers.find(id);
         return it == layers.end() ? nullptr : it->second;
     }
-    bool canLayerBeParent(LayersView&, const GUID& id) override { return id.text().starts_with("G"); }
-    std::optional<GUID> getSelectedLayerId(LayersView&) override { return primary; }
-    std::optional<std::unordered_set<GUID>> getSecondarySelection(LayersView&) override { return secondary; }
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override { return presenter; }
-    bool canLockLayers() override { return lock; }
-    bool canDuplicateLayers() override { return duplicate; }
-    bool allowsSwipeActions() override { return swipes; }
-    bool allowsEmptySelection() override { return emptySelection; }
-    std::vector<KeyframeTrack> getVisiblePropertyIds(const GUID& id, LayersView&) override {
-        const auto it = properties.find(id);
-        return it == properties.end() ? std::vector<KeyframeTrack>{} : it->second;
-    }
-    void layersViewSelectLayer(LayersView&, const GUID& id, bool s) override {
-        log.push_back("select " + id.text() + (s ? " secondary" : ""));
-    }
-    void layersViewDeselectLayer(LayersView&, const GUID& id) override { log.push_back("deselect " + id.text()); }
-    void layersViewDuplicate(LayersView&, const GUID& id, const std::optional<GUID>& p) override {
+    void select(const GUID& id, bool s) override { log.push_back("select " + id.text() + (s ? " secondary" : "")); }
+    void deselect(const GUID& id) override { log.push_back("deselect " + id.text()); }
+    void duplicate(const GUID& id, const std::optional<GUID>& p) override {
         log.push_back("duplicate " + id.text() + " in " + (p ? p->text() : "-"));
     }
-    void layersViewDelete(LayersView&, const GUID& id, const std::optional<GUID>& p) override {
+    void remove(const GUID& id, const std::optional<GUID>& p) override {
         log.push_back("delete " + id.text() + " in " + (p ? p->text() : "-"));
     }
-    void layersViewUpdateLayerLocked(LayersView&, const GUID& id, bool locked) override {
-        log.push_back((locked ? "lock " : "unlock ") + id.text());
-    }
-    void layersViewUpdateLayerCollapsed(LayersView&, const GUID& id, bool c) override {
-        log.push_back((c ? "collapse " : "open ") + id.text());
-    }
-    void layersViewMove(LayersView&, const std::vector<LayersViewMoveItem>& items) override { moves.push_back(items); }
-    void layersViewSelect(LayersView&, const std::optional<KeyframeTrack>& t, const GUID& id, bool others) override {
+    void setLocked(const GUID& id, bool locked) override { log.push_back((locked ? "lock " : "unlock ") + id.text()); }
+    void setCollapsed(const GUID& id, bool c) override { log.push_back((c ? "collapse " : "open ") + id.text()); }
+    void move(const std::vector<LayersViewMoveItem>& items) override { moves.push_back(items); }
+    void selectProperty(LayersView&, const GUID& id, const std::optional<KeyframeTrack>& t, bool others) override {
         log.push_back("property " + (t ? t->channel.stringValue() : std::string("-")) + " of " + id.text() +
                       (others ? " only" : ""));
     }
-    void presentLayerActions(LayersView&, LayerCell&, const GUID& id) override { log.push_back("actions " + id.text()); }
+    void presentActions(LayersView&, LayerCell&, const GUID& id) override { log.push_back("actions " + id.text()); }
     void configure(LayersView&, LayerCell& cell, const GUID& id) override {
         cell.setName(id.text());
         cell.set(false, tree->children.contains(id), true, false);
@@ -111,8 +129,7 @@ struct ListFixture {
         list = LayersView::create(options);
         list->setFrame({{0, 0}, size});
         window->addSubview(list);
-        list->delegate = host;
-        list->cellConfigurationDelegate = host;
+        list->setHost(TreeHost::of(host));
     }
     // Roots bottom first; a child list per group.
     void setTree(std::vector<std::string> roots, std::map<std::string, std::vector<std::string>> children = {}) {

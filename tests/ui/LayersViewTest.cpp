@@ -104,7 +104,7 @@ TEST_F(LayersViewTest, SwipeActionsFollowTheHostsAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         host->lock = c.lock;
-        host->duplicate = c.duplicate;
+        host->duplicates = c.duplicate;
         host->swipes = c.swipes;
         const auto config = list->collectionViewProSwipeActionsFor(*list->collectionView(), SwipeDirection::left, a);
         std::vector<std::string> titles;
@@ -113,7 +113,7 @@ TEST_F(LayersViewTest, SwipeActionsFollowTheHostsAnswers) {
         EXPECT_EQ(titles, c.titles);
         if (config) EXPECT_EQ(config->cornerRadius, 4);
     }
-    host->lock = host->duplicate = host->swipes = true;
+    host->lock = host->duplicates = host->swipes = true;
     const auto locked = std::make_shared<VectorLayer>(GUID("A"));
     locked->locked = true;
     host->layers[GUID("A")] = locked;

@@ -31,28 +31,27 @@ namespace pemlark {
 namespace {
 
 // The clip's layers as the layers panel lists them; a drop is one move command.
-class WindowHost final : public LayersViewDelegate, public LayerCellConfigurationDelegate {
+class WindowHost final : public LayerRowActions, public LayerCellConfigurationDelegate {
 public:
     explicit WindowHost(AnimationEditor& editor) : editor(editor) {}
     AnimationEditor& editor;
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView&) override {
-        return std::make_shared<FlattenedHierarchy>(
-            std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()), nullptr,
-            FlattenedHierarchy::Order::bottomToTop, true);
+    std::weak_ptr<LayersView> list;
+    LayerRows rows() {
+        LayerRowsQuery query;
+        query.canHaveChildren = [this](const GUID& id, const BaseLayer*) {
+            return layerAs<GroupLayer>(editor.currentClip()->layers[id]) != nullptr;
+        };
+        query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = false};
+        return makeLayerRows(std::make_shared<FlattenedHierarchy>(
+                                 std::make_shared<AnimationLayerVisualHierarchyResolver>(editor.weak_from_this()),
+                                 nullptr, FlattenedHierarchy::Order::bottomToTop, true),
+                             query);
     }
-    bool canLayerBeParent(LayersView&, const GUID& id) override {
-        return layerAs<GroupLayer>(editor.currentClip()->layers[id]) != nullptr;
-    }
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override { return nullptr; }
-    bool canLockLayers() override { return true; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return true; }
-    bool allowsEmptySelection() override { return false; }
-    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override {
+    void move(const std::vector<LayersViewMoveItem>& items) override {
         MoveLayerAction action;
         for (const auto& i : items) action.items.push_back({i.layer, i.fromParent, i.intoParent, i.toIndex});
         moveLayer(editor, action);
-        list.reloadData(false);
+        if (const auto l = list.lock()) l->reloadData(false);
     }
     void configure(LayersView&, LayerCell& cell, const GUID& id) override {
         const auto layer = editor.currentClip()->layers[id];
@@ -105,8 +104,12 @@ TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
     auto list = LayersView::create({.showToolbar = false});
     list->setFrame({{0, 0}, {300, 400}});
     root->view()->addSubview(list);
-    list->delegate = host;
-    list->cellConfigurationDelegate = host;
+    LayersView::Host links;
+    links.rows = [host] { return host->rows(); };
+    links.actions = host;
+    links.cells = host;
+    list->setHost(std::move(links));
+    host->list = list;
     list->setDragAndDropHistory(history().editHistory());
     list->reloadData(false);
     // The list follows the undo as its owner reloads it on a change.

@@ -464,14 +464,14 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     TimelineViewController& t = show();
     LayersView& column = *t.layerMastersView.lock();
     const size_t steps = history().undoStack().size();
-    t.layersViewRename(column, layer->id(), "run");
+    column.actions()->rename(layer->id(), "run");
     EXPECT_EQ(layer->name, "run");
-    t.layersViewUpdateLayerLocked(column, layer->id(), true);
+    column.actions()->setLocked(layer->id(), true);
     EXPECT_TRUE(layer->locked);
     t.setLayerVisible(layer->id(), false);
     EXPECT_FALSE(layer->visible);
     EXPECT_EQ(history().undoStack().size(), steps + 3);
-    t.layersViewUpdateLayerCollapsed(column, group->id(), true);
+    column.actions()->setCollapsed(group->id(), true);
     EXPECT_TRUE(group->collapsed);
     EXPECT_EQ(history().undoStack().size(), steps + 3) << "collapsing records nothing";
     history().undo();
@@ -482,7 +482,7 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     EXPECT_TRUE(layer->visible);
     // Deselecting all with nothing selected raises nothing.
     editor().editor()->refresh();
-    t.layersViewSelect(column, std::nullopt, layer->id(), true);
+    column.propertyActions()->selectProperty(column, layer->id(), std::nullopt, true);
     EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
 }
 
@@ -566,10 +566,10 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
         {"frame rate", [&] { std::dynamic_pointer_cast<FrameRatePopover>(t.makeFrameRatePopover())->valueChanged(24, ContinuousInputState::ended); },
          "action.change_fps"},
         {"mute", [&] { t.setAudioLayerSoundOn(sound->id(), false); }, "action.layer_toggle_mute"},
-        {"lock", [&] { t.layersViewUpdateLayerLocked(column, walk->id(), true); }, "action.layer_toggle_lock"},
+        {"lock", [&] { column.actions()->setLocked(walk->id(), true); }, "action.layer_toggle_lock"},
         {"hide", [&] { t.setLayerVisible(walk->id(), false); }, "action.layer_toggle_visible"},
-        {"rename", [&] { t.layersViewRename(column, walk->id(), "run"); }, "action.rename_layer"},
-        {"reorder", [&] { t.layersViewMove(column, {{walk->id(), std::nullopt, std::nullopt, 0}}); }, "action.move_layer"},
+        {"rename", [&] { column.actions()->rename(walk->id(), "run"); }, "action.rename_layer"},
+        {"reorder", [&] { column.actions()->move({{walk->id(), std::nullopt, std::nullopt, 0}}); }, "action.move_layer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

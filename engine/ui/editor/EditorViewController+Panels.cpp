@@ -19,6 +19,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/values/LayerType.hpp"
@@ -154,9 +155,39 @@ void EditorViewController::buildLayersPanel() {
     mInspectorDelegate = std::make_shared<InspectorDelegate>(weak);
     mPropertiesHost = std::make_shared<PropertiesHost>(weak);
     if (const auto inspector = panel->inspector()) inspector->delegate = mInspectorDelegate;
+    mLayerRowActions = std::make_shared<ClipLayerRowActions>(
+        [weak] {
+            const auto c = weak.lock();
+            return c ? c->mEditor.lock() : nullptr;
+        },
+        ClipLayerList::drawingLayers,
+        [weak](LayersView& list, LayerCell& cell, const GUID& id) {
+            const auto c = weak.lock();
+            if (const auto layer = c ? c->listedLayer(id) : nullptr) c->presentLayerActionsPopover(list, cell, *layer);
+        });
     if (const auto list = panel->layersView()) {
-        list->delegate = std::static_pointer_cast<LayersViewDelegate>(me);
-        list->cellConfigurationDelegate = std::static_pointer_cast<LayerCellConfigurationDelegate>(me);
+        LayersView::Host host;
+        host.rows = [weak] {
+            const auto c = weak.lock();
+            return c ? c->layerRows() : LayerRows{};
+        };
+        host.actions = mLayerRowActions;
+        host.cells = std::static_pointer_cast<LayerCellConfigurationDelegate>(me);
+        host.newLayerActions = [weak] {
+            const auto c = weak.lock();
+            return c ? c->makeNewLayerActionsPopover() : nullptr;
+        };
+        host.presenter = [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); };
+        host.engine = [weak]() -> std::shared_ptr<ScreensEngine> {
+            const auto c = weak.lock();
+            return c ? c->screensEngine() : nullptr;
+        };
+        host.animationEditor = [weak]() -> std::shared_ptr<AnimationEditor> {
+            const auto c = weak.lock();
+            const auto editor = c ? c->mEditor.lock() : nullptr;
+            return editor ? editor->animationEditor() : nullptr;
+        };
+        list->setHost(std::move(host));
     }
     panel->onPanelStateWillChange = [weak](LayersPanelView::Panel which) {
         const auto c = weak.lock();
@@ -358,128 +389,32 @@ void EditorViewController::refreshInspector(bool force) {
                                              localized(localizationKey(animationLayer->type())));
 }
 
-// The layer list's answers.
+LayerRows EditorViewController::layerRows() {
+    const auto editor = mEditor.lock();
+    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
+    LayerRowsQuery query;
+    query.layers = editor ? editor->layerResolver().get() : nullptr;
+    query.primary = editor ? editor->selectedLayer() : std::nullopt;
+    if (animationEditor) query.secondary = animationEditor->editState().secondarySelectedDrawingLayers;
+    if (animationEditor && animationEditor->currentClip() && animationEditor->project())
+        query.thumbnails = LayerThumbnailScope{animationEditor->currentClip()->id(), animationEditor->project()->id()};
+    query.canHaveChildren = [this](const GUID& id, const BaseLayer*) { return canLayerBeParent(id); };
+    query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = true};
+    return makeLayerRows(mLayerHierarchy, query);
+}
 
-std::shared_ptr<FlattenedHierarchy> EditorViewController::getLayerHierarchy(LayersView&) { return mLayerHierarchy; }
-
-std::shared_ptr<BaseLayer> EditorViewController::getLayer(LayersView&, const GUID& id) {
+std::shared_ptr<BaseLayer> EditorViewController::listedLayer(const GUID& id) const {
     const auto editor = mEditor.lock();
     return editor && editor->layerResolver() ? editor->layerResolver()->getLayer(id) : nullptr;
 }
 
-bool EditorViewController::canLayerBeParent(LayersView& list, const GUID& id) {
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(getLayer(list, id));
+bool EditorViewController::canLayerBeParent(const GUID& id) {
+    const auto group = std::dynamic_pointer_cast<GroupLayer>(listedLayer(id));
     return group && !(group->collapsed && groupLayerIsVectorGroupForUI(*group));
 }
 
-std::optional<GUID> EditorViewController::getSelectedLayerId(LayersView&) {
-    const auto editor = mEditor.lock();
-    return editor ? editor->selectedLayer() : std::nullopt;
-}
-
-std::optional<std::unordered_set<GUID>> EditorViewController::getSecondarySelection(LayersView&) {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor) return std::nullopt;
-    return animationEditor->editState().secondarySelectedDrawingLayers;
-}
-
-std::shared_ptr<ActionsPopover> EditorViewController::getNewLayerActionsPopover(LayersView&) {
-    return makeNewLayerActionsPopover();
-}
-
-std::shared_ptr<ui::ViewController> EditorViewController::getPresentingViewController() { return self(); }
-
-std::shared_ptr<ScreensEngine> EditorViewController::getEngine(LayersView&) { return mEngine.lock(); }
-
-std::shared_ptr<AnimationEditor> EditorViewController::getAnimationEditor(LayersView&) {
-    const auto editor = mEditor.lock();
-    return editor ? editor->animationEditor() : nullptr;
-}
-
-void EditorViewController::layersViewSelectLayer(LayersView&, const GUID& id, bool secondary) {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor) return;
-    if (secondary) {
-        animationEditor->editState().secondarySelectedDrawingLayers.insert(id);
-    } else {
-        editor->setSelectedLayer(id);
-        animationEditor->editState().secondarySelectedDrawingLayers.clear();
-    }
-    editor->setNeedsRefresh(RefreshFlags::changeSelection);
-    editor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
-}
-
-void EditorViewController::layersViewDeselectLayer(LayersView&, const GUID& id) {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor || !animationEditor->editState().secondarySelectedDrawingLayers.erase(id)) return;
-    editor->setNeedsRefresh(RefreshFlags::changeSelection);
-    editor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
-}
-
-void EditorViewController::layersViewRename(LayersView& list, const GUID& id, const std::string& name) {
-    const auto editor = mEditor.lock();
-    const auto layer = editor ? getLayer(list, id) : nullptr;
-    if (!layer) return;
-    const auto history = editor->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.rename_layer");
-    }
-    (void)editor->edit("", *layer, baseLayerProperties().name, name);
-    if (history) history->endEdits();
-}
-
-void EditorViewController::layersViewDelete(LayersView&, const GUID& id, const std::optional<GUID>&) {
-    const auto editor = mEditor.lock();
-    if (const auto animationEditor = editor ? editor->animationEditor() : nullptr)
-        deleteLayer(*animationEditor, DeleteLayerAction{{id}});
-}
-
-void EditorViewController::layersViewDuplicate(LayersView&, const GUID& id, const std::optional<GUID>&) {
-    const auto editor = mEditor.lock();
-    if (const auto animationEditor = editor ? editor->animationEditor() : nullptr)
-        duplicateLayer(*animationEditor, DuplicateLayerAction{{id}});
-}
-
-void EditorViewController::layersViewMove(LayersView&, const std::vector<LayersViewMoveItem>& items) {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor) return;
-    MoveLayerAction action;
-    for (const LayersViewMoveItem& item : items)
-        action.items.push_back({item.layer, item.fromParent, item.intoParent, item.toIndex});
-    moveLayer(*animationEditor, action);
-}
-
-void EditorViewController::layersViewUpdateLayerLocked(LayersView&, const GUID& id, bool locked) {
-    const auto editor = mEditor.lock();
-    if (const auto animationEditor = editor ? editor->animationEditor() : nullptr)
-        changeLayerLock(*animationEditor, ChangeLayerLockAction{{id}, locked});
-}
-
-void EditorViewController::layersViewUpdateLayerCollapsed(LayersView&, const GUID& id, bool collapsed) {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    const auto& clip = animationEditor ? animationEditor->currentClip() : nullptr;
-    const auto group = clip ? std::dynamic_pointer_cast<GroupLayer>(clip->layers[id]) : nullptr;
-    if (!group) return;
-    // Outside undo: how a group shows is no edit of the drawing.
-    group->collapsed = collapsed;
-    clip->markLayerAsUpdated(id);
-    clip->setLastModifiedDate(Date::now());
-    editor->setNeedsRefresh(RefreshFlags::changeUILayout);
-    editor->setNeedsRefresh(RefreshFlags::groupCollapseChanged);
-}
-
-void EditorViewController::presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) {
-    if (const auto layer = getLayer(list, id)) presentLayerActionsPopover(list, cell, *layer);
-}
-
-void EditorViewController::configure(LayersView& list, LayerCell& cell, const GUID& id) {
-    const auto layer = getLayer(list, id);
+void EditorViewController::configure(LayersView&, LayerCell& cell, const GUID& id) {
+    const auto layer = listedLayer(id);
     if (!layer) return;
     cell.setName(layer->name);
     const bool placeholder = layer->type() == LayerType::placeholder;

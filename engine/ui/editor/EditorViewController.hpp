@@ -18,7 +18,8 @@
 #include "engine/ui/inspector/BoneInspectorScreens.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
-#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "engine/ui/layers/ClipLayerRowActions.hpp"
+#include "engine/ui/layers/LayerRows.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/Drop.hpp"
@@ -48,6 +49,7 @@ class BreadCrumbsView;
 class Button;
 class ColorPickerViewController;
 class Editor;
+class ScreensEngine;
 class EditorTopToolbar;
 class NotificationView;
 class Popover;
@@ -77,7 +79,6 @@ class EditorViewController final : public EditorScreen,
                                    public ui::PencilInteractionDelegate,
                                    public ui::GestureRecognizerDelegate,
                                    public LayerPanelsHost,
-                                   public LayersViewDelegate,
                                    public LayerCellConfigurationDelegate,
                                    public EffectActionsPresenter,
                                    public BoneInspectorScreens,
@@ -228,29 +229,11 @@ public:
     void configureLayersPanelRow(LayersView& list, LayerCell& cell, const GUID& id) override;
     void configureTimelineRow(LayersView& list, LayerCell& cell, const GUID& id) override;
 
-    // LayersViewDelegate and LayerCellConfigurationDelegate of the layer list.
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
-    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
-    bool canLayerBeParent(LayersView& list, const GUID& id) override;
-    std::optional<GUID> getSelectedLayerId(LayersView& list) override;
-    std::optional<std::unordered_set<GUID>> getSecondarySelection(LayersView& list) override;
-    std::shared_ptr<ActionsPopover> getNewLayerActionsPopover(LayersView& list) override;
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView& list) override;
-    bool canLockLayers() override { return true; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return true; }
-    bool allowsEmptySelection() override { return true; }
-    void layersViewSelectLayer(LayersView& list, const GUID& id, bool secondary) override;
-    void layersViewDeselectLayer(LayersView& list, const GUID& id) override;
-    void layersViewRename(LayersView& list, const GUID& id, const std::string& name) override;
-    void layersViewDuplicate(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
-    void layersViewDelete(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
-    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
-    void layersViewUpdateLayerLocked(LayersView& list, const GUID& id, bool locked) override;
-    void layersViewUpdateLayerCollapsed(LayersView& list, const GUID& id, bool collapsed) override;
-    void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    // The layer list: its rows, the layer of a row (from the editor's resolver), and whether
+    // a drop may go into the row (a group, not a collapsed vector group).
+    [[nodiscard]] LayerRows layerRows();
+    [[nodiscard]] std::shared_ptr<BaseLayer> listedLayer(const GUID& id) const;
+    [[nodiscard]] bool canLayerBeParent(const GUID& id);
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
 
     void dismissPopoversAndKeyboard() override;
@@ -352,6 +335,7 @@ private:
     // What the layer properties' controls ask for the editor (+Panels.cpp).
     std::shared_ptr<LayerPropertiesHost> mPropertiesHost;
     std::shared_ptr<FlattenedHierarchy> mLayerHierarchy;
+    std::shared_ptr<ClipLayerRowActions> mLayerRowActions;
     // Most recently used first; the map points into the list.
     std::list<std::pair<GUID, bool>> mVectorGroupCacheOrder;
     std::unordered_map<GUID, std::list<std::pair<GUID, bool>>::iterator> mVectorGroupCache;

@@ -101,8 +101,29 @@ void EffectsListControlCell::build() {
     auto list = LayersView::create(options);
     list->setTranslatesAutoresizingMaskIntoConstraints(true);
     const auto self = std::static_pointer_cast<EffectsListControlCell>(shared_from_this());
-    list->delegate = self;
-    list->cellConfigurationDelegate = self;
+    const std::weak_ptr<EffectsListControlCell> weak = self;
+    LayersView::Host host;
+    host.rows = [weak] {
+        const auto cell = weak.lock();
+        return cell ? cell->rows() : LayerRows{};
+    };
+    host.actions = self;
+    host.cells = self;
+    host.presenter = [weak]() -> std::shared_ptr<ui::ViewController> {
+        const auto cell = weak.lock();
+        return cell ? cell->inspector.lock() : nullptr;
+    };
+    host.engine = [weak]() -> std::shared_ptr<ScreensEngine> {
+        const auto cell = weak.lock();
+        const auto d = cell ? cell->inspectorDelegate() : nullptr;
+        return d ? d->getEngine() : nullptr;
+    };
+    host.animationEditor = [weak]() -> std::shared_ptr<AnimationEditor> {
+        const auto cell = weak.lock();
+        const auto e = cell ? cell->editor() : nullptr;
+        return e ? e->animationEditor() : nullptr;
+    };
+    list->setHost(std::move(host));
     list->collectionView()->setAccessibilityIdentifier("inspector.effects_list");
     addSubview(list);
     mEffectList = list;
@@ -150,42 +171,23 @@ std::shared_ptr<Editor> EffectsListControlCell::controlEditor() const {
     return mControl ? mControl->editor.lock() : nullptr;
 }
 
-std::shared_ptr<FlattenedHierarchy> EffectsListControlCell::getLayerHierarchy(LayersView&) { return mHierarchy; }
-
-std::shared_ptr<BaseLayer> EffectsListControlCell::getLayer(LayersView&, const GUID& id) { return resolve(editor(), id); }
-
-bool EffectsListControlCell::canLayerBeParent(LayersView&, const GUID&) { return false; }
-
-std::optional<GUID> EffectsListControlCell::getSelectedLayerId(LayersView&) {
-    const auto e = controlEditor();
-    const auto animationEditor = e ? e->animationEditor() : nullptr;
-    if (!animationEditor) return std::nullopt;
-    return animationEditor->editState().selectedEffect;
-}
-
-std::optional<std::unordered_set<GUID>> EffectsListControlCell::getSecondarySelection(LayersView&) {
-    const auto e = controlEditor();
-    if (!e) return std::nullopt;
-    const auto animationEditor = e->animationEditor();
-    if (!animationEditor) return std::unordered_set<GUID>{};
-    return animationEditor->editState().secondarySelectedEffects;
-}
-
-std::shared_ptr<ActionsPopover> EffectsListControlCell::getNewLayerActionsPopover(LayersView&) { return nullptr; }
-
-std::shared_ptr<ui::ViewController> EffectsListControlCell::getPresentingViewController() { return inspector.lock(); }
-
-std::shared_ptr<ScreensEngine> EffectsListControlCell::getEngine(LayersView&) {
-    const auto d = inspectorDelegate();
-    return d ? d->getEngine() : nullptr;
-}
-
-std::shared_ptr<AnimationEditor> EffectsListControlCell::getAnimationEditor(LayersView&) {
+LayerRows EffectsListControlCell::rows() const {
     const auto e = editor();
-    return e ? e->animationEditor() : nullptr;
+    LayerRowsQuery query;
+    query.layers = e ? e->layerResolver().get() : nullptr;
+    const auto control = controlEditor();
+    const auto animationEditor = control ? control->animationEditor() : nullptr;
+    if (animationEditor) {
+        query.primary = animationEditor->editState().selectedEffect;
+        query.secondary = animationEditor->editState().secondarySelectedEffects;
+    } else if (control) {
+        query.secondary = std::unordered_set<GUID>{};
+    }
+    query.abilities = {.lock = false, .duplicate = false, .swipe = true, .emptySelection = true};
+    return makeLayerRows(mHierarchy, query);
 }
 
-void EffectsListControlCell::layersViewSelectLayer(LayersView&, const GUID& id, bool secondary) {
+void EffectsListControlCell::select(const GUID& id, bool secondary) {
     const auto e = controlEditor();
     if (!e) return;
     if (secondary) {
@@ -200,7 +202,7 @@ void EffectsListControlCell::layersViewSelectLayer(LayersView&, const GUID& id, 
     e->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
 }
 
-void EffectsListControlCell::layersViewDeselectLayer(LayersView&, const GUID& id) {
+void EffectsListControlCell::deselect(const GUID& id) {
     const auto e = controlEditor();
     if (!e) return;
     if (const auto animationEditor = e->animationEditor()) {
@@ -211,7 +213,7 @@ void EffectsListControlCell::layersViewDeselectLayer(LayersView&, const GUID& id
     e->setNeedsRefresh(RefreshFlags::changeEffect);
 }
 
-void EffectsListControlCell::layersViewRename(LayersView&, const GUID& id, const std::string& name) {
+void EffectsListControlCell::rename(const GUID& id, const std::string& name) {
     const auto e = controlEditor();
     const auto effect = resolve(e, id);
     if (!effect) return;
@@ -224,12 +226,12 @@ void EffectsListControlCell::layersViewRename(LayersView&, const GUID& id, const
     if (history) history->endEdits();
 }
 
-void EffectsListControlCell::layersViewDelete(LayersView&, const GUID& id, const std::optional<GUID>&) {
+void EffectsListControlCell::remove(const GUID& id, const std::optional<GUID>&) {
     const auto e = controlEditor();
     if (const auto animationEditor = e ? e->animationEditor() : nullptr) deleteEffect(*animationEditor, id);
 }
 
-void EffectsListControlCell::layersViewMove(LayersView&, const std::vector<LayersViewMoveItem>& items) {
+void EffectsListControlCell::move(const std::vector<LayersViewMoveItem>& items) {
     const auto e = controlEditor();
     const auto host = mControl ? resolve(e, mControl->layerId) : nullptr;
     if (!host || !host->effects) return;
@@ -243,7 +245,7 @@ void EffectsListControlCell::layersViewMove(LayersView&, const std::vector<Layer
     if (history) history->endEdits();
 }
 
-void EffectsListControlCell::presentLayerActions(LayersView&, LayerCell& cell, const GUID& id) {
+void EffectsListControlCell::presentActions(LayersView&, LayerCell& cell, const GUID& id) {
     const auto e = editor();
     const auto effect = resolve(e, id);
     if (!effect || !effect->effectTargetId) return;

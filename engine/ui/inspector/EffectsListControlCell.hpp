@@ -7,7 +7,8 @@
 // through the editor at the time it is asked. Main thread only.
 #include "engine/toolkit/inspector/InspectorControl.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
-#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "engine/ui/layers/LayerRowActions.hpp"
+#include "engine/ui/layers/LayerRows.hpp"
 
 #include <memory>
 #include <optional>
@@ -36,7 +37,7 @@ struct EffectsListControl {
 };
 
 class EffectsListControlCell final : public InspectorControlCell,
-                                     public LayersViewDelegate,
+                                     public LayerRowActions,
                                      public LayerCellConfigurationDelegate {
 public:
     static constexpr double SIDE_INSET = 9;
@@ -54,28 +55,18 @@ public:
     // Not while an effect is being dragged.
     [[nodiscard]] bool allowsScrolling() const override;
 
-    // LayersViewDelegate
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
-    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
-    bool canLayerBeParent(LayersView& list, const GUID& id) override;
-    std::optional<GUID> getSelectedLayerId(LayersView& list) override;
-    std::optional<std::unordered_set<GUID>> getSecondarySelection(LayersView& list) override;
-    std::shared_ptr<ActionsPopover> getNewLayerActionsPopover(LayersView& list) override;
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView& list) override;
-    bool canLockLayers() override { return false; }
-    bool canDuplicateLayers() override { return false; }
-    bool allowsSwipeActions() override { return true; }
-    bool allowsEmptySelection() override { return true; }
-    void layersViewSelectLayer(LayersView& list, const GUID& id, bool secondary) override;
-    void layersViewDeselectLayer(LayersView& list, const GUID& id) override;
+    // The effects as rows: no groups, no lock or duplicate, the selected effect primary.
+    [[nodiscard]] LayerRows rows() const;
+
+    // LayerRowActions
+    void select(const GUID& row, bool secondary) override;
+    void deselect(const GUID& row) override;
     // One undo step "action.rename_effect"; renames of one effect merge.
-    void layersViewRename(LayersView& list, const GUID& id, const std::string& name) override;
-    void layersViewDelete(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
+    void rename(const GUID& row, const std::string& name) override;
+    void remove(const GUID& row, const std::optional<GUID>& parent) override;
     // One undo step "action.change_effect_order".
-    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
-    void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
+    void move(const std::vector<LayersViewMoveItem>& items) override;
+    void presentActions(LayersView& list, LayerCell& cell, const GUID& row) override;
 
     // LayerCellConfigurationDelegate
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override;

@@ -98,8 +98,7 @@ void LayerCell::Thumbnail::set(Style style) {
     switch (style) {
     case Style::image: {
         std::shared_ptr<ScreensEngine> engine;
-        if (const auto list = mCell->layersView.lock())
-            if (const auto d = list->delegate.lock()) engine = d->getEngine(*list);
+        if (const auto list = mCell->layersView.lock()) engine = list->engine();
         const auto preferences = engine ? engine->preferences() : nullptr;
         if (preferences && !preferences->appearance().thumbnailCheckerPattern) b.setBackgroundColor(c.foregroundDark);
         else b.setBackgroundColor(Pattern::light_checker_pattern());
@@ -379,7 +378,7 @@ bool LayerCell::isEditingName() const { return mNameLabel->isFirstResponder(); }
 
 void LayerCell::didEditName() {
     if (const auto list = layersView.lock())
-        if (const auto d = list->delegate.lock()) d->layersViewRename(*list, id, mNameLabel->text());
+        if (const auto a = list->actions()) a->rename(id, mNameLabel->text());
     mNameLabel->setUserInteractionEnabled(false);
 }
 
@@ -389,24 +388,25 @@ void LayerCell::refreshViaLayersView() {
 
 void LayerCell::toggleCollapsed(bool open) {
     if (const auto list = layersView.lock())
-        if (const auto d = list->delegate.lock()) d->layersViewUpdateLayerCollapsed(*list, id, !open);
+        if (const auto a = list->actions()) a->setCollapsed(id, !open);
 }
 
 // --- Rendered thumbnail ----------------------------------------------------------------------
 
 void LayerCell::requestRenderedThumbnail() {
     const auto list = layersView.lock();
-    const auto d = list ? list->delegate.lock() : nullptr;
-    if (!list || !list->options().needsRenderedLayerThumbnail || mPrimary->isHidden() || !d) {
+    if (!list || !list->options().needsRenderedLayerThumbnail || mPrimary->isHidden() || !list->host().rows) {
         mRequestedThumb.reset();
         return;
     }
-    const auto editor = d->getAnimationEditor(*list);
-    const auto engine = d->getEngine(*list);
-    if (!editor || !engine || !engine->thumbnailManager()) return;
+    const auto engine = list->animationEditor() ? list->engine() : nullptr;
+    if (!engine || !engine->thumbnailManager()) return;
     ThumbnailManager& thumbnails = *engine->thumbnailManager();
     if (thumbnails.layerThumbnails.beginDefiningActiveThumbnailCalls <= 0) return;
-    mRequestedThumb = LayerThumbnail::handle(id, editor->currentClip()->id(), editor->project()->id());
+    const auto rows = list->loadedRows();
+    const LayerRow* row = rows->row(id);
+    if (!row || !row->thumbnail) return;
+    mRequestedThumb = *row->thumbnail;
     std::weak_ptr<LayerCell> weakSelf = std::static_pointer_cast<LayerCell>(shared_from_this());
     thumbnails.layerThumbnails.defineActiveThumbnail(*mRequestedThumb, [weakSelf](const auto& update) {
         if (const auto self = weakSelf.lock()) self->onThumbnailUpdate(update);
@@ -437,10 +437,21 @@ void LayerCell::onCollectionViewDidScroll() { requestRenderedThumbnail(); }
 
 // --- Property rows ---------------------------------------------------------------------------
 
+const LayerPropertyRow* LayerCell::propertyRow(const LayerRows& rows, const KeyframeTrack& track) const {
+    if (const LayerRow* row = rows.row(id))
+        for (const LayerPropertyRow& property : row->properties)
+            if (property.track == track) return &property;
+    return nullptr;
+}
+
 std::vector<KeyframeTrack> LayerCell::getVisiblePropertyIds(LayerPropertyListView&) {
     const auto list = layersView.lock();
-    const auto d = list ? list->delegate.lock() : nullptr;
-    return d ? d->getVisiblePropertyIds(id, *list) : std::vector<KeyframeTrack>{};
+    std::vector<KeyframeTrack> tracks;
+    if (!list) return tracks;
+    const auto rows = list->loadedRows();
+    if (const LayerRow* row = rows->row(id))
+        for (const LayerPropertyRow& property : row->properties) tracks.push_back(property.track);
+    return tracks;
 }
 
 double LayerCell::getPropertyCellHeight(LayerPropertyListView&) {
@@ -450,19 +461,26 @@ double LayerCell::getPropertyCellHeight(LayerPropertyListView&) {
 
 std::unordered_set<KeyframeTrack> LayerCell::getSelectedProperties(LayerPropertyListView&) {
     const auto list = layersView.lock();
-    const auto d = list ? list->delegate.lock() : nullptr;
-    return d ? d->getSelectedProperties(id, *list) : std::unordered_set<KeyframeTrack>{};
+    std::unordered_set<KeyframeTrack> selected;
+    if (!list) return selected;
+    const auto rows = list->loadedRows();
+    if (const LayerRow* row = rows->row(id))
+        for (const LayerPropertyRow& property : row->properties)
+            if (property.selected) selected.insert(property.track);
+    return selected;
 }
 
 std::optional<std::string> LayerCell::getNameForProperty(LayerPropertyListView&, const KeyframeTrack& property) {
     const auto list = layersView.lock();
-    const auto d = list ? list->delegate.lock() : nullptr;
-    return d ? d->getNameForProperty(id, property, *list) : std::nullopt;
+    if (!list) return std::nullopt;
+    const auto rows = list->loadedRows();
+    const LayerPropertyRow* row = propertyRow(*rows, property);
+    return row ? row->name : std::nullopt;
 }
 
 void LayerCell::hideProperty(const KeyframeTrack& property, LayerPropertyListView&) {
     const auto list = layersView.lock();
-    if (const auto d = list ? list->delegate.lock() : nullptr) d->layersViewHide(*list, property, id);
+    if (const auto p = list ? list->propertyActions() : nullptr) p->hideProperty(id, property);
 }
 
 void LayerCell::selectProperty(const KeyframeTrack& property, bool deselectOthers, LayerPropertyListView&) {
@@ -471,7 +489,7 @@ void LayerCell::selectProperty(const KeyframeTrack& property, bool deselectOther
 
 void LayerCell::deselectProperty(const KeyframeTrack& property, LayerPropertyListView&) {
     const auto list = layersView.lock();
-    if (const auto d = list ? list->delegate.lock() : nullptr) d->layersViewDeselect(*list, property, id);
+    if (const auto p = list ? list->propertyActions() : nullptr) p->deselectProperty(id, property);
 }
 
 }  // namespace pemlark

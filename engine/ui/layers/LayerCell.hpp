@@ -2,8 +2,9 @@
 // One row of a layer list: a rounded body indented by the row's depth, holding in one line a
 // clipping arrow, a disclosure arrow for groups, up to two thumbnails, the name, up to two
 // columns of quick-look icons and one quick-action button, with the layer's property rows
-// below it. It shows what its list's configuration delegate tells it and sends every user action
-// through its list to the list's delegate. Pooled and reused by the list's collection view.
+// below it. It shows what its list's cell configuration tells it, its property rows from the
+// list's rows, and sends every user action through its list to the host's actions. Pooled and
+// reused by the list's collection view.
 // Main thread only.
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
@@ -26,6 +27,8 @@ class ImageView;
 class Button;
 class DisclosureTriangleView;
 class LayerCell;
+struct LayerPropertyRow;
+struct LayerRows;
 class LayersView;
 class TextField;
 class LayerThumbnail;
@@ -157,7 +160,8 @@ public:
     void cellWillBePooledForReuse() override;
     void layoutSubviews() override;
 
-    // LayerPropertyListViewDelegate, through the list's delegate with this row's id.
+    // LayerPropertyListViewDelegate: this row's property rows from the list's rows, the requests
+    // through the list's property row actions.
     std::vector<KeyframeTrack> getVisiblePropertyIds(LayerPropertyListView& list) override;
     double getPropertyCellHeight(LayerPropertyListView& list) override;
     std::unordered_set<KeyframeTrack> getSelectedProperties(LayerPropertyListView& list) override;
@@ -170,6 +174,7 @@ public:
     void toggleCollapsed(bool open);
 
 private:
+    [[nodiscard]] const LayerPropertyRow* propertyRow(const LayerRows& rows, const KeyframeTrack& track) const;
     void build();
     void didEditName();
     void refreshQuickActionButton();

@@ -1,6 +1,6 @@
 // The layer list as its collection view's drag and drop delegates: what a long press lifts (a
 // row with its listed descendants), which of two linked lists takes a drop, the intents over rows
-// and beyond the list's ends, and the drop turned into the ordered moves the delegate performs.
+// and beyond the list's ends, and the drop turned into the ordered moves the host's actions perform.
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
@@ -19,10 +19,9 @@ CollectionViewDropProposalIntent GroupDropProposal::intent(graphics::Point locat
 
 std::shared_ptr<DragData> LayersView::collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell& cell,
                                                                    graphics::Point) {
-    const auto d = delegate.lock();
-    if (!d) return nullptr;
+    if (!mHost.rows) return nullptr;
     if (const auto* row = dynamic_cast<LayerCell*>(&cell); row && row->isEditingName()) return nullptr;
-    const auto h = d->getLayerHierarchy(*this);
+    const auto h = rowsNow()->tree;
     if (!h) return nullptr;
     DragAndDropInfo info;
     info.needsReopen = h->ignoreGroupCollapsedState() || !h->hierarchy().isCollapsed(cell.id);
@@ -33,8 +32,7 @@ std::shared_ptr<DragData> LayersView::collectionViewProDragDataFor(CollectionVie
 
 std::optional<std::unordered_set<GUID>> LayersView::collectionViewProAssociatedCellIdsForDraggedCellWith(
     CollectionViewPro&, const GUID& id) {
-    const auto d = delegate.lock();
-    const auto h = d ? d->getLayerHierarchy(*this) : nullptr;
+    const auto h = rowsNow()->tree;
     const auto index = h ? h->getIndex(id) : std::nullopt;
     if (!index) return std::nullopt;
     const int64_t n = h->nodes()[size_t(*index)].childCount;
@@ -84,16 +82,16 @@ std::optional<CollectionViewDropProposalIntent> LayersView::collectionViewProDro
 std::shared_ptr<CollectionViewDropProposal> LayersView::collectionViewProDropProposalFor(CollectionViewPro&,
                                                                                         CollectionViewProCell& cell,
                                                                                         CollectionDragSession&) {
-    const auto d = delegate.lock();
-    if (d && d->canLayerBeParent(*this, cell.id)) return std::make_shared<GroupDropProposal>();
+    const auto all = loadedRows();
+    if (const LayerRow* row = all->row(cell.id); row && row->canHaveChildren) return std::make_shared<GroupDropProposal>();
     return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::vertical);
 }
 
 std::vector<LayersViewMoveItem> LayersView::moveItemsForDrop(const std::vector<std::shared_ptr<CollectionDragItem>>& items,
                                                              const std::optional<GUID>& destination,
                                                              CollectionViewDropIntent intent) {
-    const auto d = delegate.lock();
-    const auto h = d ? d->getLayerHierarchy(*this) : nullptr;
+    const auto all = rowsNow();
+    const auto& h = all->tree;
     if (!h) return {};
     std::vector<GUID> dragged;
     for (const auto& item : items) dragged.push_back(item->id);
@@ -107,7 +105,8 @@ std::vector<LayersViewMoveItem> LayersView::moveItemsForDrop(const std::vector<s
         base = childCount(*destination);
     } else if (destination) {
         const bool expanded = h->ignoreGroupCollapsedState() || !h->hierarchy().isCollapsed(*destination);
-        if (d->canLayerBeParent(*this, *destination) && intent == CollectionViewDropIntent::insertAfter && expanded) {
+        const LayerRow* row = all->row(*destination);
+        if (row && row->canHaveChildren && intent == CollectionViewDropIntent::insertAfter && expanded) {
             // Below an open group sit its children: the rows become its last children in tree
             // order, the first below it in the list.
             parent = destination;
@@ -136,11 +135,11 @@ std::vector<LayersViewMoveItem> LayersView::moveItemsForDrop(const std::vector<s
 }
 
 void LayersView::collectionViewProPerformDropWith(CollectionViewPro&, CollectionViewProDropCoordinator& coordinator) {
-    const auto d = delegate.lock();
-    if (!d) return;
+    const auto a = actions();
+    if (!a) return;
     const std::vector<LayersViewMoveItem> moves =
         moveItemsForDrop(coordinator.dragSession.dragItems, coordinator.destinationCellId, coordinator.dropIntent);
-    d->layersViewMove(*this, moves);
+    a->move(moves);
     if (coordinator.didInitiateDrop) return;
     if (coordinator.dropIntent == CollectionViewDropIntent::insertInto) coordinator.dropIntoHoveringCell();
     else coordinator.dropToPlaceholder();

@@ -1,6 +1,7 @@
 #include "engine/ui/layers/LayersView.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 namespace pemlark {
 
@@ -28,30 +30,47 @@ std::string LayersViewMoveItem::description() const {
 
 // --- Neutral answers -------------------------------------------------------------------------
 
-std::shared_ptr<BaseLayer> LayersViewDelegate::getLayer(LayersView&, const GUID&) { return nullptr; }
-bool LayersViewDelegate::canLayerBeParent(LayersView&, const GUID&) { return false; }
-std::optional<GUID> LayersViewDelegate::getSelectedLayerId(LayersView&) { return std::nullopt; }
-std::optional<std::unordered_set<GUID>> LayersViewDelegate::getSecondarySelection(LayersView&) { return std::nullopt; }
-std::shared_ptr<ActionsPopover> LayersViewDelegate::getNewLayerActionsPopover(LayersView&) { return nullptr; }
-std::shared_ptr<ScreensEngine> LayersViewDelegate::getEngine(LayersView&) { return nullptr; }
-std::shared_ptr<AnimationEditor> LayersViewDelegate::getAnimationEditor(LayersView&) { return nullptr; }
-std::vector<KeyframeTrack> LayersViewDelegate::getVisiblePropertyIds(const GUID&, LayersView&) { return {}; }
-std::unordered_set<KeyframeTrack> LayersViewDelegate::getSelectedProperties(const GUID&, LayersView&) { return {}; }
-std::optional<std::string> LayersViewDelegate::getNameForProperty(const GUID&, const KeyframeTrack&, LayersView&) {
-    return std::nullopt;
+void LayerRowActions::select(const GUID&, bool) {}
+void LayerRowActions::deselect(const GUID&) {}
+void LayerRowActions::rename(const GUID&, const std::string&) {}
+void LayerRowActions::duplicate(const GUID&, const std::optional<GUID>&) {}
+void LayerRowActions::remove(const GUID&, const std::optional<GUID>&) {}
+void LayerRowActions::move(const std::vector<LayersViewMoveItem>&) {}
+void LayerRowActions::setLocked(const GUID&, bool) {}
+void LayerRowActions::setCollapsed(const GUID&, bool) {}
+void LayerRowActions::presentActions(LayersView&, LayerCell&, const GUID&) {}
+void LayerPropertyRowActions::selectProperty(LayersView&, const GUID&, const std::optional<KeyframeTrack>&, bool) {}
+void LayerPropertyRowActions::deselectProperty(const GUID&, const std::optional<KeyframeTrack>&) {}
+void LayerPropertyRowActions::hideProperty(const GUID&, const KeyframeTrack&) {}
+
+// --- Host ------------------------------------------------------------------------------------
+
+LayerRows LayersView::rows() const { return *rowsNow(); }
+
+std::shared_ptr<const LayerRows> LayersView::loadedRows() const {
+    if (!mLoadedRows) mLoadedRows = rowsNow();
+    return mLoadedRows;
 }
-void LayersViewDelegate::layersViewSelectLayer(LayersView&, const GUID&, bool) {}
-void LayersViewDelegate::layersViewDeselectLayer(LayersView&, const GUID&) {}
-void LayersViewDelegate::layersViewRename(LayersView&, const GUID&, const std::string&) {}
-void LayersViewDelegate::layersViewDuplicate(LayersView&, const GUID&, const std::optional<GUID>&) {}
-void LayersViewDelegate::layersViewDelete(LayersView&, const GUID&, const std::optional<GUID>&) {}
-void LayersViewDelegate::layersViewMove(LayersView&, const std::vector<LayersViewMoveItem>&) {}
-void LayersViewDelegate::layersViewUpdateLayerLocked(LayersView&, const GUID&, bool) {}
-void LayersViewDelegate::layersViewUpdateLayerCollapsed(LayersView&, const GUID&, bool) {}
-void LayersViewDelegate::layersViewHide(LayersView&, const KeyframeTrack&, const GUID&) {}
-void LayersViewDelegate::layersViewSelect(LayersView&, const std::optional<KeyframeTrack>&, const GUID&, bool) {}
-void LayersViewDelegate::layersViewDeselect(LayersView&, const std::optional<KeyframeTrack>&, const GUID&) {}
-void LayersViewDelegate::presentLayerActions(LayersView&, LayerCell&, const GUID&) {}
+
+std::shared_ptr<const LayerRows> LayersView::rowsNow() const {
+    if (mReloadRows) return mReloadRows;
+    return std::make_shared<const LayerRows>(mHost.rows ? mHost.rows() : LayerRows{});
+}
+
+LayersView::Host LayersView::Host::ofEditor(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<ScreensEngine> engine,
+                                            std::weak_ptr<ui::ViewController> presenter) {
+    Host host;
+    host.presenter = [presenter] { return presenter.lock(); };
+    host.engine = [engine] { return engine.lock(); };
+    host.animationEditor = [editor] { return editor.lock(); };
+    return host;
+}
+
+std::shared_ptr<ScreensEngine> LayersView::engine() const { return mHost.engine ? mHost.engine() : nullptr; }
+
+std::shared_ptr<AnimationEditor> LayersView::animationEditor() const {
+    return mHost.animationEditor ? mHost.animationEditor() : nullptr;
+}
 
 // --- Construction ----------------------------------------------------------------------------
 
@@ -135,48 +154,46 @@ void LayersView::layoutSubviews() {
 }
 
 std::optional<ToolbarItem::PopoverContent> LayersView::newLayerPopover() {
-    const auto d = delegate.lock();
-    if (!d) return std::nullopt;
-    const auto popover = d->getNewLayerActionsPopover(*this);
+    if (!mHost.newLayerActions) return std::nullopt;
+    const auto popover = mHost.newLayerActions();
     if (!popover) return std::nullopt;
     Popover::Options options;
     options.parentSafeAreaOverride = popover->options.parentSafeAreaOverride;
-    return ToolbarItem::PopoverContent{d->getPresentingViewController(), popover, options};
+    return ToolbarItem::PopoverContent{mHost.presenter ? mHost.presenter() : nullptr, popover, options};
 }
 
 // --- Reload, selection, rows -----------------------------------------------------------------
 
 std::optional<GUID> LayersView::nodeId(int64_t index) {
-    const auto d = delegate.lock();
-    if (!d) return std::nullopt;
-    const auto h = d->getLayerHierarchy(*this);
-    if (!h || index < 0 || index >= int64_t(h->nodes().size())) return std::nullopt;
-    return h->nodes()[size_t(index)].id;
+    const auto all = loadedRows();
+    const LayerRow* row = all->at(index);
+    return row ? std::optional(row->id) : std::nullopt;
 }
 
 void LayersView::reloadData(bool animated) {
+    // One reading of the rows serves the whole reload; a reload within it reads its own.
+    std::shared_ptr<const LayerRows> outer = std::exchange(mReloadRows, nullptr);
+    mReloadRows = rowsNow();
+    mLoadedRows = mReloadRows;
+    const auto all = mReloadRows;
     mCollectionView->reloadData(animated);
     // A reload made before the list was placed lays its rows out again with the list's size.
     mCollectionView->setNeedsLayout();
     refreshSelection();
-    if (const auto d = delegate.lock()) {
-        const auto h = d->getLayerHierarchy(*this);
-        if (h)
-            for (const FlatHierarchyNode& node : h->nodes())
-                if (const auto cell = std::dynamic_pointer_cast<LayerCell>(mCollectionView->cell(node.id)))
-                    refreshCell(*cell);
-    }
+    for (const LayerRow& row : all->rows)
+        if (const auto cell = std::dynamic_pointer_cast<LayerCell>(mCollectionView->cell(row.id))) refreshCell(*cell);
+    mReloadRows = std::move(outer);
     if (mToolbar) mToolbar->refresh();
 }
 
 void LayersView::refreshSelection() {
     mIsRefreshingSelection = true;
-    const auto d = delegate.lock();
-    const std::optional<GUID> primary = d ? d->getSelectedLayerId(*this) : std::nullopt;
+    const auto all = rowsNow();
+    const std::optional<GUID>& primary = all->primary;
     if (primary && mCollectionView->primarySelection() != primary) mCollectionView->selectCell(*primary, false);
     else if (!primary && mCollectionView->primarySelection())
         mCollectionView->deselectCell(*mCollectionView->primarySelection());
-    const auto secondary = d ? d->getSecondarySelection(*this) : std::nullopt;
+    const auto& secondary = all->secondary;
     const std::unordered_set<GUID> current = mCollectionView->secondarySelection();
     for (const GUID& id : current)
         if (!secondary || !secondary->contains(id)) mCollectionView->deselectCell(id);
@@ -187,16 +204,13 @@ void LayersView::refreshSelection() {
 }
 
 void LayersView::refreshCell(LayerCell& cell) {
-    const auto d = delegate.lock();
-    if (!d) return;
-    const auto h = d->getLayerHierarchy(*this);
-    const int64_t index = cell.indexPath.item;
-    if (!h || index < 0 || index >= int64_t(h->nodes().size())) return;
-    const FlatHierarchyNode& node = h->nodes()[size_t(index)];
-    cell.setHierarchyDepth(node.depth);
-    const bool collapsed = h->isCollapsed(node.id);
-    cell.disclosureArrow()->set(!collapsed, false, false);
-    if (const auto c = cellConfigurationDelegate.lock()) c->configure(*this, cell, node.id);
+    if (!mHost.rows) return;
+    const auto all = loadedRows();
+    const LayerRow* row = all->at(cell.indexPath.item);
+    if (!row) return;
+    cell.setHierarchyDepth(row->depth);
+    cell.disclosureArrow()->set(row->expanded, false, false);
+    if (const auto c = mHost.cells.lock()) c->configure(*this, cell, row->id);
 }
 
 void LayersView::refreshCellWithId(const GUID& id) {
@@ -209,11 +223,7 @@ void LayersView::setDragAndDropHistory(const std::shared_ptr<EditHistory>& histo
 
 bool LayersView::hasActiveDrag() const { return mCollectionView->hasDragSessionAndDragHasBegun(); }
 
-int64_t LayersView::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) {
-    const auto d = delegate.lock();
-    const auto h = d ? d->getLayerHierarchy(*this) : nullptr;
-    return h ? int64_t(h->nodes().size()) : 0;
-}
+int64_t LayersView::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) { return loadedRows()->count(); }
 
 GUID LayersView::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
     if (auto id = nodeId(indexPath.item)) return *id;
@@ -233,21 +243,21 @@ std::shared_ptr<CollectionViewProCell> LayersView::collectionViewProCellForItemA
 double LayersView::contentWidth(CollectionFlowLayout&) { return bounds().size.width; }
 
 graphics::Size LayersView::sizeForItem(PMIndexPath indexPath) {
-    const auto d = delegate.lock();
-    const auto id = nodeId(indexPath.item);
-    if (!d || !id) return {0, 0};
-    const double rows = double(d->getVisiblePropertyIds(*id, *this).size());
-    return {bounds().size.width, mOptions.rowHeight + rows * mOptions.propertyHeight};
+    const auto all = rowsNow();
+    const LayerRow* row = all->at(indexPath.item);
+    if (!row) return {0, 0};
+    const double properties = double(row->properties.size());
+    return {bounds().size.width, mOptions.rowHeight + properties * mOptions.propertyHeight};
 }
 
 void LayersView::collectionViewProDidTap(CollectionViewPro& view, CollectionViewProCell& cell) {
-    const auto d = delegate.lock();
-    if (!d) return;
+    if (!mHost.rows) return;
     // The eye toggles on its own: the row neither selects nor opens its menu.
     if (const auto at = cell.getTapLocation(); at && static_cast<LayerCell&>(cell).isOnQuickAction(*at)) return;
-    d->layersViewSelect(*this, std::nullopt, cell.id, true);
+    if (const auto p = propertyActions()) p->selectProperty(*this, cell.id, std::nullopt, true);
     if (view.primarySelection() == cell.id) {
-        if (const auto id = nodeId(cell.indexPath.item)) d->presentLayerActions(*this, static_cast<LayerCell&>(cell), *id);
+        if (const auto id = nodeId(cell.indexPath.item))
+            if (const auto a = actions()) a->presentActions(*this, static_cast<LayerCell&>(cell), *id);
         return;
     }
     if (!view.primarySelection()) view.resetSecondarySelection();
@@ -256,29 +266,31 @@ void LayersView::collectionViewProDidTap(CollectionViewPro& view, CollectionView
 
 void LayersView::collectionViewProDidSelect(CollectionViewPro&, CollectionViewProCell& cell, bool secondary) {
     if (mIsRefreshingSelection) return;
-    if (const auto d = delegate.lock()) d->layersViewSelectLayer(*this, cell.id, secondary);
+    if (const auto a = actions()) a->select(cell.id, secondary);
 }
 
 void LayersView::collectionViewProDidDeselect(CollectionViewPro&, CollectionViewProCell& cell) {
     if (mIsRefreshingSelection) return;
-    if (const auto d = delegate.lock()) d->layersViewDeselectLayer(*this, cell.id);
+    if (const auto a = actions()) a->deselect(cell.id);
 }
 
 std::shared_ptr<SwipeActionsConfiguration> LayersView::collectionViewProSwipeActionsFor(CollectionViewPro& view,
                                                                                         SwipeDirection direction,
                                                                                         PMIndexPath indexPath) {
-    const auto d = delegate.lock();
-    if (!d || !d->allowsSwipeActions()) return nullptr;
-    const auto id = nodeId(indexPath.item);
-    if (!id) return nullptr;
-    if (const auto cell = std::dynamic_pointer_cast<LayerCell>(view.cell(*id)); cell && cell->isEditingName())
+    if (!mHost.rows) return nullptr;
+    const auto all = rowsNow();
+    if (!all->abilities.swipe) return nullptr;
+    const LayerRow* row = all->at(indexPath.item);
+    if (!row) return nullptr;
+    const GUID id = row->id;
+    if (const auto cell = std::dynamic_pointer_cast<LayerCell>(view.cell(id)); cell && cell->isEditingName())
         return nullptr;
     std::weak_ptr<LayersView> weakSelf = std::static_pointer_cast<LayersView>(shared_from_this());
     const int64_t index = indexPath.item;
 
     if (direction == SwipeDirection::right) {
-        const bool primary = d->getSelectedLayerId(*this) == id;
-        if (primary && view.secondarySelection().empty() && !d->allowsEmptySelection()) return nullptr;
+        const bool primary = all->primary == id;
+        if (primary && view.secondarySelection().empty() && !all->abilities.emptySelection) return nullptr;
         auto action = std::make_shared<SwipeAction>(std::string(), [weakSelf, index](SwipeAction&, std::function<void()>) {
             if (const auto self = weakSelf.lock()) self->toggleSelection(index);
         });
@@ -286,23 +298,22 @@ std::shared_ptr<SwipeActionsConfiguration> LayersView::collectionViewProSwipeAct
         return SwipeActionsConfiguration::immediate(std::move(action));
     }
 
-    const auto layer = d->getLayer(*this, *id);
-    if (layer && layer->type() == LayerType::background) return nullptr;
+    if (row->kind == LayerType::background) return nullptr;
     const auto& c = theme::colors();
-    const auto parent = [weakSelf, id = *id]() -> std::optional<GUID> {
+    const auto parent = [weakSelf, id]() -> std::optional<GUID> {
         const auto self = weakSelf.lock();
-        const auto dd = self ? self->delegate.lock() : nullptr;
-        const auto h = dd ? dd->getLayerHierarchy(*self) : nullptr;
-        return h ? h->getParentNode(id) : std::nullopt;
+        const auto now = self ? self->rowsNow() : nullptr;
+        return now && now->tree ? now->tree->getParentNode(id) : std::nullopt;
     };
     std::vector<std::shared_ptr<SwipeAction>> actions;
-    if (d->canLockLayers()) {
-        const bool locked = !layer || layer->locked;
+    if (all->abilities.lock) {
+        const bool isLayer = row->kind.has_value();
+        const bool locked = !isLayer || row->locked;
         auto lock = std::make_shared<SwipeAction>(
-            layer && layer->locked ? "Unlock" : "Lock", [weakSelf, id = *id, locked](SwipeAction&, std::function<void()> done) {
+            isLayer && row->locked ? "Unlock" : "Lock", [weakSelf, id, locked](SwipeAction&, std::function<void()> done) {
                 if (const auto self = weakSelf.lock())
-                    if (const auto dd = self->delegate.lock()) {
-                        dd->layersViewUpdateLayerLocked(*self, id, !locked);
+                    if (const auto a = self->actions()) {
+                        a->setLocked(id, !locked);
                         self->refreshCellWithId(id);
                     }
                 done();
@@ -310,18 +321,18 @@ std::shared_ptr<SwipeActionsConfiguration> LayersView::collectionViewProSwipeAct
         lock->backgroundColor = c.foreground_30;
         actions.push_back(std::move(lock));
     }
-    if (d->canDuplicateLayers()) {
-        auto duplicate = std::make_shared<SwipeAction>("Duplicate", [weakSelf, id = *id, parent](SwipeAction&, std::function<void()> done) {
+    if (all->abilities.duplicate) {
+        auto duplicate = std::make_shared<SwipeAction>("Duplicate", [weakSelf, id, parent](SwipeAction&, std::function<void()> done) {
             if (const auto self = weakSelf.lock())
-                if (const auto dd = self->delegate.lock()) dd->layersViewDuplicate(*self, id, parent());
+                if (const auto a = self->actions()) a->duplicate(id, parent());
             done();
         });
         duplicate->backgroundColor = c.accent_2;
         actions.push_back(std::move(duplicate));
     }
-    auto remove = std::make_shared<SwipeAction>("Delete", [weakSelf, id = *id, parent](SwipeAction&, std::function<void()> done) {
+    auto remove = std::make_shared<SwipeAction>("Delete", [weakSelf, id, parent](SwipeAction&, std::function<void()> done) {
         if (const auto self = weakSelf.lock())
-            if (const auto dd = self->delegate.lock()) dd->layersViewDelete(*self, id, parent());
+            if (const auto a = self->actions()) a->remove(id, parent());
         done();
     });
     remove->backgroundColor = c.destructive;
@@ -334,25 +345,26 @@ std::shared_ptr<SwipeActionsConfiguration> LayersView::collectionViewProSwipeAct
 
 std::vector<LayersView::SelectedIndex> LayersView::selectedIndices(bool includingPrimary) {
     std::vector<SelectedIndex> out;
-    const auto d = delegate.lock();
-    const auto h = d ? d->getLayerHierarchy(*this) : nullptr;
+    const auto all = rowsNow();
+    const auto& h = all->tree;
     if (!h) return out;
     for (const GUID& id : mCollectionView->secondarySelection())
         if (const auto index = h->getIndex(id)) out.push_back({false, {*index, 0}});
     if (includingPrimary)
-        if (const auto primary = d->getSelectedLayerId(*this))
+        if (const auto& primary = all->primary)
             if (const auto index = h->getIndex(*primary)) out.push_back({true, {*index, 0}});
     return out;
 }
 
 void LayersView::toggleSelection(int64_t index) {
-    const auto d = delegate.lock();
+    if (!mHost.rows) return;
+    const bool emptySelection = rowsNow()->abilities.emptySelection;
     const auto id = nodeId(index);
-    if (!d || !id) return;
+    if (!id) return;
     CollectionViewPro& view = *mCollectionView;
     if (view.primarySelection() == id) {
         if (view.secondarySelection().empty()) {
-            if (d->allowsEmptySelection()) view.deselectCell(*id);
+            if (emptySelection) view.deselectCell(*id);
             else std::printf("Attempting to deselect the only selected layer is not allowed!\n");
             return;
         }
@@ -376,28 +388,43 @@ void LayersView::toggleSelection(int64_t index) {
 
 void LayersView::selectProperty(const KeyframeTrack& track, bool deselectOthers, LayerCell& cell) {
     if (mCollectionView->primarySelection() != cell.id) mCollectionView->selectCell(cell.id, false);
-    if (const auto d = delegate.lock()) d->layersViewSelect(*this, track, cell.id, deselectOthers);
+    if (const auto p = propertyActions()) p->selectProperty(*this, cell.id, track, deselectOthers);
 }
 
 // --- Rendered thumbnails ---------------------------------------------------------------------
 
 void LayersView::refreshRenderedThumbnailsWill() {
     if (!mOptions.needsRenderedLayerThumbnail) return;
-    const auto d = delegate.lock();
-    const auto engine = d && d->getAnimationEditor(*this) ? d->getEngine(*this) : nullptr;
+    const auto engine = animationEditor() ? this->engine() : nullptr;
     if (engine && engine->thumbnailManager()) engine->thumbnailManager()->layerThumbnails.beginDefiningActiveThumbnails();
 }
 
 void LayersView::refreshRenderedThumbnailsDid() {
     if (!mOptions.needsRenderedLayerThumbnail) return;
-    const auto d = delegate.lock();
-    const auto engine = d && d->getAnimationEditor(*this) ? d->getEngine(*this) : nullptr;
+    const auto engine = animationEditor() ? this->engine() : nullptr;
     if (engine && engine->thumbnailManager()) engine->thumbnailManager()->endDefiningActiveLayerThumbnails();
 }
 
 void LayersView::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) { refreshRenderedThumbnailsWill(); }
 void LayersView::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) { refreshRenderedThumbnailsDid(); }
-void LayersView::collectionViewProWillReloadData(CollectionViewPro&) { refreshRenderedThumbnailsWill(); }
-void LayersView::collectionViewProDidReloadData(CollectionViewPro&) { refreshRenderedThumbnailsDid(); }
+// The collection's reload reads its counts, ids and heights from one reading of the rows, which
+// its cells keep showing until the next reload.
+void LayersView::collectionViewProWillReloadData(CollectionViewPro&) {
+    if (!mReloadRows) {
+        // The reloads of a drag in progress only move its placeholder: the rows stay.
+        mReloadRows = hasActiveDrag() && mLoadedRows ? mLoadedRows : rowsNow();
+        mLoadedRows = mReloadRows;
+        mRowsHeldForCollectionReload = true;
+    }
+    refreshRenderedThumbnailsWill();
+}
+
+void LayersView::collectionViewProDidReloadData(CollectionViewPro&) {
+    if (mRowsHeldForCollectionReload) {
+        mReloadRows.reset();
+        mRowsHeldForCollectionReload = false;
+    }
+    refreshRenderedThumbnailsDid();
+}
 
 }  // namespace pemlark

@@ -1,18 +1,20 @@
 #pragma once
 // The one reusable list of a layer or bone tree: the layers panel, the timeline's layer column,
 // the effects list and the bone, binding and transform panels all show one, differing only in
-// their options and in the host acting as its delegates. Rows are the nodes of the host's
-// flattened tree, one LayerCell each, under an optional toolbar with a title and an add button.
-// Rows have swipe actions, a primary and a secondary selection, property rows and drag and drop
-// (LayersView+DragAndDrop.cpp). The list owns no model: it asks its delegate everything and hands
-// it every request. Made with create(); the view tree keeps it alive. Main thread only.
+// their options and in their host. Rows are the host's LayerRows, one LayerCell each, under an
+// optional toolbar with a title and an add button. Rows have swipe actions, a primary and a
+// secondary selection, property rows and drag and drop (LayersView+DragAndDrop.cpp). The list
+// owns no model: it reads the rows from its host and hands every request to the host's actions.
+// Made with create(); the view tree keeps it alive. Main thread only.
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
-#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "engine/ui/layers/LayerRowActions.hpp"
+#include "engine/ui/layers/LayerRows.hpp"
 #include "platform/ui/View.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +22,13 @@
 
 namespace pemlark {
 
+namespace ui {
+class ViewController;
+}
+class ActionsPopover;
+class AnimationEditor;
 class EditHistory;
+class ScreensEngine;
 
 class LayersView final : public ui::View,
                          public CollectionViewProDataSource,
@@ -57,8 +65,35 @@ public:
     static std::shared_ptr<LayersView> create(const Options& options);
     explicit LayersView(Passkey, const Options& options);
 
-    std::weak_ptr<LayersViewDelegate> delegate;
-    std::weak_ptr<LayerCellConfigurationDelegate> cellConfigurationDelegate;
+    // What the list shows and where its requests go. The actions and cells are held weakly; an
+    // empty member answers nothing.
+    struct Host {
+        // Asked once per reload, and at each selection, swipe, row refresh and drop.
+        std::function<LayerRows()> rows;
+        std::weak_ptr<LayerRowActions> actions;
+        std::weak_ptr<LayerPropertyRowActions> propertyActions;
+        std::weak_ptr<LayerCellConfigurationDelegate> cells;
+        std::function<std::shared_ptr<ActionsPopover>()> newLayerActions;  // the add button's popover
+        std::function<std::shared_ptr<ui::ViewController>()> presenter;
+        // The rendered thumbnails and the thumbnail background.
+        std::function<std::shared_ptr<ScreensEngine>()> engine;
+        std::function<std::shared_ptr<AnimationEditor>()> animationEditor;
+        // A host of the editor's panels: their engine and editor, the presenter.
+        static Host ofEditor(std::weak_ptr<AnimationEditor> editor, std::weak_ptr<ScreensEngine> engine,
+                             std::weak_ptr<ui::ViewController> presenter);
+    };
+    void setHost(Host host) { mHost = std::move(host); }
+    [[nodiscard]] const Host& host() const { return mHost; }
+    // The host's rows now; no rows without a host.
+    [[nodiscard]] LayerRows rows() const;
+    // The rows of the latest reload, which the rows and their cells show until the next one.
+    [[nodiscard]] std::shared_ptr<const LayerRows> loadedRows() const;
+    [[nodiscard]] std::shared_ptr<LayerRowActions> actions() const { return mHost.actions.lock(); }
+    [[nodiscard]] std::shared_ptr<LayerPropertyRowActions> propertyActions() const {
+        return mHost.propertyActions.lock();
+    }
+    [[nodiscard]] std::shared_ptr<ScreensEngine> engine() const;
+    [[nodiscard]] std::shared_ptr<AnimationEditor> animationEditor() const;
     std::weak_ptr<LayersView> otherLayersViewDropTarget;
     [[nodiscard]] const Options& options() const { return mOptions; }
     [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
@@ -75,7 +110,7 @@ public:
     void toggleSelection(int64_t index);
     // A property row was selected: its layer row becomes primary first.
     void selectProperty(const KeyframeTrack& track, bool deselectOthers, LayerCell& cell);
-    // The add button's popover; none without a delegate or a popover.
+    // The add button's popover; none without a host or a popover.
     [[nodiscard]] std::optional<ToolbarItem::PopoverContent> newLayerPopover();
 
     struct SelectedIndex {
@@ -117,7 +152,7 @@ public:
                                                                                 CollectionViewProCell& cell,
                                                                                 CollectionDragSession& session) override;
     void collectionViewProPerformDropWith(CollectionViewPro& view, CollectionViewProDropCoordinator& coordinator) override;
-    // The moves a drop makes, in the order the delegate gets them; the dragged rows are hidden
+    // The moves a drop makes, in the order the actions get them; the dragged rows are hidden
     // from the tree while the places are worked out.
     [[nodiscard]] std::vector<LayersViewMoveItem> moveItemsForDrop(
         const std::vector<std::shared_ptr<CollectionDragItem>>& items, const std::optional<GUID>& destination,
@@ -132,8 +167,14 @@ private:
     void refreshRenderedThumbnailsWill();
     void refreshRenderedThumbnailsDid();
     [[nodiscard]] std::optional<GUID> nodeId(int64_t index);
+    [[nodiscard]] std::shared_ptr<const LayerRows> rowsNow() const;
 
     Options mOptions;
+    Host mHost;
+    // The rows of one reload, read by its counts, ids and heights.
+    std::shared_ptr<const LayerRows> mReloadRows;
+    mutable std::shared_ptr<const LayerRows> mLoadedRows;
+    bool mRowsHeldForCollectionReload = false;
     std::shared_ptr<Toolbar> mToolbar;
     std::shared_ptr<CollectionViewPro> mCollectionView;
     bool mIsRefreshingSelection = false;

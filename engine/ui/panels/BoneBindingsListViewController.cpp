@@ -156,9 +156,16 @@ void BoneBindingsListViewController::viewDidLoad() {
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
     list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
-    const auto self = std::static_pointer_cast<BoneBindingsListViewController>(shared_from_this());
-    list->delegate = self;
-    list->cellConfigurationDelegate = self;
+    const auto self = std::dynamic_pointer_cast<BoneBindingsListViewController>(shared_from_this());
+    LayersView::Host host = LayersView::Host::ofEditor(editor, engine, self);
+    const std::weak_ptr<BoneBindingsListViewController> weak = self;
+    host.rows = [weak] {
+        const auto page = weak.lock();
+        return page ? page->rows() : LayerRows{};
+    };
+    host.actions = self;
+    host.cells = self;
+    list->setHost(std::move(host));
     list->collectionView()->setAccessibilityLabel("hierarchy");
     list->collectionView()->setAccessibilityIdentifier("bones.bindings");
     LayoutConstraint::activate({list->topAnchor().constraint(bone->bottomAnchor(), theme::SECTION_SPACING),
@@ -292,19 +299,20 @@ void BoneBindingsListViewController::resetBindings() {
     recordBones(*effect, std::move(bones));
 }
 
-std::shared_ptr<BaseLayer> BoneBindingsListViewController::getLayer(LayersView&, const GUID& id) {
+LayerRows BoneBindingsListViewController::rows() const {
     const auto e = editor.lock();
-    return e ? e->currentClip()->layers[id] : nullptr;
+    LayerRowsQuery query;
+    query.layers = e ? &e->currentClip()->layers : nullptr;
+    query.abilities = {.lock = false, .duplicate = true, .swipe = false, .emptySelection = false};
+    return makeLayerRows(mHierarchy, query);
 }
 
-std::shared_ptr<ScreensEngine> BoneBindingsListViewController::getEngine(LayersView&) { return engine.lock(); }
-
-void BoneBindingsListViewController::layersViewSelectLayer(LayersView&, const GUID& id, bool) {
+void BoneBindingsListViewController::select(const GUID& id, bool) {
     toggleBinding(id);
     reloadData(true);
 }
 
-void BoneBindingsListViewController::layersViewUpdateLayerCollapsed(LayersView&, const GUID& id, bool collapsed) {
+void BoneBindingsListViewController::setCollapsed(const GUID& id, bool collapsed) {
     mGroupIsCollapsed.insert_or_assign(id, collapsed);
     reloadData(true);
 }

@@ -8,7 +8,8 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/model/values/Bone.hpp"
 #include "engine/toolkit/inspector/Refreshable.hpp"
-#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "engine/ui/layers/LayerRowActions.hpp"
+#include "engine/ui/layers/LayerRows.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
@@ -16,6 +17,8 @@
 #include <unordered_map>
 
 namespace pemlark {
+
+class AnimationEditor;
 
 namespace ui {
 class Label;
@@ -46,7 +49,7 @@ private:
 };
 
 class BoneBindingsListViewController final : public ui::ViewController,
-                                             public LayersViewDelegate,
+                                             public LayerRowActions,
                                              public LayerCellConfigurationDelegate,
                                              public InspectorAwareViewController,
                                              public Refreshable {
@@ -80,17 +83,11 @@ public:
     // InspectorAwareViewController: a refresh while the inspector is hidden closes the page.
     [[nodiscard]] bool dismissesWhenInspectorIsHidden() const override { return true; }
 
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView&) override { return mHierarchy; }
-    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override { return shared_from_this(); }
-    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override { return editor.lock(); }
-    bool canLockLayers() override { return false; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return false; }
-    bool allowsEmptySelection() override { return false; }
-    void layersViewSelectLayer(LayersView& list, const GUID& id, bool secondary) override;
-    void layersViewUpdateLayerCollapsed(LayersView& list, const GUID& id, bool collapsed) override;
+    // The clip's layers as rows; no selection, nothing takes children.
+    [[nodiscard]] LayerRows rows() const;
+    // A tap binds the row's layer to the bone or unbinds it.
+    void select(const GUID& row, bool secondary) override;
+    void setCollapsed(const GUID& row, bool collapsed) override;
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
 
 private:

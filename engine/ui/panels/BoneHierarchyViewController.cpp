@@ -68,9 +68,16 @@ void BoneHierarchyViewController::viewDidLoad() {
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
     list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
-    const auto self = std::static_pointer_cast<BoneHierarchyViewController>(shared_from_this());
-    list->delegate = self;
-    list->cellConfigurationDelegate = self;
+    const auto self = std::dynamic_pointer_cast<BoneHierarchyViewController>(shared_from_this());
+    LayersView::Host host = LayersView::Host::ofEditor(editor, engine, self);
+    const std::weak_ptr<BoneHierarchyViewController> weak = self;
+    host.rows = [weak] {
+        const auto page = weak.lock();
+        return page ? page->rows() : LayerRows{};
+    };
+    host.actions = self;
+    host.cells = self;
+    list->setHost(std::move(host));
     list->collectionView()->setAccessibilityLabel("hierarchy");
     list->collectionView()->setAccessibilityIdentifier("bones.hierarchy");
     ui::LayoutConstraint::activate({list->topAnchor().constraint(root->topAnchor(), BONES_LIST_TOP),
@@ -92,38 +99,31 @@ void BoneHierarchyViewController::refresh() {
     if (const auto list = mList.lock()) list->reloadData(false);
 }
 
-std::shared_ptr<FlattenedHierarchy> BoneHierarchyViewController::getLayerHierarchy(LayersView&) {
+LayerRows BoneHierarchyViewController::rows() const {
     std::shared_ptr<const Hierarchy> tree;
     if (const auto effect = boneEffect()) tree = std::make_shared<BoneHierarchyResolver>(effect->bones);
     else tree = std::make_shared<DummyHierarchy>();
-    return std::make_shared<FlattenedHierarchy>(tree, nullptr, FlattenedHierarchy::Order::bottomToTop, true);
-}
-
-bool BoneHierarchyViewController::canLayerBeParent(LayersView&, const GUID&) { return true; }
-
-std::optional<GUID> BoneHierarchyViewController::getSelectedLayerId(LayersView&) {
+    LayerRowsQuery query;
     const auto effect = boneEffect();
     const auto tool = selectedBoneTool();
-    if (!effect || !tool) return std::nullopt;
-    const int64_t index = tool->selectedBoneIndex();
-    if (index < 0 || index >= int64_t(effect->bones.size())) return std::nullopt;
-    return GUID(std::to_string(index));
+    if (effect && tool) {
+        const int64_t index = tool->selectedBoneIndex();
+        if (index >= 0 && index < int64_t(effect->bones.size())) query.primary = GUID(std::to_string(index));
+    }
+    query.canHaveChildren = [](const GUID&, const BaseLayer*) { return true; };
+    query.abilities = {.lock = false, .duplicate = true, .swipe = false, .emptySelection = false};
+    return makeLayerRows(
+        std::make_shared<FlattenedHierarchy>(tree, nullptr, FlattenedHierarchy::Order::bottomToTop, true), query);
 }
 
-std::shared_ptr<ui::ViewController> BoneHierarchyViewController::getPresentingViewController() {
-    return shared_from_this();
-}
-
-std::shared_ptr<ScreensEngine> BoneHierarchyViewController::getEngine(LayersView&) { return engine.lock(); }
-
-void BoneHierarchyViewController::layersViewSelectLayer(LayersView&, const GUID& id, bool) {
+void BoneHierarchyViewController::select(const GUID& id, bool) {
     const auto tool = selectedBoneTool();
     const auto index = StringConversion<int64_t>::parseFromString(id.text());
     if (!tool || !index) return;
     tool->setSelectedBoneIndex(*index);
 }
 
-void BoneHierarchyViewController::layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) {
+void BoneHierarchyViewController::move(const std::vector<LayersViewMoveItem>& items) {
     const auto e = editor.lock();
     if (!e || !boneEffectId) return;
     const auto parse = [](const std::optional<GUID>& id) -> std::optional<int64_t> {
@@ -135,7 +135,7 @@ void BoneHierarchyViewController::layersViewMove(LayersView& list, const std::ve
         action.moves.push_back({StringConversion<int64_t>::parseFromString(item.layer.text()).value_or(-1),
                                 parse(item.fromParent), parse(item.intoParent), item.toIndex});
     editBoneHierarchy(*e, action);
-    list.reloadData(false);
+    if (const auto list = mList.lock()) list->reloadData(false);
 }
 
 void BoneHierarchyViewController::configure(LayersView&, LayerCell& cell, const GUID& id) {

@@ -5,7 +5,8 @@
 // every reload and keeps no model of its own. Main thread only.
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/toolkit/inspector/Refreshable.hpp"
-#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "engine/ui/layers/LayerRowActions.hpp"
+#include "engine/ui/layers/LayerRows.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace pemlark {
+
+class AnimationEditor;
+class BoneEffect;
+class BoneTool;
 
 class BoneEffect;
 class BoneToolForPanels;
@@ -33,7 +38,7 @@ private:
 };
 
 class BoneHierarchyViewController final : public ui::ViewController,
-                                          public LayersViewDelegate,
+                                          public LayerRowActions,
                                           public LayerCellConfigurationDelegate,
                                           public Refreshable {
 public:
@@ -47,18 +52,10 @@ public:
     void viewDidLayoutSubviews() override;
     void refresh() override;
 
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
-    bool canLayerBeParent(LayersView& list, const GUID& id) override;
-    std::optional<GUID> getSelectedLayerId(LayersView& list) override;
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override { return editor.lock(); }
-    bool canLockLayers() override { return false; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return false; }
-    bool allowsEmptySelection() override { return false; }
-    void layersViewSelectLayer(LayersView& list, const GUID& id, bool secondary) override;
-    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
+    // The effect's bones as rows, the tool's bone primary; every bone takes children.
+    [[nodiscard]] LayerRows rows() const;
+    void select(const GUID& row, bool secondary) override;
+    void move(const std::vector<LayersViewMoveItem>& items) override;
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
 
 private:

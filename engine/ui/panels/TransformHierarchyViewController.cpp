@@ -120,20 +120,29 @@ void TransformHierarchyViewController::viewDidLoad() {
     options.showToolbar = false;
     const auto e = editor.lock();
     const auto history = e ? e->history() : nullptr;
-    const auto self = std::static_pointer_cast<TransformHierarchyViewController>(shared_from_this());
-    const auto makeList = [&](const char* label, const char* id) {
+    const auto self = std::dynamic_pointer_cast<TransformHierarchyViewController>(shared_from_this());
+    const std::weak_ptr<TransformHierarchyViewController> weak = self;
+    mLeftActions = std::make_shared<ListActions>(weak, true);
+    mRightActions = std::make_shared<ListActions>(weak, false);
+    const auto makeList = [&](const char* label, const char* id, bool left) {
         auto list = LayersView::create(options);
         root->addSubview(list);
         list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
-        list->delegate = self;
-        list->cellConfigurationDelegate = self;
+        LayersView::Host host = LayersView::Host::ofEditor(editor, engine, self);
+        host.rows = [weak, left] {
+            const auto page = weak.lock();
+            return page ? page->rows(left) : LayerRows{};
+        };
+        host.actions = left ? mLeftActions : mRightActions;
+        host.cells = self;
+        list->setHost(std::move(host));
         list->collectionView()->setAccessibilityLabel(label);
         list->collectionView()->setAccessibilityIdentifier(id);
         list->collectionView()->dragAndDropOptions().longPressDuration = 0.2;
         return list;
     };
-    auto left = makeList("all layers", "transformHierarchy.allLayers");
-    auto right = makeList("hierarchy", "transformHierarchy.hierarchy");
+    auto left = makeList("all layers", "transformHierarchy.allLayers", true);
+    auto right = makeList("hierarchy", "transformHierarchy.hierarchy", false);
     LayoutConstraint::activate({left->leftAnchor().constraint(root->leftAnchor()),
                                 left->topAnchor().constraint(root->topAnchor(), TRANSFORM_LISTS_TOP),
                                 left->widthAnchor().constraintEqualToConstant(TRANSFORM_ALL_LAYERS_WIDTH),
@@ -163,33 +172,32 @@ void TransformHierarchyViewController::reloadData(bool animated) {
     if (const auto right = mHierarchy.lock()) right->reloadData(animated);
 }
 
-std::shared_ptr<FlattenedHierarchy> TransformHierarchyViewController::getLayerHierarchy(LayersView& list) {
+LayerRows TransformHierarchyViewController::rows(bool left) const {
     const auto e = editor.lock();
     std::shared_ptr<const Hierarchy> tree;
     if (!e) tree = std::make_shared<DummyHierarchy>();
-    else if (isLeft(list)) tree = std::make_shared<HierarchyForAllLayers>(e);
+    else if (left) tree = std::make_shared<HierarchyForAllLayers>(e);
     else tree = std::make_shared<AnimationLayerTransformHierarchyResolver>(e);
-    return std::make_shared<FlattenedHierarchy>(tree, nullptr, FlattenedHierarchy::Order::bottomToTop, true);
+    LayerRowsQuery query;
+    query.layers = e ? &e->currentClip()->layers : nullptr;
+    if (!left) query.canHaveChildren = [](const GUID&, const BaseLayer*) { return true; };
+    query.abilities = {.lock = false, .duplicate = true, .swipe = false, .emptySelection = false};
+    return makeLayerRows(
+        std::make_shared<FlattenedHierarchy>(tree, nullptr, FlattenedHierarchy::Order::bottomToTop, true), query);
 }
 
-std::shared_ptr<BaseLayer> TransformHierarchyViewController::getLayer(LayersView&, const GUID& id) {
-    const auto e = editor.lock();
-    return e ? e->currentClip()->layers[id] : nullptr;
-}
-
-bool TransformHierarchyViewController::canLayerBeParent(LayersView& list, const GUID&) { return !isLeft(list); }
-
-std::shared_ptr<ScreensEngine> TransformHierarchyViewController::getEngine(LayersView&) { return engine.lock(); }
-
-void TransformHierarchyViewController::layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) {
+void TransformHierarchyViewController::moveLayers(const std::vector<LayersViewMoveItem>& items, bool left) {
     const auto e = editor.lock();
     if (!e) return;
     EditTransformHierarchyAction action;
-    const bool remove = isLeft(list);
     for (const auto& item : items)
-        action.moves.push_back({item.layer, item.fromParent, item.intoParent, item.toIndex, remove});
+        action.moves.push_back({item.layer, item.fromParent, item.intoParent, item.toIndex, left});
     editTransformHierarchy(*e, action);
     reloadData(true);
+}
+
+void TransformHierarchyViewController::ListActions::move(const std::vector<LayersViewMoveItem>& items) {
+    if (const auto owner = mOwner.lock()) owner->moveLayers(items, mLeft);
 }
 
 void TransformHierarchyViewController::configure(LayersView& list, LayerCell& cell, const GUID& id) {

@@ -6,12 +6,16 @@
 // hierarchy is empty. It reloads only on its first layout and after its own moves. Main thread
 // only.
 #include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/ui/layers/LayersViewDelegate.hpp"
+#include "engine/ui/layers/LayerRowActions.hpp"
+#include "engine/ui/layers/LayerRows.hpp"
 #include "platform/ui/ViewController.hpp"
 
 #include <memory>
 
 namespace pemlark {
+
+class AnimationEditor;
+class ScreensEngine;
 
 // Every layer of the clip, groups and hidden groups opened, leaving out background layers and
 // the layers already in the transform hierarchy; flat.
@@ -27,7 +31,6 @@ private:
 };
 
 class TransformHierarchyViewController final : public ui::ViewController,
-                                               public LayersViewDelegate,
                                                public LayerCellConfigurationDelegate {
 public:
     // While a panel is open the timeline leaves its hierarchy button alone.
@@ -45,22 +48,30 @@ public:
     [[nodiscard]] std::shared_ptr<LayersView> hierarchyLayersView() const { return mHierarchy.lock(); }
     [[nodiscard]] std::shared_ptr<ui::View> instructionsView() const { return mInstructions.lock(); }
 
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
-    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
-    bool canLayerBeParent(LayersView& list, const GUID& id) override;
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override { return shared_from_this(); }
-    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView&) override { return editor.lock(); }
-    bool canLockLayers() override { return false; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return false; }
-    bool allowsEmptySelection() override { return false; }
-    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
+    // The rows of the left list (every layer outside the hierarchy, flat) or of the right one
+    // (the hierarchy, every row taking children).
+    [[nodiscard]] LayerRows rows(bool left) const;
+    // A drop into the right list adds or re-parents the layers, into the left one takes them
+    // out; one undo step.
+    void moveLayers(const std::vector<LayersViewMoveItem>& items, bool left);
     void configure(LayersView& list, LayerCell& cell, const GUID& id) override;
 
 private:
     [[nodiscard]] bool isLeft(const LayersView& list) const { return &list == mAllLayers.lock().get(); }
 
+    // The drops of one of the two lists.
+    class ListActions final : public LayerRowActions {
+    public:
+        ListActions(std::weak_ptr<TransformHierarchyViewController> owner, bool left)
+            : mOwner(std::move(owner)), mLeft(left) {}
+        void move(const std::vector<LayersViewMoveItem>& items) override;
+
+    private:
+        std::weak_ptr<TransformHierarchyViewController> mOwner;
+        bool mLeft;
+    };
+
+    std::shared_ptr<ListActions> mLeftActions, mRightActions;
     std::weak_ptr<ui::View> mInstructions;
     std::weak_ptr<LayersView> mAllLayers, mHierarchy;
     bool mDidPerformInitialLayout = false;

@@ -24,59 +24,15 @@
 
 namespace pemlark {
 
-std::shared_ptr<FlattenedHierarchy> TimelineViewController::getLayerHierarchy(LayersView&) { return layerHierarchy; }
-
-std::shared_ptr<BaseLayer> TimelineViewController::getLayer(LayersView&, const GUID& id) {
+LayerRows TimelineViewController::layerRows() {
     const auto e = editor.lock();
-    return e ? e->currentClip()->layers[id] : nullptr;
+    if (!e) return makeLayerRows(layerHierarchy, {.abilities = {.lock = true, .duplicate = true, .swipe = true}});
+    return clipLayerRows(layerHierarchy, *e->currentClip(), e->editState(), ClipLayerList::animationLayers,
+                         keyframeState.get());
 }
 
-bool TimelineViewController::canLayerBeParent(LayersView&, const GUID& id) {
-    const auto e = editor.lock();
-    const auto layer = e ? e->currentClip()->layers[id] : nullptr;
-    return layer && layer->type() == LayerType::group;
-}
-
-std::optional<GUID> TimelineViewController::getSelectedLayerId(LayersView&) {
-    const auto e = editor.lock();
-    return e ? e->editState().selectedAnimationLayer : std::nullopt;
-}
-
-std::optional<std::unordered_set<GUID>> TimelineViewController::getSecondarySelection(LayersView&) {
-    const auto e = editor.lock();
-    if (!e) return std::nullopt;
-    return e->editState().secondarySelectedAnimationLayers;
-}
-
-std::shared_ptr<ui::ViewController> TimelineViewController::getPresentingViewController() { return shared_from_this(); }
-
-std::shared_ptr<ScreensEngine> TimelineViewController::getEngine(LayersView&) { return mEngine.lock(); }
-
-std::shared_ptr<AnimationEditor> TimelineViewController::getAnimationEditor(LayersView&) { return editor.lock(); }
-
-std::unordered_set<KeyframeTrack> TimelineViewController::getSelectedProperties(const GUID& layerId, LayersView&) {
-    const auto e = editor.lock();
-    if (!e || !keyframeState || !keyframeState->keyframes.contains(layerId)) return {};
-    return e->editState().selectedChannelsOrGroups;
-}
-
-std::vector<KeyframeTrack> TimelineViewController::getVisiblePropertyIds(const GUID& layerId, LayersView&) {
-    if (!editor.lock() || !keyframeState) return {};
-    const auto it = keyframeState->keyframes.find(layerId);
-    return it == keyframeState->keyframes.end() ? std::vector<KeyframeTrack>{} : it->second.visiblePropertiesOrGroups;
-}
-
-std::optional<std::string> TimelineViewController::getNameForProperty(const GUID& layerId, const KeyframeTrack& track,
-                                                                      LayersView&) {
-    if (!editor.lock() || !keyframeState) return std::nullopt;
-    const auto it = keyframeState->keyframes.find(layerId);
-    if (it == keyframeState->keyframes.end()) return std::nullopt;
-    const auto name = it->second.channelNames.find(track);
-    return name == it->second.channelNames.end() ? std::nullopt : std::optional<std::string>(name->second);
-}
-
-void TimelineViewController::layersViewSelect(LayersView& list, const std::optional<KeyframeTrack>& track,
-                                              const GUID& layerId, bool deselectOthers) {
+void TimelineViewController::selectProperty(LayersView& list, const GUID& layerId,
+                                            const std::optional<KeyframeTrack>& track, bool deselectOthers) {
     const auto e = editor.lock();
     if (!e) return;
     ProjectEditState::TrackSet& selected = e->editState().selectedChannelsOrGroups;
@@ -99,16 +55,14 @@ void TimelineViewController::layersViewSelect(LayersView& list, const std::optio
                      RefreshFlags::changeTimelineLayout});
 }
 
-void TimelineViewController::layersViewDeselect(LayersView&, const std::optional<KeyframeTrack>& track, const GUID&) {
+void TimelineViewController::deselectProperty(const GUID&, const std::optional<KeyframeTrack>& track) {
     const auto e = editor.lock();
     if (!e) return;
     if (track) e->editState().selectedChannelsOrGroups.erase(*track);
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
 
-void TimelineViewController::layersViewHide(LayersView&, const KeyframeTrack& track, const GUID& layerId) {
-    hideProperty(track, layerId);
-}
+void TimelineViewController::hideProperty(const GUID& layerId, const KeyframeTrack& track) { hideProperty(track, layerId); }
 
 void TimelineViewController::hideProperty(const KeyframeTrack& track, const GUID& layerId) {
     const auto e = editor.lock();
@@ -119,74 +73,6 @@ void TimelineViewController::hideProperty(const KeyframeTrack& track, const GUID
     setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeProperty, RefreshFlags::changeUILayout,
                      RefreshFlags::changeTimelineLayout});
 }
-
-void TimelineViewController::layersViewSelectLayer(LayersView&, const GUID& id, bool secondary) {
-    const auto e = editor.lock();
-    if (!e) return;
-    if (!secondary) {
-        e->selectLayer(id, true);
-        return;
-    }
-    e->editState().secondarySelectedAnimationLayers.insert(id);
-    setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeSecondarySelection});
-}
-
-void TimelineViewController::layersViewDeselectLayer(LayersView&, const GUID& id) {
-    const auto e = editor.lock();
-    if (!e || !e->editState().secondarySelectedAnimationLayers.erase(id)) return;
-    setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeSecondarySelection});
-}
-
-void TimelineViewController::layersViewRename(LayersView&, const GUID& id, const std::string& name) {
-    const auto e = editor.lock();
-    const auto layer = e ? e->currentClip()->layers[id] : nullptr;
-    if (!layer) return;
-    const auto history = e->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName("action.rename_layer");
-    }
-    (void)e->editor()->edit("", *layer, baseLayerProperties().name, name);
-    if (history) history->endEdits();
-}
-
-void TimelineViewController::layersViewDelete(LayersView&, const GUID& id, const std::optional<GUID>&) {
-    if (const auto e = editor.lock()) deleteLayer(*e, DeleteLayerAction{{id}});
-}
-
-void TimelineViewController::layersViewDuplicate(LayersView&, const GUID& id, const std::optional<GUID>&) {
-    if (const auto e = editor.lock()) duplicateLayer(*e, DuplicateLayerAction{{id}});
-}
-
-void TimelineViewController::layersViewMove(LayersView&, const std::vector<LayersViewMoveItem>& items) {
-    const auto e = editor.lock();
-    if (!e) return;
-    MoveLayerAction action;
-    for (const LayersViewMoveItem& item : items) action.items.push_back({item.layer, item.fromParent, item.intoParent, item.toIndex});
-    moveLayer(*e, action);
-}
-
-void TimelineViewController::layersViewUpdateLayerLocked(LayersView&, const GUID& id, bool locked) {
-    if (const auto e = editor.lock()) changeLayerLock(*e, ChangeLayerLockAction{{id}, locked});
-}
-
-void TimelineViewController::layersViewUpdateLayerCollapsed(LayersView&, const GUID& id, bool collapsed) {
-    const auto e = editor.lock();
-    if (!e) return;
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(e->currentClip()->layers[id]);
-    if (!group) return;
-    // Outside undo: the collapsed state of a group is how it is shown.
-    group->collapsed = collapsed;
-    e->currentClip()->markLayerAsUpdated(id);
-    e->currentClip()->setLastModifiedDate(Date::now());
-    setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::groupCollapseChanged});
-}
-
-void TimelineViewController::presentLayerActions(LayersView&, LayerCell& cell, const GUID& id) {
-    showLayerActions(id, std::static_pointer_cast<LayerCell>(cell.shared_from_this()));
-}
-
-std::shared_ptr<ActionsPopover> TimelineViewController::getNewLayerActionsPopover(LayersView&) { return showAddActions(); }
 
 LayerMaskActions TimelineViewController::maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy,
                                                     Editor& editor) {

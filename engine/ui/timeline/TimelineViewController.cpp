@@ -18,6 +18,7 @@
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/ui/timeline/SelectedFrameIndicator.hpp"
@@ -126,8 +127,38 @@ void TimelineViewController::viewDidLoad() {
     column->setDragAndDropHistory(history ? history->editHistory() : nullptr);
     column->setAccessibilityLabel("animation layer list");
     column->setAccessibilityIdentifier("timeline.layerColumn");
-    column->delegate = weak;
-    column->cellConfigurationDelegate = weak;
+    mLayerRowActions = std::make_shared<ClipLayerRowActions>(
+        [weak]() -> std::shared_ptr<Editor> {
+            const auto t = weak.lock();
+            const auto e = t ? t->editor.lock() : nullptr;
+            return e ? e->editor() : nullptr;
+        },
+        ClipLayerList::animationLayers,
+        [weak](LayersView&, LayerCell& cell, const GUID& id) {
+            if (const auto t = weak.lock()) t->showLayerActions(id, std::static_pointer_cast<LayerCell>(cell.shared_from_this()));
+        });
+    LayersView::Host columnHost;
+    columnHost.rows = [weak] {
+        const auto t = weak.lock();
+        return t ? t->layerRows() : LayerRows{};
+    };
+    columnHost.actions = mLayerRowActions;
+    columnHost.propertyActions = weak;
+    columnHost.cells = weak;
+    columnHost.newLayerActions = [weak] {
+        const auto t = weak.lock();
+        return t ? t->showAddActions() : nullptr;
+    };
+    columnHost.presenter = [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); };
+    columnHost.engine = [weak]() -> std::shared_ptr<ScreensEngine> {
+        const auto t = weak.lock();
+        return t ? t->screensEngine() : nullptr;
+    };
+    columnHost.animationEditor = [weak]() -> std::shared_ptr<AnimationEditor> {
+        const auto t = weak.lock();
+        return t ? t->editor.lock() : nullptr;
+    };
+    column->setHost(std::move(columnHost));
     column->setBackgroundColor(theme::colors().layersViewBackground);
     column->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(column);

@@ -22,6 +22,7 @@
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/ui/layers/ClipLayerRowActions.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/FrameNumbersViewDelegate.hpp"
@@ -91,7 +92,7 @@ void setStandardAnimationLayerFlag(StandardAnimationLayer& layer, bool StandardA
 
 class TimelineViewController final : public TimelineScreen,
                                      public TimelineMetrics,
-                                     public LayersViewDelegate,
+                                     public LayerPropertyRowActions,
                                      public LayerCellConfigurationDelegate,
                                      public CollectionViewProDataSource,
                                      public CollectionViewProDelegate,
@@ -316,36 +317,13 @@ public:
     // Registers the view for the theme's change notification; the bag keeps the registration.
     static void observeThemeChanges(const std::shared_ptr<ThemeRefreshing>& view, AutoremovedObservers& observations);
 
-    // --- Layer column (LayersViewDelegate, LayerCellConfigurationDelegate) ---------------------------
-    std::shared_ptr<FlattenedHierarchy> getLayerHierarchy(LayersView& list) override;
-    std::shared_ptr<BaseLayer> getLayer(LayersView& list, const GUID& id) override;
-    bool canLayerBeParent(LayersView& list, const GUID& id) override;
-    std::optional<GUID> getSelectedLayerId(LayersView& list) override;
-    std::optional<std::unordered_set<GUID>> getSecondarySelection(LayersView& list) override;
-    std::shared_ptr<ui::ViewController> getPresentingViewController() override;
-    std::shared_ptr<ScreensEngine> getEngine(LayersView& list) override;
-    std::shared_ptr<AnimationEditor> getAnimationEditor(LayersView& list) override;
-    bool canLockLayers() override { return true; }
-    bool canDuplicateLayers() override { return true; }
-    bool allowsSwipeActions() override { return true; }
-    bool allowsEmptySelection() override { return false; }
-    std::vector<KeyframeTrack> getVisiblePropertyIds(const GUID& id, LayersView& list) override;
-    std::unordered_set<KeyframeTrack> getSelectedProperties(const GUID& id, LayersView& list) override;
-    std::optional<std::string> getNameForProperty(const GUID& id, const KeyframeTrack& property, LayersView& list) override;
-    void layersViewSelectLayer(LayersView& list, const GUID& id, bool secondary) override;
-    void layersViewDeselectLayer(LayersView& list, const GUID& id) override;
-    void layersViewRename(LayersView& list, const GUID& id, const std::string& name) override;
-    void layersViewDuplicate(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
-    void layersViewDelete(LayersView& list, const GUID& id, const std::optional<GUID>& parent) override;
-    void layersViewMove(LayersView& list, const std::vector<LayersViewMoveItem>& items) override;
-    void layersViewUpdateLayerLocked(LayersView& list, const GUID& id, bool locked) override;
-    void layersViewUpdateLayerCollapsed(LayersView& list, const GUID& id, bool collapsed) override;
-    void layersViewHide(LayersView& list, const KeyframeTrack& property, const GUID& id) override;
-    void layersViewSelect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id,
-                          bool deselectOthers) override;
-    void layersViewDeselect(LayersView& list, const std::optional<KeyframeTrack>& property, const GUID& id) override;
-    void presentLayerActions(LayersView& list, LayerCell& cell, const GUID& id) override;
-    std::shared_ptr<ActionsPopover> getNewLayerActionsPopover(LayersView& list) override;
+    // --- Layer column: its rows, the property rows' requests, the cells ---------------------------
+    // The animation layers with the edit state's selection and the keyframe rows.
+    [[nodiscard]] LayerRows layerRows();
+    void selectProperty(LayersView& list, const GUID& layerId, const std::optional<KeyframeTrack>& track,
+                        bool deselectOthers) override;
+    void deselectProperty(const GUID& layerId, const std::optional<KeyframeTrack>& track) override;
+    void hideProperty(const GUID& layerId, const KeyframeTrack& track) override;
     // The mask entries of a layer's actions popover, its layers found in the current clip.
     [[nodiscard]] LayerMaskActions maskActions(const BaseLayer& layer, const FlattenedHierarchy* hierarchy, Editor& editor);
     void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
@@ -413,6 +391,7 @@ private:
     std::shared_ptr<UniversalGestureRecognizerDelegate> mSimultaneous;
     std::shared_ptr<UniversalGestureRecognizerDelegate> mHeightDragDelegate;
     std::shared_ptr<ui::View> mColumnToolbarView;
+    std::shared_ptr<ClipLayerRowActions> mLayerRowActions;
     int64_t mRefreshCount = 0;
     int64_t mRowsReloadCount = 0;
     TimelineRefreshPlan mLastPlan;
