@@ -3,9 +3,13 @@
 // they hold, and records cut at every offset.
 #include "engine/io/import/ABRSamples.hpp"
 #include "engine/storage/StreamReader.hpp"
+#include "tests/io/ABRTestPacks.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,6 +146,71 @@ TEST(ABRSamples, TipsDecodeByDepthAndCompression) {
         EXPECT_EQ(read.value->id, "tip");
         EXPECT_EQ(read.value->pixels, (DecodedPixels{c.tip.width, c.tip.height, 1, c.pixels}));
         EXPECT_EQ(reader.nextByte, int64_t(bytes.size()));
+    }
+}
+
+// Tips of one pack as GIMP reads them (scripts/make-gimp-goldens writes each as an ASCII PGM under
+// tests/fixtures/abr/gimp/): raw and run-length 8-bit tips decode to GIMP's masks (a raw 16-bit
+// one, which GIMP does not read, to its 8-bit samples).
+// With PEMLARK_GIMP_INPUTS set the pack is written there for the script instead.
+TEST(ABRSamples, TipsDecodeToTheMasksGimpReads) {
+    const auto sample = [](int32_t x, int32_t y, int pattern) {
+        if (pattern == 0) return uint8_t(std::min(255, (x - 24) * (x - 24) + (y - 20) * (y - 20)));
+        if (pattern == 1) return uint8_t((x / 8) % 2 ? 255 : y * 8);
+        return uint8_t((x * 6 + y * 3) % 256);
+    };
+    std::vector<Tip> tips;
+    std::vector<Bytes> samples;
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        Tip tip;
+        // Thirty-six characters, as packs name their tips (other readers skip them as such).
+        tip.id = "$00000000-0000-0000-0000-0000000000" + std::to_string(pattern);
+        tip.width = pattern == 1 ? 64 : 48, tip.height = pattern == 1 ? 32 : 40;
+        Bytes eight;
+        for (int32_t y = 0; y < tip.height; ++y)
+            for (int32_t x = 0; x < tip.width; ++x) eight.push_back(sample(x, y, pattern));
+        if (pattern == 1) {
+            tip.compression = 1;
+            tip.data = runLengthData(eight, tip.width);
+        } else if (pattern == 2) {
+            tip.depth = 16;
+            for (const uint8_t v : eight) put(tip.data, uint32_t(v) * 257, 2);
+        } else {
+            tip.data = eight;
+        }
+        tips.push_back(tip);
+        samples.push_back(eight);
+    }
+    Bytes records;
+    for (const Tip& tip : tips) append(records, tipRecord(tip));
+    const Bytes packed = abrtest::pack({abrtest::block("samp", records)}, 6, 1);
+    if (const char* inputs = std::getenv("PEMLARK_GIMP_INPUTS"); inputs && *inputs) {
+        std::filesystem::create_directories(inputs);
+        abrtest::writeFile(std::filesystem::path(inputs) / "tips.abr", packed);
+        return;
+    }
+    const char* fixtures = std::getenv("PEMLARK_FIXTURES");
+    const std::filesystem::path goldens = std::filesystem::path(fixtures ? fixtures : "tests/fixtures") / "abr" / "gimp";
+    for (size_t i = 0; i < tips.size(); ++i) {
+        SCOPED_TRACE(tips[i].id);
+        const Bytes bytes = tipRecord(tips[i]);
+        StreamReader reader = readerOf(bytes);
+        const auto read = readSample(reader, 1);
+        ASSERT_TRUE(read.value) << int(*read.error);
+        EXPECT_EQ(read.value->pixels, (DecodedPixels{tips[i].width, tips[i].height, 1, samples[i]}));
+        // GIMP reads 8-bit tips only, naming the brushes of a pack after the file and their place.
+        if (tips[i].depth != 8) continue;
+        std::ifstream pgm(goldens / ("tips.abr-00" + std::to_string(i + 1) + ".pgm"));
+        ASSERT_TRUE(pgm) << "scripts/make-gimp-goldens writes the masks";
+        std::string magic;
+        int64_t width = 0, height = 0, maximum = 0;
+        pgm >> magic >> width >> height >> maximum;
+        ASSERT_EQ(magic, "P2");
+        ASSERT_EQ(width, tips[i].width);
+        ASSERT_EQ(height, tips[i].height);
+        Bytes gimp;
+        for (int v = 0; gimp.size() < size_t(width * height) && pgm >> v;) gimp.push_back(uint8_t(v));
+        EXPECT_EQ(read.value->pixels.bytes, gimp);
     }
 }
 
