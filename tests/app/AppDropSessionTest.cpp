@@ -132,12 +132,48 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
 // A GIF and an SVG dragged in from another program onto the demo's canvas: the GIF becomes a
 // symbol layer of its own clip, the SVG a group named after the file, and after a SIGTERM every
 // database of the project reads clean and holds them.
-TEST_F(AppProcessOnDisplay, AGifAndAnSvgDraggedOntoTheCanvasAreImportedAndSaved) {
-    if (!gtkDragSourceAvailable()) PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
-    engine.reset();
+// Files dragged from the other program onto the demo's canvas, then the program quit; the demo's
+// first scene as a fresh engine reads it back.
+class CanvasDrop : public AppProcessOnDisplay {
+protected:
+    void SetUp() override {
+        AppProcessOnDisplay::SetUp();
+        if (!gtkDragSourceAvailable()) PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+        engine.reset();
+        std::filesystem::create_directories(outside);
+    }
+    // Drops the files a third of the way across the canvas; whileOpen runs once the import says
+    // it succeeded, before the program is quit.
+    void dropOntoTheCanvas(const std::vector<std::filesystem::path>& files, const std::function<void()>& whileOpen) {
+        const auto app = launchInto(demo);
+        ASSERT_TRUE(app);
+        const auto canvas = session.waitForView("editor/canvas");
+        ASSERT_TRUE(canvas);
+        const std::string sourcePid = startDragSource(display.name(), outside, files);
+        ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
+        EXPECT_TRUE(dragFromSource(display.name(), int((*canvas)[0] + (*canvas)[2] / 3), int((*canvas)[1] + (*canvas)[3] / 2)));
+        EXPECT_TRUE(session.waitForView("editor/banner")) << "the import's success";
+        whileOpen();
+        (void)test::runShell("kill " + sourcePid);
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(), 0) << app->standardError();
+    }
+    // The saved demo's first scene, opened by a new engine; its databases read clean.
+    std::shared_ptr<AnimationClip> savedScene() {
+        expectDatabasesReadClean(ProjectManager::projectFolderPath(demo));
+        engine = Engine::make();
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(demo);
+        if (!project) return nullptr;
+        library().openProject(project, services());
+        return clips().get(project->scenes().front(), demo, nullptr);
+    }
+
     const GUID demo = ProjectManager::demoProjectId;
     const std::filesystem::path outside = test::engineTestRoot() / "outside";
-    std::filesystem::create_directories(outside);
+};
+
+TEST_F(CanvasDrop, AGifAndAnSvgAreImportedAndSaved) {
     const std::filesystem::path gif = outside / "wave.gif", svg = outside / "badge.svg";
     ASSERT_EQ(test::runShell("convert -delay 10 -size 120x90 xc:'#e04030' xc:'#30a0e0' xc:'#40c060' " +
                              test::shellQuoted(gif.string())),
@@ -145,33 +181,9 @@ TEST_F(AppProcessOnDisplay, AGifAndAnSvgDraggedOntoTheCanvasAreImportedAndSaved)
     std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='200'>"
                           "<rect x='20' y='20' width='160' height='160' rx='24' fill='#f0b020' stroke='#402000' "
                           "stroke-width='8'/><circle cx='100' cy='100' r='40' fill='#ffffff'/></svg>";
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    {
-        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
-        AppProcess app({}, env);
-        ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
-        const auto canvas = session.waitForView("editor/canvas");
-        ASSERT_TRUE(canvas);
-        const std::string sourcePid = startDragSource(display.name(), outside, {gif, svg});
-        ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
-        EXPECT_TRUE(dragFromSource(display.name(), int((*canvas)[0] + (*canvas)[2] / 3), int((*canvas)[1] + (*canvas)[3] / 2)));
-        EXPECT_TRUE(session.waitForView("editor/banner")) << "the import's success";
-        screenshot("editor-xdnd-1-gif-svg");
-        (void)test::runShell("kill " + sourcePid);
-        app.signal(SIGTERM);
-        EXPECT_EQ(app.wait(), 0) << app.standardError();
-    }
+    ASSERT_NO_FATAL_FAILURE(dropOntoTheCanvas({gif, svg}, [&] { screenshot("editor-xdnd-1-gif-svg"); }));
 
-    const std::filesystem::path folder = ProjectManager::projectFolderPath(demo);
-    expectDatabasesReadClean(folder);
-    engine = Engine::make();
-    library().loadProjects();
-    const std::shared_ptr<Project> project = library().getProject(demo);
-    ASSERT_TRUE(project);
-    library().openProject(project, services());
-    const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+    const auto clip = savedScene();
     ASSERT_TRUE(clip);
     std::optional<AnimationClipHandle> shown;
     bool group = false;
@@ -188,16 +200,11 @@ TEST_F(AppProcessOnDisplay, AGifAndAnSvgDraggedOntoTheCanvasAreImportedAndSaved)
     EXPECT_EQ(gifClip->resolution, (Resolution{120, 90}));
 }
 
-// A layered document written by another program's library (ag-psd) dropped onto the canvas: its
-// groups come in as group layers holding their layers, saved with the demo.
-TEST_F(AppProcessOnDisplay, AGroupedLayeredDocumentDraggedOntoTheCanvasKeepsItsGroups) {
-    if (!gtkDragSourceAvailable()) PEMLARK_MISSING() << "python3-gi and gir1.2-gtk-3.0 are needed (scripts/install-deps)";
+// A layered document written by another program's library (ag-psd): its groups come in as
+// group layers holding their layers, shown by the layers panel and saved with the demo.
+TEST_F(CanvasDrop, AGroupedLayeredDocumentKeepsItsGroups) {
     const std::filesystem::path tools = test::testToolFolder("psd");
     if (const std::string missing = test::missingNodePackage(tools, "ag-psd"); !missing.empty()) PEMLARK_MISSING() << missing;
-    engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
-    const std::filesystem::path outside = test::engineTestRoot() / "outside";
-    std::filesystem::create_directories(outside);
     const std::filesystem::path psd = outside / "poster.psd";
     const auto spec = json::parse(R"({"jobs": [{"out": ")" + psd.string() + R"(", "psb": false, "compress": false,
       "psd": {"width": 320, "height": 240, "children": [
@@ -211,19 +218,7 @@ TEST_F(AppProcessOnDisplay, AGroupedLayeredDocumentDraggedOntoTheCanvasKeepsItsG
     const test::NodeRun written = test::runNodeScript(tools / "write.js", *spec);
     ASSERT_TRUE(written.output && std::filesystem::exists(psd)) << written.log.substr(0, 2000);
 
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    {
-        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
-        AppProcess app({}, env);
-        ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
-        const auto canvas = session.waitForView("editor/canvas");
-        ASSERT_TRUE(canvas);
-        const std::string sourcePid = startDragSource(display.name(), outside, {psd});
-        ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
-        EXPECT_TRUE(dragFromSource(display.name(), int((*canvas)[0] + (*canvas)[2] / 3), int((*canvas)[1] + (*canvas)[3] / 2)));
-        EXPECT_TRUE(session.waitForView("editor/banner")) << "the import's success";
+    ASSERT_NO_FATAL_FAILURE(dropOntoTheCanvas({psd}, [&] {
         ASSERT_TRUE(session.waitForSettledMap());
         screenshot("editor-xdnd-2-psd");
         // The layers panel lists the drawing's layers: the groups and what they show.
@@ -235,18 +230,9 @@ TEST_F(AppProcessOnDisplay, AGroupedLayeredDocumentDraggedOntoTheCanvasKeepsItsG
         })) << "the layers panel shows the document's layers";
         ASSERT_TRUE(session.waitForSettledMap());
         screenshot("editor-xdnd-3-psd-layers");
-        (void)test::runShell("kill " + sourcePid);
-        app.signal(SIGTERM);
-        EXPECT_EQ(app.wait(), 0) << app.standardError();
-    }
+    }));
 
-    expectDatabasesReadClean(ProjectManager::projectFolderPath(demo));
-    engine = Engine::make();
-    library().loadProjects();
-    const std::shared_ptr<Project> project = library().getProject(demo);
-    ASSERT_TRUE(project);
-    library().openProject(project, services());
-    const auto clip = clips().get(project->scenes().front(), demo, nullptr);
+    const auto clip = savedScene();
     ASSERT_TRUE(clip);
     const auto nameOf = [&](const GUID& id) -> std::string {
         const auto layer = clip->getLayer(id);

@@ -36,17 +36,9 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
     screenshot("library-export-1-ctrl-click-selected");
     ASSERT_TRUE(session.clickCentre(*exportButton));
     // The chooser shows; its name field takes a whole path.
-    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
-                             " sh -c 'w=$(timeout 60 xdotool search --sync --onlyvisible --class zenity | head -n1) && "
-                             "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'"),
-              0)
-        << "the save chooser opened";
+    ASSERT_TRUE(waitForSaveChooser(display.name())) << "the save chooser opened";
     screenshot("library-export-2-save-chooser");
-    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
-                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
-                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
-                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
-              0);
+    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
     const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
     while (!std::filesystem::exists(chosen) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -108,11 +100,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(session.waitForView("progress.title")) << "the progress screen shows";
     ASSERT_TRUE(waitForSaveChooser(display.name())) << "the file is offered through the save chooser";
     screenshot("export-session-3-save-chooser");
-    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
-                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
-                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
-                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
-              0);
+    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     ASSERT_TRUE(std::filesystem::exists(chosen));
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
@@ -232,11 +220,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     ASSERT_TRUE(session.clickCentre(*exportButton));
     ASSERT_TRUE(waitForSaveChooser(display.name())) << "the document is offered through the save chooser";
     screenshot("psd-session-5-save-chooser");
-    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
-                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
-                             "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
-                             test::shellQuoted(chosen.string()) + " && xdotool key --window \"$w\" Return'"),
-              0);
+    ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     ASSERT_TRUE(std::filesystem::exists(chosen));
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";

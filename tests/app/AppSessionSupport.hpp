@@ -271,6 +271,14 @@ inline bool waitForSaveChooser(const std::string& display) {
                           "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'") == 0;
 }
 
+// Types the whole path into the open save chooser's name field and confirms it.
+inline bool typeIntoSaveChooser(const std::string& display, const std::filesystem::path& path) {
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
+                          "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                          test::shellQuoted(path.string()) + " && xdotool key --window \"$w\" Return'") == 0;
+}
+
 class AppProcessOnDisplay : public librarytest::LibraryFixture {
 protected:
     void SetUp() override {
