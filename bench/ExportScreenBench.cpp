@@ -76,24 +76,11 @@ void controlChangeTick(benchmark::State& state) {
         state.SkipWithError("no frame-rate slider");
         return;
     }
-    std::vector<std::byte> copy(open.surface.size());
     float rate = 12;
-    Rounds rounds(2);
-    for (auto _ : state) {
+    changeTickBesideRedraw(state, open, [&] {
         rate = rate == 12 ? 13 : 12;
-        rounds.work.push_back(secondsOnce([&] {
-            fps->onChange({rate, ContinuousInputState::changed});
-            open.tick();
-        }));
-        rounds.peers[0].push_back(open.fullRedraw());
-        rounds.peers[1].push_back(secondsOnce([&] {
-            std::memcpy(copy.data(), open.surface.data(), open.surface.size());
-            benchmark::DoNotOptimize(copy.data());
-        }));
-    }
-    state.counters["tick_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_window"] = rounds.ratio(1);
+        fps->onChange({rate, ContinuousInputState::changed});
+    });
 }
 BENCHMARK(controlChangeTick)->Name("export_screen/control_change_tick")->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 

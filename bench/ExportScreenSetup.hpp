@@ -30,9 +30,13 @@
 #include "platform/ui/MediaTime.hpp"
 #include "platform/ui/Window.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -156,5 +160,26 @@ struct OpenExportScreen {
         return *done;
     }
 };
+
+// Each round: the change and one tick (the dirty redraw), beside a full redraw and a memcpy of the
+// window: counters tick_ms, x_full_redraw and x_memcpy_window.
+inline void changeTickBesideRedraw(benchmark::State& state, OpenExportScreen& open, const std::function<void()>& change) {
+    std::vector<std::byte> copy(open.surface.size());
+    Rounds rounds(2);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] {
+            change();
+            open.tick();
+        }));
+        rounds.peers[0].push_back(open.fullRedraw());
+        rounds.peers[1].push_back(secondsOnce([&] {
+            std::memcpy(copy.data(), open.surface.data(), open.surface.size());
+            benchmark::DoNotOptimize(copy.data());
+        }));
+    }
+    state.counters["tick_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["x_full_redraw"] = rounds.ratio(0);
+    state.counters["x_memcpy_window"] = rounds.ratio(1);
+}
 
 }  // namespace pemlark::bench

@@ -410,24 +410,11 @@ void psdModeChangeTick(benchmark::State& state) {
             if (control.id() == GUID(std::string("psd_export_mode"))) mode = control.as<DropdownControl>();
     if (!mode || !mode->options || (*mode->options)[0].items.size() < 2) return state.SkipWithError("no PSD mode dropdown");
     const std::vector<DropdownControl::Item>& items = (*mode->options)[0].items;
-    std::vector<std::byte> copy(open.surface.size());
     size_t next = 0;
-    Rounds rounds(2);
-    for (auto _ : state) {
+    changeTickBesideRedraw(state, open, [&] {
         next = 1 - next;  // the frame timeline, then the single frame again
-        rounds.work.push_back(secondsOnce([&] {
-            mode->onChange(items[next], {});
-            open.tick();
-        }));
-        rounds.peers[0].push_back(open.fullRedraw());
-        rounds.peers[1].push_back(secondsOnce([&] {
-            std::memcpy(copy.data(), open.surface.data(), open.surface.size());
-            benchmark::DoNotOptimize(copy.data());
-        }));
-    }
-    state.counters["tick_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
-    state.counters["x_memcpy_window"] = rounds.ratio(1);
+        mode->onChange(items[next], {});
+    });
 }
 BENCHMARK(psdModeChangeTick)->Name("export_screen/psd_mode_change_tick")->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
