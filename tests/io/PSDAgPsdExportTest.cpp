@@ -121,19 +121,13 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
         paths.push_back(exported(name, mode));
         ASSERT_FALSE(paths.back().empty());
     }
-    Value files = Value::array();
-    for (const auto& path : paths) files.push(Value(path.string()));
-    Value argument = Value::object();
-    argument.set("files", files);
-    const test::NodeRun run = test::runNodeScript(test::testToolFolder("psd") / "read.js", argument);
-    ASSERT_TRUE(run.output) << run.log.substr(0, 2000);
-    const auto& results = member(*run.output, "files").elements();
+    // The library's reading of every file in one run; a file it refuses fails the test there.
+    const std::vector<Value> results = AgPsdFiles().read(paths);
     ASSERT_EQ(results.size(), paths.size());
 
     for (size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(modes[i].first);
-        ASSERT_FALSE(results[i].contains("error")) << text(results[i], "error");
-        const Value& theirs = member(results[i], "doc");
+        const Value& theirs = results[i];
         const auto ours = readOurs(paths[i]);
         ASSERT_TRUE(ours->info);
         expectSameDocument(*ours->info, theirs);
@@ -172,10 +166,10 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
         EXPECT_GE(placed, 1u);
     }
     // Three frames of 1/24 s; a timeline of three frames at 24 fps.
-    const Value& frames = member(member(member(results[1], "doc"), "animations"), "frames");
+    const Value& frames = member(member(results[1], "animations"), "frames");
     ASSERT_EQ(frames.size(), 3u);
     for (const Value& frame : frames.elements()) EXPECT_NEAR(number(frame, "delay"), 1.0 / 24, 0.005);
-    const Value& timeline = member(member(results[2], "doc"), "timelineInformation");
+    const Value& timeline = member(results[2], "timelineInformation");
     EXPECT_EQ(number(timeline, "frameRate"), 24);
     const Value& duration = member(timeline, "duration");
     ASSERT_GT(number(duration, "denominator"), 0);
@@ -207,19 +201,11 @@ TEST_F(PSDAgPsdExport, TheDemoReadsAsOurTree) {
         paths.push_back(exported(name, mode, mode == PSDExportMode::frameTimeline ? std::min<int64_t>(length, 4) : length));
         ASSERT_FALSE(paths.back().empty());
     }
-    Value files = Value::array();
-    for (const auto& path : paths) files.push(Value(path.string()));
-    Value argument = Value::object();
-    argument.set("files", files);
-    argument.set("rawPixelsUpTo", Value(0));
-    const test::NodeRun run = test::runNodeScript(test::testToolFolder("psd") / "read.js", argument);
-    ASSERT_TRUE(run.output) << run.log.substr(0, 2000);
-    const auto& results = member(*run.output, "files").elements();
+    const std::vector<Value> results = AgPsdFiles().read(paths, 0);
     ASSERT_EQ(results.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(modes[i].first);
-        ASSERT_FALSE(results[i].contains("error")) << text(results[i], "error");
-        const Value& theirs = member(results[i], "doc");
+        const Value& theirs = results[i];
         EXPECT_GT(member(theirs, "children").size(), 0u);
         const auto ours = readOurs(paths[i]);
         ASSERT_TRUE(ours->info);
