@@ -7,10 +7,10 @@
 // it). Used by one thread at a time, its owner's; takes no lock of its own and only records
 // nodes, which the renderer runs later on the rendering queue. The fields users set plainly
 // (size, colours, flags, overrides, transforms) are public; the rest is read through accessors.
-#include "engine/render/BrushMark.hpp"
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/brush/BrushStroke.hpp"
+#include "engine/brush/Forward.hpp"
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Color.hpp"
@@ -20,6 +20,7 @@
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/model/values/Path.hpp"
+#include "engine/render/BrushMark.hpp"
 
 #include <array>
 #include <cstdint>
@@ -32,10 +33,8 @@
 namespace pemlark {
 
 class AnyRenderNode;
-class BrushSettingsContainer;
 class RenderQueue;
 class SeededRandom;
-class SingleBrushContext;
 class Texture;
 struct BrushNode;
 struct VectorShapeNode;

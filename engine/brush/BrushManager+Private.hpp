@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the BrushManager+ files only.
 #include "engine/brush/BrushLibrary.hpp"
+#include "engine/brush/Forward.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -9,7 +10,6 @@
 
 namespace pemlark {
 
-class BrushCollection;
 class GUID;
 
 namespace brushstore {

@@ -22,6 +22,7 @@
 #include "engine/brush/BrushInputPath.hpp"
 #include "engine/brush/BrushLibrary.hpp"
 #include "engine/brush/BrushTextureLibrary.hpp"
+#include "engine/brush/Forward.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/core/PersistentResourcePathResolver.hpp"
 #include "platform/foundation/Result.hpp"
@@ -38,9 +39,6 @@
 
 namespace pemlark {
 
-class BrushCollection;
-class BrushSettingsContainer;
-class DeleteConfirmationPresenter;
 class ResourceManager;
 
 class BrushManager final : public PersistentResourcePathResolver,

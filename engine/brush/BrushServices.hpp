@@ -2,11 +2,12 @@
 // What a Brush reaches of the engine: the resource manager its textures live in, the preferences
 // (smoothing floor and overrides) and the brush library's textures. The engine (or a test) fills
 // it.
+#include "engine/brush/Forward.hpp"
+
 #include <memory>
 
 namespace pemlark {
 
-class BrushTextureLibrary;
 class Preferences;
 class ResourceManager;
 

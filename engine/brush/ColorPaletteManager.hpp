@@ -13,6 +13,7 @@
 // swatch strip's separator); palettes of other ids have no file and are not listed.
 // A library or palette file that exists but does not read is moved aside (and logged) before
 // anything replaces it; when that move fails, nothing replaces it in this run.
+#include "engine/brush/Forward.hpp"
 #include "engine/core/ColorPalette.hpp"
 #include "engine/core/ColorPaletteLibrary.hpp"
 #include "engine/core/PersistentResourcePathResolver.hpp"
@@ -29,9 +30,7 @@
 
 namespace pemlark {
 
-class DeleteConfirmationPresenter;
 class ResourceManager;
-class SharedLibrary;
 
 class ColorPaletteManager final : public PersistentResourcePathResolver,
                                   public std::enable_shared_from_this<ColorPaletteManager> {

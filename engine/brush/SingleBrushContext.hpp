@@ -6,6 +6,7 @@
 #include "engine/brush/BasicPencilForceFilter.hpp"
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/brush/BrushStroke.hpp"
+#include "engine/brush/Forward.hpp"
 #include "engine/brush/PencilInputSmoothingFilter.hpp"
 #include "engine/canvas/DrawingGuides.hpp"
 #include "engine/foundation/Rect.hpp"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace pemlark {
-
-class Brush;
 
 class SingleBrushContext {
 public:

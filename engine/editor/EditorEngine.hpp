@@ -9,14 +9,13 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/render/Forward.hpp"
 #include "engine/storage/Forward.hpp"
+#include "engine/thumbnails/Forward.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <memory>
 #include <optional>
 
 namespace pemlark {
-
-class ThumbnailManager;
 
 class EditorEngine : public AnimationPlaybackEngine {
 public:

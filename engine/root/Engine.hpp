@@ -3,11 +3,13 @@
 // loaders, memory pools and path resolvers, keeps the built-in textures captured and records the
 // errors of the running app. The app shell makes exactly one with make() at launch and keeps it
 // until the process ends. Main thread, except logError(), which any thread may call.
+#include "engine/brush/Forward.hpp"
 #include "engine/core/EffectRenderQuality.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Atomic.hpp"
 #include "engine/gpu/TextureAtlas.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/thumbnails/Forward.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
@@ -23,8 +25,6 @@
 namespace pemlark {
 
 class AnimationClipManager;
-class BrushManager;
-class ColorPaletteManager;
 class EngineProjectLibraryServices;
 class EngineThumbnailServices;
 class GPUVectorBufferManager;
@@ -34,8 +34,6 @@ class ProjectManager;
 class RenderDataSetManager;
 class Renderer;
 class ResourceManager;
-class SharedLibrary;
-class ThumbnailManager;
 class ToolFactory;
 
 class Engine : public ScreensEngine, public std::enable_shared_from_this<Engine> {

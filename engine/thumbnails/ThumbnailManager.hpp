@@ -15,6 +15,7 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/render/TSSAContext.hpp"
+#include "engine/thumbnails/Forward.hpp"
 #include "engine/thumbnails/ThumbnailKeys.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/thumbnails/ThumbnailsData.hpp"
@@ -41,8 +42,6 @@ class RenderTimer;
 class Texture;
 class ResourceHandle;
 class ResourceManager;
-class ThumbnailEditor;
-class ThumbnailEngine;
 
 class ThumbnailManager final : public std::enable_shared_from_this<ThumbnailManager>, public ThumbnailsHost {
     struct Passkey {};

@@ -1,11 +1,10 @@
 #pragma once
 // The tool factory of the application: the fourteen tools of every Editor's table, one per kind
 // (brush, eraser and smudge three objects of one class). The Engine owns it. Main thread only.
+#include "engine/brush/Forward.hpp"
 #include "engine/editor/toolhost/ToolFactory.hpp"
 
 namespace pemlark {
-
-class BrushManager;
 
 class StandardToolFactory final : public ToolFactory {
 public:

@@ -3,6 +3,7 @@
 // name) or one brush with its collection ("fmbrush", named after the brush's shown name), staged
 // in "Exports/" and zipped. The package is written on the export queue, whose thread calls the
 // completion exactly once; callers that touch the interface hop to the main thread themselves.
+#include "engine/brush/Forward.hpp"
 #include "engine/storage/ExportResult.hpp"
 
 #include <functional>
@@ -11,7 +12,6 @@
 
 namespace pemlark {
 
-class BrushManager;
 class GUID;
 class ResourceManager;
 

@@ -3,6 +3,7 @@
 // range's timeline, the clip and local frame of an absolute frame, the clamped frame rates, and the
 // source frames a video or GIF run visits when its rate differs from the clip's. Main thread (the
 // clip lookups); the frame rules are plain functions.
+#include "engine/io/Forward.hpp"
 #include "engine/io/export/ExportSettings.hpp"
 
 #include <cstdint>
@@ -16,7 +17,6 @@ namespace pemlark {
 class AnimationClip;
 class EditorEngine;
 class Project;
-struct ExportClipsContext;
 
 using ExportFrameRanges = std::vector<std::pair<int64_t, int64_t>>;
 

@@ -4,6 +4,7 @@
 // (first in the library) named after the file. A pack without presets stores its textures and
 // makes no collection. An error or a cancel while the tips and patterns are read leaves none of
 // them behind. Runs on the caller's thread; renders through the renderer, never on its queue.
+#include "engine/brush/Forward.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/io/import/ABRImportError.hpp"
 
@@ -14,7 +15,6 @@
 
 namespace pemlark {
 
-class BrushManager;
 class Progress;
 class Renderer;
 class ResourceManager;

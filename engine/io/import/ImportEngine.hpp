@@ -1,14 +1,13 @@
 #pragma once
 // What the import reaches of the Engine beyond the editor's share: the palette library, the brush
 // library and the error log. The Engine implements it. Main thread, except logError, which any thread may call.
+#include "engine/brush/Forward.hpp"
 #include "engine/editor/EditorEngine.hpp"
 
 #include <memory>
 
 namespace pemlark {
 
-class BrushManager;
-class ColorPaletteManager;
 struct Error;
 
 class ImportEngine : public EditorEngine {

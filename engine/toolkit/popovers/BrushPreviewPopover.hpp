@@ -5,6 +5,7 @@
 // which can be typed over when the owner takes typed values. Each render changes the brush's
 // state only for its own duration. Made and configured by the brush tool, which presents it in a
 // Popover. Main thread only.
+#include "engine/brush/Forward.hpp"
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "platform/ui/ViewController.hpp"
@@ -18,12 +19,10 @@
 
 namespace pemlark {
 
-class Brush;
 class Canvas;
 class CanvasEngine;
 class TapGestureRecognizer;
 class TextField;
-struct BrushSettings;
 
 class BrushPreviewPopover final : public ui::ViewController, public CanvasDelegate {
 public:

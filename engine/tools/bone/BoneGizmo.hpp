@@ -6,10 +6,11 @@
 // Main thread only.
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/foundation/AffineTransform.hpp"
+#include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
-#include "engine/foundation/Color.hpp"
+#include "engine/tools/Forward.hpp"
 #include "platform/ui/View.hpp"
 
 #include <memory>
@@ -19,7 +20,6 @@
 namespace pemlark {
 
 class AnimationEditor;
-class BoneTool;
 class Canvas;
 
 class BoneGizmo final : public ui::View, public IGizmo {

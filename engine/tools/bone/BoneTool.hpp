@@ -11,6 +11,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/bone/BoneToolForPanels.hpp"
 
 #include <cstdint>
@@ -22,7 +23,6 @@
 namespace pemlark {
 
 class ActionsPopover;
-class BoneGizmo;
 class PanGestureRecognizer;
 class TapGestureRecognizer;
 class UniversalGestureRecognizerDelegate;

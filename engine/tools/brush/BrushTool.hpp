@@ -11,14 +11,15 @@
 // Main thread only.
 #include "engine/brush/Brush.hpp"
 #include "engine/brush/BrushInputPath.hpp"
+#include "engine/brush/Forward.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/toolhost/BaseTool.hpp"
-#include "platform/foundation/Date.hpp"
 #include "engine/tools/brush/AutoShape.hpp"
 #include "engine/tools/brush/BrushSubTool.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
+#include "platform/foundation/Date.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,6 @@ class HoverGestureRecognizer;
 class Timer;
 }  // namespace ui
 
-class BrushManager;
 class BrushPreviewPopover;
 struct DisallowedLayerEditInfo;
 class ExpandingSliderToolbarItem;

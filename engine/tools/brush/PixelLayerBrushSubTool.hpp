@@ -15,6 +15,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/model/values/SharedTexture.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/brush/BrushSubTool.hpp"
 #include "platform/foundation/Date.hpp"
 
@@ -24,7 +25,6 @@
 namespace pemlark {
 
 class BaseLayer;
-class BrushTool;
 class PixelLayer;
 class ResourceManager;
 class Texture;

@@ -19,6 +19,7 @@
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/values/Path.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/brush/BrushSubTool.hpp"
 
 #include <memory>
@@ -31,7 +32,6 @@
 namespace pemlark {
 
 class AnimationEditor;
-class BrushTool;
 class GroupLayer;
 class PathLayer;
 class ResourceManager;

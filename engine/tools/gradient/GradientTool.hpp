@@ -4,14 +4,13 @@
 // go to the panel as colour changes (its client applies and records them); without a panel the
 // gizmo stays off the canvas and its reports are dropped. Main thread only.
 #include "engine/editor/toolhost/BaseTool.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/gradient/GradientGizmo.hpp"
 
 #include <memory>
 #include <utility>
 
 namespace pemlark {
-
-class ColorPickerPanel;
 
 class GradientTool final : public BaseTool,
                            public GradientGizmoDelegate,

@@ -10,6 +10,7 @@
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/RingBuffer.hpp"
 #include "engine/foundation/Simd.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/pipette/PipetteGizmo.hpp"
 
 #include <cstdint>
@@ -19,7 +20,6 @@
 
 namespace pemlark {
 
-class ColorPickerPanel;
 class SinglePressAndDragRecognizer;
 class TapGestureRecognizer;
 class UniversalGestureRecognizerDelegate;

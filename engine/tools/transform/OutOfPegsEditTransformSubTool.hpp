@@ -4,6 +4,7 @@
 // is), and every change of the box is written straight into the project's onion-skin settings,
 // so the canvas shows the displaced onion skin at once. Records no undo actions; the edit starts
 // at the identity. Holds its tool weakly; main thread only.
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace pemlark {
-
-class TransformTool;
 
 class OutOfPegsEditTransformSubTool final : public TransformSubTool,
                                             public std::enable_shared_from_this<OutOfPegsEditTransformSubTool> {

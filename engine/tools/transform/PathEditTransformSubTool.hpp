@@ -9,6 +9,7 @@
 // instance, which drives the gizmo; main thread only.
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/values/Path.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
 #include "engine/tools/transform/PathTransformToolStateEdit.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
@@ -22,7 +23,6 @@
 
 namespace pemlark {
 
-class TransformTool;
 class PathLayer;
 class VectorLayer;
 struct DuplicationResult;

@@ -5,14 +5,13 @@
 // written as keyframes of the effect's offset channels at the current frame. Each report of a
 // whole-box drag is computed from the corners at the start of the drag. Holds its tool weakly;
 // main thread only.
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
 
 #include <memory>
 #include <optional>
 
 namespace pemlark {
-
-class TransformTool;
 
 class PerspectiveWarpEffectTransformSubTool final
     : public TransformSubTool,

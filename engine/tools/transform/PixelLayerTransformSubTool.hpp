@@ -9,8 +9,9 @@
 // Holds its tool weakly; main thread only.
 #include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "platform/foundation/Date.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
+#include "platform/foundation/Date.hpp"
 
 #include <memory>
 #include <optional>
@@ -19,7 +20,6 @@ namespace pemlark {
 
 class Texture;
 struct SharedTexture;
-class TransformTool;
 
 class PixelLayerTransformSubTool final : public TransformSubTool,
                                          public std::enable_shared_from_this<PixelLayerTransformSubTool> {

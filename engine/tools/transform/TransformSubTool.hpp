@@ -8,6 +8,7 @@
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/Forward.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
 
 #include <cstdint>
@@ -19,7 +20,6 @@
 namespace pemlark {
 
 struct PathTransformToolState;
-class TransformTool;
 
 enum class TransformSubToolType : int64_t {
     transformableLayer = 0,

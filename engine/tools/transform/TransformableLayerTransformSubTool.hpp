@@ -8,6 +8,7 @@
 // and the "pos" keyframes as path handles that are dragged, tapped and deleted on the canvas.
 // Holds its tool weakly; main thread only.
 #include "engine/model/values/Path.hpp"
+#include "engine/tools/Forward.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
 #include "engine/tools/transform/MotionPathGizmo.hpp"
 #include "engine/tools/transform/TransformSubTool.hpp"
@@ -19,7 +20,6 @@
 
 namespace pemlark {
 
-class TransformTool;
 class Editor;
 
 // A layer's "pos" channel read as a path: one open subpath of the keyframes' points, their local
