@@ -365,7 +365,7 @@ void pngSequenceBesideZip0(benchmark::State& state) {
         Progress progress;
         bool zipped = false;
         rounds.work.push_back(bench::secondsOnce(
-            [&] { zipped = !Zip::zip(pictures / "Bench", ownZip, true, &progress).has_value(); }));
+            [&] { zipped = Zip::zip(pictures / "Bench", ownZip, true, &progress).ok(); }));
         if (!zipped) return state.SkipWithError("the zip failed");
         std::filesystem::remove(ownZip);
         const bench::ChildRun peer = tool({"zip", "-q", "-0", "-r", peerZip.string(), "Bench"}, pictures);

@@ -98,7 +98,7 @@ std::optional<std::pair<std::filesystem::path, GUID>> bigProjectFile(ProjectMana
     }
     if (!library.save(*project, services)) return std::nullopt;
     const std::filesystem::path file = benchRoot() / "Big.fmproj";
-    if (Zip::zip(package, file, false, nullptr)) return std::nullopt;
+    if (!Zip::zip(package, file, false, nullptr).ok()) return std::nullopt;
     library.deleteProject(project->id());
     return std::pair{file, project->id()};
 }
@@ -186,7 +186,7 @@ std::optional<std::filesystem::path> bigMergedProjectFile(Engine& engine, Projec
     }
     if (!library.save(*project, services)) return std::nullopt;
     const std::filesystem::path file = benchRoot() / "Layers.fmproj";
-    if (Zip::zip(ProjectManager::projectFolderPath(project->id()), file, false, nullptr)) return std::nullopt;
+    if (!Zip::zip(ProjectManager::projectFolderPath(project->id()), file, false, nullptr).ok()) return std::nullopt;
     library.closeProject(*project, services);
     library.deleteProject(project->id());
     return file;

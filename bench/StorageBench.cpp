@@ -144,7 +144,7 @@ void zipPack(benchmark::State& state) {
         std::filesystem::remove(work / "ours.zip");
         std::filesystem::remove(work / "libzip.zip");
         std::filesystem::remove(work / "infozip.zip");
-        ours = inChild([&] { return !Zip::zip(work / "Tree", work / "ours.zip", true, nullptr); });
+        ours = inChild([&] { return Zip::zip(work / "Tree", work / "ours.zip", true, nullptr).ok(); });
         libzip = inChild([&] { return libzipPack(work / "Tree", work / "libzip.zip"); });
         infozip = command(work, {"zip", "-0", "-r", "-q", "infozip.zip", "Tree"});
         if (!ours.ok || !libzip.ok || !infozip.ok) state.SkipWithError("a packer failed");
@@ -160,13 +160,13 @@ BENCHMARK(zipPack)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond
 
 void zipUnpack(benchmark::State& state) {
     const std::filesystem::path work = workFolder();
-    if (!std::filesystem::exists(work / "ours.zip") && Zip::zip(work / "Tree", work / "ours.zip", true, nullptr))
+    if (!std::filesystem::exists(work / "ours.zip") && !Zip::zip(work / "Tree", work / "ours.zip", true, nullptr).ok())
         state.SkipWithError("cannot pack");
     ChildRun ours, libzip, infozip;
     for (auto _ : state) {
         for (const char* out : {"out-ours", "out-libzip", "out-infozip"}) std::filesystem::remove_all(work / out);
         ::sync();
-        ours = inChild([&] { return !Zip::unzip(work / "ours.zip", work / "out-ours", nullptr); });
+        ours = inChild([&] { return Zip::unzip(work / "ours.zip", work / "out-ours", nullptr).ok(); });
         libzip = inChild([&] { return libzipUnpack(work / "ours.zip", work / "out-libzip"); });
         infozip = command(work, {"unzip", "-q", "ours.zip", "-d", "out-infozip"});
         if (!ours.ok || !libzip.ok || !infozip.ok) state.SkipWithError("an unpacker failed");
@@ -184,7 +184,7 @@ BENCHMARK(zipUnpack)->Iterations(2)->UseManualTime()->Unit(benchmark::kMilliseco
 // user's other files kept) beside `unzip -o`.
 void zipUnpackOverAFolder(benchmark::State& state) {
     const std::filesystem::path work = workFolder();
-    if (!std::filesystem::exists(work / "ours.zip") && Zip::zip(work / "Tree", work / "ours.zip", true, nullptr))
+    if (!std::filesystem::exists(work / "ours.zip") && !Zip::zip(work / "Tree", work / "ours.zip", true, nullptr).ok())
         state.SkipWithError("cannot pack");
     ChildRun ours, infozip;
     for (auto _ : state) {
@@ -195,7 +195,7 @@ void zipUnpackOverAFolder(benchmark::State& state) {
             writeFile(work / out / "mine.txt", noise(4096, 9));
         }
         ::sync();  // the copies above are no part of what is timed (our unpack flushes the volume)
-        ours = inChild([&] { return !Zip::unzip(work / "ours.zip", work / "over-ours", nullptr); });
+        ours = inChild([&] { return Zip::unzip(work / "ours.zip", work / "over-ours", nullptr).ok(); });
         infozip = command(work, {"unzip", "-o", "-q", "ours.zip", "-d", "over-infozip"});
         if (!ours.ok || !infozip.ok) state.SkipWithError("an unpacker failed");
         state.SetIterationTime(ours.seconds);

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 4) fuzz::writeFile(package / otherName, input.rest());
     const auto file = root / "Fuzzed.fmproj";
     // One top-level folder unless the second was asked for: the archive of the package folder.
-    if (Zip::zip(flags & 2 ? top : package, file, false, nullptr)) return 0;
+    if (!Zip::zip(flags & 2 ? top : package, file, false, nullptr).ok()) return 0;
 
     const std::filesystem::path& scratch = ProjectManager::tempProjectImportDir();
     {

@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove_all(root, ec);
     fuzz::writeFile(archive, fuzz::bytesOf(data, size));
 
-    const std::optional<Zip::ZipError> error = Zip::unzip(archive, out, nullptr);
+    const Status unpacked = Zip::unzip(archive, out, nullptr);
 
     for (const auto& entry : std::filesystem::directory_iterator(root, ec))
         fuzz::require(entry.path() == archive || entry.path() == out, NAME, "written outside the folder");
-    if (error) {
+    if (!unpacked) {
         for (auto it = std::filesystem::recursive_directory_iterator(out, ec); !ec && it != decltype(it)(); it.increment(ec))
             fuzz::require(it->is_directory(), NAME, "a file left behind after a failure");
     }

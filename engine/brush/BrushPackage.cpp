@@ -87,8 +87,8 @@ Status write(const Source& source, const std::filesystem::path& stagingRoot, con
     library.set("textures", std::move(entries));
     PEMLARK_TRY(writeJson(library, staging / "lib"));
 
-    if (const std::optional<Zip::ZipError> failed = Zip::zip(staging, outputPath, true, nullptr))
-        return packageError("cannot write " + outputPath.string() + " (" + std::string(Zip::toString(*failed)) + ")");
+    if (const Status packed = Zip::zip(staging, outputPath, true, nullptr); !packed)
+        return packageError("cannot write " + outputPath.string() + " (" + packed.error().message + ")");
     return {};
 }
 
@@ -226,9 +226,10 @@ std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<Bru
     const std::filesystem::path archive = folders.scratch / name;
     if (!FileIO::copy(file, archive)) return ReadError::readFailed;
     const std::filesystem::path unpacked = folders.scratch / "package";
-    if (const auto failed = Zip::unzip(archive, unpacked, progress,
-                                       {.maxBytes = MAX_PACKAGE_BYTES, .maxEntries = MAX_PACKAGE_ENTRIES}))
-        return *failed == Zip::ZipError::cancelled ? ReadError::cancelled : ReadError::readFailed;
+    if (const Status unpackedAll = Zip::unzip(archive, unpacked, progress,
+                                              {.maxBytes = MAX_PACKAGE_BYTES, .maxEntries = MAX_PACKAGE_ENTRIES});
+        !unpackedAll)
+        return unpackedAll.error().code == ErrorCode::cancelled ? ReadError::cancelled : ReadError::readFailed;
     (void)FileIO::deleteFile(archive);
     std::optional<Checked> package = checkPackage(unpacked);
     if (!package) return ReadError::unsupportedFileType;

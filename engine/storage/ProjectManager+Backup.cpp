@@ -191,9 +191,9 @@ ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::pa
     if (!FileIO::fileExists(package) || !FileIO::copy(package, copy)) return {ExportError::failedToWriteFile};
     if (!withoutStagingFolder(copy)) return {ExportError::failedToWriteFile};
     if (prepareCopy && !prepareCopy(copy)) return {ExportError::failedToWriteFile};
-    const std::optional<Zip::ZipError> error = Zip::zip(copy, archive, true, progress);
-    if (!error) return {archive};
-    return {*error == Zip::ZipError::cancelled ? ExportError::exportCancelled : ExportError::unknown};
+    const Status packed = Zip::zip(copy, archive, true, progress);
+    if (packed) return {archive};
+    return {packed.error().code == ErrorCode::cancelled ? ExportError::exportCancelled : ExportError::unknown};
 }
 
 void ProjectManager::backupProject(const std::shared_ptr<Project>& project,

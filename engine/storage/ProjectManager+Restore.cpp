@@ -57,8 +57,8 @@ Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& bac
     } removedAtEnd{unpacked};
     const auto archiveBytes = uint64_t(std::max<int64_t>(0, FileIO::getFileSize(backupURL)));
     const Zip::UnpackLimits limits{.maxBytes = archiveBytes * MAX_BACKUP_EXPANSION, .maxEntries = MAX_BACKUP_ENTRIES};
-    if (const std::optional<Zip::ZipError> error = Zip::unzip(backupURL, unpacked, progress, limits))
-        return Error::io("the backup " + backupURL.string() + " cannot be unpacked: " + std::string(Zip::toString(*error)));
+    if (const Status unpackedAll = Zip::unzip(backupURL, unpacked, progress, limits); !unpackedAll)
+        return Error::io("the backup " + backupURL.string() + " cannot be unpacked: " + unpackedAll.error().message);
     const std::filesystem::path restored = unpacked / id.text();
     if (const Result<fs::FileInfo> info = fs::fileInfo(restored); !info || info->kind != fs::FileKind::directory)
         return Error::invalid("the backup " + backupURL.string() + " holds no package of this project");

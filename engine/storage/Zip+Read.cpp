@@ -1,7 +1,7 @@
 #include "engine/storage/Zip.hpp"
 #include "engine/storage/Zip+Private.hpp"
 
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/compression/Compression.hpp"
@@ -42,20 +42,20 @@ struct Directory {
 };
 
 // The end records: where the central directory lies and how many entries it holds.
-std::optional<ZipError> findDirectory(StreamReader& file, int64_t fileSize, Directory& out) {
-    if (fileSize < int64_t(END_OF_CENTRAL_DIRECTORY_SIZE)) return ZipError::invalidFormat;
+std::optional<Error> findDirectory(StreamReader& file, int64_t fileSize, Directory& out) {
+    if (fileSize < int64_t(END_OF_CENTRAL_DIRECTORY_SIZE)) return zipFailure(ZipError::invalidFormat);
     const int64_t endAt = fileSize - int64_t(END_OF_CENTRAL_DIRECTORY_SIZE);
     file.seek(endAt);
     const std::optional<std::vector<std::byte>> endBytes = file.readData(int64_t(END_OF_CENTRAL_DIRECTORY_SIZE));
-    if (!endBytes || endBytes->size() != END_OF_CENTRAL_DIRECTORY_SIZE) return ZipError::invalidFormat;
+    if (!endBytes || endBytes->size() != END_OF_CENTRAL_DIRECTORY_SIZE) return zipFailure(ZipError::invalidFormat);
     StreamReader end{LittleEndianDataStream(*endBytes)};
-    if (end.readUI32() != END_OF_CENTRAL_DIRECTORY_SIGNATURE) return ZipError::invalidFormat;
+    if (end.readUI32() != END_OF_CENTRAL_DIRECTORY_SIGNATURE) return zipFailure(ZipError::invalidFormat);
     end.skip(4);  // disk numbers
     end.skip(2);  // entries on this disk
     const uint16_t totalEntries = end.readUI16();
     const uint32_t directorySize = end.readUI32();
     const uint32_t directoryOffset = end.readUI32();
-    if (end.readUI16() != 0) return ZipError::invalidFormat;  // archives with a comment are not read
+    if (end.readUI16() != 0) return zipFailure(ZipError::invalidFormat);  // archives with a comment are not read
 
     const int64_t locatorAt = endAt - int64_t(ZIP64_LOCATOR_SIZE);
     bool zip64 = false;
@@ -70,25 +70,25 @@ std::optional<ZipError> findDirectory(StreamReader& file, int64_t fileSize, Dire
         const uint64_t recordOffset = file.readUI64();
         // The record must lie whole before its locator.
         if (recordOffset > MAX_POSITION || recordOffset + ZIP64_END_OF_CENTRAL_DIRECTORY_SIZE > uint64_t(locatorAt))
-            return ZipError::invalidFormat;
+            return zipFailure(ZipError::invalidFormat);
         file.seek(int64_t(recordOffset));
-        if (file.readUI32() != ZIP64_END_OF_CENTRAL_DIRECTORY_SIGNATURE) return ZipError::invalidFormat;
+        if (file.readUI32() != ZIP64_END_OF_CENTRAL_DIRECTORY_SIGNATURE) return zipFailure(ZipError::invalidFormat);
         file.skip(8 + 2 + 2 + 4 + 4 + 8);  // record size, versions, disks, entries on this disk
         const uint64_t count = file.readUI64();
         const uint64_t size = file.readUI64();
         const uint64_t offset = file.readUI64();
-        if (count > MAX_POSITION || size > MAX_POSITION || offset > MAX_POSITION) return ZipError::invalidFormat;
+        if (count > MAX_POSITION || size > MAX_POSITION || offset > MAX_POSITION) return zipFailure(ZipError::invalidFormat);
         out = {offset, size, count, recordOffset};
     }
     // The directory lies within the file, before the end records, and can hold its entries.
-    if (out.offset > out.end || out.size > out.end - out.offset) return ZipError::invalidFormat;
-    if (out.count > out.size / CENTRAL_DIRECTORY_HEADER_SIZE) return ZipError::invalidFormat;
+    if (out.offset > out.end || out.size > out.end - out.offset) return zipFailure(ZipError::invalidFormat);
+    if (out.count > out.size / CENTRAL_DIRECTORY_HEADER_SIZE) return zipFailure(ZipError::invalidFormat);
     return std::nullopt;
 }
 
 // The Zip64 field among the extra fields: only the values whose 32-bit fields are all ones, in
 // their order. A field too short for them makes the archive invalid.
-std::optional<ZipError> readZip64Field(const std::vector<uint8_t>& extra, Entry& entry) {
+std::optional<Error> readZip64Field(const std::vector<uint8_t>& extra, Entry& entry) {
     size_t at = 0;
     const auto ui = [&](size_t pos, int width) {
         uint64_t v = 0;
@@ -114,20 +114,20 @@ std::optional<ZipError> readZip64Field(const std::vector<uint8_t>& extra, Entry&
             };
             CentralDirectoryEntry& r = entry.record;
             if (r.uncompressedSize == MAX32) {
-                if (!take(field.uncompressedFileSize, 8)) return ZipError::invalidFormat;
+                if (!take(field.uncompressedFileSize, 8)) return zipFailure(ZipError::invalidFormat);
                 entry.uncompressedSize = field.uncompressedFileSize;
             }
             if (r.compressedSize == MAX32) {
-                if (!take(field.compressedDataSize, 8)) return ZipError::invalidFormat;
+                if (!take(field.compressedDataSize, 8)) return zipFailure(ZipError::invalidFormat);
                 entry.compressedSize = field.compressedDataSize;
             }
             if (r.relativeLocalFileHeaderOffset == MAX32) {
-                if (!take(field.localHeaderRecordOffset, 8)) return ZipError::invalidFormat;
+                if (!take(field.localHeaderRecordOffset, 8)) return zipFailure(ZipError::invalidFormat);
                 entry.localHeaderOffset = field.localHeaderRecordOffset;
             }
             if (r.fileStartDiskNumber == MAX16) {
                 uint64_t disk = 0;
-                if (!take(disk, 4)) return ZipError::invalidFormat;
+                if (!take(disk, 4)) return zipFailure(ZipError::invalidFormat);
                 field.fileStartDiskNumber = uint32_t(disk);
             }
             r.zip64Info = field;
@@ -138,25 +138,25 @@ std::optional<ZipError> readZip64Field(const std::vector<uint8_t>& extra, Entry&
     return std::nullopt;
 }
 
-std::optional<ZipError> readDirectory(StreamReader& file, const Directory& directory, std::vector<Entry>& entries) {
+std::optional<Error> readDirectory(StreamReader& file, const Directory& directory, std::vector<Entry>& entries) {
     file.seek(int64_t(directory.offset));
     const std::optional<std::vector<std::byte>> bytes = file.readData(int64_t(directory.size));
-    if (!bytes || bytes->size() != directory.size) return ZipError::invalidFormat;
+    if (!bytes || bytes->size() != directory.size) return zipFailure(ZipError::invalidFormat);
     StreamReader cd{LittleEndianDataStream(std::move(*bytes))};
     const int64_t cdSize = int64_t(directory.size);
     entries.reserve(size_t(directory.count));
     for (uint64_t i = 0; i < directory.count; ++i) {
-        if (cdSize - cd.nextByte < int64_t(CENTRAL_DIRECTORY_HEADER_SIZE)) return ZipError::invalidFormat;
+        if (cdSize - cd.nextByte < int64_t(CENTRAL_DIRECTORY_HEADER_SIZE)) return zipFailure(ZipError::invalidFormat);
         Entry entry;
         CentralDirectoryEntry& r = entry.record;
         r.signature = cd.readUI32();
-        if (r.signature != CENTRAL_DIRECTORY_SIGNATURE) return ZipError::invalidFormat;
+        if (r.signature != CENTRAL_DIRECTORY_SIGNATURE) return zipFailure(ZipError::invalidFormat);
         r.versionMadeBy = cd.readUI16();
         r.version = cd.readUI16();
         r.flag = cd.readUI16();
         const uint16_t method = cd.readUI16();
         if (method != uint16_t(CompressionMethod::store) && method != uint16_t(CompressionMethod::deflate))
-            return ZipError::unsupportedCompressionFormat;
+            return zipFailure(ZipError::unsupportedCompressionFormat);
         r.compressionMethod = CompressionMethod(method);
         r.lastModificationTime = cd.readUI16();
         r.lastModificationDate = cd.readUI16();
@@ -171,18 +171,18 @@ std::optional<ZipError> readDirectory(StreamReader& file, const Directory& direc
         r.externalFileAttributes = cd.readUI32();
         r.relativeLocalFileHeaderOffset = cd.readUI32();
         const int64_t variable = int64_t(r.fileNameLength) + r.extraFieldLength + r.fileCommentLength;
-        if (cdSize - cd.nextByte < variable) return ZipError::invalidFormat;
+        if (cdSize - cd.nextByte < variable) return zipFailure(ZipError::invalidFormat);
         r.filename = cd.readString(r.fileNameLength);
         entry.compressedSize = r.compressedSize;
         entry.uncompressedSize = r.uncompressedSize;
         entry.localHeaderOffset = r.relativeLocalFileHeaderOffset;
         if (r.extraFieldLength > 0) {
-            if (std::optional<ZipError> error = readZip64Field(cd.read(r.extraFieldLength), entry)) return error;
+            if (std::optional<Error> error = readZip64Field(cd.read(r.extraFieldLength), entry)) return error;
         }
         cd.skip(r.fileCommentLength);
         if (entry.compressedSize > MAX_POSITION || entry.uncompressedSize > MAX_POSITION ||
             entry.localHeaderOffset > MAX_POSITION)
-            return ZipError::invalidFormat;
+            return zipFailure(ZipError::invalidFormat);
         entries.push_back(std::move(entry));
     }
     return std::nullopt;
@@ -217,22 +217,22 @@ std::filesystem::path normalFolder(const std::filesystem::path& path) {
 
 // Where an entry's stored bytes are, from its local header; the header and the bytes lie before
 // the central directory.
-std::optional<ZipError> locateData(StreamReader& file, Entry& entry, const Directory& directory) {
+std::optional<Error> locateData(StreamReader& file, Entry& entry, const Directory& directory) {
     const uint64_t headerAt = entry.localHeaderOffset;
-    if (headerAt > directory.offset || directory.offset - headerAt < LOCAL_FILE_HEADER_SIZE) return ZipError::invalidFormat;
+    if (headerAt > directory.offset || directory.offset - headerAt < LOCAL_FILE_HEADER_SIZE) return zipFailure(ZipError::invalidFormat);
     file.seek(int64_t(headerAt));
-    if (file.readUI32() != LOCAL_FILE_HEADER_SIGNATURE) return ZipError::invalidFormat;
+    if (file.readUI32() != LOCAL_FILE_HEADER_SIGNATURE) return zipFailure(ZipError::invalidFormat);
     file.skip(4);  // version, flags
     const uint16_t method = file.readUI16();
     if (method != uint16_t(CompressionMethod::store) && method != uint16_t(CompressionMethod::deflate))
-        return ZipError::unsupportedCompressionFormat;
+        return zipFailure(ZipError::unsupportedCompressionFormat);
     file.skip(2 + 2 + 4 + 4 + 4);  // time, date, CRC-32, sizes
     const uint16_t nameLength = file.readUI16();
     const uint16_t extraLength = file.readUI16();
     const uint64_t dataAt = headerAt + LOCAL_FILE_HEADER_SIZE + nameLength + extraLength;
-    if (dataAt > directory.offset || entry.compressedSize > directory.offset - dataAt) return ZipError::invalidFormat;
+    if (dataAt > directory.offset || entry.compressedSize > directory.offset - dataAt) return zipFailure(ZipError::invalidFormat);
     if (method == uint16_t(CompressionMethod::store) && entry.compressedSize != entry.uncompressedSize)
-        return ZipError::invalidFormat;
+        return zipFailure(ZipError::invalidFormat);
     entry.dataAt = dataAt;
     entry.method = CompressionMethod(method);
     return std::nullopt;
@@ -240,33 +240,28 @@ std::optional<ZipError> locateData(StreamReader& file, Entry& entry, const Direc
 
 // Writes an entry's checked bytes to a new file of the staging folder, in pieces, never whole in
 // memory, and flushes the file: only what the unpack wrote is flushed, never the whole volume.
-std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const std::filesystem::path& destination) {
-    if (entry.uncompressedSize == 0 && entry.record.crc32 != 0) return ZipError::invalidFormat;
+std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::filesystem::path& destination) {
+    if (entry.uncompressedSize == 0 && entry.record.crc32 != 0) return zipFailure(ZipError::invalidFormat);
     if (Status made = fs::makeFolders(destination.parent_path()); !made) {
-        printLine(made.error().message);
-        return ZipError::failedToAccessFile;
+        return zipFailure(ZipError::failedToAccessFile, made.error().message);
     }
     Result<FileHandle> out = FileHandle::creatingForWriting(destination);
     if (!out) {
-        printLine(out.error().message);
-        return ZipError::failedToAccessFile;
+        return zipFailure(ZipError::failedToAccessFile, out.error().message);
     }
     uint32_t crc = 0;
     uint64_t produced = 0;
-    bool writeFailed = false;
+    std::optional<Error> writeFailed;
     const auto deliver = [&](std::span<const std::byte> chunk) {
         crc = compression::crc32(chunk, crc);
         produced += chunk.size();
         if (writeFailed) return;
-        if (Status written = out->write(chunk); !written) {
-            printLine(written.error().message);
-            writeFailed = true;
-        }
+        if (Status written = out->write(chunk); !written) writeFailed = written.error();
     };
     std::optional<compression::RawInflater> inflater;
     if (entry.method == CompressionMethod::deflate) {
         Result<compression::RawInflater> made = compression::RawInflater::create();
-        if (!made) return ZipError::failedToDecompress;
+        if (!made) return zipFailure(ZipError::failedToDecompress);
         inflater.emplace(std::move(*made));
     }
     bool tooLong = false;
@@ -275,7 +270,7 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const st
     while (left > 0) {
         const int64_t take = int64_t(std::min<uint64_t>(left, READ_CHUNK));
         const std::optional<std::vector<std::byte>> piece = file.readData(take);
-        if (!piece || int64_t(piece->size()) != take) return ZipError::invalidFormat;
+        if (!piece || int64_t(piece->size()) != take) return zipFailure(ZipError::invalidFormat);
         left -= uint64_t(take);
         if (!inflater) {
             deliver(*piece);
@@ -289,20 +284,18 @@ std::optional<ZipError> extract(StreamReader& file, const Entry& entry, const st
                 deliver(chunk);
                 return true;
             });
-            if (!inflated) return ZipError::failedToDecompress;
+            if (!inflated) return zipFailure(ZipError::failedToDecompress);
         }
-        if (writeFailed) return ZipError::failedToAccessFile;
+        if (writeFailed) return zipFailure(ZipError::failedToAccessFile, writeFailed->message);
     }
     if (tooLong || (inflater && !inflater->finished()) || produced != entry.uncompressedSize)
-        return ZipError::failedToDecompress;
-    if (crc != entry.record.crc32) return ZipError::invalidFormat;
+        return zipFailure(ZipError::failedToDecompress);
+    if (crc != entry.record.crc32) return zipFailure(ZipError::invalidFormat);
     if (Status synced = out->sync(); !synced) {
-        printLine(synced.error().message);
-        return ZipError::failedToAccessFile;
+        return zipFailure(ZipError::failedToAccessFile, synced.error().message);
     }
     if (Status closed = out->close(); !closed) {
-        printLine(closed.error().message);
-        return ZipError::failedToAccessFile;
+        return zipFailure(ZipError::failedToAccessFile, closed.error().message);
     }
     return std::nullopt;
 }
@@ -330,24 +323,22 @@ public:
 
     // What would stand in the way, checked before anything moves: a file where a folder goes, or
     // the other way round.
-    [[nodiscard]] bool fits(const std::filesystem::path& from, const std::filesystem::path& to) const {
+    [[nodiscard]] Status fits(const std::filesystem::path& from, const std::filesystem::path& to) const {
         Result<std::vector<std::string>> names = fs::listFolder(from);
-        if (!names) return false;
+        if (!names) return names.error();
         for (const std::string& name : *names) {
             if (from / name == mAside) continue;
             const Result<fs::FileInfo> staged = fs::fileInfo(from / name);
             const Result<fs::FileInfo> there = fs::fileInfo(to / name);
-            if (!staged) return false;
+            if (!staged) return staged.error();
             if (!there) continue;
             const bool folder = staged->kind == fs::FileKind::directory;
-            if (folder != (there->kind == fs::FileKind::directory) || there->kind == fs::FileKind::symlink) {
-                printLine("cannot unpack " + (to / name).string() + ": a " + (folder ? "file" : "folder") +
-                          " stands where the archive has a " + (folder ? "folder" : "file"));
-                return false;
-            }
-            if (folder && !fits(from / name, to / name)) return false;
+            if (folder != (there->kind == fs::FileKind::directory) || there->kind == fs::FileKind::symlink)
+                return Error::io("cannot unpack " + (to / name).string() + ": a " + (folder ? "file" : "folder") +
+                                 " stands where the archive has a " + (folder ? "folder" : "file"));
+            if (folder) PEMLARK_TRY(fits(from / name, to / name));
         }
-        return true;
+        return {};
     }
 
     [[nodiscard]] Status into(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -385,7 +376,7 @@ public:
     void undo() {
         for (auto step = mSteps.rbegin(); step != mSteps.rend(); ++step) {
             Status undone = step->setAside.empty() ? fs::moveItem(step->to, step->from) : fs::moveItem(step->setAside, step->to);
-            if (!undone) printLine(undone.error().message);
+            if (!undone) Logger::shared().error(undone.error().message);
         }
         mSteps.clear();
     }
@@ -423,84 +414,81 @@ std::filesystem::path stagingFolderFor(const std::filesystem::path& root) {
 
 }  // namespace
 
-std::optional<ZipError> unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress,
-                              const UnpackLimits& limits) {
-    const auto finishWith = [&](std::optional<ZipError> result) {
+Status unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress,
+             const UnpackLimits& limits) {
+    const auto finishWith = [&](std::optional<Error> result) -> Status {
         if (progress) progress->setValue(1.0f);
-        return result;
+        if (result) return std::move(*result);
+        return {};
     };
     Result<LittleEndianFileStream> opened = LittleEndianFileStream::open(url);
-    if (!opened) return finishWith(ZipError::failedToAccessFile);
+    if (!opened) return finishWith(zipFailure(ZipError::failedToAccessFile, opened.error().message));
     LittleEndianFileStream stream = std::move(*opened);
     StreamReader file{stream};
-    const auto finishClosed = [&](std::optional<ZipError> result) {
+    const auto finishClosed = [&](std::optional<Error> result) {
         stream.close();
         return finishWith(result);
     };
 
     // The whole archive is checked before anything is written.
     Directory directory;
-    if (std::optional<ZipError> error = findDirectory(file, file.getByteCount(), directory)) return finishClosed(error);
-    if (limits.maxEntries && directory.count > *limits.maxEntries) return finishClosed(ZipError::tooManyEntries);
+    if (std::optional<Error> error = findDirectory(file, file.getByteCount(), directory)) return finishClosed(error);
+    if (limits.maxEntries && directory.count > *limits.maxEntries) return finishClosed(zipFailure(ZipError::tooManyEntries));
     std::vector<Entry> entries;
-    if (std::optional<ZipError> error = readDirectory(file, directory, entries)) return finishClosed(error);
+    if (std::optional<Error> error = readDirectory(file, directory, entries)) return finishClosed(error);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.localHeaderOffset < b.localHeaderOffset; });
     const std::filesystem::path root = normalFolder(outURL);
     uint64_t total = 0;
     for (const Entry& entry : entries)
         total = entry.uncompressedSize > UINT64_MAX - total ? UINT64_MAX : total + entry.uncompressedSize;
-    if (limits.maxBytes && total > *limits.maxBytes) return finishClosed(ZipError::beyondSizeLimit);
+    if (limits.maxBytes && total > *limits.maxBytes) return finishClosed(zipFailure(ZipError::beyondSizeLimit));
     // The volume the staging folder goes on: the nearest folder that stands on the way to it.
     std::filesystem::path volume = root.parent_path();
     while (!fs::itemExists(volume) && volume.has_relative_path()) volume = volume.parent_path();
     if (const Result<uint64_t> free = fs::freeBytes(volume); free && total > *free)
-        return finishClosed(ZipError::notEnoughSpace);
+        return finishClosed(zipFailure(ZipError::notEnoughSpace));
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (std::optional<ZipError> error = locateData(file, entries[i], directory)) return finishClosed(error);
+        if (std::optional<Error> error = locateData(file, entries[i], directory)) return finishClosed(error);
         // Each entry's bytes end where the next entry's header begins, at the latest.
         if (i + 1 < entries.size() && entries[i].dataAt + entries[i].compressedSize > entries[i + 1].localHeaderOffset)
-            return finishClosed(ZipError::overlappingEntries);
+            return finishClosed(zipFailure(ZipError::overlappingEntries));
     }
 
     std::vector<std::filesystem::path> names(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].record.filename;
         const std::filesystem::path destination = normalFolder(root / std::filesystem::path(name));
-        if (name.find('\0') != std::string::npos || !liesInside(destination, root)) return finishClosed(ZipError::invalidFormat);
-        if (limits.refuseLinks && isLinkEntry(entries[i].record)) return finishClosed(ZipError::invalidFormat);
+        if (name.find('\0') != std::string::npos || !liesInside(destination, root)) return finishClosed(zipFailure(ZipError::invalidFormat));
+        if (limits.refuseLinks && isLinkEntry(entries[i].record)) return finishClosed(zipFailure(ZipError::invalidFormat));
         names[i] = destination.lexically_relative(root);
         if (names[i] == ".") names[i].clear();
-        if (!names[i].empty() && reachesALink(root, names[i])) return finishClosed(ZipError::underSymbolicLink);
+        if (!names[i].empty() && reachesALink(root, names[i])) return finishClosed(zipFailure(ZipError::underSymbolicLink));
     }
     if (Status made = fs::makeFolders(root.parent_path()); !made) {
-        printLine(made.error().message);
-        return finishClosed(ZipError::failedToAccessFile);
+        return finishClosed(zipFailure(ZipError::failedToAccessFile, made.error().message));
     }
 
     // Unpacked beside the destination, on its volume.
     const std::filesystem::path staging = stagingFolderFor(root);
     if (fs::itemExists(staging)) (void)fs::removeItem(staging);
     if (Status made = fs::makeFolders(staging); !made) {
-        printLine(made.error().message);
-        return finishClosed(ZipError::failedToAccessFile);
+        return finishClosed(zipFailure(ZipError::failedToAccessFile, made.error().message));
     }
-    const auto failWith = [&](ZipError error) {
-        if (Status removed = fs::removeItem(staging); !removed) printLine(removed.error().message);
-        return finishClosed(error);
+    const auto failWith = [&](Error error) {
+        if (Status removed = fs::removeItem(staging); !removed) Logger::shared().error(removed.error().message);
+        return finishClosed(std::move(error));
     };
     const size_t n = entries.size();
     for (size_t i = 0; i < n; ++i) {
-        if (progress && progress->isCancelled()) return failWith(ZipError::cancelled);
+        if (progress && progress->isCancelled()) return failWith(zipFailure(ZipError::cancelled));
         const bool isFolder = entries[i].record.filename.ends_with('/');
-        std::optional<ZipError> error;
+        std::optional<Error> error;
         if (names[i].empty()) {
             // The destination itself.
         } else if (isFolder) {
-            if (Status made = fs::makeFolders(staging / names[i]); !made) {
-                printLine(made.error().message);
-                error = ZipError::failedToAccessFile;
-            }
+            if (Status made = fs::makeFolders(staging / names[i]); !made)
+                error = zipFailure(ZipError::failedToAccessFile, made.error().message);
         } else {
             error = extract(file, entries[i], staging / names[i]);
         }
@@ -508,49 +496,43 @@ std::optional<ZipError> unzip(const std::filesystem::path& url, const std::files
         // The last hundredth is the move into place.
         if (progress) progress->setValue(std::max(progress->value(), 0.99f * float(i + 1) / float(n)));
     }
-    if (progress && progress->isCancelled()) return failWith(ZipError::cancelled);
+    if (progress && progress->isCancelled()) return failWith(zipFailure(ZipError::cancelled));
     // The files are flushed as they are written; their names are flushed here.
     if (Status synced = syncFolderTree(staging); !synced) {
-        printLine(synced.error().message);
-        return failWith(ZipError::failedToAccessFile);
+        return failWith(zipFailure(ZipError::failedToAccessFile, synced.error().message));
     }
 
     if (!fs::itemExists(root)) {
         if (Status moved = fs::moveItem(staging, root); !moved) {
-            printLine(moved.error().message);
-            return failWith(ZipError::failedToAccessFile);
+            return failWith(zipFailure(ZipError::failedToAccessFile, moved.error().message));
         }
         if (Status synced = fs::syncFolder(root.parent_path()); !synced) {
             // Not durable: a failure leaves no folder where there was none.
-            printLine(synced.error().message);
-            if (Status back = fs::moveItem(root, staging); !back) {
-                printLine(back.error().message);
-                return finishClosed(ZipError::failedToAccessFile);
-            }
-            return failWith(ZipError::failedToAccessFile);
+            Error failed = zipFailure(ZipError::failedToAccessFile, synced.error().message);
+            if (Status back = fs::moveItem(root, staging); !back)
+                return finishClosed(zipFailure(ZipError::failedToAccessFile, failed.message + "; " + back.error().message));
+            return failWith(std::move(failed));
         }
         return finishClosed(std::nullopt);
     }
     const Result<fs::FileInfo> there = fs::fileInfo(root);
     if (!there || there->kind != fs::FileKind::directory) {
-        printLine("cannot unpack into " + root.string() + ": it is no folder");
-        return failWith(ZipError::failedToAccessFile);
+        return failWith(zipFailure(ZipError::failedToAccessFile, "cannot unpack into " + root.string() + ": it is no folder"));
     }
     const std::filesystem::path aside = staging / ".replaced";
     Merge merge(staging, aside);
-    if (!merge.fits(staging, root)) return failWith(ZipError::failedToAccessFile);
+    if (Status fit = merge.fits(staging, root); !fit)
+        return failWith(zipFailure(ZipError::failedToAccessFile, fit.error().message));
     if (Status made = fs::makeFolders(aside); !made) {
-        printLine(made.error().message);
-        return failWith(ZipError::failedToAccessFile);
+        return failWith(zipFailure(ZipError::failedToAccessFile, made.error().message));
     }
     Status merged = merge.into(staging, root);
     if (merged) merged = merge.syncTouchedFolders();
     if (!merged) {
-        printLine(merged.error().message);
         merge.undo();
-        return failWith(ZipError::failedToAccessFile);
+        return failWith(zipFailure(ZipError::failedToAccessFile, merged.error().message));
     }
-    if (Status removed = fs::removeItem(staging); !removed) printLine(removed.error().message);
+    if (Status removed = fs::removeItem(staging); !removed) Logger::shared().error(removed.error().message);
     return finishClosed(std::nullopt);
 }
 

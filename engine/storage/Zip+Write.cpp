@@ -2,7 +2,6 @@
 #include "engine/storage/Zip+Private.hpp"
 
 #include "engine/core/FileIO.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "platform/compression/Compression.hpp"
 #include "platform/foundation/FileHandle.hpp"
@@ -46,19 +45,17 @@ class Writer {
 public:
     Writer(FileHandle handle, bool zip64) : mHandle(std::move(handle)), mZip64(zip64) {}
 
-    // Writes bytes at the end of the archive; false (printed) when the write fails.
-    bool write(std::span<const std::byte> bytes) {
-        if (Status status = mHandle.write(bytes); !status) {
-            printLine(status.error().message);
-            return false;
-        }
+    // Writes bytes at the end of the archive; the failure when the write fails.
+    std::optional<Error> write(std::span<const std::byte> bytes) {
+        if (Status status = mHandle.write(bytes); !status)
+            return zipFailure(ZipError::failedToAccessFile, status.error().message);
         mOffset += bytes.size();
-        return true;
+        return std::nullopt;
     }
 
     // A local header, its extra field and the bytes of one entry (a folder's when source is none);
     // the central record kept. The file is copied in pieces and its CRC-32 put in its header after.
-    std::optional<ZipError> addEntry(const std::string& name, const std::filesystem::path* source) {
+    std::optional<Error> addEntry(const std::string& name, const std::filesystem::path* source) {
         const bool folder = source == nullptr;
         std::optional<FileHandle> input;
         uint64_t size = 0;
@@ -66,14 +63,13 @@ public:
             Result<FileHandle> opened = FileHandle::forReading(*source);
             Result<uint64_t> length = opened ? opened->size() : Result<uint64_t>(opened.error());
             if (!length) {
-                printLine(length.error().message);
-                return ZipError::failedToReadFileToBeZipped;
+                return zipFailure(ZipError::failedToReadFileToBeZipped, length.error().message);
             }
             input.emplace(std::move(*opened));
             size = *length;
         }
         const uint64_t offset = mOffset;
-        if (!mZip64 && (size >= MAX32 || offset >= MAX32 || mEntries.size() >= MAX16)) return ZipError::invalidFormat;
+        if (!mZip64 && (size >= MAX32 || offset >= MAX32 || mEntries.size() >= MAX16)) return zipFailure(ZipError::invalidFormat);
         uint32_t crc = 0;
         const DosTime when = dosTimeNow();
         const auto nameLength = uint16_t(name.size());
@@ -94,7 +90,7 @@ public:
         appendUI16(header, mZip64 ? uint16_t(ZIP64_EXTRA_SIZE) : 0);
         header.insert(header.end(), reinterpret_cast<const std::byte*>(name.data()),
                       reinterpret_cast<const std::byte*>(name.data()) + name.size());
-        if (!write(header)) return ZipError::failedToAccessFile;
+        if (std::optional<Error> failed = write(header)) return failed;
 
         CentralDirectoryEntry entry;
         entry.versionMadeBy = VERSION_MADE_BY;
@@ -119,7 +115,7 @@ public:
             appendUI64(extra, size);
             appendUI64(extra, size);
             appendUI64(extra, offset);
-            if (!write(extra)) return ZipError::failedToAccessFile;
+            if (std::optional<Error> failed = write(extra)) return failed;
             entry.extraFieldData = std::move(extra);
         }
         if (input && size > 0) {
@@ -129,20 +125,18 @@ public:
                 const Result<size_t> got = input->readAt(done, std::span(chunk).first(want));
                 if (!got || *got != want) {
                     // A file that shrank while it was read is no longer the file listed.
-                    printLine(got ? "cannot read " + source->string() + ": it changed while it was packed"
+                    return zipFailure(ZipError::failedToReadFileToBeZipped, got ? "cannot read " + source->string() + ": it changed while it was packed"
                                   : got.error().message);
-                    return ZipError::failedToReadFileToBeZipped;
                 }
                 const std::span<const std::byte> piece = std::span(chunk).first(want);
                 crc = compression::crc32(piece, crc);
-                if (!write(piece)) return ZipError::failedToAccessFile;
+                if (std::optional<Error> failed = write(piece)) return failed;
                 done += want;
             }
             std::vector<std::byte> crcBytes;
             appendUI32(crcBytes, crc);
             if (Status patched = mHandle.writeAt(offset + 14, crcBytes); !patched) {
-                printLine(patched.error().message);
-                return ZipError::failedToAccessFile;
+                return zipFailure(ZipError::failedToAccessFile, patched.error().message);
             }
             entry.crc32 = crc;
         }
@@ -151,7 +145,7 @@ public:
     }
 
     // The central directory and the end records.
-    std::optional<ZipError> finish() {
+    std::optional<Error> finish() {
         const uint64_t directoryOffset = mOffset;
         for (const CentralDirectoryEntry& e : mEntries) {
             std::vector<std::byte> header;
@@ -175,13 +169,14 @@ public:
             appendUI32(header, e.relativeLocalFileHeaderOffset);
             header.insert(header.end(), reinterpret_cast<const std::byte*>(e.filename.data()),
                           reinterpret_cast<const std::byte*>(e.filename.data()) + e.filename.size());
-            if (!write(header)) return ZipError::failedToAccessFile;
-            if (e.extraFieldData && !write(*e.extraFieldData)) return ZipError::failedToAccessFile;
+            if (std::optional<Error> failed = write(header)) return failed;
+            if (e.extraFieldData)
+                if (std::optional<Error> failed = write(*e.extraFieldData)) return failed;
         }
         const uint64_t directorySize = mOffset - directoryOffset;
         const uint64_t count = mEntries.size();
         if (!mZip64 && (directoryOffset >= MAX32 || directorySize >= MAX32 || count >= MAX16))
-            return ZipError::invalidFormat;
+            return zipFailure(ZipError::invalidFormat);
         if (mZip64) {
             const uint64_t recordOffset = mOffset;
             std::vector<std::byte> record;
@@ -196,14 +191,14 @@ public:
             appendUI64(record, count);
             appendUI64(record, directorySize);
             appendUI64(record, directoryOffset);
-            if (!write(record)) return ZipError::failedToAccessFile;
+            if (std::optional<Error> failed = write(record)) return failed;
             std::vector<std::byte> locator;
             locator.reserve(ZIP64_LOCATOR_SIZE);
             appendUI32(locator, ZIP64_LOCATOR_SIGNATURE);
             appendUI32(locator, 0);
             appendUI64(locator, recordOffset);
             appendUI32(locator, 1);
-            if (!write(locator)) return ZipError::failedToAccessFile;
+            if (std::optional<Error> failed = write(locator)) return failed;
         }
         std::vector<std::byte> end;
         end.reserve(END_OF_CENTRAL_DIRECTORY_SIZE);
@@ -215,14 +210,12 @@ public:
         appendUI32(end, mZip64 ? MAX32 : uint32_t(directorySize));
         appendUI32(end, mZip64 ? MAX32 : uint32_t(directoryOffset));
         appendUI16(end, 0);
-        if (!write(end)) return ZipError::failedToAccessFile;
+        if (std::optional<Error> failed = write(end)) return failed;
         if (Status synced = mHandle.sync(); !synced) {
-            printLine(synced.error().message);
-            return ZipError::failedToAccessFile;
+            return zipFailure(ZipError::failedToAccessFile, synced.error().message);
         }
         if (Status closed = mHandle.close(); !closed) {
-            printLine(closed.error().message);
-            return ZipError::failedToAccessFile;
+            return zipFailure(ZipError::failedToAccessFile, closed.error().message);
         }
         return std::nullopt;
     }
@@ -255,14 +248,15 @@ std::filesystem::path partialArchivePath(const std::filesystem::path& archive) {
 
 }  // namespace
 
-std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64,
-                            Progress* progress) {
-    const auto finishWith = [&](std::optional<ZipError> result) {
+Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64, Progress* progress) {
+    const auto finishWith = [&](std::optional<Error> result) -> Status {
         if (progress) progress->setValue(1.0f);
-        return result;
+        if (result) return std::move(*result);
+        return {};
     };
     std::error_code ec;
-    if (!std::filesystem::is_directory(url, ec)) return finishWith(ZipError::invalidFormat);
+    if (!std::filesystem::is_directory(url, ec))
+        return finishWith(zipFailure(ZipError::invalidFormat, "cannot pack " + url.string() + ": it is no folder"));
     const std::filesystem::path folder = standardized(url);
     const std::filesystem::path archive = standardized(outURL);
 
@@ -271,16 +265,15 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
     const std::filesystem::path partial = partialArchivePath(outURL);
     Result<FileHandle> handle = FileHandle::creatingForWriting(partial);
     if (!handle) {
-        printLine(handle.error().message);
-        return finishWith(ZipError::failedToAccessFile);
+        return finishWith(zipFailure(ZipError::failedToAccessFile, handle.error().message));
     }
     Writer writer(std::move(*handle), zip64);
     // Every failure takes the archive written so far with it, as a cancellation does.
-    const auto fail = [&](ZipError error, float reached) {
+    const auto fail = [&](Error error, float reached) {
         writer.close();
         FileIO::printIfFailed(FileIO::deleteFileUncoordinated(partial));
         setProgress(progress, reached);
-        return finishWith(error);
+        return finishWith(std::move(error));
     };
 
     std::vector<std::filesystem::path> urls = FileIO::getURLsRecursive(folder, false);
@@ -294,7 +287,7 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
     const size_t n = urls.size();
     for (size_t i = 0; i < n; ++i) {
         const float reached = float(i + 1) / float(n);
-        if (progress && progress->isCancelled()) return fail(ZipError::cancelled, reached);
+        if (progress && progress->isCancelled()) return fail(zipFailure(ZipError::cancelled), reached);
         const std::filesystem::path& entryURL = urls[i];
         std::string name = standardized(entryURL).string();
         // The base path goes only as the name's prefix.
@@ -303,29 +296,48 @@ std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesys
         const Result<fs::FileInfo> info = fs::fileInfo(entryURL);
         const bool isFolder = info && info->kind == fs::FileKind::directory;
         if (isFolder && (name.empty() || name.back() != '/')) name.push_back('/');
-        if (name.size() > MAX16) return fail(ZipError::invalidFormat, reached);
+        if (name.size() > MAX16) return fail(zipFailure(ZipError::invalidFormat), reached);
         // A pipe, socket or device holds no file to pack (and opening a pipe would wait on a writer).
-        if (info && info->kind == fs::FileKind::other) {
-            printLine("cannot pack " + entryURL.string() + ": not a file");
-            return fail(ZipError::failedToReadFileToBeZipped, reached);
-        }
+        if (info && info->kind == fs::FileKind::other)
+            return fail(zipFailure(ZipError::failedToReadFileToBeZipped, "cannot pack " + entryURL.string() + ": not a file"),
+                        reached);
 
-        if (std::optional<ZipError> error = writer.addEntry(name, isFolder ? nullptr : &entryURL))
+        if (std::optional<Error> error = writer.addEntry(name, isFolder ? nullptr : &entryURL))
             return fail(*error, reached);
         setProgress(progress, reached);
     }
-    if (std::optional<ZipError> error = writer.finish()) return fail(*error, 1.0f);
+    if (std::optional<Error> error = writer.finish()) return fail(*error, 1.0f);
     {
         FileCoordination coordination(outURL);
         std::error_code renamed;
         std::filesystem::rename(partial, outURL, renamed);
         if (renamed) {
-            printLine("cannot rename " + partial.string() + " to " + outURL.string() + ": " + renamed.message());
             (void)FileIO::deleteFileUncoordinated(partial);
-            return finishWith(ZipError::failedToAccessFile);
+            return finishWith(zipFailure(ZipError::failedToAccessFile,
+                                         "cannot rename " + partial.string() + " to " + outURL.string() + ": " + renamed.message()));
         }
     }
     return finishWith(std::nullopt);
+}
+
+Error zipFailure(ZipError kind, std::string message) {
+    ErrorCode code = ErrorCode::invalid;
+    switch (kind) {
+    case ZipError::cancelled: code = ErrorCode::cancelled; break;
+    case ZipError::failedToAccessFile:
+    case ZipError::failedToReadFileToBeZipped:
+    case ZipError::notEnoughSpace: code = ErrorCode::io; break;
+    case ZipError::unsupportedCompressionFormat: code = ErrorCode::unsupported; break;
+    default: break;
+    }
+    if (message.empty()) message = std::string(toString(kind));
+    return Error(code, std::move(message), ZIP_ERROR_CODES + int32_t(kind), {});
+}
+
+std::optional<ZipError> zipError(const Error& error) {
+    const int32_t kind = error.libraryCode - ZIP_ERROR_CODES;
+    if (kind < 0 || kind > int32_t(ZipError::underSymbolicLink)) return std::nullopt;
+    return ZipError(kind);
 }
 
 std::string_view toString(ZipError error) {

@@ -2,6 +2,8 @@
 // ZIP archives: a folder packed into one archive (every file stored, Zip64 records when asked) and
 // an archive unpacked into a folder (stored and deflated entries, Zip64). Both run to completion on
 // the calling thread and report to an optional Progress, whose cancellation they honour.
+#include "platform/foundation/Result.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,6 +31,14 @@ enum class ZipError {
     underSymbolicLink,    // an entry would be written at or through a symbolic link in the destination
 };
 [[nodiscard]] std::string_view toString(ZipError error);
+
+// The Error of a pack or unpack that failed: its code is cancelled, io (a file that cannot be
+// read or written, no room), unsupported (an entry's compression) or invalid (the rest), its
+// message says what failed (the kind's name when none is given) and its libraryCode holds the
+// kind, which zipError reads back (none for an error made elsewhere).
+inline constexpr int32_t ZIP_ERROR_CODES = 0x5A1000;
+[[nodiscard]] Error zipFailure(ZipError kind, std::string message = {});
+[[nodiscard]] std::optional<ZipError> zipError(const Error& error);
 
 enum class CompressionMethod : uint16_t { store = 0, deflate = 8 };
 
@@ -73,8 +83,7 @@ struct CentralDirectoryEntry {
 // invalidFormat. The archive is written under the hidden name ".<name>.partial" beside it and
 // renamed onto outURL, synced, once complete; any failure or a cancellation removes what was
 // written and leaves outURL as it was. The progress's cancellation is read before each entry.
-std::optional<ZipError> zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64,
-                            Progress* progress);
+Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64, Progress* progress);
 
 // What an unpack may hold at most; none: no limit of the caller's.
 struct UnpackLimits {
@@ -92,8 +101,8 @@ struct UnpackLimits {
 // merged into it (a file of the archive replaces the file standing at its name, a folder is
 // merged). A failure or a cancellation removes the staging folder and leaves outURL byte for byte
 // as it was.
-std::optional<ZipError> unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress,
-                              const UnpackLimits& limits = {});
+Status unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress,
+             const UnpackLimits& limits = {});
 
 }  // namespace Zip
 }  // namespace pemlark

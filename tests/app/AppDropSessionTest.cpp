@@ -89,7 +89,7 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     const std::filesystem::path outside = test::engineTestRoot() / "outside";
     std::filesystem::create_directories(outside);
     const std::filesystem::path archive = outside / "Dropped.fmproj";
-    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
     library().deleteProject(made->id());
     engine.reset();
     const std::filesystem::path png = outside / "dot.png";

@@ -51,7 +51,7 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
         ProjectConfig{"Handed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
         std::nullopt, true, services());
     const std::filesystem::path archive = test::engineTestRoot() / "Handed.fmproj";
-    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
     library().deleteProject(made->id());
     engine.reset();
 

@@ -185,7 +185,7 @@ TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
         std::nullopt, true, app->engine->projectLibraryServices());
     ASSERT_TRUE(made);
     const std::filesystem::path archive = test::engineTestRoot() / "Packed.fmproj";
-    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr));
+    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
     const std::filesystem::path text = test::engineTestRoot() / "notes.txt";
     std::ofstream(text) << "not a project";
     const std::filesystem::path second = test::engineTestRoot() / "Again.FMPROJ";

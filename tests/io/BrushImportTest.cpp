@@ -110,7 +110,7 @@ protected:
     }
     fs::path zipped(const fs::path& folder, const std::string& file) {
         const fs::path out = work() / file;
-        EXPECT_FALSE(Zip::zip(folder, out, true, nullptr));
+        EXPECT_TRUE(Zip::zip(folder, out, true, nullptr).ok());
         return out;
     }
     // python3 over every written brush document of the collection: "<name> <has dual> <id>" each.

@@ -234,7 +234,7 @@ TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) 
     open();
     ASSERT_TRUE(library().save(*project, services()));
     const std::filesystem::path archive = files.path() / "Self.fmproj";
-    ASSERT_FALSE(Zip::zip(ProjectManager::projectFolderPath(project->id()), archive, false, nullptr));
+    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(project->id()), archive, false, nullptr).ok());
     const size_t clips = project->resources()->animations.value().size();
     const size_t scenes = project->scenes().size();
     const size_t listed = library().projects.value().projectsById.size();

@@ -125,7 +125,7 @@ protected:
         EXPECT_TRUE(library().save(*project, services()));
         const std::filesystem::path out = test::engineTestRoot() / "packages" / name;
         std::filesystem::create_directories(out.parent_path());
-        EXPECT_FALSE(Zip::zip(folder(), out, false, nullptr));
+        EXPECT_TRUE(Zip::zip(folder(), out, false, nullptr).ok());
         return out;
     }
 
@@ -295,7 +295,7 @@ TEST_F(ProjectImportTest, FilesThePackageLacksAreNamedInOneNoteAndTheMergeStays)
     const std::string viewed = "Animations/" + b->id().text() + ".fmanim";
     (void)sqlite(copy / viewed, "CREATE VIEW v AS SELECT 1;");
     const std::filesystem::path file = test::engineTestRoot() / "Lacking.fmproj";
-    ASSERT_FALSE(Zip::zip(copy, file, false, nullptr));
+    ASSERT_TRUE(Zip::zip(copy, file, false, nullptr).ok());
     const size_t clipCount = resources().animations.value().size();
 
     auto unpacked = ProjectPackage::unpack(file, nullptr);

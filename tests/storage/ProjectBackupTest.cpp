@@ -117,7 +117,7 @@ TEST_F(ProjectBackupTest, TheFirstBackupPacksThePackageUnderItsIdBehindAProgress
     EXPECT_NE(std::find(entries.begin(), entries.end(), top + "data"), entries.end());
 
     const std::filesystem::path unpacked = librarytest::testRoot() / "unpacked";
-    ASSERT_FALSE(Zip::unzip(folder / "Backup 1.fmproj", unpacked, nullptr));
+    ASSERT_TRUE(Zip::unzip(folder / "Backup 1.fmproj", unpacked, nullptr).ok());
     EXPECT_TRUE(librarytest::passesIntegrityCheck(unpacked / project->id().text() / "data"));
     EXPECT_TRUE(librarytest::passesIntegrityCheck(
         ProjectManager::pathForAnimation(project->scenes()[0].id, unpacked / project->id().text() / "")));

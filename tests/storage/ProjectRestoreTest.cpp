@@ -233,7 +233,7 @@ TEST_F(ProjectRestoreTest, ABackupWhosePackageDoesNotOpenAsTheProjectIsRefused) 
         c.make(scratch / damaged.id.text());
         const std::filesystem::path archive = librarytest::testRoot() / "made.fmproj";
         std::filesystem::remove(archive);
-        ASSERT_EQ(Zip::zip(scratch / damaged.id.text(), archive, true, nullptr), std::nullopt);
+        ASSERT_TRUE(Zip::zip(scratch / damaged.id.text(), archive, true, nullptr).ok());
         const testkit::TreeSnapshot projects = testkit::snapshotTree(ProjectManager::rootProjectsDir());
         presenter->alerts.clear();
         restore(damaged.id, archive);

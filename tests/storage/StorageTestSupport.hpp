@@ -3,9 +3,12 @@
 #include "engine/storage/Zip.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,3 +37,14 @@ namespace pemlark::Zip {
 // Test failures name the error.
 inline void PrintTo(ZipError error, std::ostream* out) { *out << toString(error); }
 }  // namespace pemlark::Zip
+
+namespace pemlark {
+// The kind of a failed pack or unpack, none when it succeeded; a failure without a kind fails
+// the test.
+inline std::optional<Zip::ZipError> zipFailureOf(const Status& status) {
+    if (status) return std::nullopt;
+    const std::optional<Zip::ZipError> kind = Zip::zipError(status.error());
+    if (!kind) ADD_FAILURE() << "an archive error without its kind: " << status.error().message;
+    return kind;
+}
+}  // namespace pemlark

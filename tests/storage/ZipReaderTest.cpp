@@ -66,7 +66,7 @@ TEST(ZipReader, UnpacksPythonArchivesStoredDeflatedAndZip64) {
                                             "folder/", "\xC3\xA9t\xC3\xA9=utf8"});
         const auto out = dir.path() / "out";
         Progress progress;
-        ASSERT_EQ(Zip::unzip(archive, out, &progress), std::nullopt);
+        ASSERT_EQ(zipFailureOf(Zip::unzip(archive, out, &progress)), std::nullopt);
         EXPECT_EQ(progress.value(), 1.0f);
         EXPECT_EQ(readTree(out), (Tree{{"a.txt", "hello"},
                                        {"big.bin", [] {
@@ -94,7 +94,7 @@ TEST(ZipReader, UnpacksInfoZipArchives) {
                       &out),
                   0)
             << out;
-        ASSERT_EQ(Zip::unzip(archive, dir.path() / "out", nullptr), std::nullopt);
+        ASSERT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out", nullptr)), std::nullopt);
         EXPECT_EQ(readTree(dir.path() / "out"), readTree(dir.path() / "src"));
     }
 }
@@ -107,10 +107,10 @@ TEST(ZipReader, RoundTripsSeededRandomTrees) {
         writeTree(dir.path() / "src" / "Root", tree);
         const auto archive = dir.path() / "r.zip";
         const bool zip64 = seed % 2 == 0;
-        ASSERT_EQ(Zip::zip(dir.path() / "src" / "Root", archive, zip64, nullptr), std::nullopt);
+        ASSERT_EQ(zipFailureOf(Zip::zip(dir.path() / "src" / "Root", archive, zip64, nullptr)), std::nullopt);
         std::string out;
         EXPECT_EQ(run("unzip -tq " + quoted(archive.string()), &out), 0) << out;
-        ASSERT_EQ(Zip::unzip(archive, dir.path() / "out", nullptr), std::nullopt);
+        ASSERT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out", nullptr)), std::nullopt);
         EXPECT_EQ(readTree(dir.path() / "out" / "Root"), readTree(dir.path() / "src" / "Root"));
     }
 }
@@ -122,13 +122,13 @@ TEST(ZipReader, TheLocalHeadersMethodWins) {
     const std::string d = readText(deflated);
     const size_t directory = d.rfind(le32(0x02014b50));
     patch(deflated, directory + 10, le16(0));
-    ASSERT_EQ(Zip::unzip(deflated, dir.path() / "o1", nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::unzip(deflated, dir.path() / "o1", nullptr)), std::nullopt);
     EXPECT_EQ(readText(dir.path() / "o1" / "x").size(), 4000u);
     // Central record says deflated, local header stored: copied.
     const auto stored = pythonArchive(dir, "s.zip", "stored", false, {"y=plain"});
     const size_t sd = readText(stored).rfind(le32(0x02014b50));
     patch(stored, sd + 10, le16(8));
-    ASSERT_EQ(Zip::unzip(stored, dir.path() / "o2", nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::unzip(stored, dir.path() / "o2", nullptr)), std::nullopt);
     EXPECT_EQ(readText(dir.path() / "o2" / "y"), "plain");
 }
 
@@ -150,11 +150,11 @@ TEST(ZipReader, AZip64FieldHoldsOnlyTheValuesWhoseFieldsAreFull) {
     std::string crc;
     ASSERT_EQ(python("import zlib; print(hex(zlib.crc32(b'payload')))", {}, &crc), 0);
     ASSERT_EQ(crc, "0x422c6a15\n");
-    ASSERT_EQ(Zip::unzip(archive, dir.path() / "out", nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out", nullptr)), std::nullopt);
     EXPECT_EQ(readText(dir.path() / "out" / "n"), "payload");
     // The same field too short for a value it must hold.
     writeBytes(archive, local + central.substr(0, central.size() - 12) + le16(1) + le16(4) + le32(0) + "\0\0\0\0" + end);
-    EXPECT_EQ(Zip::unzip(archive, dir.path() / "out2", nullptr), ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out2", nullptr)), ZipError::invalidFormat);
 }
 
 TEST(ZipReader, HostileArchivesFailCleanly) {
@@ -165,7 +165,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
     const auto check = [&](const char* label, const std::filesystem::path& archive, std::optional<ZipError> expected) {
         SCOPED_TRACE(label);
         Progress progress;
-        EXPECT_EQ(Zip::unzip(archive, out, &progress), expected);
+        EXPECT_EQ(zipFailureOf(Zip::unzip(archive, out, &progress)), expected);
         EXPECT_EQ(progress.value(), 1.0f);
         // Nothing extracted stays; nothing outside out was written; what was there stays.
         EXPECT_EQ(readTree(out), (Tree{{"kept", "mine"}}));
@@ -241,7 +241,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
     TempDirectory src;
     writeTree(src.path() / "P", {{"f", "data"}});
     const auto huge = dir.path() / "huge.zip";
-    ASSERT_EQ(Zip::zip(src.path() / "P", huge, true, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::zip(src.path() / "P", huge, true, nullptr)), std::nullopt);
     {
         std::string b = readText(huge);
         const size_t record = b.rfind(le32(0x02014b50));
@@ -256,7 +256,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
     for (size_t cut = 0; cut < bytes.size(); cut += 7) {
         writeBytes(dir.path() / "cut.zip", bytes.substr(0, cut));
         Progress progress;
-        EXPECT_TRUE(Zip::unzip(dir.path() / "cut.zip", out, &progress).has_value()) << cut;
+        EXPECT_TRUE(zipFailureOf(Zip::unzip(dir.path() / "cut.zip", out, &progress)).has_value()) << cut;
         EXPECT_EQ(readTree(out), (Tree{{"kept", "mine"}})) << cut;
     }
 }
@@ -267,7 +267,7 @@ TEST(ZipReader, AFailedWriteFailsTheCallAndCleansUp) {
     const auto out = dir.path() / "out";
     writeBytes(out / "Pack", "a file where a folder must go");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Zip::unzip(archive, out, nullptr), ZipError::failedToAccessFile);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, out, nullptr)), ZipError::failedToAccessFile);
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(out / "first"));
     EXPECT_EQ(readText(out / "Pack"), "a file where a folder must go");
@@ -281,7 +281,7 @@ TEST(ZipReader, ANameThatIsNotUtf8IsTheFolderItself) {
         for (size_t at = b.find("XX"); at != std::string::npos; at = b.find("XX", at)) b.replace(at, 2, "\xFF\xFE");
         writeBytes(archive, b);
     }
-    ASSERT_EQ(Zip::unzip(archive, dir.path() / "out", nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out", nullptr)), std::nullopt);
     EXPECT_EQ(readTree(dir.path() / "out"), (Tree{{"ok", "1"}}));
 }
 
@@ -291,7 +291,7 @@ TEST(ZipReader, CancellingLeavesTheFolderAsItWas) {
     writeBytes(dir.path() / "out" / "old", "x");
     Progress progress;
     progress.cancel();
-    EXPECT_EQ(Zip::unzip(archive, dir.path() / "out", &progress), ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out", &progress)), ZipError::cancelled);
     EXPECT_EQ(progress.value(), 1.0f);
     EXPECT_EQ(readTree(dir.path() / "out"), (Tree{{"old", "x"}}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2)
@@ -299,8 +299,8 @@ TEST(ZipReader, CancellingLeavesTheFolderAsItWas) {
     // No entries: nothing to do.
     TempDirectory src;
     std::filesystem::create_directories(src.path() / "E");
-    ASSERT_EQ(Zip::zip(src.path() / "E", dir.path() / "e.zip", true, nullptr), std::nullopt);
-    EXPECT_EQ(Zip::unzip(dir.path() / "e.zip", dir.path() / "none", nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::zip(src.path() / "E", dir.path() / "e.zip", true, nullptr)), std::nullopt);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(dir.path() / "e.zip", dir.path() / "none", nullptr)), std::nullopt);
 }
 
 }  // namespace

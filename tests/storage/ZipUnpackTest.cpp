@@ -180,12 +180,12 @@ protected:
 };
 
 TEST_F(ZipUnpackTest, AnArchiveMergesIntoAFolderAndMakesOneThatIsNotThere) {
-    ASSERT_EQ(Zip::unzip(archive, destination, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::unzip(archive, destination, nullptr)), std::nullopt);
     EXPECT_EQ(readTree(destination), expectedMerge());
     EXPECT_EQ(besideOf(destination), beside);
 
     const auto fresh = dir.path() / "place" / "new";
-    ASSERT_EQ(Zip::unzip(archive, fresh, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::unzip(archive, fresh, nullptr)), std::nullopt);
     std::string body;
     for (int i = 0; i < 1000; ++i) body += "*fresh";
     EXPECT_EQ(readTree(fresh), (Tree{{"a.txt", "new a"}, {"docs/new", body}, {"more/deep/x", "1"}, {"f/", ""}}));
@@ -199,7 +199,7 @@ TEST_F(ZipUnpackTest, AnUnpackFlushesItsOwnFilesAndNeverTheVolume) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         FaultyFileSystem counting(FaultyFileSystem::counting());
-        ASSERT_EQ(Zip::unzip(archive, c.into, nullptr), std::nullopt);
+        ASSERT_EQ(zipFailureOf(Zip::unzip(archive, c.into, nullptr)), std::nullopt);
         EXPECT_EQ(counting.volumeSyncsMade(), 0);
         // Three files, and at least their folders "more/deep", "more", "docs", the staging folder
         // and the destination's parent.
@@ -213,7 +213,7 @@ TEST_F(ZipUnpackTest, AnUnpackFlushesItsOwnFilesAndNeverTheVolume) {
 TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     // Overlapping entries: sixteen entries of one body.
     const auto overlap = overlappingArchive(dir);
-    EXPECT_EQ(Zip::unzip(overlap, destination, nullptr), ZipError::overlappingEntries);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(overlap, destination, nullptr)), ZipError::overlappingEntries);
     expectUntouched("overlap");
     EXPECT_TRUE(pythonFacts(overlap, destination).overlap);
     EXPECT_FALSE(pythonFacts(archive, destination).overlap);
@@ -221,7 +221,7 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     // More entries than allowed; exactly as many are allowed.
     const Facts facts = pythonFacts(archive, destination);
     EXPECT_EQ(facts.entries, 4u);
-    EXPECT_EQ(Zip::unzip(archive, destination, nullptr, {.maxEntries = facts.entries - 1}), ZipError::tooManyEntries);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, nullptr, {.maxEntries = facts.entries - 1})), ZipError::tooManyEntries);
     expectUntouched("entries");
 
     // More bytes than allowed: a 64 MiB body of zeros in a small archive.
@@ -229,14 +229,14 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     EXPECT_LT(std::filesystem::file_size(bomb), 1u << 20);
     const Facts bombFacts = pythonFacts(bomb, destination);
     EXPECT_EQ(bombFacts.bytes, 67108864u);
-    EXPECT_EQ(Zip::unzip(bomb, destination, nullptr, {.maxBytes = bombFacts.bytes - 1}), ZipError::beyondSizeLimit);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(bomb, destination, nullptr, {.maxBytes = bombFacts.bytes - 1})), ZipError::beyondSizeLimit);
     expectUntouched("bytes");
 
     // More bytes than the volume holds free: a declared size past it, in a Zip64 field.
     TempDirectory src;
     writeTree(src.path() / "P", {{"f", "data"}});
     const auto huge = dir.path() / "huge.zip";
-    ASSERT_EQ(Zip::zip(src.path() / "P", huge, true, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::zip(src.path() / "P", huge, true, nullptr)), std::nullopt);
     {
         std::string bytes = readText(huge);
         const size_t record = bytes.rfind(le32(0x02014b50));  // "P/f"'s, whose Zip64 field follows its name
@@ -246,7 +246,7 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     }
     const Facts hugeFacts = pythonFacts(huge, destination);
     EXPECT_GT(hugeFacts.bytes, hugeFacts.free);
-    EXPECT_EQ(Zip::unzip(huge, destination, nullptr), ZipError::notEnoughSpace);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(huge, destination, nullptr)), ZipError::notEnoughSpace);
     expectUntouched("space");
 
     // An entry below a symbolic link that stands in the destination.
@@ -257,13 +257,13 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     const auto through = pythonArchive(dir, "through.zip", "stored", {"ok=1", "link/evil=x"});
     EXPECT_TRUE(pythonFacts(through, destination).link);
     EXPECT_FALSE(pythonFacts(archive, destination).link);
-    EXPECT_EQ(Zip::unzip(through, destination, nullptr), ZipError::underSymbolicLink);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(through, destination, nullptr)), ZipError::underSymbolicLink);
     expectUntouched("link");
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     // At the link itself, too.
     const auto at = pythonArchive(dir, "at.zip", "stored", {"link=x"});
     EXPECT_TRUE(pythonFacts(at, destination).link);
-    EXPECT_EQ(Zip::unzip(at, destination, nullptr), ZipError::underSymbolicLink);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(at, destination, nullptr)), ZipError::underSymbolicLink);
     expectUntouched("at the link");
     for (const ZipError error : {ZipError::overlappingEntries, ZipError::tooManyEntries, ZipError::beyondSizeLimit,
                                  ZipError::notEnoughSpace, ZipError::underSymbolicLink})
@@ -281,16 +281,16 @@ TEST_F(ZipUnpackTest, AFailureLeavesTheDestinationByteForByte) {
         bytes[bytes.find("hello")] = 'j';
         writeBytes(damaged, bytes);
     }
-    EXPECT_EQ(Zip::unzip(damaged, destination, nullptr), ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(damaged, destination, nullptr)), ZipError::invalidFormat);
     expectUntouched("a damaged entry");
     for (size_t cut = 0; cut < good.size(); cut += 11) {
         writeBytes(dir.path() / "cut.zip", good.substr(0, cut));
-        EXPECT_TRUE(Zip::unzip(dir.path() / "cut.zip", destination, nullptr).has_value()) << cut;
+        EXPECT_TRUE(zipFailureOf(Zip::unzip(dir.path() / "cut.zip", destination, nullptr)).has_value()) << cut;
         expectUntouched("cut at " + std::to_string(cut));
     }
     Progress cancelled;
     cancelled.cancel();
-    EXPECT_EQ(Zip::unzip(archive, destination, &cancelled), ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, &cancelled)), ZipError::cancelled);
     expectUntouched("cancelled");
 
     // A folder of the archive where the user has a file: refused before anything moves.
@@ -298,7 +298,7 @@ TEST_F(ZipUnpackTest, AFailureLeavesTheDestinationByteForByte) {
     writeBytes(destination / "more", "a file where the archive has a folder");
     before = testkit::snapshotTree(destination);
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Zip::unzip(archive, destination, nullptr), ZipError::failedToAccessFile);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, nullptr)), ZipError::failedToAccessFile);
     (void)::testing::internal::GetCapturedStdout();
     expectUntouched("a file in the way");
 }
@@ -328,7 +328,7 @@ TEST_F(ZipUnpackTest, AFaultAtAnyCallLeavesTheDestinationWholeOrAsItWas) {
         int64_t calls = 0;
         {
             FaultyFileSystem counting(FaultyFileSystem::counting());
-            ASSERT_EQ(Zip::unzip(archive, c.into, nullptr), std::nullopt);
+            ASSERT_EQ(zipFailureOf(Zip::unzip(archive, c.into, nullptr)), std::nullopt);
             calls = counting.callsMade();
         }
         const Tree whole = readTree(c.into);
@@ -342,7 +342,7 @@ TEST_F(ZipUnpackTest, AFaultAtAnyCallLeavesTheDestinationWholeOrAsItWas) {
                 ::testing::internal::CaptureStdout();
                 {
                     FaultyFileSystem faulty(FaultyFileSystem::failingCall(n, error));
-                    result = Zip::unzip(archive, c.into, nullptr);
+                    result = zipFailureOf(Zip::unzip(archive, c.into, nullptr));
                 }
                 (void)::testing::internal::GetCapturedStdout();
                 if (result) {
@@ -377,10 +377,10 @@ TEST_F(ZipUnpackTest, OnASmallDiskAnArchivePastTheFreeSpaceIsRefused) {
     const auto big = pythonArchive(dir, "big.zip", "deflated", {"zeros=0:8388608"});
     const Facts facts = pythonFacts(big, target);
     EXPECT_GT(facts.bytes, facts.free);
-    EXPECT_EQ(Zip::unzip(big, target, nullptr), ZipError::notEnoughSpace);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(big, target, nullptr)), ZipError::notEnoughSpace);
     EXPECT_EQ(testkit::snapshotTree(target), mine);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk), std::filesystem::directory_iterator()), 1);
-    ASSERT_EQ(Zip::unzip(archive, target, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::unzip(archive, target, nullptr)), std::nullopt);
     EXPECT_EQ(readTree(target).at("a.txt"), "new a");
     testkit::unmount(disk);
 }

@@ -57,7 +57,7 @@ TEST_P(ZipWriter, ArchivesPassUnzipAndPython) {
                      {"Void/", ""}});
     const auto archive = dir.path() / "out.zip";
     Progress progress;
-    EXPECT_EQ(Zip::zip(pack, archive, zip64, &progress), std::nullopt);
+    EXPECT_EQ(zipFailureOf(Zip::zip(pack, archive, zip64, &progress)), std::nullopt);
     EXPECT_EQ(progress.value(), 1.0f);
     std::string out;
     EXPECT_EQ(run("unzip -t " + quoted(archive.string()), &out), 0) << out;
@@ -81,7 +81,7 @@ TEST_P(ZipWriter, RecordsHoldTheirFieldsAndZip64Values) {
     TempDirectory dir;
     writeTree(dir.path() / "P", {{"f", "abc"}, {"g/", ""}});
     const auto archive = dir.path() / "p.zip";
-    ASSERT_EQ(Zip::zip(dir.path() / "P", archive, zip64, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::zip(dir.path() / "P", archive, zip64, nullptr)), std::nullopt);
     const std::string b = readText(archive);
     // Local header of "P/f": version 45, UTF-8 flag, stored.
     EXPECT_EQ(uint32At(b, 0), 0x04034b50u);
@@ -129,7 +129,7 @@ TEST(ZipWriterTest, AnEmptyFolderGivesAnArchiveWithoutEntries) {
     TempDirectory dir;
     std::filesystem::create_directories(dir.path() / "Empty");
     const auto archive = dir.path() / "e.zip";
-    ASSERT_EQ(Zip::zip(dir.path() / "Empty", archive, true, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::zip(dir.path() / "Empty", archive, true, nullptr)), std::nullopt);
     const std::string b = readText(archive);
     ASSERT_EQ(b.size(), 56u + 20u + 22u);
     EXPECT_EQ(uint32At(b, 0), 0x06064b50u);
@@ -150,7 +150,7 @@ TEST(ZipWriterTest, NamesDropTheBasePathOnlyAsTheirPrefix) {
     const std::string base = dir.path().relative_path().string();
     writeTree(dir.path() / "Pack", {{"in/" + base + "/f", "x"}});
     const auto archive = dir.path() / "n.zip";
-    ASSERT_EQ(Zip::zip(dir.path() / "Pack" / "", archive, true, nullptr), std::nullopt);  // a folder path
+    ASSERT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack" / "", archive, true, nullptr)), std::nullopt);  // a folder path
     std::string out;
     ASSERT_EQ(python("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())", {archive.string()}, &out), 0);
     EXPECT_EQ(out, "['Pack/in/" + base + "/f']\n");
@@ -162,42 +162,42 @@ TEST(ZipWriterTest, FailuresAndCancellingLeaveNoArchive) {
     const auto archive = dir.path() / "x.zip";
     Progress progress;
     // A file in place of a folder: no archive at all.
-    EXPECT_EQ(Zip::zip(dir.path() / "Pack" / "a", archive, true, &progress), Zip::ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack" / "a", archive, true, &progress)), Zip::ZipError::invalidFormat);
     EXPECT_EQ(progress.value(), 1.0f);
     EXPECT_FALSE(std::filesystem::exists(archive));
     // A file that cannot be read, after others were written.
     std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "Pack" / "c");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), Zip::ZipError::failedToReadFileToBeZipped);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), Zip::ZipError::failedToReadFileToBeZipped);
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(archive));
     std::filesystem::remove(dir.path() / "Pack" / "c");
     // A pipe is no file, and packing never waits on it.
     ASSERT_EQ(::mkfifo((dir.path() / "Pack" / "pipe").c_str(), 0644), 0);
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), Zip::ZipError::failedToReadFileToBeZipped);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), Zip::ZipError::failedToReadFileToBeZipped);
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(archive));
     std::filesystem::remove(dir.path() / "Pack" / "pipe");
     // An archive that cannot be written.
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Zip::zip(dir.path() / "Pack", dir.path() / "Pack" / "a" / "x.zip", true, nullptr),
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", dir.path() / "Pack" / "a" / "x.zip", true, nullptr)),
               Zip::ZipError::failedToAccessFile);
     (void)::testing::internal::GetCapturedStdout();
     // Cancelled: the partial archive goes, the progress ends at 1.
     Progress cancelled;
     cancelled.cancel();
-    EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, &cancelled), Zip::ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, &cancelled)), Zip::ZipError::cancelled);
     EXPECT_EQ(cancelled.value(), 1.0f);
     EXPECT_FALSE(std::filesystem::exists(archive));
     // An archive already there stays as it was until a new one is complete, and nothing else is
     // left beside it.
-    ASSERT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), std::nullopt);
     const auto before = std::filesystem::file_size(archive);
     writeTree(dir.path() / "Pack", {{"c", "33"}});
     Progress again;
     again.cancel();
-    EXPECT_EQ(Zip::zip(dir.path() / "Pack", archive, true, &again), Zip::ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, &again)), Zip::ZipError::cancelled);
     EXPECT_EQ(std::filesystem::file_size(archive), before);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
@@ -225,7 +225,7 @@ TEST(ZipWriterTest, CountsBeyondThePlainFieldsNeedZip64) {
     const auto pack = dir.path / "Many";
     for (int i = 0; i < 65535; ++i) std::filesystem::create_directories(pack / std::to_string(i));
     const auto archive = dir.path / "m.zip";
-    EXPECT_EQ(Zip::zip(pack, archive, false, nullptr), Zip::ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::zip(pack, archive, false, nullptr)), Zip::ZipError::invalidFormat);
     EXPECT_FALSE(std::filesystem::exists(archive));
 }
 
@@ -233,7 +233,7 @@ TEST(ZipWriterTest, AnArchiveInsideThePackedFolderIsNoEntry) {
     TempDirectory dir;
     writeTree(dir.path() / "Pack", {{"a", "1"}});
     const auto archive = dir.path() / "Pack" / "self.zip";
-    ASSERT_EQ(Zip::zip(dir.path() / "Pack", archive, true, nullptr), std::nullopt);
+    ASSERT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), std::nullopt);
     std::string out;
     ASSERT_EQ(python("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).namelist())", {archive.string()}, &out), 0);
     EXPECT_EQ(out, "['Pack/a']\n");

@@ -79,7 +79,7 @@ DrawingPlan planDrawings(const ImageSequenceExportSettings& settings, const std:
 struct ZipFolder {
     std::filesystem::path folder, archive;
     std::shared_ptr<ExportProgressRelay> relay;
-    bool operator()() const { return !Zip::zip(folder, archive, true, relay->progress()).has_value(); }
+    bool operator()() const { return Zip::zip(folder, archive, true, relay->progress()).ok(); }
 };
 
 // The images, then the archive. The progress's local ranges it opens are closed by the caller.

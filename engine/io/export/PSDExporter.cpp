@@ -37,7 +37,7 @@ std::filesystem::path partialURLOf(const std::filesystem::path& url) {
 struct ZipPSDFolder {
     std::filesystem::path folder, archive;
     std::shared_ptr<ExportProgressRelay> relay;
-    bool operator()() const { return !Zip::zip(folder, archive, true, relay->progress()).has_value(); }
+    bool operator()() const { return Zip::zip(folder, archive, true, relay->progress()).ok(); }
 };
 
 // One document at url, written under its partial name and renamed when complete; nothing is left

@@ -103,10 +103,9 @@ struct ZipCorrupted {
     std::filesystem::path archive;
     std::shared_ptr<ExportProgressRelay> relay;
     ExportResult operator()() const {
-        const std::optional<Zip::ZipError> error =
-            Zip::zip(ProjectManager::projectFolderPath(projectId), archive, true, relay->progress());
-        if (!error) return {archive};
-        return {*error == Zip::ZipError::cancelled ? ExportError::exportCancelled : ExportError::unknown};
+        const Status packed = Zip::zip(ProjectManager::projectFolderPath(projectId), archive, true, relay->progress());
+        if (packed) return {archive};
+        return {packed.error().code == ErrorCode::cancelled ? ExportError::exportCancelled : ExportError::unknown};
     }
 };
 

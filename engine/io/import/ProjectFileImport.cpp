@@ -111,9 +111,10 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
     std::unique_ptr<ProjectPackage> package(new ProjectPackage());
     // A scratch folder of this import's own, removed with the package whatever happens.
     package->mScratch = ProjectManager::tempProjectImportDir() / GUID().text();
-    if (const std::optional<Zip::ZipError> error =
-            Zip::unzip(url, package->mScratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES, .refuseLinks = true}))
-        return refusedPackage(url, "cannot be unpacked: " + std::string(Zip::toString(*error)));
+    if (const Status unpacked =
+            Zip::unzip(url, package->mScratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES, .refuseLinks = true});
+        !unpacked)
+        return refusedPackage(url, "cannot be unpacked: " + unpacked.error().message);
     steps.until(0.9f);
     // The package is the one folder at the archive's top that holds a project database.
     std::optional<std::filesystem::path> folder;
