@@ -298,7 +298,7 @@ void touchDispatchBench(benchmark::State& state) {
         frames.push_back(container->frame());
         for (int i = 0; i < 99; ++i) {
             auto cell = std::make_shared<ui::View>(graphics::Rect{{i * 10.0, 0}, {10, 100}});
-            cell->addGestureRecognizer(std::make_shared<ui::PanGestureRecognizer>());
+            cell->addGestureRecognizer(std::make_shared<ui::PanRecognizer>());
             container->addSubview(cell);
             frames.push_back({{i * 10.0, row * 100.0}, {10, 100}});
         }

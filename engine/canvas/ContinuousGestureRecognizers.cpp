@@ -48,7 +48,7 @@ void PanGestureRecognizer::handleAction() {
 }
 
 void PanGestureRecognizer::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::PanGestureRecognizer::touchesBegan(touches, event);
+    ui::PanRecognizer::touchesBegan(touches, event);
     if (touches.empty()) {
         touchType.reset();
         firstTouchLocation = {};
@@ -103,7 +103,7 @@ void SinglePressAndDragRecognizer::touchesBegan(const ui::TouchSet& touches, con
     const double now = ui::mediaTime();
     if (now - lastFailDate < SOONEST_RECOGNIZE_AFTER_FAILURE) return;
     if (numberOfTrackedTouches == 1) {
-        ui::LongPressGestureRecognizer::touchesBegan(touches, event);
+        ui::LongPressRecognizer::touchesBegan(touches, event);
     } else {
         setState(State::failed);
         lastFailDate = now;
@@ -111,21 +111,21 @@ void SinglePressAndDragRecognizer::touchesBegan(const ui::TouchSet& touches, con
 }
 
 void SinglePressAndDragRecognizer::touchesMoved(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::LongPressGestureRecognizer::touchesMoved(touches, event);
+    ui::LongPressRecognizer::touchesMoved(touches, event);
 }
 
 void SinglePressAndDragRecognizer::touchesEnded(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::LongPressGestureRecognizer::touchesEnded(touches, event);
+    ui::LongPressRecognizer::touchesEnded(touches, event);
     numberOfTrackedTouches -= static_cast<int64_t>(touches.size());
 }
 
 void SinglePressAndDragRecognizer::touchesCancelled(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::LongPressGestureRecognizer::touchesCancelled(touches, event);
+    ui::LongPressRecognizer::touchesCancelled(touches, event);
     numberOfTrackedTouches -= static_cast<int64_t>(touches.size());
 }
 
 void SinglePressAndDragRecognizer::reset() {
-    ui::LongPressGestureRecognizer::reset();
+    ui::LongPressRecognizer::reset();
     numberOfTrackedTouches = 0;
 }
 
@@ -143,7 +143,7 @@ TapGestureRecognizer::TapGestureRecognizer(std::function<void()> onTap)
       })) {}
 
 void TapGestureRecognizer::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::TapGestureRecognizer::touchesBegan(touches, event);
+    ui::TapRecognizer::touchesBegan(touches, event);
     for (const auto& touch : touches) {
         if (!UIGlobals::isValidTouch(*touch)) {
             setState(State::failed);
@@ -192,7 +192,7 @@ void LongPressGestureRecognizer::handleAction() {
 
 void LongPressGestureRecognizer::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
     const bool wasPossible = state() == State::possible;
-    ui::LongPressGestureRecognizer::touchesBegan(touches, event);
+    ui::LongPressRecognizer::touchesBegan(touches, event);
     graphics::Point location;
     if (touches.empty()) {
         touchType.reset();

@@ -6,7 +6,7 @@
 #include "engine/canvas/ContinuousGesture.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/SwipeGestureRecognizer.hpp"
+#include "platform/ui/SwipeRecognizer.hpp"
 
 #include <any>
 #include <cstdint>
@@ -23,7 +23,7 @@ class View;
 
 // The interface's tap: the platform's tap calling a closure. A finger contact larger than
 // UIGlobals allows (a palm) fails it at once; stylus and indirect touches always count.
-class TapGestureRecognizer : public ui::TapGestureRecognizer {
+class TapGestureRecognizer : public ui::TapRecognizer {
 public:
     using OnTap = std::function<void(TapGestureRecognizer&)>;
 
@@ -36,7 +36,7 @@ public:
     void touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) override;
 };
 
-class PanGestureRecognizer : public ContinuousGesture<ui::PanGestureRecognizer> {
+class PanGestureRecognizer : public ContinuousGesture<ui::PanRecognizer> {
 public:
     using OnPan = std::function<void(PanGestureRecognizer&)>;
 
@@ -57,7 +57,7 @@ private:
     void handleAction();
 };
 
-class HoverGestureRecognizer : public ContinuousGesture<ui::HoverGestureRecognizer> {
+class HoverGestureRecognizer : public ContinuousGesture<ui::HoverRecognizer> {
 public:
     using OnChange = std::function<void(HoverGestureRecognizer&)>;
 
@@ -78,7 +78,7 @@ private:
 
 // A press that must stay one touch: a second touch fails it, and for
 // SOONEST_RECOGNIZE_AFTER_FAILURE seconds after a failure no new press starts.
-class SinglePressAndDragRecognizer : public ContinuousGesture<ui::LongPressGestureRecognizer> {
+class SinglePressAndDragRecognizer : public ContinuousGesture<ui::LongPressRecognizer> {
 public:
     using OnDrag = std::function<void(SinglePressAndDragRecognizer&)>;
     static constexpr double SOONEST_RECOGNIZE_AFTER_FAILURE = 0.2;  // seconds
@@ -101,7 +101,7 @@ private:
 };
 
 // The program's pinch recogniser, with the family's edit group.
-class PinchGestureRecognizer : public ContinuousGesture<ui::PinchGestureRecognizer> {
+class PinchGestureRecognizer : public ContinuousGesture<ui::PinchRecognizer> {
 public:
     using OnPinch = std::function<void(PinchGestureRecognizer&)>;
 
@@ -115,7 +115,7 @@ private:
 };
 
 // The program's swipe recogniser: its closure runs when the swipe is recognised.
-class SwipeGestureRecognizer : public ContinuousGesture<ui::SwipeGestureRecognizer> {
+class SwipeGestureRecognizer : public ContinuousGesture<ui::SwipeRecognizer> {
 public:
     explicit SwipeGestureRecognizer(std::function<void()> onSwipe = {});
 
@@ -125,7 +125,7 @@ public:
 // The program's long-press recogniser, with the family's edit group. It keeps the facts of the
 // touch that started its sequence, and a tap-then-press (numberOfTapsRequired) fails when the
 // press lands more than maxDoubleTapDistance from the tap.
-class LongPressGestureRecognizer : public ContinuousGesture<ui::LongPressGestureRecognizer> {
+class LongPressGestureRecognizer : public ContinuousGesture<ui::LongPressRecognizer> {
 public:
     using OnChange = std::function<void(LongPressGestureRecognizer&)>;
 

@@ -58,7 +58,7 @@ void PinchTransformController::setUp() {
     mRecDelegate = recDelegate;
 
     // Two touches so that the window hands it the scroll steps (as a two-finger pan).
-    mWheelPan = std::make_shared<ui::PanGestureRecognizer>();
+    mWheelPan = std::make_shared<ui::PanRecognizer>();
     mWheelPan->minimumNumberOfTouches = 2;
     mWheelPan->maximumNumberOfTouches = 2;
     mWheelPanDelegate = std::make_shared<WheelOnlyDelegate>();

@@ -18,7 +18,7 @@ namespace pemlark {
 namespace ui {
 class GestureRecognizer;
 class GestureRecognizerDelegate;
-class PanGestureRecognizer;
+class PanRecognizer;
 class View;
 }  // namespace ui
 
@@ -59,7 +59,7 @@ public:
     void setEnabled(bool enabled);
     [[nodiscard]] const std::shared_ptr<PinchGestureRecognizer>& rec() const { return mRec; }
     // Takes the wheel's and touchpad's scroll steps only, never a touch.
-    [[nodiscard]] const std::shared_ptr<ui::PanGestureRecognizer>& wheelPanRec() const { return mWheelPan; }
+    [[nodiscard]] const std::shared_ptr<ui::PanRecognizer>& wheelPanRec() const { return mWheelPan; }
     [[nodiscard]] std::shared_ptr<UniversalGestureRecognizerDelegate> recDelegate() const {
         return mRecDelegate.lock();
     }
@@ -77,7 +77,7 @@ private:
     std::weak_ptr<ui::View> mView;
     std::shared_ptr<PinchGestureRecognizer> mRec;
     std::weak_ptr<UniversalGestureRecognizerDelegate> mRecDelegate;
-    std::shared_ptr<ui::PanGestureRecognizer> mWheelPan;
+    std::shared_ptr<ui::PanRecognizer> mWheelPan;
     std::shared_ptr<ui::GestureRecognizerDelegate> mWheelPanDelegate;
     graphics::Point mLastWheelTranslation;  // view points
     bool mInZoomingScroll = false;

@@ -28,7 +28,7 @@ bool UniversalGestureRecognizerDelegate::gestureRecognizerShouldRequireFailure(u
 bool UniversalGestureRecognizerDelegate::gestureRecognizerShouldBeRequiredToFail(ui::GestureRecognizer&,
                                                                                  ui::GestureRecognizer& other) {
     if (!options.contains(Options::requiredToFailByScrollView)) return false;
-    if (!dynamic_cast<ui::PanGestureRecognizer*>(&other)) return false;
+    if (!dynamic_cast<ui::PanRecognizer*>(&other)) return false;
     return dynamic_cast<ui::ScrollView*>(other.view().get()) != nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/TextField.hpp"
@@ -99,7 +99,7 @@ void styleLargeTitleLabel(ui::Label& label) {
     label.setTextColor(theme::colors().foreground);
 }
 
-void styleLargeTitleLabel(ui::Button& button) {
+void styleLargeTitleLabel(ui::PushButton& button) {
     button.setContentHorizontalAlignment(ui::ControlContentHorizontalAlignment::left);
     button.setTitleColor(theme::colors().foreground, ui::CONTROL_STATE_NORMAL);
     if (button.currentTitle()) styleLargeTitleLabel(*button.titleLabel());

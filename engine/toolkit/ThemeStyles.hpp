@@ -17,7 +17,7 @@ class Slider;
 class SwipeAction;
 
 namespace ui {
-class Button;
+class PushButton;
 class Color;
 class Image;
 class Label;
@@ -48,7 +48,7 @@ void stylePropertyCellHeadingLabel(ui::Label& label, bool selected);
 void styleTitleLabel(ui::Label& label);
 void styleLargeTitleLabel(ui::Label& label);
 // Left-aligned content in the foreground colour; a title label gets the label's style.
-void styleLargeTitleLabel(ui::Button& button);
+void styleLargeTitleLabel(ui::PushButton& button);
 // The panel background, clipped, radius 14, a 1-point border in the separator colour of the
 // theme in force.
 void styleLikePopover(ui::View& view);

@@ -1,7 +1,7 @@
 #include "platform/ui/AlertController.hpp"
 
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/SystemColors.hpp"
@@ -148,7 +148,7 @@ std::shared_ptr<View> AlertController::loadView() {
     std::weak_ptr<ViewController> weak = weak_from_this();
     for (const size_t i : buttonOrder()) {
         const AlertAction& action = mActions[i];
-        auto button = Button::make(ButtonType::system);
+        auto button = PushButton::make(ButtonType::system);
         button->setTitle(action.title);
         if (action.style == AlertActionStyle::destructive) button->setTitleColor(systemRedColor());
         if (action.style == AlertActionStyle::cancel || preferredAction() == i)

@@ -16,7 +16,7 @@
 
 namespace pemlark::ui {
 
-class Button;
+class PushButton;
 class Label;
 
 enum class AlertActionStyle : uint8_t { default_, cancel, destructive };
@@ -59,7 +59,7 @@ public:
     [[nodiscard]] bool buttonsSideBySide() const;
     // The card and its buttons, once the view is loaded (in buttonOrder's order).
     [[nodiscard]] const std::shared_ptr<View>& card() const { return mCard; }
-    [[nodiscard]] const std::vector<std::shared_ptr<Button>>& buttons() const { return mButtons; }
+    [[nodiscard]] const std::vector<std::shared_ptr<PushButton>>& buttons() const { return mButtons; }
 
     [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
     [[nodiscard]] std::vector<KeyCommand> keyCommands() override;
@@ -79,7 +79,7 @@ private:
     bool mChosen = false;
     std::shared_ptr<View> mCard;
     std::shared_ptr<Label> mTitleLabel, mMessageLabel;
-    std::vector<std::shared_ptr<Button>> mButtons;
+    std::vector<std::shared_ptr<PushButton>> mButtons;
     std::vector<std::shared_ptr<View>> mSeparators;
 };
 

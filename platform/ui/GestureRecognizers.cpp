@@ -47,9 +47,9 @@ graphics::Point vectorFrom(const View* view, graphics::Point v) {
 
 // Pan.
 
-graphics::Point PanGestureRecognizer::centroid() const { return centroidOf(touches()); }
+graphics::Point PanRecognizer::centroid() const { return centroidOf(touches()); }
 
-void PanGestureRecognizer::rebase() {
+void PanRecognizer::rebase() {
     // Keeps the translation where it was while the set of touches changes.
     const graphics::Point c = centroid();
     const graphics::Point t{mLastCentroid.x - mOffset.x, mLastCentroid.y - mOffset.y};
@@ -58,18 +58,18 @@ void PanGestureRecognizer::rebase() {
     mTouchCount = touches().size();
 }
 
-graphics::Point PanGestureRecognizer::translation(const View* view) const {
+graphics::Point PanRecognizer::translation(const View* view) const {
     return vectorIn(view, {mLastCentroid.x - mOffset.x, mLastCentroid.y - mOffset.y});
 }
 
-void PanGestureRecognizer::setTranslation(graphics::Point translation, const View* view) {
+void PanRecognizer::setTranslation(graphics::Point translation, const View* view) {
     const graphics::Point t = vectorFrom(view, translation);
     mOffset = {mLastCentroid.x - t.x, mLastCentroid.y - t.y};
 }
 
-graphics::Point PanGestureRecognizer::velocity(const View* view) const { return vectorIn(view, mVelocity); }
+graphics::Point PanRecognizer::velocity(const View* view) const { return vectorIn(view, mVelocity); }
 
-void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const TouchEvent& event) {
+void PanRecognizer::touchesBegan(const TouchSet& touches, const TouchEvent& event) {
     if (numberOfTouches() > maximumNumberOfTouches && state() == State::possible) {
         setState(State::failed);
         return;
@@ -79,7 +79,7 @@ void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const TouchEven
     (void)touches;
 }
 
-void PanGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
+void PanRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
     const graphics::Point c = centroid();
     const double dt = event.timestamp() - mLastTime;
     if (dt > 0) mVelocity = {(c.x - mLastCentroid.x) / dt, (c.y - mLastCentroid.y) / dt};
@@ -93,7 +93,7 @@ void PanGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event
     }
 }
 
-void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+void PanRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
     const size_t remaining = this->touches().size() - std::min(this->touches().size(), touches.size());
     if (remaining == 0) {
         setState(running(state()) ? State::ended : State::failed);
@@ -107,22 +107,22 @@ void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEven
     mTouchCount = remaining;
 }
 
-void PanGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+void PanRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
     setState(running(state()) ? State::cancelled : State::failed);
 }
 
-void PanGestureRecognizer::reset() {
+void PanRecognizer::reset() {
     mOffset = mVelocity = mLastCentroid = {};
     mLastTime = 0;
     mTouchCount = 0;
 }
 
-bool PanGestureRecognizer::acceptsScroll(const ScrollInput& input) const {
+bool PanRecognizer::acceptsScroll(const ScrollInput& input) const {
     return pansWithScrollWheel && !input.zoom && minimumNumberOfTouches <= 2 && maximumNumberOfTouches >= 2 &&
            touches().empty();
 }
 
-void PanGestureRecognizer::scrollMoved(const ScrollInput& input) {
+void PanRecognizer::scrollMoved(const ScrollInput& input) {
     GestureRecognizer::scrollMoved(input);
     // The fingers move the content: against the scroll.
     const graphics::Point step{-input.delta.x, -input.delta.y};
@@ -137,7 +137,7 @@ void PanGestureRecognizer::scrollMoved(const ScrollInput& input) {
     setState(state() == State::possible ? State::began : State::changed);
 }
 
-void PanGestureRecognizer::scrollEnded(const ScrollInput& input) {
+void PanRecognizer::scrollEnded(const ScrollInput& input) {
     GestureRecognizer::scrollEnded(input);
     // A wheel stops where it is.
     mVelocity = {};
@@ -146,9 +146,9 @@ void PanGestureRecognizer::scrollEnded(const ScrollInput& input) {
 
 // Pinch.
 
-bool PinchGestureRecognizer::acceptsScroll(const ScrollInput& input) const { return input.zoom && touches().empty(); }
+bool PinchRecognizer::acceptsScroll(const ScrollInput& input) const { return input.zoom && touches().empty(); }
 
-void PinchGestureRecognizer::scrollMoved(const ScrollInput& input) {
+void PinchRecognizer::scrollMoved(const ScrollInput& input) {
     GestureRecognizer::scrollMoved(input);
     const double m = input.magnification > 0 && std::isfinite(input.magnification) ? input.magnification : 1;
     if (state() == State::possible) mLastTime = input.timestamp;
@@ -159,30 +159,30 @@ void PinchGestureRecognizer::scrollMoved(const ScrollInput& input) {
     setState(state() == State::possible ? State::began : State::changed);
 }
 
-void PinchGestureRecognizer::scrollEnded(const ScrollInput& input) {
+void PinchRecognizer::scrollEnded(const ScrollInput& input) {
     GestureRecognizer::scrollEnded(input);
     if (running(state())) setState(State::ended);
 }
 
-double PinchGestureRecognizer::span() const {
+double PinchRecognizer::span() const {
     if (numberOfTouches() < 2) return 0;
     return distance(touches()[0]->location(nullptr), touches()[1]->location(nullptr));
 }
 
-void PinchGestureRecognizer::setScale(double scale) {
+void PinchRecognizer::setScale(double scale) {
     mScale = scale;
     mScaleBase = scale;
     mInitialSpan = span();
 }
 
-void PinchGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent& event) {
+void PinchRecognizer::touchesBegan(const TouchSet&, const TouchEvent& event) {
     if (numberOfTouches() >= 2 && mInitialSpan == 0) {
         mInitialSpan = span();
         mLastTime = event.timestamp();
     }
 }
 
-void PinchGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
+void PinchRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
     if (numberOfTouches() < 2) return;
     const double s = span();
     if (mInitialSpan <= 0) {
@@ -203,15 +203,15 @@ void PinchGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& eve
     }
 }
 
-void PinchGestureRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
+void PinchRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
     setState(running(state()) ? State::ended : State::failed);
 }
 
-void PinchGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+void PinchRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
     setState(running(state()) ? State::cancelled : State::failed);
 }
 
-void PinchGestureRecognizer::reset() {
+void PinchRecognizer::reset() {
     mInitialSpan = 0;
     mScaleBase = mScale = 1;
     mVelocity = 0;
@@ -220,20 +220,20 @@ void PinchGestureRecognizer::reset() {
 
 // Long press.
 
-LongPressGestureRecognizer::LongPressGestureRecognizer() = default;
+LongPressRecognizer::LongPressRecognizer() = default;
 
-LongPressGestureRecognizer::~LongPressGestureRecognizer() { stopTimer(); }
+LongPressRecognizer::~LongPressRecognizer() { stopTimer(); }
 
-void LongPressGestureRecognizer::stopTimer() {
+void LongPressRecognizer::stopTimer() {
     if (mTimer) mTimer->invalidate();
     mTimer.reset();
 }
 
-void LongPressGestureRecognizer::pressed() {
+void LongPressRecognizer::pressed() {
     if (state() == State::possible && numberOfTouches() == numberOfTouchesRequired) setState(State::began);
 }
 
-void LongPressGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {
+void LongPressRecognizer::touchesBegan(const TouchSet&, const TouchEvent&) {
     if (state() != State::possible) return;
     if (numberOfTouches() > numberOfTouchesRequired) {
         setState(State::failed);
@@ -249,11 +249,11 @@ void LongPressGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent&
     }
     std::weak_ptr<GestureRecognizer> weak = weak_from_this();
     mTimer = Timer::scheduledTimer(minimumPressDuration, false, [weak](Timer&) {
-        if (auto self = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock())) self->pressed();
+        if (auto self = std::static_pointer_cast<LongPressRecognizer>(weak.lock())) self->pressed();
     });
 }
 
-void LongPressGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&) {
+void LongPressRecognizer::touchesMoved(const TouchSet&, const TouchEvent&) {
     if (state() == State::possible) {
         if (numberOfTouches() == numberOfTouchesRequired && distance(centroidOf(touches()), mStart) > allowableMovement)
             setState(State::failed);
@@ -262,7 +262,7 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent&
     }
 }
 
-void LongPressGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+void LongPressRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
     if (state() == State::possible && inTaps()) {
         // The touches still listed include the lifting ones.
         if (numberOfTouches() > static_cast<int64_t>(touches.size())) return;
@@ -276,11 +276,11 @@ void LongPressGestureRecognizer::touchesEnded(const TouchSet& touches, const Tou
     setState(running(state()) ? State::ended : State::failed);
 }
 
-void LongPressGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+void LongPressRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
     setState(running(state()) ? State::cancelled : State::failed);
 }
 
-void LongPressGestureRecognizer::reset() {
+void LongPressRecognizer::reset() {
     stopTimer();
     mStart = {};
     mTapsDone = 0;
@@ -288,16 +288,16 @@ void LongPressGestureRecognizer::reset() {
 
 // Tap.
 
-TapGestureRecognizer::TapGestureRecognizer() = default;
+TapRecognizer::TapRecognizer() = default;
 
-TapGestureRecognizer::~TapGestureRecognizer() { stopTimer(); }
+TapRecognizer::~TapRecognizer() { stopTimer(); }
 
-void TapGestureRecognizer::stopTimer() {
+void TapRecognizer::stopTimer() {
     if (mTimer) mTimer->invalidate();
     mTimer.reset();
 }
 
-void TapGestureRecognizer::touchesBegan(const TouchSet& began, const TouchEvent&) {
+void TapRecognizer::touchesBegan(const TouchSet& began, const TouchEvent&) {
     if (state() != State::possible) return;
     stopTimer();
     for (const auto& t : began) mTouchStarts.emplace_back(t->identifier(), t->location(nullptr));
@@ -309,7 +309,7 @@ void TapGestureRecognizer::touchesBegan(const TouchSet& began, const TouchEvent&
     if (numberOfTouches() == numberOfTouchesRequired) mStart = centroidOf(touches());
 }
 
-void TapGestureRecognizer::touchesMoved(const TouchSet& moved, const TouchEvent&) {
+void TapRecognizer::touchesMoved(const TouchSet& moved, const TouchEvent&) {
     if (state() != State::possible) return;
     if (numberOfTouches() == numberOfTouchesRequired && distance(centroidOf(touches()), mStart) > allowableMovement) {
         setState(State::failed);
@@ -323,7 +323,7 @@ void TapGestureRecognizer::touchesMoved(const TouchSet& moved, const TouchEvent&
             }
 }
 
-void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
+void TapRecognizer::touchesEnded(const TouchSet& touches, const TouchEvent&) {
     if (state() != State::possible) return;
     // The touches still listed include the lifting ones.
     if (numberOfTouches() > static_cast<int64_t>(touches.size())) return;
@@ -337,16 +337,16 @@ void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const TouchEven
         return;
     }
     std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    mTimer = Timer::scheduledTimer(LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL, false, [weak](Timer&) {
+    mTimer = Timer::scheduledTimer(LongPressRecognizer::MAXIMUM_TAP_INTERVAL, false, [weak](Timer&) {
         if (auto self = weak.lock(); self && self->state() == State::possible) self->setState(State::failed);
     });
 }
 
-void TapGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+void TapRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
     if (state() == State::possible) setState(State::failed);
 }
 
-void TapGestureRecognizer::reset() {
+void TapRecognizer::reset() {
     stopTimer();
     mStart = {};
     mTouchStarts.clear();
@@ -356,16 +356,16 @@ void TapGestureRecognizer::reset() {
 
 // Hover.
 
-graphics::Point HoverGestureRecognizer::location(const View* view) const {
+graphics::Point HoverRecognizer::location(const View* view) const {
     return view ? view->convertFromView(mHover.location, nullptr) : mHover.location;
 }
 
-double HoverGestureRecognizer::azimuthAngle(const View* view) const {
+double HoverRecognizer::azimuthAngle(const View* view) const {
     const graphics::Point d = vectorIn(view, {std::cos(mHover.azimuthAngle), std::sin(mHover.azimuthAngle)});
     return std::atan2(d.y, d.x);
 }
 
-void HoverGestureRecognizer::hoverMoved(const HoverSample& hover, bool entered) {
+void HoverRecognizer::hoverMoved(const HoverSample& hover, bool entered) {
     mHover = hover;
     if (state() == State::possible) {
         if (entered) setState(State::began);
@@ -374,7 +374,7 @@ void HoverGestureRecognizer::hoverMoved(const HoverSample& hover, bool entered) 
     }
 }
 
-void HoverGestureRecognizer::hoverEnded(const HoverSample& hover) {
+void HoverRecognizer::hoverEnded(const HoverSample& hover) {
     mHover.timestamp = hover.timestamp;
     if (running(state())) setState(State::ended);
 }

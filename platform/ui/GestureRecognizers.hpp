@@ -15,7 +15,7 @@ class Timer;
 
 // One or more touches that move: begins once their centroid has moved HYSTERESIS points, changes
 // with every move, ends when the last touch lifts (fails when that comes first).
-class PanGestureRecognizer : public GestureRecognizer {
+class PanRecognizer : public GestureRecognizer {
 public:
     static constexpr double HYSTERESIS = 10;  // points
 
@@ -53,7 +53,7 @@ private:
 
 // Two touches whose distance changes: begins once it has changed HYSTERESIS points, with the scale
 // of the current distance to the distance when both were down; ends when either lifts.
-class PinchGestureRecognizer : public GestureRecognizer {
+class PinchRecognizer : public GestureRecognizer {
 public:
     static constexpr double HYSTERESIS = 4;  // points
 
@@ -86,12 +86,12 @@ private:
 // numberOfTapsRequired, that many taps (touches down and up again without moving
 // allowableMovement, each within MAXIMUM_TAP_INTERVAL of the last) come first, and the touch
 // after them is the press.
-class LongPressGestureRecognizer : public GestureRecognizer {
+class LongPressRecognizer : public GestureRecognizer {
 public:
     static constexpr double MAXIMUM_TAP_INTERVAL = 0.35;  // seconds from one lift to the next touch
 
-    LongPressGestureRecognizer();
-    ~LongPressGestureRecognizer() override;
+    LongPressRecognizer();
+    ~LongPressRecognizer() override;
 
     double minimumPressDuration = 0.5;  // seconds
     int64_t numberOfTouchesRequired = 1;
@@ -117,12 +117,12 @@ private:
 
 // numberOfTapsRequired taps of numberOfTouchesRequired touches, each down and up again without
 // any touch moving allowableMovement from where it came down (so two fingers drawn apart, a
-// pinch, are no tap), each within LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL of the
+// pinch, are no tap), each within LongPressRecognizer::MAXIMUM_TAP_INTERVAL of the
 // last: ended when the last one lifts, failed by a move, a cancel, more touches or a late tap.
-class TapGestureRecognizer : public GestureRecognizer {
+class TapRecognizer : public GestureRecognizer {
 public:
-    TapGestureRecognizer();
-    ~TapGestureRecognizer() override;
+    TapRecognizer();
+    ~TapRecognizer() override;
 
     int64_t numberOfTapsRequired = 1;
     int64_t numberOfTouchesRequired = 1;
@@ -146,7 +146,7 @@ private:
 
 // A stylus or pointer hovering over the view: begins when it comes over the view, changes as it
 // moves, ends when it leaves or lifts away.
-class HoverGestureRecognizer : public GestureRecognizer {
+class HoverRecognizer : public GestureRecognizer {
 public:
     [[nodiscard]] graphics::Point location(const View* view) const override;
     [[nodiscard]] double zOffset() const { return mHover.zOffset; }

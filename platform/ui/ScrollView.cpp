@@ -32,7 +32,7 @@ void ScrollViewDelegate::scrollViewDidEndDragging(ScrollView&, bool) {}
 void ScrollViewDelegate::scrollViewDidEndDecelerating(ScrollView&) {}
 void ScrollViewDelegate::scrollViewDidEndScrollingAnimation(ScrollView&) {}
 
-ScrollView::ScrollView(graphics::Rect frame) : View(frame), mPan(std::make_shared<PanGestureRecognizer>()) {
+ScrollView::ScrollView(graphics::Rect frame) : View(frame), mPan(std::make_shared<PanRecognizer>()) {
     setClipsToBounds(true);
     mPan->pansWithScrollWheel = false;  // the view scrolls by the wheel itself
     mPan->setDelaysTouchesBegan(true);

@@ -17,7 +17,7 @@
 namespace pemlark::ui {
 
 class DisplayLink;
-class PanGestureRecognizer;
+class PanRecognizer;
 class ScrollView;
 
 // Each default does nothing.
@@ -102,7 +102,7 @@ public:
 
     [[nodiscard]] std::shared_ptr<ScrollViewDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { mDelegate = std::move(delegate); }
-    [[nodiscard]] const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return mPan; }
+    [[nodiscard]] const std::shared_ptr<PanRecognizer>& panGestureRecognizer() const { return mPan; }
 
     bool scrollWheel(const ScrollInput& input) override;
 
@@ -130,7 +130,7 @@ private:
     graphics::Size mContentSize;
     EdgeInsets mContentInset;
     graphics::Point mPanStartOffset;
-    std::shared_ptr<PanGestureRecognizer> mPan;
+    std::shared_ptr<PanRecognizer> mPan;
     std::weak_ptr<ScrollViewDelegate> mDelegate;
     bool mBounces = true;
     bool mAlwaysBounceVertical = false;

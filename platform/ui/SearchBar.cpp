@@ -1,6 +1,6 @@
 #include "platform/ui/SearchBar.hpp"
 
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Layer.hpp"
@@ -76,7 +76,7 @@ void SearchBar::setUp() {
         if (const auto d = self->delegate()) d->searchBarTextDidChange(*self, static_cast<TextField&>(c).text());
     });
     addSubview(mField);
-    mCancel = Button::make();
+    mCancel = PushButton::make();
     mCancel->setTitle("Cancel");
     mCancel->setAccessibilityIdentifier("searchBar.cancel");
     mCancel->setHidden(true);

@@ -10,7 +10,7 @@
 
 namespace pemlark::ui {
 
-class Button;
+class PushButton;
 class SearchBar;
 class TextField;
 
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] bool showsCancelButton() const { return mShowsCancel; }
     void setShowsCancelButton(bool shows);
     [[nodiscard]] const std::shared_ptr<TextField>& searchTextField() const { return mField; }
-    [[nodiscard]] const std::shared_ptr<Button>& cancelButton() const { return mCancel; }
+    [[nodiscard]] const std::shared_ptr<PushButton>& cancelButton() const { return mCancel; }
     [[nodiscard]] std::shared_ptr<SearchBarDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(std::weak_ptr<SearchBarDelegate> delegate) { mDelegate = std::move(delegate); }
 
@@ -50,7 +50,7 @@ private:
     friend class SearchFieldRelay;
     void setUp();
     std::shared_ptr<TextField> mField;
-    std::shared_ptr<Button> mCancel;
+    std::shared_ptr<PushButton> mCancel;
     std::shared_ptr<class SearchFieldRelay> mRelay;
     std::weak_ptr<SearchBarDelegate> mDelegate;
     bool mShowsCancel = false;

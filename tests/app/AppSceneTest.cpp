@@ -13,7 +13,7 @@
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/Files.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"

@@ -245,7 +245,7 @@ TEST_F(ContinuousGestureFamily, ScrollViewsWaitForARecogniserRequiredToFailByThe
     for (const bool inScrollView : {true, false}) {
         SCOPED_TRACE(inScrollView);
         std::shared_ptr<ui::View> container;
-        std::shared_ptr<ui::PanGestureRecognizer> containerPan;
+        std::shared_ptr<ui::PanRecognizer> containerPan;
         if (inScrollView) {
             auto scroll = ui::ScrollView::make({{0, 0}, {200, 200}});
             scroll->setContentSize({400, 400});
@@ -253,7 +253,7 @@ TEST_F(ContinuousGestureFamily, ScrollViewsWaitForARecogniserRequiredToFailByThe
             container = scroll;
         } else {
             container = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {200, 200}});
-            containerPan = std::make_shared<ui::PanGestureRecognizer>();
+            containerPan = std::make_shared<ui::PanRecognizer>();
             container->addGestureRecognizer(containerPan);
         }
         window->addSubview(container);

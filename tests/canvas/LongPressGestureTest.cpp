@@ -143,7 +143,7 @@ TEST_F(LongPressFixture, ATapThenPressFailsBeyondTheDistanceLimitAndPassesAtIt) 
     t = now();
     sendTouch(*window, 1, TouchPhase::began, {10, 10}, t);
     sendTouch(*window, 1, TouchPhase::ended, {10, 10}, t + 0.05);
-    wait(ui::LongPressGestureRecognizer::MAXIMUM_TAP_INTERVAL + 0.05);
+    wait(ui::LongPressRecognizer::MAXIMUM_TAP_INTERVAL + 0.05);
     t = now();
     sendTouch(*window, 2, TouchPhase::began, {10, 10}, t);
     sendTouch(*window, 2, TouchPhase::ended, {10, 10}, t + 0.05);

@@ -5,7 +5,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/Animator.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/Control.hpp"
 #include "platform/ui/Image.hpp"
@@ -76,7 +76,7 @@ TEST(UiControl, TouchesBecomeControlEventsWithinTheTrackingReach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = std::make_shared<Window>(Size{400, 300}, 1);
-        auto button = std::make_shared<Button>(ButtonType::custom, Rect{{100, 100}, {50, 30}});
+        auto button = std::make_shared<PushButton>(ButtonType::custom, Rect{{100, 100}, {50, 30}});
         window->addSubview(button);
         button->setEnabled(c.enabled);
         EventLog log;
@@ -110,7 +110,7 @@ TEST(UiControl, ActionsRunInOrderAndCanBeRemovedAndStatesCombine) {
 
 TEST(UiButton, PerStateValuesFallBackToNormalAndSystemButtonsTakeTheTint) {
     auto window = std::make_shared<Window>(Size{300, 200}, 1);
-    auto button = Button::make(ButtonType::system);
+    auto button = PushButton::make(ButtonType::system);
     window->addSubview(button);
     button->setTitle("Open");
     button->setTitle("Opening", CONTROL_STATE_HIGHLIGHTED);
@@ -126,7 +126,7 @@ TEST(UiButton, PerStateValuesFallBackToNormalAndSystemButtonsTakeTheTint) {
     EXPECT_EQ(button->titleLabel()->textColor(), (Color{0, 0.5, 0, 1})) << "the tint, inherited";
     button->setSelected(true);
     EXPECT_EQ(button->titleLabel()->textColor(), (Color{1, 0, 0, 1}));
-    auto custom = Button::make(ButtonType::custom);
+    auto custom = PushButton::make(ButtonType::custom);
     custom->setTitle("x");
     EXPECT_EQ(custom->currentTitleColor(), (Color{1, 1, 1, 1})) << "custom buttons default to white";
 }
@@ -138,7 +138,7 @@ TEST(UiButton, ImageLeadsTheTitleWithinTheInsetsAndTheConfigurationPads) {
         const Rect r{{0, 0}, {20, 10}};
         c.fill(std::span(&r, 1));
     });
-    auto button = Button::make(ButtonType::system);
+    auto button = PushButton::make(ButtonType::system);
     window->addSubview(button);
     button->setTitle("Go");
     button->setImage(image);
@@ -171,7 +171,7 @@ TEST(UiButton, ImageLeadsTheTitleWithinTheInsetsAndTheConfigurationPads) {
     configuration.title = "Go";
     configuration.image = image;
     configuration.imagePadding = 8;
-    auto configured = Button::make(configuration);
+    auto configured = PushButton::make(configuration);
     window->addSubview(configured);
     const Size c = configured->intrinsicContentSize();
     EXPECT_DOUBLE_EQ(c.width, 12 + 20 + 8 + title.width + 12);
@@ -180,7 +180,7 @@ TEST(UiButton, ImageLeadsTheTitleWithinTheInsetsAndTheConfigurationPads) {
 
 TEST(UiButton, ALiftInsideIsOnePrimaryAction) {
     auto window = std::make_shared<Window>(Size{300, 200}, 1);
-    auto button = Button::make(ButtonType::system);
+    auto button = PushButton::make(ButtonType::system);
     button->setFrame({{10, 10}, {80, 30}});
     window->addSubview(button);
     int presses = 0;

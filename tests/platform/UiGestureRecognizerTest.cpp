@@ -255,8 +255,8 @@ TEST_F(UiGesture, OnlyOneRecognisesUnlessSimultaneousIsAllowed) {
 TEST_F(UiGesture, OfTapsRecognisedOnOneLiftTheDeepestViewsWins) {
     auto child = std::make_shared<View>(graphics::Rect{{0, 0}, {50, 50}});
     view->addSubview(child);
-    auto outer = add<TapGestureRecognizer>();
-    auto inner = add<TapGestureRecognizer>(child);
+    auto outer = add<TapRecognizer>();
+    auto inner = add<TapRecognizer>(child);
     auto heardOuter = listen(*outer);
     auto heardInner = listen(*inner);
     sendTouch(*window, 1, TouchPhase::began, {10, 10}, 1);
@@ -340,7 +340,7 @@ TEST_F(UiGesture, DelegateFailureRequirementsBothWays) {
 }
 
 TEST_F(UiGesture, PanTranslationVelocityAndHysteresis) {
-    auto pan = add<PanGestureRecognizer>();
+    auto pan = add<PanRecognizer>();
     auto heard = listen(*pan);
     sendTouch(*window, 1, TouchPhase::began, {10, 10}, 1);
     sendTouch(*window, 1, TouchPhase::moved, {15, 10}, 1.1);
@@ -363,7 +363,7 @@ TEST_F(UiGesture, PanTranslationVelocityAndHysteresis) {
 }
 
 TEST_F(UiGesture, PinchScaleFromTheDistanceOfTwoTouches) {
-    auto pinch = add<PinchGestureRecognizer>();
+    auto pinch = add<PinchRecognizer>();
     auto heard = listen(*pinch);
     sendTouches(*window, 1, {{1, TouchPhase::began, {50, 100}}, {2, TouchPhase::began, {150, 100}}});
     sendTouches(*window, 1.1, {{1, TouchPhase::moved, {49, 100}}});
@@ -382,7 +382,7 @@ TEST_F(UiGesture, PinchScaleFromTheDistanceOfTwoTouches) {
 }
 
 TEST_F(UiGesture, LongPressBeginsAfterItsDurationOnTheStepClock) {
-    auto press = add<LongPressGestureRecognizer>();
+    auto press = add<LongPressRecognizer>();
     auto heard = listen(*press);
     const double t0 = std::chrono::duration<double>(dispatch::now()).count();
     sendTouch(*window, 1, TouchPhase::began, {10, 10}, t0);
@@ -408,7 +408,7 @@ TEST_F(UiGesture, LongPressBeginsAfterItsDurationOnTheStepClock) {
 }
 
 TEST_F(UiGesture, HoverBeginsOverTheViewAndEndsWhenItLeaves) {
-    auto hover = add<HoverGestureRecognizer>();
+    auto hover = add<HoverRecognizer>();
     auto heard = listen(*hover);
     HoverSample s;
     s.location = {20, 20};
@@ -488,8 +488,8 @@ TEST(UiApplication, StateIsActiveUntilReported) {
 // recognisers that require that button and never the view; the others take every other contact.
 // Each recogniser reads the modifiers of the event it was given.
 TEST_F(UiGesture, SecondaryPressesReachOnlyTheirRecognisersAndModifiersTravelWithTheEvent) {
-    auto primaryTap = add<TapGestureRecognizer>();
-    auto secondaryTap = add<TapGestureRecognizer>();
+    auto primaryTap = add<TapRecognizer>();
+    auto secondaryTap = add<TapRecognizer>();
     secondaryTap->setButtonMaskRequired(EVENT_BUTTON_MASK_SECONDARY);
     primaryTap->setCancelsTouchesInView(false);
     auto primaryHeard = listen(*primaryTap);
@@ -537,7 +537,7 @@ TEST_F(UiGesture, SecondaryPressesReachOnlyTheirRecognisersAndModifiersTravelWit
         }
     }
     // A recogniser may take both kinds of press.
-    auto either = add<TapGestureRecognizer>();
+    auto either = add<TapRecognizer>();
     either->setButtonMaskRequired(EVENT_BUTTON_MASK_PRIMARY | EVENT_BUTTON_MASK_SECONDARY);
     EXPECT_TRUE(either->allowsButtons(EVENT_BUTTON_MASK_NONE));
     EXPECT_TRUE(either->allowsButtons(EVENT_BUTTON_MASK_SECONDARY));

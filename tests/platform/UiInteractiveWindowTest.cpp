@@ -7,7 +7,7 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
 #include "platform/ui/Application.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/GestureRecognizers.hpp"
 #include "platform/ui/Menu.hpp"
@@ -493,7 +493,7 @@ TEST(InteractiveWindow, AnXdotoolClickPressesAButtonOnceAtTheDesktopsScale) {
     auto opened = openDoubledWindow(display, "click test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
-    auto button = Button::make(ButtonType::system);
+    auto button = PushButton::make(ButtonType::system);
     button->setTitle("Press");
     button->setFrame({{100, 80}, {80, 30}});
     window.window()->addSubview(button);
@@ -522,8 +522,8 @@ TEST(InteractiveWindow, XdotoolCtrlClickCarriesTheModifierAndARightClickIsASecon
     InteractiveWindow& window = **opened;
     auto target = std::make_shared<View>(graphics::Rect{{50, 50}, {200, 100}});
     window.window()->addSubview(target);
-    auto primary = std::make_shared<TapGestureRecognizer>();
-    auto secondary = std::make_shared<TapGestureRecognizer>();
+    auto primary = std::make_shared<TapRecognizer>();
+    auto secondary = std::make_shared<TapRecognizer>();
     secondary->setButtonMaskRequired(EVENT_BUTTON_MASK_SECONDARY);
     target->addGestureRecognizer(primary);
     target->addGestureRecognizer(secondary);

@@ -4,7 +4,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/AlertController.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Compositor.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/MediaTime.hpp"

@@ -385,9 +385,9 @@ TEST_F(UiScrollView, WheelUnitsBecomePointsAndZoomSteps) {
 TEST_F(UiScrollView, OverAViewThatDoesNotScrollTheWheelIsATwoFingerPanAndCtrlAPinch) {
     auto canvas = std::make_shared<View>(Rect{{200, 200}, {200, 200}});
     window->addSubview(canvas);
-    auto pan = std::make_shared<PanGestureRecognizer>();
+    auto pan = std::make_shared<PanRecognizer>();
     pan->minimumNumberOfTouches = 2;
-    auto pinch = std::make_shared<PinchGestureRecognizer>();
+    auto pinch = std::make_shared<PinchRecognizer>();
     canvas->addGestureRecognizer(pan);
     canvas->addGestureRecognizer(pinch);
     std::string heard;

@@ -6,7 +6,7 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Color.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Label.hpp"
@@ -82,7 +82,7 @@ private:
 
 struct TestScreen {
     std::shared_ptr<Window> window;
-    std::vector<std::shared_ptr<Button>> buttons;
+    std::vector<std::shared_ptr<PushButton>> buttons;
     std::shared_ptr<ScrollView> list;
     std::vector<std::shared_ptr<Label>> rowTitles;
     std::vector<std::shared_ptr<View>> panels;
@@ -114,7 +114,7 @@ inline TestScreen makeTestScreen(graphics::Size size, double scale) {
     toolbar->setBackgroundColor(themeColor("Background 1"));
     s.window->addSubview(toolbar);
     for (int i = 0; i < 20; ++i) {
-        auto b = Button::make(ButtonType::system);
+        auto b = PushButton::make(ButtonType::system);
         b->setFrame({{8.0 + i * 44, 6}, {40, 40}});
         b->setImage(Image::systemNamed(ICONS[i % std::size(ICONS)], 22, scale));
         b->setBackgroundColor(themeColor("Background 2"));

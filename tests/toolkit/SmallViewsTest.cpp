@@ -8,7 +8,7 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -149,7 +149,7 @@ TEST(ThemeStyles, TextsTitlesAndTheHelpMenu) {
         bool labelStyled;
     };
     for (const Case& c : {Case{"Projects", true}, Case{std::nullopt, false}}) {
-        ui::Button button;
+        ui::PushButton button;
         if (c.title) button.setTitle(*c.title);
         styleLargeTitleLabel(button);
         EXPECT_EQ(button.contentHorizontalAlignment(), ui::ControlContentHorizontalAlignment::left);

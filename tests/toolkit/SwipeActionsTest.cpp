@@ -2,7 +2,7 @@
 // the activation threshold, the actions' width, the elastic overshoot, closing by tap and pan,
 // swiping back across the rest position, immediate actions and handlers that never complete.
 #include "engine/toolkit/collection/SwipeController.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Layer.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
@@ -166,7 +166,7 @@ TEST_F(Swipes, ImmediateActionsRunAtOnceAndHandlersThatNeverCompleteKeepTheRowOp
     wait(0.15);
     auto actions = swipe().swipeActionsView();
     ASSERT_TRUE(actions);
-    auto* button = dynamic_cast<ui::Button*>(actions->subviews()[0]->subviews()[0].get());
+    auto* button = dynamic_cast<ui::PushButton*>(actions->subviews()[0]->subviews()[0].get());
     ASSERT_NE(button, nullptr);
     tap(button->convertToView(graphics::Point{10, 10}, nullptr));
     wait(0.3);

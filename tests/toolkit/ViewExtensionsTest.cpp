@@ -49,10 +49,10 @@ TEST(ViewExtensions, CancellingGesturesKeepsEveryRecognizersEnabledState) {
     auto child = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {200, 200}});
     window->addSubview(parent);
     parent->addSubview(child);
-    auto running = std::make_shared<ui::PanGestureRecognizer>();
+    auto running = std::make_shared<ui::PanRecognizer>();
     std::string states;
     running->addTarget([&](ui::GestureRecognizer& r) { states += std::to_string(int(r.state())); });
-    auto off = std::make_shared<ui::PanGestureRecognizer>();
+    auto off = std::make_shared<ui::PanRecognizer>();
     off->setEnabled(false);
     child->addGestureRecognizer(running);
     parent->addGestureRecognizer(off);

@@ -135,7 +135,7 @@ TEST_F(InspectorView, SectionBackgroundsAndTitles) {
     PropertyInspectorView::Options options;
     options.sectionBackgroundInset = 9;
     InspectorHost host({360, 640}, options);
-    auto button = std::make_shared<ui::Button>();
+    auto button = std::make_shared<ui::PushButton>();
     std::vector<InspectorControlGroup> groups{
         InspectorControlGroup("Plain", button, 6, [](ui::View&) {}, {ToggleControl{.id = GUID("t")}}),
         InspectorControlGroup(std::vector<AnyInspectorControl>{ToggleControl{.id = GUID("u")}})

@@ -2,7 +2,7 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "platform/graphics/BitmapContext.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 

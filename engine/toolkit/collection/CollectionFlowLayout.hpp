@@ -20,7 +20,7 @@ namespace text {
 class PlatformFont;
 }
 namespace ui {
-class Button;
+class PushButton;
 class Label;
 }  // namespace ui
 class CollectionFlowLayout;
@@ -31,7 +31,7 @@ struct SectionTitleConfig {
     std::shared_ptr<const text::PlatformFont> font;
     ui::Color color;
     ui::EdgeInsets inset;  // of the title view inside that height
-    std::shared_ptr<ui::Button> button;  // at the trailing end
+    std::shared_ptr<ui::PushButton> button;  // at the trailing end
     double trailingButtonPadding = 0;
     std::function<void(ui::View&)> onTap;
 };
@@ -75,7 +75,7 @@ public:
         std::string title;
         std::shared_ptr<const text::PlatformFont> font;
         ui::Color color;
-        std::shared_ptr<ui::Button> button;
+        std::shared_ptr<ui::PushButton> button;
         double trailingButtonPadding = 0;
         std::function<void(ui::View&)> onTap;
     };
@@ -133,7 +133,7 @@ public:
     explicit SectionTitle(graphics::Rect frame = {});
     void setUp() override;
     std::shared_ptr<ui::Label> label;
-    std::shared_ptr<ui::Button> button;  // the one shown
+    std::shared_ptr<ui::PushButton> button;  // the one shown
     std::function<void(ui::View&)> onTap;
     void attributesDidChange() override;
     void layoutSubviews() override;

@@ -4,7 +4,7 @@
 #include "platform/foundation/Fatal.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/Animator.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 
@@ -32,7 +32,7 @@ class SwipeActionsButton final : public ui::View {
 public:
     SwipeActionsButton(const std::shared_ptr<SwipeAction>& action, graphics::Rect frame) : ui::View(frame) {
         swipeAction = action;
-        auto b = ui::Button::make(ui::ButtonType::system);
+        auto b = ui::PushButton::make(ui::ButtonType::system);
         if (action->title) {
             b->setTitle(*action->title);
             b->setTitleColor(action->textColor);
@@ -60,7 +60,7 @@ public:
     std::function<void(SwipeAction&)> onPress;
     std::shared_ptr<SwipeAction> swipeAction;
     ui::EdgeInsets margin;
-    std::weak_ptr<ui::Button> button;
+    std::weak_ptr<ui::PushButton> button;
 };
 
 }  // namespace
@@ -165,7 +165,7 @@ void SwipeController::handlePan(ui::GestureRecognizer& recognizer) {
     if (!view) return;
     auto superview = view->superview();
     if (!superview) return;
-    auto& pan = static_cast<ui::PanGestureRecognizer&>(recognizer);
+    auto& pan = static_cast<ui::PanRecognizer&>(recognizer);
     const graphics::Point t = pan.translation(superview.get());
     using S = ui::GestureRecognizer::State;
     switch (recognizer.state()) {
@@ -256,7 +256,7 @@ void SwipeController::beginSwipe(ui::GestureRecognizer& recognizer, SwipeDirecti
     auto configuration = d->swipeControllerSwipeActionsFor(*this, direction);
     if (!configuration || configuration->actions.empty()) return;
     const graphics::Point t =
-        static_cast<ui::PanGestureRecognizer&>(recognizer).translation(view->superview().get());
+        static_cast<ui::PanRecognizer&>(recognizer).translation(view->superview().get());
     if (!(std::abs(t.y) < options.verticalThreshold || std::abs(t.y) * VERTICAL_RATIO < std::abs(t.x))) return;
     mState = State::swiping;
     mConfiguration = configuration;

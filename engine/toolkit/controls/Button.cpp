@@ -15,7 +15,7 @@ void bind(Button& button, uint32_t events) {
 
 }  // namespace
 
-Button::Button(ui::ButtonType type, graphics::Rect frame) : ui::Button(type, frame) {
+Button::Button(ui::ButtonType type, graphics::Rect frame) : ui::PushButton(type, frame) {
     bind<&Button::handleTouchDown>(*this, ui::CONTROL_EVENT_TOUCH_DOWN);
     bind<&Button::handleTouchUpInside>(*this, ui::CONTROL_EVENT_TOUCH_UP_INSIDE);
     bind<&Button::handleTouchUpOutside>(*this, ui::CONTROL_EVENT_TOUCH_UP_OUTSIDE);
@@ -72,14 +72,14 @@ void Button::handleTouchUpInside() {
 }
 
 void Button::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::Button::touchesBegan(touches, event);
+    ui::PushButton::touchesBegan(touches, event);
     mMajorTouchRadius.reset();
     for (const auto& touch : touches)
         if (touch->type() == ui::TouchType::direct) mMajorTouchRadius = touch->majorRadius();
 }
 
 void Button::touchesMoved(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::Button::touchesMoved(touches, event);
+    ui::PushButton::touchesMoved(touches, event);
     for (const auto& touch : touches)
         if (mMajorTouchRadius) mMajorTouchRadius = std::max(*mMajorTouchRadius, touch->majorRadius());
 }

@@ -137,7 +137,7 @@ void Slider::animateThumb(graphics::Size size) {
 }
 
 bool Slider::waitsFor(ui::GestureRecognizer& other) const {
-    if (!dynamic_cast<ui::PanGestureRecognizer*>(&other) || !dynamic_cast<ui::ScrollView*>(other.view().get()))
+    if (!dynamic_cast<ui::PanRecognizer*>(&other) || !dynamic_cast<ui::ScrollView*>(other.view().get()))
         return false;
     const graphics::Size grab{1.5 * draggedThumbSize.width, 1.5 * draggedThumbSize.height};
     return !rectContains(rectCentered(rectCenter(mThumb->frame()), grab), mDragRec->location(this));

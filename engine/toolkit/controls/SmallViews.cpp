@@ -3,7 +3,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "platform/ui/Animator.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/ImageView.hpp"
 #include "platform/ui/Label.hpp"
@@ -48,7 +48,7 @@ std::shared_ptr<DisclosureTriangleView> DisclosureTriangleView::make() {
 }
 
 // A system button: it shows the template arrow in its tint (a custom one in its title colour).
-DisclosureTriangleView::DisclosureTriangleView() : mButton(std::make_shared<ui::Button>(ui::ButtonType::system)) {
+DisclosureTriangleView::DisclosureTriangleView() : mButton(std::make_shared<ui::PushButton>(ui::ButtonType::system)) {
     mButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     setBackgroundColor(ui::Color::clear());
     mButton->setBackgroundColor(ui::Color::clear());

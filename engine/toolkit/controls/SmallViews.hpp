@@ -17,7 +17,7 @@ namespace pemlark {
 
 namespace ui {
 class Animator;
-class Button;
+class PushButton;
 class GradientLayer;
 class Image;
 class ImageView;
@@ -38,13 +38,13 @@ public:
     // damping 0.9 when animated. The callback hears the new state before any animation.
     void set(bool open, bool animated, bool notifyChange);
     void toggle();
-    [[nodiscard]] const std::shared_ptr<ui::Button>& button() const { return mButton; }
+    [[nodiscard]] const std::shared_ptr<ui::PushButton>& button() const { return mButton; }
     [[nodiscard]] ui::Color buttonTint() const;
     void setButtonTint(ui::Color tint);
 
 private:
     bool mOpen = false;
-    std::shared_ptr<ui::Button> mButton;
+    std::shared_ptr<ui::PushButton> mButton;
     std::shared_ptr<ui::Animator> mAnimator;
 };
 

@@ -46,7 +46,7 @@ void NonEmptyInspectorControlGroupsBuilder::add(std::optional<InspectorControlGr
     mGroups = buildPartialBlock(std::move(mGroups), buildExpression(std::move(group)));
 }
 
-InspectorControlGroup::InspectorControlGroup(std::optional<std::string> title, std::shared_ptr<ui::Button> titleButton,
+InspectorControlGroup::InspectorControlGroup(std::optional<std::string> title, std::shared_ptr<ui::PushButton> titleButton,
                                              double titleButtonPadding, std::function<void(ui::View&)> onTap,
                                              std::vector<AnyInspectorControl> controls)
     : title(std::move(title)),

@@ -17,7 +17,7 @@
 namespace pemlark {
 
 namespace ui {
-class Button;
+class PushButton;
 class View;
 }  // namespace ui
 
@@ -26,7 +26,7 @@ class NonEmptyInspectorControlGroupsBuilder;
 
 struct InspectorControlGroup {
     std::optional<std::string> title;
-    std::shared_ptr<ui::Button> titleButton;
+    std::shared_ptr<ui::PushButton> titleButton;
     double titleButtonPadding = 0;  // points from the title row's trailing edge
     bool visibleBackground = true;
     // The inspector's top content inset while this group is shown first.
@@ -36,7 +36,7 @@ struct InspectorControlGroup {
 
     // Untitled, background visible, no override.
     explicit InspectorControlGroup(std::vector<AnyInspectorControl> controls) : controls(std::move(controls)) {}
-    InspectorControlGroup(std::optional<std::string> title, std::shared_ptr<ui::Button> titleButton,
+    InspectorControlGroup(std::optional<std::string> title, std::shared_ptr<ui::PushButton> titleButton,
                           double titleButtonPadding, std::function<void(ui::View&)> onTap,
                           std::vector<AnyInspectorControl> controls);
 

@@ -4,7 +4,7 @@
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbarItem.hpp"
 #include "platform/ui/Animator.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/Layer.hpp"
 #include "platform/ui/LayoutConstraint.hpp"

@@ -18,7 +18,7 @@ namespace pemlark {
 
 float BrushTool::hoverOpacity(float hoverDistance) { return clamp((1 - hoverDistance) * 9, 0.0f, 1.0f); }
 
-void BrushTool::hoverDidChange(ui::HoverGestureRecognizer& recognizer) {
+void BrushTool::hoverDidChange(ui::HoverRecognizer& recognizer) {
     const auto preferences = editor().engine()->preferences();
     if (!preferences || !preferences->showBrushHoverPreview()) return;
     Canvas* c = canvas();

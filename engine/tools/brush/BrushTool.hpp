@@ -30,7 +30,7 @@
 namespace pemlark {
 
 namespace ui {
-class HoverGestureRecognizer;
+class HoverRecognizer;
 class Timer;
 }  // namespace ui
 
@@ -276,7 +276,7 @@ private:
     void stateDidChange(bool selectedBrushChanged);
 
     // Hover (BrushTool+Hover.cpp).
-    void hoverDidChange(ui::HoverGestureRecognizer& recognizer);
+    void hoverDidChange(ui::HoverRecognizer& recognizer);
     void drawHoverMark(LayerRenderContext& context, RenderQueue& queue);
 
     // Effective mode of the loaded brush.

@@ -25,7 +25,7 @@ SelectionDragInputGestureRecognizer::SelectionDragInputGestureRecognizer(OnDrag 
 }
 
 void SelectionDragInputGestureRecognizer::touchesBegan(const ui::TouchSet& touches, const ui::TouchEvent& event) {
-    ui::PanGestureRecognizer::touchesBegan(touches, event);
+    ui::PanRecognizer::touchesBegan(touches, event);
     mPotentialLayerToSelect.reset();
     const std::shared_ptr<Editor> ed = editor.lock();
     const std::shared_ptr<AnimationEditor> animationEditor = ed ? ed->animationEditor() : nullptr;

@@ -16,7 +16,7 @@
 
 namespace pemlark {
 
-class SelectionDragInputGestureRecognizer final : public ContinuousGesture<ui::PanGestureRecognizer> {
+class SelectionDragInputGestureRecognizer final : public ContinuousGesture<ui::PanRecognizer> {
 public:
     using OnDrag = std::function<void(SelectionDragInputGestureRecognizer&)>;
 

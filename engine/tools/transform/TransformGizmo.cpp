@@ -123,8 +123,8 @@ void TransformGizmo::setUp() {
     });
     auto tapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(tapDelegateOptions);
     tapDelegate->shouldRequireFailureOf = [](ui::GestureRecognizer&, ui::GestureRecognizer& other) {
-        if (dynamic_cast<ui::PinchGestureRecognizer*>(&other)) return true;
-        const auto* otherTap = dynamic_cast<ui::TapGestureRecognizer*>(&other);
+        if (dynamic_cast<ui::PinchRecognizer*>(&other)) return true;
+        const auto* otherTap = dynamic_cast<ui::TapRecognizer*>(&other);
         return otherTap && otherTap->numberOfTouchesRequired > 1;
     };
     setUniversalDelegate(*tap, tapDelegate);

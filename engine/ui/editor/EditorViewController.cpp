@@ -490,7 +490,7 @@ bool EditorViewController::gestureRecognizerShouldRecognizeSimultaneously(ui::Ge
 
 bool EditorViewController::gestureRecognizerShouldRequireFailure(ui::GestureRecognizer& recognizer,
                                                                  ui::GestureRecognizer& other) {
-    return dynamic_cast<TapGestureRecognizer*>(&recognizer) && dynamic_cast<ui::PinchGestureRecognizer*>(&other);
+    return dynamic_cast<TapGestureRecognizer*>(&recognizer) && dynamic_cast<ui::PinchRecognizer*>(&other);
 }
 
 void EditorViewController::cancelUndoRedoTaps() {

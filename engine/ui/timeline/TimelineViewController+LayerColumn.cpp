@@ -20,7 +20,7 @@
 #include "engine/ui/layers/LayerPropertyListView.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 
 namespace pemlark {
 

@@ -44,12 +44,12 @@ struct ButtonConfiguration {
     double cornerRadius = 0;
 };
 
-class Button : public Control {
+class PushButton : public Control {
 public:
-    explicit Button(ButtonType type = ButtonType::custom, graphics::Rect frame = {});
-    static std::shared_ptr<Button> make(ButtonType type = ButtonType::system) { return std::make_shared<Button>(type); }
+    explicit PushButton(ButtonType type = ButtonType::custom, graphics::Rect frame = {});
+    static std::shared_ptr<PushButton> make(ButtonType type = ButtonType::system) { return std::make_shared<PushButton>(type); }
     // With the configuration.
-    static std::shared_ptr<Button> make(ButtonConfiguration configuration);
+    static std::shared_ptr<PushButton> make(ButtonConfiguration configuration);
 
     [[nodiscard]] ButtonType buttonType() const { return mType; }
 

@@ -17,7 +17,7 @@ enum SwipeDirection : uint8_t {
     SWIPE_DIRECTION_DOWN = 8,
 };
 
-class SwipeGestureRecognizer : public GestureRecognizer {
+class SwipeRecognizer : public GestureRecognizer {
 public:
     static constexpr double MINIMUM_DISTANCE = 50;  // points
     static constexpr double MAXIMUM_DURATION = 0.5;  // seconds

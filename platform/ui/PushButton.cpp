@@ -1,4 +1,4 @@
-#include "platform/ui/Button.hpp"
+#include "platform/ui/PushButton.hpp"
 
 #include "platform/text/PlatformFont.hpp"
 
@@ -20,69 +20,69 @@ graphics::Rect inset(graphics::Rect r, const EdgeInsets& i) {
 
 ButtonConfiguration ButtonConfiguration::plain() { return {}; }
 
-Button::Button(ButtonType type, graphics::Rect frame) : Control(frame), mType(type) {
+PushButton::PushButton(ButtonType type, graphics::Rect frame) : Control(frame), mType(type) {
     mPrimaryOnUpInside = true;
     restyle();
 }
 
-std::shared_ptr<Button> Button::make(ButtonConfiguration configuration) {
-    auto b = std::make_shared<Button>(ButtonType::system);
+std::shared_ptr<PushButton> PushButton::make(ButtonConfiguration configuration) {
+    auto b = std::make_shared<PushButton>(ButtonType::system);
     b->setConfiguration(std::move(configuration));
     return b;
 }
 
 template <class T>
-std::optional<T> Button::forState(const std::map<uint8_t, T>& values, uint8_t state) {
+std::optional<T> PushButton::forState(const std::map<uint8_t, T>& values, uint8_t state) {
     if (const auto it = values.find(state); it != values.end()) return it->second;
     if (const auto it = values.find(CONTROL_STATE_NORMAL); it != values.end()) return it->second;
     return std::nullopt;
 }
 
-void Button::setTitle(std::optional<std::string> title, uint8_t state) {
+void PushButton::setTitle(std::optional<std::string> title, uint8_t state) {
     if (title) mTitles[state] = std::move(title);
     else mTitles.erase(state);
     restyle();
 }
 
-std::optional<std::string> Button::title(uint8_t state) const { return forState(mTitles, state).value_or(std::nullopt); }
+std::optional<std::string> PushButton::title(uint8_t state) const { return forState(mTitles, state).value_or(std::nullopt); }
 
-void Button::setAttributedTitle(std::optional<AttributedString> title, uint8_t state) {
+void PushButton::setAttributedTitle(std::optional<AttributedString> title, uint8_t state) {
     if (title) mAttributedTitles[state] = std::move(title);
     else mAttributedTitles.erase(state);
     restyle();
 }
 
-std::optional<AttributedString> Button::attributedTitle(uint8_t state) const {
+std::optional<AttributedString> PushButton::attributedTitle(uint8_t state) const {
     return forState(mAttributedTitles, state).value_or(std::nullopt);
 }
 
-void Button::setTitleColor(std::optional<Color> color, uint8_t state) {
+void PushButton::setTitleColor(std::optional<Color> color, uint8_t state) {
     if (color) mTitleColors[state] = std::move(color);
     else mTitleColors.erase(state);
     restyle();
 }
 
-std::optional<Color> Button::titleColor(uint8_t state) const { return forState(mTitleColors, state).value_or(std::nullopt); }
+std::optional<Color> PushButton::titleColor(uint8_t state) const { return forState(mTitleColors, state).value_or(std::nullopt); }
 
-void Button::setImage(std::shared_ptr<const Image> image, uint8_t state) {
+void PushButton::setImage(std::shared_ptr<const Image> image, uint8_t state) {
     if (image) mImages[state] = std::move(image);
     else mImages.erase(state);
     restyle();
 }
 
-std::shared_ptr<const Image> Button::image(uint8_t state) const { return forState(mImages, state).value_or(nullptr); }
+std::shared_ptr<const Image> PushButton::image(uint8_t state) const { return forState(mImages, state).value_or(nullptr); }
 
-void Button::setBackgroundImage(std::shared_ptr<const Image> image, uint8_t state) {
+void PushButton::setBackgroundImage(std::shared_ptr<const Image> image, uint8_t state) {
     if (image) mBackgroundImages[state] = std::move(image);
     else mBackgroundImages.erase(state);
     restyle();
 }
 
-std::shared_ptr<const Image> Button::backgroundImage(uint8_t state) const {
+std::shared_ptr<const Image> PushButton::backgroundImage(uint8_t state) const {
     return forState(mBackgroundImages, state).value_or(nullptr);
 }
 
-Color Button::currentTitleColor() const {
+Color PushButton::currentTitleColor() const {
     const uint8_t s = state();
     if (mConfiguration) {
         Color c = mConfiguration->baseForegroundColor.value_or(tintColor());
@@ -93,7 +93,7 @@ Color Button::currentTitleColor() const {
     return Color{1, 1, 1, 1};
 }
 
-const std::shared_ptr<Label>& Button::titleLabel() {
+const std::shared_ptr<Label>& PushButton::titleLabel() {
     if (!mTitleLabel) {
         mTitleLabel = std::make_shared<Label>();
         mTitleLabel->setFont(text::PlatformFont::systemFont(SYSTEM_FONT_SIZE));
@@ -104,7 +104,7 @@ const std::shared_ptr<Label>& Button::titleLabel() {
     return mTitleLabel;
 }
 
-const std::shared_ptr<ImageView>& Button::imageView() {
+const std::shared_ptr<ImageView>& PushButton::imageView() {
     if (!mImageView) {
         mImageView = std::make_shared<ImageView>();
         mImageView->setContentMode(ContentMode::center);
@@ -114,38 +114,38 @@ const std::shared_ptr<ImageView>& Button::imageView() {
     return mImageView;
 }
 
-void Button::setContentEdgeInsets(EdgeInsets insets) {
+void PushButton::setContentEdgeInsets(EdgeInsets insets) {
     mContentInsets = insets;
     invalidateIntrinsicContentSize();
     setNeedsLayout();
 }
 
-void Button::setTitleEdgeInsets(EdgeInsets insets) {
+void PushButton::setTitleEdgeInsets(EdgeInsets insets) {
     mTitleInsets = insets;
     setNeedsLayout();
 }
 
-void Button::setImageEdgeInsets(EdgeInsets insets) {
+void PushButton::setImageEdgeInsets(EdgeInsets insets) {
     mImageInsets = insets;
     setNeedsLayout();
 }
 
-void Button::setConfiguration(std::optional<ButtonConfiguration> configuration) {
+void PushButton::setConfiguration(std::optional<ButtonConfiguration> configuration) {
     mConfiguration = std::move(configuration);
     restyle();
 }
 
-void Button::stateDidChange() { restyle(); }
-void Button::tintColorDidChange() { restyle(); }
-void Button::traitCollectionDidChange(const TraitCollection&) { restyle(); }
+void PushButton::stateDidChange() { restyle(); }
+void PushButton::tintColorDidChange() { restyle(); }
+void PushButton::traitCollectionDidChange(const TraitCollection&) { restyle(); }
 
-bool Button::hasTitle() const {
+bool PushButton::hasTitle() const {
     if (mConfiguration) return mConfiguration->attributedTitle || mConfiguration->title;
     const uint8_t s = state();
     return attributedTitle(s) || title(s);
 }
 
-void Button::restyle() {
+void PushButton::restyle() {
     const uint8_t s = state();
     const bool highlighted = (s & CONTROL_STATE_HIGHLIGHTED) != 0;
     const Color foreground = currentTitleColor();
@@ -188,31 +188,31 @@ void Button::restyle() {
     setNeedsLayout();
 }
 
-graphics::Size Button::titleSize() const {
+graphics::Size PushButton::titleSize() const {
     if (!mTitleLabel || mTitleLabel->isHidden()) return {0, 0};
     return mTitleLabel->sizeThatFits({INFINITY, INFINITY});
 }
 
-graphics::Size Button::imageSize() const {
+graphics::Size PushButton::imageSize() const {
     if (!mImageView || mImageView->isHidden() || !mImageView->image()) return {0, 0};
     return mImageView->image()->size();
 }
 
-double Button::padding() const {
+double PushButton::padding() const {
     if (!mConfiguration || !(titleSize().width > 0) || !(imageSize().width > 0)) return 0;
     return mConfiguration->imagePadding;
 }
 
-EdgeInsets Button::effectiveContentInsets() const {
+EdgeInsets PushButton::effectiveContentInsets() const {
     if (!mConfiguration) return mContentInsets;
     const DirectionalEdgeInsets& d = mConfiguration->contentInsets;
     const bool rtl = effectiveLayoutDirection() == UserInterfaceLayoutDirection::rightToLeft;
     return {d.top, rtl ? d.trailing : d.leading, d.bottom, rtl ? d.leading : d.trailing};
 }
 
-graphics::Size Button::intrinsicContentSize() const { return sizeThatFits({INFINITY, INFINITY}); }
+graphics::Size PushButton::intrinsicContentSize() const { return sizeThatFits({INFINITY, INFINITY}); }
 
-graphics::Size Button::sizeThatFits(graphics::Size) const {
+graphics::Size PushButton::sizeThatFits(graphics::Size) const {
     const graphics::Size t = titleSize(), i = imageSize();
     const EdgeInsets in = effectiveContentInsets();
     const bool stacked = mConfiguration && (mConfiguration->imagePlacement == ButtonImagePlacement::top ||
@@ -222,7 +222,7 @@ graphics::Size Button::sizeThatFits(graphics::Size) const {
     return {w + in.left + in.right, h + in.top + in.bottom};
 }
 
-void Button::layoutSubviews() {
+void PushButton::layoutSubviews() {
     Control::layoutSubviews();
     const graphics::Rect b = bounds();
     if (mBackgroundView) mBackgroundView->setFrame(b);

@@ -1,4 +1,4 @@
-#include "platform/ui/SwipeGestureRecognizer.hpp"
+#include "platform/ui/SwipeRecognizer.hpp"
 
 #include "platform/ui/Touch.hpp"
 
@@ -6,9 +6,9 @@
 
 namespace pemlark::ui {
 
-graphics::Point SwipeGestureRecognizer::centroid() const { return location(nullptr); }
+graphics::Point SwipeRecognizer::centroid() const { return location(nullptr); }
 
-void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent& event) {
+void SwipeRecognizer::touchesBegan(const TouchSet&, const TouchEvent& event) {
     if (state() != State::possible) return;
     if (numberOfTouches() > numberOfTouchesRequired) {
         setState(State::failed);
@@ -20,7 +20,7 @@ void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const TouchEvent& eve
     mStarted = true;
 }
 
-void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
+void SwipeRecognizer::touchesMoved(const TouchSet&, const TouchEvent& event) {
     if (state() != State::possible || !mStarted) return;
     if (event.timestamp() - mStartTime > MAXIMUM_DURATION) {
         setState(State::failed);
@@ -38,15 +38,15 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const TouchEvent& eve
     setState(way != 0 && (direction & way) ? State::ended : State::failed);
 }
 
-void SwipeGestureRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
+void SwipeRecognizer::touchesEnded(const TouchSet&, const TouchEvent&) {
     if (state() == State::possible) setState(State::failed);
 }
 
-void SwipeGestureRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
+void SwipeRecognizer::touchesCancelled(const TouchSet&, const TouchEvent&) {
     if (state() == State::possible) setState(State::failed);
 }
 
-void SwipeGestureRecognizer::reset() {
+void SwipeRecognizer::reset() {
     mStart = {};
     mStartTime = 0;
     mStarted = false;
