@@ -12,10 +12,10 @@
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/library/EffectsLibrary.hpp"
 #include "platform/system/Bundle.hpp"
-#include "platform/ui/Menu.hpp"
-#include "platform/ui/Scene.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Menu.hpp"
+#include "platform/ui/window/Scene.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // window exists (caches cleared when the settings ask for it, the memory budget, the default
 // brushes and projects on disk), the main menu with its commands on the open project, and the
 // memory warnings it hands to the window scene. Main thread only.
-#include "platform/ui/Application.hpp"
+#include "platform/ui/window/Application.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "app/AutomationHooks.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <chrono>
 #include <cmath>

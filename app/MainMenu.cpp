@@ -1,7 +1,9 @@
 // AppDelegate: the main menu and its commands on the open project.
 #include "app/AppDelegate.hpp"
 
+#include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -13,16 +15,14 @@
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
-#include "engine/core/KeyboardShortcut.hpp"
-#include "engine/core/ToolType.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/system/Bundle.hpp"
-#include "platform/ui/Menu.hpp"
-#include "platform/ui/Scene.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Menu.hpp"
+#include "platform/ui/window/Scene.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <cstdlib>
 #include <functional>

@@ -17,9 +17,9 @@
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Application.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 namespace pemlark {
 

@@ -3,7 +3,7 @@
 // opens with the app one after another, saves everything when the scene leaves the foreground or
 // disconnects, resumes the open editor when it becomes active again, answers memory warnings and
 // records when the window changed size. Main thread only.
-#include "platform/ui/Scene.hpp"
+#include "platform/ui/window/Scene.hpp"
 
 #include <deque>
 #include <filesystem>

@@ -7,9 +7,9 @@
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/Scene.hpp"
+#include "platform/ui/window/Application.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "platform/ui/window/Scene.hpp"
 
 #include <csignal>
 #include <cstdio>

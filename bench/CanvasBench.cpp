@@ -31,9 +31,9 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/TestCanvasEngine.hpp"
 
 #include "bench/Rounds.hpp"

@@ -20,12 +20,12 @@
 #include "engine/ui/color/ColorPickerRendering.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/WheelColorPickerView.hpp"
-#include "platform/graphics/BitmapContext.hpp"
+#include "platform/dispatch/Clock.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
 #include "platform/gpu/Texture.hpp"
-#include "platform/dispatch/Clock.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>

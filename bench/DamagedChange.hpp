@@ -4,9 +4,9 @@
 // same area, and beside that copy alone; or a change that updates the window itself, beside a
 // full redraw and beside a memcpy of the whole window.
 #include "bench/Rounds.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -68,9 +68,9 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/json/Json.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>

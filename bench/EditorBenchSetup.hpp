@@ -27,9 +27,9 @@
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <filesystem>
 #include <functional>

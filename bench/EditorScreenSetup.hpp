@@ -13,7 +13,7 @@
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <cstddef>
 #include <memory>

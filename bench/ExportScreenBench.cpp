@@ -13,6 +13,7 @@
 #include "bench/UserFolders.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -20,7 +21,6 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/geometry/Fill.hpp"
-#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -39,9 +39,9 @@
 #include "engine/ui/export/ExportViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -26,12 +26,12 @@
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Compositor.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/LayoutEngine.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutEngine.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <benchmark/benchmark.h>
 

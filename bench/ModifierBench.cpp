@@ -22,9 +22,9 @@
 #include "engine/ui/inspector/EffectInspectorControls.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/ui/InspectorOnScreen.hpp"
 
 #include <benchmark/benchmark.h>

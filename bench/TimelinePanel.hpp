@@ -5,7 +5,7 @@
 
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <benchmark/benchmark.h>

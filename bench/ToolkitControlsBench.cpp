@@ -14,10 +14,10 @@
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <benchmark/benchmark.h>

@@ -30,7 +30,7 @@
 #include "engine/tools/brush/AutoShape.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>

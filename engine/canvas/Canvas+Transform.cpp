@@ -6,7 +6,7 @@
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/canvas/ValueAnimator.hpp"
 #include "engine/core/Preferences.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <algorithm>
 #include <cmath>

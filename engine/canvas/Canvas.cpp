@@ -3,8 +3,8 @@
 #include "engine/canvas/Canvas.hpp"
 
 #include "engine/canvas/CanvasEngine.hpp"
-#include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
@@ -15,8 +15,8 @@
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Application.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -27,7 +27,7 @@
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TSSAContext.hpp"
-#include "platform/ui/MetalView.hpp"
+#include "platform/ui/controls/MetalView.hpp"
 
 #include <concepts>
 #include <cstdint>

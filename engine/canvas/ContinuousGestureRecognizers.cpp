@@ -1,8 +1,8 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 
 #include "engine/core/UIGlobals.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cmath>
 

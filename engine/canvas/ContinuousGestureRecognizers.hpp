@@ -5,8 +5,8 @@
 // own action. Main thread only.
 #include "engine/canvas/ContinuousGesture.hpp"
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/SwipeRecognizer.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/input/SwipeRecognizer.hpp"
 
 #include <any>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The phase of a continuous edit (a drag, a pinch, a slider move) as controls and gizmos report
 // it, and the gesture states in the simplified form the tools read.
-#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <cstdint>
 #include <string>

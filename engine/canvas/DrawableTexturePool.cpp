@@ -5,7 +5,7 @@
 #include "engine/gpu/TextureLoader.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Texture.hpp"
-#include "platform/ui/Drawable.hpp"
+#include "platform/ui/core/Drawable.hpp"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "engine/canvas/Snapping.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/model/project/GuidesAndRulerState.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <array>
 #include <memory>

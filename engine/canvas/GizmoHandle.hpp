@@ -10,7 +10,7 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/PreciseDragFilter.hpp"
 #include "engine/foundation/Simd.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "engine/core/Theme+Style.hpp"
 #include "engine/model/keyframes/KeyframeLookup.hpp"
 #include "platform/graphics/BitmapContext.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 // read and set the current frame and place the indicator. Main thread only.
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/PageFlipOptions.hpp"
-#include "platform/ui/PickerView.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/controls/PickerView.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <functional>

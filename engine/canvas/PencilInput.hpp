@@ -3,7 +3,7 @@
 // position in the space the tool draws in, the position on screen, the kind of touch and the
 // time; and the samples of one touch event with the platform's predictions.
 #include "engine/foundation/Simd.hpp"
-#include "platform/ui/Touch.hpp"
+#include "platform/ui/core/Touch.hpp"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // space, and the continuity rule that keeps azimuth and roll from jumping.
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <algorithm>
 #include <cmath>

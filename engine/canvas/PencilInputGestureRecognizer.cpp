@@ -4,7 +4,7 @@
 #include "engine/canvas/PinchTransformController.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/ExternalSettings.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/core/Timer.hpp"
 
 #include <algorithm>
 #include <cmath>

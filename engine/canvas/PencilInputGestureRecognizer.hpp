@@ -10,7 +10,7 @@
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/core/CubicSplineControlCurve.hpp"
 #include "engine/foundation/AffineTransform.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <cstdint>
 #include <functional>

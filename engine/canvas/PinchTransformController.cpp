@@ -3,8 +3,8 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 
 namespace pemlark {
 

@@ -3,7 +3,7 @@
 // receives, with whom it recognises simultaneously, whose failure it waits for, and whether a
 // scroll view's pan waits for it. Attached with setUniversalDelegate, which makes the recogniser
 // keep it alive. Main thread only.
-#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 // Any thread may read them once made.
 #include "engine/core/Theme.hpp"
 #include "engine/foundation/Color.hpp"
-#include "platform/ui/Color.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/Theme+Current.hpp"
 #include "engine/foundation/NotificationManager.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <vector>
 

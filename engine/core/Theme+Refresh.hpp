@@ -4,7 +4,7 @@
 // theme-did-change notification is posted on the theme's own notification manager. Main thread.
 #include "engine/core/Theme.hpp"
 #include "platform/graphics/BitmapContext.hpp"
-#include "platform/ui/Traits.hpp"
+#include "platform/ui/core/Traits.hpp"
 
 #include <cstdint>
 #include <optional>

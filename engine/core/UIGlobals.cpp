@@ -1,7 +1,7 @@
 #include "engine/core/UIGlobals.hpp"
 
 #include "engine/foundation/Atomic.hpp"
-#include "platform/ui/Touch.hpp"
+#include "platform/ui/core/Touch.hpp"
 
 #include <algorithm>
 

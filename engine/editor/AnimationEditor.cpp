@@ -27,10 +27,10 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/Timer.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/Timer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "engine/render/RenderTimer.hpp"
 
-#include "platform/ui/DisplayLink.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/DisplayLink.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -2,12 +2,12 @@
 // The nodes that manage targets and resources inside a graph: switch the current target (set),
 // record it (get), create and release temporary targets, release a resource, open and close
 // display segments, clear the current target, and present a drawable.
+#include "engine/core/TexturePixelFormat.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Int2.hpp"
-#include "engine/core/TexturePixelFormat.hpp"
-#include "engine/render/RenderNode.hpp"
 #include "engine/gpu/RenderTarget.hpp"
-#include "platform/ui/Drawable.hpp"
+#include "engine/render/RenderNode.hpp"
+#include "platform/ui/core/Drawable.hpp"
 
 #include <cstdint>
 #include <memory>

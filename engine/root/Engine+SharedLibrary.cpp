@@ -12,7 +12,7 @@
 #include "platform/text/FontRegistry.hpp"
 
 #include <string>
-#include "platform/ui/DesktopAppearance.hpp"
+#include "platform/ui/core/DesktopAppearance.hpp"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // The SVG rasteriser of named images: the engine's SVG reader, drawn by the graphics layer. The
 // Engine installs it for the interface layer, which has no SVG reader of its own. Any thread.
-#include "platform/ui/Image.hpp"
+#include "platform/ui/core/Image.hpp"
 
 namespace pemlark {
 

@@ -1,9 +1,9 @@
 #include "engine/toolkit/AppUtilities.hpp"
 
 #include "platform/system/DeviceInfo.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/Scene.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Application.hpp"
+#include "platform/ui/window/Scene.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 

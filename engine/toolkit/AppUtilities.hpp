@@ -3,8 +3,8 @@
 // code without a controller at hand, a controller that reports its view's loading, a document
 // picker that reports its picks through a closure, and the device model named in support mails
 // and exports. Main thread only.
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -2,16 +2,16 @@
 #include "tests/app/AppTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
-#include "engine/core/ToolType.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <algorithm>
 

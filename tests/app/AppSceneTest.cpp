@@ -13,9 +13,9 @@
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
-#include "platform/ui/PushButton.hpp"
-#include "tests/testkit/LibraryScreensTestSupport.hpp"
+#include "platform/ui/controls/PushButton.hpp"
 #include "tests/testkit/Files.hpp"
+#include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <algorithm>

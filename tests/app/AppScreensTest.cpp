@@ -5,7 +5,7 @@
 
 #include "engine/core/Theme+Current.hpp"
 
-#include "platform/ui/PushButton.hpp"
+#include "platform/ui/controls/PushButton.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"

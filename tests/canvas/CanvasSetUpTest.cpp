@@ -3,7 +3,7 @@
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
-#include "platform/ui/Application.hpp"
+#include "platform/ui/window/Application.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 

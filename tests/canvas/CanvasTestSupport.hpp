@@ -11,11 +11,11 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/PixelConversion.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
-#include "tests/testkit/TestCanvasEngine.hpp"
-#include "tests/testkit/RendererTestSupport.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
+#include "tests/testkit/TestCanvasEngine.hpp"
 
 #include <gtest/gtest.h>
 

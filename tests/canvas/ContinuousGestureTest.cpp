@@ -3,11 +3,11 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

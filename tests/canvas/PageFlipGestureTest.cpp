@@ -3,10 +3,10 @@
 #include "engine/canvas/PageFlipGesture.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/json/Json.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Window.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/core/ExternalSettings.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 

@@ -1,6 +1,6 @@
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

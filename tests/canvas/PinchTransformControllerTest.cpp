@@ -3,9 +3,9 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/PointerEvents.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/window/PointerEvents.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 

@@ -5,8 +5,8 @@
 #include "engine/core/UIGlobals.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 

@@ -6,8 +6,8 @@
 #include "engine/core/UIGlobals.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "engine/model/layers/transform/TransformLayer.hpp"
 #include "engine/tools/mesh/MeshTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <map>
 

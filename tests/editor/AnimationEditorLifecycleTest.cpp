@@ -14,8 +14,8 @@
 #include "engine/model/layers/video/VideoLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "platform/ui/Pasteboard.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/core/Timer.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 #include "tests/testkit/Files.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"

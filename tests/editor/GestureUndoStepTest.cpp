@@ -4,8 +4,8 @@
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 namespace pemlark {

@@ -3,9 +3,9 @@
 #include "tests/editor/EditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
+#include "engine/editor/history/GenericEdit.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -13,8 +13,8 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/TestCanvasEngine.hpp"
 
 namespace pemlark {

@@ -19,7 +19,7 @@
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/video/VideoLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 
 #include <gtest/gtest.h>
 

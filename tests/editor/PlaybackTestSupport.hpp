@@ -34,8 +34,8 @@
 #include "engine/render/Renderer.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MediaLayerTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 

@@ -15,8 +15,8 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 
 #include <gtest/gtest.h>

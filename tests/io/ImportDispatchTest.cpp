@@ -13,7 +13,7 @@
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"

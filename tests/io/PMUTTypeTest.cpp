@@ -1,7 +1,7 @@
 // The file types the import's pickers offer, mapped onto the platform's uniform types.
 #include "engine/io/import/PMUTType.hpp"
 
-#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
 #include <gtest/gtest.h>
 

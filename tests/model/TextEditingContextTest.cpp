@@ -3,7 +3,7 @@
 // paste through the general pasteboard.
 #include "engine/model/layers/text/TextEditingContext.hpp"
 
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 
 #include <gtest/gtest.h>
 

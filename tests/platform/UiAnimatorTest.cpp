@@ -3,11 +3,11 @@
 // views stand and finishing at a position.
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

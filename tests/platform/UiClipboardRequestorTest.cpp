@@ -1,10 +1,10 @@
 // A program that asks for our clipboard and closes its window before the answer comes: the
 // owner's replies then meet a window that is gone, which must cost nothing but that reply.
-#include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

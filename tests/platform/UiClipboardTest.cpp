@@ -2,12 +2,12 @@
 // and PNG (large enough for incremental transfers) read by xclip, what xclip copies read by us,
 // its copies counted as changes, and data past the limit refused.
 #include "platform/image/Image.hpp"
-#include "platform/ui/DesktopClipboard.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/DesktopClipboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
-#include "platform/ui/Animator.hpp"
 #include "platform/graphics/Path.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The desktop's notifications: a message reaches the notification service on the session bus
 // with the program's name, its summary and body; without the service it is an error.
-#include "platform/ui/DesktopNotification.hpp"
+#include "platform/ui/window/DesktopNotification.hpp"
 
 #include "platform/system/Bundle.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ChildProcess.hpp"

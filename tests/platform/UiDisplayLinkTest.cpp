@@ -1,7 +1,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/DisplayLink.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/DisplayLink.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>

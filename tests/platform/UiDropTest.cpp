@@ -3,12 +3,12 @@
 // dropped paths are checked as outside input, and item providers load files and text; the
 // pencil's barrel buttons reach the enabled pencil interactions.
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Drop.hpp"
-#include "platform/ui/InteractiveWindow+Private.hpp"
-#include "platform/ui/Pencil.hpp"
-#include "platform/ui/Scene.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/input/Drop.hpp"
+#include "platform/ui/input/Pencil.hpp"
+#include "platform/ui/window/InteractiveWindow+Private.hpp"
+#include "platform/ui/window/Scene.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 

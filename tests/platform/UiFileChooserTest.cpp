@@ -3,15 +3,15 @@
 // photo picker on a scripted chooser in a headless window (a saved copy equals its file, and
 // nothing is written where the user did not choose).
 #include "platform/dispatch/Clock.hpp"
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/FileChooser.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/FileChooser.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ChildProcess.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

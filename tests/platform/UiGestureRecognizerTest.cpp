@@ -1,13 +1,13 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/Responder.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/Timer.hpp"
-#include "platform/ui/Window.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Responder.hpp"
+#include "platform/ui/core/Timer.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/window/Application.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // desktop's theme name from GTK's settings; named and symbol images from the icon table, drawn by
 // an installed SVG rasteriser, decoded from a theme's bitmaps, cached, and tinted as templates.
 #include "tests/testkit/TempDirectory.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/IconTheme.hpp"
-#include "platform/ui/Image.hpp"
+#include "platform/ui/core/IconTheme.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

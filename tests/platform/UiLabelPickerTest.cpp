@@ -1,9 +1,9 @@
 // Labels drawn with Cairo through the text layer, read back from a headless window, and the
 // picker wheel's rows, selection and reuse of row views.
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/PickerView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/PickerView.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

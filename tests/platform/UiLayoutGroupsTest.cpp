@@ -2,10 +2,10 @@
 // solver over every row, bit for bit: seeded random systems of rows, and seeded random trees of
 // views changed step by step (constants, priorities, activation, intrinsic sizes, the root's
 // size). And the layout state of one tree is its root's alone.
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/LayoutEngine.hpp"
-#include "platform/ui/LayoutGroups.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/layout/LayoutEngine.hpp"
+#include "platform/ui/layout/LayoutGroups.hpp"
 
 #include <gtest/gtest.h>
 

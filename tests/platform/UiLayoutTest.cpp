@@ -2,13 +2,13 @@
 // random acyclic sets, conflicts and cycles giving way, the pass limit, guides, intrinsic sizes
 // and autoresizing masks.
 #include "platform/foundation/Log.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // orders so that every constraint substitutes into rows made before it: required equalities that
 // fix every variable, bounds that hold or are refused (the tableau built again), and weighted
 // wishes against each other and against required bounds.
-#include "platform/ui/LinearSolver.hpp"
+#include "platform/ui/layout/LinearSolver.hpp"
 
 #include <gtest/gtest.h>
 

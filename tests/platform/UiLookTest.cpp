@@ -3,17 +3,17 @@
 // drawn again at a style change, and the desktop portal's colour scheme followed (against a
 // fake portal on a private session bus).
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/DesktopAppearance.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/VisualEffectView.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/VisualEffectView.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/DesktopAppearance.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ChildProcess.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

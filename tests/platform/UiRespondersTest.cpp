@@ -3,14 +3,14 @@
 // field, the main menu's builder, its validation along the chain, its bar and key equivalents.
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Menu.hpp"
-#include "platform/ui/MenuBarView.hpp"
-#include "platform/ui/Scene.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Menu.hpp"
+#include "platform/ui/controls/MenuBarView.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Application.hpp"
+#include "platform/ui/window/Scene.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>

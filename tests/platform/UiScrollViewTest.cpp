@@ -5,10 +5,10 @@
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/PointerEvents.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/window/PointerEvents.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // scroll or the pointer's leaving; a tip taken away stays away until the pointer leaves the view.
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Responder.hpp"
-#include "platform/ui/Touch.hpp"
-#include "platform/ui/ToolTip.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ToolTip.hpp"
+#include "platform/ui/core/Responder.hpp"
+#include "platform/ui/core/Touch.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

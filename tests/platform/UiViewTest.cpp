@@ -1,7 +1,7 @@
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>

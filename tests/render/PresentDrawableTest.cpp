@@ -4,7 +4,7 @@
 
 #include "engine/render/TargetNodes.hpp"
 #include "platform/gpu/Texture.hpp"
-#include "platform/ui/Drawable.hpp"
+#include "platform/ui/core/Drawable.hpp"
 
 #include <mutex>
 #include <string>

@@ -5,6 +5,7 @@
 #include "engine/core/Font.hpp"
 #include "engine/gpu/BufferHeap.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
+#include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/media/AudioChunk.hpp"
@@ -12,7 +13,6 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/media/VideoClipLoader.hpp"
 #include "engine/media/VideoFrameLoader.hpp"
-#include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/render/GPUVectorBufferManager.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -22,7 +22,7 @@
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/system/Bundle.hpp"
-#include "platform/ui/Image.hpp"
+#include "platform/ui/core/Image.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Graphemes.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/testkit/MainQueue.hpp"
-#include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "engine/toolkit/AppUtilities.hpp"
 
 #include "platform/dispatch/Clock.hpp"
-#include "platform/ui/FileChooser.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/FileChooser.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"

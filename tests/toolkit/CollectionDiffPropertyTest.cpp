@@ -4,7 +4,7 @@
 // twice or pooled while live, pools keep to their capacity, frames match a reference layout,
 // and every reload's updates equal a reference diff by identifier sets.
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 
 #include <gtest/gtest.h>

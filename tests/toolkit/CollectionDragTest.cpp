@@ -4,7 +4,7 @@
 // drag handed over to another list and back.
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 

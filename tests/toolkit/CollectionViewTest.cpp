@@ -2,7 +2,7 @@
 // taps, reload categories, selection, scrolling to items, the offset clamp and auto-scroll.
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 

@@ -6,14 +6,14 @@
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 

@@ -14,8 +14,8 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 

@@ -8,14 +8,14 @@
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/PushButton.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

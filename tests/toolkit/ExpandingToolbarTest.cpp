@@ -5,8 +5,8 @@
 // and outside a bar, the slider's lift and its history.
 #include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
 
-#include "TouchWindow.hpp"
 #include "ToolkitTestSupport.hpp"
+#include "TouchWindow.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -17,14 +17,14 @@
 #include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "platform/graphics/BitmapContext.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/toolkit/views/FlowStackView.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

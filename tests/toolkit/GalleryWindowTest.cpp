@@ -10,13 +10,13 @@
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

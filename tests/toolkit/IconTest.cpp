@@ -9,10 +9,10 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/system/Bundle.hpp"
-#include "platform/ui/ImageView.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 #include "tests/toolkit/LocaleScope.hpp"
 
 #include <gtest/gtest.h>

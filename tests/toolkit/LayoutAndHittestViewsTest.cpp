@@ -5,7 +5,7 @@
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 
 #include "TouchWindow.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <gtest/gtest.h>
 

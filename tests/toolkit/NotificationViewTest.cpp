@@ -5,11 +5,11 @@
 
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 

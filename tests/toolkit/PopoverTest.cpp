@@ -7,9 +7,9 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/PopoverPlacement.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Application.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "engine/toolkit/popovers/BrushPreviewPopover.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/BrushTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"

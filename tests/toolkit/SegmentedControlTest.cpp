@@ -9,10 +9,10 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Label.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <gtest/gtest.h>
 

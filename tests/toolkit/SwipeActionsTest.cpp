@@ -2,8 +2,8 @@
 // the activation threshold, the actions' width, the elastic overshoot, closing by tap and pan,
 // swiping back across the rest position, immediate actions and handlers that never complete.
 #include "engine/toolkit/collection/SwipeController.hpp"
-#include "platform/ui/PushButton.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/core/Layer.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 

@@ -7,8 +7,8 @@
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <gtest/gtest.h>
 

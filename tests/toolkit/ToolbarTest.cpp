@@ -9,14 +9,14 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

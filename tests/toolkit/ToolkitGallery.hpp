@@ -11,9 +11,9 @@
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <array>
 #include <memory>

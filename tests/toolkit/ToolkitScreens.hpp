@@ -13,11 +13,11 @@
 #include "engine/toolkit/views/FlowStackView.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/toolkit/views/PickerListView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <array>
 #include <memory>

@@ -8,12 +8,12 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "tests/testkit/ui/VirtualDisplay.hpp"
-#include "tests/testkit/ui/WindowSession.hpp"
-#include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "platform/ui/window/ViewController.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/ui/VirtualDisplay.hpp"
+#include "tests/testkit/ui/WindowOnDisplay.hpp"
+#include "tests/testkit/ui/WindowSession.hpp"
 
 #include <gtest/gtest.h>
 

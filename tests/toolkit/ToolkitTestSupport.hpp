@@ -1,7 +1,7 @@
 #pragma once
 // What the widget tests share: the look the program runs with and headless pictures
 // (tests/testkit/ui/ProgramLook.hpp), and a titled page.
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // A headless window for the widgets' touch tests, with one contact's samples sent at chosen
 // times on the dispatch clock (stepped by hand).
 #include "platform/dispatch/Clock.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <chrono>
 #include <memory>

@@ -4,8 +4,8 @@
 
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/DisplayLink.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/DisplayLink.hpp"
+#include "platform/ui/core/View.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 
 #include "engine/toolkit/extensions/Share.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 

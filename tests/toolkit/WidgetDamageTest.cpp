@@ -1,14 +1,14 @@
 // What a widget's setter costs the compositor: after each change (and any animation it starts)
 // the damage stays inside the widget's own box and is never the whole window.
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/controls/Toggle.hpp"
-#include "engine/root/EngineSvgRasterizer.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Image.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/toolkit/TouchWindow.hpp"
 

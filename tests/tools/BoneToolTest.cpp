@@ -2,12 +2,6 @@
 // children, IK targets and channels renumbered (one undo), taps, bones drawn and posed by drags
 // into the bind pose or as keyframes, and binding layers to a bone.
 #include "engine/tools/bone/BoneTool.hpp"
-#include "engine/render/CompositeNodes.hpp"
-#include "engine/render/OverlayNodes.hpp"
-#include "engine/render/RenderQueue.hpp"
-#include "engine/tools/bone/BoneGizmo.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -19,9 +13,15 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/render/CompositeNodes.hpp"
+#include "engine/render/OverlayNodes.hpp"
+#include "engine/render/RenderQueue.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/tools/bone/BoneGizmo.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/tools/BrushToolTestSupport.hpp"
 
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

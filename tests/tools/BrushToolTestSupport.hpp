@@ -11,7 +11,7 @@
 #include "engine/root/Engine.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "engine/tools/fill/FillTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/json/Json.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 

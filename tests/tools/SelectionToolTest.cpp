@@ -13,15 +13,15 @@
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
-#include "engine/tools/selection/SelectionEditAction.hpp"
 #include "engine/tools/fill/FillTool.hpp"
 #include "engine/tools/path/PathTool.hpp"
+#include "engine/tools/selection/SelectionEditAction.hpp"
 #include "engine/tools/selection/SelectionTool.hpp"
 #include "platform/image/Image.hpp"
-#include "tests/testkit/TestShell.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 

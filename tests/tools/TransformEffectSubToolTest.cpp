@@ -22,7 +22,7 @@
 #include "engine/tools/transform/EffectOffsetWriting.hpp"
 #include "engine/tools/transform/PerspectiveWarpEffectTransformSubTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 

@@ -5,10 +5,10 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/EditHistory.hpp"
 #include "engine/canvas/Snapping.hpp"
-#include "platform/ui/Label.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "platform/random/RandomSource.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "tests/tools/BrushToolTestSupport.hpp"
 
 #include "engine/model/layers/vector/VectorLayer.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 

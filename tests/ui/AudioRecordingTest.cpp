@@ -10,11 +10,11 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/controls/Button.hpp"
-#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/media/AudioRecorder.hpp"
 #include "platform/media/WavWriter.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 

@@ -1,16 +1,16 @@
 // The backup reminder card: its size and the two buttons' frames, the buttons' actions (held by
 // the card, which never removes itself), and the card in a headless window, light and dark.
-#include "platform/ui/Compositor.hpp"
+#include "platform/ui/core/Compositor.hpp"
 #include "engine/ui/library/BackupReminderView.hpp"
 
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Window.hpp"
-#include "tests/testkit/TestShell.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -8,15 +8,15 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/foundation/BGRAPixel.hpp"
+#include "engine/gpu/RenderTarget.hpp"
+#include "engine/gpu/Texture.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/gradient/GradientGizmo.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
 #include "engine/tools/pipette/PipetteTool.hpp"
-#include "engine/gpu/RenderTarget.hpp"
-#include "engine/gpu/Texture.hpp"
-#include "engine/foundation/BGRAPixel.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>

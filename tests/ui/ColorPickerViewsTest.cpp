@@ -5,13 +5,13 @@
 #include "engine/core/ColorPalette.hpp"
 #include "engine/editor/toolhost/ColorPickerDelegateWrapper.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
+#include "engine/toolkit/animation/ViewAnimator.hpp"
 #include "engine/ui/color/ColorPaletteView.hpp"
 #include "engine/ui/color/ColorPickerGeometry.hpp"
 #include "engine/ui/color/ColorPickerValuesView.hpp"
 #include "engine/ui/color/GradientEditSlider.hpp"
 #include "engine/ui/color/PrimarySecondaryColorsView.hpp"
-#include "engine/toolkit/animation/ViewAnimator.hpp"
-#include "platform/ui/Animator.hpp"
+#include "platform/ui/core/Animator.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

@@ -3,28 +3,28 @@
 // and Ctrl+Z gives it back), then drags the current palette's first swatch to another slot; the
 // saved palette file, read by python3, holds the new order.
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/tools/path/PathTool.hpp"
 #include "engine/ui/color/ColorPaletteView.hpp"
 #include "engine/ui/color/ColorPickerGeometry.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/WheelColorPickerView.hpp"
-#include "engine/toolkit/collection/CollectionDragSession.hpp"
-#include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/Responder.hpp"
+#include "platform/ui/core/Responder.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
 
 #include <gtest/gtest.h>
 

@@ -20,10 +20,10 @@
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/media/Asset.hpp"
 #include "platform/media/WavWriter.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/core/Timer.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 namespace pemlark::editorscreentest {

@@ -6,26 +6,26 @@
 // Pictures of each step in light and dark.
 #include "tests/ui/EditorWindowTestSupport.hpp"
 
+#include "engine/canvas/Canvas.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/editor/AnimationEditor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "engine/canvas/Canvas.hpp"
-#include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/path/PathTool.hpp"
+#include "engine/tools/transform/TransformTool.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // effects and text tool share. Pictures of each step in light and dark.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"

@@ -10,14 +10,14 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/ui/inspector/EffectsListControlCell.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
-#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "platform/ui/controls/ImageView.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
-#include "platform/ui/ImageView.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/toolkit/toolbar/ToolbarTooltip.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"

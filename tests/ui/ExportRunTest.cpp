@@ -18,8 +18,8 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/ui/export/ExportPanel.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/FileChooser.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <filesystem>

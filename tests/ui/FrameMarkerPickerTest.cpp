@@ -11,7 +11,7 @@
 #include "engine/model/values/FrameMarker.hpp"
 #include "engine/ui/inspector/FrameMarkerPickerControlCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 

@@ -17,10 +17,10 @@
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/inspector/ButtonControlCells.hpp"
 #include "engine/ui/inspector/SubInspectorControlCells.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/StackView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/StackView.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

@@ -10,10 +10,10 @@
 #include "engine/ui/inspector/ColorControlCell.hpp"
 #include "engine/ui/inspector/LibraryControlCell.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

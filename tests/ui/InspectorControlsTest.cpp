@@ -11,7 +11,7 @@
 #include "engine/ui/inspector/InputControlCells.hpp"
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/inspector/ToggleControlCells.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/ui/inspector/DropDownControlCell.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

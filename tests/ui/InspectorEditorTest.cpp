@@ -25,7 +25,7 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/inspector/ToggleControlCells.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"

@@ -13,8 +13,8 @@
 #include "engine/ui/inspector/InputControlCells.hpp"
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/inspector/ToggleControlCells.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

@@ -14,15 +14,15 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/inspector/SubInspectorControlCells.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/InspectorOnScreen.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "engine/ui/inspector/ToggleControlCells.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <algorithm>

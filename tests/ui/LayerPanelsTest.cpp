@@ -26,9 +26,9 @@
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "engine/ui/panels/LayersPanelView.hpp"
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/TextView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,10 +17,10 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "engine/toolkit/controls/SmallViews.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@
 #include "engine/ui/panels/LayersPanelView.hpp"
 #include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,15 @@
 // through a window session: it presses a layer's row, holds it, drags it onto a group and lets
 // go; the layer is the group's child, in one undo step, and Ctrl+Z puts it back.
 #include "tests/editor/EditorEditsTestSupport.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
 #include "tests/ui/LayersTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include "engine/editor/HierarchyResolvers.hpp"
-#include "engine/toolkit/collection/CollectionDragSession.hpp"
-#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -20,7 +18,9 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "engine/toolkit/collection/CollectionDragSession.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,19 +4,19 @@
 #include "engine/ui/library/LibraryViewController.hpp"
 
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
-#include "engine/core/ResourceManager.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "platform/ui/Label.hpp"
-#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/Responder.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/Responder.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <random>
 #include <set>

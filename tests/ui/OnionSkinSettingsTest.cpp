@@ -16,10 +16,10 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/ui/timeline/OnionSkinViewController.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <cmath>
 #include <filesystem>

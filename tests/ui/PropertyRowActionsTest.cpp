@@ -18,10 +18,10 @@
 #include "engine/ui/layers/LayerPropertyListView.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
 #include <filesystem>

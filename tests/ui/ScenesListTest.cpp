@@ -2,15 +2,15 @@
 // height follows the count, the shown scene is selected, rows are reordered by real drags (and a
 // drag whose source row changed under it moves nothing), renames refuse blank names, swipes,
 // taps, additions and deletions reach the editor; sqlite3 reads the saved order.
-#include "platform/ui/Compositor.hpp"
+#include "platform/ui/core/Compositor.hpp"
 #include "engine/ui/library/ScenesViewController.hpp"
 
-#include "engine/editor/commands/ClipRecords.hpp"
-#include "engine/editor/commands/Clips.hpp"
-#include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Clips.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"

@@ -9,12 +9,12 @@
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/tools/text/TextTool.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
+#include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
-#include "tests/testkit/Prerequisite.hpp"
 
 #include <cmath>
 #include <cstdlib>

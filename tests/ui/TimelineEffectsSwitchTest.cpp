@@ -11,7 +11,7 @@
 #include "engine/toolkit/toolbar/ToolbarTooltip.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/core/Image.hpp"
 
 #include <gtest/gtest.h>
 

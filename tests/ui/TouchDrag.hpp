@@ -2,8 +2,8 @@
 // A finger in a headless window on the stepped clock: press and hold, move in steps of at most
 // 20 points as a finger does, lift. Main thread only.
 #include "platform/dispatch/Clock.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 

@@ -18,7 +18,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <chrono>
 #include <limits>

@@ -40,7 +40,7 @@
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -34,7 +34,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/foundation/Log.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -27,7 +27,7 @@
 #include "engine/storage/ResourceImportContext.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/foundation/Log.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -21,7 +21,7 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/Log.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "platform/ui/Forward.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <functional>
 #include <memory>

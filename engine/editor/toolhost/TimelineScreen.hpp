@@ -3,7 +3,7 @@
 // refresh. The timeline screen implements it; the editor screen makes it (EditorScreen::
 // addTimeline). Main thread only.
 #include "engine/editor/toolhost/RefreshFlags.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 

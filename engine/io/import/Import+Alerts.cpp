@@ -3,7 +3,7 @@
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <string>
 

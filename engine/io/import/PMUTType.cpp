@@ -2,7 +2,7 @@
 
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
 namespace pemlark {
 

@@ -3,7 +3,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Graphemes.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <chrono>
 #include <cmath>

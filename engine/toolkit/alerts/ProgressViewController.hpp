@@ -8,7 +8,7 @@
 // thread only, but for the progress.
 #include "engine/foundation/Observable.hpp"
 #include "engine/storage/LibraryScreens.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <atomic>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/AlertController.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 namespace pemlark {
 

@@ -1,8 +1,8 @@
 #include "engine/toolkit/animation/AnimatedPressView.hpp"
 
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Control.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Control.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 

@@ -3,7 +3,7 @@
 // back on release (0.2 s, damping 0.9); each new press or release starts from where the last left
 // the wrapper. A wrapped control tells it of its touches; other touches reach it directly. Main
 // thread only.
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <utility>

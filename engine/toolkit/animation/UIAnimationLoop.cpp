@@ -1,8 +1,8 @@
 #include "engine/toolkit/animation/UIAnimationLoop.hpp"
 
-#include "platform/ui/DisplayLink.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/MediaTime.hpp"
+#include "platform/ui/core/DisplayLink.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "engine/toolkit/animation/ViewAnimator.hpp"
 
-#include "platform/ui/DisplayLink.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/DisplayLink.hpp"
+#include "platform/ui/core/View.hpp"
 
 namespace pemlark {
 

@@ -7,7 +7,7 @@
 // either in one field. A ViewAnimator holds its group and, while it runs, itself; a started
 // TargetViewAnimator is held by its display link until it is stopped. Main thread only.
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/Animator.hpp"
+#include "platform/ui/core/Animator.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -2,9 +2,9 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "platform/graphics/BitmapContext.hpp"
-#include "platform/ui/PushButton.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 namespace pemlark {
 

@@ -5,8 +5,8 @@
 // dimmed. Main thread only.
 #include "engine/toolkit/collection/CollectionLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

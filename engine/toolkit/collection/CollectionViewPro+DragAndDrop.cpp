@@ -9,7 +9,7 @@
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <optional>
 #include <utility>

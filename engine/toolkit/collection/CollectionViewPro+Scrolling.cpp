@@ -2,8 +2,8 @@
 #include "engine/toolkit/collection/CollectionViewPro+Private.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/core/Timer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <algorithm>
 

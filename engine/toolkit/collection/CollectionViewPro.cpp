@@ -3,12 +3,12 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
-#include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/toolkit/collection/CollectionViewPro+Private.hpp"
+#include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/Timer.hpp"
 
 #include <algorithm>
 

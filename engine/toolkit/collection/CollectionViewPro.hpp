@@ -16,8 +16,8 @@
 #include "engine/toolkit/collection/IndexPath.hpp"
 #include "engine/toolkit/collection/SwipeController.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <map>

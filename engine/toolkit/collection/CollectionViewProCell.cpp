@@ -2,7 +2,7 @@
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 
 namespace pemlark {
 

@@ -7,7 +7,7 @@
 #include "engine/toolkit/collection/CollectionLayoutState.hpp"
 #include "engine/toolkit/collection/IndexPath.hpp"
 #include "engine/toolkit/collection/SwipeController.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -4,12 +4,12 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/toolkit/ToolkitGeometry.hpp"
 #include "engine/toolkit/animation/ViewAnimator.hpp"
-#include "platform/ui/Application.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/Window.hpp"
 #include "platform/text/PlatformFont.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/Application.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <cmath>

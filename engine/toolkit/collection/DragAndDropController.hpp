@@ -7,7 +7,7 @@
 // has ended the drag delegate hears that the drag is finished. Knows nothing of collections.
 // Main thread only.
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -3,10 +3,10 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/PushButton.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // view is displaced a guard view over it takes every touch, and a tap or pan on it closes the
 // row. The owner of the view owns the controller. Main thread only.
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <cstdint>
 #include <functional>

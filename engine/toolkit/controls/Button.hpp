@@ -2,7 +2,7 @@
 // The push button of the whole interface: touch phases reported through callbacks, an optional
 // background while pressed, and presses ignored when the finger's contact grew past the touch
 // radius limit (UIGlobals). Main thread only.
-#include "platform/ui/PushButton.hpp"
+#include "platform/ui/controls/PushButton.hpp"
 
 #include <functional>
 #include <memory>

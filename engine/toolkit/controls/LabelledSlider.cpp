@@ -4,8 +4,8 @@
 #include "engine/toolkit/ThemeStyles.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <cmath>
 

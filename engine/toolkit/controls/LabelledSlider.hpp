@@ -5,7 +5,7 @@
 // through getValue and brings the slider and the field up to date; every change, dragged or
 // typed, goes to onValueChanged. Main thread only.
 #include "engine/toolkit/controls/Slider.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <limits>

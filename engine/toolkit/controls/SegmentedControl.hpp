@@ -4,7 +4,7 @@
 // that begins on the block drags it across the segments, the selection following the finger. In
 // compact mode one button shows the selected title and opens a menu of all segments. The owner
 // reads its model through getValue and hears choices through onValueChanged. Main thread only.
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <functional>

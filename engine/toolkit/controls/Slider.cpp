@@ -3,10 +3,10 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/toolkit/ToolkitGeometry.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 
 #include <algorithm>
 #include <cmath>

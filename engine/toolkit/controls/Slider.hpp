@@ -7,7 +7,7 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/RingBuffer.hpp"
-#include "platform/ui/Control.hpp"
+#include "platform/ui/controls/Control.hpp"
 
 #include <cstdint>
 #include <functional>

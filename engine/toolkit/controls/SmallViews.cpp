@@ -2,14 +2,14 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/PushButton.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -5,8 +5,8 @@
 // touched and when selected). Main thread only.
 #include "engine/foundation/Color.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

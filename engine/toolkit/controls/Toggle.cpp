@@ -2,8 +2,8 @@
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/Theme+Colors.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 

@@ -5,9 +5,9 @@
 // handle slides (0.2 s) and the track fades (0.4 s), both easing out; every change the user
 // makes is told once to onValueChanged. Changes in code never notify. Made with make; main
 // thread only.
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/Control.hpp"
+#include "platform/ui/controls/Control.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "engine/toolkit/extensions/Share.hpp"
 
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/View.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 namespace pemlark {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 namespace pemlark {
 

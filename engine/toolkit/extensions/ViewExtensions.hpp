@@ -2,7 +2,7 @@
 // Small helpers over views and controllers: the top of a controller's parent chain, a view's
 // place on another's superview chain, the nearest ancestor of a class, cancelling every gesture
 // in progress under a view, and the top margin a windowed screen keeps. Main thread only.
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 

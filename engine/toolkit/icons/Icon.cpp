@@ -1,7 +1,7 @@
 #include "engine/toolkit/icons/Icon.hpp"
 
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Image.hpp"
+#include "platform/ui/core/Image.hpp"
 
 #include <map>
 #include <mutex>

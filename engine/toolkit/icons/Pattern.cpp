@@ -1,7 +1,7 @@
 #include "engine/toolkit/icons/Pattern.hpp"
 
 #include "engine/toolkit/icons/Icon.hpp"
-#include "platform/ui/Image.hpp"
+#include "platform/ui/core/Image.hpp"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // camera, group and transform layers. Each is made on its first read, once per process, and is
 // the same object ever after; a tile missing from the bundle ends the program at that read.
 // tinted makes a new tile of an image's shape in a colour each time. Any thread.
-#include "platform/ui/Color.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 

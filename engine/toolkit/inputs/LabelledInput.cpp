@@ -7,10 +7,10 @@
 #include "engine/core/Theme+Style.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/views/HittestViews.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 // make(); main thread only.
 #include "engine/toolkit/inputs/LabelledInputStyle.hpp"
 #include "engine/toolkit/inputs/LabelledInputValue.hpp"
-#include "platform/ui/TextField.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/controls/TextField.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <map>

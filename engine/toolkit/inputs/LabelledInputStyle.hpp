@@ -4,8 +4,8 @@
 // material one draws its outline with a gap for a label that sits on its top edge.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/graphics/Path.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <memory>
 #include <optional>

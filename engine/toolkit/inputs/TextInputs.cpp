@@ -5,7 +5,7 @@
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
 #include "engine/toolkit/views/HittestViews.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 
 namespace pemlark {
 namespace {

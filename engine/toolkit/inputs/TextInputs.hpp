@@ -4,8 +4,8 @@
 // instead of reaching what lies under it; and a multi-line view. Both keep themselves above the
 // keyboard when it shows while they are first responder. Return ends a field's editing. Main
 // thread only.
-#include "platform/ui/TextField.hpp"
-#include "platform/ui/TextView.hpp"
+#include "platform/ui/controls/TextField.hpp"
+#include "platform/ui/controls/TextView.hpp"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <string>
 #include <utility>

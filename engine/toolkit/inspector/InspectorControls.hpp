@@ -14,7 +14,7 @@
 #include "engine/geometry/Fill.hpp"
 #include "engine/toolkit/inputs/LabelledInputStyle.hpp"
 #include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
-#include "platform/ui/Color.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <cstdint>
 #include <functional>

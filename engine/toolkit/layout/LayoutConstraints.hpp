@@ -3,7 +3,7 @@
 // chaining activation and priority at creation, and MobileConstraintsManager, two alternative
 // constraint sets (normal and narrow windows) with views shown by size class, switched by the
 // owning screen on each layout pass. Main thread only.
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <cstdint>
 #include <memory>

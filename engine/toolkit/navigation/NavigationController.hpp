@@ -3,9 +3,9 @@
 // the right while the one below moves half a width left; a pop slides it back out. A back button
 // at the top left names the page below and pops; it is hidden on the root page (when asked) and
 // the pages lay out below it through the top safe-area inset. Main thread only.
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 #include <vector>

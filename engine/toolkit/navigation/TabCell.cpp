@@ -5,9 +5,9 @@
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 namespace {

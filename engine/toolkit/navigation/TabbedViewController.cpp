@@ -6,8 +6,8 @@
 #include "engine/toolkit/navigation/TabCell.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 namespace {

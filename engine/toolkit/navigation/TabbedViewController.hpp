@@ -9,8 +9,8 @@
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 

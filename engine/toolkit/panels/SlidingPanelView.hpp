@@ -3,8 +3,8 @@
 // and back out to hide. Its place is one constraint whose constant switches between a collapsed
 // and an expanded value; the slides animate it with a spring or a timing curve. The parent holds
 // the panel; the panel holds its constraints and its last animator. Main thread only.
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <functional>

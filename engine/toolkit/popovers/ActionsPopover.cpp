@@ -7,8 +7,8 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <string>

@@ -4,9 +4,9 @@
 // menu. The rows are list cells in a collection view with a flow layout, one section per group;
 // menuLayout gives the frames it lays them out at. Main thread only.
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <functional>
 #include <memory>

@@ -15,10 +15,10 @@
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
-#include "platform/ui/Control.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/MetalView.hpp"
+#include "platform/ui/controls/Control.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <cmath>
 #include <limits>

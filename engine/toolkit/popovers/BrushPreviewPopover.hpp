@@ -8,7 +8,7 @@
 #include "engine/brush/Forward.hpp"
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/gpu/TextureHandle.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -11,13 +11,13 @@
 #include "engine/toolkit/popovers/PopoverPlacement.hpp"
 #include "engine/toolkit/views/HittestViews.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/ViewController.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <cmath>
 

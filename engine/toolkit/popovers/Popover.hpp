@@ -7,9 +7,9 @@
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/toolkit/popovers/PopoverOutline.hpp"
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/Observation.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/Observation.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // arrow's tip. A pure function of sizes and rectangles in the superview's coordinates. Any thread.
 #include "engine/toolkit/popovers/PopoverOutline.hpp"
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <optional>
 #include <vector>

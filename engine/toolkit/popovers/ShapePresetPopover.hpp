@@ -5,7 +5,7 @@
 // editor screen, which sizes it by its columns and rows. Main thread only.
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/popovers/ShapePresetPopoverDelegate.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <memory>

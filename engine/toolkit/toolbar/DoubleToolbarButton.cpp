@@ -4,10 +4,10 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/ToolkitGeometry.hpp"
 #include "engine/toolkit/controls/Button.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 namespace {

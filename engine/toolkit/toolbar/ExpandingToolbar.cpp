@@ -3,12 +3,12 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbarItem.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/PushButton.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
 
 namespace pemlark {
 namespace {

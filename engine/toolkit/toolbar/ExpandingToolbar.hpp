@@ -13,7 +13,7 @@
 //   (0,50)╲                               │      the mask at H = 100: the S-curve from (44, H)
 //          ╲_(44,H)_______________________│(W,H) to (0, 50) cuts away the disclosure column
 #include "platform/graphics/Path.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 namespace {

@@ -5,7 +5,7 @@
 // the title shown. Tools make items (through make or a kind's create, which build the contents
 // after the constructor) and hand them to the editor screen in their controls; the bar holds
 // them, an item holds its bar weakly. Main thread only.
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

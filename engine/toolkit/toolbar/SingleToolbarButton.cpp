@@ -5,11 +5,11 @@
 #include "engine/toolkit/ToolkitGeometry.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 

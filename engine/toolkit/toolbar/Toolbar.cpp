@@ -7,10 +7,10 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/toolbar/ToolbarTooltip.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 #include <mutex>

@@ -6,8 +6,8 @@
 // (or opens its popover) and refreshes its toolbar. The toolbar holds its groups and its view;
 // items hold their toolbar weakly. Main thread only.
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "engine/toolkit/toolbar/ToolbarTooltip.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <cmath>

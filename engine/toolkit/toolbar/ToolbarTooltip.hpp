@@ -3,7 +3,7 @@
 // laid over the window, above the button where it fits, else below. The toolbar item that shows
 // it owns it. Main thread only.
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // arrow between them, on a material plate. It knows nothing of the editor: names, the widest it
 // may become and taps go through its delegate. Laid out by frames: the owner places its origin,
 // refresh() sizes it. Made with make(). Main thread only.
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <string>

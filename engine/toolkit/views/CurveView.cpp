@@ -5,8 +5,8 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "platform/graphics/BitmapContext.hpp"
 #include "platform/graphics/Path.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/Traits.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Traits.hpp"
 
 #include <algorithm>
 #include <cmath>

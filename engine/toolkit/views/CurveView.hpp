@@ -6,7 +6,7 @@
 #include "engine/core/CubicSplineControlCurve.hpp"
 #include "engine/core/EasingCurve.hpp"
 #include "engine/core/Theme+Refresh.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <optional>
 #include <variant>

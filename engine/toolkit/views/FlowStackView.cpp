@@ -3,7 +3,7 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <string>

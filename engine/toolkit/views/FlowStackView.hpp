@@ -7,7 +7,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/toolkit/collection/CollectionLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <optional>

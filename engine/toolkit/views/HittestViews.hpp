@@ -2,7 +2,7 @@
 // Views that shape hit testing: a passthrough view whose bare background lets touches through to
 // what lies behind it (its subviews still take them), and a blocking shield that swallows every
 // touch but those on one chosen view. Main thread only.
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 

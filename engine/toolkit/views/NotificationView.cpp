@@ -1,9 +1,9 @@
 #include "engine/toolkit/views/NotificationView.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 

@@ -2,7 +2,7 @@
 // The transient banner of the editor screen: one line of text on a round-cornered plate that
 // shows at once, stays half a second and fades out. The owner places it, writes the label's text
 // and calls show(duration) for each message. Made with make(); a new message restarts the cycle. Main thread only.
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 

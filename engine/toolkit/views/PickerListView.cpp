@@ -4,9 +4,9 @@
 #include "engine/toolkit/animation/AnimatedPressView.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // A scroll view that may restrict its own scrolling to one axis and mirrors its offset, axis by
 // axis, into the views that follow it, one level deep (two views may follow each other without a
 // loop). Main thread only.
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -16,7 +16,7 @@
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/layers/effects/BoneEffect.hpp"
 #include "engine/tools/Forward.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <optional>

@@ -20,7 +20,7 @@
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <string>
 #include <utility>

@@ -9,8 +9,8 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/NumericHelpers.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
-#include "platform/ui/MetalView.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 
 #include <cmath>
 

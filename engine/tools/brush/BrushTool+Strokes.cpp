@@ -23,9 +23,9 @@
 #include "engine/tools/ToolScreen.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/core/Timer.hpp"
+#include "platform/ui/window/AlertController.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/core/Timer.hpp"
 
 #include <utility>
 

@@ -9,9 +9,9 @@
 #include "engine/canvas/Snapping.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/Line.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "engine/editor/commands/Crop.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Rect.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <array>
 #include <memory>

@@ -7,15 +7,15 @@
 #include "engine/canvas/Snapping.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
-#include "engine/model/clip/AnimationClip.hpp"
-#include "engine/model/project/Project.hpp"
-#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
@@ -26,7 +26,7 @@
 #include "engine/tools/ToolScreen.hpp"
 #include "engine/tools/crop/CropToolEditAction.hpp"
 #include "platform/dispatch/MainTask.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 #include <array>

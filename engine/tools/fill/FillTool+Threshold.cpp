@@ -14,7 +14,7 @@
 #include "engine/toolkit/toolbar/ExpandingSliderToolbarItem.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "platform/dispatch/Clock.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Gradient.hpp"
 #include "engine/geometry/Fill.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <utility>
 

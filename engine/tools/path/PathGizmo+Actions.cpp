@@ -2,12 +2,12 @@
 // types, open or close the subpath, delete the point), each action one began-and-ended update.
 #include "engine/tools/path/PathGizmo.hpp"
 
-#include "engine/tools/path/PathGizmo+Private.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "engine/tools/path/PathGizmo+Private.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cmath>
 #include <numbers>

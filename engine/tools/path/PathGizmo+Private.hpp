@@ -1,7 +1,7 @@
 #pragma once
 // What the path gizmo's files share.
 #include "engine/foundation/Simd.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 namespace pemlark::path_gizmo {
 

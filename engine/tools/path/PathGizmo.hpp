@@ -15,7 +15,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/model/legacy/LegacyValues.hpp"
 #include "engine/model/values/Path.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Theme+Colors.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <array>
 

@@ -13,9 +13,9 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/tools/ColorPickerPanel.hpp"
-#include "platform/ui/MediaTime.hpp"
-#include "platform/ui/Touch.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/core/Touch.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <algorithm>
 #include <cmath>

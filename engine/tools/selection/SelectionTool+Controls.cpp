@@ -21,7 +21,7 @@
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "engine/tools/ToolModes.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 namespace pemlark {
 namespace {

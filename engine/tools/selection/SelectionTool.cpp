@@ -1,6 +1,5 @@
 #include "engine/tools/selection/SelectionTool.hpp"
 
-#include "engine/tools/selection/SelectionTool+Private.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
@@ -15,13 +14,14 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/tools/selection/SelectionEditAction.hpp"
-#include "platform/ui/Timer.hpp"
+#include "engine/tools/selection/SelectionTool+Private.hpp"
+#include "platform/ui/core/Timer.hpp"
 
 #include <cmath>
 

@@ -18,7 +18,7 @@
 #include "engine/editor/toolhost/BaseTool.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <optional>

@@ -22,11 +22,11 @@
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/Graphemes.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/Pasteboard.hpp"
-#include "platform/ui/Timer.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/Timer.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <cmath>

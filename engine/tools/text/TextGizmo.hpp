@@ -18,8 +18,8 @@
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/layers/text/TextEditingContext.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
-#include "platform/ui/TextInput.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/input/TextInput.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 namespace pemlark {
 

@@ -6,7 +6,7 @@
 #include "engine/canvas/IGizmo.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Simd.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <vector>

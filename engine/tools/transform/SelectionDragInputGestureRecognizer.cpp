@@ -6,8 +6,8 @@
 #include "engine/editor/commands/Picking.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
-#include "platform/ui/Touch.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Touch.hpp"
+#include "platform/ui/core/View.hpp"
 
 namespace pemlark {
 

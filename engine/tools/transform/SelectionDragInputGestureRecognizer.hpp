@@ -8,7 +8,7 @@
 #include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/GestureRecognizers.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,12 +5,12 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/Snapping.hpp"
 #include "engine/foundation/Line.hpp"
-#include "engine/tools/transform/TransformGizmo+Private.hpp"
 #include "engine/tools/transform/SelectionDragInputGestureRecognizer.hpp"
+#include "engine/tools/transform/TransformGizmo+Private.hpp"
 #include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <algorithm>
 #include <cmath>

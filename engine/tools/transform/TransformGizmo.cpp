@@ -14,12 +14,12 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
-#include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "engine/tools/transform/TransformGizmo+Private.hpp"
+#include "engine/tools/transform/TransformGizmoDelegate.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,7 @@
 #include "engine/foundation/Rect.hpp"
 #include "engine/render/PerspectiveTransformOffsets.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <array>
 #include <memory>

@@ -18,9 +18,9 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/media/AudioRecorder.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 // by the timeline over the editor screen with the editor set. Main thread only.
 #include "platform/foundation/Result.hpp"
 #include "platform/media/MediaTypes.hpp"
-#include "platform/ui/TextField.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/TextField.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <array>
 #include <cstdint>

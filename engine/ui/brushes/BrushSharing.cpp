@@ -7,9 +7,9 @@
 #include "engine/toolkit/extensions/Share.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <optional>
 #include <utility>

@@ -9,8 +9,8 @@
 #include "engine/ui/color/ColorPickerRendering.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
-#include "platform/ui/Drawable.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Drawable.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <limits>
 

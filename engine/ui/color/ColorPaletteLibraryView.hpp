@@ -10,7 +10,7 @@
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/ui/color/ColorPaletteView.hpp"
 #include "engine/ui/color/ColorPickerViewDelegate.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <optional>

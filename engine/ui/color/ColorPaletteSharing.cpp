@@ -10,8 +10,8 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/extensions/Share.hpp"
 #include "engine/ui/ScreensEngine.hpp"
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <span>
 #include <string>

@@ -17,9 +17,9 @@
 #include "engine/ui/color/GradientSlider.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/json/Json.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The GPU view both pickers draw into: a paused view drawn on demand, which also claims the
 // points of its picker's handle where the handle sticks out of it. Main thread only.
-#include "platform/ui/MetalView.hpp"
+#include "platform/ui/controls/MetalView.hpp"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <charconv>
 #include <cmath>

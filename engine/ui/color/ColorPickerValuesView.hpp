@@ -4,9 +4,9 @@
 // colour: every refresh reads the panel's, every edit hands the panel a new HSV colour with its
 // gesture's phase. Docked it shows both groups; in the floating panel one group at a time, picked
 // by a segmented control. Main thread only.
-#include "engine/ui/color/ColorPickerViewDelegate.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
-#include "platform/ui/View.hpp"
+#include "engine/ui/color/ColorPickerViewDelegate.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <optional>

@@ -3,16 +3,16 @@
 #include "engine/ui/color/ColorPickerViewController.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
-#include "engine/canvas/Canvas.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
-#include "platform/ui/MetalView.hpp"
+#include "platform/ui/controls/MetalView.hpp"
 
 #include <algorithm>
 

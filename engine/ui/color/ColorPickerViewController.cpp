@@ -3,9 +3,9 @@
 
 #include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/Preferences.hpp"
-#include "engine/core/Threads.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
+#include "engine/core/Threads.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -23,11 +23,11 @@
 #include "engine/ui/color/GradientEditSlider.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
 #include "engine/ui/color/WheelColorPickerView.hpp"
-#include "platform/ui/Animator.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Animator.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 

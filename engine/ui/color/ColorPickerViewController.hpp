@@ -15,7 +15,7 @@
 #include "engine/ui/color/ColorPaletteView.hpp"
 #include "engine/ui/color/ColorPickerViewDelegate.hpp"
 #include "engine/ui/color/PrimarySecondaryColorsView.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <array>
 #include <memory>

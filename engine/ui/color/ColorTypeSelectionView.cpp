@@ -6,10 +6,10 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 

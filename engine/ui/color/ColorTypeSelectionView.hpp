@@ -4,7 +4,7 @@
 // selected stop's colour to opaque black over the client's content rectangle) and sends it as one
 // finished change. Shown only to clients that allow gradients. Main thread only.
 #include "engine/core/Theme+Refresh.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 

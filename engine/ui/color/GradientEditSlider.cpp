@@ -5,9 +5,9 @@
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "engine/canvas/GizmoHandle.hpp"
 #include "engine/foundation/Gradient.hpp"
 #include "engine/foundation/Pool.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "engine/ui/color/GradientSlider.hpp"
 
 #include "engine/toolkit/icons/Pattern.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 namespace pemlark {
 

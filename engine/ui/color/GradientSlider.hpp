@@ -6,7 +6,7 @@
 // current colour on the pickers. Main thread only.
 #include "engine/foundation/Color.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
-#include "platform/ui/Color.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <functional>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <algorithm>
 

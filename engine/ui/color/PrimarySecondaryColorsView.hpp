@@ -4,7 +4,7 @@
 // selected one wears a white ring); dragging the primary swatch past half the way onto the
 // secondary swaps the two colours. It holds no colour of its own. Main thread only.
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <optional>

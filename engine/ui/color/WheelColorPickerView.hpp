@@ -7,8 +7,8 @@
 // timer that sleeps while nothing is to be drawn. Main thread only.
 #include "engine/foundation/Color.hpp"
 #include "engine/ui/color/ColorPickerViewDelegate.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

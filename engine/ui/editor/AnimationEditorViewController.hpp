@@ -14,7 +14,7 @@
 #include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "engine/toolkit/toolbar/ExpandingToolbarItem.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <algorithm>
 

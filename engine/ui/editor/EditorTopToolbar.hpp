@@ -5,8 +5,8 @@
 // views placed below it can follow its expansion. Touches outside both toolbars fall through.
 // Main thread only.
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <functional>
 #include <memory>

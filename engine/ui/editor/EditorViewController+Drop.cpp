@@ -14,7 +14,7 @@
 #include "engine/ui/color/ColorPaletteSharing.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <fstream>
 #include <system_error>

@@ -4,7 +4,6 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
-#include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -14,16 +13,17 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/transform/TransformToolForPanels.hpp"
-#include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Menu.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/Menu.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <cmath>

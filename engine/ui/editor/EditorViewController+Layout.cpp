@@ -8,7 +8,6 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
-#include "engine/ui/panels/LayersPanelView.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -19,12 +18,13 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "engine/ui/editor/EditorTopToolbar.hpp"
+#include "engine/ui/panels/LayersPanelView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <cmath>

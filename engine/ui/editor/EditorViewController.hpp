@@ -17,14 +17,14 @@
 #include "engine/tools/ToolScreen.hpp"
 #include "engine/ui/inspector/BoneInspectorScreens.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
-#include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/ClipLayerRowActions.hpp"
+#include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayerRows.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/Drop.hpp"
-#include "platform/ui/GestureRecognizer.hpp"
-#include "platform/ui/Pencil.hpp"
+#include "platform/ui/input/Drop.hpp"
+#include "platform/ui/input/GestureRecognizer.hpp"
+#include "platform/ui/input/Pencil.hpp"
 
 #include <cstdint>
 #include <list>

@@ -3,9 +3,9 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/Button.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
 
 namespace pemlark {
 

@@ -6,7 +6,7 @@
 // the controls shown. Every reference a panel holds is weak. Main thread only.
 #include "engine/core/PersistentExportSettings.hpp"
 #include "engine/ui/export/ExportFileTypes.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 

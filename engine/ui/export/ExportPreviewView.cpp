@@ -22,13 +22,13 @@
 #include "engine/ui/export/ExportViewController.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Timer.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Timer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // the file (GIF palette, JPEG compression) once the canvas has been still for 0.2 seconds. A
 // checker pattern shows through transparent parts. Main thread only.
 #include "engine/canvas/CanvasDelegate.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <memory>

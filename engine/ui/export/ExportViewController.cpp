@@ -28,10 +28,10 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/StackView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <string_view>

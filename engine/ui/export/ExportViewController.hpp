@@ -8,13 +8,13 @@
 // inactive, its canvas does not render and the project is not saved. Main thread only.
 #include "engine/core/PersistentExportSettings.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/foundation/Resolution.hpp"
-#include "engine/io/export/Exporter.hpp"
-#include "engine/io/export/ExportSettings.hpp"
-#include "engine/storage/ExportResult.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/foundation/Resolution.hpp"
+#include "engine/io/export/ExportSettings.hpp"
+#include "engine/io/export/Exporter.hpp"
+#include "engine/storage/ExportResult.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
 
 #include <string>
 

@@ -19,7 +19,7 @@
 #include "engine/ui/inspector/SubInspectorControlCells.hpp"
 #include "engine/ui/inspector/ToggleControlCells.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 

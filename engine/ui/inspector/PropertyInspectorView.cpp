@@ -5,7 +5,7 @@
 #include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 

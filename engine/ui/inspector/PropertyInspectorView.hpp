@@ -7,7 +7,7 @@
 // child of the screen's controller. Made with create; main thread only.
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -7,9 +7,9 @@
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/StackView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
 
 namespace pemlark {
 

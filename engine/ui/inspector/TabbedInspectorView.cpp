@@ -1,6 +1,6 @@
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <cstdio>
 

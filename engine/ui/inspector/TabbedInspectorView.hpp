@@ -7,7 +7,7 @@
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <unordered_map>

@@ -16,8 +16,8 @@
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Traits.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/core/Traits.hpp"
 
 #include <algorithm>
 #include <numbers>

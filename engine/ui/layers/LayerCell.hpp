@@ -9,7 +9,7 @@
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/ui/layers/LayerPropertyListView.hpp"
-#include "platform/ui/Color.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <functional>
 #include <memory>

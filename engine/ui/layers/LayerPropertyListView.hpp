@@ -9,7 +9,7 @@
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <optional>

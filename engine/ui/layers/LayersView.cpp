@@ -1,9 +1,9 @@
 #include "engine/ui/layers/LayersView.hpp"
 
+#include "engine/canvas/EditHistory.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
-#include "engine/canvas/EditHistory.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
@@ -14,7 +14,7 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 #include <cstdio>

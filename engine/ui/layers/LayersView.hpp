@@ -12,7 +12,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/layers/LayerRowActions.hpp"
 #include "engine/ui/layers/LayerRows.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,11 +5,11 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
 #include "engine/toolkit/controls/Button.hpp"
-#include "platform/ui/Color.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/VisualEffectView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/VisualEffectView.hpp"
+#include "platform/ui/core/Color.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <utility>
 

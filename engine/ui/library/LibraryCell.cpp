@@ -9,7 +9,6 @@
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/Theme+Style.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/ui/library/EffectsLibrary.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -21,12 +20,13 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/library/EffectsLibrary.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <cstdio>

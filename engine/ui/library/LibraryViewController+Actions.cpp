@@ -23,18 +23,18 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
-#include "engine/toolkit/controls/Button.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/library/ProjectConfigurationViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/Responder.hpp"
+#include "platform/ui/core/Responder.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -9,7 +9,7 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 
 #include <any>
 #include <chrono>

@@ -15,8 +15,8 @@
 #include "engine/toolkit/extensions/Share.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/dispatch/MainTask.hpp"
-#include "platform/ui/AlertController.hpp"
-#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
 namespace pemlark {
 namespace {

@@ -14,8 +14,8 @@
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/UUID.hpp"
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -8,17 +8,17 @@
 // the new items. Views below 660 points wide take the mobile size class. Made with its plain
 // constructor, then inject; main thread only.
 #include "engine/core/Preferences.hpp"
-#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
-#include "engine/io/import/Import.hpp"
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/Drop.hpp"
-#include "platform/ui/SearchBar.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/SearchBar.hpp"
+#include "platform/ui/input/Drop.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <filesystem>

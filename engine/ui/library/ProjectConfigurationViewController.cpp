@@ -19,12 +19,12 @@
 #include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/ui/ScreensEngine.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/StackView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/StackView.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <cmath>

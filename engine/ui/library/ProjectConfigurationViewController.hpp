@@ -6,7 +6,7 @@
 // hands nothing. The screen saves nothing itself. Main thread only.
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/toolkit/inputs/LabelledInputValue.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <functional>
 #include <memory>

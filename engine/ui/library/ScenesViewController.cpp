@@ -1,10 +1,11 @@
 #include "engine/ui/library/ScenesViewController.hpp"
 
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/AnimationPlaybackEngine.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
@@ -21,12 +22,11 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
-#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "platform/foundation/UUID.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <any>

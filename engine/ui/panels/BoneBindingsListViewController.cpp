@@ -25,9 +25,9 @@
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/TextView.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 namespace {

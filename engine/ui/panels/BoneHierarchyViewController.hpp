@@ -7,7 +7,7 @@
 #include "engine/toolkit/inspector/Refreshable.hpp"
 #include "engine/ui/layers/LayerRowActions.hpp"
 #include "engine/ui/layers/LayerRows.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 #include <optional>

@@ -15,8 +15,8 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/ui/layers/LayerRowActions.hpp"
 #include "engine/ui/layers/LayerRows.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 #include <optional>

@@ -20,7 +20,7 @@
 #include "platform/foundation/Fatal.hpp"
 #include "platform/text/Normalization.hpp"
 #include "platform/text/PlatformFont.hpp"
-#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
 #include <algorithm>
 #include <any>

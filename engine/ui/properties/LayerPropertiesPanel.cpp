@@ -6,16 +6,16 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/geometry/PathStroke.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
-#include "engine/geometry/PathStroke.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/camera/CameraLayer+Properties.hpp"
-#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
 #include "engine/model/layers/symbol/SymbolLayer+Properties.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/TextDescriptor.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
@@ -36,7 +36,7 @@
 #include "engine/ui/properties/StyleAndMediaControls.hpp"
 #include "engine/ui/properties/TextAndTimeControls.hpp"
 #include "engine/ui/properties/TransformControls.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <algorithm>
 #include <functional>

@@ -10,7 +10,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/graphics/Path.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/ui/timeline/TimelineGeometry.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
-#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/render/RenderTimer.hpp"
@@ -20,10 +20,10 @@
 #include "engine/toolkit/views/PickerListView.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
-#include "platform/ui/Control.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/controls/Control.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "engine/core/EasingCurve.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/graphics/Geometry.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -6,8 +6,8 @@
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/model/values/FrameMarker.hpp"
 #include "engine/toolkit/inputs/LabelledInputValue.hpp"
-#include "platform/ui/TextView.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -12,7 +12,7 @@
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 #include "engine/ui/timeline/FrameNumbersGeometry.hpp"
 #include "engine/ui/timeline/FrameNumbersViewDelegate.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -13,7 +13,7 @@
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/ui/timeline/TimelineGeometry.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // from 1 to 60 frames per second, with a warning first when the clip holds video or sound. Every
 // change is one "action.change_fps" step of the animation editor. Holds the timeline and the clip
 // it was opened for weakly. Main thread only.
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 

@@ -5,10 +5,10 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/commands/KeyframeRecords.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -17,9 +17,9 @@
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "engine/ui/timeline/KeyframeRowsGeometry.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -24,8 +24,8 @@
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <cmath>
 #include <cstdlib>

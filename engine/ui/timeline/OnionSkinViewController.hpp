@@ -6,7 +6,7 @@
 // weakly; without it or its editor every reader answers a default and every writer does nothing.
 // Main thread only.
 #include "engine/core/OnionSkin.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <map>

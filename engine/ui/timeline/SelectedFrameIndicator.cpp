@@ -5,7 +5,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 namespace pemlark {
 

@@ -5,7 +5,7 @@
 // The timeline adds it to the rows' scroll view and refreshes it. Main thread only.
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/NotificationManager.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/View.hpp"
 
 #include <memory>
 #include <vector>

@@ -22,16 +22,16 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
-#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/image/SharedImage.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/ImageView.hpp"
-#include "platform/ui/Layer.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/ui/timeline/TimelineGeometry.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/Color.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -46,8 +46,8 @@
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/DocumentPicker.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -18,9 +19,8 @@
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayerPropertyListView.hpp"
-#include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "platform/foundation/Date.hpp"
-#include "platform/ui/PushButton.hpp"
+#include "platform/ui/controls/PushButton.hpp"
 
 namespace pemlark {
 

@@ -17,8 +17,8 @@
 #include "engine/ui/timeline/SelectedFrameIndicator.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Layer.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/core/Layer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -19,6 +19,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
@@ -33,9 +34,8 @@
 #include "engine/ui/timeline/FrameRatePopover.hpp"
 #include "engine/ui/timeline/OnionSkinViewController.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 

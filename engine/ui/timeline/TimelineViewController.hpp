@@ -19,6 +19,7 @@
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/model/values/LayerType.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -27,8 +28,7 @@
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/FrameNumbersViewDelegate.hpp"
 #include "engine/ui/timeline/TimelineGeometry.hpp"
-#include "engine/model/values/LayerType.hpp"
-#include "platform/ui/DocumentPicker.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 
 #include <filesystem>
 #include <functional>

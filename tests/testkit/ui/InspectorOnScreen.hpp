@@ -2,8 +2,8 @@
 // A property inspector that fills the view of a screen which is both its parent and its delegate,
 // as the inspector tests, window sessions and benchmarks host it.
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 #include <type_traits>

@@ -3,10 +3,10 @@
 // SVG rasteriser) and headless pictures written where they can be looked at
 // ($PEMLARK_UI_SCREEN_DIR when set), checked by pngcheck and compared with golden pictures.
 #include "engine/root/EngineSvgRasterizer.hpp"
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/IconTheme.hpp"
-#include "platform/ui/Image.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/IconTheme.hpp"
+#include "platform/ui/core/Image.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
 

@@ -2,7 +2,7 @@
 // Synthetic touch input for a headless window: one contact's samples as the input device would
 // report them, sent as touch events at chosen media-clock times; views found by their
 // accessibility identifiers.
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 #pragma once
 // A real window opened on a virtual display, as the window sessions driven by xdotool open it:
 // SDL's X11 driver on that display, one pixel per point.
-#include "platform/ui/InteractiveWindow.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 
 #include <cstdlib>

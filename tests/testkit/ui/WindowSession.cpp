@@ -1,8 +1,8 @@
 #include "tests/testkit/ui/WindowSession.hpp"
 
-#include "platform/ui/Compositor.hpp"
-#include "platform/ui/InteractiveWindow.hpp"
-#include "platform/ui/View.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiMap.hpp"
 

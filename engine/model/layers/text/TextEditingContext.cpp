@@ -1,7 +1,7 @@
 #include "engine/model/layers/text/TextEditingContext.hpp"
 
 #include "engine/foundation/StringIndexing.hpp"
-#include "platform/ui/Pasteboard.hpp"
+#include "platform/ui/input/Pasteboard.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,212 @@
+#include "platform/ui/window/AlertController.hpp"
+
+#include "platform/text/PlatformFont.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/PushButton.hpp"
+#include "platform/ui/core/Layer.hpp"
+#include "platform/ui/core/SystemColors.hpp"
+
+#include <algorithm>
+
+namespace pemlark::ui {
+
+namespace {
+
+constexpr double CARD_CORNER_RADIUS = 14;
+constexpr double CARD_PADDING = 16;
+constexpr double TITLE_FONT_SIZE = 17;
+constexpr double MESSAGE_FONT_SIZE = 13;
+constexpr double LABEL_GAP = 4;
+constexpr double SEPARATOR = 0.5;
+constexpr double DIMMING_ALPHA = 0.2;
+
+}  // namespace
+
+std::shared_ptr<AlertController> AlertController::make(std::optional<std::string> title,
+                                                       std::optional<std::string> message, AlertControllerStyle style) {
+    return std::make_shared<AlertController>(Passkey{}, std::move(title), std::move(message), style);
+}
+
+AlertController::AlertController(Passkey, std::optional<std::string> title, std::optional<std::string> message,
+                                 AlertControllerStyle style)
+    : mTitle(std::move(title)), mMessage(std::move(message)), mStyle(style) {
+    modalPresentationStyle = ModalPresentationStyle::overFullScreen;
+    modalTransitionStyle = ModalTransitionStyle::crossDissolve;
+}
+
+void AlertController::addAction(AlertAction action) {
+    if (action.style == AlertActionStyle::cancel &&
+        std::any_of(mActions.begin(), mActions.end(), [](const AlertAction& a) { return a.style == AlertActionStyle::cancel; }))
+        return;
+    mActions.push_back(std::move(action));
+}
+
+std::optional<size_t> AlertController::preferredAction() const {
+    if (mPreferred && *mPreferred < mActions.size()) return mPreferred;
+    std::optional<size_t> only;
+    for (size_t i = 0; i < mActions.size(); ++i) {
+        if (mActions[i].style != AlertActionStyle::default_) continue;
+        if (only) return std::nullopt;
+        only = i;
+    }
+    return only;
+}
+
+void AlertController::performAction(size_t index) {
+    if (index >= mActions.size() || mChosen) return;
+    mChosen = true;
+    // The alert lives until its handler has run (the handler may drop the last other owner).
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    const AlertAction action = mActions[index];
+    if (presentingViewController() == nullptr) {
+        // Not presented: nothing to dismiss.
+        if (action.handler) action.handler(action);
+        return;
+    }
+    dismiss(true, [keep, action] {
+        if (action.handler) action.handler(action);
+    });
+}
+
+std::vector<size_t> AlertController::buttonOrder() const {
+    std::vector<size_t> order;
+    std::optional<size_t> cancel;
+    for (size_t i = 0; i < mActions.size(); ++i) {
+        if (mActions[i].style == AlertActionStyle::cancel) cancel = i;
+        else order.push_back(i);
+    }
+    if (cancel) {
+        if (buttonsSideBySide()) order.insert(order.begin(), *cancel);
+        else order.push_back(*cancel);
+    }
+    return order;
+}
+
+bool AlertController::buttonsSideBySide() const { return mStyle == AlertControllerStyle::alert && mActions.size() == 2; }
+
+std::vector<KeyCommand> AlertController::keyCommands() {
+    std::vector<KeyCommand> commands;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    if (const auto preferred = preferredAction()) {
+        KeyCommand ret;
+        ret.input = "\r";
+        ret.wantsPriorityOverSystemBehavior = true;
+        ret.repeats = false;
+        ret.handler = [weak, i = *preferred] {
+            if (const auto self = weak.lock()) static_cast<AlertController&>(*self).performAction(i);
+        };
+        commands.push_back(ret);
+    }
+    for (size_t i = 0; i < mActions.size(); ++i) {
+        if (mActions[i].style != AlertActionStyle::cancel) continue;
+        KeyCommand escape;
+        escape.input = std::string(KEY_INPUT_ESCAPE);
+        escape.wantsPriorityOverSystemBehavior = true;
+        escape.repeats = false;
+        escape.handler = [weak, i] {
+            if (const auto self = weak.lock()) static_cast<AlertController&>(*self).performAction(i);
+        };
+        commands.push_back(escape);
+    }
+    return commands;
+}
+
+void AlertController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // Keys go to the alert, not to a field below it.
+    becomeFirstResponder();
+}
+
+std::shared_ptr<View> AlertController::loadView() {
+    auto root = std::make_shared<View>();
+    root->setBackgroundColor(Color{0, 0, 0, DIMMING_ALPHA});
+    root->setAccessibilityIdentifier("ui/alert");
+    mCard = std::make_shared<View>();
+    mCard->setBackgroundColor(secondarySystemBackgroundColor());
+    mCard->layer().setCornerRadius(CARD_CORNER_RADIUS);
+    mCard->setClipsToBounds(true);
+    mCard->setAccessibilityIdentifier("ui/alert/card");
+    root->addSubview(mCard);
+    if (mTitle && !mTitle->empty()) {
+        mTitleLabel = std::make_shared<Label>();
+        mTitleLabel->setFont(text::PlatformFont::systemFont(TITLE_FONT_SIZE, text::FontWeightTrait::semibold));
+        mTitleLabel->setTextAlignment(TextAlignment::center);
+        mTitleLabel->setNumberOfLines(0);
+        mTitleLabel->setTextColor(labelColor());
+        mTitleLabel->setText(*mTitle);
+        mCard->addSubview(mTitleLabel);
+    }
+    if (mMessage && !mMessage->empty()) {
+        mMessageLabel = std::make_shared<Label>();
+        mMessageLabel->setFont(text::PlatformFont::systemFont(MESSAGE_FONT_SIZE));
+        mMessageLabel->setTextAlignment(TextAlignment::center);
+        mMessageLabel->setNumberOfLines(0);
+        mMessageLabel->setTextColor(labelColor());
+        mMessageLabel->setText(*mMessage);
+        mCard->addSubview(mMessageLabel);
+    }
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    for (const size_t i : buttonOrder()) {
+        const AlertAction& action = mActions[i];
+        auto button = PushButton::make(ButtonType::system);
+        button->setTitle(action.title);
+        if (action.style == AlertActionStyle::destructive) button->setTitleColor(systemRedColor());
+        if (action.style == AlertActionStyle::cancel || preferredAction() == i)
+            button->titleLabel()->setFont(text::PlatformFont::systemFont(TITLE_FONT_SIZE, text::FontWeightTrait::semibold));
+        else
+            button->titleLabel()->setFont(text::PlatformFont::systemFont(TITLE_FONT_SIZE));
+        button->setAccessibilityIdentifier("ui/alert/button/" + std::to_string(i));
+        button->addAction(CONTROL_EVENT_TOUCH_UP_INSIDE, [weak, i](Control&) {
+            if (const auto self = weak.lock()) static_cast<AlertController&>(*self).performAction(i);
+        });
+        mCard->addSubview(button);
+        mButtons.push_back(button);
+        auto separator = std::make_shared<View>();
+        separator->setBackgroundColor(separatorColor());
+        separator->setUserInteractionEnabled(false);
+        mCard->addSubview(separator);
+        mSeparators.push_back(separator);
+    }
+    return root;
+}
+
+void AlertController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    layoutCard();
+}
+
+void AlertController::layoutCard() {
+    if (!mCard) return;
+    const graphics::Rect b = view()->bounds();
+    const double width = std::min(CARD_WIDTH, std::max(0.0, b.width() - 2 * CARD_PADDING));
+    const double inner = std::max(0.0, width - 2 * CARD_PADDING);
+    double y = CARD_PADDING + 4;
+    for (const auto& label : {mTitleLabel, mMessageLabel}) {
+        if (!label) continue;
+        const graphics::Size s = label->sizeThatFits({inner, 1e6});
+        label->setFrame({{CARD_PADDING, y}, {inner, s.height}});
+        y += s.height + LABEL_GAP;
+    }
+    y += CARD_PADDING - LABEL_GAP;
+    if (mButtons.empty()) y -= CARD_PADDING / 2;
+    if (buttonsSideBySide()) {
+        const double half = width / 2;
+        for (size_t k = 0; k < mButtons.size(); ++k) {
+            mButtons[k]->setFrame({{half * double(k), y + SEPARATOR}, {half, BUTTON_HEIGHT}});
+            // The line above both, then the line between them.
+            if (k == 0) mSeparators[k]->setFrame({{0, y}, {width, SEPARATOR}});
+            else mSeparators[k]->setFrame({{half, y}, {SEPARATOR, BUTTON_HEIGHT + SEPARATOR}});
+        }
+        y += BUTTON_HEIGHT + SEPARATOR;
+    } else {
+        for (size_t k = 0; k < mButtons.size(); ++k) {
+            mSeparators[k]->setFrame({{0, y}, {width, SEPARATOR}});
+            mButtons[k]->setFrame({{0, y + SEPARATOR}, {width, BUTTON_HEIGHT}});
+            y += BUTTON_HEIGHT + SEPARATOR;
+        }
+    }
+    const double height = std::min(y, std::max(0.0, b.height() - 2 * CARD_PADDING));
+    mCard->setFrame({{(b.width() - width) / 2, (b.height() - height) / 2}, {width, height}});
+}
+
+}  // namespace pemlark::ui

@@ -1,0 +1,86 @@
+#pragma once
+// An alert or action sheet: a title, a message and buttons, each with a style and a handler.
+// Presented, it shows as a card centred over a dimmed window: two buttons side by side (the
+// cancel button left), more stacked (the cancel button last), a destructive button's title red.
+// Return chooses the preferred button (else the only default-style one), Escape the cancel
+// button. Choosing a button dismisses the alert and then runs that button's handler. Headless, a
+// test chooses a button with performAction. Main thread only.
+#include "platform/ui/window/ViewController.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark::ui {
+
+class PushButton;
+class Label;
+
+enum class AlertActionStyle : uint8_t { default_, cancel, destructive };
+enum class AlertControllerStyle : uint8_t { actionSheet, alert };
+
+struct AlertAction {
+    std::string title;
+    AlertActionStyle style = AlertActionStyle::default_;
+    std::function<void(const AlertAction&)> handler;  // may be empty
+};
+
+class AlertController final : public ViewController {
+    struct Passkey {};
+
+public:
+    static constexpr double CARD_WIDTH = 270;
+    static constexpr double BUTTON_HEIGHT = 44;
+
+    static std::shared_ptr<AlertController> make(std::optional<std::string> title, std::optional<std::string> message,
+                                                 AlertControllerStyle style);
+    AlertController(Passkey, std::optional<std::string> title, std::optional<std::string> message,
+                    AlertControllerStyle style);
+
+    [[nodiscard]] const std::optional<std::string>& title() const { return mTitle; }
+    [[nodiscard]] const std::optional<std::string>& message() const { return mMessage; }
+    [[nodiscard]] AlertControllerStyle preferredStyle() const { return mStyle; }
+    [[nodiscard]] const std::vector<AlertAction>& actions() const { return mActions; }
+    // Buttons are added in order; at most one may be a cancel button (a second is refused).
+    void addAction(AlertAction action);
+    // The button Return chooses (an index into actions), if any.
+    [[nodiscard]] std::optional<size_t> preferredAction() const;
+    void setPreferredAction(std::optional<size_t> index) { mPreferred = index; }
+    // Dismisses the alert and runs the handler of the button at index once the dismissal has
+    // ended; an index past the buttons, or a choice while one is under way, does nothing.
+    void performAction(size_t index);
+
+    // The card's buttons in the order shown (left to right, or top to bottom) as indices into
+    // actions, and whether they are side by side.
+    [[nodiscard]] std::vector<size_t> buttonOrder() const;
+    [[nodiscard]] bool buttonsSideBySide() const;
+    // The card and its buttons, once the view is loaded (in buttonOrder's order).
+    [[nodiscard]] const std::shared_ptr<View>& card() const { return mCard; }
+    [[nodiscard]] const std::vector<std::shared_ptr<PushButton>>& buttons() const { return mButtons; }
+
+    [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
+    [[nodiscard]] std::vector<KeyCommand> keyCommands() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+protected:
+    std::shared_ptr<View> loadView() override;
+
+private:
+    void layoutCard();
+    std::optional<std::string> mTitle;
+    std::optional<std::string> mMessage;
+    AlertControllerStyle mStyle;
+    std::vector<AlertAction> mActions;
+    std::optional<size_t> mPreferred;
+    bool mChosen = false;
+    std::shared_ptr<View> mCard;
+    std::shared_ptr<Label> mTitleLabel, mMessageLabel;
+    std::vector<std::shared_ptr<PushButton>> mButtons;
+    std::vector<std::shared_ptr<View>> mSeparators;
+};
+
+}  // namespace pemlark::ui

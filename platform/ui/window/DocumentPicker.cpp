@@ -1,0 +1,208 @@
+#include "platform/ui/window/DocumentPicker.hpp"
+
+#include "platform/foundation/FileSystem.hpp"
+#include "platform/foundation/UserDirectories.hpp"
+#include "platform/system/UniformType.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/FileChooser.hpp"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace pemlark::ui {
+
+namespace {
+
+// A name in the folder that nothing stands at: the file's, else with " 2", " 3"... before its
+// extension.
+std::filesystem::path freeName(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    std::filesystem::path p = folder / name;
+    for (int i = 2; fs::itemExists(p); ++i)
+        p = folder / (name.stem().string() + " " + std::to_string(i) + name.extension().string());
+    return p;
+}
+
+std::optional<std::filesystem::path>& lastExport() {
+    static std::optional<std::filesystem::path> folder;
+    return folder;
+}
+
+// Where an export's chooser starts when the caller names no folder.
+std::optional<std::filesystem::path> exportStartFolder(const std::vector<std::filesystem::path>& exported) {
+    if (const auto& last = lastExport(); last && fs::itemExists(*last)) return last;
+    const bool video = !exported.empty() && UniformType::ofFile(exported.front()).conforms(UniformType::movie());
+    if (auto media = userMediaDirectory(video ? UserMediaDirectory::videos : UserMediaDirectory::pictures)) return media;
+    if (video)
+        if (auto pictures = userMediaDirectory(UserMediaDirectory::pictures)) return pictures;
+    return userHomeDirectory();
+}
+
+// A private folder of the user's temporary files for opened copies.
+Result<std::filesystem::path> makeInbox() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-inbox-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return Error::io("Cannot make a folder for the opened files");
+    return std::filesystem::path(pattern);
+}
+
+void showFailure(const std::shared_ptr<ViewController>& over, const std::string& message) {
+    if (!over) return;
+    auto alert = AlertController::make("The file could not be saved", message, AlertControllerStyle::alert);
+    alert->addAction({"OK", AlertActionStyle::cancel, {}});
+    over->present(alert, true);
+}
+
+}  // namespace
+
+Result<std::vector<std::filesystem::path>> writeChosenCopies(const std::vector<std::filesystem::path>& files,
+                                                            const std::filesystem::path& chosen, bool toFolder, bool asCopy) {
+    std::vector<std::filesystem::path> written;
+    for (const std::filesystem::path& file : files) {
+        const std::filesystem::path target = toFolder ? freeName(chosen, file.filename()) : chosen;
+        const std::filesystem::path folder = target.parent_path();
+        // Beside its place, then renamed there in one step.
+        std::string hidden = target.filename().string();
+        hidden.insert(0, 1, '.');
+        hidden.append(".saving");
+        const std::filesystem::path temporary = freeName(folder, hidden);
+        if (const Status copied = fs::copyItem(file, temporary, true); !copied.ok()) {
+            (void)fs::removeItem(temporary);
+            return Error::io("Cannot write " + target.string() + ": " + copied.error().message);
+        }
+        if (const Status renamed = fs::renameReplacing(temporary, target); !renamed.ok()) {
+            (void)fs::removeItem(temporary);
+            return Error::io("Cannot write " + target.string() + ": " + renamed.error().message);
+        }
+        if (const Status synced = fs::syncFolder(folder); !synced.ok()) return Error::io("Cannot sync " + folder.string());
+        if (!asCopy) (void)fs::removeItem(file);
+        written.push_back(target);
+    }
+    return written;
+}
+
+DocumentPickerViewController::DocumentPickerViewController(std::vector<std::string> contentTypes, bool asCopy)
+    : mTypes(std::move(contentTypes)), mAsCopy(asCopy) {}
+
+DocumentPickerViewController::DocumentPickerViewController(std::vector<std::filesystem::path> urls, bool asCopy)
+    : mExported(std::move(urls)), mAsCopy(asCopy) {}
+
+std::shared_ptr<DocumentPickerViewController> DocumentPickerViewController::forOpening(std::vector<std::string> contentTypes,
+                                                                                       bool asCopy) {
+    return std::make_shared<DocumentPickerViewController>(std::move(contentTypes), asCopy);
+}
+
+std::shared_ptr<DocumentPickerViewController> DocumentPickerViewController::forExporting(std::vector<std::filesystem::path> urls,
+                                                                                         bool asCopy) {
+    return std::make_shared<DocumentPickerViewController>(std::move(urls), asCopy);
+}
+
+std::optional<std::filesystem::path> DocumentPickerViewController::lastExportFolder() { return lastExport(); }
+
+void DocumentPickerViewController::setLastExportFolder(std::optional<std::filesystem::path> folder) {
+    lastExport() = std::move(folder);
+}
+
+FileChooserRequest DocumentPickerViewController::request() const {
+    FileChooserRequest r;
+    r.folder = directoryURL;
+    if (isExporting() && !r.folder) r.folder = exportStartFolder(mExported);
+    if (!isExporting()) {
+        r.mode = FileChooserMode::open;
+        r.multiple = allowsMultipleSelection;
+        r.types = mTypes;
+    } else if (mExported.size() == 1) {
+        r.mode = FileChooserMode::save;
+        r.suggestedName = mExported.front().filename().string();
+    } else {
+        r.mode = FileChooserMode::folder;
+    }
+    return r;
+}
+
+void DocumentPickerViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (mAsked) return;
+    mAsked = true;
+    const std::shared_ptr<FileChooser> chooser = FileChooser::current();
+    if (!chooser) {
+        finish(std::nullopt, "This desktop has no file chooser (the desktop portal or zenity).");
+        return;
+    }
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    chooser->choose(request(), [weak](Result<std::vector<std::filesystem::path>> answer) {
+        if (const auto self = std::static_pointer_cast<DocumentPickerViewController>(weak.lock())) self->answered(std::move(answer));
+    });
+}
+
+void DocumentPickerViewController::answered(Result<std::vector<std::filesystem::path>> answer) {
+    if (!answer.ok()) return finish(std::nullopt, answer.error().message);
+    if (answer->empty()) return finish(std::nullopt, std::nullopt);
+    if (isExporting()) {
+        auto written = writeChosenCopies(mExported, answer->front(), mExported.size() > 1, mAsCopy);
+        if (!written.ok()) return finish(std::nullopt, written.error().message);
+        if (!written->empty()) lastExport() = written->front().parent_path();
+        return finish(std::move(*written), std::nullopt);
+    }
+    if (!mAsCopy) return finish(std::move(*answer), std::nullopt);
+    auto inbox = makeInbox();
+    if (!inbox.ok()) return finish(std::nullopt, inbox.error().message);
+    std::vector<std::filesystem::path> copies;
+    for (const auto& file : *answer) {
+        const std::filesystem::path copy = freeName(*inbox, file.filename());
+        if (const Status s = fs::copyItem(file, copy); !s.ok()) return finish(std::nullopt, "Cannot open " + file.string() + ": " + s.error().message);
+        copies.push_back(copy);
+    }
+    finish(std::move(copies), std::nullopt);
+}
+
+void DocumentPickerViewController::finish(std::optional<std::vector<std::filesystem::path>> picked,
+                                          std::optional<std::string> failure) {
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    const std::shared_ptr<ViewController> presenting = presentingViewController();
+    if (presenting) presenting->dismiss(false);
+    if (picked) {
+        if (const auto d = delegate()) d->documentPickerDidPickDocuments(*this, *picked);
+        if (onPicked) onPicked(*picked);
+        return;
+    }
+    if (const auto d = delegate()) d->documentPickerWasCancelled(*this);
+    if (onCancelled) onCancelled();
+    if (failure) showFailure(presenting, *failure);
+}
+
+ActivityViewController::ActivityViewController(std::filesystem::path url) : mUrl(std::move(url)) {}
+
+void ActivityViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (mAsked) return;
+    mAsked = true;
+    // "Save a copy": the picker exporting the one file, presented in this sheet's place.
+    auto picker = DocumentPickerViewController::forExporting({mUrl}, true);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    const auto done = [weak](bool completed) {
+        const auto self = std::static_pointer_cast<ActivityViewController>(weak.lock());
+        if (self && self->completionWithItemsHandler) self->completionWithItemsHandler(completed);
+    };
+    picker->onPicked = [weak, done](const std::vector<std::filesystem::path>& saved) {
+        if (const auto self = std::static_pointer_cast<ActivityViewController>(weak.lock())) self->mSaved = saved;
+        done(true);
+    };
+    picker->onCancelled = [done] { done(false); };
+    present(picker, false);
+}
+
+PhotoPickerViewController::PhotoPickerViewController(int64_t selectionLimit)
+    : DocumentPickerViewController(std::vector<std::string>{"public.image", "public.movie"}, false) {
+    allowsMultipleSelection = selectionLimit != 1;
+}
+
+FileChooserRequest PhotoPickerViewController::request() const {
+    FileChooserRequest r = DocumentPickerViewController::request();
+    if (!r.folder) {
+        const char* home = std::getenv("HOME");
+        const std::filesystem::path pictures = home ? std::filesystem::path(home) / "Pictures" : std::filesystem::path();
+        if (!pictures.empty() && fs::itemExists(pictures)) r.folder = pictures;
+    }
+    return r;
+}
+
+}  // namespace pemlark::ui

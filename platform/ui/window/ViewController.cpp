@@ -1,0 +1,287 @@
+#include "platform/ui/window/ViewController.hpp"
+
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutEngine.hpp"
+#include "platform/ui/window/ViewController+Private.hpp"
+#include "platform/ui/window/Window.hpp"
+
+#include <algorithm>
+
+namespace pemlark::ui {
+
+namespace {
+
+// The controller at the top of the parent chain: the one whose view fills the screen.
+ViewController* contextOf(ViewController* c) {
+    while (const auto p = c->parent()) c = p.get();
+    return c;
+}
+
+}  // namespace
+
+ViewController::~ViewController() {
+    if (mContainer) mContainer->removeFromSuperview();
+}
+
+const std::shared_ptr<View>& ViewController::view() {
+    if (!mView) {
+        mView = loadView();
+        if (!mView) mView = std::make_shared<View>();
+        mView->mController = weak_from_this();
+        viewDidLoad();
+    }
+    return mView;
+}
+
+Responder* ViewController::nextResponder() const {
+    if (const auto presenter = mPresenting.lock()) return presenter.get();
+    if (mView) return mView->superview().get();
+    return mParent.lock().get();
+}
+
+std::shared_ptr<Window> ViewController::responderWindow() const { return mView ? mView->window() : nullptr; }
+
+void ViewController::addChild(const std::shared_ptr<ViewController>& child) {
+    if (!child || child.get() == this) return;
+    if (child->parent().get() == this) return;
+    if (child->parent()) child->removeFromParent();
+    child->willMoveToParent(this);
+    child->mParent = weak_from_this();
+    mChildren.push_back(child);
+}
+
+void ViewController::removeFromParent() {
+    const auto p = parent();
+    if (!p) return;
+    if (mView) mView->removeFromSuperview();
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    std::erase(p->mChildren, keep);
+    mParent.reset();
+    didMoveToParent(nullptr);
+}
+
+// Appearance.
+
+void ViewController::appearanceWill(bool appearing, bool animated) {
+    if (appearing ? (mAppearance == Appearance::appeared || mAppearance == Appearance::appearing)
+                  : (mAppearance == Appearance::disappeared || mAppearance == Appearance::disappearing))
+        return;
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    mAppearance = appearing ? Appearance::appearing : Appearance::disappearing;
+    mAppearanceAnimated = animated;
+    if (appearing) viewWillAppear(animated);
+    else viewWillDisappear(animated);
+    const std::vector<std::shared_ptr<ViewController>> children = mChildren;
+    for (const auto& child : children)
+        if (child->mView && mView && child->mView->isDescendant(*mView)) child->appearanceWill(appearing, animated);
+}
+
+void ViewController::appearanceDid(bool animated) {
+    if (mAppearance != Appearance::appearing && mAppearance != Appearance::disappearing) return;
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    const bool appearing = mAppearance == Appearance::appearing;
+    mAppearance = appearing ? Appearance::appeared : Appearance::disappeared;
+    if (appearing) viewDidAppear(animated);
+    else viewDidDisappear(animated);
+    const std::vector<std::shared_ptr<ViewController>> children = mChildren;
+    for (const auto& child : children) child->appearanceDid(animated);
+}
+
+void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) { appearanceWill(isAppearing, animated); }
+
+void ViewController::endAppearanceTransition() { appearanceDid(mAppearanceAnimated); }
+
+void ViewController::viewMovedToWindow(bool inWindow) {
+    // A transition under way calls its own.
+    if (mBeingPresented || mBeingDismissed) return;
+    if (inWindow && mAppearance == Appearance::disappeared) {
+        appearanceWill(true, false);
+        appearanceDid(false);
+    } else if (!inWindow && mAppearance == Appearance::appeared) {
+        appearanceWill(false, false);
+        appearanceDid(false);
+    }
+}
+
+// Presentation.
+
+ModalPresentationStyle ViewController::effectivePresentationStyle() const {
+    return modalPresentationStyle == ModalPresentationStyle::automatic ? ModalPresentationStyle::pageSheet
+                                                                       : modalPresentationStyle;
+}
+
+PopoverPresentationController* ViewController::popoverPresentationController() {
+    if (effectivePresentationStyle() != ModalPresentationStyle::popover) return nullptr;
+    if (!mPopover) mPopover = std::make_unique<PopoverPresentationController>();
+    return mPopover.get();
+}
+
+SheetPresentationController* ViewController::sheetPresentationController() {
+    const ModalPresentationStyle s = effectivePresentationStyle();
+    if (s != ModalPresentationStyle::formSheet && s != ModalPresentationStyle::pageSheet) return nullptr;
+    if (!mSheet) mSheet = std::make_unique<SheetPresentationController>();
+    return mSheet.get();
+}
+
+void ViewController::setPreferredContentSize(graphics::Size size) {
+    if (size == mPreferredContentSize) return;
+    mPreferredContentSize = size;
+    mPreferredSizeObservers.notify(size);
+}
+
+Observation ViewController::observePreferredContentSize(std::function<void(const graphics::Size&)> callback) {
+    return mPreferredSizeObservers.add(std::move(callback));
+}
+
+Observation ViewController::observeIsBeingDismissed(std::function<void(const bool&)> callback) {
+    return mDismissingObservers.add(std::move(callback));
+}
+
+void ViewController::setBeingDismissed(bool dismissing) {
+    if (dismissing == mBeingDismissed) return;
+    mBeingDismissed = dismissing;
+    mDismissingObservers.notify(dismissing);
+}
+
+void ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
+                             std::function<void()> completion) {
+    if (!controller || controller.get() == this || mPresented || controller->presentingViewController() ||
+        controller->mContainer)
+        return;
+    mPresented = controller;
+    controller->mPresenting = weak_from_this();
+    mLastTransitionAnimated = animated;
+    const auto window = view()->window();
+    if (!window) {
+        if (completion) completion();
+        return;
+    }
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    const bool presenterDisappears = controller->effectivePresentationStyle() == ModalPresentationStyle::fullScreen;
+    controller->mBeingPresented = true;
+    if (presenterDisappears) contextOf(this)->appearanceWill(false, animated);
+    controller->appearanceWill(true, animated);
+    controller->mContainer = PresentationContainer::make(controller, *window);
+    if (!animated) {
+        controller->finishPresentation(false, presenterDisappears, completion);
+        return;
+    }
+    std::weak_ptr<ViewController> weak = controller;
+    controller->mContainer->animateIn([weak, presenterDisappears, completion = std::move(completion)] {
+        if (const auto c = weak.lock()) c->finishPresentation(true, presenterDisappears, completion);
+    });
+}
+
+void ViewController::finishPresentation(bool animated, bool presenterDisappears, const std::function<void()>& completion) {
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    mBeingPresented = false;
+    // The controller leaving the screen ends first.
+    if (presenterDisappears)
+        if (const auto presenter = presentingViewController()) contextOf(presenter.get())->appearanceDid(animated);
+    appearanceDid(animated);
+    if (completion) completion();
+}
+
+void ViewController::dismiss(bool animated, std::function<void()> completion) {
+    if (!mPresented) {
+        if (const auto presenter = presentingViewController()) presenter->dismiss(animated, std::move(completion));
+        return;
+    }
+    const std::shared_ptr<ViewController> gone = mPresented;
+    if (gone->mBeingDismissed) return;
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    mLastTransitionAnimated = animated;
+    // What the dismissed controller presents goes with it, at once.
+    if (gone->mPresented) gone->dismiss(false);
+    const std::shared_ptr<PresentationContainer> container = gone->mContainer;
+    gone->setBeingDismissed(true);
+    const bool presenterAppears = container && gone->effectivePresentationStyle() == ModalPresentationStyle::fullScreen;
+    if (container) {
+        gone->appearanceWill(false, animated);
+        if (presenterAppears) contextOf(this)->appearanceWill(true, animated);
+    }
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto end = [weakSelf, gone, container, animated, presenterAppears, completion = std::move(completion)] {
+        const auto self = weakSelf.lock();
+        if (container) container->removeFromSuperview();
+        else if (gone->mView) gone->mView->removeFromSuperview();
+        gone->mContainer.reset();
+        if (self && self->mPresented == gone) self->mPresented.reset();
+        gone->mPresenting.reset();
+        if (container) {
+            gone->appearanceDid(animated);
+            if (presenterAppears && self) contextOf(self.get())->appearanceDid(animated);
+        }
+        gone->setBeingDismissed(false);
+        if (completion) completion();
+    };
+    if (container && animated) container->animateOut(std::move(end));
+    else end();
+}
+
+void ViewController::presentAfterDismissingPresented(const std::shared_ptr<ViewController>& controller) {
+    if (!mPresented) {
+        present(controller, true);
+        return;
+    }
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    dismiss(false, [weakSelf, controller] {
+        if (const auto self = weakSelf.lock()) self->present(controller, true);
+    });
+}
+
+UserInterfaceSizeClass ViewController::horizontalSizeClass() const {
+    if (mHorizontalSizeClass) return *mHorizontalSizeClass;
+    if (const auto p = parent()) return p->horizontalSizeClass();
+    if (const auto p = presentingViewController()) return p->horizontalSizeClass();
+    const auto window = mView ? mView->window() : nullptr;
+    if (!window) return UserInterfaceSizeClass::unspecified;
+    return window->bounds().size.width < COMPACT_WIDTH_LIMIT ? UserInterfaceSizeClass::compact
+                                                               : UserInterfaceSizeClass::regular;
+}
+
+void ViewController::setOverrideUserInterfaceStyle(UserInterfaceStyle style) {
+    if (style == mOverrideStyle) return;
+    mOverrideStyle = style;
+    if (mView) mView->updateTraits(false);
+}
+
+TraitCollection ViewController::traitCollection() { return view()->traitCollection(); }
+
+void ViewController::setAdditionalSafeAreaInsets(EdgeInsets insets) {
+    if (insets == mAdditionalSafeAreaInsets) return;
+    mAdditionalSafeAreaInsets = insets;
+    if (!mView) return;
+    LayoutEngine::invalidate(*mView);
+    mView->setNeedsLayout();
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    std::vector<std::shared_ptr<ViewController>> stack{keep};
+    while (!stack.empty()) {
+        const auto c = std::move(stack.back());
+        stack.pop_back();
+        if (c->mView && (c.get() == this || c->mView->isDescendant(*mView))) c->viewSafeAreaInsetsDidChange();
+        for (auto it = c->mChildren.rbegin(); it != c->mChildren.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+void ViewController::layoutIfNeeded() {
+    // This controller's and its children's views are laid out once more; the pass calls each
+    // controller around its view's layout.
+    std::vector<ViewController*> stack{this};
+    while (!stack.empty()) {
+        ViewController* c = stack.back();
+        stack.pop_back();
+        c->view()->mNeedsLayout = true;
+        for (const auto& child : c->mChildren) stack.push_back(child.get());
+    }
+    view()->layoutIfNeeded();
+}
+
+std::shared_ptr<ViewController> topViewController(const Window& window) {
+    auto c = window.rootViewController();
+    if (!c) return nullptr;
+    while (auto p = c->presentedViewController()) c = std::move(p);
+    return c;
+}
+
+}  // namespace pemlark::ui
