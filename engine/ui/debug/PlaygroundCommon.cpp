@@ -26,6 +26,8 @@ std::shared_ptr<ui::View> makePlaygroundRootView() {
 std::shared_ptr<Canvas> makePlaygroundCanvas(ui::View& root, const std::shared_ptr<CanvasEngine>& engine) {
     auto metal = std::make_shared<ui::MetalView>(root.bounds(), GraphicsDevice::shared().device().value());
     metal->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
+    // What the frame leaves transparent shows black, not the screen below.
+    metal->setOpaque(true);
     metal->setAccessibilityIdentifier(root.accessibilityIdentifier() + ".canvas");
     root.addSubview(metal);
     if (!engine) fatalError("A playground needs its engine set before its view loads");
