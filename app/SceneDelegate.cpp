@@ -13,6 +13,7 @@
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/ui/debug/Playgrounds.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -60,6 +61,11 @@ void SceneDelegate::setUpWindow(ui::WindowScene& scene, const ui::SceneConnectio
     window->setRootViewController(projects);
     scene.setMinimumSize(MINIMUM_SIZE);
     window->makeKey();
+    if (!playground.empty())
+        if (const auto screen = makePlayground(playground, engine)) {
+            screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+            projects->present(screen, false);
+        }
     if (!options.urlContexts.empty()) open(options.urlContexts);
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace pemlark {
 
@@ -22,6 +23,8 @@ class SceneDelegate final : public ui::SceneDelegate, public std::enable_shared_
 public:
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<Engine> engine;
+    // A developer playground presented over the start screen (flickmoth --playground NAME).
+    std::string playground;
 
     void sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) override;
     void sceneDidDisconnect(ui::WindowScene& scene) override;

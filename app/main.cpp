@@ -1,9 +1,10 @@
-// The flickmoth executable: flickmoth [--reset-cache] [FILE|URI...]
+// The flickmoth executable: flickmoth [--reset-cache] [--playground NAME] [FILE|URI...]
 #include "app/AppDelegate.hpp"
 #include "app/AutomationHooks.hpp"
 #include "app/SceneDelegate.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/WindowFrame.hpp"
+#include "engine/ui/debug/Playgrounds.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -11,6 +12,7 @@
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "platform/ui/window/Scene.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,9 @@ namespace {
 
 using namespace pemlark;
 
-constexpr std::string_view USAGE = "usage: flickmoth [--reset-cache] [FILE|URI...]\n";
+constexpr std::string_view USAGE =
+    "usage: flickmoth [--reset-cache] [--playground vector|composite|effects|gestures|elements|scratchpad|concurrency]"
+    " [FILE|URI...]\n";
 
 // The signals that end the program; blocked in every thread, taken by one that waits for them.
 sigset_t quitSignals() {
@@ -57,11 +61,20 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     bool resetCache = false;
+    std::string playground;
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--reset-cache") {
             resetCache = true;
+        } else if (argument == "--playground") {
+            const std::string_view name = i + 1 < argc ? std::string_view(argv[i + 1]) : std::string_view();
+            if (std::find(PLAYGROUND_NAMES.begin(), PLAYGROUND_NAMES.end(), name) == PLAYGROUND_NAMES.end()) {
+                std::fprintf(stderr, "flickmoth: --playground takes one of the playgrounds' names\n%s", USAGE.data());
+                return 2;
+            }
+            playground = name;
+            ++i;
         } else if (argument == "--help" || argument == "-h") {
             std::fputs(USAGE.data(), stdout);
             return 0;
@@ -109,7 +122,9 @@ int main(int argc, char** argv) {
     app->launch();
 
     ui::InteractiveWindow::Options options;
-    options.sceneDelegate = std::make_shared<SceneDelegate>();
+    auto sceneDelegate = std::make_shared<SceneDelegate>();
+    sceneDelegate->playground = playground;
+    options.sceneDelegate = sceneDelegate;
     options.openFiles = files;
     options.placeOnDisplay = true;
     options.frame = loadWindowFrame(windowFrameURL());

@@ -111,7 +111,15 @@ void Canvas::renderFrame() {
     const RenderTarget& tempTarget = tempAARenderTarget();
     const int64_t steps = maxSteps(mTSSAContext.quality);
     bool done = false;
-    if (mNeedsRefreshRect.width() == 0 && mNeedsRefreshRect.height() == 0) {
+    if (debug_fully_custom_render) {
+        // A debug screen draws the whole frame in place of the content, told whether the
+        // anti-aliasing was reset since its last frame; it draws at every display update.
+        const bool reset = mTSSAContext.currentAAStep == 0;
+        mTSSAContext.currentAAStep = 1;
+        mNeedsRefreshRect = renderSize();
+        debug_fully_custom_render(reset);
+        done = true;
+    } else if (mNeedsRefreshRect.width() == 0 && mNeedsRefreshRect.height() == 0) {
         done = true;
     } else {
         int64_t passes =

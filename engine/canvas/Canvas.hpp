@@ -188,7 +188,8 @@ public:
     [[nodiscard]] const std::shared_ptr<RenderTimerGroup>& timerGroup() const { return mTimerGroup; }
     [[nodiscard]] const std::shared_ptr<RenderTimer>& updateTimer() const { return mUpdateTimer; }
     [[nodiscard]] const std::shared_ptr<RenderTimer>& renderTimer() const { return mRenderTimer; }
-    // Set by debug screens; the frame does not call it.
+    // Set by debug screens: each frame calls it in place of the delegate's content (true after an
+    // anti-aliasing reset), then renders the queue it filled and shows the render target.
     std::function<void(bool)> debug_fully_custom_render;
     // The largest anti-aliasing step of a quality: 32, 16, 8, 0.
     [[nodiscard]] static int64_t maxSteps(TSSAContext::AAQuality quality);

@@ -1,0 +1,44 @@
+// The effects playground: its canvas and one effect chain per frame.
+#include "engine/ui/debug/EffectsRenderPlayground.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/render/RenderQueue.hpp"
+#include "engine/render/TargetNodes.hpp"
+#include "engine/ui/debug/PlaygroundCommon.hpp"
+#include "engine/ui/debug/PlaygroundEffectChain.hpp"
+#include "platform/foundation/Fatal.hpp"
+
+namespace pemlark {
+
+namespace {
+constexpr RGBAColor PLAYGROUND_EFFECTS_BACKGROUND{RGBColor(0.9f, 0.9f, 0.9f), 1.0f};
+}
+
+std::shared_ptr<ui::View> EffectsRenderPlayground::loadView() { return makePlaygroundRootView(); }
+
+void EffectsRenderPlayground::viewDidLoad() {
+    ui::View& root = *view();
+    root.setAccessibilityIdentifier("playground.effects");
+    mCanvas = makePlaygroundCanvas(root, engine.lock());
+    mCanvas->setDelegate(std::static_pointer_cast<EffectsRenderPlayground>(shared_from_this()));
+    mCanvas->setRenderTimerEnabled(true);
+    mCanvas->setNeedsRender(std::nullopt, true, true);
+    mCanvas->setBaseWorldBounds(Rect(0, 0, PLAYGROUND_WORLD_WIDTH, PLAYGROUND_WORLD_HEIGHT));
+}
+
+CanvasDelegateRenderResultInfo EffectsRenderPlayground::render(RenderQueue& queue) {
+    renderEffects(queue);
+    return {.needsScreenSpaceAA = false};
+}
+
+void EffectsRenderPlayground::renderEffects(RenderQueue& queue) {
+    if (!mCanvas) fatalError("EffectsRenderPlayground: a frame before the view loaded");
+    const AffineTransform view = mCanvas->canvasToScreen() * mCanvas->worldToCanvas();
+    const Int2 size = mCanvas->size();
+    const AffineTransform projection(2 / float(size.x), 0, 0, -2 / float(size.y), -1, 1);
+    queue.push(ClearColorNode(PLAYGROUND_EFFECTS_BACKGROUND));
+    renderPlaygroundEffectChain(playgroundFrameEffects(), view, projection, TexturePixelFormat::bgra8,
+                                Rect(0, 0, PLAYGROUND_EFFECT_CONTENT_WIDTH, PLAYGROUND_EFFECT_CONTENT_HEIGHT), queue);
+}
+
+}  // namespace pemlark
