@@ -9,7 +9,7 @@
 #include "engine/ui/debug/CompositeGroupPerformancePlayground.hpp"
 #include "engine/ui/debug/VectorRenderPlayground.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/TestCanvasEngine.hpp"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "engine/ui/debug/CompositeGroupPerformancePlayground.hpp"
 
 #include "engine/gpu/RenderTarget.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/ui/PlaygroundTestSupport.hpp"
 

@@ -9,7 +9,7 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestCanvasEngine.hpp"
 #include "tests/testkit/TestShell.hpp"

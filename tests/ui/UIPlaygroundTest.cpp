@@ -7,8 +7,8 @@
 #include "engine/ui/debug/ScratchpadPlayground.hpp"
 #include "engine/ui/debug/UIElementsPlayground.hpp"
 #include "engine/ui/debug/UIGesturesPlayground.hpp"
-#include "platform/ui/ScrollView.hpp"
-#include "platform/ui/TextView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
+#include "platform/ui/controls/TextView.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/ui/PlaygroundTestSupport.hpp"
 

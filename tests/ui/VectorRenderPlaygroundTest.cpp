@@ -8,7 +8,7 @@
 #include "engine/ui/debug/PlaygroundStencilFill.hpp"
 #include "engine/ui/debug/PlaygroundStrokes.hpp"
 #include "engine/ui/debug/VectorRenderPlaygroundScene.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/RenderingTestSupport.hpp"

@@ -26,7 +26,7 @@
 #include "platform/gpu/Pipeline.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
 #include "platform/gpu/Texture.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <algorithm>
 #include <cmath>

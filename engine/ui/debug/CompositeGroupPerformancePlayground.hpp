@@ -7,7 +7,7 @@
 #include "engine/foundation/FPSMeasure.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "platform/gpu/Forward.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <atomic>
 #include <cstdint>

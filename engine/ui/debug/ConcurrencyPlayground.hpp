@@ -2,7 +2,7 @@
 // A developer screen that, the first time it is shown, runs a long CPU-bound job on the main
 // thread as a task that yields between its ten rounds, behind a progress screen it dismisses at
 // the end. It prints "Started async task", the job's sum and "Completion handler". Main thread.
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <functional>

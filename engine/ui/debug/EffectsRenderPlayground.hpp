@@ -3,7 +3,7 @@
 // shadows in future textures, composited onto a light grey canvas each frame. It is the canvas's
 // delegate; the presenter sets `engine` (held weakly) before the view loads. Main thread.
 #include "engine/canvas/CanvasDelegate.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 

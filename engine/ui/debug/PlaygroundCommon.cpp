@@ -6,10 +6,10 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Label.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/MetalView.hpp"
-#include "platform/ui/Window.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/MetalView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // What the GPU playgrounds share: the full-screen canvas on a GPU view of the root view, the
 // frame-rate label at the top left, and the number form of their printed lines. Main thread.
-#include "platform/ui/Color.hpp"
+#include "platform/ui/core/Color.hpp"
 
 #include <memory>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/ui/debug/PlaygroundCommon.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 

@@ -2,8 +2,8 @@
 // A developer screen for watching layout passes: an intermediate view and a leaf inside it, both
 // pinned to the root view (the leaf past its own superview), each pass printing the sizes
 // involved on the standard output. Main thread.
-#include "platform/ui/View.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/core/View.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/ui/debug/PlaygroundCommon.hpp"
-#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 
 namespace pemlark {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A developer screen for trying the system's own controls: one slider on a white page that
 // scrolls through twice the screen's height. Built once when the view loads. Main thread.
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 namespace pemlark {
 

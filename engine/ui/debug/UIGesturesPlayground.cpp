@@ -10,8 +10,8 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
-#include "platform/ui/LayoutConstraint.hpp"
-#include "platform/ui/TextView.hpp"
+#include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // pinches, the three-finger page flip, a press-and-drag and nested taps, with the failure
 // requirements and simultaneity the editor uses. Each recognised gesture appends a line to the
 // on-screen log and to the standard output. Main thread.
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
 #include <memory>

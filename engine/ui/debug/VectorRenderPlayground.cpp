@@ -18,7 +18,7 @@
 #include "engine/support/AvailableMemory.hpp"
 #include "engine/ui/debug/PlaygroundCommon.hpp"
 #include "platform/foundation/Fatal.hpp"
-#include "platform/ui/Label.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 namespace pemlark {
 

@@ -9,7 +9,7 @@
 #include "engine/ui/debug/PlaygroundStencilFill.hpp"
 #include "engine/ui/debug/PlaygroundStrokes.hpp"
 #include "engine/ui/debug/VectorRenderPlaygroundScene.hpp"
-#include "platform/ui/ViewController.hpp"
+#include "platform/ui/window/ViewController.hpp"
 
 #include <array>
 #include <cstdint>
