@@ -13,6 +13,7 @@
 #include "platform/ui/TextView.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/ui/debug/CompositeGroupPerformancePlayground.hpp"
 #include "engine/ui/debug/EffectsRenderPlayground.hpp"
 #include "engine/ui/debug/VectorRenderPlayground.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
@@ -244,6 +245,16 @@ TEST_F(UIPlaygrounds, ScreensInLightAndDark) {
             effects->canvas()->setNeedsRender(std::nullopt, true, true);
             refresh();
         });
+    }
+    {
+        // One frame each: the squares at the phase of the first frame.
+        const auto frame = [&] {
+            auto composite = std::make_shared<CompositeGroupPerformancePlayground>();
+            composite->engine = engine;
+            showPlain(composite);
+            refresh();
+        };
+        inThemes("composite", frame);
     }
     {
         auto gestures = showPlain(std::make_shared<UIGesturesPlayground>());
