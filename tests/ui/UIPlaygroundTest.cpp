@@ -1,14 +1,22 @@
 // The gestures, elements, scratchpad and concurrency playgrounds on a headless window.
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/PageFlipGesture.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
+#include "engine/ui/debug/CompositeGroupPerformancePlayground.hpp"
 #include "engine/ui/debug/ConcurrencyPlayground.hpp"
+#include "engine/ui/debug/EffectsRenderPlayground.hpp"
 #include "engine/ui/debug/ScratchpadPlayground.hpp"
 #include "engine/ui/debug/UIElementsPlayground.hpp"
 #include "engine/ui/debug/UIGesturesPlayground.hpp"
+#include "engine/ui/debug/VectorRenderPlayground.hpp"
+#include "platform/ui/controls/PushButton.hpp"
 #include "platform/ui/controls/ScrollView.hpp"
 #include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/core/Compositor.hpp"
+#include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/ui/PlaygroundTestSupport.hpp"
 
@@ -193,6 +201,71 @@ TEST_F(UIPlaygrounds, TheConcurrencyJobYieldsBetweenRoundsAndPrintsItsLinesInOrd
     // Shown again, it starts nothing.
     playground->viewDidAppear(false);
     EXPECT_EQ(playground->presentedViewController(), nullptr);
+}
+
+// Each screen in light and dark, written to $PEMLARK_SCREENS_DIR when set: the vector scene's first
+// (unjittered) frame, the effect chain, the gestures screen with a few lines, the elements page.
+TEST_F(UIPlaygrounds, ScreensInLightAndDark) {
+    const auto picture = [&](const std::string& name) {
+        for (int i = 0; i < 3; ++i) engine->renderer()->waitForLastCommandBuffer(), dispatch::drainMainQueue();
+        window->update();
+        const auto png = window->snapshotPNG();
+        ASSERT_TRUE(png.ok());
+        if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR"); dir && *dir)
+            std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        testkit::expectGoldenPicture("playgrounds", name, *png);
+    };
+    const auto inThemes = [&](const std::string& name, const std::function<void()>& settle) {
+        for (const Theme theme : THEME_ALL_CASES) {
+            setCurrentTheme(theme);
+            window->setOverrideUserInterfaceStyle(uiStyle(theme));
+            if (window->rootViewController()) applyThemeForTraitCollection(*window->rootViewController());
+            settle();
+            picture(name + (theme == Theme::dark ? "-dark" : "-light"));
+        }
+        setCurrentTheme(Theme::dark);
+    };
+    {
+        auto vector = std::make_shared<VectorRenderPlayground>();
+        vector->engine = engine;
+        vector->PRINT_TIME_AND_MEMORY = false;
+        vector->clock = [] { return 1.0; };
+        showPlain(vector);
+        inThemes("vector", [&] {
+            vector->canvas()->setNeedsRender(std::nullopt, true, true);
+            refresh();
+        });
+    }
+    {
+        auto effects = std::make_shared<EffectsRenderPlayground>();
+        effects->engine = engine;
+        showPlain(effects);
+        inThemes("effects", [&] {
+            effects->canvas()->setNeedsRender(std::nullopt, true, true);
+            refresh();
+        });
+    }
+    {
+        // One frame each: the squares at the phase of the first frame.
+        const auto frame = [&] {
+            auto composite = std::make_shared<CompositeGroupPerformancePlayground>();
+            composite->engine = engine;
+            showPlain(composite);
+            refresh();
+        };
+        inThemes("composite", frame);
+    }
+    {
+        auto gestures = showPlain(std::make_shared<UIGesturesPlayground>());
+        for (const char* line : {"tap", "tapped parent", "double tap"}) gestures->log(line);
+        inThemes("gestures", [&] { refresh(); });
+    }
+    {
+        showPlain(std::make_shared<UIElementsPlayground>());
+        inThemes("elements", [&] { refresh(); });
+    }
+    window->setRootViewController(nullptr);
 }
 
 }  // namespace

@@ -337,5 +337,49 @@ TEST_F(VectorPlaygroundScreen, EachFramePrintsItsTimeAndMemoryGrowth) {
     EXPECT_EQ(playgroundRateText(0.016), "62");
 }
 
+TEST_F(VectorPlaygroundScreen, TheTileAtlasHandlesEachQueuedTileOncePerFrameUntilItsStepsAreDone) {
+    auto playground = show(std::make_shared<VectorRenderPlayground>());
+    playground->PRINT_TIME_AND_MEMORY = false;
+    playground->renderMode = VectorRenderPlayground::PlaygroundRenderMode::tileAtlas;
+    RenderQueue& queue = playground->canvas()->renderQueue();
+    queue.nodes.clear();
+    // Queued twice: once at load, once by the reset below.
+    playground->resetTileQueue();
+    playground->render();
+    EXPECT_EQ(queue.nodes.size(), 32u * 3u);
+    for (const auto& tile : playground->allTiles()) EXPECT_EQ(tile.currentAAStep, 2);
+    queue.nodes.clear();
+    for (int frame = 0; frame < 20; ++frame) {
+        playground->render();
+        queue.nodes.clear();
+    }
+    EXPECT_TRUE(playground->nextTileIndexToRender().empty());
+    for (const auto& tile : playground->allTiles()) EXPECT_EQ(tile.currentAAStep, 17);
+    playground->render();
+    EXPECT_TRUE(queue.nodes.empty());
+}
+
+TEST_F(VectorPlaygroundScreen, TheStrokeAndCPUModesDrawTheirFrame) {
+    for (const auto mode : {VectorRenderPlayground::VectorRenderingMode::stroke, VectorRenderPlayground::VectorRenderingMode::cpu}) {
+        SCOPED_TRACE(int(mode));
+        auto playground = std::make_shared<VectorRenderPlayground>();
+        playground->sceneContentsType = mode == VectorRenderPlayground::VectorRenderingMode::stroke ? Kind::strokes : Kind::heart;
+        playground->vectorRenderingMode = mode;
+        playground->PRINT_TIME_AND_MEMORY = false;
+        ::testing::internal::CaptureStdout();
+        show(playground);
+        refresh();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (mode == VectorRenderPlayground::VectorRenderingMode::stroke) {
+            EXPECT_NE(out.find("Tesselation Setup took "), std::string::npos) << out;
+            EXPECT_EQ(playground->strokeRenderData().strokes.size(), 100u);
+        }
+        const auto pixels = test::bgraPixels(*playground->canvas()->renderTarget().texture);
+        EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](const auto& p) { return p[3] > 0; }));
+        window->setRootViewController(nullptr);
+        dispatch::drainMainQueue();
+    }
+}
+
 }  // namespace
 }  // namespace pemlark

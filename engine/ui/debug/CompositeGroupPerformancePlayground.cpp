@@ -119,6 +119,7 @@ Playground::CompositeGroupPerformancePlayground()
       mCompositeGroupComputePSO(makeComputePipelineState("compute_kernel_composite_group")) {}
 
 Playground::~CompositeGroupPerformancePlayground() {
+    if (!mTempTexture && !mTempTexture2) return;  // the view never loaded: nothing to give back
     const auto e = engine.lock();
     if (!e) fatalError("CompositeGroupPerformancePlayground: the engine is gone before the screen");
     for (auto* texture : {&mTempTexture, &mTempTexture2})

@@ -6,6 +6,7 @@
 #include "engine/canvas/PageFlipGesture.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/PrintLine.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
@@ -38,7 +39,7 @@ void UIGesturesPlayground::addViews() {
     ui::View& root = *view();
     const std::weak_ptr<UIGesturesPlayground> weak = std::static_pointer_cast<UIGesturesPlayground>(shared_from_this());
 
-    auto clear = Button::make();
+    auto clear = Button::make(ui::ButtonType::system);
     clear->setImage(Icon::actions_clear.image());
     clear->setTintColor(ui::Color::white(0.5));
     clear->setAccessibilityIdentifier("playground.gestures.clear");
@@ -51,7 +52,9 @@ void UIGesturesPlayground::addViews() {
                                     clear->widthAnchor().constraintEqualToConstant(Metrics::CLEAR_WIDTH),
                                     clear->heightAnchor().constraintEqualToConstant(Metrics::CLEAR_HEIGHT)});
 
-    auto textView = std::make_shared<ui::TextView>();
+    auto textView = ui::TextView::make({});
+    textView->setFont(theme::fontPrimary());
+    textView->setTextColor(ui::Color::white(0));
     textView->setTextAlignment(ui::TextAlignment::left);
     textView->setScrollEnabled(true);
     textView->setEditable(false);
