@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <functional>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pemlark::editorscreentest {
@@ -251,6 +253,52 @@ TEST_F(BrushEditorScreenTest, ABurstReplaysAFewTimesAndAlwaysEndsWithTheLastChan
         EXPECT_EQ(replayed, 20) << "the last change is replayed";
         EXPECT_FALSE(throttle->isRunning());
     }
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest
+
+namespace pemlark::editorscreentest {
+namespace {
+
+class BrushEditorSelectorTest : public BrushEditorFixture {};
+
+TEST_F(BrushEditorSelectorTest, TheSelectorShowsBothShapesMarksTheEditedBrushAndSwitchesOnATap) {
+    showBrushEditor(addBrush(newSettings(), newSettings()));
+    const auto& selector = *brushEditor->dualBrushSelectorView();
+    for (int i = 0; i < 100 && !(selector.primaryImageView()->image() && selector.secondaryImageView()->image()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the render runs on a worker
+        settle(2);
+    }
+    EXPECT_EQ(selector.primaryTextureId, GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE));
+    EXPECT_EQ(selector.secondaryTextureId, GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE));
+    EXPECT_TRUE(selector.primaryImageView()->image()) << "one thumbnail fills both views";
+    EXPECT_TRUE(selector.secondaryImageView()->image());
+    EXPECT_EQ(selector.primarySelectionHighlight()->backgroundColor(), theme::colors().accent_2);
+    EXPECT_EQ(selector.secondarySelectionHighlight()->backgroundColor(), ui::Color::clear());
+    EXPECT_EQ(selector.layer().cornerRadius(), 10);
+    brushEditor->tabbedViewController()->selectTab(BrushEditorViewController::dualBrushTabId());
+    EXPECT_EQ(selector.layer().cornerRadius(), 0);
+
+    // A wide selector: the right half means the dual brush, the left half the primary.
+    const graphics::Size size = selector.bounds().size;
+    ASSERT_GT(size.width, size.height);
+    brushEditor->onDualBrushSelectorTap({size.width * 0.75, size.height / 2});
+    EXPECT_EQ(brushEditor->selectedDualBrush(), SelectedDualBrush::secondary);
+    EXPECT_EQ(listedTabs().size(), 9u);
+    EXPECT_EQ(selector.secondarySelectionHighlight()->backgroundColor(), theme::colors().accent_2);
+    brushEditor->onDualBrushSelectorTap({size.width * 0.25, size.height / 2});
+    EXPECT_EQ(brushEditor->selectedDualBrush(), SelectedDualBrush::primary);
+    EXPECT_EQ(listedTabs().size(), 11u);
+}
+
+TEST(DualBrushSelectorGeometry, ThumbnailSidesAndTheTallTapThreshold) {
+    EXPECT_DOUBLE_EQ(DualBrushSelectorView::thumbnailSide({220, 110}), 80);
+    EXPECT_DOUBLE_EQ(DualBrushSelectorView::thumbnailSide({100, 100}), 26);
+    const auto tall = DualBrushSelectorView::make({{0, 0}, {100, 206}});
+    tall->layoutSubviews();
+    EXPECT_TRUE(tall->tapSelectsSecondary({50, 106})) << "exactly (h - 6) / 2 + 6";
+    EXPECT_FALSE(tall->tapSelectsSecondary({50, 105.9}));
 }
 
 }  // namespace

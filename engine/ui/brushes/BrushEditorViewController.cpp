@@ -15,6 +15,9 @@
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "platform/image/SharedImage.hpp"
+#include "platform/ui/Image.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/Layer.hpp"
@@ -343,7 +346,24 @@ void BrushEditorViewController::refreshDualBrushSelector() {
     DualBrushSelectorView& selector = *mDualBrushSelectorView;
     selector.primaryTextureId = primary;
     selector.secondaryTextureId = dual->shapeTexture;
+    if (const auto manager = mEngine ? mEngine->thumbnailManager() : nullptr) {
+        const std::weak_ptr<BrushEditorViewController> weak = self();
+        for (const GUID& texture : {primary, dual->shapeTexture})
+            manager->brushTextureThumbnails.requestThumbnail(
+                BrushTextureThumbnail::handle(texture),
+                [weak](const ThumbnailManager::BrushTextureThumbnails::Update& u) {
+                    const auto self = weak.lock();
+                    if (!self || !u.thumbnail) return;
+                    const ThumbnailImage& image = u.thumbnail->image();
+                    self->mDualBrushSelectorView->showThumbnail(
+                        u.thumbHandle.brushTextureId,
+                        image ? ui::Image::make(image->pixels(), image->scale()) : nullptr);
+                },
+                *manager);
+    }
     const bool primarySelected = mSelectedDualBrush == SelectedDualBrush::primary;
+    selector.primaryImageView()->setTintColor(theme::colors().foreground);
+    selector.secondaryImageView()->setTintColor(theme::colors().foreground);
     selector.primarySelectionHighlight()->setBackgroundColor(primarySelected ? theme::colors().accent_2 : ui::Color::clear());
     selector.secondarySelectionHighlight()->setBackgroundColor(primarySelected ? ui::Color::clear() : theme::colors().accent_2);
     updateDualBrushSelectorCorners();

@@ -39,6 +39,11 @@ void DualBrushSelectorView::build() {
     for (const auto& imageView : {mPrimaryImageView, mSecondaryImageView}) {
         imageView->setContentMode(ui::ContentMode::scaleAspectFit);
         stack->addArrangedSubview(imageView);
+        auto width = imageView->widthAnchor().constraintEqualToConstant(0);
+        auto height = imageView->heightAnchor().constraintEqualToConstant(0);
+        ui::LayoutConstraint::activate({width, height});
+        mSideConstraints.push_back(width);
+        mSideConstraints.push_back(height);
     }
     mPrimaryHighlight = makeSelectionHighlight(mPrimaryImageView);
     mSecondaryHighlight = makeSelectionHighlight(mSecondaryImageView);
@@ -69,6 +74,7 @@ void DualBrushSelectorView::layoutSubviews() {
     const double side = thumbnailSide(size);
     for (const auto& imageView : {mPrimaryImageView, mSecondaryImageView})
         if (imageView) imageView->setBounds({imageView->bounds().origin, {side, side}});
+    for (const auto& c : mSideConstraints) c->setConstant(std::max(side, 0.0));
     if (const auto stack = stackView())
         stack->setAxis(size.height >= size.width ? ui::LayoutAxis::vertical : ui::LayoutAxis::horizontal);
     ui::View::layoutSubviews();

@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pemlark {
 
 namespace ui {
 class Image;
 class ImageView;
+class LayoutConstraint;
 class StackView;
 }  // namespace ui
 
@@ -57,6 +59,8 @@ private:
     std::shared_ptr<ui::ImageView> mSecondaryImageView;
     std::shared_ptr<ui::View> mPrimaryHighlight;
     std::shared_ptr<ui::View> mSecondaryHighlight;
+    // Width and height of both thumbnails: the side of the last layout.
+    std::vector<std::shared_ptr<ui::LayoutConstraint>> mSideConstraints;
 };
 
 }  // namespace pemlark
