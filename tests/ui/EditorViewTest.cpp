@@ -6,6 +6,8 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/foundation/Localization.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -29,6 +31,8 @@
 #include "engine/ui/editor/EditorTopToolbar.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "platform/ui/Label.hpp"
 #include "platform/ui/PointerEvents.hpp"
