@@ -51,6 +51,13 @@ TEST_F(BrushEditorFilesTest, DoneKeepsTheEditsAndANewDualBrushInTheDocument) {
 
 TEST_F(BrushEditorFilesTest, CancelLeavesOnlyTheModificationDateChanged) {
     const BrushSettingsHandle brush = addBrush(newSettings(), newSettings());
+    // Stored to the second: a day-old date, so that Cancel's stamp shows.
+    {
+        const auto container = engine->resourceManager()->tryGetAndCapture(std::make_shared<BrushSettingsHandle>(brush), false);
+        ASSERT_TRUE(container);
+        container->setLastModifiedDate(Date{Date::now().timeIntervalSince1970 - 86400});
+        engine->resourceManager()->release(*container);
+    }
     const std::filesystem::path file = saved(brush);
     ASSERT_TRUE(std::filesystem::exists(file));
     const std::filesystem::path before = file.string() + ".before";
@@ -67,8 +74,9 @@ TEST_F(BrushEditorFilesTest, CancelLeavesOnlyTheModificationDateChanged) {
         "import json\n"
         "a=json.load(open('" + before.string() + "'))\n"
         "b=json.load(open('" + file.string() + "'))\n"
-        "print(sorted(k for k in set(a)|set(b) if a.get(k)!=b.get(k)))\n");
-    EXPECT_EQ(out, "['lMD']\n");
+        "print(sorted(k for k in set(a)|set(b) if a.get(k)!=b.get(k)))\n"
+        "print(a.get('lMD'), b.get('lMD'))\n");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), "['lMD']\n") << out;
 }
 
 }  // namespace

@@ -317,3 +317,37 @@ TEST_F(BrushEditorRowsTest, ARunStillGoingWhenTheTimerFiresIsFollowedByOneMore) 
 
 }  // namespace
 }  // namespace pemlark::editorscreentest
+
+namespace pemlark::editorscreentest {
+namespace {
+
+class BrushEditorPickersTest : public BrushEditorFixture {};
+
+TEST_F(BrushEditorPickersTest, APickIsWrittenAndAVanishedTextureFallsBackToTheBuiltInOne) {
+    showBrushEditor(addBrush(newSettings()));
+    const auto* shape = row<LibraryControl>(T::shape, "brush.shape_selector");
+    const auto* grain = row<LibraryControl>(T::grain, "brush.grain_selector");
+    ASSERT_TRUE(shape && grain);
+    EXPECT_EQ(shape->cellHeight, 324);
+    EXPECT_EQ(shape->resourceType, LibraryItemType::brushTexture);
+    EXPECT_TRUE(shape->presentAsSheet);
+    EXPECT_EQ(shape->libraryTitle, "Textures");
+    EXPECT_EQ(shape->brushTextureThumbnailHandle()->id().text(), std::string(BrushSettings::DEFAULT_SHAPE_TEXTURE) + "-thumb");
+    const auto textures = engine->brushManager()->brushLibrary().textures;
+    ASSERT_FALSE(textures.empty());
+    // Closing the library while the texture exists changes nothing.
+    const Date before = brushEditor->settings()->lastModifiedDate();
+    shape->onDisappeared();
+    EXPECT_EQ(brushEditor->settings()->lastModifiedDate(), before);
+    // A picked texture is written; one that vanished while the library was open is replaced.
+    grain->onChange(LibraryResourceHandle::resource(LibraryItemType::brushTexture, GUID("gone.texture")));
+    EXPECT_EQ(primary().grainTexture, GUID("gone.texture"));
+    row<LibraryControl>(T::grain, "brush.grain_selector")->onDisappeared();
+    EXPECT_EQ(primary().grainTexture.text(), BRUSH_FALLBACK_GRAIN);
+    shape->onChange(LibraryResourceHandle::resource(LibraryItemType::brushTexture, GUID("gone.shape")));
+    row<LibraryControl>(T::shape, "brush.shape_selector")->onDisappeared();
+    EXPECT_EQ(primary().shapeTexture.text(), BRUSH_FALLBACK_SHAPE);
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest

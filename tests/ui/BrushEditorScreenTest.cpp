@@ -303,3 +303,44 @@ TEST(DualBrushSelectorGeometry, ThumbnailSidesAndTheTallTapThreshold) {
 
 }  // namespace
 }  // namespace pemlark::editorscreentest
+
+namespace pemlark::editorscreentest {
+namespace {
+
+class BrushEditorTabsTest : public BrushEditorFixture {};
+
+TEST_F(BrushEditorTabsTest, AnotherTabClosesAPushedPageTheStoredOneKeepsItAndTheToolbarFollowsTheBar) {
+    preferences().setBrushEditorTab(Preferences::BrushEditorTab::stroke);
+    showBrushEditor(addBrush(newSettings()));
+    const auto properties = brushEditor->tabbedInspector()->inspectorView();
+    ASSERT_TRUE(properties);
+    const auto pages = [&] { return properties->navigationController()->viewControllers().size(); };
+    const size_t root = pages();
+    properties->push(std::make_shared<ui::ViewController>(), false);
+    settle();
+    ASSERT_EQ(pages(), root + 1);
+    brushEditor->tabbedViewControllerDidChangeSelectedTab(*brushEditor->tabbedViewController(), GUID("0"));
+    settle(30);
+    EXPECT_EQ(pages(), root + 1) << "the stored tab again keeps the page";
+    brushEditor->inspectorWillShowNavigationBar();
+    EXPECT_TRUE(brushEditor->toolbar()->view()->isHidden());
+    brushEditor->tabbedViewControllerDidChangeSelectedTab(*brushEditor->tabbedViewController(), GUID("4"));
+    settle(30);
+    EXPECT_EQ(pages(), root);
+    EXPECT_EQ(preferences().brushEditorTab(), Preferences::BrushEditorTab::size);
+    brushEditor->inspectorWillHideNavigationBar();
+    EXPECT_FALSE(brushEditor->toolbar()->view()->isHidden());
+}
+
+TEST_F(BrushEditorTabsTest, WithoutACapturedBrushThereAreNoTabsAndDoneAndCancelOnlyDismiss) {
+    showBrushEditor(BrushSettingsHandle(GUID("no such brush")));
+    EXPECT_FALSE(brushEditor->settings());
+    EXPECT_TRUE(brushEditor->tabbedViewController()->tabs().empty());
+    brushEditor->refresh();
+    brushEditor->onCancel();
+    settle(30);
+    EXPECT_FALSE(screen->presentedViewController());
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest
