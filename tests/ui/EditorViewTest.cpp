@@ -6,6 +6,8 @@
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/foundation/Localization.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -13,6 +15,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -20,6 +23,7 @@
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
 #include "engine/toolkit/toolbar/ExpandingToolbarItem.hpp"
