@@ -15,6 +15,7 @@
 #include "engine/ui/brushes/BrushLibraryPanes.hpp"
 #include "platform/image/SharedImage.hpp"
 #include "platform/ui/AlertController.hpp"
+#include "platform/ui/FileChooser.hpp"
 #include "platform/ui/ImageView.hpp"
 
 #include <algorithm>
@@ -648,6 +649,33 @@ TEST_F(Fixture, SavedLibraryAndDocumentsReadInPython) {
     EXPECT_FALSE(std::filesystem::exists(BrushManager::resetDir() / made[0].text()));
     EXPECT_FALSE(std::filesystem::exists(BrushManager::brushThumbnailsDir() / (made[0].text() + ".png")));
     EXPECT_TRUE(std::filesystem::exists(BrushManager::brushesDir() / made[1].text()));
+}
+
+
+TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonRead) {
+    const auto chooser = std::make_shared<ui::ScriptedFileChooser>();
+    ui::FileChooser::setCurrent(chooser);
+    const std::filesystem::path saved = librarytest::testRoot() / "chosen" / "Inks.fmbrushes";
+    std::filesystem::create_directories(saved.parent_path());
+    chooser->answers = {std::vector<std::filesystem::path>{saved}};
+    openFromToolbar();
+    brushes::createCollection(*library);
+    settle(2);
+    brushes::createBrush(*library);
+    brushes::createBrush(*library);
+    settle(2);
+    const std::vector<GUID> made = brushesOf(state().selectedBrushCollection.id());
+    brushes::shareSelectedCollection(*library);
+    for (int i = 0; i < 600 && !std::filesystem::exists(saved); ++i) settle(1);
+    ui::FileChooser::setCurrent(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(saved)) << "saved through the share sheet's copy";
+    EXPECT_NE(run("unzip -t '" + saved.string() + "'").find("No errors detected"), std::string::npos);
+    std::ofstream(librarytest::testRoot() / "list.py")
+        << "import zipfile,sys\nnames=zipfile.ZipFile(sys.argv[1]).namelist()\n"
+           "for b in sys.argv[2:]: print(sum(1 for n in names if n.split('/')[-1].startswith(b)))\n";
+    const std::string counts = run("python3 '" + (librarytest::testRoot() / "list.py").string() + "' '" + saved.string() +
+                                   "' " + made[0].text() + " " + made[1].text());
+    EXPECT_EQ(counts, "1\n1\n") << "one document per brush";
 }
 
 }  // namespace
