@@ -652,7 +652,7 @@ TEST_F(Fixture, SavedLibraryAndDocumentsReadInPython) {
 }
 
 
-TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonRead) {
+TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonReadAndThatImportsBackSelected) {
     const auto chooser = std::make_shared<ui::ScriptedFileChooser>();
     ui::FileChooser::setCurrent(chooser);
     const std::filesystem::path saved = librarytest::testRoot() / "chosen" / "Inks.fmbrushes";
@@ -676,6 +676,17 @@ TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonRead) {
     const std::string counts = run("python3 '" + (librarytest::testRoot() / "list.py").string() + "' '" + saved.string() +
                                    "' " + made[0].text() + " " + made[1].text());
     EXPECT_EQ(counts, "1\n1\n") << "one document per brush";
+
+    // The copy picked for "+" > Import comes back as a new collection, which is selected.
+    const GUID shared = state().selectedBrushCollection.id();
+    const size_t collectionsBefore = libraryOrder().size();
+    library->importPickedFiles({saved});
+    for (int i = 0; i < 600 && state().selectedBrushCollection.id() == shared; ++i) settle(1);
+    const GUID imported = state().selectedBrushCollection.id();
+    EXPECT_NE(imported, shared);
+    EXPECT_EQ(libraryOrder().size(), collectionsBefore + 1);
+    EXPECT_EQ(brushesOf(imported).size(), made.size());
+    EXPECT_EQ(collections().primarySelection(), imported);
 }
 
 }  // namespace
