@@ -9,6 +9,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/thumbnails/ThumbnailResources.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>
@@ -270,6 +271,11 @@ void BrushManager::deleteConfirmedBrush(const GUID& id, const BrushCollectionHan
             std::erase_if(list, [&](const BrushSettingsHandle& h) { return h.id() == id; });
         });
         collection->setLastModifiedDate(Date::now());
+    }
+    // A thumbnail still loaded would be written again by the next save.
+    if (const std::shared_ptr<Resource> thumbnail = resources.tryGetAndCaptureLoadedResource(BrushThumbnail::handle(id))) {
+        forgetChanges(*thumbnail);
+        resources.release(*thumbnail);
     }
     deleteIfPresent(brushstore::fileFor(brushesDir(), id));
     deleteIfPresent(brushstore::fileFor(resetDir(), id));

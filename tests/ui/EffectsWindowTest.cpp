@@ -85,8 +85,9 @@ TEST_F(EffectsWindowTest, XdotoolSeesWhyTheBrushHidesEffectsAndTheExportEqualsTh
     effectstest::addBentBar(*clip);
     ASSERT_TRUE(openOnDisplay());
 
-    // With the brush the effects are listed but not drawn: the switch says so and why.
-    choose("brush");
+    // With the brush the effects are listed but not drawn: the switch says so and why. The
+    // brush's button pressed while it is chosen already would open the brush library instead.
+    if (!ed().activeTool() || ed().activeTool()->type() != ToolType::brush) choose("brush");
     ASSERT_TRUE(ed().activeTool() && ed().activeTool()->type() == ToolType::brush);
     ASSERT_FALSE(ed().effectsEnabled());
     hoverOverSwitch();

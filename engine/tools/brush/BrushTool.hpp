@@ -18,6 +18,7 @@
 #include "engine/editor/toolhost/BaseTool.hpp"
 #include "engine/tools/brush/AutoShape.hpp"
 #include "engine/tools/brush/BrushSubTool.hpp"
+#include "engine/tools/brush/BrushToolForScreens.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
 #include "platform/foundation/Date.hpp"
 
@@ -46,6 +47,7 @@ class Popover;
 class VectorLayerBrushSubTool;
 
 class BrushTool final : public BaseTool,
+                        public BrushToolForScreens,
                         public PencilInputGestureRecognizerDelegate,
                         public PathGizmoDelegate,
                         public std::enable_shared_from_this<BrushTool> {
@@ -110,12 +112,16 @@ public:
     void pencilInputsDidEnd(bool cancelled) override;
 
     // --- State --------------------------------------------------------------------------------
-    [[nodiscard]] const BrushToolState& state() const { return mState; }
+    [[nodiscard]] const BrushToolState& state() const override { return mState; }
     // Stores the state and refreshes with changeToolState, and with changedSelectedBrush when
     // the selected brush changed.
-    void setState(BrushToolState state);
+    void setState(BrushToolState state) override;
     // Makes the selected brush one that exists: the first of its collection, else the fallback.
-    void selectExistingBrush();
+    void selectExistingBrush() override;
+    void refreshIfOnCanvas(RefreshFlags flags) override {
+        if (canvas()) refresh(flags);
+    }
+    [[nodiscard]] BrushToolForScreens* brushToolForScreens() override { return this; }
     // Clamped to the brush's size range (1 to 512 without a brush), applied and remembered.
     void setBrushSize(int64_t size);
     // min + (max − min)·x of the brush's range, as an integer, then setBrushSize.

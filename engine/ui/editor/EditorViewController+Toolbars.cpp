@@ -24,7 +24,9 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/brushes/BrushLibraryViewController.hpp"
 
 namespace pemlark {
 namespace {
@@ -134,8 +136,21 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
         else
             selection->selectAll();
     });
-    const auto brushLibrary = [](Button&) {
-        // The brush library screen is not part of this build.
+    // The brush library of the pressed item's tool, in a popover on its button.
+    const auto brushLibrary = [weak, weakEditor](ToolType tool) {
+        return [weak, weakEditor, tool](Button& button) {
+            const auto c = weak.lock();
+            if (!c || !weakEditor.lock()) return;
+            auto library = std::make_shared<BrushLibraryViewController>();
+            library->engine = c->screensEngine();
+            library->editor = weakEditor;
+            library->brushToolType = tool;
+            auto popover = std::make_shared<Popover>(library);
+            popover->sourceView = button.shared_from_this();
+            popover->options.popoverLayoutMargins = c->colorPickerPopoverMargins();
+            popover->options.popoverLayoutMargins.bottom = 20;
+            pemlark::present(*c, popover, true);
+        };
     };
     auto tools = ToolbarItemGroup::make(
         [weak] {
@@ -143,9 +158,9 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
             return !c || (!c->isInBoneMode() && !c->isInMeshMode());
         },
         {transform, toolItem(Icon::tools_selection, ToolType::selection, weak),
-         toolItem(Icon::tools_brush, ToolType::brush, weak, brushLibrary),
-         toolItem(Icon::tools_eraser, ToolType::eraser, weak, brushLibrary),
-         toolItem(Icon::tools_smudge, ToolType::smudge, weak, brushLibrary),
+         toolItem(Icon::tools_brush, ToolType::brush, weak, brushLibrary(ToolType::brush)),
+         toolItem(Icon::tools_eraser, ToolType::eraser, weak, brushLibrary(ToolType::eraser)),
+         toolItem(Icon::tools_smudge, ToolType::smudge, weak, brushLibrary(ToolType::smudge)),
          toolItem(Icon::tools_fill, ToolType::fill, weak), toolItem(Icon::tools_pipette, ToolType::pipette, weak),
          toolItem(Icon::tools_text, ToolType::text, weak), toolItem(Icon::tools_path, ToolType::path, weak),
          toolItem(Icon::tool_controls_crop, ToolType::crop, weak),

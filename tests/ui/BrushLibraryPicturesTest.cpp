@@ -1,0 +1,159 @@
+// The brush library popover drawn in light and dark: the built-in library, the vector badges,
+// its three menus, a rename and a drag over the collections. Each picture is the window's part
+// under the popover and what it opened, compared with its golden picture.
+#include "tests/ui/BrushLibraryTestSupport.hpp"
+
+#include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/ui/brushes/BrushLibraryActions.hpp"
+#include "platform/image/Image.hpp"
+#include "tests/testkit/ui/GoldenPicture.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+namespace pemlark::brushlibraryscreentest {
+namespace {
+
+// Points of window around the views pictured.
+constexpr double PICTURE_MARGIN = 12;
+
+class PicturesFixture : public BrushLibraryScreenFixture {
+protected:
+    // The window's pixels inside the union of the views' frames, grown by the margin.
+    std::vector<std::byte> pictureOf(std::initializer_list<const ui::View*> views) {
+        graphics::Rect area;
+        bool first = true;
+        for (const ui::View* v : views) {
+            if (!v) continue;
+            const graphics::Rect r = v->convertToView(v->bounds(), nullptr);
+            if (first) {
+                area = r;
+                first = false;
+                continue;
+            }
+            const double x0 = std::min(area.origin.x, r.origin.x), y0 = std::min(area.origin.y, r.origin.y);
+            const double x1 = std::max(area.origin.x + area.size.width, r.origin.x + r.size.width);
+            const double y1 = std::max(area.origin.y + area.size.height, r.origin.y + r.size.height);
+            area = {{x0, y0}, {x1 - x0, y1 - y0}};
+        }
+        window->update();
+        const image::Image whole = window->snapshot();
+        const int64_t x0 = std::clamp<int64_t>(int64_t(area.origin.x - PICTURE_MARGIN), 0, whole.width);
+        const int64_t y0 = std::clamp<int64_t>(int64_t(area.origin.y - PICTURE_MARGIN), 0, whole.height);
+        const int64_t x1 = std::clamp<int64_t>(int64_t(area.origin.x + area.size.width + PICTURE_MARGIN), x0, whole.width);
+        const int64_t y1 = std::clamp<int64_t>(int64_t(area.origin.y + area.size.height + PICTURE_MARGIN), y0, whole.height);
+        image::Image part;
+        part.width = x1 - x0;
+        part.height = y1 - y0;
+        part.pixelOrder = whole.pixelOrder;
+        part.pixels.resize(size_t(part.width * part.height * 4));
+        for (int64_t y = 0; y < part.height; ++y)
+            std::copy_n(whole.pixels.begin() + std::ptrdiff_t(((y0 + y) * whole.width + x0) * 4), part.width * 4,
+                        part.pixels.begin() + std::ptrdiff_t(y * part.width * 4));
+        auto png = image::encodePNG(part);
+        EXPECT_TRUE(png.ok());
+        return png.ok() ? *png : std::vector<std::byte>{};
+    }
+    void expectPicture(const std::string& name, std::initializer_list<const ui::View*> views) {
+        const std::vector<std::byte> png = pictureOf(views);
+        if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR"); dir && *dir)
+            std::ofstream(std::filesystem::path(dir) / (name + ".png"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        testkit::expectGoldenPicture("brushes", name, png);
+    }
+    // Thumbnails drawn and shown.
+    // The brushes' stroke pictures are drawn in the background and arrive at moments this test
+    // cannot tell (the tool's own brush is drawn again whenever the tool touches it): the
+    // pictures show the tiles without them, which the cell tests cover.
+    void settleThumbnails() {
+        settle(10);
+        for (const auto& [id, cell] : brushPane().cells())
+            if (const auto tile = std::dynamic_pointer_cast<BrushCell>(cell)) {
+                tile->thumbHandle.reset();
+                tile->imageView()->setImage(nullptr);
+            }
+        settle(4);
+    }
+    void forEachTheme(const std::string& name, const std::function<void()>& arrange,
+                      const std::function<std::vector<const ui::View*>()>& views) {
+        for (const Theme theme : {Theme::light, Theme::dark}) {
+            SCOPED_TRACE(name);
+            setTheme(theme);
+            library.reset();
+            openFromToolbar();
+            arrange();
+            settleThumbnails();
+            const std::vector<const ui::View*> shown = views();
+            const std::string full = name + (theme == Theme::light ? "-light" : "-dark");
+            if (shown.size() == 1)
+                expectPicture(full, {shown[0]});
+            else
+                expectPicture(full, {shown[0], shown[1]});
+            if (!mDragEnd.x && !mDragEnd.y) {
+                dismissMenus();
+            } else {
+                ui::test::sendTouch(*window, 1, ui::TouchPhase::cancelled, mDragEnd, ui::mediaTime());
+                settle(10);
+            }
+            dismissPopover(*library, false);
+            settle(4);
+        }
+    }
+    [[nodiscard]] const ui::View* libraryView() const { return library->view().get(); }
+    graphics::Point mDragEnd;
+    [[nodiscard]] const ui::View* menuView() const {
+        const auto menu = presentedMenu();
+        return menu ? menu->view().get() : nullptr;
+    }
+};
+
+TEST_F(PicturesFixture, BuiltInLibraryAndVectorBadges) {
+    forEachTheme("library", [] {}, [&] { return std::vector{libraryView()}; });
+    forEachTheme("vector-badges", [&] { tapCollection(VECTOR); }, [&] { return std::vector{libraryView()}; });
+}
+
+TEST_F(PicturesFixture, TheThreeMenusAndARename) {
+    forEachTheme(
+        "add-menu",
+        [&] {
+            // The "+" item pressed: the toolbar presents its menu.
+            library->toolbar()->groups()[0]->items[1]->pressed();
+            settle(4);
+        },
+        [&] { return std::vector{libraryView(), menuView()}; });
+    forEachTheme("collection-menu", [&] { tapCollection(state().selectedBrushCollection.id()); },
+                 [&] { return std::vector{libraryView(), menuView()}; });
+    forEachTheme("brush-menu", [&] { tapBrush(state().selectedBrush.id()); },
+                 [&] { return std::vector{libraryView(), menuView()}; });
+    forEachTheme("rename", [&] { brushes::createCollection(*library); }, [&] { return std::vector{libraryView()}; });
+}
+
+TEST_F(PicturesFixture, ADragOverTheCollections) {
+    forEachTheme(
+        "drag",
+        [&] {
+            settleThumbnails();
+            const auto cell = brushPane().cell(state().selectedBrush.id());
+            const auto target = collections().cell(SKETCHING);
+            ASSERT_TRUE(cell && target);
+            const graphics::Point from = cell->convertToView(graphics::Point{60, 40}, nullptr);
+            const graphics::Point to = target->convertToView(graphics::Point{70, 20}, nullptr);
+            ui::test::sendTouch(*window, 1, ui::TouchPhase::began, from, ui::mediaTime());
+            settle(40);
+            for (int i = 1; i <= 8; ++i) {
+                const graphics::Point p{from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8};
+                ui::test::sendTouch(*window, 1, ui::TouchPhase::moved, p, ui::mediaTime());
+                settle(2);
+            }
+            settle(10);
+            mDragEnd = to;
+        },
+        [&] { return std::vector{libraryView()}; });
+}
+
+}  // namespace
+}  // namespace pemlark::brushlibraryscreentest
