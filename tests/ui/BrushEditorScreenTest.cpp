@@ -5,7 +5,9 @@
 // throttled replay on the stepped clock.
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
+#include "platform/ui/ImageView.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "engine/ui/brushes/DualBrushSelectorView.hpp"

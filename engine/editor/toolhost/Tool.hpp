@@ -28,6 +28,7 @@ namespace pemlark {
 
 // What the screens reach of the bone and the transform tool (declared with those tools).
 class BoneToolForPanels;
+class BrushToolForBrushEditor;
 class TransformToolForPanels;
 
 // One group of a tool's controls in the tool-options toolbar: its items in display order, their
@@ -111,6 +112,8 @@ public:
     // The bone tool's and the transform tool's interfaces; none from every other tool.
     [[nodiscard]] virtual BoneToolForPanels* boneToolForPanels() { return nullptr; }
     [[nodiscard]] virtual TransformToolForPanels* transformToolForPanels() { return nullptr; }
+    // The brush tool's interface for the brush editor's pad; none from every other tool.
+    [[nodiscard]] virtual BrushToolForBrushEditor* brushToolForBrushEditor() { return nullptr; }
 };
 
 }  // namespace pemlark
