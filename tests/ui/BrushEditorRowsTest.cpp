@@ -5,6 +5,7 @@
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/ui/brushes/DualBrushSelectorView.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 
@@ -290,7 +291,7 @@ TEST_F(BrushEditorRowsTest, ResetTakesTheStoredCopyAndItsTabs) {
     // The tabs were rebuilt before the refresh: the dual tab carries the selector again.
     bool carried = false;
     for (const auto& t : brushEditor->tabbedViewController()->tabs())
-        if (t.id == BrushEditorViewController::dualBrushTabId()) carried = t.supplementaryView == selector;
+        if (t.id == BrushEditorViewController::dualBrushTabId()) carried = t.supplementaryView.get() == static_cast<ui::View*>(selector.get());
     EXPECT_TRUE(carried);
     EXPECT_TRUE(row<SegmentControl>(T::dualBrush, "selected_dual_brush"));
 }

@@ -5,11 +5,13 @@
 // throttled replay on the stepped clock.
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "engine/ui/brushes/DualBrushSelectorView.hpp"
 #include "platform/json/Json.hpp"
+#include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -295,6 +297,7 @@ TEST_F(BrushEditorSelectorTest, TheSelectorShowsBothShapesMarksTheEditedBrushAnd
 TEST(DualBrushSelectorGeometry, ThumbnailSidesAndTheTallTapThreshold) {
     EXPECT_DOUBLE_EQ(DualBrushSelectorView::thumbnailSide({220, 110}), 80);
     EXPECT_DOUBLE_EQ(DualBrushSelectorView::thumbnailSide({100, 100}), 26);
+    EXPECT_DOUBLE_EQ(DualBrushSelectorView::thumbnailSide({30, 20}), 0) << "never below 0";
     const auto tall = DualBrushSelectorView::make({{0, 0}, {100, 206}});
     tall->layoutSubviews();
     EXPECT_TRUE(tall->tapSelectsSecondary({50, 106})) << "exactly (h - 6) / 2 + 6";

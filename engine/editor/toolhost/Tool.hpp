@@ -29,6 +29,7 @@ namespace pemlark {
 // What the screens reach of the bone and the transform tool (declared with those tools).
 class BoneToolForPanels;
 class BrushToolForScreens;
+class BrushToolForBrushEditor;
 class TransformToolForPanels;
 
 // One group of a tool's controls in the tool-options toolbar: its items in display order, their
@@ -114,6 +115,8 @@ public:
     [[nodiscard]] virtual TransformToolForPanels* transformToolForPanels() { return nullptr; }
     // The brush-like tools' interface for the brush library; none from every other tool.
     [[nodiscard]] virtual BrushToolForScreens* brushToolForScreens() { return nullptr; }
+    // The brush tool's interface for the brush editor's pad; none from every other tool.
+    [[nodiscard]] virtual BrushToolForBrushEditor* brushToolForBrushEditor() { return nullptr; }
 };
 
 }  // namespace pemlark

@@ -315,4 +315,16 @@ bool BrushTool::usesVectorLayerWorkflow() const {
     return !preferences || preferences->vectorWorkflowPreference() == Preferences::VectorWorkflowPreference::vectorLayer;
 }
 
+std::optional<BrushToolForBrushEditor::StrokeBrush> BrushTool::strokeBrush() const {
+    if (!mBrush) return std::nullopt;
+    return StrokeBrush{mBrush->size, mBrush->strength, mBrush->brushMode()};
+}
+
+void BrushTool::setBrushRNG(std::shared_ptr<SeededRandom> rng) {
+    mBrushRNG = std::move(rng);
+    if (mBrush) mBrush->rng = mBrushRNG;
+}
+
+bool BrushTool::drawsPixels() const { return mCurrentSubTool && mCurrentSubTool == mPixelSubTool.get(); }
+
 }  // namespace pemlark

@@ -19,6 +19,7 @@
 #include "engine/tools/brush/AutoShape.hpp"
 #include "engine/tools/brush/BrushSubTool.hpp"
 #include "engine/tools/brush/BrushToolForScreens.hpp"
+#include "engine/tools/brush/BrushToolForBrushEditor.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
 #include "platform/foundation/Date.hpp"
 
@@ -48,6 +49,7 @@ class VectorLayerBrushSubTool;
 
 class BrushTool final : public BaseTool,
                         public BrushToolForScreens,
+                        public BrushToolForBrushEditor,
                         public PencilInputGestureRecognizerDelegate,
                         public PathGizmoDelegate,
                         public std::enable_shared_from_this<BrushTool> {
@@ -136,7 +138,7 @@ public:
 
     // --- Strokes ------------------------------------------------------------------------------
     // Abandons the open stroke at the recogniser, or commits a recognised shape.
-    void cancelCurrentStroke();
+    void cancelCurrentStroke() override;
     void endEditingCurrentSubtool();
     // Whether new vector strokes make vector layers (else path layers inside groups).
     [[nodiscard]] bool usesVectorLayerWorkflow() const;
@@ -172,7 +174,7 @@ public:
     [[nodiscard]] const std::shared_ptr<PanGestureRecognizer>& autoShapeEditPanRec() const {
         return mAutoShapeEditPanRec;
     }
-    [[nodiscard]] const std::shared_ptr<SeededRandom>& brushRNG() const { return mBrushRNG; }
+    [[nodiscard]] const std::shared_ptr<SeededRandom>& brushRNG() const override { return mBrushRNG; }
 
     // --- PathGizmoDelegate ----------------------------------------------------------------------
     // One open subpath through the shape's control points; a path without subpaths without one.
@@ -197,7 +199,7 @@ public:
     [[nodiscard]] bool duringStroke() const { return mDuringStroke; }
     [[nodiscard]] const std::optional<AutoShape>& autoShape() const { return mAutoShape; }
     [[nodiscard]] bool autoShapeEditing() const { return mAutoShapeEditing; }
-    [[nodiscard]] const BrushInputPath& lastStrokeInputs() const { return mLastStrokeInputs; }
+    [[nodiscard]] const BrushInputPath& lastStrokeInputs() const override { return mLastStrokeInputs; }
     [[nodiscard]] const std::optional<HoverPreviewState>& hoverPreview() const { return mHoverPreview; }
     [[nodiscard]] const std::shared_ptr<ExpandingSliderToolbarItem>& sizeSlider() const { return mSizeSlider; }
     [[nodiscard]] const std::shared_ptr<ExpandingSliderToolbarItem>& strengthSlider() const { return mStrengthSlider; }
@@ -207,6 +209,13 @@ public:
     }
     // Off for the brush editor's preview canvas.
     bool allowVectorLayerCreation = true;
+
+    // --- The brush editor's pad (BrushToolForBrushEditor) ---------------------------------------
+    [[nodiscard]] BrushToolForBrushEditor* brushToolForBrushEditor() override { return this; }
+    [[nodiscard]] std::optional<StrokeBrush> strokeBrush() const override;
+    void setBrushRNG(std::shared_ptr<SeededRandom> rng) override;
+    void setAllowVectorLayerCreation(bool allow) override { allowVectorLayerCreation = allow; }
+    [[nodiscard]] bool drawsPixels() const override;
 
     // --- The rules, as plain functions --------------------------------------------------------
     // Less than TAP_MAX_DURATION between the first and last sample's timestamps and less than

@@ -1,16 +1,22 @@
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
 
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/tools/brush/BrushToolForBrushEditor.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/brushes/BrushEditorPad.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "engine/ui/brushes/BrushSharing.hpp"
 #include "engine/ui/brushes/DualBrushSelectorView.hpp"
@@ -19,6 +25,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/image/SharedImage.hpp"
+#include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/core/Image.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -241,11 +248,24 @@ void BrushEditorViewController::makeToolbar() {
 }
 
 void BrushEditorViewController::makePad() {
-    mPadView = std::make_shared<ui::View>(graphics::Rect{{CATEGORY_WIDTH + OPTIONS_WIDTH, 0},
-                                                          {std::max(view()->bounds().size.width, 1.0), view()->bounds().size.height}});
-    mPadView->setAccessibilityIdentifier("brush_editor/pad");
+    const graphics::Rect frame{{CATEGORY_WIDTH + OPTIONS_WIDTH, 0},
+                               {std::max(view()->bounds().size.width, 1.0), view()->bounds().size.height}};
+    if (mSettings && mEngine) {
+        mPad = BrushEditorPad::make(mEngine, mSettings, mPixelFormat, frame, currentTheme() == Theme::dark);
+        mPadView = mPad->view();
+    } else {
+        // Nothing captured: an empty pad.
+        mPadView = std::make_shared<ui::View>(frame);
+        mPadView->setAccessibilityIdentifier("brush_editor/pad");
+    }
     mPadView->setTranslatesAutoresizingMaskIntoConstraints(false);
     view()->addSubview(mPadView);
+    if (!mPad) return;
+    const std::shared_ptr<EditorScreen>& host = mPad->editor()->viewController();
+    addChild(host);
+    mPadView->addSubview(host->view());
+    ui::fill(mPadView, host->view());
+    host->didMoveToParent(this);
 }
 
 void BrushEditorViewController::addConstraints(const std::shared_ptr<ui::View>& backdrop) {
@@ -334,7 +354,7 @@ void BrushEditorViewController::rebuildTabs() {
 
 void BrushEditorViewController::refresh() {
     if (mTabbedViewController && mTabbedViewController->isViewLoaded()) mTabbedViewController->refresh();
-    // The pad redraws with the next display update (once the pad exists).
+    if (mPad) mPad->canvas()->setNeedsRender(std::nullopt, true, true);
     if (!mSettings || !mSettings->hasDualBrushSettings()) return;
     refreshDualBrushSelector();
 }
@@ -362,8 +382,6 @@ void BrushEditorViewController::refreshDualBrushSelector() {
                 *manager);
     }
     const bool primarySelected = mSelectedDualBrush == SelectedDualBrush::primary;
-    selector.primaryImageView()->setTintColor(theme::colors().foreground);
-    selector.secondaryImageView()->setTintColor(theme::colors().foreground);
     selector.primarySelectionHighlight()->setBackgroundColor(primarySelected ? theme::colors().accent_2 : ui::Color::clear());
     selector.secondarySelectionHighlight()->setBackgroundColor(primarySelected ? ui::Color::clear() : theme::colors().accent_2);
     updateDualBrushSelectorCorners();
@@ -415,6 +433,7 @@ void BrushEditorViewController::updateAfterLayout() {
         updateWindowedSafeAreaInset(*this, 1);
         updateLayoutMode();
     }
+    if (mPad) mPad->fitSketchTexture();
     mPreviousViewSize = size;
 }
 
@@ -441,7 +460,10 @@ void BrushEditorViewController::brushDidChange() {
     replayThrottle()->call();
 }
 
-void BrushEditorViewController::onSettingsChanged(std::function<void()> completion) { completion(); }
+void BrushEditorViewController::onSettingsChanged(std::function<void()> completion) {
+    if (!mPad) return completion();
+    mPad->replay(std::move(completion));
+}
 
 void BrushEditorViewController::onDone() { dismiss(true); }
 
@@ -454,11 +476,21 @@ void BrushEditorViewController::onCancel() {
     dismiss(true);
 }
 
-void BrushEditorViewController::onClear() {}
+void BrushEditorViewController::onClear() {
+    if (mPad) mPad->clearSketch();
+}
 
-void BrushEditorViewController::cancelPadStroke() {}
-void BrushEditorViewController::padToolStateChanged() {}
-void BrushEditorViewController::reverseSketchPathLayers() {}
+void BrushEditorViewController::cancelPadStroke() {
+    if (BrushToolForBrushEditor* tool = mPad ? mPad->brushTool() : nullptr) tool->cancelCurrentStroke();
+}
+
+void BrushEditorViewController::padToolStateChanged() {
+    if (mPad) mPad->editor()->setNeedsRefresh(RefreshFlags::changeToolState);
+}
+
+void BrushEditorViewController::reverseSketchPathLayers() {
+    if (mPad) mPad->reverseSketchPathLayers();
+}
 
 void BrushEditorViewController::shareEditedBrush() {
     if (!mSettingsHandle || !mEngine) return;
@@ -483,7 +515,7 @@ void BrushEditorViewController::tabbedViewControllerDidChangeTabWidth(TabbedView
     brushEditorDidChangeTabWidth(*this, width);
 }
 
-std::shared_ptr<Editor> BrushEditorViewController::getEditor() { return nullptr; }
+std::shared_ptr<Editor> BrushEditorViewController::getEditor() { return mPad ? mPad->editor() : nullptr; }
 
 void BrushEditorViewController::inspectorWillHideNavigationBar() {
     if (mToolbar) mToolbar->view()->setHidden(false);

@@ -66,7 +66,8 @@ std::shared_ptr<ui::View> DualBrushSelectorView::makeSelectionHighlight(const st
 
 double DualBrushSelectorView::thumbnailSide(graphics::Size size) {
     const double w = size.width, h = size.height - DUAL_SELECTOR_TOP_EXTRA;
-    return std::min(std::max(size.width, h) * 0.5, std::min(h, w)) - 2 * PLATE_MARGIN;
+    // A selector too small for a thumbnail shows none (never a negative side).
+    return std::max(0.0, std::min(std::max(size.width, h) * 0.5, std::min(h, w)) - 2 * PLATE_MARGIN);
 }
 
 void DualBrushSelectorView::layoutSubviews() {
@@ -74,7 +75,7 @@ void DualBrushSelectorView::layoutSubviews() {
     const double side = thumbnailSide(size);
     for (const auto& imageView : {mPrimaryImageView, mSecondaryImageView})
         if (imageView) imageView->setBounds({imageView->bounds().origin, {side, side}});
-    for (const auto& c : mSideConstraints) c->setConstant(std::max(side, 0.0));
+    for (const auto& c : mSideConstraints) c->setConstant(side);
     if (const auto stack = stackView())
         stack->setAxis(size.height >= size.width ? ui::LayoutAxis::vertical : ui::LayoutAxis::horizontal);
     ui::View::layoutSubviews();

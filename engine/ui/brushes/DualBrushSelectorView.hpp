@@ -45,7 +45,7 @@ public:
     // Whether a tap at the point means the dual brush: the lower half of a tall selector's
     // stack area, else the right half.
     [[nodiscard]] bool tapSelectsSecondary(graphics::Point location) const;
-    // side = min(max(w, h − 6) × 0.5, min(h − 6, w)) − 24; vertical when h ≥ w.
+    // side = min(max(w, h − 6) × 0.5, min(h − 6, w)) − 24, at least 0; vertical when h ≥ w.
     [[nodiscard]] static double thumbnailSide(graphics::Size size);
 
     void layoutSubviews() override;
