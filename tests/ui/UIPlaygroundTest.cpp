@@ -172,13 +172,18 @@ TEST_F(UIPlaygrounds, TheConcurrencyJobYieldsBetweenRoundsAndPrintsItsLinesInOrd
     showPlain(playground);
     EXPECT_TRUE(playground->initialized());
     // A timer of the main queue ticks while the job runs: its rounds yield to it.
-    int ticks = 0;
-    std::function<void()> tick;
-    tick = [&] {
-        ++ticks;
-        if (ticks < 1000) dispatch::Queue::main().async(tick);
+    // Each tick queues the next; the ones still queued when the test ends run after it and
+    // find their count gone.
+    struct TickChain {
+        static void tick(const std::weak_ptr<int>& weak) {
+            const auto count = weak.lock();
+            if (!count) return;
+            if (++*count < 1000) dispatch::Queue::main().async([weak] { tick(weak); });
+        }
     };
-    dispatch::Queue::main().async(tick);
+    const auto ticked = std::make_shared<int>(0);
+    dispatch::Queue::main().async([weak = std::weak_ptr<int>(ticked)] { TickChain::tick(weak); });
+    const int& ticks = *ticked;
     std::vector<float> shown;
     std::shared_ptr<ProgressViewController> screen;
     for (int i = 0; i < 400 && playground->presentedViewController() == nullptr; ++i) refresh();
