@@ -18,6 +18,7 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "platform/gpu/Texture.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pemlark {
@@ -95,6 +96,17 @@ void Canvas::renderFrame() {
         return;
     }
     if (mSize.x == 0 || mSize.y == 0) return;
+    if (debug_fully_custom_render) {
+        // A debug screen fills the queue in place of the content: told whether the anti-aliasing
+        // was just reset, then the queue is rendered as it stands.
+        const bool reset = mTSSAContext.currentAAStep == 0;
+        mTSSAContext.currentAAStep = std::max<int64_t>(mTSSAContext.currentAAStep, 1);
+        debug_fully_custom_render(reset);
+        engine->renderer()->render(mRenderQueue.graph(), renderTarget(), mRenderMode, !CanvasEngine::IS_TESTING.load());
+        mRenderQueue.nodes.clear();
+        mNeedsRefreshRect = IntRect::zero;
+        return;
+    }
     const int64_t inFlightLimit = mLastRenderExceededMemoryLimit ? 1 : 2;
     if (mInFlightRendersCount >= inFlightLimit) {
         markDirtyAgain(mNeedsRefreshRect);

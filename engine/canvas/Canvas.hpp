@@ -188,7 +188,8 @@ public:
     [[nodiscard]] const std::shared_ptr<RenderTimerGroup>& timerGroup() const { return mTimerGroup; }
     [[nodiscard]] const std::shared_ptr<RenderTimer>& updateTimer() const { return mUpdateTimer; }
     [[nodiscard]] const std::shared_ptr<RenderTimer>& renderTimer() const { return mRenderTimer; }
-    // Set by debug screens; the frame does not call it.
+    // Set by debug screens: a frame calls it (true right after an anti-aliasing reset) in place of
+    // drawing its content, then renders the queue as the callback left it.
     std::function<void(bool)> debug_fully_custom_render;
     // The largest anti-aliasing step of a quality: 32, 16, 8, 0.
     [[nodiscard]] static int64_t maxSteps(TSSAContext::AAQuality quality);
