@@ -268,9 +268,10 @@ TEST_F(DebugPanelTest, TheEntryNeedsTheEnvironmentFlagAndPresentsThePanelForItsE
     ASSERT_TRUE(command);
     ui::Key key;
     key.charactersIgnoringModifiers = "D";
-    key.modifierFlags = ui::KEY_MODIFIER_CONTROL | ui::KEY_MODIFIER_ALTERNATE | ui::KEY_MODIFIER_SHIFT;
+    // Ctrl arrives as the command modifier.
+    key.modifierFlags = ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_ALTERNATE | ui::KEY_MODIFIER_SHIFT;
     EXPECT_TRUE(command->matches(key));
-    key.modifierFlags = ui::KEY_MODIFIER_CONTROL | ui::KEY_MODIFIER_SHIFT;
+    key.modifierFlags = ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_SHIFT;
     EXPECT_FALSE(command->matches(key));
 
     DebugViewController& p = present();

@@ -115,7 +115,8 @@ std::optional<ui::KeyCommand> EditorViewController::debugPanelKeyCommand() {
     if (!flag || std::string_view(flag) != "1") return std::nullopt;
     ui::KeyCommand c;
     c.input = "d";
-    c.modifierFlags = ui::KEY_MODIFIER_CONTROL | ui::KEY_MODIFIER_ALTERNATE | ui::KEY_MODIFIER_SHIFT;
+    // Ctrl on this platform is the command modifier.
+    c.modifierFlags = ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_ALTERNATE | ui::KEY_MODIFIER_SHIFT;
     c.action = "showDebugUI";
     c.repeats = false;
     return c;
