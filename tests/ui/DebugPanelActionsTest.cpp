@@ -10,6 +10,9 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/core/ToolType.hpp"
+#include "engine/foundation/AffineTransform.hpp"
+#include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/AssertionSwitches.hpp"
@@ -223,6 +226,10 @@ TEST_F(DebugPanelActionsTest, StrokePassesDuplicateTheSelectionAndTheLaterItemsO
     EXPECT_EQ(stepsNamed("action.duplicate_layer"), before + 4) << "four duplications";
     EXPECT_EQ(ed().selectedTool(), std::optional<ToolType>(ToolType::brush));
 
+    // Small strokes and no layer to copy keep the 200 items quick; what they do is the same.
+    animationEditor().editState().selectedDrawingLayer.reset();
+    animationEditor().editState().secondarySelectedDrawingLayers.clear();
+    ed().setPixelLayerSize({8, 8});
     press(T::contentGen, "100 brush strokes & undo / redo");
     EXPECT_TRUE(closed());
     runItemsFor(std::chrono::milliseconds(50'000));
@@ -465,6 +472,45 @@ TEST_F(DebugPanelActionsTest, AnEffectGoesOnEveryLayerOfTheSelectedDrawingEachIt
     EXPECT_EQ(history().undoStack().size(), steps + 3);
 }
 
+TEST_F(DebugPanelActionsTest, TheSymbolStressTestsAdvanceTheFrameByTheirRounds) {
+    open();
+    AnimationEditor& ae = animationEditor();
+    present();
+    // Without a selected drawing "Create Many Symbols and Frames" changes nothing.
+    ae.editState().selectedDrawing.reset();
+    const int64_t frame = ae.currentFrame();
+    const size_t steps = history().undoStack().size();
+    press(T::symbols, "Create Many Symbols and Frames");
+    EXPECT_EQ(ae.currentFrame(), frame);
+    EXPECT_EQ(history().undoStack().size(), steps);
+
+    ::testing::internal::CaptureStdout();
+    press(T::symbols, "Create Symbol-Heavy Stress Test");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ae.currentFrame(), frame + 10);
+    EXPECT_EQ(countLines(out, "DBG: Text") + countLines(out, "DBG: Brush"), 200) << "ten rounds of twenty steps";
+    EXPECT_GT(history().undoStack().size(), steps + 10) << "every change an ordinary step";
+}
+
+TEST_F(DebugPanelActionsTest, DuplicatingTheDrawingCopiesTheCurrentOneFactorTimes) {
+    open();
+    selectedPath();
+    AnimationEditor& ae = animationEditor();
+    const int64_t drawings = ae.currentClip()->drawings.count();
+    DebugViewController& p = present();
+    p.factor = 3;
+    press(T::contentGen, "Duplicate selected drawing (x factor)");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(ae.currentClip()->drawings.count(), drawings + 3);
+    // Without a selected animation layer: nothing, and the panel stays.
+    ae.editState().selectedAnimationLayer.reset();
+    present();
+    press(T::contentGen, "Duplicate selected drawing (x factor)");
+    settle(10);
+    EXPECT_TRUE(presented());
+    EXPECT_EQ(ae.currentClip()->drawings.count(), drawings + 3);
+}
+
 TEST_F(DebugPanelActionsTest, RecoveryAndTestSetupPrintOnlyWhatTheySay) {
     open();
     present();
@@ -487,6 +533,34 @@ TEST_F(DebugPanelActionsTest, RecoveryAndTestSetupPrintOnlyWhatTheySay) {
 }
 
 // --- Vector, canvas ------------------------------------------------------------------------
+
+TEST_F(DebugPanelActionsTest, ATapOnTheCanvasPrintsTheCurveOfTheSelectedPathNearestToIt) {
+    open();
+    const auto path = selectedPath();
+    ed().setSelectedTool(ToolType::transform);
+    settle();
+    present();
+    Canvas& canvas = *ed().canvas();
+    const size_t count = canvas.view()->gestureRecognizers().size();
+    press(T::vector, "Print touched Bezier Curve");
+    ASSERT_EQ(canvas.view()->gestureRecognizers().size(), count + 1) << "armed";
+    panel->dismiss(false);
+    settle();
+    // The path's corner (100, 0) on screen, in window points.
+    RenderDataSet& set = animationEditor().currentRenderData();
+    const AffineTransform layerToWorld =
+        path->getParentToWorld(set).value_or(AffineTransform::identity) * path->getLocalToParent(set);
+    const Float2 inView = canvas.canvasToScreen() * canvas.worldToCanvas() * layerToWorld * Float2{100, 0};
+    const graphics::Point at = canvas.view()->convertToView(graphics::Point{inView.x, inView.y}, nullptr);
+    ::testing::internal::CaptureStdout();
+    const double now = std::chrono::duration<double>(clock.now()).count();
+    ui::test::sendTouch(*window, 77, ui::TouchPhase::began, at, now);
+    ui::test::sendTouch(*window, 77, ui::TouchPhase::ended, at, now + 0.05);
+    settle();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Closest curve:\n", 0), 0u) << out;
+    EXPECT_EQ(canvas.view()->gestureRecognizers().size(), count) << "one tap served, the recogniser gone";
+}
 
 TEST(DebugCurveSearch, TheNearestSampledCurveWithinTheGrownBoxes) {
     Path path;
