@@ -241,6 +241,23 @@ TEST_F(DebugPanelActionsTest, StrokePassesDuplicateTheSelectionAndTheLaterItemsO
     EXPECT_LE(layerCount(), layers);
 }
 
+TEST_F(DebugPanelActionsTest, TimedStrokeItemsRunHalfASecondApartAfterThePanelCloses) {
+    open();
+    selectedPath();
+    ed().setPixelLayerSize({8, 8});
+    DebugViewController& p = present();
+    p.factor = 12;
+    press(T::contentGen, "Duplicate Async x factor + random brush strokes");
+    EXPECT_TRUE(closed());
+    const int64_t frame = animationEditor().currentFrame();
+    runItemsFor(std::chrono::milliseconds(6'500));
+    const std::optional<ToolType> tool = ed().selectedTool();
+    ASSERT_TRUE(tool);
+    EXPECT_TRUE(*tool == ToolType::brush || *tool == ToolType::eraser || *tool == ToolType::transform)
+        << "the last item's tool, or the transform tool of its gizmo drag";
+    EXPECT_GE(animationEditor().currentFrame(), frame) << "copies step the playhead forward";
+}
+
 TEST_F(DebugPanelActionsTest, TheStrokeRunPutsAutoShapeBackHoweverItEnds) {
     Preferences& preferences = *engine->preferences();
     Preferences::Gestures g = preferences.gestures();
@@ -515,6 +532,7 @@ TEST_F(DebugPanelActionsTest, RecoveryAndTestSetupPrintOnlyWhatTheySay) {
     open();
     present();
     EXPECT_EQ(printed(T::recovery, "Scan Project Resources"), "") << "a consistent project";
+    EXPECT_EQ(printed(T::recovery, "Fix Project Resource Warnings"), "") << "nothing to repair";
     EXPECT_EQ(printed(T::recovery, "Print project folder URL"),
               "file://" + (ProjectManager::rootProjectsDir() / (project->id().text() + "/")).string() + "\n");
     const size_t steps = history().undoStack().size();
