@@ -18,6 +18,7 @@
 #include "engine/foundation/PrintLine.hpp"
 #include "platform/gpu/Texture.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pemlark {

@@ -15,6 +15,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/effects/MeshEffect.hpp"
+#include "engine/model/layers/effects/WarpEffect.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/CompositeNodes.hpp"
@@ -204,6 +205,50 @@ TEST_F(MeshToolFixture, TapsAddPointsAndTheThirdMakesATriangle) {
     editor().editState().selectedEffect.reset();
     EXPECT_FALSE(tool.selectedMeshEffect());
     EXPECT_EQ(steps(), now);
+}
+
+TEST_F(MeshToolFixture, TheEffectLookupAnswersNoneForEveryMissingLinkAndTheResolversOwnMesh) {
+    MeshTool& tool = select(Mode::transform);
+    const auto warp = std::make_shared<WarpEffect>(GUID("warp"));
+    clip().layers.add(warp);
+    EditorOptions options;
+    options.pixelFormat = TexturePixelFormat::bgra8;
+    // An Editor of the same clip without an animation editor (as the brush editor's).
+    const auto alone = Editor::make(engine, canvas, clip().getLayerResolver(), ed().projectResources(), options, EditorState{});
+    ASSERT_FALSE(alone->animationEditor());
+    const auto aloneTool = std::dynamic_pointer_cast<MeshTool>(alone->getTool(ToolType::mesh));
+    ASSERT_TRUE(aloneTool);
+    const MeshTool released(std::weak_ptr<Editor>{}, MeshToolState{});
+
+    struct Case {
+        const char* what;
+        const MeshTool* tool;
+        std::optional<GUID> selected;
+        std::shared_ptr<MeshEffect> expected;
+    };
+    const Case cases[] = {
+        {"editor released", &released, mesh->id(), nullptr},
+        {"no animation editor: an empty selection", aloneTool.get(), mesh->id(), nullptr},
+        {"no effect selected", &tool, std::nullopt, nullptr},
+        {"an id no layer has", &tool, GUID("nowhere"), nullptr},
+        {"a warp effect", &tool, warp->id(), nullptr},
+        {"the mesh: the resolver's own object", &tool, mesh->id(), mesh},
+    };
+    for (const Case& c : cases) {
+        editor().editState().selectedEffect = c.selected;
+        EXPECT_EQ(c.tool->selectedMeshEffect(), c.expected) << c.what;
+    }
+    EXPECT_EQ(editor().editState().selectedEffect, std::optional<GUID>(mesh->id())) << "nothing changed";
+
+    // The refresh follows the answer: the gizmo shows for the mesh and goes without one.
+    ed().setNeedsRefresh(RefreshFlags::changeSelection);
+    ed().refresh();
+    ASSERT_TRUE(tool.gizmo()->superview());
+    EXPECT_EQ(tool.gizmo()->meshEffectId(), std::optional<GUID>(mesh->id()));
+    editor().editState().selectedEffect = warp->id();
+    ed().setNeedsRefresh(RefreshFlags::changeEffect);
+    ed().refresh();
+    EXPECT_FALSE(tool.gizmo()->superview());
 }
 
 TEST_F(MeshToolFixture, AFullMeshRefusesTheNextPointAndItsLastPointTakesPart) {

@@ -18,6 +18,8 @@ public:
 
     // The owning editor; its absence is an invariant break.
     [[nodiscard]] Editor& editor() const;
+    // The owning editor, or none once it is gone.
+    [[nodiscard]] std::shared_ptr<Editor> editorIfAlive() const { return mEditor.lock(); }
     // The editor's animation editor; its absence is an invariant break.
     [[nodiscard]] AnimationEditor& animationEditor() const;
     // The editor's selected content layer, resolved; none without a selected id (the resolver is

@@ -17,6 +17,7 @@
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/effects/MeshEffect+Properties.hpp"
+#include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 
@@ -159,12 +160,19 @@ void MeshTool::handleDrag(PanGestureRecognizer& recognizer) {
 // --- The effect, its spaces and its points ---------------------------------------------------
 
 std::shared_ptr<MeshEffect> MeshTool::selectedMeshEffect() const {
-    const auto ae = editor().animationEditor();
-    const std::shared_ptr<LayerResolver>& resolver = editor().layerResolver();
-    if (!ae || !resolver) return nullptr;
-    const std::optional<GUID>& id = ae->editState().selectedEffect;
+    // Every missing link answers none; the strong references last only for this call.
+    std::optional<GUID> id;
+    {
+        const std::shared_ptr<Editor> e = editorIfAlive();
+        if (!e) return nullptr;
+        const std::shared_ptr<AnimationEditor> ae = e->animationEditor();
+        // Without an animation editor the selection is a default edit state's: empty.
+        if (ae && ae->project()) id = ae->project()->editState().selectedEffect;
+    }
     if (!id) return nullptr;
-    return std::dynamic_pointer_cast<MeshEffect>(resolver->getLayer(*id));
+    const std::shared_ptr<Editor> e = editorIfAlive();
+    if (!e || !e->layerResolver()) return nullptr;
+    return std::dynamic_pointer_cast<MeshEffect>(e->layerResolver()->getLayer(*id));
 }
 
 std::optional<AffineTransform> MeshTool::localToScreen(const MeshEffect& effect) {

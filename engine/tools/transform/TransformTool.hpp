@@ -75,6 +75,7 @@ public:
     [[nodiscard]] bool hasRefreshedAfterToolEnter() const { return mHasRefreshedAfterToolEnter; }
 
     [[nodiscard]] const std::shared_ptr<TransformGizmo>& transformGizmo() const { return mTransformGizmo; }
+    [[nodiscard]] std::shared_ptr<TransformGizmo> gizmoForPanels() const override { return mTransformGizmo; }
     [[nodiscard]] const std::shared_ptr<SelectionDragInputGestureRecognizer>& selectionDragRec() const {
         return mSelectionDragRec;
     }

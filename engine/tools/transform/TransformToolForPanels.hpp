@@ -1,6 +1,6 @@
 #pragma once
 // The transform tool as the screens reach it (toolbar, key commands, onion-skin panel): its
-// state, the nudge and the onion-skin drawing it edits out of its peg. TransformTool implements
+// state, the nudge, the onion-skin drawing it edits out of its peg and its gizmo. TransformTool implements
 // it; the editor's tool table hands it out. Main thread only.
 #include "engine/core/EditorState.hpp"
 #include "engine/foundation/Simd.hpp"
@@ -12,6 +12,7 @@
 namespace pemlark {
 
 class Editor;
+class TransformGizmo;
 
 class TransformToolForPanels {
 public:
@@ -22,6 +23,8 @@ public:
     // The onion-skin drawing (its offset from the current frame) to edit out of its peg; none:
     // the drawings stay in their pegs.
     virtual void setEditOutOfPegTransformAtIndex(std::optional<int64_t> offset) = 0;
+    // The gizmo the tool drags with (the debug panel's synthetic drags); none before it is made.
+    [[nodiscard]] virtual std::shared_ptr<TransformGizmo> gizmoForPanels() const = 0;
 };
 
 // The transform tool of the editor's table; none when the table has none.

@@ -21,13 +21,16 @@
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/transform/TransformToolForPanels.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
+#include "engine/ui/debug/DebugPanel.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace pemlark {
 namespace {
@@ -97,7 +100,37 @@ std::vector<ui::KeyCommand> EditorViewController::keyCommands() {
         };
         commands.push_back(std::move(extra));
     }
+    if (std::optional<ui::KeyCommand> debug = debugPanelKeyCommand()) {
+        debug->wantsPriorityOverSystemBehavior = !focused;
+        debug->handler = [weak] {
+            if (const auto controller = weak.lock()) (void)controller->presentDebugPanel();
+        };
+        commands.push_back(std::move(*debug));
+    }
     return commands;
+}
+
+std::optional<ui::KeyCommand> EditorViewController::debugPanelKeyCommand() {
+    const char* flag = std::getenv("FLICKMOTH_DEBUG_UI");
+    if (!flag || std::string_view(flag) != "1") return std::nullopt;
+    ui::KeyCommand c;
+    c.input = "d";
+    // Ctrl on this platform is the command modifier.
+    c.modifierFlags = ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_ALTERNATE | ui::KEY_MODIFIER_SHIFT;
+    c.action = "showDebugUI";
+    c.repeats = false;
+    return c;
+}
+
+std::shared_ptr<DebugViewController> EditorViewController::presentDebugPanel() {
+    const auto editor = mEditor.lock();
+    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
+    if (!animationEditor) return nullptr;
+    auto panel = std::make_shared<DebugViewController>();
+    panel->editor = animationEditor;
+    panel->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
+    present(panel, true);
+    return panel;
 }
 
 const std::vector<ui::KeyCommand>& EditorViewController::extraKeyCommands() {

@@ -50,6 +50,7 @@ class Button;
 class ColorPickerViewController;
 class Editor;
 class ScreensEngine;
+class DebugViewController;
 class EditorTopToolbar;
 class NotificationView;
 class Popover;
@@ -259,6 +260,11 @@ public:
     // The keys of the tools and steps that the 58 bindable actions lack: "c" crop, Shift+"g"
     // gradient, Ctrl+"+" zoom in; a bindable action on the same key comes first.
     [[nodiscard]] static const std::vector<ui::KeyCommand>& extraKeyCommands();
+    // With FLICKMOTH_DEBUG_UI=1 in the environment, Ctrl+Alt+Shift+D presents the debug panel for
+    // this editor; else no command.
+    [[nodiscard]] static std::optional<ui::KeyCommand> debugPanelKeyCommand();
+    // The debug panel over the editor, for its animation editor; the panel presented.
+    std::shared_ptr<DebugViewController> presentDebugPanel();
     // The tooltip of the tool's toolbar item: its name and key as the menus write them ("Brush
     // (B)"), and for the gradient tool where it is used.
     [[nodiscard]] std::string toolTip(ToolType tool) const;
