@@ -147,7 +147,7 @@ void toggleRedraw(benchmark::State& state) {
         on = !on;
         rounds.work.push_back(secondsOnce([&] {
             toggle->onChange(on);
-            sheet->refresh(false);
+            dispatch::drainMainQueue();
             (void)setup.window->update();
         }));
         rounds.peers[0].push_back(setup.fullRedraw());
@@ -231,7 +231,8 @@ BENCHMARK(storageText)->Name("settings/storage_text_2gb")->Iterations(10)->Unit(
 void idleSheet(benchmark::State& state) {
     OpenSettingsSheet setup;
     const auto sheet = setup.open();
-    setup.settle();
+    // The editor's canvas finishes its frames under the sheet first.
+    for (int i = 0; i < 30; ++i) setup.settle();
     size_t redrawingFrames = 0;
     for (auto _ : state) {
         redrawingFrames = 0;

@@ -3,6 +3,7 @@
 // the steps after every change (theme, editor state), the general, backup, information and tools
 // tabs with their fallbacks once the sheet is gone.
 #include "tests/ui/SettingsTestSupport.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
@@ -345,7 +346,17 @@ TEST_F(SettingsScreenTest, TheInformationTabShowsTheProjectsFacts) {
 TEST_F(SettingsScreenTest, ClosingTheSheetSavesThePreferences) {
     show();
     control<ToggleControl>(Tab::general, "settings.auto_merge_layer_after_paste").onChange(true);
+    sheet->tabbedViewController()->selectTab(S::tabId(Tab::backup));
+    control<InputControl<int64_t>>(Tab::backup, "settings.backup_reminder_interval").onValueChange(45);
     closeSheet();
+    // Read by python3's json, independently of our reader: the backup tab (5) and its interval.
+    std::string out;
+    EXPECT_EQ(test::runShell("python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); print(d['sT'], d['bU']['sI'])\" " +
+                                 test::shellQuoted(Preferences::fileURL().string()),
+                             &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "5 45\n");
     bool loaded = false;
     Preferences::load([&](std::unique_ptr<Preferences> read) {
         loaded = true;
