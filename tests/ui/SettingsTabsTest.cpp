@@ -41,6 +41,8 @@ std::string labelOf(const AnyInspectorControl& c) {
     if (const auto* t = c.as<ButtonControl>()) return t->label;
     if (const auto* t = c.as<SectionSeparatorControl>()) return t->titleLabel.value_or("");
     if (const auto* t = c.as<SubInspectorControl>()) return t->label;
+    if (const auto* t = c.as<InputControl<int64_t>>()) return t->label;
+    if (const auto* t = c.as<InputControl<std::string>>()) return t->label;
     return "?";
 }
 
@@ -65,6 +67,60 @@ void expectRows(SettingsFixture& f, Tab tab, const std::vector<RowCase>& rows) {
                 EXPECT_NE(control.id(), second[g].controls[i].id()) << "a random id";
         }
     EXPECT_EQ(row, rows.size());
+}
+
+TEST_F(SettingsTabsTest, TheGeneralBackupAndInformationRowsInOrder) {
+    show();
+    const char* G = "settings.tab.general";
+    const char* D = "settings.drawings";
+    const char* K = "settings.keyframes";
+    const std::type_info* NUMBER = &typeid(InputControl<int64_t>);
+    const std::type_info* TEXT = &typeid(InputControl<std::string>);
+    expectRows(*this, Tab::general,
+               {{G, "settings.flip_canvas_horizontally", TOGGLE, nullptr},
+                {G, "settings.flip_canvas_vertically", TOGGLE, nullptr},
+                {G, "settings.scrubbing_audio", TOGGLE, nullptr},
+                {G, "settings.quick_delete", SEGMENT, nullptr},
+                {G, "settings.follow_camera", TOGGLE, nullptr},
+                {G, "settings.reset_frame_on_pause", TOGGLE, nullptr},
+                {G, "settings.forward_backward_button_behaviour", SEGMENT, nullptr},
+                {G, "settings.vector_workflow_preference", SEGMENT, nullptr},
+                {D, "settings.default_drawing_length", NUMBER, nullptr},
+                {D, "settings.new_drawing_start", SEGMENT, nullptr},
+                {D, "settings.split_drawings_when_adding_new_drawings", TOGGLE, nullptr},
+                {K, "settings.keyframe_visibility", SEGMENT, nullptr},
+                {K, "settings.only_show_properties_of_selected_effect", TOGGLE, nullptr},
+                {K, "settings.auto_add_keyframes", TOGGLE, nullptr},
+                {K, "settings.add_keyframe_on_first_frame", TOGGLE, nullptr},
+                {"settings.merge", "settings.merge_behaviour", SEGMENT, nullptr},
+                {"settings.copy_paste", "settings.auto_merge_layer_after_paste", TOGGLE, nullptr},
+                {"settings.effects", "settings.effect_render_quality", DROPDOWN, "effect_render_quality"}});
+    expectRows(*this, Tab::backup,
+               {{"", "settings.backup_reminder_enabled", TOGGLE, nullptr},
+                {"", "settings.backup_reminder_interval", NUMBER, "backup_reminder_interval"},
+                {"", "settings.number_of_backups_to_keep", NUMBER, "number_of_backups"},
+                {"", "settings.backup_now", BUTTON, "backup_now"}});
+    const char* M = "project_info.memory";
+    expectRows(*this, Tab::info,
+               {{"", "name", TEXT, nullptr},
+                {"", "property.resolution", TEXT, nullptr},
+                {"", "project_info.crop", BUTTON, nullptr},
+                {"", "project_info.fps", TEXT, nullptr},
+                {M, "project_info.storage_usage", TEXT, nullptr},
+                {M, "project_info.cache_usage", TEXT, nullptr},
+                {M, "project_info.cleanup_project_storage", BUTTON, nullptr},
+                {M, "project_info.clear_cache", BUTTON, nullptr},
+                {"", "project_info.scene_count", TEXT, nullptr},
+                {"", "project_info.animation_count", TEXT, nullptr},
+                {"", "project_info.video_count", TEXT, nullptr},
+                {"", "project_info.audio_count", TEXT, nullptr},
+                {"project_info.thumbnail", "frame", NUMBER, "project_thumbnail_frame"},
+                {"project_info.thumbnail", "project_info.thumbnail.set_current_frame", BUTTON, nullptr},
+                {"project_info.project_actions", "project_info.project_actions.remove_partial_vector_overlaps", BUTTON,
+                 nullptr},
+                {"project_info.project_actions", "project_info.project_actions.convert_vector_groups_to_layers", BUTTON,
+                 nullptr},
+                {"project_info.quick_guides", "project_info.quick_guides.reset", BUTTON, nullptr}});
 }
 
 TEST_F(SettingsTabsTest, TheToolsTabRowsInOrder) {
