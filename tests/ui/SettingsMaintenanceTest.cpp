@@ -81,6 +81,32 @@ TEST_F(SettingsMaintenanceTest, ClearingTheCacheTwiceAndOnlyTheProjectsFolder) {
     EXPECT_EQ(settings::projectCacheFolder(project->id()), cache);
 }
 
+TEST_F(SettingsMaintenanceTest, CancelOnARepairsConfirmationChangesNothing) {
+    show();
+    const std::filesystem::path data = ProjectManager::projectFolderPath(project->id()) / "data";
+    const auto written = std::filesystem::last_write_time(data);
+    const auto& history = *screen->editContext()->history;
+    const bool couldUndo = history.canUndo();
+    Alert::alertsEnabled = true;
+    for (const char* key : {"project_info.project_actions.remove_partial_vector_overlaps",
+                            "project_info.project_actions.convert_vector_groups_to_layers"}) {
+        SCOPED_TRACE(key);
+        control<ButtonControl>(Tab::info, key).onPress();
+        settle();
+        const auto alert = std::dynamic_pointer_cast<ui::AlertController>(sheet->presentedViewController());
+        ASSERT_TRUE(alert) << "the confirmation over the sheet";
+        ASSERT_EQ(alert->actions().size(), 2u);
+        EXPECT_EQ(alert->actions()[0].title, localized("alert.yes"));
+        EXPECT_EQ(alert->actions()[1].style, ui::AlertActionStyle::cancel);
+        alert->performAction(1);
+        settle(40);  // the dismissal's animation
+        EXPECT_FALSE(sheet->presentedViewController()) << "no progress screen, no notice";
+    }
+    Alert::alertsEnabled = false;
+    EXPECT_EQ(std::filesystem::last_write_time(data), written);
+    EXPECT_EQ(history.canUndo(), couldUndo);
+}
+
 TEST_F(SettingsMaintenanceTest, RepairsAreInertWhileAlertsAreOffAndTheGuidesShowAgain) {
     show();
     int64_t notices = 0;
