@@ -343,6 +343,28 @@ TEST_F(SettingsScreenTest, TheInformationTabShowsTheProjectsFacts) {
     EXPECT_EQ(frame.value(), 1);
 }
 
+TEST_F(SettingsScreenTest, BackUpNowAndCropCloseTheSheetFirst) {
+    show();
+    // The backup starts only once the sheet is gone: its result is the first notice after that.
+    std::vector<bool> sheetShownAtNotice;
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] {
+        sheetShownAtNotice.push_back(screen->presentedViewController() != nullptr);
+    }));
+    control<ButtonControl>(Tab::backup, "settings.backup_now").onPress();
+    EXPECT_TRUE(sheetShownAtNotice.empty()) << "nothing before the dismissal ends";
+    for (int i = 0; i < 40 && sheetShownAtNotice.empty(); ++i) settle();
+    EXPECT_FALSE(screen->presentedViewController());
+    ASSERT_FALSE(sheetShownAtNotice.empty()) << "the backup's result";
+    EXPECT_FALSE(sheetShownAtNotice.front());
+
+    show();
+    control<ButtonControl>(Tab::info, "project_info.crop").onPress();
+    settle(40);
+    EXPECT_EQ(ed().selectedTool(), ToolType::crop);
+    EXPECT_FALSE(screen->presentedViewController());
+}
+
 TEST_F(SettingsScreenTest, ClosingTheSheetSavesThePreferences) {
     show();
     control<ToggleControl>(Tab::general, "settings.auto_merge_layer_after_paste").onChange(true);
