@@ -103,11 +103,11 @@ constexpr KeyName KEY_NAMES[] = {
     {KeyboardShortcut::UIKeyInputLeftArrow, "\u2190"},
     {KeyboardShortcut::UIKeyInputRightArrow, "\u2192"},
     {KeyboardShortcut::UIKeyInputEscape, "Esc"},
-    {KeyboardShortcut::UIKeyInputPageUp, "Page up"},
-    {KeyboardShortcut::UIKeyInputPageDown, "Page down"},
+    {KeyboardShortcut::UIKeyInputPageUp, "Page Up"},
+    {KeyboardShortcut::UIKeyInputPageDown, "Page Down"},
     {KeyboardShortcut::UIKeyInputHome, "Home"},
     {KeyboardShortcut::UIKeyInputEnd, "End"},
-    {KeyboardShortcut::UIKeyInputDelete, "\u232B"},
+    {KeyboardShortcut::UIKeyInputDelete, "Delete"},
     {" ", "Space"},
 };
 
@@ -173,11 +173,12 @@ size_t KeyboardShortcut::hash() const {
 
 std::string KeyboardShortcut::description() const {
     if (charactersIgnoringModifiers.empty()) return {};
+    // The in-window menu's names and order: command is the Ctrl key here, control the Super key.
     std::string text;
-    if (modifiers.contains(KeyboardModifierKey::control)) text += "\u2303";
-    if (modifiers.contains(KeyboardModifierKey::option)) text += "\u2325";
-    if (modifiers.contains(KeyboardModifierKey::shift)) text += "\u21E7";
-    if (modifiers.contains(KeyboardModifierKey::command)) text += "\u2318";
+    if (modifiers.contains(KeyboardModifierKey::command)) text += "Ctrl+";
+    if (modifiers.contains(KeyboardModifierKey::control)) text += "Super+";
+    if (modifiers.contains(KeyboardModifierKey::option)) text += "Alt+";
+    if (modifiers.contains(KeyboardModifierKey::shift)) text += "Shift+";
     for (const auto& k : KEY_NAMES)
         if (charactersIgnoringModifiers == k.input) return text + std::string(k.name);
     if (auto f = functionKeyName(charactersIgnoringModifiers)) return text + *f;

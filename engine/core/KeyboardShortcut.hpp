@@ -135,8 +135,9 @@ struct KeyboardShortcut {
     // The modifiers' raw value, then the key.
     [[nodiscard]] size_t hash() const;
     [[nodiscard]] bool isValid() const { return !charactersIgnoringModifiers.empty(); }
-    // "⌃⌥⇧⌘" as present, then the key's name ("Esc", "←", "F5", "Space") or the key with its ASCII
-    // letters upper-cased; empty without a key.
+    // The names of the menus: "Ctrl+", "Super+", "Alt+", "Shift+" as present, then the key's name
+    // ("Esc", "←", "F5", "Space") or the key with its ASCII letters upper-cased ("Ctrl+Shift+Z");
+    // empty without a key.
     [[nodiscard]] std::string description() const;
 
     // The default of every action; built once, on first use (thread-safe), never changed.

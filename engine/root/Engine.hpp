@@ -160,7 +160,7 @@ public:
     [[nodiscard]] static int64_t calculateResourceBudgetFor(int64_t availableMemory);
     // low, medium and high, and ultra on a device with more than 3,500,000,000 bytes of physical
     // memory.
-    [[nodiscard]] std::vector<EffectRenderQuality> getAvailableEffectRenderQualityOptions() const;
+    [[nodiscard]] std::vector<EffectRenderQuality> getAvailableEffectRenderQualityOptions() const override;
     [[nodiscard]] static std::vector<EffectRenderQuality> getAvailableEffectRenderQualityOptions(
         uint64_t physicalMemory);
 

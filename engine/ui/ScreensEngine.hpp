@@ -3,9 +3,11 @@
 // library the start screen loads, and what the import reaches. The app's Engine implements it. Main thread only.
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/core/EffectRenderQuality.hpp"
 #include "engine/io/import/ImportEngine.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace pemlark {
 
@@ -30,6 +32,8 @@ public:
     [[nodiscard]] const std::shared_ptr<ThumbnailManager>& thumbnailManager() const override = 0;
     // The palette library and its files; the colour panel shows and edits them.
     [[nodiscard]] const std::shared_ptr<ColorPaletteManager>& colorPaletteManager() const override = 0;
+    // The effect qualities the settings offer on this device, lowest first.
+    [[nodiscard]] virtual std::vector<EffectRenderQuality> getAvailableEffectRenderQualityOptions() const = 0;
 };
 
 }  // namespace pemlark

@@ -11,6 +11,7 @@
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/ui/controls/Label.hpp"
 
 #include <algorithm>
@@ -192,12 +193,24 @@ TEST_F(AppMenuTest, TheSettingsCommandsOpenTheEditorsSettingsTheAppearanceOneOnI
     openDemo();
     const auto screen = AppDelegate::presentedEditorScreen();
     app->engine->preferences()->setSettingsTab(Preferences::SettingsTab::tools);
+    // The sheet over the editor screen, on the tab it opened on.
+    const auto shownSheet = [&]() -> std::optional<GUID> {
+        settle();
+        const auto sheet = std::dynamic_pointer_cast<SettingsViewController>(screen->presentedViewController());
+        if (!sheet || !sheet->tabbedViewController()) return std::nullopt;
+        EXPECT_EQ(sheet->modalPresentationStyle, ui::ModalPresentationStyle::formSheet);
+        return sheet->tabbedViewController()->selectedTabId();
+    };
     ASSERT_TRUE(choose("openSettingsFromMenu"));
     EXPECT_EQ(screen->settingsRequests(), 1);
+    EXPECT_EQ(shownSheet(), SettingsViewController::tabId(Preferences::SettingsTab::tools));
     EXPECT_EQ(app->engine->preferences()->settingsTab(), Preferences::SettingsTab::tools);
     ASSERT_TRUE(choose("openAppearanceSettingsFromMenu"));
     EXPECT_EQ(screen->settingsRequests(), 2);
+    EXPECT_EQ(shownSheet(), SettingsViewController::tabId(Preferences::SettingsTab::appearance));
     EXPECT_EQ(app->engine->preferences()->settingsTab(), Preferences::SettingsTab::appearance);
+    screen->dismiss(false);
+    settle();
     ASSERT_TRUE(choose("exportProjectFromMenu"));
     EXPECT_EQ(screen->exportRequests(), 1);
 }

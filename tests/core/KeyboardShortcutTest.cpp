@@ -90,19 +90,19 @@ TEST(KeyboardShortcut, Descriptions) {
         std::string_view text;
     };
     const Case cases[] = {
-        {"redo", sc(3, "z"), "\u21E7\u2318Z"},
-        {"edit guides", sc(6, "g"), "\u2325\u21E7G"},
+        {"redo", sc(3, "z"), "Ctrl+Shift+Z"},
+        {"edit guides", sc(6, "g"), "Alt+Shift+G"},
         {"space", sc(0, " "), "Space"},
-        {"shift arrow", sc(2, "UIKeyInputLeftArrow"), "\u21E7\u2190"},
-        {"all modifiers in fixed order", sc(15, "x"), "\u2303\u2325\u21E7\u2318X"},
+        {"shift arrow", sc(2, "UIKeyInputLeftArrow"), "Shift+\u2190"},
+        {"all modifiers in fixed order", sc(15, "x"), "Ctrl+Super+Alt+Shift+X"},
         {"modifiers without a key", sc(15, ""), ""},
         {"escape", sc(0, "UIKeyInputEscape"), "Esc"},
-        {"delete", sc(0, "UIKeyInputDelete"), "\u232B"},
-        {"page down", sc(1, "UIKeyInputPageDown"), "\u2318Page down"},
+        {"delete", sc(0, "UIKeyInputDelete"), "Delete"},
+        {"page down", sc(1, "UIKeyInputPageDown"), "Ctrl+Page Down"},
         {"home and end", sc(0, "UIKeyInputHome"), "Home"},
         {"function key", sc(0, "UIKeyInputF12"), "F12"},
         {"not a function key", sc(0, "UIKeyInputF13"), "UIKEYINPUTF13"},
-        {"punctuation unchanged", sc(1, ","), "\u2318,"},
+        {"punctuation unchanged", sc(1, ","), "Ctrl+,"},
         {"letters upper-cased", sc(0, "ab"), "AB"},
     };
     for (const auto& c : cases) {

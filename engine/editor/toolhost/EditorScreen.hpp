@@ -5,6 +5,7 @@
 // for the open project's screen, and keeps the reminder, the project's breadcrumbs and the undo
 // and redo taps while they show. The screen (engine/ui/editor) implements it; the EditorEngine makes
 // one per Editor, which keeps it. Main thread only.
+#include "engine/core/KeyboardShortcut.hpp"
 #include "engine/editor/Forward.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Rect.hpp"
@@ -40,6 +41,9 @@ public:
     [[nodiscard]] virtual bool effectsTargetDrawingLayers() const { return false; }
     // Closes an open popover or presented sheet, else ends the text tool's typing.
     virtual void dismissPopoversAndKeyboard() = 0;
+    // Replaces the shortcut key commands with those of the user's shortcuts over the defaults (the
+    // settings sheet's keyboard tab calls it after each change); the base has none.
+    virtual void makeKeyCommands(const KeyboardShortcutMap& customShortcuts) { (void)customShortcuts; }
     // Shows the backup reminder card over the canvas (kept in backupReminderView while it shows).
     virtual void showBackupReminder(const std::shared_ptr<ui::View>& reminder) = 0;
 

@@ -131,7 +131,7 @@ std::vector<ToolControls> FillTool::createControls() {
                 preferences->setSettingsTab(Preferences::SettingsTab::tools);
         if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor())
             if (const std::shared_ptr<AnimationEditorDelegate> delegate = ae->delegate())
-                delegate->openSettings(std::string(FILL_TOOL_SECTION_TITLE));
+                delegate->openSettings(fillToolSectionTitle());
     });
     ToolControls controls;
     controls.expandingToolbarButtons = std::vector<std::shared_ptr<ExpandingToolbarItem>>{mThresholdSlider, more};

@@ -8,6 +8,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/project/Project.hpp"
@@ -16,6 +17,11 @@
 #include "engine/tools/fill/FillTool+Private.hpp"
 
 namespace pemlark {
+
+const std::string& fillToolSectionTitle() {
+    static const std::string title = localized("settings.group.fill");
+    return title;
+}
 
 FillTool::FillTool(std::weak_ptr<Editor> editor, FillToolState state) : BaseTool(std::move(editor)), mState(state) {}
 

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pemlark {
@@ -48,8 +49,9 @@ struct FillThresholdDragData {
     uint8_t lastFillThreshold = 0;
 };
 
-// The settings screen's section of the fill tool, which its "more" button opens.
-inline constexpr std::string_view FILL_TOOL_SECTION_TITLE = "settings.tools.fill";
+// The title of the settings screen's fill-tool section, which its "more" button opens: the
+// localised "settings.group.fill", computed on first use and kept.
+[[nodiscard]] const std::string& fillToolSectionTitle();
 
 class FillTool final : public BaseTool, public std::enable_shared_from_this<FillTool> {
 public:

@@ -23,6 +23,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
+#include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {
@@ -194,10 +195,17 @@ void AnimationEditorViewController::export_(const std::vector<LibraryResourceHan
 
 void AnimationEditorViewController::openExportDialog() { export_({}, {}); }
 
-void AnimationEditorViewController::openSettings(const std::optional<std::string>&) {
+void AnimationEditorViewController::openSettings(const std::optional<std::string>& focusOnGroupWithTitle) {
     if (!mProject || !mEngine) fatalError("Settings opened without a project");
-    // The settings screen is not part of this build: the request is recorded.
     ++mSettingsRequests;
+    auto sheet = std::make_shared<SettingsViewController>();
+    sheet->inject(mProject, mEngine, mEditor, std::static_pointer_cast<ProjectEditorServices>(self()));
+    sheet->initialWindowSize = view()->bounds().size;
+    sheet->focusOnGroupWithTitle = focusOnGroupWithTitle;
+    sheet->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
+    sheet->sheetPresentationController()->preferredCornerRadius = SettingsViewController::SHEET_CORNER_RADIUS;
+    sheet->setPreferredContentSize({SettingsViewController::PREFERRED_SIDE, SettingsViewController::PREFERRED_SIDE});
+    presentAfterDismissingPresented(sheet);
 }
 
 void AnimationEditorViewController::openLibrary() {

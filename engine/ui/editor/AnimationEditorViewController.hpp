@@ -82,13 +82,14 @@ public:
     // One autosave tick: saves the open clip's changes while the application is active.
     void autosaveTick();
 
-    // The project's commands (AnimationEditorViewController+Project.cpp). The settings and help
-    // screens are not part of this build: their requests are recorded, as are the export's.
+    // The project's commands (AnimationEditorViewController+Project.cpp). The help screen is not
+    // part of this build: its requests are recorded, as are the export's and the settings'.
     [[nodiscard]] std::shared_ptr<ToolbarItemGroup> makeProjectToolbarGroup();
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeActionsPopover(bool includeNavigation);
     [[nodiscard]] bool isCompact() const;
     // Opens the export screen over this one: one selected clip is exported, else the open clip.
     void export_(const std::vector<LibraryResourceHandle>& selectedResources, const std::vector<GUID>& folders);
+    // Presents the settings sheet over this screen, on the one group of that title when given.
     void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) override;
     void openExportDialog() override;
     void openLibrary() override;

@@ -242,7 +242,7 @@ public:
 
     // Key commands (EditorViewController+KeyCommands.cpp). Rebuilt from the user's shortcuts
     // over the defaults; the settings screen calls it after each change.
-    void makeKeyCommands(const KeyboardShortcutMap& customShortcuts);
+    void makeKeyCommands(const KeyboardShortcutMap& customShortcuts) override;
     [[nodiscard]] const std::vector<KeyCommand>& storedKeyCommands() const { return mKeyCommands; }
     // The commands with their priority: over the system's handling unless a text input has focus.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;

@@ -43,6 +43,9 @@ void SegmentControlCell::configure(const AnyInspectorControl& any) {
     if (!segments || segments->superview().get() == this) return;
     for (const auto& sub : std::vector<std::shared_ptr<ui::View>>(subviews()))
         if (dynamic_cast<AnySegmentedControl*>(sub.get())) sub->removeFromSuperview();
+    // A control taken over from another row leaves that row's constraints behind first (moving it
+    // with addSubview keeps them, and they pull it off this row).
+    if (segments->superview()) segments->removeFromSuperview();
     segments->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(segments);
     const auto stack = stackView();
