@@ -6,6 +6,7 @@
 
 #include "platform/ui/InteractiveWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"

@@ -23,6 +23,9 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
+#include "engine/ui/help/HelpPopover.hpp"
+#include "engine/toolkit/AppUtilities.hpp"
+#include "platform/ui/Window.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {
@@ -228,8 +231,10 @@ void AnimationEditorViewController::didSelect(LibraryViewController&, const Libr
 void AnimationEditorViewController::libraryDidDisappear(LibraryViewController&) {}
 
 void AnimationEditorViewController::showHelp() {
-    // The help popover is not part of this build: the request is recorded.
-    ++mHelpRequests;
+    const std::shared_ptr<ui::Window> window = getWindow();
+    if (!window) return;
+    const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+    (void)pemlark::present(*this, createHelpPopover(self), window, std::nullopt, {PopoverArrowDirection::none}, true);
 }
 
 }  // namespace pemlark

@@ -108,7 +108,6 @@ public:
                      const std::vector<GUID>& folders) override;
     void didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) override;
     void libraryDidDisappear(LibraryViewController& library) override;
-    [[nodiscard]] int64_t helpRequests() const { return mHelpRequests; }
     // The clip the last export request preselected.
     [[nodiscard]] const std::optional<GUID>& lastExportClip() const { return mLastExportClip; }
 
@@ -201,7 +200,6 @@ private:
     int64_t mSettingsRequests = 0;
     int64_t mExportRequests = 0;
     int64_t mLibraryRequests = 0;
-    int64_t mHelpRequests = 0;
     std::optional<GUID> mLastExportClip;
 };
 
