@@ -6,7 +6,6 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditorDelegate.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
-#include "engine/ui/editor/IKTargetChainFeedbackLoopOnboardingScreen.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -95,8 +94,8 @@ TEST_F(OnboardingRulesTest, TheSkipVariableOfAnyValueShowsNoGuideButTheFeedbackL
         EXPECT_FALSE(shownGuide()) << "no effect guide either";
         view().presentIKFeedbackLoopGuide();
         settle(30);
-        EXPECT_TRUE(std::dynamic_pointer_cast<IKTargetChainFeedbackLoopOnboardingScreen>(top()))
-            << "asked for, it opens";
+        ASSERT_TRUE(shownGuide()) << "asked for, it opens";
+        EXPECT_EQ(shownGuide()->guide(), OnboardingGuide::ikFeedbackLoop);
         closeGuides();
         engine->preferences()->resetAllQuickGuides();
         EXPECT_EQ(bits(), 0);
