@@ -4,6 +4,9 @@
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "platform/ui/AlertController.hpp"
+#include "engine/core/Theme+Refresh.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "platform/system/DeviceInfo.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -191,6 +194,26 @@ TEST_F(HelpFixture, WithAlertsOnTheReviewAsksWithTheReportTheReviewAndCancel) {
     EXPECT_EQ(titles, (std::vector<std::string>{localized("help.bug_report"), localized("help.leave_review"),
                                                 localized("alert.cancel")}));
     Alert::alertsEnabled = false;
+}
+
+TEST_F(HelpFixture, PicturesOfTheMenuWithAndWithoutTheReportInLightAndDark) {
+    test::useProgramLook();
+    const testing::TempDirectory dir;
+    for (Theme theme : {Theme::light, Theme::dark}) {
+        for (bool mail : {true, false}) {
+            setCurrentTheme(theme);
+            const auto presenter = std::shared_ptr<ui::ViewController>(root, &open({700, 560}));
+            window->setOverrideUserInterfaceStyle(uiStyle(theme));
+            if (mail) opener->openableSchemes.insert("mailto");
+            else opener->openableSchemes.erase("mailto");
+            auto menu = createHelpPopover(presenter, helpTestFacts(), helpTestAddresses());
+            ASSERT_TRUE(pemlark::present(*presenter, menu, window, std::nullopt, {PopoverArrowDirection::none}, true));
+            settle(30);
+            test::expectWindowGolden(*window, test::pictureFolder(dir.path()), "help",
+                                     std::string("help-menu-") + (mail ? "eight" : "seven") +
+                                         (theme == Theme::light ? "-light" : "-dark"));
+        }
+    }
 }
 
 }  // namespace
