@@ -14,6 +14,7 @@
 #include "engine/ui/help/HelpPopover.hpp"
 #include "engine/ui/onboarding/EditorOnboarding.hpp"
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
+#include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -104,6 +105,11 @@ void effectsTick(benchmark::State& state) {
     demonstrationTick<EffectsOnboardingScreen>(state, int64_t(EffectsOnboardingScreen::toolsAutoDisableEffects));
 }
 BENCHMARK(effectsTick)->Name("onboarding/effects_tick")->Iterations(240)->UseRealTime();
+
+void ikFeedbackLoopTick(benchmark::State& state) {
+    demonstrationTick<IKTargetChainFeedbackLoopOnboardingScreen>(state, 0);
+}
+BENCHMARK(ikFeedbackLoopTick)->Name("onboarding/ik_feedback_loop_tick")->Iterations(240)->UseRealTime();
 
 // A guide closed, then 10 s of refreshes: how many redraws find damage and whether the
 // demonstration still lives.
