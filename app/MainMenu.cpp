@@ -15,7 +15,9 @@
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/help/HelpPopover.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/system/Bundle.hpp"
@@ -281,9 +283,8 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
              const std::shared_ptr<ui::Window> window = appWindow();
              const std::shared_ptr<ui::ViewController> top = window ? ui::topViewController(*window) : nullptr;
              if (!top) return;
-             // The help screen is not built yet; it shows the version.
-             const std::string version = Bundle::main().infoString("CFBundleShortVersionString").value_or("");
-             Alert::info(localized("help"), "Flickmoth " + version, std::nullopt, top.get());
+             (void)pemlark::present(*top, createHelpPopover(top), window, std::nullopt, {PopoverArrowDirection::none},
+                                    true);
          }},
     };
     if (action.starts_with(Action::selectToolPrefix)) {

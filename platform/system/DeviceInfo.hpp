@@ -1,5 +1,6 @@
 #pragma once
 // What the operating system says of the machine and the process's environment. Any thread.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,11 @@ namespace pemlark::system {
 
 // The machine field of uname (the hardware name, "x86_64"), as the kernel gives it.
 [[nodiscard]] std::string unameMachine();
+// The kernel's release (uname -r, "6.1.0-18-amd64"); empty when uname fails.
+[[nodiscard]] std::string kernelRelease();
+// PRETTY_NAME of os-release (/etc/os-release, else /usr/lib/os-release; the root is for tests),
+// its quotes and escapes undone; "Linux" when neither file names one.
+[[nodiscard]] std::string operatingSystemName(std::string_view root = "/");
 // The variable's value; none when it is not set.
 [[nodiscard]] std::optional<std::string> environmentValue(std::string_view name);
 

@@ -8,11 +8,14 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
+#include "platform/system/UrlOpener.hpp"
 #include "platform/ui/controls/Label.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <algorithm>
 
@@ -243,12 +246,25 @@ TEST_F(AppMenuTest, TheEditorsLibraryOpensOverItOnTheProjectsClips) {
     EXPECT_EQ(shownLibrary->delegate(), std::static_pointer_cast<LibraryViewControllerDelegate>(editorScreen));
 }
 
-TEST_F(AppMenuTest, HelpShowsTheVersion) {
+TEST_F(AppMenuTest, HelpShowsTheHelpMenuOverTheTopScreenAndThenOverTheEditor) {
+    system::setUrlOpener(std::make_shared<system::RecordingUrlOpener>());
     launch();
     connect();
-    ASSERT_TRUE(choose("openHelpFromMenu"));
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]->message(), "Flickmoth 0.1");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "start screen" : "editor");
+        if (round == 1) openDemo();
+        ASSERT_TRUE(choose("openHelpFromMenu"));
+        settle();
+        ui::View* menu = ui::test::findViewByAccessibilityIdentifier(*window, "help.menu");
+        ASSERT_TRUE(menu) << "the help menu is shown";
+        ui::View* popover = menu;
+        while (popover && !dynamic_cast<Popover*>(popover)) popover = popover->superview().get();
+        ASSERT_TRUE(popover);
+        dynamic_cast<Popover&>(*popover).dismiss(false);
+        settle();
+        EXPECT_FALSE(ui::test::findViewByAccessibilityIdentifier(*window, "help.menu"));
+    }
+    system::setUrlOpener(nullptr);
 }
 
 TEST_F(AppMenuTest, WithoutAnEngineNoCommandIsChanged) {
@@ -262,3 +278,4 @@ TEST_F(AppMenuTest, WithoutAnEngineNoCommandIsChanged) {
 
 }  // namespace
 }  // namespace pemlark::apptest
+

@@ -296,9 +296,10 @@ protected:
             return nullptr;
         return app;
     }
-    // The environment of a run: the test's folders (inherited), the display and the UI map.
+    // The environment of a run: the test's folders (inherited), the display and the UI map, and no
+    // quick guide over a fresh editor (a session of the guides removes FMH_SKIP_ONBOARDING).
     [[nodiscard]] std::map<std::string, const char*> environment() const {
-        return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}};
+        return {{"DISPLAY", display.name().c_str()}, {"FLICKMOTH_UI_MAP", uiMap.c_str()}, {"FMH_SKIP_ONBOARDING", "1"}};
     }
     // Where the screenshots go.
     static std::filesystem::path screenDir() {

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ protected:
         engine.reset();
         CanvasEngine::IS_TESTING = true;
         Alert::alertsEnabled = false;
+        // No quick guide over a fresh editor: its animations would keep the main queue busy.
+        ::setenv("FMH_SKIP_ONBOARDING", "1", 1);
         ExternalSettings::setStore(std::make_shared<SettingsAppStore>(test::engineTestRoot() / "settings.json"));
         removeAlertObserver = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
             std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
@@ -73,6 +76,7 @@ protected:
         testkit::drainAll();
         ui::Application::setDelegate(nullptr);
         app.reset();
+        ::unsetenv("FMH_SKIP_ONBOARDING");
         if (removeAlertObserver) removeAlertObserver();
         ExternalSettings::setStore(nullptr);
         std::error_code ec;

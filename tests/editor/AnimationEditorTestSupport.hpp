@@ -41,6 +41,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -195,6 +196,8 @@ protected:
         LibraryFixture::SetUp();
         CanvasEngine::IS_TESTING = true;
         Alert::alertsEnabled = false;
+        // No quick guide over the fresh editor screen: it would take the touches.
+        ::setenv("FMH_SKIP_ONBOARDING", "1", 1);
         dispatch::drainMainQueue();
         window = std::make_shared<ui::Window>(graphics::Size{POINTS_W, POINTS_H}, SCALE);
         project = library().createProject(
@@ -212,6 +215,7 @@ protected:
         dispatch::drainMainQueue();
         Alert::alertsEnabled = true;
         CanvasEngine::IS_TESTING = false;
+        ::unsetenv("FMH_SKIP_ONBOARDING");
         LibraryFixture::TearDown();
     }
 

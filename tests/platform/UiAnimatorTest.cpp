@@ -224,5 +224,59 @@ TEST_F(UiAnimator, AnimationsAddedWhileRunningStartFromWhereTheViewsStandAndEndT
     EXPECT_NEAR(shownX(*v), 100, 1e-6);
 }
 
+// Keyframes on relative times: each stretch starts where the previous one of its property left the
+// value, a stretch of no duration jumps, and a stop without finishing leaves what shows and calls
+// no completion.
+TEST_F(UiAnimator, KeyframesMoveEachPropertyInItsStretchesOfTheTime) {
+    auto v = std::make_shared<View>(Rect{{0, 0}, {10, 10}});
+    bool completed = false;
+    auto a = Animator::make(4, AnimationCurve::linear, [&] {
+        Animator::addKeyframe(0.25, 0.25, [&] { v->setFrame({{100, 0}, {10, 10}}); });
+        Animator::addKeyframe(0.5, 0, [&] { v->setAlpha(0.5); });
+        Animator::addKeyframe(0.75, 0.25, [&] { v->setFrame({{0, 0}, {10, 10}}); });
+    });
+    a->addCompletion([&](AnimatingPosition) { completed = true; });
+    a->startAnimation();
+    EXPECT_DOUBLE_EQ(v->frame().minX(), 0) << "the model holds the last keyframe's value";
+    EXPECT_DOUBLE_EQ(v->alpha(), 0.5);
+    struct Row {
+        std::chrono::milliseconds at;
+        double x, alpha;
+    };
+    const Row rows[] = {
+        {0ms, 0, 1},    {900ms, 0, 1},     {1500ms, 50, 1},   {2000ms, 100, 0.5},
+        {2900ms, 100, 0.5}, {3500ms, 50, 0.5}, {3990ms, 1, 0.5},
+    };
+    auto elapsed = 0ms;
+    for (const Row& r : rows) {
+        step(r.at - elapsed);
+        elapsed = r.at;
+        SCOPED_TRACE(r.at.count());
+        EXPECT_NEAR(shownX(*v), r.x, 1e-6);
+        EXPECT_NEAR(shownAlpha(*v), r.alpha, 1e-9);
+    }
+    step(10ms);
+    EXPECT_TRUE(completed);
+
+    // Stopped without finishing in the first stretch: the view stays where it showed, no
+    // completion runs.
+    completed = false;
+    auto b = Animator::make(4, AnimationCurve::linear, [&] {
+        Animator::addKeyframe(0.25, 0.25, [&] { v->setFrame({{100, 0}, {10, 10}}); });
+    });
+    b->addCompletion([&](AnimatingPosition) { completed = true; });
+    b->startAnimation();
+    step(1500ms);
+    b->stopAnimation(true);
+    EXPECT_NEAR(v->frame().minX(), 50, 1e-6);
+    step(4s);
+    EXPECT_FALSE(completed);
+    EXPECT_NEAR(shownX(*v), 50, 1e-6);
+
+    // Outside an animator's block a keyframe's changes happen at once.
+    Animator::addKeyframe(0.5, 0.5, [&] { v->setAlpha(0.25); });
+    EXPECT_DOUBLE_EQ(shownAlpha(*v), 0.25);
+}
+
 }  // namespace
 }  // namespace pemlark::ui

@@ -47,6 +47,8 @@ protected:
         LibraryFixture::SetUp();
         CanvasEngine::IS_TESTING = true;
         Alert::alertsEnabled = false;
+        // No quick guide over a fresh editor or after a first effect (the guides' tests unset it).
+        ::setenv("FMH_SKIP_ONBOARDING", "1", 1);
         ui::Application::setState(ui::ApplicationState::active);
         // Frames are drawn at once: the window is not being resized.
         engine->setLastWindowSizeChangeDate(Date(0));
@@ -64,6 +66,7 @@ protected:
         setCurrentTheme(Theme::dark);
         Alert::alertsEnabled = true;
         CanvasEngine::IS_TESTING = false;
+        ::unsetenv("FMH_SKIP_ONBOARDING");
         LibraryFixture::TearDown();
     }
 

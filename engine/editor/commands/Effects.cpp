@@ -10,6 +10,7 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -36,6 +37,20 @@ void effectsInfoAlert(AnimationEditor& editor, std::string_view key, double seco
     dispatch::Queue::main().asyncAfter(std::chrono::nanoseconds(int64_t(seconds * 1e9)), [weak] {
         if (const auto presented = weak.lock()) presented->dismiss(true);
     });
+}
+
+// The first parallax effect presents the parallax guide, then every first effect the effects
+// guide from the top-most controller; a guide's bit is set once it was presented.
+void showEffectGuides(AnimationEditor& editor, LayerType type) {
+    const auto preferences = editor.engine() ? editor.engine()->preferences() : nullptr;
+    const std::shared_ptr<EditorScreen>& screen = editor.editor()->viewController();
+    if (!preferences || !screen) return;
+    using Q = Preferences::QuickGuideOptions;
+    Q shown = preferences->alreadyShownQuickGuides();
+    if (type == LayerType::parallaxEffect && !shown.contains(Q::parallax) && screen->presentQuickGuide(Q::parallax.rawValue, false))
+        shown.insert(Q::parallax);
+    if (!shown.contains(Q::effects) && screen->presentQuickGuide(Q::effects.rawValue, true)) shown.insert(Q::effects);
+    preferences->setAlreadyShownQuickGuides(shown);
 }
 
 }  // namespace
@@ -82,6 +97,7 @@ std::shared_ptr<BaseLayer> addEffect(AnimationEditor& editor, LayerType type, Ba
     editor.editor()->setNeedsRefresh(RefreshFlags::changeEffect);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
     if (history) history->endEdits();
+    showEffectGuides(editor, type);
     return effect;
 }
 

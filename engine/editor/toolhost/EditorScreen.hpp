@@ -12,6 +12,7 @@
 #include "platform/ui/Forward.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,13 @@ public:
     virtual void makeKeyCommands(const KeyboardShortcutMap& customShortcuts) { (void)customShortcuts; }
     // Shows the backup reminder card over the canvas (kept in backupReminderView while it shows).
     virtual void showBackupReminder(const std::shared_ptr<ui::View>& reminder) = 0;
+    // Presents the quick guide of a Preferences::QuickGuideOptions member from this screen, or
+    // from the top-most controller presented over it; false when the screen has no such guide
+    // (the base has none), so the guide does not count as shown.
+    virtual bool presentQuickGuide(int64_t guide, bool fromTopViewController) {
+        (void)guide, (void)fromTopViewController;
+        return false;
+    }
 
     TimelineFactory timelineFactory;
     // The backup reminder while it shows.

@@ -34,6 +34,18 @@ void UIAnimationLoop::stop() {
     mDisplayLink.reset();
 }
 
+void UIAnimationLoop::restart() {
+    mStartTime = ui::mediaTime();
+    callUpdate(0);
+}
+
+std::optional<int64_t> UIAnimationLoop::elapsedPeriods() const {
+    if (!(duration > 0)) return std::nullopt;
+    const double periods = std::floor((ui::mediaTime() - mStartTime) / duration);
+    if (!std::isfinite(periods) || periods >= 9.2e18 || periods <= -9.2e18) return std::nullopt;
+    return int64_t(periods);
+}
+
 void UIAnimationLoop::callUpdate(double progress) {
     ui::Transaction::begin();
     ui::Transaction::setDisableActions(true);

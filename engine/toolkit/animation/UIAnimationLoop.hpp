@@ -5,6 +5,7 @@
 // only.
 #include "engine/model/values/Loop.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,11 @@ public:
     // One refresh: the progress of the media clock since the start.
     void displayCallback();
     void stop();
+    // Starts over: the start becomes now and the closure hears 0 at once.
+    void restart();
+    // Whole periods since the start on the media clock; none when the duration is not positive
+    // or the count does not fit a signed 64-bit integer.
+    [[nodiscard]] std::optional<int64_t> elapsedPeriods() const;
     [[nodiscard]] bool isRunning() const { return mDisplayLink != nullptr; }
 
     // The progress a mode shows p periods after the start.

@@ -9,22 +9,25 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/media/AudioClipHandle.hpp"
+#include "engine/media/VideoClipHandle.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectResources.hpp"
+#include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
-#include "engine/model/clip/AnimationClipManager.hpp"
-#include "engine/model/clip/AnimationClip.hpp"
-#include "engine/media/AudioClipHandle.hpp"
-#include "engine/media/VideoClipHandle.hpp"
-#include "engine/model/project/ProjectResources.hpp"
-#include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
+#include "engine/ui/help/HelpPopover.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/ui/window/Window.hpp"
 
 namespace pemlark {
 
@@ -236,8 +239,10 @@ void AnimationEditorViewController::didSelect(LibraryViewController&, const Libr
 void AnimationEditorViewController::libraryDidDisappear(LibraryViewController&) {}
 
 void AnimationEditorViewController::showHelp() {
-    // The help popover is not part of this build: the request is recorded.
-    ++mHelpRequests;
+    const std::shared_ptr<ui::Window> window = getWindow();
+    if (!window) return;
+    const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+    (void)pemlark::present(*this, createHelpPopover(self), window, std::nullopt, {PopoverArrowDirection::none}, true);
 }
 
 }  // namespace pemlark

@@ -109,7 +109,6 @@ public:
                      const std::vector<GUID>& folders) override;
     void didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) override;
     void libraryDidDisappear(LibraryViewController& library) override;
-    [[nodiscard]] int64_t helpRequests() const { return mHelpRequests; }
     // The clip the last export request preselected.
     [[nodiscard]] const std::optional<GUID>& lastExportClip() const { return mLastExportClip; }
 
@@ -202,7 +201,6 @@ private:
     int64_t mSettingsRequests = 0;
     int64_t mExportRequests = 0;
     int64_t mLibraryRequests = 0;
-    int64_t mHelpRequests = 0;
     std::optional<GUID> mLastExportClip;
 };
 

@@ -38,7 +38,8 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "engine/ui/editor/IKTargetChainFeedbackLoopOnboardingScreen.hpp"
+#include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
+#include "engine/ui/onboarding/OnboardingViewController.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersView.hpp"
@@ -402,11 +403,7 @@ std::shared_ptr<ui::ViewController> EditorViewController::makeBoneBindingsScreen
 }
 
 void EditorViewController::presentIKFeedbackLoopGuide() {
-    auto guide = std::make_shared<IKTargetChainFeedbackLoopOnboardingScreen>();
-    guide->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
-    guide->isModalInPresentation = true;
-    if (ui::SheetPresentationController* sheet = guide->sheetPresentationController()) sheet->preferredCornerRadius = 10;
-    present(guide, true);
+    pemlark::presentQuickGuide(*this, OnboardingViewController::make<IKTargetChainFeedbackLoopOnboardingScreen>());
 }
 
 }  // namespace pemlark

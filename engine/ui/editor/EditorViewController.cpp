@@ -1,5 +1,9 @@
 #include "engine/ui/editor/EditorViewController.hpp"
 
+#include "engine/ui/onboarding/EditorOnboarding.hpp"
+#include "engine/ui/onboarding/EffectsOnboarding.hpp"
+#include "engine/ui/onboarding/OnboardingViewController.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/PageFlipGesture.hpp"
@@ -365,16 +369,29 @@ void EditorViewController::observeNotifications() {
     }
 }
 
+bool EditorViewController::presentQuickGuide(int64_t guide, bool fromTopViewController) {
+    std::shared_ptr<OnboardingViewController> screen;
+    if (guide == Preferences::QuickGuideOptions::editorInterface.rawValue)
+        screen = OnboardingViewController::make<EditorOnboardingScreen>();
+    else if (guide == Preferences::QuickGuideOptions::effects.rawValue)
+        screen = OnboardingViewController::make<EffectsOnboardingScreen>();
+    if (!screen) return false;
+    std::shared_ptr<ui::ViewController> from = fromTopViewController ? getTopViewController() : nullptr;
+    if (!from) from = shared_from_this();
+    pemlark::presentQuickGuide(*from, screen);
+    return true;
+}
+
 void EditorViewController::viewDidAppear(bool animated) {
     EditorScreen::viewDidAppear(animated);
     const auto editor = mEditor.lock();
     const auto preferences = editor ? editor->engine()->preferences() : nullptr;
     if (!preferences) return;
-    if (std::getenv("FMH_SKIP_ONBOARDING")) preferences->setAlreadyShownQuickGuides({~int64_t(0)});
+    applySkipOnboardingEnvironment(*preferences);
     Preferences::QuickGuideOptions shown = preferences->alreadyShownQuickGuides();
-    if (shown.rawValue & 1) return;
-    // The onboarding screens are not part of this build: the guide counts as shown.
-    shown.rawValue |= 1;
+    if (shown.contains(Preferences::QuickGuideOptions::editorInterface)) return;
+    if (!presentQuickGuide(Preferences::QuickGuideOptions::editorInterface.rawValue, false)) return;
+    shown.insert(Preferences::QuickGuideOptions::editorInterface);
     preferences->setAlreadyShownQuickGuides(shown);
 }
 

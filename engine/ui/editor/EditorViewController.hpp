@@ -239,6 +239,8 @@ public:
 
     void dismissPopoversAndKeyboard() override;
     void showBackupReminder(const std::shared_ptr<ui::View>& reminder) override;
+    // The editor and effects guides; the others are not part of this build yet.
+    bool presentQuickGuide(int64_t guide, bool fromTopViewController) override;
 
     // Key commands (EditorViewController+KeyCommands.cpp). Rebuilt from the user's shortcuts
     // over the defaults; the settings screen calls it after each change.

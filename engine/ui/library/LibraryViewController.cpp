@@ -31,6 +31,7 @@
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/ui/help/HelpPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -802,9 +803,8 @@ void LibraryViewController::showSortMenu() {
 void LibraryViewController::showHelp() {
     const std::shared_ptr<ui::Window> window = getWindow();
     if (!window) return;
-    // The help screen is not built yet: it shows the program's version.
-    const std::string version = Bundle::main().infoString("CFBundleShortVersionString").value_or("");
-    Alert::info(localized("help"), "Flickmoth " + version, std::nullopt, this);
+    const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
+    (void)pemlark::present(*this, createHelpPopover(self), window, std::nullopt, {PopoverArrowDirection::none}, true);
 }
 
 // --- The grid -----------------------------------------------------------------------------------

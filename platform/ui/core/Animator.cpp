@@ -87,20 +87,51 @@ class Animator::Capture final : public detail::AnimationCapture {
 public:
     Capture(std::vector<Change>& into, double delayFactor) : mInto(into), mDelayFactor(delayFactor), mTime(mediaTime()) {}
     void willChange(Layer& layer, AnimatableProperty property) override {
-        for (const Change& c : mInto)
-            if (c.property == property && c.layer.lock().get() == &layer) return;
+        for (size_t i = 0; i < mInto.size(); ++i)
+            if (mInto[i].property == property && mInto[i].layer.lock().get() == &layer) {
+                touch(i);
+                return;
+            }
         Change c;
         c.layer = layer.weak_from_this();
         c.property = property;
         c.from = valuesOf(layer.presentation(mTime), property);
         c.delayFactor = mDelayFactor;
         mInto.push_back(std::move(c));
+        touch(mInto.size() - 1);
+    }
+    // A keyframe's block runs between these: what it changed gets a stretch to its new value.
+    void beginKeyframe() {
+        mInKeyframe = true;
+        mTouched.clear();
+    }
+    void endKeyframe(double start, double duration) {
+        mInKeyframe = false;
+        for (size_t i : mTouched) {
+            Change& c = mInto[i];
+            const auto layer = c.layer.lock();
+            if (!layer) continue;
+            PropertyKeyframe k{start, duration, modelValues(*layer, c.property)};
+            // Kept by start; a later keyframe of the same start comes after.
+            const auto at = std::upper_bound(c.keyframes.begin(), c.keyframes.end(), k,
+                                             [](const PropertyKeyframe& a, const PropertyKeyframe& b) {
+                                                 return a.start < b.start;
+                                             });
+            c.keyframes.insert(at, k);
+        }
+        mTouched.clear();
     }
 
 private:
+    void touch(size_t index) {
+        if (mInKeyframe && std::find(mTouched.begin(), mTouched.end(), index) == mTouched.end()) mTouched.push_back(index);
+    }
+
     std::vector<Change>& mInto;
     double mDelayFactor;
     double mTime;
+    bool mInKeyframe = false;
+    std::vector<size_t> mTouched;
 };
 
 std::shared_ptr<Animator> Animator::make(double duration, AnimationCurve curve, std::function<void()> animations) {
@@ -126,6 +157,19 @@ std::shared_ptr<Animator> Animator::runningAnimator(double duration, double dela
     if (completion) a->addCompletion(std::move(completion));
     a->startAnimation(delay);
     return a;
+}
+
+void Animator::addKeyframe(double relativeStart, double relativeDuration, const std::function<void()>& animations) {
+    auto* capture = dynamic_cast<Capture*>(detail::currentAnimationCapture());
+    if (!capture) {
+        if (animations) animations();
+        return;
+    }
+    const double start = std::isfinite(relativeStart) ? std::clamp(relativeStart, 0.0, 1.0) : 0;
+    const double duration = std::isfinite(relativeDuration) ? std::clamp(relativeDuration, 0.0, 1.0 - start) : 0;
+    capture->beginKeyframe();
+    if (animations) animations();
+    capture->endKeyframe(start, duration);
 }
 
 void Animator::performWithoutAnimation(const std::function<void()>& changes) {
@@ -170,6 +214,7 @@ void Animator::install(double at) {
         a.property = c.property;
         a.from = c.from;
         a.to = c.to;
+        a.keyframes = c.keyframes;
         const double offset = c.delayFactor * mDuration;
         a.beginTime = mStartTime + offset;
         a.duration = std::max(1e-9, mDuration - offset);
@@ -329,6 +374,7 @@ void Animator::setReversed(bool reversed) {
         c.from = shown;
         c.to = target;
         c.delayFactor = 0;
+        c.keyframes.clear();
         apply(*l, c.property, target);
     }
     mDuration = spent;

@@ -36,6 +36,11 @@ public:
                                                      std::function<void(AnimatingPosition)> completion = {});
     // The animations run now without animating (the changes show at once).
     static void performWithoutAnimation(const std::function<void()>& changes);
+    // Inside an animator's animations: the block's changes move over [relativeStart,
+    // relativeStart + relativeDuration] of the animator's time (shares from 0 to 1), each from
+    // where the property's previous keyframe left it; a keyframe of no duration jumps. Outside
+    // an animator's block the changes happen at once.
+    static void addKeyframe(double relativeStart, double relativeDuration, const std::function<void()>& animations);
 
     Animator(Passkey, double duration, AnimationTiming timing);
     ~Animator();
@@ -73,6 +78,7 @@ private:
         AnimatableProperty property;
         std::array<double, 6> from{}, to{};
         double delayFactor = 0;
+        std::vector<PropertyKeyframe> keyframes;
     };
     class Capture;
     void run(const std::function<void()>& animations, double delayFactor);

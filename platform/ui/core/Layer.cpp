@@ -763,6 +763,20 @@ std::array<double, 6> mixValues(const std::array<double, 6>& a, const std::array
     return out;
 }
 
+// Each stretch starts from where the one before left the value.
+std::array<double, 6> keyframedValues(const PropertyAnimation& a, double share) {
+    std::array<double, 6> value = a.from;
+    for (const PropertyKeyframe& k : a.keyframes) {
+        if (share < k.start) break;
+        if (k.duration <= 0 || share >= k.start + k.duration) {
+            value = k.to;
+            continue;
+        }
+        return mixValues(value, k.to, (share - k.start) / k.duration);
+    }
+    return value;
+}
+
 }  // namespace
 
 LayerPresentation Layer::presentation(double time) const {
@@ -773,7 +787,7 @@ LayerPresentation Layer::presentation(double time) const {
         const double share = a.pausedAt                ? a.timing.progress(std::clamp(*a.pausedAt, 0.0, a.duration), a.duration)
                              : time <= a.beginTime ? 0
                                                    : a.timing.progress(time - a.beginTime, a.duration);
-        const std::array<double, 6> v = mixValues(a.from, a.to, share);
+        const std::array<double, 6> v = a.keyframes.empty() ? mixValues(a.from, a.to, share) : keyframedValues(a, share);
         switch (a.property) {
         case AnimatableProperty::position: p.position = {v[0], v[1]}; break;
         case AnimatableProperty::bounds: p.bounds = {{v[0], v[1]}, {std::max(0.0, v[2]), std::max(0.0, v[3])}}; break;

@@ -76,9 +76,19 @@ enum class AnimatableProperty : uint8_t {
 
 // One running animation of a property from a value to the model value, each given as up to six
 // numbers (a point: 2, a rectangle: 4, a transform: 6, a colour: 4, a number: 1).
+// A stretch of a keyframed animation: over [start, start + duration] (shares of the animation's
+// time, after its timing curve) the value moves from where the previous stretch left it to `to`;
+// a stretch of no duration jumps there at its start.
+struct PropertyKeyframe {
+    double start = 0, duration = 0;
+    std::array<double, 6> to{};
+    bool operator==(const PropertyKeyframe&) const = default;
+};
+
 struct PropertyAnimation {
     AnimatableProperty property = AnimatableProperty::opacity;
     std::array<double, 6> from{}, to{};
+    std::vector<PropertyKeyframe> keyframes;  // by start; none: from to `to` over the whole time
     double beginTime = 0;  // seconds of the media clock
     double duration = 0;
     AnimationTiming timing;

@@ -1,0 +1,88 @@
+// The quick guide and the help menu in the flickmoth executable under a virtual X server: a fresh
+// home shows the editor guide once (Next, Next, Done), a relaunch shows none; the start screen's
+// help menu shows the licences page and hands the handbook to xdg-open (a fake one on PATH that
+// records its argument).
+#include "tests/app/AppSessionSupport.hpp"
+
+#include "engine/foundation/Localization.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace pemlark::apptest {
+namespace {
+
+TEST_F(AppProcessOnDisplay, TheEditorGuideShowsOnceAndTheHelpMenuOpensTheLicencesAndTheHandbook) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    const testing::TempDirectory bin;
+    const std::filesystem::path record = bin.path() / "opened.txt";
+    const auto opener = bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + record.string() + "\n");
+    ::chmod(opener.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    const std::string searched = bin.path().string() + ":" + (path ? path : "");
+    std::map<std::string, const char*> env = environment();
+    env["FMH_SKIP_ONBOARDING"] = nullptr;
+    env["PATH"] = searched.c_str();
+    {
+        std::filesystem::remove(uiMap);
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        ASSERT_TRUE(session.waitForView("onboarding.demonstration")) << "the editor guide on the first visit";
+        screenshot("onboarding-session-1-tools");
+        for (int page = 1; page <= 2; ++page) {
+            ASSERT_TRUE(session.clickView("onboarding.next"));
+            ASSERT_TRUE(session.waitUntil([&] {
+                const auto views = session.views();
+                return views.contains("onboarding.editor.play") == (page == 1) &&
+                       views.contains("onboarding.editor.actions") == (page == 2);
+            })) << "page " << page;
+            screenshot("onboarding-session-" + std::to_string(page + 1) + (page == 1 ? "-timeline" : "-actions"));
+        }
+        ASSERT_TRUE(session.clickView("onboarding.next")) << "Done";
+        ASSERT_TRUE(session.waitForViewToGo("onboarding.demonstration"));
+        ASSERT_TRUE(session.waitForView("editor/tool/brush"));
+        screenshot("onboarding-session-4-closed");
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    {
+        std::filesystem::remove(uiMap);
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        ASSERT_TRUE(session.waitForView("editor/tool/brush"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        EXPECT_FALSE(session.views().contains("onboarding.demonstration")) << "no guide on the next visit";
+        const auto projects = session.waitForView("editor/projects");
+        ASSERT_TRUE(projects);
+        ASSERT_TRUE(session.clickCentre(*projects));
+        ASSERT_TRUE(session.waitForView("library/toolbar/help"));
+        ASSERT_TRUE(session.clickView("library/toolbar/help"));
+        ASSERT_TRUE(session.waitForView("help.menu"));
+        screenshot("onboarding-session-5-help-menu");
+        ASSERT_TRUE(session.clickView("actions." + localized("help.licenses")));
+        ASSERT_TRUE(session.waitForView("policy.licenses")) << "the shipped licences page";
+        screenshot("onboarding-session-6-licences");
+        ASSERT_TRUE(session.clickView("policy.done"));
+        ASSERT_TRUE(session.waitForViewToGo("policy.licenses"));
+        ASSERT_TRUE(session.clickView("library/toolbar/help"));
+        ASSERT_TRUE(session.waitForView("help.menu"));
+        ASSERT_TRUE(session.clickView("actions." + localized("help.handbook")));
+        ASSERT_TRUE(session.waitUntil([&] { return std::filesystem::exists(record); })) << "xdg-open ran";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "https://flickmoth.vantorel.com/handbook\n");
+}
+
+}  // namespace
+}  // namespace pemlark::apptest

@@ -1,0 +1,137 @@
+// When the editor screen and the effect commands present their quick guides, on a real project:
+// once per guide, the bit set at presenting and saved with the preferences, FMH_SKIP_ONBOARDING
+// (any value) presenting none.
+#include "engine/editor/commands/Effects.hpp"
+#include "engine/editor/commands/LayerRecords.hpp"
+#include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/EditorDelegate.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/ui/onboarding/OnboardingViewController.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/Prerequisite.hpp"
+#include "tests/ui/EditorScreenTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pemlark::editorscreentest {
+namespace {
+
+using Q = Preferences::QuickGuideOptions;
+
+class OnboardingRulesTest : public EditorScreenFixture {
+protected:
+    void SetUp() override {
+        EditorScreenFixture::SetUp();
+        ::unsetenv("FMH_SKIP_ONBOARDING");
+        engine->preferences()->resetAllQuickGuides();
+    }
+    void TearDown() override {
+        ::unsetenv("FMH_SKIP_ONBOARDING");
+        EditorScreenFixture::TearDown();
+    }
+    // The last controller presented over the editor view's controller, else over the window's
+    // root; none when neither presents one.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> top() const {
+        std::shared_ptr<ui::ViewController> shown = view().presentedViewController();
+        if (!shown) shown = window->rootViewController()->presentedViewController();
+        while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+        return shown;
+    }
+    [[nodiscard]] std::shared_ptr<OnboardingViewController> shownGuide() const {
+        return std::dynamic_pointer_cast<OnboardingViewController>(top());
+    }
+    void closeGuides() {
+        for (int i = 0; i < 4; ++i) {
+            const auto shown = top();
+            if (!shown || !shown->presentingViewController()) return;
+            shown->presentingViewController()->dismiss(false);
+            settle(2);
+        }
+    }
+    [[nodiscard]] int64_t bits() const { return engine->preferences()->alreadyShownQuickGuides().rawValue; }
+    std::shared_ptr<BaseLayer> newPixelLayer() {
+        const auto d = ed().delegate()->getDrawing(ed());
+        const std::optional<GUID> id = addLayer(
+            animationEditor(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, d ? int64_t(d->layers.size()) : 0, true});
+        settle(2);
+        return id ? animationEditor().currentClip()->layers[*id] : nullptr;
+    }
+};
+
+TEST_F(OnboardingRulesTest, TheEditorGuideShowsOnTheFirstVisitOnlyAndAgainAfterTheReset) {
+    open();
+    auto guide = shownGuide();
+    ASSERT_TRUE(guide) << "the first visit";
+    EXPECT_EQ(guide->guide(), OnboardingGuide::editor);
+    EXPECT_EQ(guide->currentPage(), 0);
+    EXPECT_TRUE(guide->isModalInPresentation);
+    EXPECT_EQ(bits(), Q::editorInterface.rawValue) << "set at presenting";
+    guide->skipButton->onPress();
+    settle(40);
+    EXPECT_FALSE(shownGuide());
+    open();
+    EXPECT_FALSE(shownGuide()) << "the next visit";
+    engine->preferences()->resetAllQuickGuides();
+    open();
+    EXPECT_TRUE(shownGuide()) << "after the reset";
+}
+
+TEST_F(OnboardingRulesTest, TheSkipVariableOfAnyValueShowsNoGuideButTheFeedbackLoopPageStillOpens) {
+    for (const char* value : {"", "1"}) {
+        SCOPED_TRACE(std::string("FMH_SKIP_ONBOARDING=") + value);
+        engine->preferences()->resetAllQuickGuides();
+        ::setenv("FMH_SKIP_ONBOARDING", value, 1);
+        open();
+        EXPECT_FALSE(shownGuide());
+        EXPECT_EQ(bits(), -1) << "all ones";
+        const auto pixel = newPixelLayer();
+        ASSERT_TRUE(pixel);
+        ASSERT_TRUE(addEffect(animationEditor(), LayerType::parallaxEffect, *pixel));
+        settle(2);
+        EXPECT_FALSE(shownGuide()) << "no effect guide either";
+        view().presentIKFeedbackLoopGuide();
+        settle(30);
+        ASSERT_TRUE(shownGuide()) << "asked for, it opens";
+        EXPECT_EQ(shownGuide()->guide(), OnboardingGuide::ikFeedbackLoop);
+        closeGuides();
+        engine->preferences()->resetAllQuickGuides();
+        EXPECT_EQ(bits(), 0);
+    }
+}
+
+TEST_F(OnboardingRulesTest, TheFirstEffectShowsTheEffectsGuideOnceAndTheBitsAreSaved) {
+    engine->preferences()->setAlreadyShownQuickGuides(Q::editorInterface);
+    open();
+    ASSERT_FALSE(shownGuide());
+    const auto pixel = newPixelLayer();
+    ASSERT_TRUE(pixel);
+    ASSERT_TRUE(addEffect(animationEditor(), LayerType::parallaxEffect, *pixel));
+    settle(30);
+    auto guide = shownGuide();
+    ASSERT_TRUE(guide) << "the first effect";
+    EXPECT_EQ(guide->guide(), OnboardingGuide::effects);
+    // The parallax guide is not part of this build: its bit stays clear until it is shown.
+    EXPECT_EQ(bits(), Q::editorInterface.rawValue | Q::effects.rawValue);
+    closeGuides();
+    ASSERT_TRUE(addEffect(animationEditor(), LayerType::gaussianBlurEffect, *pixel));
+    settle(30);
+    EXPECT_FALSE(shownGuide()) << "the next effect";
+
+    const testing::TempDirectory dir;
+    const auto file = dir.path() / "preferences";
+    ASSERT_TRUE(Preferences::save(*engine->preferences(), file).ok());
+    if (test::runShell("command -v python3") != 0) PEMLARK_MISSING() << "python3 is not installed";
+    std::string out;
+    ASSERT_EQ(test::runShell("python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[\"qG\"])' " +
+                                 test::shellQuoted(file.string()),
+                             &out),
+              0)
+        << out;
+    EXPECT_EQ(out, std::to_string(Q::editorInterface.rawValue | Q::effects.rawValue) + "\n");
+}
+
+}  // namespace
+}  // namespace pemlark::editorscreentest
