@@ -667,6 +667,7 @@ TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonReadAndThatImportsB
     const std::vector<GUID> made = brushesOf(state().selectedBrushCollection.id());
     brushes::shareSelectedCollection(*library);
     for (int i = 0; i < 600 && !std::filesystem::exists(saved); ++i) settle(1);
+    settle(40);  // the share sheet has gone
     ui::FileChooser::setCurrent(nullptr);
     ASSERT_TRUE(std::filesystem::exists(saved)) << "saved through the share sheet's copy";
     EXPECT_NE(run("unzip -t '" + saved.string() + "'").find("No errors detected"), std::string::npos);
@@ -680,8 +681,11 @@ TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonReadAndThatImportsB
     // The copy picked for "+" > Import comes back as a new collection, which is selected.
     const GUID shared = state().selectedBrushCollection.id();
     const size_t collectionsBefore = libraryOrder().size();
+    int64_t alerts = 0;
+    auto remover = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; });
     library->importPickedFiles({saved});
     for (int i = 0; i < 600 && state().selectedBrushCollection.id() == shared; ++i) settle(1);
+    EXPECT_EQ(alerts, 0) << "no error";
     const GUID imported = state().selectedBrushCollection.id();
     EXPECT_NE(imported, shared);
     EXPECT_EQ(libraryOrder().size(), collectionsBefore + 1);
