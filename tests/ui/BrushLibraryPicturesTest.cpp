@@ -21,7 +21,7 @@ namespace {
 // Points of window around the views pictured.
 constexpr double PICTURE_MARGIN = 12;
 
-class PicturesFixture : public BrushLibraryScreenFixture {
+class BrushLibraryPictures : public BrushLibraryScreenFixture {
 protected:
     // The window's pixels inside the union of the views' frames, grown by the margin.
     std::vector<std::byte> pictureOf(std::initializer_list<const ui::View*> views) {
@@ -111,12 +111,12 @@ protected:
     }
 };
 
-TEST_F(PicturesFixture, BuiltInLibraryAndVectorBadges) {
+TEST_F(BrushLibraryPictures, BuiltInLibraryAndVectorBadges) {
     forEachTheme("library", [] {}, [&] { return std::vector{libraryView()}; });
     forEachTheme("vector-badges", [&] { tapCollection(VECTOR); }, [&] { return std::vector{libraryView()}; });
 }
 
-TEST_F(PicturesFixture, TheThreeMenusAndARename) {
+TEST_F(BrushLibraryPictures, TheThreeMenusAndARename) {
     forEachTheme(
         "add-menu",
         [&] {
@@ -132,7 +132,7 @@ TEST_F(PicturesFixture, TheThreeMenusAndARename) {
     forEachTheme("rename", [&] { brushes::createCollection(*library); }, [&] { return std::vector{libraryView()}; });
 }
 
-TEST_F(PicturesFixture, ADragOverTheCollections) {
+TEST_F(BrushLibraryPictures, ADragOverTheCollections) {
     forEachTheme(
         "drag",
         [&] {

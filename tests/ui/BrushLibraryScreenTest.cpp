@@ -6,6 +6,7 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/NotificationManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -19,8 +20,10 @@
 #include "platform/ui/window/FileChooser.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -28,7 +31,7 @@
 namespace pemlark::brushlibraryscreentest {
 namespace {
 
-using Fixture = BrushLibraryScreenFixture;
+using BrushLibraryScreen = BrushLibraryScreenFixture;
 
 std::string run(const std::string& command) {
     std::string out;
@@ -56,7 +59,7 @@ std::shared_ptr<CollectionDragSession> sessionWith(std::vector<std::any> payload
     return std::make_shared<CollectionDragSession>(std::move(items), CollectionFadeAnimation(), std::weak_ptr<DragSession>());
 }
 
-TEST_F(Fixture, TheToolItemPressedTwiceOpensTheLibraryOfThatTool) {
+TEST_F(BrushLibraryScreen, TheToolItemPressedTwiceOpensTheLibraryOfThatTool) {
     for (const ToolType type : {ToolType::brush, ToolType::eraser, ToolType::smudge}) {
         SCOPED_TRACE(int(type));
         BrushLibraryViewController& shown = openFromToolbar(type);
@@ -82,7 +85,7 @@ TEST_F(Fixture, TheToolItemPressedTwiceOpensTheLibraryOfThatTool) {
     EXPECT_EQ(shown.preferredContentSize(), (graphics::Size{405, 560}));
 }
 
-TEST_F(Fixture, PanesListTheLibraryAndTheSelectedCollection) {
+TEST_F(BrushLibraryScreen, PanesListTheLibraryAndTheSelectedCollection) {
     openFromToolbar();
     EXPECT_EQ(paneIds(collections()), libraryOrder());
     EXPECT_EQ(paneIds(brushPane()), brushesOf(state().selectedBrushCollection.id()));
@@ -114,7 +117,7 @@ TEST_F(Fixture, PanesListTheLibraryAndTheSelectedCollection) {
     EXPECT_NE(past, source->collectionViewProIdForItemAt(brushPane(), {-1, 0}));
 }
 
-TEST_F(Fixture, TapsSelectThroughTheToolAndTheSelectedItemOpensItsMenu) {
+TEST_F(BrushLibraryScreen, TapsSelectThroughTheToolAndTheSelectedItemOpensItsMenu) {
     openFromToolbar();
     struct Tap {
         const char* label;
@@ -156,7 +159,7 @@ TEST_F(Fixture, TapsSelectThroughTheToolAndTheSelectedItemOpensItsMenu) {
     EXPECT_EQ(paneIds(brushPane()), brushesOf(SKETCHING)) << "the brushes of the tapped collection";
 }
 
-TEST_F(Fixture, VectorBrushesShowTheirBadgeAndAPixelModeHidesIt) {
+TEST_F(BrushLibraryScreen, VectorBrushesShowTheirBadgeAndAPixelModeHidesIt) {
     openFromToolbar();
     tapCollection(VECTOR);
     struct Badge {
@@ -187,7 +190,7 @@ TEST_F(Fixture, VectorBrushesShowTheirBadgeAndAPixelModeHidesIt) {
     EXPECT_FALSE(brushCell(pen)->vectorModeImageView()->image());
 }
 
-TEST_F(Fixture, CellsLayOutEditAndDropLateThumbnails) {
+TEST_F(BrushLibraryScreen, CellsLayOutEditAndDropLateThumbnails) {
     struct CollectionLayoutCase {
         graphics::Size size;
         BrushCollectionCell::Layout expected;
@@ -231,7 +234,7 @@ TEST_F(Fixture, CellsLayOutEditAndDropLateThumbnails) {
     EXPECT_FALSE(reused->onNameEdited);
 }
 
-TEST_F(Fixture, MenusOfferDeleteOnlyForUserItems) {
+TEST_F(BrushLibraryScreen, MenusOfferDeleteOnlyForUserItems) {
     openFromToolbar();
     const auto has = [](const std::vector<std::string>& titles, const std::string& key) {
         return std::find(titles.begin(), titles.end(), localized(key)) != titles.end();
@@ -255,7 +258,7 @@ TEST_F(Fixture, MenusOfferDeleteOnlyForUserItems) {
     EXPECT_EQ(collectionMenu->options.actionHeight, 38);
 }
 
-TEST_F(Fixture, NewBrushesAndCollectionsComeFirstAndRenamesNameTheItemTheyBeganOn) {
+TEST_F(BrushLibraryScreen, NewBrushesAndCollectionsComeFirstAndRenamesNameTheItemTheyBeganOn) {
     openFromToolbar();
     const GUID collection = state().selectedBrushCollection.id();
     const size_t before = brushesOf(collection).size();
@@ -302,7 +305,7 @@ TEST_F(Fixture, NewBrushesAndCollectionsComeFirstAndRenamesNameTheItemTheyBeganO
     EXPECT_EQ(brushCell(BASIC_ROUND)->label()->text(), "Basic Round");
 }
 
-TEST_F(Fixture, DuplicatesTakeTheSourcesPlaceAndDeletesFallBack) {
+TEST_F(BrushLibraryScreen, DuplicatesTakeTheSourcesPlaceAndDeletesFallBack) {
     openFromToolbar();
     const GUID collection = state().selectedBrushCollection.id();
     const std::vector<GUID> before = brushesOf(collection);
@@ -350,7 +353,7 @@ TEST_F(Fixture, DuplicatesTakeTheSourcesPlaceAndDeletesFallBack) {
     Alert::alertsEnabled = false;
 }
 
-TEST_F(Fixture, ResetAsksFirstAndWithAlertsOffOnlyNotifies) {
+TEST_F(BrushLibraryScreen, ResetAsksFirstAndWithAlertsOffOnlyNotifies) {
     openFromToolbar();
     const auto sizeOf = [&] {
         const auto b = resources().tryGetAndCapture(std::make_shared<BrushSettingsHandle>(state().selectedBrush.id()), false);
@@ -368,7 +371,8 @@ TEST_F(Fixture, ResetAsksFirstAndWithAlertsOffOnlyNotifies) {
     };
     grow();
     int64_t notified = 0;
-    auto remover = Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++notified; });
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++notified; }));
     brushes::confirmResetSelectedBrush(*library);
     EXPECT_EQ(notified, 1);
     EXPECT_FLOAT_EQ(sizeOf(), original + 7) << "alerts off: nothing reset";
@@ -387,7 +391,7 @@ TEST_F(Fixture, ResetAsksFirstAndWithAlertsOffOnlyNotifies) {
     Alert::alertsEnabled = false;
 }
 
-TEST_F(Fixture, DropsMoveCollectionsAndBrushes) {
+TEST_F(BrushLibraryScreen, DropsMoveCollectionsAndBrushes) {
     openFromToolbar();
     brushes().addBrushCollection(GUID("MINE"), "Mine", resources());
     library->reload(false);
@@ -458,7 +462,7 @@ TEST_F(Fixture, DropsMoveCollectionsAndBrushes) {
     EXPECT_TRUE(brushPane().dragAndDropOptions().doesNotGenerateHistoryEdits);
 }
 
-TEST_F(Fixture, ImportCompletionsSelectANamedCollectionOnly) {
+TEST_F(BrushLibraryScreen, ImportCompletionsSelectANamedCollectionOnly) {
     openFromToolbar();
     brushes().addBrushCollection(GUID("IMPORTED"), "Imported", resources());
     struct Completion {
@@ -490,7 +494,7 @@ TEST_F(Fixture, ImportCompletionsSelectANamedCollectionOnly) {
     EXPECT_EQ(state().selectedBrushCollection.id(), GUID("IMPORTED"));
 }
 
-TEST_F(Fixture, DamagedAndMissingDocumentsShowAnUnnamedCellThatDoesNothing) {
+TEST_F(BrushLibraryScreen, DamagedAndMissingDocumentsShowAnUnnamedCellThatDoesNothing) {
     // A user collection whose document is damaged, and one listing a brush without a document.
     openFromToolbar();
     std::ofstream(BrushManager::collectionsDir() / "BROKEN") << "{\"v\":1,\"id\":";
@@ -546,7 +550,7 @@ TEST_F(Fixture, DamagedAndMissingDocumentsShowAnUnnamedCellThatDoesNothing) {
     EXPECT_EQ(libraryOrder().size(), collectionCount);
 }
 
-TEST_F(Fixture, SeededEditsKeepThePanesEqualToTheLibrary) {
+TEST_F(BrushLibraryScreen, SeededEditsKeepThePanesEqualToTheLibrary) {
     openFromToolbar();
     for (const unsigned seed : {1u, 7u, 42u}) {
         SCOPED_TRACE(seed);
@@ -610,7 +614,7 @@ TEST_F(Fixture, SeededEditsKeepThePanesEqualToTheLibrary) {
     }
 }
 
-TEST_F(Fixture, SavedLibraryAndDocumentsReadInPython) {
+TEST_F(BrushLibraryScreen, SavedLibraryAndDocumentsReadInPython) {
     openFromToolbar();
     brushes::createCollection(*library);
     settle(2);
@@ -652,7 +656,7 @@ TEST_F(Fixture, SavedLibraryAndDocumentsReadInPython) {
 }
 
 
-TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonReadAndThatImportsBackSelected) {
+TEST_F(BrushLibraryScreen, ASharedCollectionIsAPackageThatUnzipAndPythonReadAndThatImportsBackSelected) {
     const auto chooser = std::make_shared<ui::ScriptedFileChooser>();
     ui::FileChooser::setCurrent(chooser);
     const std::filesystem::path saved = librarytest::testRoot() / "chosen" / "Inks.fmbrushes";
@@ -666,7 +670,13 @@ TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonReadAndThatImportsB
     settle(2);
     const std::vector<GUID> made = brushesOf(state().selectedBrushCollection.id());
     brushes::shareSelectedCollection(*library);
-    for (int i = 0; i < 600 && !std::filesystem::exists(saved); ++i) settle(1);
+    // The export and the import run on other threads: waited for on the wall clock.
+    const auto until = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) settle(1);
+    };
+    until([&] { return std::filesystem::exists(saved); });
+    settle(40);  // the share sheet has gone
     ui::FileChooser::setCurrent(nullptr);
     ASSERT_TRUE(std::filesystem::exists(saved)) << "saved through the share sheet's copy";
     EXPECT_NE(run("unzip -t '" + saved.string() + "'").find("No errors detected"), std::string::npos);
@@ -680,13 +690,20 @@ TEST_F(Fixture, ASharedCollectionIsAPackageThatUnzipAndPythonReadAndThatImportsB
     // The copy picked for "+" > Import comes back as a new collection, which is selected.
     const GUID shared = state().selectedBrushCollection.id();
     const size_t collectionsBefore = libraryOrder().size();
+    int64_t alerts = 0;
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; }));
     library->importPickedFiles({saved});
-    for (int i = 0; i < 600 && state().selectedBrushCollection.id() == shared; ++i) settle(1);
+    until([&] { return state().selectedBrushCollection.id() != shared || alerts > 0; });
+    EXPECT_EQ(alerts, 0) << "no error";
     const GUID imported = state().selectedBrushCollection.id();
     EXPECT_NE(imported, shared);
     EXPECT_EQ(libraryOrder().size(), collectionsBefore + 1);
     EXPECT_EQ(brushesOf(imported).size(), made.size());
     EXPECT_EQ(collections().primarySelection(), imported);
+    // What the import left on the main queue runs before the next test.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < settled) settle(1);
 }
 
 }  // namespace
