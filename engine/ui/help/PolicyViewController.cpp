@@ -130,7 +130,7 @@ void PolicyViewController::viewDidLoad() {
         if (const auto self = std::static_pointer_cast<PolicyViewController>(weak.lock())) self->closeButtonPressed();
     });
     toolbar->addSubview(done);
-    ui::LayoutConstraint::activate({done->rightAnchor().constraint(toolbar->rightAnchor(), -PAGE_MARGIN / 2),
+    ui::LayoutConstraint::activate({done->rightAnchor().constraint(toolbar->rightAnchor(), -DONE_BUTTON_INSET),
                                     done->centerYAnchor().constraint(toolbar->centerYAnchor()),
                                     done->widthAnchor().constraintEqualToConstant(DONE_BUTTON_WIDTH),
                                     done->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT)});

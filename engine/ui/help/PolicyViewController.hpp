@@ -31,6 +31,7 @@ public:
     static constexpr double TOOLBAR_HEIGHT = 44;
     static constexpr double DONE_BUTTON_WIDTH = 80;
     static constexpr double PAGE_MARGIN = 24;
+    static constexpr double DONE_BUTTON_INSET = PAGE_MARGIN / 2;  // from the toolbar's right edge
     static constexpr double PAGE_MAX_WIDTH = 720;  // the text column of a wide window
     static constexpr double BLOCK_SPACING = 10;
     static constexpr double HEADING_SPACING = 18;  // above a heading
