@@ -1,5 +1,8 @@
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
+#include "engine/ui/onboarding/IndicatorArrow.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
+
+#include "engine/toolkit/controls/Button.hpp"
 
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"

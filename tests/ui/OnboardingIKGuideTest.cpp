@@ -1,6 +1,8 @@
 #include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
 
+#include "engine/toolkit/controls/Button.hpp"
+
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Localization.hpp"

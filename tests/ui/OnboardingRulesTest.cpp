@@ -2,6 +2,7 @@
 // once per guide, the bit set at presenting and saved with the preferences, FMH_SKIP_ONBOARDING
 // (any value) presenting none.
 #include "engine/editor/commands/Effects.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditorDelegate.hpp"

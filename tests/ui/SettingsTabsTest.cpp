@@ -13,7 +13,7 @@
 #include <typeinfo>
 
 namespace pemlark::editorscreentest {
-namespace {
+namespace settingstabs {
 
 using SettingsTabsTest = SettingsFixture;
 
@@ -380,5 +380,5 @@ TEST_F(SettingsTabsTest, TheGesturesRowsClampsAndTheTouchLimit) {
     EXPECT_EQ(preferences().gestures().pageFlipOptions.frameRange, 12);
 }
 
-}  // namespace
+}  // namespace settingstabs
 }  // namespace pemlark::editorscreentest
