@@ -169,6 +169,8 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
     ASSERT_TRUE(c.x - h - 20 > p[0] && c.x + h + 20 < p[0] + p[2] && c.y - h - 20 > p[1] && c.y + h + 20 <= p[1] + p[3])
         << "the outline lies on the paper";
     ASSERT_LT(std::abs(loupe.y - c.y), h - 20) << "the loupe starts inside the outline";
+    // The brush's button pressed while the brush is chosen opens the brush library: another tool first.
+    ASSERT_TRUE(click("editor/tool/eraser"));
     ASSERT_TRUE(click("editor/tool/brush"));
     for (const auto& [from, to] : {std::pair{graphics::Point{c.x - h - 12, c.y - h}, graphics::Point{c.x + h + 12, c.y - h}},
                                    std::pair{graphics::Point{c.x + h, c.y - h - 12}, graphics::Point{c.x + h, c.y + h + 12}},
