@@ -26,47 +26,10 @@ namespace {
 constexpr double PANEL_WINDOW_W = 1560, PANEL_WINDOW_H = 1040;
 constexpr std::chrono::seconds IDLE_TIME{10};
 
-struct OpenEditor {
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<AnimationEditorViewController> screen;
-    std::vector<std::byte> surface;
-
-    OpenEditor() {
-        CanvasEngine::IS_TESTING = true;
-        dispatch::drainMainQueue();
-        engine = Engine::make();
-        engine->copyDefaultResourcesToDisk();
-        engine->setLastWindowSizeChangeDate(Date(0));
-        ProjectManager& library = *engine->projectManager();
-        project = library.createProject(
-            ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-            std::nullopt, true, engine->projectLibraryServices());
-        library.openProject(project, engine->projectLibraryServices());
-        window = std::make_shared<ui::Window>(graphics::Size{PANEL_WINDOW_W, PANEL_WINDOW_H}, 1);
-        surface.resize(size_t(PANEL_WINDOW_W * PANEL_WINDOW_H * 4));
-        window->setFrameBuffer(surface.data(), int64_t(PANEL_WINDOW_W), int64_t(PANEL_WINDOW_H), int64_t(PANEL_WINDOW_W) * 4);
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, {PANEL_WINDOW_W, PANEL_WINDOW_H}});
-        window->setRootViewController(screen);
-        settle();
+struct OpenEditor : bench::HeadlessEditorScreen {
+    OpenEditor() : HeadlessEditorScreen(1, PANEL_WINDOW_W, PANEL_WINDOW_H, true, {1920, 1080}) {
         OpenExportScreen::fillClip(*screen->editor()->currentClip());
         settle();
-    }
-    ~OpenEditor() {
-        if (screen && screen->editor()) screen->editor()->endEditingCurrentClipAndDispose();
-        if (screen && screen->editContext()) screen->editContext()->history->reset();
-        window.reset();
-        screen.reset();
-        dispatch::drainMainQueue();
-        CanvasEngine::IS_TESTING = false;
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            dispatch::drainMainQueue();
-            window->update();
-        }
     }
     [[nodiscard]] EditorViewController& editorView() const {
         return *std::dynamic_pointer_cast<EditorViewController>(screen->editor()->editor()->viewController());

@@ -1,6 +1,8 @@
 #pragma once
 // An editor screen for the benchmarks: a project of layerCount frame-by-frame layers at the given
-// size in a headless window of that size drawing into its own buffer, disposed in order at the end.
+// size in a headless window of that size drawing into its own buffer, disposed in order at the end;
+// with testingCanvas, its canvas renders as under the tests while the screen lives.
+#include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -15,7 +17,9 @@
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/window/Window.hpp"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,14 +32,21 @@ struct HeadlessEditorScreen {
     std::shared_ptr<AnimationEditorViewController> screen;
     std::vector<std::byte> surface, shown;
 
-    HeadlessEditorScreen(int layerCount, double width, double height) {
+    // The project is of the window's size unless projectSize gives one.
+    HeadlessEditorScreen(int layerCount, double width, double height, bool testingCanvas = false,
+                         std::array<int64_t, 2> projectSize = {0, 0})
+        : mTestingCanvas(testingCanvas) {
+        if (mTestingCanvas) CanvasEngine::IS_TESTING = true;
         dispatch::drainMainQueue();
         engine = Engine::make();
         engine->copyDefaultResourcesToDisk();
         // Frames are drawn at once: the window is not being resized.
         engine->setLastWindowSizeChangeDate(Date(0));
         ProjectManager& library = *engine->projectManager();
-        project = library.createProject(ProjectConfig{"Bench", {int64_t(width), int64_t(height)}, 24,
+        project = library.createProject(ProjectConfig{"Bench",
+                                                      {projectSize[0] > 0 ? projectSize[0] : int64_t(width),
+                                                       projectSize[1] > 0 ? projectSize[1] : int64_t(height)},
+                                                      24,
                                                       SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
                                         std::nullopt, true, engine->projectLibraryServices());
         library.openProject(project, engine->projectLibraryServices());
@@ -65,6 +76,7 @@ struct HeadlessEditorScreen {
         window.reset();
         screen.reset();
         dispatch::drainMainQueue();
+        if (mTestingCanvas) CanvasEngine::IS_TESTING = false;
     }
     void settle() {
         for (int i = 0; i < 4; ++i) {
@@ -72,6 +84,9 @@ struct HeadlessEditorScreen {
             window->update();
         }
     }
+
+private:
+    bool mTestingCanvas;
 };
 
 }  // namespace pemlark::bench

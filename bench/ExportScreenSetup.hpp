@@ -2,6 +2,7 @@
 // The export screen for the benchmarks: presented over an editor screen of a 1920 × 1080 project
 // whose clip holds twenty-four frames of twelve filled squares, in a 1280 × 800 headless window
 // drawing into its own buffer; its update timer is off, ticks are driven by the benchmark.
+#include "bench/EditorScreenSetup.hpp"
 #include "bench/Rounds.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -43,34 +44,12 @@
 
 namespace pemlark::bench {
 
-struct OpenExportScreen {
+struct OpenExportScreen : HeadlessEditorScreen {
     static constexpr double W = 1280, H = 800;
 
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<AnimationEditorViewController> screen;
     std::shared_ptr<ExportViewController> exportScreen;
-    std::vector<std::byte> surface;
 
-    OpenExportScreen() {
-        CanvasEngine::IS_TESTING = true;
-        dispatch::drainMainQueue();
-        engine = Engine::make();
-        engine->copyDefaultResourcesToDisk();
-        engine->setLastWindowSizeChangeDate(Date(0));
-        ProjectManager& library = *engine->projectManager();
-        project = library.createProject(
-            ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-            std::nullopt, true, engine->projectLibraryServices());
-        library.openProject(project, engine->projectLibraryServices());
-        window = std::make_shared<ui::Window>(graphics::Size{W, H}, 1);
-        surface.resize(size_t(W * H * 4));
-        window->setFrameBuffer(surface.data(), int64_t(W), int64_t(H), int64_t(W) * 4);
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, {W, H}});
-        window->setRootViewController(screen);
-        settle();
+    OpenExportScreen() : HeadlessEditorScreen(1, W, H, true, {1920, 1080}) {
         fillClip(*screen->editor()->currentClip());
         exportScreen = std::make_shared<ExportViewController>();
         exportScreen->initialViewFrame = screen->view()->bounds();
@@ -89,12 +68,6 @@ struct OpenExportScreen {
         if (exportScreen) exportScreen->dismiss(false);
         settle();
         exportScreen.reset();
-        if (screen && screen->editor()) screen->editor()->endEditingCurrentClipAndDispose();
-        if (screen && screen->editContext()) screen->editContext()->history->reset();
-        window.reset();
-        screen.reset();
-        dispatch::drainMainQueue();
-        CanvasEngine::IS_TESTING = false;
     }
     // Twenty-four frames of twelve filled squares each.
     static void fillClip(AnimationClip& clip) {
@@ -125,12 +98,6 @@ struct OpenExportScreen {
         }
         clip.markLayerAsUpdated(layer->id());
         clip.cachedData.reset();
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            dispatch::drainMainQueue();
-            window->update();
-        }
     }
     [[nodiscard]] std::shared_ptr<ExportPanel> visiblePanel() const {
         return std::dynamic_pointer_cast<ExportPanel>(exportScreen->tabbedViewController->currentlyVisibleView());

@@ -8,6 +8,7 @@
 //   (2,000 sparse files of 1 MB), beside du -sb of the same folder;
 // - the sheet left open for 600 display frames (10 s): the frames that redraw anything (0).
 // Ratios are medians of the rounds' ratios.
+#include "bench/EditorScreenSetup.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
 
@@ -49,48 +50,13 @@ namespace {
 using bench::Rounds;
 using bench::secondsOnce;
 
-struct OpenSettingsSheet {
+struct OpenSettingsSheet : bench::HeadlessEditorScreen {
     static constexpr double W = 1280, H = 800;
-    std::shared_ptr<Engine> engine;
-    std::shared_ptr<Project> project;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<AnimationEditorViewController> screen;
-    std::vector<std::byte> surface;
 
-    OpenSettingsSheet() {
-        CanvasEngine::IS_TESTING = true;
-        dispatch::drainMainQueue();
-        engine = Engine::make();
-        engine->copyDefaultResourcesToDisk();
-        engine->setLastWindowSizeChangeDate(Date(0));
-        ProjectManager& library = *engine->projectManager();
-        project = library.createProject(
-            ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
-            std::nullopt, true, engine->projectLibraryServices());
-        library.openProject(project, engine->projectLibraryServices());
-        window = std::make_shared<ui::Window>(graphics::Size{W, H}, 1);
-        surface.resize(size_t(W * H * 4));
-        window->setFrameBuffer(surface.data(), int64_t(W), int64_t(H), int64_t(W) * 4);
-        screen = std::make_shared<AnimationEditorViewController>();
-        screen->inject(project, engine, graphics::Rect{{0, 0}, {W, H}});
-        window->setRootViewController(screen);
-        settle();
-    }
+    OpenSettingsSheet() : HeadlessEditorScreen(1, W, H, true, {1920, 1080}) {}
     ~OpenSettingsSheet() {
         if (screen) screen->dismiss(false);
         settle();
-        if (screen && screen->editor()) screen->editor()->endEditingCurrentClipAndDispose();
-        if (screen && screen->editContext()) screen->editContext()->history->reset();
-        window.reset();
-        screen.reset();
-        dispatch::drainMainQueue();
-        CanvasEngine::IS_TESTING = false;
-    }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            dispatch::drainMainQueue();
-            window->update();
-        }
     }
     std::shared_ptr<SettingsViewController> open() {
         screen->openSettings(std::nullopt);
