@@ -19,9 +19,11 @@ inline void redirectUserFolders(const std::filesystem::path& root) {
 }
 
 // A benchmark program's main: the registered benchmarks with the user's folders in root, which
-// is removed afterwards.
+// is removed afterwards. The quick guides count as shown: a screen measured has no guide over it
+// (a benchmark of a guide presents it itself).
 inline int runBenchmarksInUserFolders(int argc, char** argv, const std::filesystem::path& root) {
     redirectUserFolders(root);
+    ::setenv("FMH_SKIP_ONBOARDING", "1", 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
