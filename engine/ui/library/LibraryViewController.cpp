@@ -8,8 +8,8 @@
 #include "engine/core/Theme+Style.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/commands/Resources.hpp"
-#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/BundleInfo.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -50,26 +50,6 @@ namespace {
 
 using SizeClass = MobileConstraintsManager::SizeClass;
 using SortOption = Preferences::LibrarySortOption;
-
-// One change to the open project's library folders as one undoable step: the tree before and
-// after, the open-folder path unchanged.
-void performFolderEdit(AnimationEditor& editor, const std::function<void(Folders&)>& change) {
-    const std::shared_ptr<ProjectResources> resources = editor.projectResources();
-    if (!resources) return;
-    const std::shared_ptr<HistoryManager> history = editor.history();
-    if (history) history->beginEdits();
-    const Folders before = resources->folders;
-    change(resources->folders);
-    auto record = std::make_shared<FolderEditAction>();
-    record->oldFolders = before;
-    record->newFolders = resources->folders;
-    record->oldFolderStack = resources->folderStack;
-    record->newFolderStack = resources->folderStack;
-    if (history) {
-        history->appendAction(record);
-        history->endEdits();
-    }
-}
 
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
@@ -709,7 +689,7 @@ std::optional<GUID> LibraryViewController::createFolder() {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return std::nullopt;
-        performFolderEdit(*editor, [&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+        id = createLibraryFolder(*editor, parent);
     }
     if (!id) return std::nullopt;
     reload();
@@ -732,7 +712,7 @@ void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, co
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return;
-        performFolderEdit(*editor, [&](Folders& folders) { folders.move(ids, toFolder); });
+        moveLibraryItems(*editor, ids, toFolder);
     } else {
         return;
     }
@@ -1078,10 +1058,7 @@ void LibraryViewController::didRename(const GUID& itemId, const std::optional<Li
         } else if (mLibraryMode == LibraryMode::clip) {
             const auto d = delegate();
             if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
-                performFolderEdit(*editor, [&](Folders& folders) {
-                    if (auto it = folders.folders.find(itemId); it != folders.folders.end()) it->second.name = newName;
-                    folders.changeFlags.markUpdated(itemId);
-                });
+                renameLibraryFolder(*editor, itemId, newName);
         }
         return;
     }
