@@ -395,7 +395,7 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     const GUID id = makeProject("Reel");
     show();
     shown->toggleSelectionMode();
-    shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
+    shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
     ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
     shown->exportSelectedItems();
     ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
@@ -437,11 +437,11 @@ TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
     EXPECT_FALSE(shown->inSelectionMode()) << "outside selection mode the keys do nothing";
     shown->toggleSelectionMode();
     const auto grid = shown->collectionView();
-    shown->collectionViewProDidTap(*grid, *grid->cell(a));
-    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(a));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
     EXPECT_TRUE(shown->inSelectionMode()) << "two selected: rename is disabled, F2 does nothing";
-    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
     EXPECT_FALSE(shown->inSelectionMode()) << "F2 renames: selection mode ends";
     const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(a));
@@ -449,7 +449,7 @@ TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
     endTyping();
 
     shown->toggleSelectionMode();
-    shown->collectionViewProDidTap(*grid, *shown->collectionView()->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *shown->collectionView()->cell(b));
     press(ui::KEY_INPUT_DELETE);
     const auto alert = shownAlert();
     ASSERT_TRUE(alert) << "Delete asks as the toolbar's delete does";
@@ -610,7 +610,7 @@ TEST_F(LibraryActionsTest, PicturesOfTheStartScreenTheConfigurationScreenAndTheS
         shown->presentedConfiguration()->cancel();
         settle();
         shown->toggleSelectionMode();
-        shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));
+        shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));
         settle();
         savePicture(std::string("library-selection-") + (theme == Theme::dark ? "dark" : "light"));
     }

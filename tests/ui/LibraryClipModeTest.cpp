@@ -112,7 +112,7 @@ TEST_F(LibraryClipModeTest, ATappedClipGoesIntoTheOpenClipAsASymbol) {
     };
     const int64_t before = symbols();
     const size_t steps = history().undoStack().size();
-    shown->collectionViewProDidTap(*grid, *cell);
+    shown->dataSource().collectionViewProDidTap(*grid, *cell);
     EXPECT_EQ(symbols(), before + 1);
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step";
 }
@@ -132,7 +132,7 @@ TEST_F(LibraryClipModeTest, ATappedAudioClipGoesIntoTheOpenClipOnAnAudioLayer) {
     const auto cell = grid->cell(handle.id());
     ASSERT_TRUE(cell);
     const size_t steps = history().undoStack().size();
-    shown->collectionViewProDidTap(*grid, *cell);
+    shown->dataSource().collectionViewProDidTap(*grid, *cell);
     std::shared_ptr<AudioClipLayer> sound;
     for (const auto& [id, layer] : clip().layers)
         if (const auto audio = std::dynamic_pointer_cast<AudioClipLayer>(layer); audio && audio->audioClip == handle)

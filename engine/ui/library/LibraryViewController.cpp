@@ -74,7 +74,7 @@ constexpr double LIBRARY_TABS_BACK_GAP = 16;
 
 }  // namespace
 
-LibraryViewController::LibraryViewController() = default;
+LibraryViewController::LibraryViewController() : mDataSource(std::make_shared<LibraryDataSource>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -100,6 +100,10 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
     mIgnoreTopSafeArea = ignoreTopSafeArea;
     mInitialViewFrame = initialViewFrame;
     mDelegate = delegate;
+}
+
+std::shared_ptr<LibraryCellDelegate> LibraryViewController::cellDelegate() {
+    return std::static_pointer_cast<LibraryCellDelegate>(self());
 }
 
 std::shared_ptr<LibraryViewController> LibraryViewController::self() {
@@ -264,7 +268,7 @@ void LibraryViewController::setUpGrid() {
     root->addSubview(offsetView);
 
     auto layout = std::make_unique<CollectionFlowLayout>();
-    layout->delegate = std::static_pointer_cast<CollectionFlowLayoutDelegate>(self());
+    layout->delegate = mDataSource;
     layout->hiddenCellMode = CollectionFlowLayout::ReduceOpacity{0.4};
     layout->showDropPlaceholders = false;
     layout->usesPerItemRowSpacing = false;
@@ -273,8 +277,8 @@ void LibraryViewController::setUpGrid() {
                                         std::make_unique<CollectionFadeAnimation>());
     grid->setAccessibilityIdentifier("library/grid");
     grid->registerCell<LibraryCell>("cell");
-    grid->dataSource = std::static_pointer_cast<CollectionViewProDataSource>(self());
-    grid->delegate = std::static_pointer_cast<CollectionViewProDelegate>(self());
+    grid->dataSource = mDataSource;
+    grid->delegate = mDataSource;
     offsetView->addSubview(grid);
     offsetView->scrollView = grid->scrollView();
     ui::LayoutConstraint::activate({grid->topAnchor().constraint(
@@ -808,233 +812,6 @@ bool LibraryViewController::selectionIncludesCorruptedProject() const {
     const std::unordered_set<GUID> corrupted = mEngine->projectManager()->corruptedProjects.value();
     const auto selected = selectedEntries();
     return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
-}
-
-int64_t LibraryViewController::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) {
-    return int64_t(mLibrary.assets.size());
-}
-
-GUID LibraryViewController::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
-    const AssetEntry* entry = entryAt(indexPath.item);
-    return entry ? entry->id() : GUID();
-}
-
-std::shared_ptr<CollectionViewProCell> LibraryViewController::collectionViewProCellForItemAt(
-    CollectionViewPro& collectionView, PMIndexPath indexPath) {
-    auto cell = std::static_pointer_cast<LibraryCell>(collectionView.dequeueReusableCell("cell", indexPath));
-    cell->delegate = std::static_pointer_cast<LibraryCellDelegate>(self());
-    cell->engine = mEngine;
-    cell->resourceHandle.reset();
-    cell->cellLayoutMode = cellLayoutMode;
-    cell->applyCellLayoutMode();
-    const AssetEntry* entry = entryAt(indexPath.item);
-    if (!entry) return cell;
-    cell->setAccessibilityIdentifier("library/item/" + entry->id().text());
-    if (entry->isFolder()) {
-        if (const Folder* folder = mLibrary.folders.getFolder(entry->folder)) {
-            cell->configure(*folder);
-            if (mLibraryMode == LibraryMode::effects && cellLayoutMode == LibraryCell::CellLayoutMode::list)
-                cell->applyEffectsGroupHeaderStyle();
-        }
-        return cell;
-    }
-    const LibraryResourceHandle& handle = *entry->resource;
-    cell->resourceHandle = handle;
-    cell->folder.reset();
-    if (!mEngine) return cell;
-    if (handle.kind == LibraryResourceHandle::Kind::animation) {
-        if (mProject)
-            if (const auto clip = mEngine->animationClips()->get(AnimationClipHandle{handle.id}, mProject->id(), nullptr))
-                cell->configure(*clip, mProject->id());
-        return cell;
-    }
-    switch (handle.type) {
-        case LibraryItemType::effect:
-            if (handle.effectType) cell->configure(*handle.effectType);
-            break;
-        case LibraryItemType::frameMarker:
-            if (mMarkerClipHandle && mProjectId && handle.marker)
-                cell->configure(*handle.marker, mMarkerClipHandle->id, *mProjectId);
-            break;
-        case LibraryItemType::brushTexture:
-            if (const auto texture = mEngine->brushManager()->getBrushTexture(handle.id, indexPath.item))
-                cell->configure(*texture);
-            break;
-        case LibraryItemType::project: {
-            if (mEngine->projectManager()->corruptedProjects.value().contains(handle.id)) {
-                cell->configureCorruptedProject(handle.id);
-                break;
-            }
-            const ProjectManager::ProjectsCollection projects = mEngine->projectManager()->projects.value();
-            if (const auto found = projects.projectsById.find(handle.id); found != projects.projectsById.end())
-                cell->configure(*found->second);
-            break;
-        }
-        case LibraryItemType::audioClip:
-        case LibraryItemType::videoClip:
-            if (mProject)
-                withMediaClip(*mEngine, *mProject, handle, [&](NamedResource& clip) {
-                    if (const auto* audio = dynamic_cast<const AudioClip*>(&clip)) cell->configure(*audio);
-                    else if (const auto* video = dynamic_cast<const VideoClip*>(&clip)) cell->configure(*video);
-                });
-            break;
-        default:
-            break;
-    }
-    return cell;
-}
-
-void LibraryViewController::collectionViewProRefreshCell(CollectionViewPro&, CollectionViewProCell& cell) {
-    auto* library = dynamic_cast<LibraryCell*>(&cell);
-    const AssetEntry* entry = entryAt(cell.indexPath.item);
-    if (!library || !entry || !entry->isFolder()) return;
-    if (const Folder* folder = mLibrary.folders.getFolder(entry->folder)) library->configure(*folder);
-}
-
-void LibraryViewController::collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) {
-    const AssetEntry* entry = entryAt(cell.indexPath.item);
-    if (!entry) return;
-    // Ctrl+click toggles the entry, entering selection mode where the screen has one.
-    const GUID id = cell.id;
-    if (!mInSelectionMode && (cell.tapModifierFlags() & ui::KEY_MODIFIER_COMMAND) && hasSelectionMode()) {
-        toggleSelectionMode();
-        collectionView.selectCell(id, true);
-        reload();
-        return;
-    }
-    if (mInSelectionMode) {
-        if (collectionView.secondarySelection().contains(id)) collectionView.deselectCell(id);
-        else collectionView.selectCell(id, true);
-        reload();
-        return;
-    }
-    if (entry->isFolder()) {
-        if (mLibraryMode != LibraryMode::effects) openFolder(entry->folder);
-        return;
-    }
-    const LibraryResourceHandle handle = *entry->resource;
-    const auto d = delegate();
-    const std::optional<int64_t> type = d ? d->getResourceTypeForSelection(*this) : std::nullopt;
-    if (!type || *type == LibraryItemType::project) {
-        if (handle.isProject()) {
-            if (d) d->didSelect(*this, handle);
-            return;
-        }
-        // Into the open clip: a clip or a video as a symbol, a sound on an audio layer; then the
-        // library closes in every case.
-        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
-            if (const std::optional<InsertResourceAction> action = insertActionFor(handle, mProject.get()))
-                insertResource(*editor, *action);
-        ui::ViewController::dismiss(true);
-        return;
-    }
-    if (handle.kind == LibraryResourceHandle::Kind::resource && handle.type == *type) {
-        d->didSelect(*this, handle);
-        if (*type == LibraryItemType::brushTexture && !mInSelectionMode) ui::ViewController::dismiss(true);
-    } else if (handle.kind == LibraryResourceHandle::Kind::animation && *type == LibraryItemType::animationClip) {
-        d->didSelect(*this, handle);
-    }
-}
-
-void LibraryViewController::beginThumbnailDefinition() {
-    if (!mEngine || !mEngine->thumbnailManager()) return;
-    ThumbnailManager& thumbnails = *mEngine->thumbnailManager();
-    if (mLibraryMode == LibraryMode::brushTexture) thumbnails.brushTextureThumbnails.beginDefiningActiveThumbnails();
-    else if (mLibraryMode != LibraryMode::effects) thumbnails.clipThumbnails.beginDefiningActiveThumbnails();
-}
-
-void LibraryViewController::endThumbnailDefinition() {
-    if (!mEngine || !mEngine->thumbnailManager()) return;
-    ThumbnailManager& thumbnails = *mEngine->thumbnailManager();
-    if (mLibraryMode == LibraryMode::brushTexture) thumbnails.endDefiningActiveBrushTextureThumbnails();
-    else if (mLibraryMode != LibraryMode::effects) thumbnails.endDefiningActiveClipThumbnails();
-}
-
-void LibraryViewController::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) { beginThumbnailDefinition(); }
-void LibraryViewController::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) { endThumbnailDefinition(); }
-void LibraryViewController::collectionViewProWillReloadData(CollectionViewPro&) { beginThumbnailDefinition(); }
-void LibraryViewController::collectionViewProDidReloadData(CollectionViewPro&) { endThumbnailDefinition(); }
-
-double LibraryViewController::availableGridWidth() {
-    const auto grid = collectionView();
-    const double width = view()->bounds().size.width;
-    return grid ? width - grid->contentInset.left - grid->contentInset.right : width;
-}
-
-double LibraryViewController::gridItemWidth(LibraryMode mode, double available, double viewWidth) {
-    const double nominal = mode == LibraryMode::project ? PROJECT_CELL_WIDTH : CLIP_CELL_WIDTH;
-    // No room yet: one nominal column.
-    if (!(available > 0)) return nominal;
-    double minimum = viewWidth > 1100 ? 280 : 250;
-    if (!(available > minimum)) minimum = available;
-    const auto most = int64_t(std::floor(available / minimum));
-    const auto nominalColumns = int64_t(std::floor(available / std::min(nominal, available)));
-    int64_t columns = 1;
-    for (int64_t n = most; n >= 1; --n) {
-        if (n <= nominalColumns) {
-            columns = nominalColumns;
-            break;
-        }
-        if ((available - minimum * double(n)) / double(n - 1) >= MIN_ITEM_SPACING) {
-            columns = n;
-            break;
-        }
-    }
-    return std::floor((available - double(columns - 1) * MIN_ITEM_SPACING) / double(columns));
-}
-
-double LibraryViewController::gridItemSpacing(double itemWidth, double available) {
-    if (!(itemWidth > 0) || !(available > 0)) return 0;
-    const auto n = int64_t(std::floor(available / itemWidth));
-    if (n <= 1) return 0;
-    const double spacing = (available - itemWidth * double(n)) / double(n - 1);
-    if (spacing >= MIN_ITEM_SPACING) return spacing;
-    if (n - 1 < 2) return 0;
-    return (available - itemWidth * double(n - 1)) / double(n - 2);
-}
-
-double LibraryViewController::contentWidth(CollectionFlowLayout&) {
-    const auto grid = collectionView();
-    return grid ? grid->bounds().size.width : view()->bounds().size.width;
-}
-
-graphics::Size LibraryViewController::sizeForItem(PMIndexPath indexPath) {
-    const auto grid = collectionView();
-    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) {
-        const double width = grid ? grid->bounds().size.width : view()->bounds().size.width;
-        if (mLibraryMode != LibraryMode::effects) return {width, 50};
-        const AssetEntry* entry = entryAt(indexPath.item);
-        return {width, entry && entry->isFolder() ? 30.0 : 40.0};
-    }
-    switch (mLibraryMode) {
-        case LibraryMode::brushTexture: return {170, 200};
-        case LibraryMode::marker:
-        case LibraryMode::effects: return {80, 100};
-        case LibraryMode::project:
-        case LibraryMode::clip: break;
-    }
-    if (!grid) return {mLibraryMode == LibraryMode::project ? PROJECT_CELL_WIDTH : CLIP_CELL_WIDTH, GRID_CELL_HEIGHT};
-    return {gridItemWidth(mLibraryMode, availableGridWidth(), view()->bounds().size.width), GRID_CELL_HEIGHT};
-}
-
-double LibraryViewController::rowSpacing(CollectionFlowLayout&) {
-    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
-    return mLibraryMode == LibraryMode::marker ? 20 : 40;
-}
-
-double LibraryViewController::rowSpacingBefore(PMIndexPath indexPath, CollectionFlowLayout&) {
-    if (indexPath.item <= 0) return 0;
-    const AssetEntry* before = entryAt(indexPath.item - 1);
-    const AssetEntry* at = entryAt(indexPath.item);
-    if (!before || !at) return 0;
-    return before->isFolder() != at->isFolder() ? 4 : 0;
-}
-
-double LibraryViewController::itemSpacing(CollectionFlowLayout&) {
-    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
-    if (mLibraryMode == LibraryMode::marker) return 15;
-    if (mLibrary.assets.empty()) return 0;
-    return gridItemSpacing(sizeForItem({0, 0}).width, availableGridWidth());
 }
 
 // --- Cells and search ---------------------------------------------------------------------------

@@ -10,10 +10,10 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
-#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
+#include "engine/ui/library/LibraryDataSource.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
 #include "platform/ui/input/Drop.hpp"
@@ -65,9 +65,6 @@ public:
 };
 
 class LibraryViewController final : public ui::ViewController,
-                                    public CollectionViewProDataSource,
-                                    public CollectionViewProDelegate,
-                                    public CollectionFlowLayoutDelegate,
                                     public CollectionViewProDragDelegate,
                                     public CollectionViewProDropDelegate,
                                     public LibraryCellDelegate,
@@ -79,9 +76,6 @@ public:
     static constexpr double MOBILE_WIDTH = 660;
     static constexpr double TOOLBAR_HEIGHT = 50;
     static constexpr double GRID_TOP = 150;
-    // Nominal grid widths of a project and a clip, and the cells' height, in points.
-    static constexpr double PROJECT_CELL_WIDTH = 308, CLIP_CELL_WIDTH = 220, GRID_CELL_HEIGHT = 253;
-    static constexpr double MIN_ITEM_SPACING = 20;
     // Drag and drop: the long press that lifts an entry, the hover that opens a folder or leaves
     // the open one, the blink in its last 0.8 s (phases of 0.15 s at 30 frames per second), and
     // the band along a folder cell's edges where a drop goes beside it.
@@ -112,6 +106,17 @@ public:
     [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mMobileConstraints.currentSizeClass; }
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
     [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
+    [[nodiscard]] const std::shared_ptr<Project>& project() const { return mProject; }
+    // The clip and project whose markers the marker mode lists.
+    [[nodiscard]] const std::optional<AnimationClipHandle>& markerClipHandle() const { return mMarkerClipHandle; }
+    [[nodiscard]] const std::optional<GUID>& markerProjectId() const { return mProjectId; }
+    // The entry shown at a grid index; none outside the list.
+    [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
+    // The select button is shown: the brush textures, else an editable library.
+    [[nodiscard]] bool hasSelectionMode();
+    // The grid's data source, layout delegate and delegate, and what its cells report to.
+    [[nodiscard]] LibraryDataSource& dataSource() const { return *mDataSource; }
+    [[nodiscard]] std::shared_ptr<LibraryCellDelegate> cellDelegate();
 
     // The views, once loaded.
     [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
@@ -273,24 +278,6 @@ public:
     void collectionViewProPerformDropWith(CollectionViewPro& collectionView,
                                           CollectionViewProDropCoordinator& coordinator) override;
 
-    // CollectionViewProDataSource
-    int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro& collectionView, int64_t section) override;
-    GUID collectionViewProIdForItemAt(CollectionViewPro& collectionView, PMIndexPath indexPath) override;
-    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& collectionView,
-                                                                         PMIndexPath indexPath) override;
-    void collectionViewProRefreshCell(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
-    // CollectionViewProDelegate
-    void collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
-    void collectionViewProWillScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
-    void collectionViewProDidScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
-    void collectionViewProWillReloadData(CollectionViewPro& collectionView) override;
-    void collectionViewProDidReloadData(CollectionViewPro& collectionView) override;
-    // CollectionFlowLayoutDelegate
-    double contentWidth(CollectionFlowLayout& layout) override;
-    graphics::Size sizeForItem(PMIndexPath indexPath) override;
-    double rowSpacing(CollectionFlowLayout& layout) override;
-    double rowSpacingBefore(PMIndexPath indexPath, CollectionFlowLayout& layout) override;
-    double itemSpacing(CollectionFlowLayout& layout) override;
     // LibraryCellDelegate
     void didLongPress(LibraryCell& cell) override;
     void didRename(const GUID& itemId, const std::optional<LibraryResourceHandle>& resourceHandle,
@@ -300,11 +287,6 @@ public:
     void searchBarTextDidChange(ui::SearchBar& bar, const std::string& text) override;
     void searchBarTextDidEndEditing(ui::SearchBar& bar) override;
     void searchBarCancelButtonClicked(ui::SearchBar& bar) override;
-
-    // The grid's metrics for an available width (the view's less the grid's side insets) and a
-    // view width, as the flow layout reads them.
-    [[nodiscard]] static double gridItemWidth(LibraryMode mode, double available, double viewWidth);
-    [[nodiscard]] static double gridItemSpacing(double itemWidth, double available);
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -318,13 +300,7 @@ private:
     void setUpGrid();
     [[nodiscard]] std::shared_ptr<LibraryViewController> self();
     [[nodiscard]] bool allowsEditing();
-    // The select button is shown: the brush textures, else an editable library.
-    [[nodiscard]] bool hasSelectionMode();
     [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
-    [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
-    [[nodiscard]] double availableGridWidth();
-    void beginThumbnailDefinition();
-    void endThumbnailDefinition();
     [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
     [[nodiscard]] bool selectionIncludesCorruptedProject() const;
     [[nodiscard]] bool canDragAndDrop();
@@ -365,6 +341,7 @@ private:
     std::weak_ptr<ui::View> mFlickerView;
     std::shared_ptr<RenderTimer> mFlickerTimer;
     std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
+    std::shared_ptr<LibraryDataSource> mDataSource;
 };
 
 }  // namespace pemlark
