@@ -304,7 +304,7 @@ TEST(LibraryDragHover, TheTargetBlinksInTheLastStretchOfTheHover) {
     };
     for (const Case& c : {Case{1.8, std::nullopt}, Case{0.81, std::nullopt}, Case{0.8, 0.5}, Case{0.7, 0.5},
                           Case{0.64, 1.0}, Case{0.45, 0.5}, Case{0.3, 1.0}, Case{0.01, 1.0}})
-        EXPECT_EQ(LibraryViewController::flickerAlpha(c.timeLeft), c.alpha) << c.timeLeft;
+        EXPECT_EQ(LibraryDragAndDrop::flickerAlpha(c.timeLeft), c.alpha) << c.timeLeft;
 }
 
 TEST_F(LibraryActionsTest, HoveringOverAFolderOpensItAndTheDropLandsInside) {
@@ -321,15 +321,15 @@ TEST_F(LibraryActionsTest, HoveringOverAFolderOpensItAndTheDropLandsInside) {
     finger.moveTo({centerOf(a).x + 30, centerOf(a).y});
     ASSERT_TRUE(shown->collectionView()->dragSession()) << "the long press lifts the project";
     finger.moveTo(centerOf(*folder));
-    ASSERT_TRUE(shown->hoverTimeLeft()) << "the hover has begun";
-    EXPECT_NEAR(*shown->hoverTimeLeft(), LibraryViewController::HOVER_DURATION, 0.1);
+    ASSERT_TRUE(shown->dragAndDrop()->hoverTimeLeft()) << "the hover has begun";
+    EXPECT_NEAR(*shown->dragAndDrop()->hoverTimeLeft(), LibraryDragAndDrop::HOVER_DURATION, 0.1);
     finger.wait(0.5);
-    EXPECT_EQ(shown->flickerView()->alpha(), 1) << "no blink before the last 0.8 s";
+    EXPECT_EQ(shown->dragAndDrop()->flickerView()->alpha(), 1) << "no blink before the last 0.8 s";
     finger.wait(0.7);
-    EXPECT_TRUE(shown->flickerView());
+    EXPECT_TRUE(shown->dragAndDrop()->flickerView());
     finger.wait(0.7);
     EXPECT_EQ(shown->library().openFolders.openFolders, std::vector<GUID>{*folder}) << "1.8 s opened the folder";
-    EXPECT_FALSE(shown->hoverTimeLeft());
+    EXPECT_FALSE(shown->dragAndDrop()->hoverTimeLeft());
     finger.moveTo({500, 500});
     finger.lift();
     EXPECT_EQ(library().folders.read([](const Folders& f) { return f.parentFolders; }).at(a), *folder);

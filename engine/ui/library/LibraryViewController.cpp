@@ -74,7 +74,9 @@ constexpr double LIBRARY_TABS_BACK_GAP = 16;
 
 }  // namespace
 
-LibraryViewController::LibraryViewController() : mDataSource(std::make_shared<LibraryDataSource>(*this)) {}
+LibraryViewController::LibraryViewController()
+    : mDataSource(std::make_shared<LibraryDataSource>(*this)),
+      mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -516,7 +518,7 @@ void LibraryViewController::reload() {
     }
     if (!isViewLoaded()) return;
     updateTitle();
-    updateDragAndDrop();
+    mDragAndDrop->update();
     const auto grid = collectionView();
     if (grid) {
         ui::EdgeInsets insets = cellLayoutMode == LibraryCell::CellLayoutMode::list ? ui::EdgeInsets{} : GRID_INSETS;

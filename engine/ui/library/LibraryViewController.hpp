@@ -9,11 +9,11 @@
 // constructor, then inject; main thread only.
 #include "engine/core/Preferences.hpp"
 #include "engine/io/import/Import.hpp"
-#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryDataSource.hpp"
+#include "engine/ui/library/LibraryDragAndDrop.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
 #include "platform/ui/input/Drop.hpp"
@@ -40,7 +40,6 @@ class AnimationEditor;
 class Button;
 class LibraryViewController;
 class ProjectConfigurationViewController;
-class RenderTimer;
 struct ExportResult;
 class Toolbar;
 class ToolbarItem;
@@ -65,8 +64,6 @@ public:
 };
 
 class LibraryViewController final : public ui::ViewController,
-                                    public CollectionViewProDragDelegate,
-                                    public CollectionViewProDropDelegate,
                                     public LibraryCellDelegate,
                                     public ui::SearchBarDelegate,
                                     public ui::DocumentPickerDelegate,
@@ -76,13 +73,6 @@ public:
     static constexpr double MOBILE_WIDTH = 660;
     static constexpr double TOOLBAR_HEIGHT = 50;
     static constexpr double GRID_TOP = 150;
-    // Drag and drop: the long press that lifts an entry, the hover that opens a folder or leaves
-    // the open one, the blink in its last 0.8 s (phases of 0.15 s at 30 frames per second), and
-    // the band along a folder cell's edges where a drop goes beside it.
-    static constexpr double LONG_PRESS_DURATION = 0.4;
-    static constexpr double HOVER_DURATION = 1.8;
-    static constexpr double FLICKER_WINDOW = 0.8, FLICKER_PHASE = 0.15, FLICKER_FPS = 30;
-    static constexpr double FOLDER_EDGE_BAND = 0.2;
 
     LibraryViewController();
     ~LibraryViewController() override;
@@ -117,6 +107,12 @@ public:
     // The grid's data source, layout delegate and delegate, and what its cells report to.
     [[nodiscard]] LibraryDataSource& dataSource() const { return *mDataSource; }
     [[nodiscard]] std::shared_ptr<LibraryCellDelegate> cellDelegate();
+    // The grid's drag and drop of entries into and out of folders.
+    [[nodiscard]] const std::shared_ptr<LibraryDragAndDrop>& dragAndDrop() const { return mDragAndDrop; }
+    [[nodiscard]] std::shared_ptr<LibraryViewController> self();
+    [[nodiscard]] bool allowsEditing();
+    // Selection mode on or off, the grid's selection kept.
+    void setInSelectionMode(bool on) { mInSelectionMode = on; }
 
     // The views, once loaded.
     [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
@@ -141,7 +137,6 @@ public:
     // Rebuilds the items and brings the screen in line with them.
     void reload();
     void updateTitle();
-    void updateDragAndDrop();
     void scrollToFirstItem();
     void setSortOption(Preferences::LibrarySortOption option);
     void toggleSelectionMode();
@@ -255,28 +250,6 @@ public:
     // screen, then the share sheet; a failure shows "alert.error.failed_export.title".
     void exportProjectFromLibrary(const GUID& id);
 
-    // --- Drag and drop (LibraryViewController+DragAndDrop.cpp) ----------------------------------
-    // The alpha of a blinking target with timeLeft seconds before its hover fires; none before
-    // the blink starts.
-    [[nodiscard]] static std::optional<double> flickerAlpha(double timeLeft);
-    [[nodiscard]] std::optional<double> hoverTimeLeft() const;
-    [[nodiscard]] std::shared_ptr<ui::View> flickerView() const { return mFlickerView.lock(); }
-    [[nodiscard]] const std::shared_ptr<RenderTimer>& flickerTimer() const { return mFlickerTimer; }
-    void cancelDragAndDropInOutFolderTimer();
-    void startDragAndDropFlicker(const std::shared_ptr<ui::View>& view);
-    // CollectionViewProDragDelegate
-    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& collectionView, CollectionViewProCell& cell,
-                                                           graphics::Point locationInCell) override;
-    void collectionViewProWillBeginDragWith(CollectionViewPro& collectionView, CollectionDragSession& session) override;
-    void collectionViewProDidCancelDragWith(CollectionViewPro& collectionView, CollectionDragSession* session) override;
-    // CollectionViewProDropDelegate
-    std::optional<CollectionViewDropProposalIntent> collectionViewProDropIntentForHoverAt(
-        CollectionViewPro& collectionView, graphics::Point location, CollectionDragSession& session) override;
-    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& collectionView,
-                                                                                 CollectionViewProCell& cell,
-                                                                                 CollectionDragSession& session) override;
-    void collectionViewProPerformDropWith(CollectionViewPro& collectionView,
-                                          CollectionViewProDropCoordinator& coordinator) override;
 
     // LibraryCellDelegate
     void didLongPress(LibraryCell& cell) override;
@@ -298,13 +271,9 @@ protected:
 private:
     void buildToolbars();
     void setUpGrid();
-    [[nodiscard]] std::shared_ptr<LibraryViewController> self();
-    [[nodiscard]] bool allowsEditing();
     [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
     [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
     [[nodiscard]] bool selectionIncludesCorruptedProject() const;
-    [[nodiscard]] bool canDragAndDrop();
-    void scheduleHoverTimer(std::function<void(LibraryViewController&)> fire);
     void handleExportResult(const ExportResult& result);
 
     std::shared_ptr<Project> mProject;
@@ -334,14 +303,9 @@ private:
     std::optional<graphics::Size> mPreviousCollectionViewSize;
     bool mTabSelectorVisible = false;
     std::weak_ptr<ProjectConfigurationViewController> mPresentedConfiguration;
-    // The pending hover: its fire time on the dispatch clock (seconds), the generation that a
-    // cancel moves on, the blinking view and its timer.
-    std::optional<double> mHoverFireTime;
-    uint64_t mHoverGeneration = 0;
-    std::weak_ptr<ui::View> mFlickerView;
-    std::shared_ptr<RenderTimer> mFlickerTimer;
     std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
     std::shared_ptr<LibraryDataSource> mDataSource;
+    std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
 };
 
 }  // namespace pemlark
