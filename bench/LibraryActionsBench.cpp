@@ -132,7 +132,7 @@ void stagingDroppedFiles(benchmark::State& state) {
     for (auto _ : state) {
         bool finished = false;
         rounds.work.push_back(bench::secondsOnce([&] {
-            LibraryViewController::importDropItems(items, engine, nullptr, nullptr, ImportOptions{},
+            LibraryImport::importDropItems(items, engine, nullptr, nullptr, ImportOptions{},
                                                    [&](auto&&...) { finished = true; });
             (void)testkit::drainUntil([&] { return finished; });
         }));

@@ -359,7 +359,7 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     int calls = 0;
     std::optional<ImportError> error;
     bool closeFlag = true;
-    LibraryViewController::importDropItems(items, engine, nullptr, shown, shown->importOptions(items.size()),
+    LibraryImport::importDropItems(items, engine, nullptr, shown, shown->importer()->importOptions(items.size()),
                                            [&](std::optional<GUID>, std::vector<ImportNote>,
                                                std::optional<ImportError> e, bool close) {
                                                ++calls;
@@ -372,14 +372,14 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     EXPECT_FALSE(closeFlag) << "two items never close the library";
     EXPECT_EQ(library().projects.read([](const auto& p) { return p.projectsById.size(); }), before + 2)
         << "both files of one name arrived";
-    EXPECT_TRUE(!std::filesystem::exists(LibraryViewController::importScratchDir()) ||
-                std::filesystem::is_empty(LibraryViewController::importScratchDir()))
+    EXPECT_TRUE(!std::filesystem::exists(LibraryImport::importScratchDir()) ||
+                std::filesystem::is_empty(LibraryImport::importScratchDir()))
         << "the drop's scratch folder is removed";
 
     // One unreadable item: counted as a read failure, nothing imported, still one completion.
     calls = 0;
-    LibraryViewController::importDropItems({{ui::ItemProvider::forFile(out / "missing.fmproj"), nullptr}}, engine,
-                                           nullptr, shown, shown->importOptions(1),
+    LibraryImport::importDropItems({{ui::ItemProvider::forFile(out / "missing.fmproj"), nullptr}}, engine,
+                                           nullptr, shown, shown->importer()->importOptions(1),
                                            [&](std::optional<GUID>, std::vector<ImportNote>,
                                                std::optional<ImportError> e, bool) {
                                                ++calls;
@@ -513,21 +513,21 @@ TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
 
 TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
     using Types = std::vector<std::string>;
-    EXPECT_TRUE(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::marker).empty());
-    EXPECT_TRUE(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::effects).empty());
-    EXPECT_EQ(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::brushTexture), (Types{"public.image"}));
-    const Types& projects = LibraryViewController::acceptedTypeIdentifiers(LibraryMode::project);
+    EXPECT_TRUE(LibraryImport::acceptedTypeIdentifiers(LibraryMode::marker).empty());
+    EXPECT_TRUE(LibraryImport::acceptedTypeIdentifiers(LibraryMode::effects).empty());
+    EXPECT_EQ(LibraryImport::acceptedTypeIdentifiers(LibraryMode::brushTexture), (Types{"public.image"}));
+    const Types& projects = LibraryImport::acceptedTypeIdentifiers(LibraryMode::project);
     EXPECT_NE(std::find(projects.begin(), projects.end(), "com.vantorel.pemlark.project"), projects.end());
     EXPECT_EQ(std::find(projects.begin(), projects.end(), "public.image"), projects.end()) << "no images on the start screen";
-    const Types& clips = LibraryViewController::acceptedTypeIdentifiers(LibraryMode::clip);
+    const Types& clips = LibraryImport::acceptedTypeIdentifiers(LibraryMode::clip);
     EXPECT_NE(std::find(clips.begin(), clips.end(), "public.audio"), clips.end());
 
     show();
     const std::optional<GUID> folder = shown->createFolder();
     shown->openFolder(*folder);
-    EXPECT_EQ(shown->importOptions(1).folderId, folder);
-    EXPECT_TRUE(shown->importOptions(1).openImportedPSDProject);
-    EXPECT_FALSE(shown->importOptions(2).openImportedPSDProject);
+    EXPECT_EQ(shown->importer()->importOptions(1).folderId, folder);
+    EXPECT_TRUE(shown->importer()->importOptions(1).openImportedPSDProject);
+    EXPECT_FALSE(shown->importer()->importOptions(2).openImportedPSDProject);
 }
 
 // The brush-texture mode brings a picked picture in as a texture of its tab's kind; the projects
@@ -558,8 +558,8 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     settle();
     ASSERT_EQ(shown->libraryMode(), LibraryMode::brushTexture);
     const size_t before = engine->brushManager()->brushLibrary().textures.size();
-    ui::DocumentPickerViewController picker(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::brushTexture), true);
-    shown->documentPickerDidPickDocuments(picker, {out / "Dots.png"});
+    ui::DocumentPickerViewController picker(LibraryImport::acceptedTypeIdentifiers(LibraryMode::brushTexture), true);
+    shown->importer()->documentPickerDidPickDocuments(picker, {out / "Dots.png"});
     ASSERT_TRUE(settleUntil([&] { return engine->brushManager()->brushLibrary().textures.size() > before; }));
     const BrushTexture added = engine->brushManager()->brushLibrary().textures.back();
     EXPECT_EQ(added.name, "Dots");
@@ -573,7 +573,7 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     show();
     ASSERT_EQ(shown->libraryMode(), LibraryMode::project);
     const size_t collections = engine->brushManager()->brushLibrary().collections.size();
-    shown->documentPickerDidPickDocuments(picker, {out / "Inks.abr"});
+    shown->importer()->documentPickerDidPickDocuments(picker, {out / "Inks.abr"});
     // The collection is listed first, its brushes join it as the pack is read: until both are in.
     std::optional<std::string> name;
     size_t brushes = 0;

@@ -76,7 +76,8 @@ constexpr double LIBRARY_TABS_BACK_GAP = 16;
 
 LibraryViewController::LibraryViewController()
     : mDataSource(std::make_shared<LibraryDataSource>(*this)),
-      mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)) {}
+      mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)),
+      mImport(std::make_shared<LibraryImport>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -254,7 +255,7 @@ void LibraryViewController::viewDidLoad() {
          mSafeAreaToolbarExtensionView->rightAnchor().constraint(mSelectionToolbar->view()->rightAnchor()),
          mSafeAreaToolbarExtensionView->bottomAnchor().constraint(root->bottomAnchor())});
 
-    auto drop = std::make_shared<ui::DropInteraction>(std::static_pointer_cast<ui::DropInteractionDelegate>(self()));
+    auto drop = std::make_shared<ui::DropInteraction>(mImport);
     drop->allowsSimultaneousDropSessions = true;
     root->addInteraction(drop);
 

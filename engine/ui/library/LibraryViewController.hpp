@@ -8,16 +8,14 @@
 // the new items. Views below 660 points wide take the mobile size class. Made with its plain
 // constructor, then inject; main thread only.
 #include "engine/core/Preferences.hpp"
-#include "engine/io/import/Import.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryDataSource.hpp"
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
+#include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
-#include "platform/ui/input/Drop.hpp"
-#include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
@@ -65,9 +63,7 @@ public:
 
 class LibraryViewController final : public ui::ViewController,
                                     public LibraryCellDelegate,
-                                    public ui::SearchBarDelegate,
-                                    public ui::DocumentPickerDelegate,
-                                    public ui::DropInteractionDelegate {
+                                    public ui::SearchBarDelegate {
 public:
     // Below this view width the mobile size class applies.
     static constexpr double MOBILE_WIDTH = 660;
@@ -109,6 +105,8 @@ public:
     [[nodiscard]] std::shared_ptr<LibraryCellDelegate> cellDelegate();
     // The grid's drag and drop of entries into and out of folders.
     [[nodiscard]] const std::shared_ptr<LibraryDragAndDrop>& dragAndDrop() const { return mDragAndDrop; }
+    // Files picked or dropped from outside, imported into the mode's library.
+    [[nodiscard]] const std::shared_ptr<LibraryImport>& importer() const { return mImport; }
     [[nodiscard]] std::shared_ptr<LibraryViewController> self();
     [[nodiscard]] bool allowsEditing();
     // Selection mode on or off, the grid's selection kept.
@@ -212,35 +210,6 @@ public:
     // (when enabled) and as done.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
 
-    // --- Import (LibraryViewController+Import.cpp) ----------------------------------------------
-    // The uniform types a mode takes from outside, in order (none in marker and effects modes).
-    [[nodiscard]] static const std::vector<std::string>& acceptedTypeIdentifiers(LibraryMode mode);
-    // Temporary "Import": one folder per drop or pick, removed when its import ends.
-    [[nodiscard]] static const std::filesystem::path& importScratchDir();
-    [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
-    using DropCompletion = std::function<void(std::optional<GUID> id, std::vector<ImportNote> notes,
-                                              std::optional<ImportError> error, bool closeLibrary)>;
-    // Dropped or picked items: each copied into its own numbered folder of a fresh scratch folder
-    // behind a progress screen over viewController, then imported in order; the completion runs
-    // once, after the screen has gone.
-    static void importDropItems(const std::vector<ui::DragItem>& items, const std::shared_ptr<ScreensEngine>& engine,
-                                const std::shared_ptr<AnimationEditor>& editor,
-                                const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
-                                DropCompletion onCompletion);
-    // The photo picker's files.
-    void pickerDidFinishPicking(const std::vector<std::filesystem::path>& files);
-    // Notes and errors as alerts over the top screen; after success the editor saves (and the
-    // library closes when allowed), or the list reloads and shows the new item.
-    void onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                           const std::optional<ImportError>& error, bool closeLibrary);
-    // ui::DocumentPickerDelegate
-    void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,
-                                        const std::vector<std::filesystem::path>& urls) override;
-    // ui::DropInteractionDelegate
-    bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-
     // --- Export (LibraryViewController+Export.cpp) ----------------------------------------------
     void exportSelectedItems();
     // One project: its package shared; one clip: opened, then with everything else handed to the
@@ -306,6 +275,7 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
     std::shared_ptr<LibraryDataSource> mDataSource;
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
+    std::shared_ptr<LibraryImport> mImport;
 };
 
 }  // namespace pemlark
