@@ -225,7 +225,7 @@ TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) 
     const std::optional<GUID> folder = shown->createFolder();
     ASSERT_TRUE(folder);
     endTyping();
-    shown->didRename(*folder, std::nullopt, "Shorts");
+    shown->cellActions()->didRename(*folder, std::nullopt, "Shorts");
     shown->openFolder(*folder);
     shown->configureNewProject();
     settle();

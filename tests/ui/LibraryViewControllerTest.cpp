@@ -238,12 +238,12 @@ TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
     EXPECT_TRUE(client->picks[0].isProject());
 
     // A long press enters selection mode with the cell marked, when editing is allowed.
-    shown->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
+    shown->cellActions()->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
     EXPECT_TRUE(shown->inSelectionMode());
     EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a}));
     shown->toggleSelectionMode();
     client->editing = false;
-    shown->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
+    shown->cellActions()->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
     EXPECT_FALSE(shown->inSelectionMode());
 }
 
@@ -451,7 +451,7 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
     shown->reload();
     EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::shape});
     const GUID first = shown->library().assets.front().id();
-    shown->didRename(first, shown->library().assets.front().resource, "Pebble");
+    shown->cellActions()->didRename(first, shown->library().assets.front().resource, "Pebble");
     EXPECT_EQ(engine->brushManager()->getBrushTexture(first, std::nullopt)->name, "Pebble");
 }
 

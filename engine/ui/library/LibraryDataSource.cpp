@@ -33,7 +33,7 @@ GUID LibraryDataSource::collectionViewProIdForItemAt(CollectionViewPro&, PMIndex
 std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellForItemAt(
     CollectionViewPro& collectionView, PMIndexPath indexPath) {
     auto cell = std::static_pointer_cast<LibraryCell>(collectionView.dequeueReusableCell("cell", indexPath));
-    cell->delegate = mScreen.cellDelegate();
+    cell->delegate = mScreen.cellActions();
     cell->engine = mScreen.engine();
     cell->resourceHandle.reset();
     cell->cellLayoutMode = mScreen.cellLayoutMode;

@@ -51,8 +51,8 @@ void LibraryDragAndDrop::update() {
 // --- Drag start and cancel ----------------------------------------------------------------------
 
 std::shared_ptr<DragData> LibraryDragAndDrop::collectionViewProDragDataFor(CollectionViewPro&,
-                                                                              CollectionViewProCell& cell,
-                                                                              graphics::Point) {
+                                                                           CollectionViewProCell& cell,
+                                                                           graphics::Point) {
     const AssetEntry* entry = mScreen.entryAt(cell.indexPath.item);
     if (!entry || entry->id() != cell.id) return nullptr;
     return std::make_shared<DragData>(std::any(LibraryDragData{*entry}));
@@ -199,7 +199,7 @@ std::optional<CollectionViewDropProposalIntent> LibraryDragAndDrop::collectionVi
 // --- Drop ---------------------------------------------------------------------------------------
 
 void LibraryDragAndDrop::collectionViewProPerformDropWith(CollectionViewPro& grid,
-                                                             CollectionViewProDropCoordinator& coordinator) {
+                                                          CollectionViewProDropCoordinator& coordinator) {
     cancelHover();
     std::vector<AssetEntry> dropped;
     for (const std::shared_ptr<CollectionDragItem>& item : coordinator.dragSession.dragItems)

@@ -64,7 +64,7 @@ ImportOptions LibraryImport::importOptions(size_t itemCount) const {
 // --- The three sources --------------------------------------------------------------------------
 
 void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewController&,
-                                                           const std::vector<std::filesystem::path>& urls) {
+                                                   const std::vector<std::filesystem::path>& urls) {
     const auto d = mScreen.delegate();
     const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
     // The editor's library has both, the start screen neither.
@@ -143,10 +143,10 @@ struct LibraryDropImport {
 }  // namespace
 
 void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
-                                            const std::shared_ptr<ScreensEngine>& engine,
-                                            const std::shared_ptr<AnimationEditor>& editor,
-                                            const std::shared_ptr<ui::ViewController>& viewController,
-                                            const ImportOptions& options, DropCompletion onCompletion) {
+                                    const std::shared_ptr<ScreensEngine>& engine,
+                                    const std::shared_ptr<AnimationEditor>& editor,
+                                    const std::shared_ptr<ui::ViewController>& viewController,
+                                    const ImportOptions& options, DropCompletion onCompletion) {
     auto state = std::make_shared<LibraryDropImport>();
     state->slots.resize(items.size());
     for (size_t i = 0; i < items.size() + 1; ++i) state->group.enter();
@@ -226,7 +226,7 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
 }
 
 void LibraryImport::onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                                              const std::optional<ImportError>& error, bool closeLibrary) {
+                                      const std::optional<ImportError>& error, bool closeLibrary) {
     std::shared_ptr<ui::ViewController> host = getTopViewController();
     ui::ViewController* over = host ? host.get() : &mScreen;
     Import::handleImportNotes(notes, over);

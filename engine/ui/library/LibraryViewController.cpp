@@ -77,7 +77,8 @@ constexpr double LIBRARY_TABS_BACK_GAP = 16;
 LibraryViewController::LibraryViewController()
     : mDataSource(std::make_shared<LibraryDataSource>(*this)),
       mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)),
-      mImport(std::make_shared<LibraryImport>(*this)) {}
+      mImport(std::make_shared<LibraryImport>(*this)),
+      mCellActions(std::make_shared<LibraryCellActions>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -103,10 +104,6 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
     mIgnoreTopSafeArea = ignoreTopSafeArea;
     mInitialViewFrame = initialViewFrame;
     mDelegate = delegate;
-}
-
-std::shared_ptr<LibraryCellDelegate> LibraryViewController::cellDelegate() {
-    return std::static_pointer_cast<LibraryCellDelegate>(self());
 }
 
 std::shared_ptr<LibraryViewController> LibraryViewController::self() {
@@ -818,44 +815,6 @@ bool LibraryViewController::selectionIncludesCorruptedProject() const {
 }
 
 // --- Cells and search ---------------------------------------------------------------------------
-
-void LibraryViewController::didLongPress(LibraryCell& cell) {
-    if (!allowsEditing()) return;
-    const auto grid = collectionView();
-    if (!grid || grid->hasDragSessionAndDragHasBegun()) return;
-    mInSelectionMode = true;
-    grid->selectCell(cell.id, true);
-    reload();
-}
-
-void LibraryViewController::didRename(const GUID& itemId, const std::optional<LibraryResourceHandle>& handle,
-                                      const std::string& newName) {
-    if (!mEngine) return;
-    if (!handle) {
-        if (!mLibrary.folders.getFolder(itemId)) return;
-        if (mLibraryMode == LibraryMode::project) {
-            mEngine->projectManager()->renameFolder(itemId, newName);
-        } else if (mLibraryMode == LibraryMode::clip) {
-            const auto d = delegate();
-            if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
-                renameLibraryFolder(*editor, itemId, newName);
-        }
-        return;
-    }
-    if (handle->kind == LibraryResourceHandle::Kind::animation) {
-        if (mProject)
-            if (const auto clip = mEngine->animationClips()->get(AnimationClipHandle{handle->id}, mProject->id(), nullptr))
-                clip->setName(newName);
-        return;
-    }
-    if (handle->type == LibraryItemType::project) {
-        mEngine->projectManager()->renameProject(handle->id, newName);
-    } else if (handle->type == LibraryItemType::brushTexture) {
-        if (mEngine->brushManager()) mEngine->brushManager()->renameBrushTexture(handle->id, newName);
-    } else if ((handle->type == LibraryItemType::audioClip || handle->type == LibraryItemType::videoClip) && mProject) {
-        withMediaClip(*mEngine, *mProject, *handle, [&](NamedResource& clip) { clip.setName(newName); });
-    }
-}
 
 void LibraryViewController::searchBarTextDidBeginEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(true); }
 

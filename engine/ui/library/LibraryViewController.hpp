@@ -15,6 +15,7 @@
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
+#include "engine/ui/library/LibraryCellActions.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
@@ -62,7 +63,6 @@ public:
 };
 
 class LibraryViewController final : public ui::ViewController,
-                                    public LibraryCellDelegate,
                                     public ui::SearchBarDelegate {
 public:
     // Below this view width the mobile size class applies.
@@ -87,7 +87,7 @@ public:
 
     [[nodiscard]] LibraryMode libraryMode() const { return mLibraryMode; }
     [[nodiscard]] const AssetLibrary& library() const { return mLibrary; }
-    [[nodiscard]] bool inSelectionMode() const override { return mInSelectionMode; }
+    [[nodiscard]] bool inSelectionMode() const { return mInSelectionMode; }
     [[nodiscard]] const std::string& searchString() const { return mSearchString; }
     [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mMobileConstraints.currentSizeClass; }
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
@@ -102,7 +102,7 @@ public:
     [[nodiscard]] bool hasSelectionMode();
     // The grid's data source, layout delegate and delegate, and what its cells report to.
     [[nodiscard]] LibraryDataSource& dataSource() const { return *mDataSource; }
-    [[nodiscard]] std::shared_ptr<LibraryCellDelegate> cellDelegate();
+    [[nodiscard]] const std::shared_ptr<LibraryCellActions>& cellActions() const { return mCellActions; }
     // The grid's drag and drop of entries into and out of folders.
     [[nodiscard]] const std::shared_ptr<LibraryDragAndDrop>& dragAndDrop() const { return mDragAndDrop; }
     // Files picked or dropped from outside, imported into the mode's library.
@@ -220,10 +220,6 @@ public:
     void exportProjectFromLibrary(const GUID& id);
 
 
-    // LibraryCellDelegate
-    void didLongPress(LibraryCell& cell) override;
-    void didRename(const GUID& itemId, const std::optional<LibraryResourceHandle>& resourceHandle,
-                   const std::string& newName) override;
     // ui::SearchBarDelegate
     void searchBarTextDidBeginEditing(ui::SearchBar& bar) override;
     void searchBarTextDidChange(ui::SearchBar& bar, const std::string& text) override;
@@ -276,6 +272,7 @@ private:
     std::shared_ptr<LibraryDataSource> mDataSource;
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
     std::shared_ptr<LibraryImport> mImport;
+    std::shared_ptr<LibraryCellActions> mCellActions;
 };
 
 }  // namespace pemlark
