@@ -78,7 +78,8 @@ LibraryViewController::LibraryViewController()
     : mDataSource(std::make_shared<LibraryDataSource>(*this)),
       mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)),
       mImport(std::make_shared<LibraryImport>(*this)),
-      mCellActions(std::make_shared<LibraryCellActions>(*this)) {}
+      mCellActions(std::make_shared<LibraryCellActions>(*this)),
+      mSearch(std::make_shared<LibrarySearch>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -186,7 +187,7 @@ void LibraryViewController::viewDidLoad() {
 
     auto search = ui::SearchBar::make();
     search->setTranslatesAutoresizingMaskIntoConstraints(false);
-    search->setDelegate(std::static_pointer_cast<ui::SearchBarDelegate>(self()));
+    search->setDelegate(mSearch);
     search->searchTextField()->setBackgroundColor(theme::colors().background_4);
     search->searchTextField()->layer().setCornerRadius(4);
     search->setAccessibilityIdentifier("library/search");
@@ -814,17 +815,11 @@ bool LibraryViewController::selectionIncludesCorruptedProject() const {
     return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
 }
 
-// --- Cells and search ---------------------------------------------------------------------------
+// --- Search ---------------------------------------------------------------------------------
 
-void LibraryViewController::searchBarTextDidBeginEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(true); }
-
-void LibraryViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
+void LibraryViewController::setSearchString(const std::string& text) {
     mSearchString = text;
     reload();
 }
-
-void LibraryViewController::searchBarTextDidEndEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(false); }
-
-void LibraryViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) { bar.searchTextField()->resignFirstResponder(); }
 
 }  // namespace pemlark

@@ -14,6 +14,7 @@
 #include "engine/ui/library/LibraryDataSource.hpp"
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
+#include "engine/ui/library/LibrarySearch.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryCellActions.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
@@ -62,8 +63,7 @@ public:
     virtual void libraryDidDisappear(LibraryViewController& library) = 0;
 };
 
-class LibraryViewController final : public ui::ViewController,
-                                    public ui::SearchBarDelegate {
+class LibraryViewController final : public ui::ViewController {
 public:
     // Below this view width the mobile size class applies.
     static constexpr double MOBILE_WIDTH = 660;
@@ -220,11 +220,11 @@ public:
     void exportProjectFromLibrary(const GUID& id);
 
 
-    // ui::SearchBarDelegate
-    void searchBarTextDidBeginEditing(ui::SearchBar& bar) override;
-    void searchBarTextDidChange(ui::SearchBar& bar, const std::string& text) override;
-    void searchBarTextDidEndEditing(ui::SearchBar& bar) override;
-    void searchBarCancelButtonClicked(ui::SearchBar& bar) override;
+    // The list narrowed to the entries whose names hold the text, case folded (empty: every
+    // entry), then reloaded.
+    void setSearchString(const std::string& text);
+    // The search bar's delegate.
+    [[nodiscard]] const std::shared_ptr<LibrarySearch>& search() const { return mSearch; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -273,6 +273,7 @@ private:
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
     std::shared_ptr<LibraryImport> mImport;
     std::shared_ptr<LibraryCellActions> mCellActions;
+    std::shared_ptr<LibrarySearch> mSearch;
 };
 
 }  // namespace pemlark
