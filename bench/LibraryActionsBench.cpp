@@ -132,7 +132,7 @@ void stagingDroppedFiles(benchmark::State& state) {
     for (auto _ : state) {
         bool finished = false;
         rounds.work.push_back(bench::secondsOnce([&] {
-            LibraryViewController::importDropItems(items, engine, nullptr, nullptr, ImportOptions{},
+            LibraryImport::importDropItems(items, engine, nullptr, nullptr, ImportOptions{},
                                                    [&](auto&&...) { finished = true; });
             (void)testkit::drainUntil([&] { return finished; });
         }));
@@ -215,7 +215,7 @@ void hoverFrameOverAFolder(benchmark::State& state) {
             testkit::advanceAndDrainSeconds(clock, 1.0 / 30);
         },
         [&](const auto& damage) { bench::showDamage(damage, surface, shown, int64_t(screen.width)); });
-    state.counters["hovering"] = screenController->hoverTimeLeft() ? 1 : 0;
+    state.counters["hovering"] = screenController->dragAndDrop()->hoverTimeLeft() ? 1 : 0;
     send(ui::TouchPhase::ended);
     settle(1);
     window->setRootViewController(nullptr);

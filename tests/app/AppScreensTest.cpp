@@ -122,7 +122,7 @@ TEST_F(AppScreensTest, ASearchNarrowsTheList) {
             librarytest::listInMemoryProject(library(), (i % 3 ? "Walk " : "Run ") + std::to_string(i), Date(double(i)));
         const auto shown = startLibrary();
         shown->searchBar()->setText("run");
-        shown->searchBarTextDidChange(*shown->searchBar(), "run");
+        shown->search()->searchBarTextDidChange(*shown->searchBar(), "run");
         settle();
         EXPECT_EQ(listedIds().size(), 10u) << "case folded";
     });

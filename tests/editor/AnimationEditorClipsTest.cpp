@@ -270,5 +270,31 @@ TEST_F(AnimationEditorClips, AClipIsNotPlacedInsideItselfNorInsideAClipItShows) 
     stopCounting();
 }
 
+TEST_F(AnimationEditorClips, LibraryFolderEditsAreStepsThatKeepTheOpenFolder) {
+    open();
+    const size_t steps = history().undoStack().size();
+    const std::optional<GUID> outer = createLibraryFolder(editor(), std::nullopt);
+    ASSERT_TRUE(outer);
+    resources().folderStack.open(*outer);
+    const std::optional<GUID> inner = createLibraryFolder(editor(), outer);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(resources().folders.parentFolders.at(*inner), *outer);
+    renameLibraryFolder(editor(), *inner, "Walks");
+    EXPECT_EQ(resources().folders.getFolder(*inner)->name, "Walks");
+    moveLibraryItems(editor(), {*inner}, std::nullopt);
+    EXPECT_FALSE(resources().folders.parentFolders.contains(*inner));
+    EXPECT_EQ(history().undoStack().size(), steps + 4) << "one step each";
+
+    undo();
+    EXPECT_EQ(resources().folders.parentFolders.at(*inner), *outer);
+    undo();
+    EXPECT_EQ(resources().folders.getFolder(*inner)->name, localized("default_name.unnamed"));
+    undo();
+    EXPECT_FALSE(resources().folders.getFolder(*inner));
+    EXPECT_EQ(resources().folderStack.openFolders, std::vector<GUID>{*outer}) << "the open folder stays";
+    redo();
+    EXPECT_TRUE(resources().folders.getFolder(*inner));
+}
+
 }  // namespace
 }  // namespace pemlark::test

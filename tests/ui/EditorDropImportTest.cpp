@@ -179,7 +179,7 @@ TEST_F(EditorDropImportTest, ADroppedWavBecomesAStoredAudioClipOnANewAudioLayerA
     manager->waitForAllResourceSaveTasks();
     EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAudio(clips.front().id(), project->id())));
     EXPECT_FALSE(clip->hasChangesSincePersisted());
-    EXPECT_EQ(filesIn(LibraryViewController::importScratchDir()), 0u);
+    EXPECT_EQ(filesIn(LibraryImport::importScratchDir()), 0u);
 }
 
 TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolLayer) {

@@ -225,7 +225,7 @@ TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) 
     const std::optional<GUID> folder = shown->createFolder();
     ASSERT_TRUE(folder);
     endTyping();
-    shown->didRename(*folder, std::nullopt, "Shorts");
+    shown->cellActions()->didRename(*folder, std::nullopt, "Shorts");
     shown->openFolder(*folder);
     shown->configureNewProject();
     settle();
@@ -304,7 +304,7 @@ TEST(LibraryDragHover, TheTargetBlinksInTheLastStretchOfTheHover) {
     };
     for (const Case& c : {Case{1.8, std::nullopt}, Case{0.81, std::nullopt}, Case{0.8, 0.5}, Case{0.7, 0.5},
                           Case{0.64, 1.0}, Case{0.45, 0.5}, Case{0.3, 1.0}, Case{0.01, 1.0}})
-        EXPECT_EQ(LibraryViewController::flickerAlpha(c.timeLeft), c.alpha) << c.timeLeft;
+        EXPECT_EQ(LibraryDragAndDrop::flickerAlpha(c.timeLeft), c.alpha) << c.timeLeft;
 }
 
 TEST_F(LibraryActionsTest, HoveringOverAFolderOpensItAndTheDropLandsInside) {
@@ -321,15 +321,15 @@ TEST_F(LibraryActionsTest, HoveringOverAFolderOpensItAndTheDropLandsInside) {
     finger.moveTo({centerOf(a).x + 30, centerOf(a).y});
     ASSERT_TRUE(shown->collectionView()->dragSession()) << "the long press lifts the project";
     finger.moveTo(centerOf(*folder));
-    ASSERT_TRUE(shown->hoverTimeLeft()) << "the hover has begun";
-    EXPECT_NEAR(*shown->hoverTimeLeft(), LibraryViewController::HOVER_DURATION, 0.1);
+    ASSERT_TRUE(shown->dragAndDrop()->hoverTimeLeft()) << "the hover has begun";
+    EXPECT_NEAR(*shown->dragAndDrop()->hoverTimeLeft(), LibraryDragAndDrop::HOVER_DURATION, 0.1);
     finger.wait(0.5);
-    EXPECT_EQ(shown->flickerView()->alpha(), 1) << "no blink before the last 0.8 s";
+    EXPECT_EQ(shown->dragAndDrop()->flickerView()->alpha(), 1) << "no blink before the last 0.8 s";
     finger.wait(0.7);
-    EXPECT_TRUE(shown->flickerView());
+    EXPECT_TRUE(shown->dragAndDrop()->flickerView());
     finger.wait(0.7);
     EXPECT_EQ(shown->library().openFolders.openFolders, std::vector<GUID>{*folder}) << "1.8 s opened the folder";
-    EXPECT_FALSE(shown->hoverTimeLeft());
+    EXPECT_FALSE(shown->dragAndDrop()->hoverTimeLeft());
     finger.moveTo({500, 500});
     finger.lift();
     EXPECT_EQ(library().folders.read([](const Folders& f) { return f.parentFolders; }).at(a), *folder);
@@ -359,7 +359,7 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     int calls = 0;
     std::optional<ImportError> error;
     bool closeFlag = true;
-    LibraryViewController::importDropItems(items, engine, nullptr, shown, shown->importOptions(items.size()),
+    LibraryImport::importDropItems(items, engine, nullptr, shown, shown->importer()->importOptions(items.size()),
                                            [&](std::optional<GUID>, std::vector<ImportNote>,
                                                std::optional<ImportError> e, bool close) {
                                                ++calls;
@@ -372,14 +372,14 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     EXPECT_FALSE(closeFlag) << "two items never close the library";
     EXPECT_EQ(library().projects.read([](const auto& p) { return p.projectsById.size(); }), before + 2)
         << "both files of one name arrived";
-    EXPECT_TRUE(!std::filesystem::exists(LibraryViewController::importScratchDir()) ||
-                std::filesystem::is_empty(LibraryViewController::importScratchDir()))
+    EXPECT_TRUE(!std::filesystem::exists(LibraryImport::importScratchDir()) ||
+                std::filesystem::is_empty(LibraryImport::importScratchDir()))
         << "the drop's scratch folder is removed";
 
     // One unreadable item: counted as a read failure, nothing imported, still one completion.
     calls = 0;
-    LibraryViewController::importDropItems({{ui::ItemProvider::forFile(out / "missing.fmproj"), nullptr}}, engine,
-                                           nullptr, shown, shown->importOptions(1),
+    LibraryImport::importDropItems({{ui::ItemProvider::forFile(out / "missing.fmproj"), nullptr}}, engine,
+                                           nullptr, shown, shown->importer()->importOptions(1),
                                            [&](std::optional<GUID>, std::vector<ImportNote>,
                                                std::optional<ImportError> e, bool) {
                                                ++calls;
@@ -395,7 +395,7 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     const GUID id = makeProject("Reel");
     show();
     shown->toggleSelectionMode();
-    shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
+    shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
     ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
     shown->exportSelectedItems();
     ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
@@ -437,11 +437,11 @@ TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
     EXPECT_FALSE(shown->inSelectionMode()) << "outside selection mode the keys do nothing";
     shown->toggleSelectionMode();
     const auto grid = shown->collectionView();
-    shown->collectionViewProDidTap(*grid, *grid->cell(a));
-    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(a));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
     EXPECT_TRUE(shown->inSelectionMode()) << "two selected: rename is disabled, F2 does nothing";
-    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     press(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2");
     EXPECT_FALSE(shown->inSelectionMode()) << "F2 renames: selection mode ends";
     const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(a));
@@ -449,7 +449,7 @@ TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {
     endTyping();
 
     shown->toggleSelectionMode();
-    shown->collectionViewProDidTap(*grid, *shown->collectionView()->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *shown->collectionView()->cell(b));
     press(ui::KEY_INPUT_DELETE);
     const auto alert = shownAlert();
     ASSERT_TRUE(alert) << "Delete asks as the toolbar's delete does";
@@ -513,21 +513,21 @@ TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
 
 TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
     using Types = std::vector<std::string>;
-    EXPECT_TRUE(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::marker).empty());
-    EXPECT_TRUE(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::effects).empty());
-    EXPECT_EQ(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::brushTexture), (Types{"public.image"}));
-    const Types& projects = LibraryViewController::acceptedTypeIdentifiers(LibraryMode::project);
+    EXPECT_TRUE(LibraryImport::acceptedTypeIdentifiers(LibraryMode::marker).empty());
+    EXPECT_TRUE(LibraryImport::acceptedTypeIdentifiers(LibraryMode::effects).empty());
+    EXPECT_EQ(LibraryImport::acceptedTypeIdentifiers(LibraryMode::brushTexture), (Types{"public.image"}));
+    const Types& projects = LibraryImport::acceptedTypeIdentifiers(LibraryMode::project);
     EXPECT_NE(std::find(projects.begin(), projects.end(), "com.vantorel.pemlark.project"), projects.end());
     EXPECT_EQ(std::find(projects.begin(), projects.end(), "public.image"), projects.end()) << "no images on the start screen";
-    const Types& clips = LibraryViewController::acceptedTypeIdentifiers(LibraryMode::clip);
+    const Types& clips = LibraryImport::acceptedTypeIdentifiers(LibraryMode::clip);
     EXPECT_NE(std::find(clips.begin(), clips.end(), "public.audio"), clips.end());
 
     show();
     const std::optional<GUID> folder = shown->createFolder();
     shown->openFolder(*folder);
-    EXPECT_EQ(shown->importOptions(1).folderId, folder);
-    EXPECT_TRUE(shown->importOptions(1).openImportedPSDProject);
-    EXPECT_FALSE(shown->importOptions(2).openImportedPSDProject);
+    EXPECT_EQ(shown->importer()->importOptions(1).folderId, folder);
+    EXPECT_TRUE(shown->importer()->importOptions(1).openImportedPSDProject);
+    EXPECT_FALSE(shown->importer()->importOptions(2).openImportedPSDProject);
 }
 
 // The brush-texture mode brings a picked picture in as a texture of its tab's kind; the projects
@@ -558,8 +558,8 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     settle();
     ASSERT_EQ(shown->libraryMode(), LibraryMode::brushTexture);
     const size_t before = engine->brushManager()->brushLibrary().textures.size();
-    ui::DocumentPickerViewController picker(LibraryViewController::acceptedTypeIdentifiers(LibraryMode::brushTexture), true);
-    shown->documentPickerDidPickDocuments(picker, {out / "Dots.png"});
+    ui::DocumentPickerViewController picker(LibraryImport::acceptedTypeIdentifiers(LibraryMode::brushTexture), true);
+    shown->importer()->documentPickerDidPickDocuments(picker, {out / "Dots.png"});
     ASSERT_TRUE(settleUntil([&] { return engine->brushManager()->brushLibrary().textures.size() > before; }));
     const BrushTexture added = engine->brushManager()->brushLibrary().textures.back();
     EXPECT_EQ(added.name, "Dots");
@@ -573,7 +573,7 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     show();
     ASSERT_EQ(shown->libraryMode(), LibraryMode::project);
     const size_t collections = engine->brushManager()->brushLibrary().collections.size();
-    shown->documentPickerDidPickDocuments(picker, {out / "Inks.abr"});
+    shown->importer()->documentPickerDidPickDocuments(picker, {out / "Inks.abr"});
     // The collection is listed first, its brushes join it as the pack is read: until both are in.
     std::optional<std::string> name;
     size_t brushes = 0;
@@ -610,7 +610,7 @@ TEST_F(LibraryActionsTest, PicturesOfTheStartScreenTheConfigurationScreenAndTheS
         shown->presentedConfiguration()->cancel();
         settle();
         shown->toggleSelectionMode();
-        shown->collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));
+        shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));
         settle();
         savePicture(std::string("library-selection-") + (theme == Theme::dark ? "dark" : "light"));
     }

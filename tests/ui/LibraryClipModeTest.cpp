@@ -83,7 +83,7 @@ TEST_F(LibraryClipModeTest, FolderEditsAreUndoableStepsOfTheProject) {
     ASSERT_TRUE(folder);
     EXPECT_TRUE(folders().getFolder(*folder));
     EXPECT_EQ(history().undoStack().size(), stepsBefore + 1) << "one step";
-    shown->didRename(*folder, std::nullopt, "Walks");
+    shown->cellActions()->didRename(*folder, std::nullopt, "Walks");
     EXPECT_EQ(folders().getFolder(*folder)->name, "Walks");
     shown->moveItems({AssetEntry::item(LibraryResourceHandle::animation(clipId))}, folder);
     EXPECT_EQ(folders().parentFolders.at(clipId), *folder);
@@ -112,7 +112,7 @@ TEST_F(LibraryClipModeTest, ATappedClipGoesIntoTheOpenClipAsASymbol) {
     };
     const int64_t before = symbols();
     const size_t steps = history().undoStack().size();
-    shown->collectionViewProDidTap(*grid, *cell);
+    shown->dataSource().collectionViewProDidTap(*grid, *cell);
     EXPECT_EQ(symbols(), before + 1);
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step";
 }
@@ -132,7 +132,7 @@ TEST_F(LibraryClipModeTest, ATappedAudioClipGoesIntoTheOpenClipOnAnAudioLayer) {
     const auto cell = grid->cell(handle.id());
     ASSERT_TRUE(cell);
     const size_t steps = history().undoStack().size();
-    shown->collectionViewProDidTap(*grid, *cell);
+    shown->dataSource().collectionViewProDidTap(*grid, *cell);
     std::shared_ptr<AudioClipLayer> sound;
     for (const auto& [id, layer] : clip().layers)
         if (const auto audio = std::dynamic_pointer_cast<AudioClipLayer>(layer); audio && audio->audioClip == handle)
@@ -165,7 +165,7 @@ TEST_F(LibraryClipModeTest, AnAudioClipOfTheProjectIsListedShownAndRenamed) {
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->nameInput()->text(), "Tone");
     EXPECT_EQ(cell->infoLabel()->text(), "44.1 kHz - Stereo");
-    shown->didRename(handle.id(), cell->resourceHandle, "Hum");
+    shown->cellActions()->didRename(handle.id(), cell->resourceHandle, "Hum");
     EXPECT_EQ(tone->name(), "Hum");
     engine->resourceManager()->release(*tone);
     engine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
@@ -302,7 +302,7 @@ TEST_F(LibraryClipModeTest, RandomFolderProgramsKeepAForestAndUndoRestoresIt) {
             }
             case 5:
                 if (!shownFolders.empty())
-                    shown->didRename(shownFolders[pick(shownFolders.size())].id(), std::nullopt, "F" + std::to_string(step));
+                    shown->cellActions()->didRename(shownFolders[pick(shownFolders.size())].id(), std::nullopt, "F" + std::to_string(step));
                 break;
             case 6:
                 if (history().undoStack().size() > initialSteps) {

@@ -169,11 +169,11 @@ TEST_F(LibraryScreenTest, TheGridsInsetsAndItemMetrics) {
     show(1000);
     const auto grid = shown->collectionView();
     EXPECT_EQ(grid->contentInset, (ui::EdgeInsets{20, 30, 50, 30}));
-    EXPECT_EQ(shown->sizeForItem({0, 0}), (graphics::Size{300, 253})) << "3 columns in 940 points";
+    EXPECT_EQ(shown->dataSource().sizeForItem({0, 0}), (graphics::Size{300, 253})) << "3 columns in 940 points";
     show(1000, nullptr, ui::ModalPresentationStyle::automatic, LibraryCell::CellLayoutMode::list);
     EXPECT_EQ(shown->collectionView()->contentInset, (ui::EdgeInsets{}));
-    EXPECT_EQ(shown->sizeForItem({0, 0}), (graphics::Size{1000, 50}));
-    EXPECT_EQ(shown->rowSpacing(static_cast<CollectionFlowLayout&>(shown->collectionView()->layout())), 0);
+    EXPECT_EQ(shown->dataSource().sizeForItem({0, 0}), (graphics::Size{1000, 50}));
+    EXPECT_EQ(shown->dataSource().rowSpacing(static_cast<CollectionFlowLayout&>(shown->collectionView()->layout())), 0);
 
     struct Case {
         Mode mode;
@@ -190,15 +190,15 @@ TEST_F(LibraryScreenTest, TheGridsInsetsAndItemMetrics) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.available);
-        const double width = LibraryViewController::gridItemWidth(c.mode, c.available, c.view);
+        const double width = LibraryDataSource::gridItemWidth(c.mode, c.available, c.view);
         EXPECT_EQ(width, c.width);
-        EXPECT_NEAR(LibraryViewController::gridItemSpacing(width, c.available), c.spacing, 1e-9);
+        EXPECT_NEAR(LibraryDataSource::gridItemSpacing(width, c.available), c.spacing, 1e-9);
     }
     // Brush textures are 170 wide: when the spacing of floor(W / 170) columns is below 20 it is
     // worked out for one column fewer.
-    EXPECT_NEAR(LibraryViewController::gridItemSpacing(170, 520), 180, 1e-9);  // 3 leave 5: 2 leave 180
-    EXPECT_NEAR(LibraryViewController::gridItemSpacing(170, 700), 95, 1e-9);   // 4 leave 6.7: 3 leave 95
-    EXPECT_EQ(LibraryViewController::gridItemSpacing(170, 350), 0) << "two columns or fewer and too little room";
+    EXPECT_NEAR(LibraryDataSource::gridItemSpacing(170, 520), 180, 1e-9);  // 3 leave 5: 2 leave 180
+    EXPECT_NEAR(LibraryDataSource::gridItemSpacing(170, 700), 95, 1e-9);   // 4 leave 6.7: 3 leave 95
+    EXPECT_EQ(LibraryDataSource::gridItemSpacing(170, 350), 0) << "two columns or fewer and too little room";
 }
 
 TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
@@ -213,11 +213,11 @@ TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
     EXPECT_TRUE(shown->inSelectionMode());
     EXPECT_FALSE(shown->selectionToolbar()->view()->isHidden());
     EXPECT_EQ(shown->toolbarItem("library.select")->type.button->title(), localized("library.done_selecting"));
-    shown->collectionViewProDidTap(*grid, *grid->cell(b));
-    shown->collectionViewProDidTap(*grid, *grid->cell(a));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(a));
     EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a, b}));
     EXPECT_FALSE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "two selected";
-    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     EXPECT_TRUE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "exactly one";
     EXPECT_TRUE(client->picks.empty()) << "taps in selection mode pick nothing";
     const auto check = std::static_pointer_cast<LibraryCell>(grid->cell(a));
@@ -232,18 +232,18 @@ TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
     EXPECT_TRUE(check->checkmarkImageView()->isHidden());
     EXPECT_TRUE(check->nameInput()->isUserInteractionEnabled()) << "names editable again";
 
-    shown->collectionViewProDidTap(*grid, *grid->cell(b));
+    shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     ASSERT_EQ(client->picks.size(), 1u);
     EXPECT_EQ(client->picks[0].id, b);
     EXPECT_TRUE(client->picks[0].isProject());
 
     // A long press enters selection mode with the cell marked, when editing is allowed.
-    shown->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
+    shown->cellActions()->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
     EXPECT_TRUE(shown->inSelectionMode());
     EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a}));
     shown->toggleSelectionMode();
     client->editing = false;
-    shown->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
+    shown->cellActions()->didLongPress(*std::static_pointer_cast<LibraryCell>(grid->cell(a)));
     EXPECT_FALSE(shown->inSelectionMode());
 }
 
@@ -261,10 +261,10 @@ TEST_F(LibraryScreenTest, FoldersOpenCloseAndCountTheirItems) {
     const std::string none = folderCell->infoLabel()->text();
     const auto countText = [&] { return folderCell->infoLabel()->text(); };
     shown->moveItems({AssetEntry::item(LibraryResourceHandle::resource(LibraryItemType::project, a))}, folder);
-    shown->collectionViewProRefreshCell(*shown->collectionView(), *folderCell);
+    shown->dataSource().collectionViewProRefreshCell(*shown->collectionView(), *folderCell);
     const std::string one = countText();
     shown->moveItems({AssetEntry::item(LibraryResourceHandle::resource(LibraryItemType::project, b))}, folder);
-    shown->collectionViewProRefreshCell(*shown->collectionView(), *folderCell);
+    shown->dataSource().collectionViewProRefreshCell(*shown->collectionView(), *folderCell);
     const std::string two = countText();
     EXPECT_NE(one, two);
     EXPECT_NE(none.find('0'), std::string::npos) << "the plural text for none: " << none;
@@ -439,7 +439,7 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
             EXPECT_EQ(cell->brushTextureThumbnailHandle->brushTextureId, entry.id());
         }
     }
-    EXPECT_EQ(shown->sizeForItem({0, 0}), (graphics::Size{170, 200}));
+    EXPECT_EQ(shown->dataSource().sizeForItem({0, 0}), (graphics::Size{170, 200}));
     const auto kinds = [&] {
         std::set<BrushTextureType> seen;
         for (const AssetEntry& entry : shown->library().assets)
@@ -451,7 +451,7 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
     shown->reload();
     EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::shape});
     const GUID first = shown->library().assets.front().id();
-    shown->didRename(first, shown->library().assets.front().resource, "Pebble");
+    shown->cellActions()->didRename(first, shown->library().assets.front().resource, "Pebble");
     EXPECT_EQ(engine->brushManager()->getBrushTexture(first, std::nullopt)->name, "Pebble");
 }
 

@@ -26,6 +26,9 @@
 #include "platform/ui/window/AlertController.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace pemlark {
 
@@ -340,6 +343,48 @@ std::optional<bool> duplicateClipsAndFolders(AnimationEditor& editor, const GUID
     editor.editor()->setNeedsRefresh(RefreshFlags::changeUILayout);
     if (history) history->endEdits();
     return leftOut;
+}
+
+namespace {
+
+// One change to the open project's library folders as one undoable step: the tree before and
+// after, the open-folder path unchanged. False when the project has no resources.
+bool editLibraryFolders(AnimationEditor& editor, const std::function<void(Folders&)>& change) {
+    const std::shared_ptr<ProjectResources> resources = editor.projectResources();
+    if (!resources) return false;
+    const std::shared_ptr<HistoryManager> history = editor.history();
+    if (history) history->beginEdits();
+    const Folders before = resources->folders;
+    change(resources->folders);
+    auto record = std::make_shared<FolderEditAction>();
+    record->oldFolders = before;
+    record->newFolders = resources->folders;
+    record->oldFolderStack = resources->folderStack;
+    record->newFolderStack = resources->folderStack;
+    if (history) {
+        history->appendAction(record);
+        history->endEdits();
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<GUID> createLibraryFolder(AnimationEditor& editor, const std::optional<GUID>& parent) {
+    std::optional<GUID> id;
+    editLibraryFolders(editor, [&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+    return id;
+}
+
+void renameLibraryFolder(AnimationEditor& editor, const GUID& id, const std::string& name) {
+    editLibraryFolders(editor, [&](Folders& folders) {
+        if (auto it = folders.folders.find(id); it != folders.folders.end()) it->second.name = name;
+        folders.changeFlags.markUpdated(id);
+    });
+}
+
+void moveLibraryItems(AnimationEditor& editor, const std::vector<GUID>& ids, const std::optional<GUID>& toFolder) {
+    editLibraryFolders(editor, [&](Folders& folders) { folders.move(ids, toFolder); });
 }
 
 std::shared_ptr<SwitchToClip> switchToClip(AnimationEditor& editor, std::shared_ptr<SwitchToClip> action) {

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pemlark {
 
@@ -32,6 +34,12 @@ std::shared_ptr<DuplicateAnimationClipAction> duplicateAnimationClip(
 // Copies the folder with its folders and clips as one step; none when no such folder, else
 // whether an item (audio, video, another resource) was left out.
 std::optional<bool> duplicateClipsAndFolders(AnimationEditor& editor, const GUID& folderId);
+// The open project's library folders, each edit one undoable step that keeps the open-folder
+// path: a new folder (inside parent; none when the project has no resources), a new name, and
+// items moved into a folder (none: the root).
+std::optional<GUID> createLibraryFolder(AnimationEditor& editor, const std::optional<GUID>& parent);
+void renameLibraryFolder(AnimationEditor& editor, const GUID& id, const std::string& name);
+void moveLibraryItems(AnimationEditor& editor, const std::vector<GUID>& ids, const std::optional<GUID>& toFolder);
 std::shared_ptr<SwitchToClip> switchToClip(AnimationEditor& editor, std::shared_ptr<SwitchToClip> action);
 // The project property edits of editProjectBody (EditProjectAction.hpp): the record applied, and
 // its undo and redo.

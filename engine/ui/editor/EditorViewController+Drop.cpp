@@ -141,7 +141,7 @@ void EditorViewController::importDroppedFiles(const std::vector<std::filesystem:
     if (items.empty() || !engine) return;
     // Everything else is staged, then imported behind the progress screen into the open clip.
     const std::weak_ptr<EditorViewController> weak = self();
-    LibraryViewController::importDropItems(
+    LibraryImport::importDropItems(
         items, engine, animationEditor, self(), dropImportOptions(),
         [weak](std::optional<GUID>, std::vector<ImportNote> notes, std::optional<ImportError> error, bool) {
             const auto s = weak.lock();

@@ -306,8 +306,8 @@ std::shared_ptr<ActionsPopover> LibraryViewController::makeImportMenu() {
 }
 
 void LibraryViewController::presentDocumentPicker() {
-    auto picker = ui::DocumentPickerViewController::forOpening(acceptedTypeIdentifiers(mLibraryMode), true);
-    picker->setDelegate(std::static_pointer_cast<ui::DocumentPickerDelegate>(self()));
+    auto picker = ui::DocumentPickerViewController::forOpening(LibraryImport::acceptedTypeIdentifiers(mLibraryMode), true);
+    picker->setDelegate(mImport);
     picker->allowsMultipleSelection = true;
     present(picker, true);
 }
@@ -316,7 +316,7 @@ void LibraryViewController::presentPhotosPicker(bool multipleSelection) {
     auto picker = std::make_shared<ui::PhotoPickerViewController>(multipleSelection ? 0 : 1);
     const std::weak_ptr<LibraryViewController> weak = self();
     picker->onPicked = [weak](const std::vector<std::filesystem::path>& files) {
-        if (const auto s = weak.lock()) s->pickerDidFinishPicking(files);
+        if (const auto s = weak.lock()) s->importer()->pickerDidFinishPicking(files);
     };
     present(picker, true);
 }

@@ -8,8 +8,8 @@
 #include "engine/core/Theme+Style.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
+#include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/commands/Resources.hpp"
-#include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/BundleInfo.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -52,26 +52,6 @@ namespace {
 using SizeClass = MobileConstraintsManager::SizeClass;
 using SortOption = Preferences::LibrarySortOption;
 
-// One change to the open project's library folders as one undoable step: the tree before and
-// after, the open-folder path unchanged.
-void performFolderEdit(AnimationEditor& editor, const std::function<void(Folders&)>& change) {
-    const std::shared_ptr<ProjectResources> resources = editor.projectResources();
-    if (!resources) return;
-    const std::shared_ptr<HistoryManager> history = editor.history();
-    if (history) history->beginEdits();
-    const Folders before = resources->folders;
-    change(resources->folders);
-    auto record = std::make_shared<FolderEditAction>();
-    record->oldFolders = before;
-    record->newFolders = resources->folders;
-    record->oldFolderStack = resources->folderStack;
-    record->newFolderStack = resources->folderStack;
-    if (history) {
-        history->appendAction(record);
-        history->endEdits();
-    }
-}
-
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
 constexpr double MARKER_SIDE_INSET = 15;
@@ -95,7 +75,12 @@ constexpr double LIBRARY_TABS_BACK_GAP = 16;
 
 }  // namespace
 
-LibraryViewController::LibraryViewController() = default;
+LibraryViewController::LibraryViewController()
+    : mDataSource(std::make_shared<LibraryDataSource>(*this)),
+      mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)),
+      mImport(std::make_shared<LibraryImport>(*this)),
+      mCellActions(std::make_shared<LibraryCellActions>(*this)),
+      mSearch(std::make_shared<LibrarySearch>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -203,7 +188,7 @@ void LibraryViewController::viewDidLoad() {
 
     auto search = ui::SearchBar::make();
     search->setTranslatesAutoresizingMaskIntoConstraints(false);
-    search->setDelegate(std::static_pointer_cast<ui::SearchBarDelegate>(self()));
+    search->setDelegate(mSearch);
     search->searchTextField()->setBackgroundColor(theme::colors().background_4);
     search->searchTextField()->layer().setCornerRadius(4);
     search->setAccessibilityIdentifier("library/search");
@@ -269,7 +254,7 @@ void LibraryViewController::viewDidLoad() {
          mSafeAreaToolbarExtensionView->rightAnchor().constraint(mSelectionToolbar->view()->rightAnchor()),
          mSafeAreaToolbarExtensionView->bottomAnchor().constraint(root->bottomAnchor())});
 
-    auto drop = std::make_shared<ui::DropInteraction>(std::static_pointer_cast<ui::DropInteractionDelegate>(self()));
+    auto drop = std::make_shared<ui::DropInteraction>(mImport);
     drop->allowsSimultaneousDropSessions = true;
     root->addInteraction(drop);
 
@@ -285,7 +270,7 @@ void LibraryViewController::setUpGrid() {
     root->addSubview(offsetView);
 
     auto layout = std::make_unique<CollectionFlowLayout>();
-    layout->delegate = std::static_pointer_cast<CollectionFlowLayoutDelegate>(self());
+    layout->delegate = mDataSource;
     layout->hiddenCellMode = CollectionFlowLayout::ReduceOpacity{0.4};
     layout->showDropPlaceholders = false;
     layout->usesPerItemRowSpacing = false;
@@ -294,8 +279,8 @@ void LibraryViewController::setUpGrid() {
                                         std::make_unique<CollectionFadeAnimation>());
     grid->setAccessibilityIdentifier("library/grid");
     grid->registerCell<LibraryCell>("cell");
-    grid->dataSource = std::static_pointer_cast<CollectionViewProDataSource>(self());
-    grid->delegate = std::static_pointer_cast<CollectionViewProDelegate>(self());
+    grid->dataSource = mDataSource;
+    grid->delegate = mDataSource;
     offsetView->addSubview(grid);
     offsetView->scrollView = grid->scrollView();
     ui::LayoutConstraint::activate({grid->topAnchor().constraint(
@@ -533,7 +518,7 @@ void LibraryViewController::reload() {
     }
     if (!isViewLoaded()) return;
     updateTitle();
-    updateDragAndDrop();
+    mDragAndDrop->update();
     const auto grid = collectionView();
     if (grid) {
         ui::EdgeInsets insets = cellLayoutMode == LibraryCell::CellLayoutMode::list ? ui::EdgeInsets{} : GRID_INSETS;
@@ -710,7 +695,7 @@ std::optional<GUID> LibraryViewController::createFolder() {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return std::nullopt;
-        performFolderEdit(*editor, [&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+        id = createLibraryFolder(*editor, parent);
     }
     if (!id) return std::nullopt;
     reload();
@@ -733,7 +718,7 @@ void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, co
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return;
-        performFolderEdit(*editor, [&](Folders& folders) { folders.move(ids, toFolder); });
+        moveLibraryItems(*editor, ids, toFolder);
     } else {
         return;
     }
@@ -830,285 +815,11 @@ bool LibraryViewController::selectionIncludesCorruptedProject() const {
     return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
 }
 
-int64_t LibraryViewController::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t) {
-    return int64_t(mLibrary.assets.size());
-}
+// --- Search ---------------------------------------------------------------------------------
 
-GUID LibraryViewController::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
-    const AssetEntry* entry = entryAt(indexPath.item);
-    return entry ? entry->id() : GUID();
-}
-
-std::shared_ptr<CollectionViewProCell> LibraryViewController::collectionViewProCellForItemAt(
-    CollectionViewPro& collectionView, PMIndexPath indexPath) {
-    auto cell = std::static_pointer_cast<LibraryCell>(collectionView.dequeueReusableCell("cell", indexPath));
-    cell->delegate = std::static_pointer_cast<LibraryCellDelegate>(self());
-    cell->engine = mEngine;
-    cell->resourceHandle.reset();
-    cell->cellLayoutMode = cellLayoutMode;
-    cell->applyCellLayoutMode();
-    const AssetEntry* entry = entryAt(indexPath.item);
-    if (!entry) return cell;
-    cell->setAccessibilityIdentifier("library/item/" + entry->id().text());
-    if (entry->isFolder()) {
-        if (const Folder* folder = mLibrary.folders.getFolder(entry->folder)) {
-            cell->configure(*folder);
-            if (mLibraryMode == LibraryMode::effects && cellLayoutMode == LibraryCell::CellLayoutMode::list)
-                cell->applyEffectsGroupHeaderStyle();
-        }
-        return cell;
-    }
-    const LibraryResourceHandle& handle = *entry->resource;
-    cell->resourceHandle = handle;
-    cell->folder.reset();
-    if (!mEngine) return cell;
-    if (handle.kind == LibraryResourceHandle::Kind::animation) {
-        if (mProject)
-            if (const auto clip = mEngine->animationClips()->get(AnimationClipHandle{handle.id}, mProject->id(), nullptr))
-                cell->configure(*clip, mProject->id());
-        return cell;
-    }
-    switch (handle.type) {
-        case LibraryItemType::effect:
-            if (handle.effectType) cell->configure(*handle.effectType);
-            break;
-        case LibraryItemType::frameMarker:
-            if (mMarkerClipHandle && mProjectId && handle.marker)
-                cell->configure(*handle.marker, mMarkerClipHandle->id, *mProjectId);
-            break;
-        case LibraryItemType::brushTexture:
-            if (const auto texture = mEngine->brushManager()->getBrushTexture(handle.id, indexPath.item))
-                cell->configure(*texture);
-            break;
-        case LibraryItemType::project: {
-            if (mEngine->projectManager()->corruptedProjects.value().contains(handle.id)) {
-                cell->configureCorruptedProject(handle.id);
-                break;
-            }
-            const ProjectManager::ProjectsCollection projects = mEngine->projectManager()->projects.value();
-            if (const auto found = projects.projectsById.find(handle.id); found != projects.projectsById.end())
-                cell->configure(*found->second);
-            break;
-        }
-        case LibraryItemType::audioClip:
-        case LibraryItemType::videoClip:
-            if (mProject)
-                withMediaClip(*mEngine, *mProject, handle, [&](NamedResource& clip) {
-                    if (const auto* audio = dynamic_cast<const AudioClip*>(&clip)) cell->configure(*audio);
-                    else if (const auto* video = dynamic_cast<const VideoClip*>(&clip)) cell->configure(*video);
-                });
-            break;
-        default:
-            break;
-    }
-    return cell;
-}
-
-void LibraryViewController::collectionViewProRefreshCell(CollectionViewPro&, CollectionViewProCell& cell) {
-    auto* library = dynamic_cast<LibraryCell*>(&cell);
-    const AssetEntry* entry = entryAt(cell.indexPath.item);
-    if (!library || !entry || !entry->isFolder()) return;
-    if (const Folder* folder = mLibrary.folders.getFolder(entry->folder)) library->configure(*folder);
-}
-
-void LibraryViewController::collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) {
-    const AssetEntry* entry = entryAt(cell.indexPath.item);
-    if (!entry) return;
-    // Ctrl+click toggles the entry, entering selection mode where the screen has one.
-    const GUID id = cell.id;
-    if (!mInSelectionMode && (cell.tapModifierFlags() & ui::KEY_MODIFIER_COMMAND) && hasSelectionMode()) {
-        toggleSelectionMode();
-        collectionView.selectCell(id, true);
-        reload();
-        return;
-    }
-    if (mInSelectionMode) {
-        if (collectionView.secondarySelection().contains(id)) collectionView.deselectCell(id);
-        else collectionView.selectCell(id, true);
-        reload();
-        return;
-    }
-    if (entry->isFolder()) {
-        if (mLibraryMode != LibraryMode::effects) openFolder(entry->folder);
-        return;
-    }
-    const LibraryResourceHandle handle = *entry->resource;
-    const auto d = delegate();
-    const std::optional<int64_t> type = d ? d->getResourceTypeForSelection(*this) : std::nullopt;
-    if (!type || *type == LibraryItemType::project) {
-        if (handle.isProject()) {
-            if (d) d->didSelect(*this, handle);
-            return;
-        }
-        // Into the open clip: a clip or a video as a symbol, a sound on an audio layer; then the
-        // library closes in every case.
-        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
-            if (const std::optional<InsertResourceAction> action = insertActionFor(handle, mProject.get()))
-                insertResource(*editor, *action);
-        ui::ViewController::dismiss(true);
-        return;
-    }
-    if (handle.kind == LibraryResourceHandle::Kind::resource && handle.type == *type) {
-        d->didSelect(*this, handle);
-        if (*type == LibraryItemType::brushTexture && !mInSelectionMode) ui::ViewController::dismiss(true);
-    } else if (handle.kind == LibraryResourceHandle::Kind::animation && *type == LibraryItemType::animationClip) {
-        d->didSelect(*this, handle);
-    }
-}
-
-void LibraryViewController::beginThumbnailDefinition() {
-    if (!mEngine || !mEngine->thumbnailManager()) return;
-    ThumbnailManager& thumbnails = *mEngine->thumbnailManager();
-    if (mLibraryMode == LibraryMode::brushTexture) thumbnails.brushTextureThumbnails.beginDefiningActiveThumbnails();
-    else if (mLibraryMode != LibraryMode::effects) thumbnails.clipThumbnails.beginDefiningActiveThumbnails();
-}
-
-void LibraryViewController::endThumbnailDefinition() {
-    if (!mEngine || !mEngine->thumbnailManager()) return;
-    ThumbnailManager& thumbnails = *mEngine->thumbnailManager();
-    if (mLibraryMode == LibraryMode::brushTexture) thumbnails.endDefiningActiveBrushTextureThumbnails();
-    else if (mLibraryMode != LibraryMode::effects) thumbnails.endDefiningActiveClipThumbnails();
-}
-
-void LibraryViewController::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) { beginThumbnailDefinition(); }
-void LibraryViewController::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) { endThumbnailDefinition(); }
-void LibraryViewController::collectionViewProWillReloadData(CollectionViewPro&) { beginThumbnailDefinition(); }
-void LibraryViewController::collectionViewProDidReloadData(CollectionViewPro&) { endThumbnailDefinition(); }
-
-double LibraryViewController::availableGridWidth() {
-    const auto grid = collectionView();
-    const double width = view()->bounds().size.width;
-    return grid ? width - grid->contentInset.left - grid->contentInset.right : width;
-}
-
-double LibraryViewController::gridItemWidth(LibraryMode mode, double available, double viewWidth) {
-    const double nominal = mode == LibraryMode::project ? PROJECT_CELL_WIDTH : CLIP_CELL_WIDTH;
-    // No room yet: one nominal column.
-    if (!(available > 0)) return nominal;
-    double minimum = viewWidth > 1100 ? 280 : 250;
-    if (!(available > minimum)) minimum = available;
-    const auto most = int64_t(std::floor(available / minimum));
-    const auto nominalColumns = int64_t(std::floor(available / std::min(nominal, available)));
-    int64_t columns = 1;
-    for (int64_t n = most; n >= 1; --n) {
-        if (n <= nominalColumns) {
-            columns = nominalColumns;
-            break;
-        }
-        if ((available - minimum * double(n)) / double(n - 1) >= MIN_ITEM_SPACING) {
-            columns = n;
-            break;
-        }
-    }
-    return std::floor((available - double(columns - 1) * MIN_ITEM_SPACING) / double(columns));
-}
-
-double LibraryViewController::gridItemSpacing(double itemWidth, double available) {
-    if (!(itemWidth > 0) || !(available > 0)) return 0;
-    const auto n = int64_t(std::floor(available / itemWidth));
-    if (n <= 1) return 0;
-    const double spacing = (available - itemWidth * double(n)) / double(n - 1);
-    if (spacing >= MIN_ITEM_SPACING) return spacing;
-    if (n - 1 < 2) return 0;
-    return (available - itemWidth * double(n - 1)) / double(n - 2);
-}
-
-double LibraryViewController::contentWidth(CollectionFlowLayout&) {
-    const auto grid = collectionView();
-    return grid ? grid->bounds().size.width : view()->bounds().size.width;
-}
-
-graphics::Size LibraryViewController::sizeForItem(PMIndexPath indexPath) {
-    const auto grid = collectionView();
-    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) {
-        const double width = grid ? grid->bounds().size.width : view()->bounds().size.width;
-        if (mLibraryMode != LibraryMode::effects) return {width, 50};
-        const AssetEntry* entry = entryAt(indexPath.item);
-        return {width, entry && entry->isFolder() ? 30.0 : 40.0};
-    }
-    switch (mLibraryMode) {
-        case LibraryMode::brushTexture: return {170, 200};
-        case LibraryMode::marker:
-        case LibraryMode::effects: return {80, 100};
-        case LibraryMode::project:
-        case LibraryMode::clip: break;
-    }
-    if (!grid) return {mLibraryMode == LibraryMode::project ? PROJECT_CELL_WIDTH : CLIP_CELL_WIDTH, GRID_CELL_HEIGHT};
-    return {gridItemWidth(mLibraryMode, availableGridWidth(), view()->bounds().size.width), GRID_CELL_HEIGHT};
-}
-
-double LibraryViewController::rowSpacing(CollectionFlowLayout&) {
-    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
-    return mLibraryMode == LibraryMode::marker ? 20 : 40;
-}
-
-double LibraryViewController::rowSpacingBefore(PMIndexPath indexPath, CollectionFlowLayout&) {
-    if (indexPath.item <= 0) return 0;
-    const AssetEntry* before = entryAt(indexPath.item - 1);
-    const AssetEntry* at = entryAt(indexPath.item);
-    if (!before || !at) return 0;
-    return before->isFolder() != at->isFolder() ? 4 : 0;
-}
-
-double LibraryViewController::itemSpacing(CollectionFlowLayout&) {
-    if (cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
-    if (mLibraryMode == LibraryMode::marker) return 15;
-    if (mLibrary.assets.empty()) return 0;
-    return gridItemSpacing(sizeForItem({0, 0}).width, availableGridWidth());
-}
-
-// --- Cells and search ---------------------------------------------------------------------------
-
-void LibraryViewController::didLongPress(LibraryCell& cell) {
-    if (!allowsEditing()) return;
-    const auto grid = collectionView();
-    if (!grid || grid->hasDragSessionAndDragHasBegun()) return;
-    mInSelectionMode = true;
-    grid->selectCell(cell.id, true);
-    reload();
-}
-
-void LibraryViewController::didRename(const GUID& itemId, const std::optional<LibraryResourceHandle>& handle,
-                                      const std::string& newName) {
-    if (!mEngine) return;
-    if (!handle) {
-        if (!mLibrary.folders.getFolder(itemId)) return;
-        if (mLibraryMode == LibraryMode::project) {
-            mEngine->projectManager()->renameFolder(itemId, newName);
-        } else if (mLibraryMode == LibraryMode::clip) {
-            const auto d = delegate();
-            if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
-                performFolderEdit(*editor, [&](Folders& folders) {
-                    if (auto it = folders.folders.find(itemId); it != folders.folders.end()) it->second.name = newName;
-                    folders.changeFlags.markUpdated(itemId);
-                });
-        }
-        return;
-    }
-    if (handle->kind == LibraryResourceHandle::Kind::animation) {
-        if (mProject)
-            if (const auto clip = mEngine->animationClips()->get(AnimationClipHandle{handle->id}, mProject->id(), nullptr))
-                clip->setName(newName);
-        return;
-    }
-    if (handle->type == LibraryItemType::project) {
-        mEngine->projectManager()->renameProject(handle->id, newName);
-    } else if (handle->type == LibraryItemType::brushTexture) {
-        if (mEngine->brushManager()) mEngine->brushManager()->renameBrushTexture(handle->id, newName);
-    } else if ((handle->type == LibraryItemType::audioClip || handle->type == LibraryItemType::videoClip) && mProject) {
-        withMediaClip(*mEngine, *mProject, *handle, [&](NamedResource& clip) { clip.setName(newName); });
-    }
-}
-
-void LibraryViewController::searchBarTextDidBeginEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(true); }
-
-void LibraryViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text) {
+void LibraryViewController::setSearchString(const std::string& text) {
     mSearchString = text;
     reload();
 }
-
-void LibraryViewController::searchBarTextDidEndEditing(ui::SearchBar& bar) { bar.setShowsCancelButton(false); }
-
-void LibraryViewController::searchBarCancelButtonClicked(ui::SearchBar& bar) { bar.searchTextField()->resignFirstResponder(); }
 
 }  // namespace pemlark

@@ -8,16 +8,16 @@
 // the new items. Views below 660 points wide take the mobile size class. Made with its plain
 // constructor, then inject; main thread only.
 #include "engine/core/Preferences.hpp"
-#include "engine/io/import/Import.hpp"
-#include "engine/toolkit/collection/CollectionDragSession.hpp"
-#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
+#include "engine/ui/library/LibraryDataSource.hpp"
+#include "engine/ui/library/LibraryDragAndDrop.hpp"
+#include "engine/ui/library/LibraryImport.hpp"
+#include "engine/ui/library/LibrarySearch.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
+#include "engine/ui/library/LibraryCellActions.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
-#include "platform/ui/input/Drop.hpp"
-#include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
@@ -40,7 +40,6 @@ class AnimationEditor;
 class Button;
 class LibraryViewController;
 class ProjectConfigurationViewController;
-class RenderTimer;
 struct ExportResult;
 class Toolbar;
 class ToolbarItem;
@@ -64,31 +63,12 @@ public:
     virtual void libraryDidDisappear(LibraryViewController& library) = 0;
 };
 
-class LibraryViewController final : public ui::ViewController,
-                                    public CollectionViewProDataSource,
-                                    public CollectionViewProDelegate,
-                                    public CollectionFlowLayoutDelegate,
-                                    public CollectionViewProDragDelegate,
-                                    public CollectionViewProDropDelegate,
-                                    public LibraryCellDelegate,
-                                    public ui::SearchBarDelegate,
-                                    public ui::DocumentPickerDelegate,
-                                    public ui::DropInteractionDelegate {
+class LibraryViewController final : public ui::ViewController {
 public:
     // Below this view width the mobile size class applies.
     static constexpr double MOBILE_WIDTH = 660;
     static constexpr double TOOLBAR_HEIGHT = 50;
     static constexpr double GRID_TOP = 150;
-    // Nominal grid widths of a project and a clip, and the cells' height, in points.
-    static constexpr double PROJECT_CELL_WIDTH = 308, CLIP_CELL_WIDTH = 220, GRID_CELL_HEIGHT = 253;
-    static constexpr double MIN_ITEM_SPACING = 20;
-    // Drag and drop: the long press that lifts an entry, the hover that opens a folder or leaves
-    // the open one, the blink in its last 0.8 s (phases of 0.15 s at 30 frames per second), and
-    // the band along a folder cell's edges where a drop goes beside it.
-    static constexpr double LONG_PRESS_DURATION = 0.4;
-    static constexpr double HOVER_DURATION = 1.8;
-    static constexpr double FLICKER_WINDOW = 0.8, FLICKER_PHASE = 0.15, FLICKER_FPS = 30;
-    static constexpr double FOLDER_EDGE_BAND = 0.2;
 
     LibraryViewController();
     ~LibraryViewController() override;
@@ -107,11 +87,30 @@ public:
 
     [[nodiscard]] LibraryMode libraryMode() const { return mLibraryMode; }
     [[nodiscard]] const AssetLibrary& library() const { return mLibrary; }
-    [[nodiscard]] bool inSelectionMode() const override { return mInSelectionMode; }
+    [[nodiscard]] bool inSelectionMode() const { return mInSelectionMode; }
     [[nodiscard]] const std::string& searchString() const { return mSearchString; }
     [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mMobileConstraints.currentSizeClass; }
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
     [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
+    [[nodiscard]] const std::shared_ptr<Project>& project() const { return mProject; }
+    // The clip and project whose markers the marker mode lists.
+    [[nodiscard]] const std::optional<AnimationClipHandle>& markerClipHandle() const { return mMarkerClipHandle; }
+    [[nodiscard]] const std::optional<GUID>& markerProjectId() const { return mProjectId; }
+    // The entry shown at a grid index; none outside the list.
+    [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
+    // The select button is shown: the brush textures, else an editable library.
+    [[nodiscard]] bool hasSelectionMode();
+    // The grid's data source, layout delegate and delegate, and what its cells report to.
+    [[nodiscard]] LibraryDataSource& dataSource() const { return *mDataSource; }
+    [[nodiscard]] const std::shared_ptr<LibraryCellActions>& cellActions() const { return mCellActions; }
+    // The grid's drag and drop of entries into and out of folders.
+    [[nodiscard]] const std::shared_ptr<LibraryDragAndDrop>& dragAndDrop() const { return mDragAndDrop; }
+    // Files picked or dropped from outside, imported into the mode's library.
+    [[nodiscard]] const std::shared_ptr<LibraryImport>& importer() const { return mImport; }
+    [[nodiscard]] std::shared_ptr<LibraryViewController> self();
+    [[nodiscard]] bool allowsEditing();
+    // Selection mode on or off, the grid's selection kept.
+    void setInSelectionMode(bool on) { mInSelectionMode = on; }
 
     // The views, once loaded.
     [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
@@ -136,7 +135,6 @@ public:
     // Rebuilds the items and brings the screen in line with them.
     void reload();
     void updateTitle();
-    void updateDragAndDrop();
     void scrollToFirstItem();
     void setSortOption(Preferences::LibrarySortOption option);
     void toggleSelectionMode();
@@ -212,35 +210,6 @@ public:
     // (when enabled) and as done.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
 
-    // --- Import (LibraryViewController+Import.cpp) ----------------------------------------------
-    // The uniform types a mode takes from outside, in order (none in marker and effects modes).
-    [[nodiscard]] static const std::vector<std::string>& acceptedTypeIdentifiers(LibraryMode mode);
-    // Temporary "Import": one folder per drop or pick, removed when its import ends.
-    [[nodiscard]] static const std::filesystem::path& importScratchDir();
-    [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
-    using DropCompletion = std::function<void(std::optional<GUID> id, std::vector<ImportNote> notes,
-                                              std::optional<ImportError> error, bool closeLibrary)>;
-    // Dropped or picked items: each copied into its own numbered folder of a fresh scratch folder
-    // behind a progress screen over viewController, then imported in order; the completion runs
-    // once, after the screen has gone.
-    static void importDropItems(const std::vector<ui::DragItem>& items, const std::shared_ptr<ScreensEngine>& engine,
-                                const std::shared_ptr<AnimationEditor>& editor,
-                                const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
-                                DropCompletion onCompletion);
-    // The photo picker's files.
-    void pickerDidFinishPicking(const std::vector<std::filesystem::path>& files);
-    // Notes and errors as alerts over the top screen; after success the editor saves (and the
-    // library closes when allowed), or the list reloads and shows the new item.
-    void onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                           const std::optional<ImportError>& error, bool closeLibrary);
-    // ui::DocumentPickerDelegate
-    void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,
-                                        const std::vector<std::filesystem::path>& urls) override;
-    // ui::DropInteractionDelegate
-    bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-    void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
-
     // --- Export (LibraryViewController+Export.cpp) ----------------------------------------------
     void exportSelectedItems();
     // One project: its package shared; one clip: opened, then with everything else handed to the
@@ -250,61 +219,12 @@ public:
     // screen, then the share sheet; a failure shows "alert.error.failed_export.title".
     void exportProjectFromLibrary(const GUID& id);
 
-    // --- Drag and drop (LibraryViewController+DragAndDrop.cpp) ----------------------------------
-    // The alpha of a blinking target with timeLeft seconds before its hover fires; none before
-    // the blink starts.
-    [[nodiscard]] static std::optional<double> flickerAlpha(double timeLeft);
-    [[nodiscard]] std::optional<double> hoverTimeLeft() const;
-    [[nodiscard]] std::shared_ptr<ui::View> flickerView() const { return mFlickerView.lock(); }
-    [[nodiscard]] const std::shared_ptr<RenderTimer>& flickerTimer() const { return mFlickerTimer; }
-    void cancelDragAndDropInOutFolderTimer();
-    void startDragAndDropFlicker(const std::shared_ptr<ui::View>& view);
-    // CollectionViewProDragDelegate
-    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& collectionView, CollectionViewProCell& cell,
-                                                           graphics::Point locationInCell) override;
-    void collectionViewProWillBeginDragWith(CollectionViewPro& collectionView, CollectionDragSession& session) override;
-    void collectionViewProDidCancelDragWith(CollectionViewPro& collectionView, CollectionDragSession* session) override;
-    // CollectionViewProDropDelegate
-    std::optional<CollectionViewDropProposalIntent> collectionViewProDropIntentForHoverAt(
-        CollectionViewPro& collectionView, graphics::Point location, CollectionDragSession& session) override;
-    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& collectionView,
-                                                                                 CollectionViewProCell& cell,
-                                                                                 CollectionDragSession& session) override;
-    void collectionViewProPerformDropWith(CollectionViewPro& collectionView,
-                                          CollectionViewProDropCoordinator& coordinator) override;
 
-    // CollectionViewProDataSource
-    int64_t collectionViewProNumberOfItemsInSection(CollectionViewPro& collectionView, int64_t section) override;
-    GUID collectionViewProIdForItemAt(CollectionViewPro& collectionView, PMIndexPath indexPath) override;
-    std::shared_ptr<CollectionViewProCell> collectionViewProCellForItemAt(CollectionViewPro& collectionView,
-                                                                         PMIndexPath indexPath) override;
-    void collectionViewProRefreshCell(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
-    // CollectionViewProDelegate
-    void collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) override;
-    void collectionViewProWillScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
-    void collectionViewProDidScroll(CollectionViewPro& collectionView, ui::ScrollView& scrollView) override;
-    void collectionViewProWillReloadData(CollectionViewPro& collectionView) override;
-    void collectionViewProDidReloadData(CollectionViewPro& collectionView) override;
-    // CollectionFlowLayoutDelegate
-    double contentWidth(CollectionFlowLayout& layout) override;
-    graphics::Size sizeForItem(PMIndexPath indexPath) override;
-    double rowSpacing(CollectionFlowLayout& layout) override;
-    double rowSpacingBefore(PMIndexPath indexPath, CollectionFlowLayout& layout) override;
-    double itemSpacing(CollectionFlowLayout& layout) override;
-    // LibraryCellDelegate
-    void didLongPress(LibraryCell& cell) override;
-    void didRename(const GUID& itemId, const std::optional<LibraryResourceHandle>& resourceHandle,
-                   const std::string& newName) override;
-    // ui::SearchBarDelegate
-    void searchBarTextDidBeginEditing(ui::SearchBar& bar) override;
-    void searchBarTextDidChange(ui::SearchBar& bar, const std::string& text) override;
-    void searchBarTextDidEndEditing(ui::SearchBar& bar) override;
-    void searchBarCancelButtonClicked(ui::SearchBar& bar) override;
-
-    // The grid's metrics for an available width (the view's less the grid's side insets) and a
-    // view width, as the flow layout reads them.
-    [[nodiscard]] static double gridItemWidth(LibraryMode mode, double available, double viewWidth);
-    [[nodiscard]] static double gridItemSpacing(double itemWidth, double available);
+    // The list narrowed to the entries whose names hold the text, case folded (empty: every
+    // entry), then reloaded.
+    void setSearchString(const std::string& text);
+    // The search bar's delegate.
+    [[nodiscard]] const std::shared_ptr<LibrarySearch>& search() const { return mSearch; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -316,19 +236,9 @@ protected:
 private:
     void buildToolbars();
     void setUpGrid();
-    [[nodiscard]] std::shared_ptr<LibraryViewController> self();
-    [[nodiscard]] bool allowsEditing();
-    // The select button is shown: the brush textures, else an editable library.
-    [[nodiscard]] bool hasSelectionMode();
     [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
-    [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
-    [[nodiscard]] double availableGridWidth();
-    void beginThumbnailDefinition();
-    void endThumbnailDefinition();
     [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
     [[nodiscard]] bool selectionIncludesCorruptedProject() const;
-    [[nodiscard]] bool canDragAndDrop();
-    void scheduleHoverTimer(std::function<void(LibraryViewController&)> fire);
     void handleExportResult(const ExportResult& result);
 
     std::shared_ptr<Project> mProject;
@@ -358,13 +268,12 @@ private:
     std::optional<graphics::Size> mPreviousCollectionViewSize;
     bool mTabSelectorVisible = false;
     std::weak_ptr<ProjectConfigurationViewController> mPresentedConfiguration;
-    // The pending hover: its fire time on the dispatch clock (seconds), the generation that a
-    // cancel moves on, the blinking view and its timer.
-    std::optional<double> mHoverFireTime;
-    uint64_t mHoverGeneration = 0;
-    std::weak_ptr<ui::View> mFlickerView;
-    std::shared_ptr<RenderTimer> mFlickerTimer;
     std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
+    std::shared_ptr<LibraryDataSource> mDataSource;
+    std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
+    std::shared_ptr<LibraryImport> mImport;
+    std::shared_ptr<LibraryCellActions> mCellActions;
+    std::shared_ptr<LibrarySearch> mSearch;
 };
 
 }  // namespace pemlark

@@ -8,6 +8,7 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/model/values/Bone.hpp"
 #include "engine/toolkit/inspector/Refreshable.hpp"
+#include "engine/ui/Forward.hpp"
 #include "engine/ui/layers/LayerRowActions.hpp"
 #include "engine/ui/layers/LayerRows.hpp"
 #include "platform/ui/window/ViewController.hpp"

@@ -5,6 +5,7 @@
 // every reload and keeps no model of its own. Main thread only.
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/toolkit/inspector/Refreshable.hpp"
+#include "engine/ui/Forward.hpp"
 #include "engine/ui/layers/LayerRowActions.hpp"
 #include "engine/ui/layers/LayerRows.hpp"
 #include "platform/ui/window/ViewController.hpp"

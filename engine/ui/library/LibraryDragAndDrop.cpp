@@ -1,11 +1,7 @@
-// LibraryViewController: entries dragged into folders and out of them. Hovering 1.8 s over a
-// folder opens it, over the title button leaves the open folder; the target blinks in the last
-// 0.8 s. A drop on a folder moves the entries in, a drop of items on an item makes a folder of
-// them, any other drop moves them into the folder shown.
+#include "engine/ui/library/LibraryDragAndDrop.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
 #include "engine/render/RenderTimer.hpp"
-#include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -19,31 +15,31 @@ namespace pemlark {
 namespace {
 
 // The selection a drag that began in selection mode put aside, for a cancel to restore.
-struct PreviousCellSelectionState {
+struct LibraryDragSelectionState {
     std::optional<GUID> primarySelection;
     std::unordered_set<GUID> secondarySelection;
 };
 
-double secondsNow() { return std::chrono::duration<double>(dispatch::now()).count(); }
+double libraryDragSecondsNow() { return std::chrono::duration<double>(dispatch::now()).count(); }
 
 }  // namespace
 
-std::optional<double> LibraryViewController::flickerAlpha(double timeLeft) {
+std::optional<double> LibraryDragAndDrop::flickerAlpha(double timeLeft) {
     const double t = FLICKER_WINDOW - timeLeft;
     if (t < 0) return std::nullopt;
     return int64_t(std::floor(t / FLICKER_PHASE)) % 2 == 1 ? 1.0 : 0.5;
 }
 
-bool LibraryViewController::canDragAndDrop() {
-    return (mLibraryMode == LibraryMode::project || mLibraryMode == LibraryMode::clip) && allowsEditing();
+bool LibraryDragAndDrop::canDragAndDrop() const {
+    return (mScreen.libraryMode() == LibraryMode::project || mScreen.libraryMode() == LibraryMode::clip) && mScreen.allowsEditing();
 }
 
-void LibraryViewController::updateDragAndDrop() {
-    const auto grid = collectionView();
+void LibraryDragAndDrop::update() {
+    const auto grid = mScreen.collectionView();
     if (!grid) return;
     if (canDragAndDrop()) {
-        grid->dragDelegate = std::static_pointer_cast<CollectionViewProDragDelegate>(self());
-        grid->dropDelegate = std::static_pointer_cast<CollectionViewProDropDelegate>(self());
+        grid->dragDelegate = mScreen.dragAndDrop();
+        grid->dropDelegate = mScreen.dragAndDrop();
         grid->dragAndDropOptions().longPressDuration = LONG_PRESS_DURATION;
     } else {
         grid->dragDelegate.reset();
@@ -54,30 +50,30 @@ void LibraryViewController::updateDragAndDrop() {
 
 // --- Drag start and cancel ----------------------------------------------------------------------
 
-std::shared_ptr<DragData> LibraryViewController::collectionViewProDragDataFor(CollectionViewPro&,
-                                                                              CollectionViewProCell& cell,
-                                                                              graphics::Point) {
-    const AssetEntry* entry = entryAt(cell.indexPath.item);
+std::shared_ptr<DragData> LibraryDragAndDrop::collectionViewProDragDataFor(CollectionViewPro&,
+                                                                           CollectionViewProCell& cell,
+                                                                           graphics::Point) {
+    const AssetEntry* entry = mScreen.entryAt(cell.indexPath.item);
     if (!entry || entry->id() != cell.id) return nullptr;
     return std::make_shared<DragData>(std::any(LibraryDragData{*entry}));
 }
 
-void LibraryViewController::collectionViewProWillBeginDragWith(CollectionViewPro& grid, CollectionDragSession& session) {
-    if (mInSelectionMode) {
-        session.localData = PreviousCellSelectionState{grid.primarySelection(), grid.secondarySelection()};
-        leaveSelectionMode();
-        reload();
+void LibraryDragAndDrop::collectionViewProWillBeginDragWith(CollectionViewPro& grid, CollectionDragSession& session) {
+    if (mScreen.inSelectionMode()) {
+        session.localData = LibraryDragSelectionState{grid.primarySelection(), grid.secondarySelection()};
+        mScreen.leaveSelectionMode();
+        mScreen.reload();
     }
-    isModalInPresentation = true;
+    mScreen.isModalInPresentation = true;
 }
 
-void LibraryViewController::collectionViewProDidCancelDragWith(CollectionViewPro& grid, CollectionDragSession* session) {
-    isModalInPresentation = false;
-    cancelDragAndDropInOutFolderTimer();
+void LibraryDragAndDrop::collectionViewProDidCancelDragWith(CollectionViewPro& grid, CollectionDragSession* session) {
+    mScreen.isModalInPresentation = false;
+    cancelHover();
     if (!session) return;
-    const auto* saved = std::any_cast<PreviousCellSelectionState>(&session->localData);
+    const auto* saved = std::any_cast<LibraryDragSelectionState>(&session->localData);
     if (!saved) return;
-    const PreviousCellSelectionState state = *saved;
+    const LibraryDragSelectionState state = *saved;
     if (state.primarySelection) {
         grid.selectCell(*state.primarySelection, false);
     } else {
@@ -85,18 +81,18 @@ void LibraryViewController::collectionViewProDidCancelDragWith(CollectionViewPro
         grid.resetSecondarySelection();
     }
     grid.setSecondarySelection(state.secondarySelection);
-    mInSelectionMode = true;
-    reload();
+    mScreen.setInSelectionMode(true);
+    mScreen.reload();
 }
 
 // --- Hover machinery ----------------------------------------------------------------------------
 
-std::optional<double> LibraryViewController::hoverTimeLeft() const {
+std::optional<double> LibraryDragAndDrop::hoverTimeLeft() const {
     if (!mHoverFireTime) return std::nullopt;
-    return *mHoverFireTime - secondsNow();
+    return *mHoverFireTime - libraryDragSecondsNow();
 }
 
-void LibraryViewController::cancelDragAndDropInOutFolderTimer() {
+void LibraryDragAndDrop::cancelHover() {
     ++mHoverGeneration;
     mHoverFireTime.reset();
     if (mFlickerTimer) {
@@ -107,31 +103,33 @@ void LibraryViewController::cancelDragAndDropInOutFolderTimer() {
     mFlickerView.reset();
 }
 
-void LibraryViewController::scheduleHoverTimer(std::function<void(LibraryViewController&)> fire) {
+void LibraryDragAndDrop::scheduleHover(std::function<void(LibraryViewController&)> fire) {
     const uint64_t generation = ++mHoverGeneration;
-    mHoverFireTime = secondsNow() + HOVER_DURATION;
-    const std::weak_ptr<LibraryViewController> weak = self();
+    mHoverFireTime = libraryDragSecondsNow() + HOVER_DURATION;
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     dispatch::Queue::main().asyncAfter(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(HOVER_DURATION)),
         [weak, generation, fire = std::move(fire)] {
             const auto s = weak.lock();
-            if (!s || s->mHoverGeneration != generation || !s->mHoverFireTime) return;
+            if (!s) return;
+            LibraryDragAndDrop& dnd = *s->dragAndDrop();
+            if (dnd.mHoverGeneration != generation || !dnd.mHoverFireTime) return;
             fire(*s);
-            s->cancelDragAndDropInOutFolderTimer();
+            dnd.cancelHover();
         });
 }
 
-void LibraryViewController::startDragAndDropFlicker(const std::shared_ptr<ui::View>& view) {
+void LibraryDragAndDrop::startFlicker(const std::shared_ptr<ui::View>& view) {
     if (const auto previous = mFlickerView.lock()) previous->setAlpha(1);
     mFlickerView = view;
     if (mFlickerTimer) mFlickerTimer->invalidate();
-    const std::weak_ptr<LibraryViewController> weak = self();
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     const std::weak_ptr<ui::View> weakView = view;
     mFlickerTimer = RenderTimer::make(FLICKER_FPS, nullptr, [weak, weakView] {
         const auto s = weak.lock();
         const auto v = weakView.lock();
         if (!s || !v) return;
-        const std::optional<double> left = s->hoverTimeLeft();
+        const std::optional<double> left = s->dragAndDrop()->hoverTimeLeft();
         if (!left) return;
         if (const std::optional<double> alpha = flickerAlpha(*left)) v->setAlpha(*alpha);
     });
@@ -139,40 +137,40 @@ void LibraryViewController::startDragAndDropFlicker(const std::shared_ptr<ui::Vi
 
 // --- Proposals ----------------------------------------------------------------------------------
 
-std::shared_ptr<CollectionViewDropProposal> LibraryViewController::collectionViewProDropProposalFor(
+std::shared_ptr<CollectionViewDropProposal> LibraryDragAndDrop::collectionViewProDropProposalFor(
     CollectionViewPro&, CollectionViewProCell& cell, CollectionDragSession& session) {
-    const AssetEntry* entry = entryAt(cell.indexPath.item);
+    const AssetEntry* entry = mScreen.entryAt(cell.indexPath.item);
     if (entry && entry->isFolder()) {
         const auto flicker = mFlickerView.lock();
-        if (flicker && flicker.get() != &cell) cancelDragAndDropInOutFolderTimer();
+        if (flicker && flicker.get() != &cell) cancelHover();
         if (!mHoverFireTime && !session.holds(entry->folder)) {
-            scheduleHoverTimer([folder = entry->folder](LibraryViewController& s) { s.openFolder(folder); });
-            startDragAndDropFlicker(std::static_pointer_cast<ui::View>(cell.shared_from_this()));
+            scheduleHover([folder = entry->folder](LibraryViewController& s) { s.openFolder(folder); });
+            startFlicker(std::static_pointer_cast<ui::View>(cell.shared_from_this()));
         }
-    } else if (const auto flicker = mFlickerView.lock(); flicker && flicker != titleLabelButton()) {
+    } else if (const auto flicker = mFlickerView.lock(); flicker && flicker != mScreen.titleLabelButton()) {
         // Off a folder cell; a pending leave armed on the title button goes on.
-        cancelDragAndDropInOutFolderTimer();
+        cancelHover();
     }
     if (session.holds(cell.id)) return std::make_shared<CollectionViewForbiddenProposal>();
     return std::make_shared<CollectionViewInsertIntoProposal>();
 }
 
-std::optional<CollectionViewDropProposalIntent> LibraryViewController::collectionViewProDropIntentForHoverAt(
+std::optional<CollectionViewDropProposalIntent> LibraryDragAndDrop::collectionViewProDropIntentForHoverAt(
     CollectionViewPro& grid, graphics::Point location, CollectionDragSession&) {
     const std::shared_ptr<ui::ScrollView> scroll = grid.scrollView();
-    const std::shared_ptr<Button> title = titleLabelButton();
+    const std::shared_ptr<Button> title = mScreen.titleLabelButton();
     const std::shared_ptr<ui::View> flicker = mFlickerView.lock();
     if (title && scroll && !title->isHidden()) {
         const graphics::Rect frame = title->convertToView(title->bounds(), scroll.get());
         if (location.x >= frame.origin.x && location.y >= frame.origin.y &&
             location.x < frame.origin.x + frame.size.width && location.y < frame.origin.y + frame.size.height) {
             if (!mHoverFireTime) {
-                scheduleHoverTimer([](LibraryViewController& s) { s.closeCurrentFolder(); });
-                startDragAndDropFlicker(title);
+                scheduleHover([](LibraryViewController& s) { s.closeCurrentFolder(); });
+                startFlicker(title);
             }
             return CollectionViewDropProposalIntent::forbidden;
         }
-        if (flicker == title) cancelDragAndDropInOutFolderTimer();
+        if (flicker == title) cancelHover();
     }
     if (!scroll) return std::nullopt;
     for (const auto& [id, cell] : grid.cells()) {
@@ -181,16 +179,16 @@ std::optional<CollectionViewDropProposalIntent> LibraryViewController::collectio
         const graphics::Size size = cell->bounds().size;
         const bool inside = p.x >= 0 && p.y >= 0 && p.x < size.width && p.y < size.height;
         if (!inside) {
-            if (flicker == cell) cancelDragAndDropInOutFolderTimer();
+            if (flicker == cell) cancelHover();
             continue;
         }
-        const AssetEntry* entry = entryAt(cell->indexPath.item);
+        const AssetEntry* entry = mScreen.entryAt(cell->indexPath.item);
         if (!entry || !entry->isFolder() || size.width <= 0 || size.height <= 0) return std::nullopt;
         const double rx = p.x / size.width, ry = p.y / size.height;
         const bool edge = rx < FOLDER_EDGE_BAND || rx > 1 - FOLDER_EDGE_BAND || ry < FOLDER_EDGE_BAND ||
                           ry > 1 - FOLDER_EDGE_BAND;
         if (edge) {
-            cancelDragAndDropInOutFolderTimer();
+            cancelHover();
             return CollectionViewDropProposalIntent::insertAt;
         }
         return std::nullopt;
@@ -200,29 +198,29 @@ std::optional<CollectionViewDropProposalIntent> LibraryViewController::collectio
 
 // --- Drop ---------------------------------------------------------------------------------------
 
-void LibraryViewController::collectionViewProPerformDropWith(CollectionViewPro& grid,
-                                                             CollectionViewProDropCoordinator& coordinator) {
-    cancelDragAndDropInOutFolderTimer();
+void LibraryDragAndDrop::collectionViewProPerformDropWith(CollectionViewPro& grid,
+                                                          CollectionViewProDropCoordinator& coordinator) {
+    cancelHover();
     std::vector<AssetEntry> dropped;
     for (const std::shared_ptr<CollectionDragItem>& item : coordinator.dragSession.dragItems)
         if (item && item->data)
             if (const auto* data = std::any_cast<LibraryDragData>(&item->data->data)) dropped.push_back(data->asset);
     const bool into = coordinator.dropIntent == CollectionViewDropIntent::insertInto;
     const std::optional<GUID> shown =
-        mLibrary.openFolders.openFolders.empty() ? std::nullopt : std::optional(mLibrary.openFolders.openFolders.back());
+        mScreen.library().openFolders.openFolders.empty() ? std::nullopt : std::optional(mScreen.library().openFolders.openFolders.back());
     const std::optional<GUID>& target = coordinator.destinationCellId;
 
     bool moved = false;
-    if (into && target && mLibrary.folders.getFolder(*target)) {
-        moveItems(dropped, *target);
+    if (into && target && mScreen.library().folders.getFolder(*target)) {
+        mScreen.moveItems(dropped, *target);
         moved = true;
     } else if (into && target && grid.cell(*target)) {
-        const AssetEntry* onto = entryAt(grid.cell(*target)->indexPath.item);
+        const AssetEntry* onto = mScreen.entryAt(grid.cell(*target)->indexPath.item);
         bool itemsOnly = onto != nullptr && !dropped.empty();
         for (const AssetEntry& e : dropped) {
-            const auto found = mLibrary.folders.parentFolders.find(e.id());
+            const auto found = mScreen.library().folders.parentFolders.find(e.id());
             const std::optional<GUID> parent =
-                found == mLibrary.folders.parentFolders.end() ? std::nullopt : std::optional(found->second);
+                found == mScreen.library().folders.parentFolders.end() ? std::nullopt : std::optional(found->second);
             if (parent != shown || e.id() == *target || e.isFolder()) {
                 itemsOnly = false;
                 break;
@@ -230,23 +228,23 @@ void LibraryViewController::collectionViewProPerformDropWith(CollectionViewPro& 
         }
         if (itemsOnly) {
             const AssetEntry targetEntry = *onto;
-            if (const std::optional<GUID> folder = createFolder()) {
+            if (const std::optional<GUID> folder = mScreen.createFolder()) {
                 std::vector<AssetEntry> entries = dropped;
                 entries.push_back(targetEntry);
-                moveItems(entries, *folder);
+                mScreen.moveItems(entries, *folder);
                 if (const std::optional<graphics::Rect> frame = grid.cellAttributesFrame(*folder))
                     if (const auto scroll = grid.scrollView()) coordinator.dropIntoCellWithFrame(*frame, *scroll);
                 moved = true;
             }
         }
     }
-    if (!moved) moveItems(dropped, shown);
+    if (!moved) mScreen.moveItems(dropped, shown);
 
     if (!coordinator.didInitiateDrop) {
         if (into) coordinator.dropIntoHoveringCell();
         else coordinator.dropToPlaceholder();
     }
-    isModalInPresentation = false;
+    mScreen.isModalInPresentation = false;
 }
 
 }  // namespace pemlark

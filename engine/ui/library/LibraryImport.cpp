@@ -1,5 +1,4 @@
-// LibraryViewController: files brought in by the document picker, the photo picker and drops from
-// other programs, staged in the scratch folder and imported into the mode's library.
+#include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
 #include "engine/core/FileIO.hpp"
@@ -22,12 +21,12 @@
 
 namespace pemlark {
 
-const std::filesystem::path& LibraryViewController::importScratchDir() {
+const std::filesystem::path& LibraryImport::importScratchDir() {
     static const std::filesystem::path dir = FileIO::tempDir() / "Import";
     return dir;
 }
 
-const std::vector<std::string>& LibraryViewController::acceptedTypeIdentifiers(LibraryMode mode) {
+const std::vector<std::string>& LibraryImport::acceptedTypeIdentifiers(LibraryMode mode) {
     static const std::vector<std::string> projects{
         "com.adobe.photoshopbrushes", "com.vantorel.pemlark.brush", "com.vantorel.pemlark.brush-collection",
         "com.vantorel.pemlark.project", "public.font", "com.adobe.photoshop-image"};
@@ -47,31 +46,31 @@ const std::vector<std::string>& LibraryViewController::acceptedTypeIdentifiers(L
     return none;
 }
 
-ImportOptions LibraryViewController::importOptions(size_t itemCount) const {
+ImportOptions LibraryImport::importOptions(size_t itemCount) const {
     ImportOptions options;
-    options.importImageAsBrushTexture = mLibraryMode == LibraryMode::brushTexture;
-    options.importVideosAsAudioFiles = importVideosAsAudioFiles;
-    if (mLibraryMode == LibraryMode::brushTexture)
-        options.brushTextureType = brushTextureTab == Preferences::LibraryTab::shapeTextures ? BrushTextureType::shape
+    options.importImageAsBrushTexture = mScreen.libraryMode() == LibraryMode::brushTexture;
+    options.importVideosAsAudioFiles = mScreen.importVideosAsAudioFiles;
+    if (mScreen.libraryMode() == LibraryMode::brushTexture)
+        options.brushTextureType = mScreen.brushTextureTab == Preferences::LibraryTab::shapeTextures ? BrushTextureType::shape
                                                                                              : BrushTextureType::grain;
     options.addToCurrentClip = true;
     options.alwaysAddToCurrentClip = false;
     options.addAudioClipToCurrentAudioLayerIfPossible = false;
-    options.openImportedPSDProject = itemCount == 1 && mLibraryMode == LibraryMode::project;
-    if (!mLibrary.openFolders.openFolders.empty()) options.folderId = mLibrary.openFolders.openFolders.back();
+    options.openImportedPSDProject = itemCount == 1 && mScreen.libraryMode() == LibraryMode::project;
+    if (!mScreen.library().openFolders.openFolders.empty()) options.folderId = mScreen.library().openFolders.openFolders.back();
     return options;
 }
 
 // --- The three sources --------------------------------------------------------------------------
 
-void LibraryViewController::documentPickerDidPickDocuments(ui::DocumentPickerViewController&,
-                                                           const std::vector<std::filesystem::path>& urls) {
-    const auto d = delegate();
-    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewController&,
+                                                   const std::vector<std::filesystem::path>& urls) {
+    const auto d = mScreen.delegate();
+    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
     // The editor's library has both, the start screen neither.
-    if ((mProject != nullptr) != (editor != nullptr) || !mEngine) return;
-    const std::weak_ptr<LibraryViewController> weak = self();
-    Import::importFiles(urls, mEngine, editor, self(), nullptr, importOptions(urls.size()),
+    if ((mScreen.project() != nullptr) != (editor != nullptr) || !mScreen.engine()) return;
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
+    Import::importFiles(urls, mScreen.engine(), editor, mScreen.self(), nullptr, importOptions(urls.size()),
                         [weak](std::vector<AssetImportResult> results) {
                             const auto s = weak.lock();
                             if (!s) return;
@@ -80,7 +79,7 @@ void LibraryViewController::documentPickerDidPickDocuments(ui::DocumentPickerVie
                                 std::string extension = r.url.extension().string();
                                 std::transform(extension.begin(), extension.end(), extension.begin(),
                                                [](unsigned char c) { return char(std::tolower(c)); });
-                                s->onImportCompleted(r.id, r.notes.value_or(std::vector<ImportNote>{}), r.error, extension != ".fmproj");
+                                s->importer()->onImportCompleted(r.id, r.notes.value_or(std::vector<ImportNote>{}), r.error, extension != ".fmproj");
                                 return;
                             }
                             std::optional<ImportError> error;
@@ -89,43 +88,43 @@ void LibraryViewController::documentPickerDidPickDocuments(ui::DocumentPickerVie
                                     error = r.error;
                                     break;
                                 }
-                            s->onImportCompleted(std::nullopt, {}, error, false);
+                            s->importer()->onImportCompleted(std::nullopt, {}, error, false);
                         });
 }
 
-void LibraryViewController::pickerDidFinishPicking(const std::vector<std::filesystem::path>& files) {
-    const std::weak_ptr<LibraryViewController> weak = self();
+void LibraryImport::pickerDidFinishPicking(const std::vector<std::filesystem::path>& files) {
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     // The picker has dismissed itself; its files arrive as file items.
-    if (!mEngine) return;
-    const auto d = delegate();
-    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+    if (!mScreen.engine()) return;
+    const auto d = mScreen.delegate();
+    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
     std::vector<ui::DragItem> items;
     for (const std::filesystem::path& file : files) items.push_back({ui::ItemProvider::forFile(file), nullptr});
-    importDropItems(items, mEngine, editor, self(), importOptions(items.size()),
+    importDropItems(items, mScreen.engine(), editor, mScreen.self(), importOptions(items.size()),
                     [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<ImportError> error,
                            bool closeLibrary) {
-                        if (const auto s = weak.lock()) s->onImportCompleted(id, notes, error, closeLibrary);
+                        if (const auto s = weak.lock()) s->importer()->onImportCompleted(id, notes, error, closeLibrary);
                     });
 }
 
-bool LibraryViewController::canHandle(ui::DropInteraction&, const ui::DropSession& session) {
-    const std::vector<std::string>& types = acceptedTypeIdentifiers(mLibraryMode);
+bool LibraryImport::canHandle(ui::DropInteraction&, const ui::DropSession& session) {
+    const std::vector<std::string>& types = acceptedTypeIdentifiers(mScreen.libraryMode());
     return !types.empty() && session.hasItemsConformingToTypeIdentifiers(types);
 }
 
-ui::DropProposal LibraryViewController::sessionDidUpdate(ui::DropInteraction&, const ui::DropSession&) {
+ui::DropProposal LibraryImport::sessionDidUpdate(ui::DropInteraction&, const ui::DropSession&) {
     return {ui::DropOperation::copy};
 }
 
-void LibraryViewController::performDrop(ui::DropInteraction&, const ui::DropSession& session) {
-    if (!mEngine) return;
-    const auto d = delegate();
-    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
-    const std::weak_ptr<LibraryViewController> weak = self();
-    importDropItems(session.items(), mEngine, editor, self(), importOptions(session.items().size()),
+void LibraryImport::performDrop(ui::DropInteraction&, const ui::DropSession& session) {
+    if (!mScreen.engine()) return;
+    const auto d = mScreen.delegate();
+    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
+    importDropItems(session.items(), mScreen.engine(), editor, mScreen.self(), importOptions(session.items().size()),
                     [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<ImportError> error,
                            bool closeLibrary) {
-                        if (const auto s = weak.lock()) s->onImportCompleted(id, notes, error, closeLibrary);
+                        if (const auto s = weak.lock()) s->importer()->onImportCompleted(id, notes, error, closeLibrary);
                     });
 }
 
@@ -134,7 +133,7 @@ void LibraryViewController::performDrop(ui::DropInteraction&, const ui::DropSess
 namespace {
 
 // One drop or pick: a slot per item, the first read failure, and the loads still running.
-struct DropImport {
+struct LibraryDropImport {
     std::filesystem::path folder;
     std::vector<std::optional<std::filesystem::path>> slots;
     std::optional<ImportError> readError;
@@ -143,12 +142,12 @@ struct DropImport {
 
 }  // namespace
 
-void LibraryViewController::importDropItems(const std::vector<ui::DragItem>& items,
-                                            const std::shared_ptr<ScreensEngine>& engine,
-                                            const std::shared_ptr<AnimationEditor>& editor,
-                                            const std::shared_ptr<ui::ViewController>& viewController,
-                                            const ImportOptions& options, DropCompletion onCompletion) {
-    auto state = std::make_shared<DropImport>();
+void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
+                                    const std::shared_ptr<ScreensEngine>& engine,
+                                    const std::shared_ptr<AnimationEditor>& editor,
+                                    const std::shared_ptr<ui::ViewController>& viewController,
+                                    const ImportOptions& options, DropCompletion onCompletion) {
+    auto state = std::make_shared<LibraryDropImport>();
     state->slots.resize(items.size());
     for (size_t i = 0; i < items.size() + 1; ++i) state->group.enter();
     FileIO::printIfFailed(FileIO::createDirectory(importScratchDir()));
@@ -226,25 +225,25 @@ void LibraryViewController::importDropItems(const std::vector<ui::DragItem>& ite
     });
 }
 
-void LibraryViewController::onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                                              const std::optional<ImportError>& error, bool closeLibrary) {
+void LibraryImport::onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
+                                      const std::optional<ImportError>& error, bool closeLibrary) {
     std::shared_ptr<ui::ViewController> host = getTopViewController();
-    ui::ViewController* over = host ? host.get() : this;
+    ui::ViewController* over = host ? host.get() : &mScreen;
     Import::handleImportNotes(notes, over);
     if (error) {
         Import::handleImportError(*error, over);
         return;
     }
-    if (mLibraryMode == LibraryMode::clip || mLibraryMode == LibraryMode::marker || mLibraryMode == LibraryMode::effects) {
-        const auto d = delegate();
-        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr) editor->saveUnsavedChanges();
+    if (mScreen.libraryMode() == LibraryMode::clip || mScreen.libraryMode() == LibraryMode::marker || mScreen.libraryMode() == LibraryMode::effects) {
+        const auto d = mScreen.delegate();
+        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr) editor->saveUnsavedChanges();
         if (closeLibrary && d)
             if (const std::shared_ptr<ui::ViewController> presenter = d->getViewController()) presenter->dismiss(true);
         return;
     }
-    reload();
+    mScreen.reload();
     if (!id) return;
-    const auto grid = collectionView();
+    const auto grid = mScreen.collectionView();
     if (!grid) return;
     if (const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(*id))
         if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, true);

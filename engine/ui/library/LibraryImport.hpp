@@ -1,0 +1,61 @@
+#pragma once
+// The library screen's imports: files from the document picker and the photo picker and drops
+// from other programs, staged in the scratch folder and imported into the mode's library, then
+// the notes and errors shown and the new item brought into view. Owned by its screen, which
+// outlives it; main thread only.
+#include "engine/io/import/Import.hpp"
+#include "engine/ui/library/AssetLibrary.hpp"
+#include "platform/ui/input/Drop.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pemlark {
+
+class AnimationEditor;
+class LibraryViewController;
+class ScreensEngine;
+
+class LibraryImport final : public ui::DocumentPickerDelegate, public ui::DropInteractionDelegate {
+public:
+    explicit LibraryImport(LibraryViewController& screen) : mScreen(screen) {}
+
+    // The uniform types a mode takes from outside, in order (none in marker and effects modes).
+    [[nodiscard]] static const std::vector<std::string>& acceptedTypeIdentifiers(LibraryMode mode);
+    // Temporary "Import": one folder per drop or pick, removed when its import ends.
+    [[nodiscard]] static const std::filesystem::path& importScratchDir();
+    [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
+    using DropCompletion = std::function<void(std::optional<GUID> id, std::vector<ImportNote> notes,
+                                              std::optional<ImportError> error, bool closeLibrary)>;
+    // Dropped or picked items: each copied into its own numbered folder of a fresh scratch folder
+    // behind a progress screen over viewController, then imported in order; the completion runs
+    // once, after the screen has gone.
+    static void importDropItems(const std::vector<ui::DragItem>& items, const std::shared_ptr<ScreensEngine>& engine,
+                                const std::shared_ptr<AnimationEditor>& editor,
+                                const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
+                                DropCompletion onCompletion);
+    // The photo picker's files.
+    void pickerDidFinishPicking(const std::vector<std::filesystem::path>& files);
+    // Notes and errors as alerts over the top screen; after success the editor saves (and the
+    // library closes when allowed), or the list reloads and shows the new item.
+    void onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
+                           const std::optional<ImportError>& error, bool closeLibrary);
+
+    // ui::DocumentPickerDelegate
+    void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,
+                                        const std::vector<std::filesystem::path>& urls) override;
+    // ui::DropInteractionDelegate
+    bool canHandle(ui::DropInteraction& interaction, const ui::DropSession& session) override;
+    ui::DropProposal sessionDidUpdate(ui::DropInteraction& interaction, const ui::DropSession& session) override;
+    void performDrop(ui::DropInteraction& interaction, const ui::DropSession& session) override;
+
+private:
+    LibraryViewController& mScreen;
+};
+
+}  // namespace pemlark
