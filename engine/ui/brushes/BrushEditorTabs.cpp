@@ -1,5 +1,6 @@
 // The scatter, size, opacity, rotation, wet-mix, dual-brush and general tabs, the dual-brush
 // selection rows, and the tab builder.
+#include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/render/BlendMode.hpp"
