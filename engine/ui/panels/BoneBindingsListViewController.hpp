@@ -27,6 +27,7 @@ class TextView;
 class BoneBindingsListViewController;
 class BoneEffect;
 class BoneToolForPanels;
+class ScreensEngine;
 class Button;
 class LayerPanelsHost;
 
