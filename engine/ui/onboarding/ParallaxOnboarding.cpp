@@ -164,7 +164,7 @@ ParallaxView::ParallaxOnboardingView() : depthFormat(0) {
 
     depthLabel = std::make_shared<ui::Label>(
         graphics::Rect{{0, STAGE.origin.y + STAGE.size.height + LABEL_GAP}, LABEL_SIZE});
-    depthLabel->setTextColor(theme::colors().formLabelColor);
+    depthLabel->setTextColor(onboardingColor(theme::colors().formLabelColor));
     depthLabel->setNumberOfLines(PARALLAX_GUIDE_LABEL_LINES);
     depthLabel->setTextAlignment(ui::TextAlignment::left);
     depthLabel->setFont(theme::sized(theme::fontPrimarySemibold(), PARALLAX_GUIDE_LABEL_FONT_SIZE));
