@@ -16,6 +16,7 @@
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
 #include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
+#include "engine/ui/onboarding/ParallaxOnboarding.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/system/UrlOpener.hpp"
@@ -110,6 +111,9 @@ void ikFeedbackLoopTick(benchmark::State& state) {
     demonstrationTick<IKTargetChainFeedbackLoopOnboardingScreen>(state, 0);
 }
 BENCHMARK(ikFeedbackLoopTick)->Name("onboarding/ik_feedback_loop_tick")->Iterations(240)->UseRealTime();
+
+void parallaxTick(benchmark::State& state) { demonstrationTick<ParallaxOnboardingScreen>(state, 0); }
+BENCHMARK(parallaxTick)->Name("onboarding/parallax_tick")->Iterations(240)->UseRealTime();
 
 // A guide closed, then 10 s of refreshes: how many redraws find damage and whether the
 // demonstration still lives.

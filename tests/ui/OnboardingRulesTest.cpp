@@ -103,7 +103,7 @@ TEST_F(OnboardingRulesTest, TheSkipVariableOfAnyValueShowsNoGuideButTheFeedbackL
     }
 }
 
-TEST_F(OnboardingRulesTest, TheFirstEffectShowsTheEffectsGuideOnceAndTheBitsAreSaved) {
+TEST_F(OnboardingRulesTest, TheFirstParallaxEffectShowsTheParallaxThenTheEffectsGuideOnceAndTheBitsAreSaved) {
     engine->preferences()->setAlreadyShownQuickGuides(Q::editorInterface);
     open();
     ASSERT_FALSE(shownGuide());
@@ -111,12 +111,19 @@ TEST_F(OnboardingRulesTest, TheFirstEffectShowsTheEffectsGuideOnceAndTheBitsAreS
     ASSERT_TRUE(pixel);
     ASSERT_TRUE(addEffect(animationEditor(), LayerType::parallaxEffect, *pixel));
     settle(30);
+    const auto parallax = std::dynamic_pointer_cast<OnboardingViewController>(view().presentedViewController());
+    ASSERT_TRUE(parallax) << "the first parallax effect: its guide over the editor";
+    EXPECT_EQ(parallax->guide(), OnboardingGuide::parallax);
     auto guide = shownGuide();
-    ASSERT_TRUE(guide) << "the first effect";
-    EXPECT_EQ(guide->guide(), OnboardingGuide::effects);
-    // The parallax guide is not part of this build: its bit stays clear until it is shown.
-    EXPECT_EQ(bits(), Q::editorInterface.rawValue | Q::effects.rawValue);
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->guide(), OnboardingGuide::effects) << "then the effects guide from the top-most controller";
+    EXPECT_EQ(guide->presentingViewController(), parallax);
+    EXPECT_EQ(bits(), Q::editorInterface.rawValue | Q::parallax.rawValue | Q::effects.rawValue);
     closeGuides();
+    ASSERT_FALSE(shownGuide());
+    ASSERT_TRUE(addEffect(animationEditor(), LayerType::parallaxEffect, *pixel));
+    settle(30);
+    EXPECT_FALSE(shownGuide()) << "the next parallax effect";
     ASSERT_TRUE(addEffect(animationEditor(), LayerType::gaussianBlurEffect, *pixel));
     settle(30);
     EXPECT_FALSE(shownGuide()) << "the next effect";
@@ -131,7 +138,7 @@ TEST_F(OnboardingRulesTest, TheFirstEffectShowsTheEffectsGuideOnceAndTheBitsAreS
                              &out),
               0)
         << out;
-    EXPECT_EQ(out, std::to_string(Q::editorInterface.rawValue | Q::effects.rawValue) + "\n");
+    EXPECT_EQ(out, std::to_string(Q::editorInterface.rawValue | Q::parallax.rawValue | Q::effects.rawValue) + "\n");
 }
 
 }  // namespace

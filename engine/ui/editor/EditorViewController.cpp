@@ -3,6 +3,7 @@
 #include "engine/ui/onboarding/EditorOnboarding.hpp"
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
+#include "engine/ui/onboarding/ParallaxOnboarding.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
@@ -376,8 +377,13 @@ bool EditorViewController::presentQuickGuide(int64_t guide, bool fromTopViewCont
         screen = OnboardingViewController::make<EditorOnboardingScreen>();
     else if (guide == Preferences::QuickGuideOptions::effects.rawValue)
         screen = OnboardingViewController::make<EffectsOnboardingScreen>();
+    else if (guide == Preferences::QuickGuideOptions::parallax.rawValue)
+        screen = OnboardingViewController::make<ParallaxOnboardingScreen>();
     if (!screen) return false;
     std::shared_ptr<ui::ViewController> from = fromTopViewController ? getTopViewController() : nullptr;
+    // What this screen presents stays off the window root's chain: the top is the end of its own.
+    if (fromTopViewController)
+        for (auto over = presentedViewController(); over; over = over->presentedViewController()) from = over;
     if (!from) from = shared_from_this();
     pemlark::presentQuickGuide(*from, screen);
     return true;

@@ -28,6 +28,7 @@ class TextView;
 class BoneBindingsListViewController;
 class BoneEffect;
 class BoneToolForPanels;
+class ScreensEngine;
 class Button;
 class LayerPanelsHost;
 
