@@ -23,6 +23,7 @@
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/CommandBuffer.hpp"
 #include "platform/gpu/ComputeCommandEncoder.hpp"
+#include "platform/gpu/Device.hpp"
 #include "platform/gpu/Pipeline.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
 #include "platform/gpu/Texture.hpp"

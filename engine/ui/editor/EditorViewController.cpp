@@ -2,6 +2,7 @@
 
 #include "engine/ui/onboarding/EditorOnboarding.hpp"
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
+#include "engine/ui/onboarding/PixelLayerTransformEditOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -376,6 +377,8 @@ bool EditorViewController::presentQuickGuide(int64_t guide, bool fromTopViewCont
         screen = OnboardingViewController::make<EditorOnboardingScreen>();
     else if (guide == Preferences::QuickGuideOptions::effects.rawValue)
         screen = OnboardingViewController::make<EffectsOnboardingScreen>();
+    else if (guide == Preferences::QuickGuideOptions::pixelLayerTransform.rawValue)
+        screen = OnboardingViewController::make<PixelLayerTransformEditOnboardingScreen>();
     if (!screen) return false;
     std::shared_ptr<ui::ViewController> from = fromTopViewController ? getTopViewController() : nullptr;
     if (!from) from = shared_from_this();

@@ -19,6 +19,7 @@
 namespace pemlark {
 
 class AnimationEditor;
+class ScreensEngine;
 
 namespace ui {
 class Label;
