@@ -16,6 +16,7 @@
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
 #include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
+#include "engine/ui/onboarding/PixelLayerTransformEditOnboarding.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/system/UrlOpener.hpp"
@@ -110,6 +111,13 @@ void ikFeedbackLoopTick(benchmark::State& state) {
     demonstrationTick<IKTargetChainFeedbackLoopOnboardingScreen>(state, 0);
 }
 BENCHMARK(ikFeedbackLoopTick)->Name("onboarding/ik_feedback_loop_tick")->Iterations(240)->UseRealTime();
+
+// The selection page: the outline drawn and moved with the layer, the hatch's mask following.
+void pixelLayerTransformTick(benchmark::State& state) {
+    demonstrationTick<PixelLayerTransformEditOnboardingScreen>(
+        state, int64_t(PixelLayerTransformEditOnboardingScreen::createSelectionToEditPixels));
+}
+BENCHMARK(pixelLayerTransformTick)->Name("onboarding/pixel_layer_transform_tick")->Iterations(240)->UseRealTime();
 
 // A guide closed, then 10 s of refreshes: how many redraws find damage and whether the
 // demonstration still lives.
