@@ -17,6 +17,7 @@
 #include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
 #include "engine/ui/onboarding/ParallaxOnboarding.hpp"
+#include "engine/ui/onboarding/PixelLayerTransformEditOnboarding.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/system/UrlOpener.hpp"
@@ -114,6 +115,12 @@ BENCHMARK(ikFeedbackLoopTick)->Name("onboarding/ik_feedback_loop_tick")->Iterati
 
 void parallaxTick(benchmark::State& state) { demonstrationTick<ParallaxOnboardingScreen>(state, 0); }
 BENCHMARK(parallaxTick)->Name("onboarding/parallax_tick")->Iterations(240)->UseRealTime();
+// The selection page: the outline drawn and moved with the layer, the hatch's mask following.
+void pixelLayerTransformTick(benchmark::State& state) {
+    demonstrationTick<PixelLayerTransformEditOnboardingScreen>(
+        state, int64_t(PixelLayerTransformEditOnboardingScreen::createSelectionToEditPixels));
+}
+BENCHMARK(pixelLayerTransformTick)->Name("onboarding/pixel_layer_transform_tick")->Iterations(240)->UseRealTime();
 
 // A guide closed, then 10 s of refreshes: how many redraws find damage and whether the
 // demonstration still lives.

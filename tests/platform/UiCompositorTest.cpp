@@ -410,6 +410,67 @@ TEST(Compositor, ShapeLayerPathAnimatesOnTheClockAndEndsOnItsModelPath) {
     EXPECT_EQ(widthAt(99), 10) << "before it begins, the from value shows";
 }
 
+TEST(Compositor, ShapeLayerStrokeEndDrawsThatShareOfThePathsLength) {
+    // An open line of 40 then 60 points along y = 10 and a circle stroked around a centre.
+    auto window = std::make_shared<Window>(graphics::Size{100, 20}, 1);
+    auto shape = std::make_shared<ShapeLayer>();
+    shape->setFrame({{0, 0}, {100, 20}});
+    graphics::Path line;
+    line.moveTo({0, 10});
+    line.addLineTo({40, 10});
+    line.addLineTo({100, 10});
+    shape->setPath(line);
+    shape->setFillColor(std::nullopt);
+    shape->setStrokeColor(Color{1, 1, 1, 1});
+    shape->setLineWidth(6);
+    window->layer().addSublayer(shape);
+    const auto drawnWidth = [&] {
+        const image::Image image = Compositor::render(window->layer(), 1, 0);
+        int w = 0;
+        for (int64_t x = 0; x < image.width; ++x) w += pixelAt(image, x, 10)[3] > 127 ? 1 : 0;
+        return w;
+    };
+    EXPECT_DOUBLE_EQ(shape->strokeEnd(), 1) << "drawn fully by default";
+    struct Row {
+        double end, stored;
+        int width;
+    };
+    for (const Row& r : {Row{1, 1, 100}, Row{0.7, 0.7, 70}, Row{0.25, 0.25, 25}, Row{0, 0, 0}, Row{-2, 0, 0},
+                         Row{3, 1, 100}}) {
+        SCOPED_TRACE(r.end);
+        shape->setStrokeEnd(r.end);
+        EXPECT_DOUBLE_EQ(shape->strokeEnd(), r.stored) << "clamped to 0 to 1";
+        EXPECT_EQ(drawnWidth(), r.width);
+    }
+    shape->setStrokeEnd(0.5);
+    shape->setStrokeEnd(std::nan(""));
+    EXPECT_DOUBLE_EQ(shape->strokeEnd(), 0.5) << "not a number is ignored";
+    shape->setFillColor(Color{1, 1, 1, 1});
+    shape->setStrokeEnd(0);
+    EXPECT_EQ(drawnWidth(), 0) << "an open line fills nothing";
+
+    // Closed curves: half of an ellipse's outline ends across from its start, the close counting.
+    graphics::Path circle;
+    circle.addEllipse({{0, 0}, {40, 40}});
+    const graphics::Path half = ShapeLayer::trimmedPath(circle, 0.5);
+    const std::optional<Point> end = half.currentPoint();
+    ASSERT_TRUE(end);
+    EXPECT_NEAR(end->x, 0, 0.5);
+    EXPECT_NEAR(end->y, 20, 0.5);
+    graphics::Path square;
+    square.moveTo({0, 0});
+    square.addLineTo({10, 0});
+    square.addLineTo({10, 10});
+    square.addLineTo({0, 10});
+    square.closeSubpath();
+    const std::optional<Point> most = ShapeLayer::trimmedPath(square, 0.875).currentPoint();
+    ASSERT_TRUE(most);
+    EXPECT_NEAR(most->x, 0, 1e-9);
+    EXPECT_NEAR(most->y, 5, 1e-9) << "halfway along the closing side";
+    EXPECT_EQ(ShapeLayer::trimmedPath(square, 1), square);
+    EXPECT_TRUE(ShapeLayer::trimmedPath(square, 0).isEmpty());
+}
+
 TEST(Compositor, GradientsShapesContentsAndMasksDrawWhereTheySay) {
     auto window = std::make_shared<Window>(graphics::Size{120, 40}, 1);
     auto axial = std::make_shared<GradientLayer>();

@@ -2,6 +2,7 @@
 
 #include "engine/ui/onboarding/EditorOnboarding.hpp"
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
+#include "engine/ui/onboarding/PixelLayerTransformEditOnboarding.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
 #include "engine/ui/onboarding/ParallaxOnboarding.hpp"
 
@@ -379,6 +380,8 @@ bool EditorViewController::presentQuickGuide(int64_t guide, bool fromTopViewCont
         screen = OnboardingViewController::make<EffectsOnboardingScreen>();
     else if (guide == Preferences::QuickGuideOptions::parallax.rawValue)
         screen = OnboardingViewController::make<ParallaxOnboardingScreen>();
+    else if (guide == Preferences::QuickGuideOptions::pixelLayerTransform.rawValue)
+        screen = OnboardingViewController::make<PixelLayerTransformEditOnboardingScreen>();
     if (!screen) return false;
     std::shared_ptr<ui::ViewController> from = fromTopViewController ? getTopViewController() : nullptr;
     // What this screen presents stays off the window root's chain: the top is the end of its own.

@@ -239,8 +239,11 @@ public:
 
     void dismissPopoversAndKeyboard() override;
     void showBackupReminder(const std::shared_ptr<ui::View>& reminder) override;
-    // The editor and effects guides; the others are not part of this build yet.
+    // The editor, effects and pixel-layer transform guides; the others are not part of this
+    // build yet.
     bool presentQuickGuide(int64_t guide, bool fromTopViewController) override;
+    // ToolScreen: the guide presented from this screen.
+    void showQuickGuide(int64_t guide) override { presentQuickGuide(guide, false); }
 
     // Key commands (EditorViewController+KeyCommands.cpp). Rebuilt from the user's shortcuts
     // over the defaults; the settings screen calls it after each change.

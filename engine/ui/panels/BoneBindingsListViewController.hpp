@@ -20,6 +20,7 @@
 namespace pemlark {
 
 class AnimationEditor;
+class ScreensEngine;
 
 namespace ui {
 class Label;

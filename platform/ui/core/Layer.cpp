@@ -478,6 +478,94 @@ void ShapeLayer::setLineDashPattern(std::vector<double> pattern, double phase) {
     invalidateOwn();
 }
 
+void ShapeLayer::setStrokeEnd(double end) {
+    if (!std::isfinite(end)) return;
+    end = std::clamp(end, 0.0, 1.0);
+    if (end == mStrokeEnd) return;
+    mStrokeEnd = end;
+    invalidateOwn();
+}
+
+namespace {
+
+// Curves become this many straight pieces when a stroke is cut along its length.
+constexpr int SHAPE_LAYER_CURVE_PIECES = 32;
+
+graphics::Point shapeLayerMix(graphics::Point p, graphics::Point q, double t) {
+    return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+}
+
+// The path as subpaths of points (curves flattened); a closed subpath repeats its start.
+std::vector<std::vector<graphics::Point>> shapeLayerPolylines(const graphics::Path& path) {
+    std::vector<std::vector<graphics::Point>> lines;
+    graphics::Point current{0, 0};
+    const auto ensureStart = [&] {
+        if (lines.empty()) lines.push_back({current});
+    };
+    for (const auto& e : path.elements()) {
+        switch (e.type) {
+        case graphics::Path::ElementType::moveToPoint:
+            lines.push_back({e.points[0]});
+            current = e.points[0];
+            break;
+        case graphics::Path::ElementType::addLineToPoint:
+            ensureStart();
+            lines.back().push_back(e.points[0]);
+            current = e.points[0];
+            break;
+        case graphics::Path::ElementType::addQuadCurveToPoint:
+        case graphics::Path::ElementType::addCurveToPoint: {
+            ensureStart();
+            const bool cubic = e.type == graphics::Path::ElementType::addCurveToPoint;
+            const graphics::Point p0 = current, p3 = e.points[0], c1 = e.points[1], c2 = cubic ? e.points[2] : e.points[1];
+            for (int i = 1; i <= SHAPE_LAYER_CURVE_PIECES; ++i) {
+                const double t = double(i) / SHAPE_LAYER_CURVE_PIECES;
+                const graphics::Point a = shapeLayerMix(p0, c1, t), b = shapeLayerMix(c1, c2, t), c = shapeLayerMix(c2, p3, t);
+                const graphics::Point ab = shapeLayerMix(a, b, t), bc = shapeLayerMix(b, c, t);
+                lines.back().push_back(cubic ? shapeLayerMix(ab, bc, t) : shapeLayerMix(a, c, t));
+            }
+            current = p3;
+            break;
+        }
+        case graphics::Path::ElementType::closeSubpath:
+            if (!lines.empty() && !lines.back().empty()) {
+                lines.back().push_back(lines.back().front());
+                current = lines.back().front();
+                lines.push_back({current});
+            }
+            break;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+graphics::Path ShapeLayer::trimmedPath(const graphics::Path& path, double share) {
+    if (!(share < 1)) return path;
+    graphics::Path out;
+    if (!(share > 0)) return out;
+    const auto lines = shapeLayerPolylines(path);
+    double total = 0;
+    for (const auto& line : lines)
+        for (size_t i = 1; i < line.size(); ++i) total += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    double left = total * share;
+    for (const auto& line : lines) {
+        if (line.size() < 2) continue;
+        out.moveTo(line[0]);
+        for (size_t i = 1; i < line.size(); ++i) {
+            const double length = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+            if (length >= left) {
+                out.addLineTo(length > 0 ? shapeLayerMix(line[i - 1], line[i], left / length) : line[i]);
+                return out;
+            }
+            out.addLineTo(line[i]);
+            left -= length;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // The paths element by element at share t of the way, when they have the same elements; else
@@ -540,8 +628,9 @@ void ShapeLayer::drawVectorContent(graphics::BitmapContext& context, double time
         context.setLineCap(mLineCap);
         context.setLineJoin(mLineJoin);
         context.setLineDash(mLineDashPhase, mLineDashPattern);
+        if (mStrokeEnd <= 0) return;
         context.beginPath();
-        context.addPath(*path);
+        context.addPath(mStrokeEnd < 1 ? trimmedPath(*path, mStrokeEnd) : *path);
         context.strokePath();
     }
 }

@@ -342,6 +342,12 @@ public:
     void setLineJoin(graphics::LineJoin join);
     [[nodiscard]] const std::vector<double>& lineDashPattern() const { return mLineDashPattern; }
     void setLineDashPattern(std::vector<double> pattern, double phase = 0);
+    // The share of the path's length the stroke covers from its start, 0 to 1 (clamped; 1 by
+    // default). The fill always takes the whole path.
+    [[nodiscard]] double strokeEnd() const { return mStrokeEnd; }
+    void setStrokeEnd(double end);
+    // The first share of the path's length (curves flattened), open where it is cut.
+    [[nodiscard]] static graphics::Path trimmedPath(const graphics::Path& path, double share);
 
     // The path shown at a time (seconds of the media clock): the running "path" animation's
     // interpolation, else the model path.
@@ -360,6 +366,7 @@ private:
     graphics::LineJoin mLineJoin = graphics::LineJoin::miter;
     std::vector<double> mLineDashPattern;
     double mLineDashPhase = 0;
+    double mStrokeEnd = 1;
 };
 
 // A layer filled with a gradient of its colours over the bounds: along the axis from startPoint
