@@ -1,12 +1,15 @@
 // The brush editor's preview pad on a real brush and the software GPU: strokes drawn with the
 // brush tool land in the sketch layer and are recorded with their own seeds, a settings change
 // replays them into the sketch texture, Clear forgets them, a new size wipes the pad, and a replay
-// that finishes after its texture was released draws nothing.
+// that finishes after its texture was released draws nothing. Vector strokes keep a path layer
+// each, stay drawn after they end, and a change refits them into their own layers.
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/ui/window/Window.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/ui/brushes/BrushEditorPad.hpp"
@@ -15,6 +18,7 @@
 #include "tests/testkit/BrushTestSupport.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <thread>
 #include <set>
@@ -65,6 +69,54 @@ protected:
         for (int i = 0; i < 200 && pad().pixelReplayCount() + pad().droppedReplayCount() < count; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
             settle(1);
+        }
+    }
+    // Until the pad has run that many vector replays.
+    void waitForVectorReplays(int64_t count) {
+        settle(4);
+        for (int i = 0; i < 200 && pad().vectorReplayCount() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
+            settle(1);
+        }
+        settle(4);
+    }
+    // The window once the pad's queued work has run.
+    image::Image padShot() {
+        for (int i = 0; i < 3; ++i) {
+            settle(2);
+            pad().canvas()->flush();
+            engine->renderer()->waitForLastCommandBuffer();
+        }
+        window->update();
+        return window->snapshot();
+    }
+    // Pixels of the pad (right of the inspector) that differ clearly between the two shots.
+    static size_t changedPadPixels(const image::Image& a, const image::Image& shot) {
+        const int64_t left = int64_t(BrushEditorViewController::CATEGORY_WIDTH + BrushEditorViewController::OPTIONS_WIDTH);
+        size_t dark = 0;
+        for (int64_t y = 0; y < shot.height; ++y)
+            for (int64_t x = left + 10; x < shot.width; ++x) {
+                const size_t at = size_t((y * shot.width + x) * 4);
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(std::to_integer<int>(shot.pixels[at + c]) - std::to_integer<int>(a.pixels[at + c])) > 40) {
+                        ++dark;
+                        break;
+                    }
+            }
+        return dark;
+    }
+    // The same inputs and seed give the same centre line, up to the float noise of the refit.
+    static void expectSameLine(const Path& replayed, const Path& live) {
+        ASSERT_EQ(replayed.subpaths.size(), live.subpaths.size());
+        for (size_t k = 0; k < live.subpaths.size(); ++k) {
+            const auto& a = replayed.subpaths[k].controlPoints;
+            const auto& b = live.subpaths[k].controlPoints;
+            ASSERT_FALSE(a.empty());
+            ASSERT_FALSE(b.empty());
+            EXPECT_NEAR(a.front().position.x, b.front().position.x, 2);
+            EXPECT_NEAR(a.front().position.y, b.front().position.y, 2);
+            EXPECT_NEAR(a.back().position.x, b.back().position.x, 2);
+            EXPECT_NEAR(a.back().position.y, b.back().position.y, 2);
         }
     }
     static size_t painted(const std::vector<uint32_t>& pixels) {
@@ -146,6 +198,91 @@ TEST_F(BrushEditorPadTest, ANewSizeWipesThePad) {
     EXPECT_NE(pad().sketchTexture()->texture.size(), before);
     EXPECT_EQ(pad().sketchTexture()->texture.size(), pad().canvas()->size());
     EXPECT_TRUE(pad().currentStrokeInputPaths().empty());
+}
+
+TEST_F(BrushEditorPadTest, VectorStrokesKeepTheirOwnPathLayersStayDrawnAndAChangeRefitsThemInPlace) {
+    BrushSettings settings = newSettings(BrushMode::vectorStroke);
+    settings.autoFill = false;
+    settings.vectorLineJoin = LineJoinStyle::miter;
+    showBrushEditor(addBrush(settings), 1280, 800);
+    ASSERT_TRUE(brushEditor->pad());
+    EXPECT_FALSE(pad().editor()->isHistoryEnabled()) << "nothing on the pad can be undone";
+    const image::Image before = padShot();
+
+    stroke({100, 100}, {400, 200});
+    stroke({100, 300}, {400, 400});
+    stroke({100, 500}, {400, 600});
+    ASSERT_EQ(pad().currentStrokeInputPaths().size(), 3u);
+    const std::vector<std::shared_ptr<PathLayer>> layers = pad().sketchPathLayers();
+    ASSERT_EQ(layers.size(), 4u) << "a layer per stroke and a fresh one";
+    std::vector<Path> live;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(layers[i]->path.subpaths.empty()) << i;
+        live.push_back(layers[i]->path);
+    }
+    EXPECT_TRUE(layers[3]->path.subpaths.empty());
+    EXPECT_EQ(pad().editor()->selectedLayer(), layers[3]->id()) << "the next stroke's layer";
+    EXPECT_GT(changedPadPixels(before, padShot()), 200u) << "the ended strokes stay on the pad";
+    settle(6);
+    (void)writePNG("brush-editor-pad-vector");  // with PEMLARK_SCREENS_DIR set
+
+    // A change of join and fill: every stroke refitted into its own layer, the fresh one untouched.
+    settings = primary();
+    settings.autoFill = true;
+    settings.vectorLineJoin = LineJoinStyle::round;
+    settings.vectorLineCap = LineCapStyle::round;
+    brushEditor->settings()->settings()->set(settings);
+    brushEditor->brushDidChange();
+    waitForVectorReplays(1);
+    ASSERT_EQ(pad().vectorReplayCount(), 1);
+    EXPECT_EQ(pad().pixelReplayCount(), 0);
+    EXPECT_EQ(pad().pendingFlushNodeCount(), 0u) << "the vector replay leaves nothing for a later pixel replay";
+    ASSERT_EQ(pad().sketchPathLayers(), layers);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& stroke = pad().currentStrokeInputPaths()[i];
+        ASSERT_EQ(layers[i]->path.subpaths.size(), 1u);
+        EXPECT_TRUE(layers[i]->path.subpaths[0].closed) << "an auto-filled line is closed";
+        EXPECT_EQ(layers[i]->joinStyle, LineJoinStyle::round);
+        EXPECT_EQ(layers[i]->capStyle, LineCapStyle::round);
+        EXPECT_EQ(layers[i]->fill, Fill::color(RGBAColor(stroke.secondaryColor, stroke.strength)));
+    }
+    EXPECT_TRUE(layers[3]->path.subpaths.empty());
+    EXPECT_EQ(layers[3]->joinStyle, LineJoinStyle::miter) << "no stroke of its own";
+
+    // Drawn behind: the layers reversed, each stroke still paired with its own layer.
+    settings = primary();
+    settings.drawBehind = true;
+    settings.autoFill = false;
+    brushEditor->settings()->settings()->set(settings);
+    brushEditor->reverseSketchPathLayers();
+    brushEditor->brushDidChange();
+    waitForVectorReplays(2);
+    ASSERT_EQ(pad().vectorReplayCount(), 2);
+    EXPECT_EQ(pad().sketchPathLayers().back(), layers.front()) << "the first stroke's layer is now the last of the list";
+    for (size_t i = 0; i < 3; ++i) {
+        expectSameLine(layers[i]->path, live[i]);
+        EXPECT_EQ(layers[i]->fill, Fill::color(RGBAColor::clear)) << i;
+    }
+
+    brushEditor->onClear();
+    EXPECT_TRUE(pad().currentStrokeInputPaths().empty());
+    EXPECT_EQ(pad().sketchPathLayers().size(), 1u);
+    EXPECT_LT(changedPadPixels(before, padShot()), 50u) << "Clear takes the strokes off the pad";
+}
+
+TEST_F(BrushEditorPadTest, AVectorShapeBrushsPadIsNotReplayed) {
+    showBrushEditor(addBrush(newSettings(BrushMode::vectorShape)), 1280, 800);
+    stroke({100, 100}, {400, 200});
+    const auto throttle = brushEditor->replayThrottle();
+    BrushSettings settings = primary();
+    settings.spacing = 0.3f;
+    brushEditor->settings()->settings()->set(settings);
+    brushEditor->brushDidChange();
+    settle(20);
+    EXPECT_EQ(throttle->runCount(), 1);
+    EXPECT_EQ(pad().vectorReplayCount(), 0);
+    EXPECT_EQ(pad().pixelReplayCount() + pad().droppedReplayCount(), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
+#include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/brushes/BrushLibraryActions.hpp"
 #include "engine/ui/brushes/BrushLibraryDragAndDrop.hpp"
 #include "engine/ui/brushes/BrushLibraryPanes.hpp"
@@ -303,6 +304,48 @@ TEST_F(BrushLibraryScreen, NewBrushesAndCollectionsComeFirstAndRenamesNameTheIte
     settle(2);
     EXPECT_EQ(brushCell(made)->label()->text(), "  Mine ");
     EXPECT_EQ(brushCell(BASIC_ROUND)->label()->text(), "Basic Round");
+}
+
+// Edit presents the brush editor on the selected brush; Done and Cancel close it through the
+// library, whose panes show the brush as it is now while the dismissal is still under way.
+TEST_F(BrushLibraryScreen, TheBrushEditorClosesThroughTheLibraryWhichReloadsItsPanesFirst) {
+    openFromToolbar();
+    brushes::createBrush(*library);
+    settle(2);
+    const GUID made = state().selectedBrush.id();
+    struct CloseCase {
+        bool done;
+        const char* typed;
+        BrushMode mode;
+        const char* shown;
+        bool badge;
+    };
+    for (const CloseCase& c : {CloseCase{true, "Inked", BrushMode::vectorStroke, "Inked", true},
+                               CloseCase{false, "Scratch", BrushMode::pixel, "Inked", true}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(library->editButton());
+        library->editButton()->sendActions(ui::CONTROL_EVENT_TOUCH_UP_INSIDE);
+        settle(40);
+        const auto brushEditor = std::dynamic_pointer_cast<BrushEditorViewController>(library->presentedViewController());
+        ASSERT_TRUE(brushEditor);
+        ASSERT_TRUE(brushEditor->settings());
+        EXPECT_EQ(brushEditor->settings()->handle().id(), made);
+        BrushSettings edited = brushEditor->settings()->settingsValue();
+        edited.name = c.typed;
+        edited.brushMode = c.mode;
+        brushEditor->settings()->settings()->set(edited);
+        brushEditor->brushDidChange();
+        c.done ? brushEditor->onDone() : brushEditor->onCancel();
+        // The dismissal has begun and not ended: the panes were reloaded before it.
+        EXPECT_EQ(library->presentedViewController(), brushEditor);
+        EXPECT_TRUE(brushEditor->isBeingDismissed());
+        ASSERT_TRUE(brushCell(made));
+        EXPECT_EQ(brushCell(made)->label()->text(), c.shown);
+        ASSERT_TRUE(brushCell(made)->vectorModeImageView());
+        EXPECT_EQ(!brushCell(made)->vectorModeImageView()->isHidden(), c.badge);
+        settle(40);
+        EXPECT_FALSE(library->presentedViewController());
+    }
 }
 
 TEST_F(BrushLibraryScreen, DuplicatesTakeTheSourcesPlaceAndDeletesFallBack) {

@@ -2,7 +2,8 @@
 // server, driven by xdotool as a user would: the brush button pressed twice opens it, a
 // collection and a brush are picked and drawn with, "+" makes a collection whose name is typed,
 // a brush is dragged onto it, and the collection is shared as a copy that unzip tests clean.
-// Pictures of each step in light and dark.
+// Pictures of each step in light and dark. Then Edit opens the brush editor: three strokes on
+// the pad, the spacing slider dragged (the pad drawn again), Cancel; reopened, a typed name, Done.
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/ui/EditorWindowTestSupport.hpp"
@@ -15,7 +16,15 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/tools/brush/BrushToolForScreens.hpp"
+#include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/toolkit/controls/LabelledSlider.hpp"
+#include "engine/toolkit/inspector/InspectorControlGroup.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
+#include "engine/ui/brushes/BrushEditorPad.hpp"
+#include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/brushes/BrushLibraryViewController.hpp"
+#include "engine/ui/inspector/SliderControlCell.hpp"
+#include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/Prerequisite.hpp"
@@ -93,6 +102,39 @@ protected:
         if (!c) return {};
         std::string name = c->name().value();
         resources.release(*c);
+        return name;
+    }
+
+    [[nodiscard]] std::shared_ptr<BrushEditorViewController> shownBrushEditor() const {
+        const auto library = shownLibrary();
+        return library ? std::dynamic_pointer_cast<BrushEditorViewController>(library->presentedViewController()) : nullptr;
+    }
+    // The library opened from the brush button and its Edit clicked: the brush editor shown.
+    std::shared_ptr<BrushEditorViewController> openBrushEditor() {
+        if (!shownLibrary()) {
+            EXPECT_TRUE(clickView("editor/tool/brush"));
+            EXPECT_TRUE(turnUntil([&] { return shownLibrary() && find("brush_library/edit"); })) << "the library opens";
+            turn(10);
+        }
+        EXPECT_TRUE(clickView("brush_library/edit"));
+        EXPECT_TRUE(turnUntil([&] { return shownBrushEditor() && find("brush_editor/done"); })) << "the brush editor opens";
+        turn(20);
+        return shownBrushEditor();
+    }
+    // The id of the tab's row of that label.
+    [[nodiscard]] static std::string rowId(BrushEditorViewController& brushEditor, Preferences::BrushEditorTab tab,
+                                           const std::string& label) {
+        for (const auto& g : brushEditor.tabbedInspector()->tabs.at(brushEditorTabId(tab)))
+            for (const auto& c : g.controls)
+                if (const auto* slider = c.as<SliderControl>(); slider && slider->label == label) return c.id().text();
+        return {};
+    }
+    [[nodiscard]] std::string brushName(const GUID& brush) const {
+        ResourceManager& resources = *engine->resourceManager();
+        const auto b = resources.tryGetAndCapture(std::make_shared<BrushSettingsHandle>(brush), false);
+        if (!b) return {};
+        std::string name = b->settingsValue().name;
+        resources.release(*b);
         return name;
     }
 
@@ -201,6 +243,83 @@ TEST_F(BrushLibraryWindowTest, XdotoolPicksDrawsMakesACollectionDragsABrushOntoI
         pclose(pipe);
     }
     EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
+}
+
+TEST_F(BrushLibraryWindowTest, XdotoolEditsABrushDrawsOnThePadCancelsThenRenamesItAndIsDone) {
+    [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    test::useProgramLook();
+    ASSERT_TRUE(openOnDisplay());
+    steppedSession();
+    ASSERT_TRUE(clickView("editor/tool/pointer"));
+    ASSERT_TRUE(clickView("editor/tool/brush"));
+    ASSERT_EQ(ed().selectedTool(), ToolType::brush);
+
+    auto brushEditor = openBrushEditor();
+    ASSERT_TRUE(brushEditor && brushEditor->pad() && brushEditor->settings());
+    const GUID brush = brushEditor->settings()->handle().id();
+    const BrushSettings original = brushEditor->settings()->settingsValue();
+    const std::string originalName = brushName(brush);
+
+    // Three strokes across the pad.
+    const ui::View* pad = find("brush_editor/pad");
+    ASSERT_TRUE(pad);
+    const graphics::Point c = centreOf(*pad);
+    for (int k = 0; k < 3; ++k) drag({c.x - 200, c.y - 150 + 150.0 * k}, {c.x + 200, c.y - 100 + 150.0 * k});
+    ASSERT_TRUE(turnUntil([&] { return brushEditor->pad()->currentStrokeInputPaths().size() == 3; })) << "three strokes recorded";
+    picture("7-pad-drawn");
+
+    // The spacing slider's thumb dragged to the right: the pad's strokes drawn again.
+    const std::string spacing = rowId(*brushEditor, Preferences::BrushEditorTab::stroke, "Spacing");
+    ASSERT_FALSE(spacing.empty());
+    ASSERT_TRUE(turnUntil([&] { return find("inspector." + spacing) != nullptr; }));
+    const auto spacingCell = dynamic_cast<const SliderControlCell*>(find("inspector." + spacing));
+    ASSERT_TRUE(spacingCell);
+    const ui::View& thumb = *spacingCell->slider()->slider()->thumb();
+    const int64_t replays = brushEditor->pad()->pixelReplayCount();
+    ASSERT_TRUE(session->hold(centreOf(thumb), [] { return true; }));
+    ASSERT_TRUE(session->moveTo({centreOf(thumb).x + 60, centreOf(thumb).y}));
+    ASSERT_TRUE(session->moveTo({centreOf(thumb).x + 60, centreOf(thumb).y}));
+    ASSERT_TRUE(session->release());
+    ASSERT_TRUE(turnUntil([&] { return brushEditor->settings()->settingsValue().spacing != original.spacing; }))
+        << "the drag changed the spacing";
+    ASSERT_TRUE(turnUntil([&] { return brushEditor->pad()->pixelReplayCount() > replays; })) << "the pad drawn again";
+    turn(10);
+    picture("8-spacing-dragged");
+
+    // Cancel: the brush as it was, the editor gone.
+    ASSERT_TRUE(clickView("brush_editor/cancel"));
+    ASSERT_TRUE(turnUntil([&] { return !shownBrushEditor(); })) << "Cancel closes the editor";
+    EXPECT_EQ(brushEditor->settings()->settingsValue().spacing, original.spacing) << "Cancel gives the spacing back";
+    brushEditor.reset();
+    turn(10);
+    picture("9-cancelled");
+
+    // Reopened: the General tab's name typed, Done.
+    brushEditor = openBrushEditor();
+    ASSERT_TRUE(brushEditor);
+    brushEditor->tabbedViewController()->selectTab(brushEditorTabId(Preferences::BrushEditorTab::general));
+    ASSERT_TRUE(turnUntil([&] { return find("inspector.brush_name") != nullptr; }));
+    turn(10);
+    const ui::View* nameCell = find("inspector.brush_name");
+    ASSERT_TRUE(nameCell);
+    const graphics::Rect b = nameCell->bounds();
+    click(nameCell->convertToView(graphics::Point{b.size.width * 0.8, b.size.height / 2}, nullptr));
+    xdotool("key " + windowArgument() + "ctrl+a");
+    xdotool("type " + windowArgument() + "InkedPencil");
+    xdotool("key " + windowArgument() + "Return");
+    turn(10);
+    const bool stored = turnUntil([&] { return brushName(brush) == "InkedPencil"; });
+    picture("10-renamed");
+    ASSERT_TRUE(stored) << "the typed name is stored";
+    ASSERT_TRUE(clickView("brush_editor/done"));
+    ASSERT_TRUE(turnUntil([&] { return !shownBrushEditor(); })) << "Done closes the editor";
+    EXPECT_EQ(brushName(brush), "InkedPencil") << "Done keeps the name";
+    EXPECT_NE(originalName, "InkedPencil");
+    brushEditor.reset();
+    turn(10);
+    ASSERT_TRUE(turnUntil([&] { return find("brush_library/brush/" + brush.text()) != nullptr; }));
+    picture("11-done");
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/SingleBrushContext.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/editor/EditorRendering.hpp"
+#include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
@@ -16,14 +19,18 @@
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
+#include "engine/model/layers/path/PathLayer+Properties.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
+#include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "engine/tools/brush/BrushToolForBrushEditor.hpp"
+#include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/random/RandomSource.hpp"
@@ -191,8 +198,15 @@ void BrushEditorPad::clearSketch() {
     mCanvas->setNeedsRender(std::nullopt, true, true);
     mSketchLayer->lastContentModifiedDate = Date::now();
     mSketchLayer->lastModifiedDate = Date::now();
+    forgetPathGeometry();
     mSketchPathLayers.clear();
     addSketchPathLayer();
+}
+
+void BrushEditorPad::forgetPathGeometry() {
+    RenderDataSetManager* sets = editorRenderDataServices(*mEngine, mProjectResources).renderDataSets;
+    if (!sets) return;
+    for (const auto& path : mSketchPathLayers) sets->pathLayerDataEntries().set(path->id(), std::nullopt);
 }
 
 void BrushEditorPad::reverseSketchPathLayers() {
@@ -249,11 +263,17 @@ void BrushEditorPad::prepareQuickRenderBrush() {
 
 void BrushEditorPad::replay(std::function<void()> completion) {
     BrushToolForBrushEditor* tool = brushTool();
-    const std::optional<SharedTexture> texture = sketchTexture();
-    if (!tool || !tool->drawsPixels() || !texture) return completion();
+    if (!tool) return completion();
+    if (std::optional<SharedTexture> texture = sketchTexture(); texture && tool->drawsPixels())
+        return replayPixels(std::move(*texture), std::move(completion));
+    if (mBrush->settingsValue().brushMode == BrushMode::vectorStroke) return replayVectors(std::move(completion));
+    completion();
+}
+
+void BrushEditorPad::replayPixels(SharedTexture sketch, std::function<void()> completion) {
     const std::weak_ptr<BrushEditorPad> weak = weak_from_this();
     const uint64_t generation = mTextureGeneration;
-    Threads::async(Threads::export_(), [weak, strokes = mStrokes, texture = *texture, generation,
+    Threads::async(Threads::export_(), [weak, strokes = mStrokes, texture = std::move(sketch), generation,
                                         completion = std::move(completion)]() mutable {
         const auto pad = weak.lock();
         if (!pad) return Threads::async(Threads::main(), std::move(completion));
@@ -295,6 +315,60 @@ void BrushEditorPad::replay(std::function<void()> completion) {
     });
 }
 
+void BrushEditorPad::replayVectors(std::function<void()> completion) {
+    const std::weak_ptr<BrushEditorPad> weak = weak_from_this();
+    Threads::async(Threads::export_(), [weak, strokes = mStrokes, completion = std::move(completion)]() mutable {
+        const auto pad = weak.lock();
+        if (!pad) return Threads::async(Threads::main(), std::move(completion));
+        pad->prepareQuickRenderBrush();
+        Brush& brush = *pad->mQuickRenderBrush;
+        RenderQueue& queue = pad->mQuickRenderFlushQueue;
+        std::vector<std::optional<Path>> paths;
+        paths.reserve(strokes.size());
+        for (const StrokeInputPath& s : strokes) {
+            brush.size = s.size;
+            brush.strength = s.strength;
+            brush.rng->setSeed(s.seed);
+            brush.primaryColor = s.primaryColor;
+            brush.secondaryColor = s.secondaryColor;
+            brush.beginStroke(std::nullopt, Brush::SurfaceTransform{});
+            brush.addInputs(PencilInputSet{s.path.inputs, std::nullopt});
+            brush.endStroke(queue);
+            std::optional<Path> path = brush.vectorStroke();
+            if (path) VectorLayerBrushSubTool::fitStrokePath(path->subpaths, brush.primaryBrush()->settings);
+            paths.push_back(std::move(path));
+        }
+        // What the strokes queued is not drawn: a later pixel replay must not run it.
+        queue.nodes.clear();
+        Threads::async(Threads::main(), [weak, paths = std::move(paths), strokes = std::move(strokes),
+                                         completion = std::move(completion)] {
+            completion();
+            if (const auto pad = weak.lock()) pad->applyVectorReplay(paths, strokes);
+        });
+    });
+}
+
+void BrushEditorPad::applyVectorReplay(const std::vector<std::optional<Path>>& paths,
+                                       const std::vector<StrokeInputPath>& strokes) {
+    const BrushSettings settings = mBrush->settingsValue();
+    std::vector<std::shared_ptr<PathLayer>> layers = mSketchPathLayers;
+    if (settings.drawBehind) std::reverse(layers.begin(), layers.end());
+    const PathLayerProperties& p = pathLayerProperties();
+    for (size_t i = 0; i < paths.size() && i < strokes.size() && i < layers.size(); ++i) {
+        PathLayer& layer = *layers[i];
+        const StrokeInputPath& stroke = strokes[i];
+        layer.lastModifiedDate = Date::now();
+        (void)mEditor->edit({}, layer, p.path, paths[i] ? *paths[i] : Path{});
+        (void)mEditor->edit({}, layer, p.joinStyle, settings.vectorLineJoin);
+        (void)mEditor->edit({}, layer, p.capStyle, settings.vectorLineCap);
+        (void)mEditor->edit({}, layer, p.fill,
+                            settings.autoFill ? Fill::color(RGBAColor(stroke.secondaryColor, stroke.strength))
+                                              : Fill::color(RGBAColor::clear));
+    }
+    ++mVectorReplays;
+    mCanvas->setNeedsRender(std::nullopt, true, true);
+}
+
 std::shared_ptr<AnimationDrawing> BrushEditorPad::getDrawing(Editor&) { return mDrawing; }
 
 CanvasDelegateRenderResultInfo BrushEditorPad::editorRender(Canvas& canvas, RenderQueue& queue,
@@ -306,9 +380,21 @@ CanvasDelegateRenderResultInfo BrushEditorPad::editorRender(Canvas& canvas, Rend
         layerRenderOverride->render(mSketchLayer.get(), queue, context, nullptr);
     else
         mSketchLayer->render(context, nullptr, queue);
+    // The path layers evaluated afresh each frame (no cached geometry), then drawn in order.
+    LayerUpdateContext update(1, std::nullopt, services.audioOutputSettings, 0, *mRenderData, {}, std::nullopt, true, GUID(),
+                              {});
+    update.effectsEnabled = false;
+    update.resources = mProjectResources;
+    update.services = &services;
+    for (const auto& path : mSketchPathLayers) {
+        if (services.renderDataSets) services.renderDataSets->pathLayerDataEntries().set(path->id(), std::nullopt);
+        path->update(update);
+    }
     for (const auto& path : mSketchPathLayers)
         if (layerRenderOverride && layerRenderOverride->render && layerRenderOverride->contentLayerToReplace == path->id())
             layerRenderOverride->render(path.get(), queue, context, nullptr);
+        else if (path->visible)
+            path->render(context, nullptr, queue);
     return {context.needsScreenSpaceAA && context.needsScreenSpaceAA->value()};
 }
 

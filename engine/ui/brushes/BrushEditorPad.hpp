@@ -2,8 +2,9 @@
 // The brush editor's preview pad: a miniature document of one pixel layer (the sketch layer) and
 // path layers for vector strokes, drawn on a canvas of its own by a tool host that offers only
 // the brush, which draws with the very brush the editor edits. It records each finished stroke
-// and, after a settings change, draws the recorded pixel strokes again into the sketch texture
-// with the changed brush. Owned by the brush editor screen; main thread, but for the replay's
+// and, after a settings change, draws the recorded strokes again with the changed brush: pixel
+// strokes into the sketch texture, vector strokes as refitted paths into their own path layers
+// (the i-th stroke into the i-th path layer in drawing order). Owned by the brush editor screen; main thread, but for the replay's
 // stamping, which runs on the export queue.
 #include "engine/brush/BrushInputPath.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
@@ -12,6 +13,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
+#include "engine/model/values/Path.hpp"
 #include "engine/model/values/SharedTexture.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/graphics/Geometry.hpp"
@@ -77,6 +79,9 @@ public:
     // they were made for had been released meanwhile.
     [[nodiscard]] int64_t pixelReplayCount() const { return mPixelReplays; }
     [[nodiscard]] int64_t droppedReplayCount() const { return mDroppedReplays; }
+    [[nodiscard]] int64_t vectorReplayCount() const { return mVectorReplays; }
+    // Nodes a replay left behind in its flush queue (none between replays).
+    [[nodiscard]] size_t pendingFlushNodeCount() const { return mQuickRenderFlushQueue.nodes.size(); }
 
     // Forgets the strokes; with a texture, clears it on the next render and leaves one fresh path
     // layer, selected.
@@ -87,7 +92,9 @@ public:
     void reseedBrushRandom();
     void onDidAddBrushStroke();
     void reverseSketchPathLayers();
-    // Draws the recorded strokes again with the brush as it is now; calls completion once.
+    // Draws the recorded strokes again with the brush as it is now: into the sketch texture while
+    // the pixel sub-tool is in use, else as paths for a vectorStroke brush, else not at all
+    // (vectorShape). Calls completion once.
     void replay(std::function<void()> completion);
     // Gives back the sketch texture; nothing is drawn into it afterwards.
     void releaseSketchTexture();
@@ -104,6 +111,12 @@ private:
     void createSketchTexture();
     void selectLayerFor(LayerType type);
     void prepareQuickRenderBrush();
+    void replayPixels(SharedTexture texture, std::function<void()> completion);
+    void replayVectors(std::function<void()> completion);
+    // Per recorded stroke in drawing order, its centre line (none: the stroke gave no vector
+    // stroke, its layer is emptied) and the stroke it came from.
+    void applyVectorReplay(const std::vector<std::optional<Path>>& paths, const std::vector<StrokeInputPath>& strokes);
+    void forgetPathGeometry();
 
     std::shared_ptr<ScreensEngine> mEngine;
     std::shared_ptr<BrushSettingsContainer> mBrush;
@@ -125,6 +138,7 @@ private:
     uint64_t mTextureGeneration = 0;
     int64_t mPixelReplays = 0;
     int64_t mDroppedReplays = 0;
+    int64_t mVectorReplays = 0;
 };
 
 }  // namespace pemlark

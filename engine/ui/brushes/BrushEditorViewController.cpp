@@ -465,7 +465,12 @@ void BrushEditorViewController::onSettingsChanged(std::function<void()> completi
     mPad->replay(std::move(completion));
 }
 
-void BrushEditorViewController::onDone() { dismiss(true); }
+void BrushEditorViewController::close() {
+    if (dismissThroughPresenter) dismissThroughPresenter(true);
+    else dismiss(true);
+}
+
+void BrushEditorViewController::onDone() { close(); }
 
 void BrushEditorViewController::onCancel() {
     if (mSettings && mOldBrushSettings) {
@@ -473,7 +478,7 @@ void BrushEditorViewController::onCancel() {
         mSettings->dualBrushSettings()->set(mOldDualBrushSettings);
         mSettings->setLastModifiedDate(Date::now());
     }
-    dismiss(true);
+    close();
 }
 
 void BrushEditorViewController::onClear() {

@@ -83,6 +83,9 @@ public:
     // Before the view loads; replaces earlier values.
     void inject(std::shared_ptr<ScreensEngine> engine, BrushSettingsHandle brush, TexturePixelFormat pixelFormat);
     std::optional<graphics::Rect> initialViewFrame;
+    // How Done and Cancel close the screen: through its presenter when set (the brush library
+    // reloads its panes before the dismissal), else the screen dismisses itself.
+    std::function<void(bool animated)> dismissThroughPresenter;
 
     [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
     [[nodiscard]] TexturePixelFormat pixelFormat() const { return mPixelFormat; }
@@ -108,6 +111,7 @@ public:
     void refresh() override;
     // Regular or mobile by the view's width, compact tab column, insets, then refresh().
     void updateLayoutMode();
+    // Keeps the edits and closes.
     void onDone();
     // Writes the copies back (removing a dual brush added meanwhile), stamps the date, dismisses.
     void onCancel();
@@ -168,6 +172,7 @@ private:
     void refreshDualBrushSelector();
     // The pad's replay of its strokes after a change; calls completion once.
     void onSettingsChanged(std::function<void()> completion);
+    void close();
 
     std::shared_ptr<ScreensEngine> mEngine;
     std::optional<BrushSettingsHandle> mSettingsHandle;

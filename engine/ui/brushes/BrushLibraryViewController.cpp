@@ -285,7 +285,21 @@ void BrushLibraryViewController::openBrushEditor() {
         if (const std::shared_ptr<EditorScreen>& screen = ed->viewController(); screen && screen->isViewLoaded())
             frame = screen->view()->bounds();
     }
-    present(BrushEditorViewController::make(e, state->selectedBrush, pixelFormat, frame), true);
+    const auto brushEditor = BrushEditorViewController::make(e, state->selectedBrush, pixelFormat, frame);
+    const std::weak_ptr<BrushLibraryViewController> weak = self();
+    const std::weak_ptr<BrushEditorViewController> weakEditor = brushEditor;
+    brushEditor->dismissThroughPresenter = [weak, weakEditor](bool animated) {
+        if (const auto s = weak.lock()) s->dismissBrushEditor(animated);
+        else if (const auto ed = weakEditor.lock()) ed->dismiss(animated);
+    };
+    mPresentedBrushEditor = brushEditor;
+    present(brushEditor, true);
+}
+
+void BrushLibraryViewController::dismissBrushEditor(bool animated, std::function<void()> completion) {
+    const std::shared_ptr<ui::ViewController> brushEditor = mPresentedBrushEditor.lock();
+    if (brushEditor && presentedViewController() == brushEditor) reload(false);
+    dismiss(animated, std::move(completion));
 }
 
 void BrushLibraryViewController::presentImportPicker() {

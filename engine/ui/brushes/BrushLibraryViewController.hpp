@@ -19,6 +19,7 @@
 #include "platform/ui/window/ViewController.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,9 +95,12 @@ public:
     void didTapCollection(const GUID& id, const std::shared_ptr<ui::View>& cell);
     void didTapBrush(const GUID& id, const std::shared_ptr<ui::View>& cell);
 
-    // The one place that presents the brush editor on the selected brush. The brush editor is not
-    // part of this build yet: nothing happens.
+    // The one place that presents the brush editor on the selected brush, full screen over the
+    // editor's view; the brush editor closes through dismissBrushEditor.
     void openBrushEditor();
+    // While the brush editor opened here is presented, the panes reloaded first (its edited
+    // name, badge and thumbnail shown); then the dismissal.
+    void dismissBrushEditor(bool animated, std::function<void()> completion = {});
     // The import's document picker: a brush, a brush collection or a brush pack, one file.
     void presentImportPicker();
     // The picked files' import; the first result naming a collection of the library selects it.
@@ -131,6 +135,7 @@ private:
     std::shared_ptr<BrushLibraryPanes> mPanes;
     std::shared_ptr<BrushLibraryDragAndDrop> mDragAndDrop;
     bool mScrollToSelectionPending = false;
+    std::weak_ptr<ui::ViewController> mPresentedBrushEditor;
     // The thumbnail manager of the teardown's empty pass.
     std::weak_ptr<ScreensEngine> mThumbnailEngine;
 };
