@@ -258,6 +258,8 @@ void Popover::dismiss(bool animated) {
 }
 
 void Popover::remove() {
+    // Its superview may hold the last reference: it lives until the removal has ended.
+    const std::shared_ptr<ui::View> held = shared_from_this();
     if (viewController) viewController->willMoveToParent(nullptr);
     removeFromSuperview();
     if (viewController) viewController->removeFromParent();
