@@ -62,17 +62,14 @@ TEST_F(AppProcessOnDisplay, TheEditorGuideShowsOnceAndTheHelpMenuOpensTheLicence
         const auto projects = session.waitForView("editor/projects");
         ASSERT_TRUE(projects);
         ASSERT_TRUE(session.clickCentre(*projects));
-        ASSERT_TRUE(session.waitForView("library/toolbar/help"));
-        ASSERT_TRUE(session.clickView("library/toolbar/help"));
-        ASSERT_TRUE(session.waitForView("help.menu"));
+        ASSERT_TRUE(clickUntilShown(session, "library/toolbar/help", "help.menu"));
         screenshot("onboarding-session-5-help-menu");
-        ASSERT_TRUE(session.clickView("actions." + localized("help.licenses")));
-        ASSERT_TRUE(session.waitForView("policy.licenses")) << "the shipped licences page";
+        ASSERT_TRUE(clickUntilShown(session, "actions." + localized("help.licenses"), "policy.licenses"))
+            << "the shipped licences page";
         screenshot("onboarding-session-6-licences");
         ASSERT_TRUE(session.clickView("policy.done"));
         ASSERT_TRUE(session.waitForViewToGo("policy.licenses"));
-        ASSERT_TRUE(session.clickView("library/toolbar/help"));
-        ASSERT_TRUE(session.waitForView("help.menu"));
+        ASSERT_TRUE(clickUntilShown(session, "library/toolbar/help", "help.menu"));
         ASSERT_TRUE(session.clickView("actions." + localized("help.handbook")));
         ASSERT_TRUE(session.waitUntil([&] { return std::filesystem::exists(record); })) << "xdg-open ran";
         app.signal(SIGTERM);

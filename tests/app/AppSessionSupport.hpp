@@ -203,6 +203,18 @@ inline bool openFromStartScreen(const WindowSession& session, const std::string&
     return false;
 }
 
+// Clicks a button until the view it opens shows: on a loaded machine a click can land while the
+// screen still moves in (a push from the editor). It clicks again only while nothing opened.
+inline bool clickUntilShown(const WindowSession& session, const std::string& button, const std::string& opened) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!session.waitForView(button) || !session.waitForSettledMap()) return false;
+        const auto frame = session.waitForView(button, std::chrono::seconds(5));
+        if (!frame || !session.clickCentre(*frame)) return false;
+        if (session.waitForView(opened, std::chrono::seconds(20))) return true;
+    }
+    return false;
+}
+
 // Opens the export screen from the File menu's Export. On a loaded machine a click can land
 // before the menu is up: the menu is opened again while no export screen shows.
 inline bool openExportScreen(const WindowSession& session) {
