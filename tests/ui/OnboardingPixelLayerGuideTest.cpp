@@ -12,6 +12,7 @@
 #include "platform/ui/controls/TextView.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/ui/HelpTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,11 @@ TEST_F(OnboardingPixelLayerGuideTest, PicturesOfEachPageAtThreePhasesInLightAndD
         setCurrentTheme(theme);
         present();
         const std::string suffix = theme == Theme::light ? "-light" : "-dark";
+        // The canvas is white in both themes: the stroke on it stays dark ink.
+        ui::View* stroke = ui::test::findViewByAccessibilityIdentifier(*window, "onboarding.pixel_layer_transform.stroke");
+        ASSERT_TRUE(stroke);
+        const graphics::Color ink = stroke->tintColor().resolved(window->traitCollection());
+        EXPECT_LT(ink.red + ink.green + ink.blue, 1.0) << suffix;
         const std::pair<int, const char*> pages[] = {{0, "layer"}, {1, "selection"}, {2, "tip"}};
         const double times[3][3] = {{0.2, 1.0, 2.0}, {0.25, 1.3, 3.0}, {0.4, 1.0, 2.0}};
         for (const auto& [page, name] : pages) {

@@ -100,8 +100,14 @@ PixelLayerTransformEditOnboardingView::PixelLayerTransformEditOnboardingView() {
         const graphics::Rect frame{{(CANVAS_FRAME.width() - STROKE_SIZE.width) / 2, (CANVAS_FRAME.height() - STROKE_SIZE.height) / 2},
                                    STROKE_SIZE};
         // The bundled picture is square (named images are); it is drawn squeezed to 2 : 1.
-        layerView->addSubview(pixelGuideIcon(stroke->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate), frame,
-                                             ui::ContentMode::scaleToFill));
+        // The canvas is white in either theme: the ink is the light theme's foreground, which a
+        // dark theme's white foreground would hide.
+        auto ink = pixelGuideIcon(stroke->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate), frame,
+                                  ui::ContentMode::scaleToFill);
+        ink->setTintColor(theme::colors().foreground.withAlphaComponent(0.9).resolved(
+            ui::TraitCollection{.userInterfaceStyle = ui::UserInterfaceStyle::light}));
+        ink->setAccessibilityIdentifier("onboarding.pixel_layer_transform.stroke");
+        layerView->addSubview(std::move(ink));
     }
 
     const graphics::Rect outlineFrame{{CANVAS_FRAME.minX() + SELECTION_INSET_X, CANVAS_FRAME.minY() + SELECTION_INSET_Y},
