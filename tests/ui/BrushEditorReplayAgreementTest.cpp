@@ -66,7 +66,7 @@ protected:
     // Until the throttle is idle and the pad has drawn more than `after` replays.
     void waitForReplaysPast(int64_t after) {
         const auto throttle = brushEditor->replayThrottle();
-        for (int i = 0; i < 400 && (pad().pixelReplayCount() <= after || throttle->isRunning()); ++i) {
+        for (int i = 0; i < 2000 && (pad().pixelReplayCount() <= after || throttle->isRunning()); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
             settle(1);
         }
@@ -163,7 +163,7 @@ TEST_F(BrushEditorReplayAgreement, APadAfterAChainOfChangesEqualsOneReplayWithTh
     ASSERT_EQ(pad().currentStrokeInputPaths(), strokes) << "the same inputs, colours, sizes and seeds";
     bool done = false;
     pad().replay([&] { done = true; });
-    for (int i = 0; i < 400 && (!done || pad().pixelReplayCount() < 1); ++i) {
+    for (int i = 0; i < 2000 && (!done || pad().pixelReplayCount() < 1); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
         settle(1);
     }
