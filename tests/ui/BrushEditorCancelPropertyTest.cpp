@@ -1,7 +1,7 @@
 // Seeded runs of random edits through the brush editor's own rows (sliders, toggles, dropdowns,
-// segments and the name on every listed tab, the mode, the dual brush on and off, Reset, the
-// dual-brush selector), then Cancel: the brush's document is the one it had before the screen
-// opened, but for the modification date Cancel stamps.
+// segments, texture pickers and the name on every listed tab, the mode, the dual brush on and
+// off, Reset, the dual-brush selector), then Cancel: the brush's document is the one it had
+// before the screen opened, but for the modification date Cancel stamps.
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/toolkit/controls/SegmentedControl.hpp"
@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlark::editorscreentest {
@@ -25,6 +26,17 @@ const std::vector<uint32_t>& cancelPropertySeeds() {
     static const std::vector<uint32_t> seeds{1,   2,   3,    5,    8,    13,   21,   34,    55,    89,
                                              144, 233, 377, 610, 987, 1597, 2584, 4181, 6765, 10946};
     return seeds;
+}
+
+const std::vector<std::string_view>& builtInShapes() {
+    static const std::vector<std::string_view> shapes{"pemlark.brush_texture.shape.round", "pemlark.brush_texture.shape.soft_round",
+                                                      "pemlark.brush_texture.shape.bristles", "pemlark.brush_texture.shape.square"};
+    return shapes;
+}
+const std::vector<std::string_view>& builtInGrains() {
+    static const std::vector<std::string_view> grains{"pemlark.brush_texture.solid_white", "pemlark.brush_texture.grain.paper",
+                                                      "pemlark.brush_texture.grain.watercolor", "pemlark.brush_texture.grain.canvas"};
+    return grains;
 }
 
 class BrushEditorCancelProperty : public BrushEditorFixture {
@@ -124,6 +136,12 @@ protected:
             if (id != "reset_button") return {};  // sharing leaves the brush as it is (tested on its own)
             button->onPress();
             return "reset";
+        }
+        if (const auto* picker = row.as<LibraryControl>()) {
+            const std::vector<std::string_view>& textures = id == "brush.shape_selector" ? builtInShapes() : builtInGrains();
+            const std::string_view texture = textures[rng() % textures.size()];
+            picker->onChange(LibraryResourceHandle::resource(LibraryItemType::brushTexture, GUID(std::string(texture))));
+            return "texture " + id + " = " + std::string(texture);
         }
         if (const auto* input = row.as<InputControl<std::string>>()) {
             if (!input->onValueChange) return {};
