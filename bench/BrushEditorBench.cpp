@@ -164,7 +164,7 @@ struct OpenBrushEditor : bench::HeadlessEditorScreen {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         (void)waitForReplaysPast(pad().pixelReplayCount() - 1);
         renderPadAndWait();
-        (void)window->update();
+        settle();  // the pad's frame presented, so that the next round starts from a drawn window
     }
     [[nodiscard]] double fullRedraw() {
         return secondsOnce([&] { window->compositor().composeAll(ui::mediaTime()); });
