@@ -208,7 +208,8 @@ TEST_F(BrushEditorCancelProperty, RandomEditsThenCancelGiveBackBothSettings) {
         EXPECT_TRUE(changedAny) << log.str();
         settle(4);
         brushEditor->onCancel();
-        settle(30);  // the animated dismissal
+        for (int i = 0; i < 60 && screen->presentedViewController(); ++i) settle(1);  // the animated dismissal
+        EXPECT_FALSE(screen->presentedViewController()) << "Cancel closes the screen";
 
         EXPECT_EQ(fieldsOf(container->settingsValue()), primaryBefore) << log.str();
         EXPECT_EQ(fieldsOf(container->dualBrushSettingsValue()), dualBefore) << log.str();
