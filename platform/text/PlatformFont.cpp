@@ -109,9 +109,10 @@ FontsList readFontsList() {
     return list;
 }
 
-std::string fontconfigSansSerif() {
+// The family fontconfig substitutes for a generic name ("sans-serif", "monospace").
+std::string fontconfigFamily(const char* generic) {
     std::string family;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(generic));
     if (!pattern) return family;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
@@ -132,13 +133,15 @@ struct Catalog {
     std::vector<InstalledFace> faces;
     FontsList list;
     std::string systemFamily;
+    std::string monospacedFamily;  // empty: fontconfig knows none
     std::map<std::pair<std::filesystem::path, int64_t>, std::shared_ptr<const FontFace>> opened;
 
     void readIfNeeded() {
         if (read) return;
         faces = listInstalledFaces();
         list = readFontsList();
-        systemFamily = list.systemFamily.empty() ? fontconfigSansSerif() : list.systemFamily;
+        systemFamily = list.systemFamily.empty() ? fontconfigFamily("sans-serif") : list.systemFamily;
+        monospacedFamily = fontconfigFamily("monospace");
         read = true;
     }
 
@@ -297,6 +300,17 @@ std::shared_ptr<const PlatformFont> PlatformFont::systemFont(double size, double
     const InstalledFace* face = c.nearest(c.systemFamily, weight, false, false);
     if (!face && !c.faces.empty()) face = &c.faces.front();
     return face ? c.make(*face, size) : nullptr;
+}
+
+std::shared_ptr<const PlatformFont> PlatformFont::monospacedSystemFont(double size, double weight) {
+    {
+        Catalog& c = catalog();
+        std::lock_guard lock(c.mutex);
+        c.readIfNeeded();
+        if (const InstalledFace* face = c.monospacedFamily.empty() ? nullptr : c.nearest(c.monospacedFamily, weight, false, false))
+            return c.make(*face, size);
+    }
+    return systemFont(size, weight);
 }
 
 std::shared_ptr<const PlatformFont> PlatformFont::withSize(double size) const {

@@ -32,6 +32,9 @@ enum FontSymbolicTrait : uint32_t { fontTraitItalic = 1, fontTraitBold = 2 };
 
 class PlatformFont {
 public:
+    // The upright face of fontconfig's monospace family nearest to the weight trait; the system
+    // font when no monospaced family is installed.
+    static std::shared_ptr<const PlatformFont> monospacedSystemFont(double size, double weight = FontWeightTrait::regular);
     // The installed face whose PostScript or full name is name, or the regular upright face of
     // the family of that name (aliases applied); none when no installed font has it.
     static std::shared_ptr<const PlatformFont> named(std::string_view name, double size);

@@ -78,6 +78,10 @@ Shaped shape(const FontFace& face, const std::u16string& text, int64_t from, int
     return result;
 }
 
+// A tab draws nothing and moves to the next stop, every TAB_INTERVAL points from the line's start.
+constexpr double TAB_INTERVAL = 28;
+double advanceToNextTabStop(double x) { return (std::floor(x / TAB_INTERVAL) + 1) * TAB_INTERVAL - x; }
+
 bool isTrailingSpace(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000 || Typesetter::isLineSeparator(c); }
 
 }  // namespace
@@ -101,7 +105,9 @@ Typesetter::Typesetter(const std::string& text, std::shared_ptr<const PlatformFo
             const auto cluster = int64_t(shaped.infos[g].cluster);
             if (cluster < 0 || cluster >= n) continue;
             starts[size_t(cluster)] = true;
-            if (!isLineSeparator(mText[size_t(cluster)]))
+            // Where a tab stops depends on the line's start: line breaking counts a whole interval.
+            if (mText[size_t(cluster)] == u'\t') mAdvances[size_t(cluster)] = TAB_INTERVAL;
+            else if (!isLineSeparator(mText[size_t(cluster)]))
                 mAdvances[size_t(cluster)] += shaped.positions[g].x_advance * scale + mTracking;
         }
         int64_t current = 0;
@@ -174,6 +180,12 @@ std::shared_ptr<const TypesetLine> Typesetter::createLine(StringRange range, gra
             const auto cluster = int64_t(shaped.infos[g].cluster);
             const bool separator = cluster >= 0 && cluster < n && isLineSeparator(mText[size_t(cluster)]);
             if (separator) continue;
+            if (cluster >= 0 && cluster < n && mText[size_t(cluster)] == u'\t') {
+                const double advance = advanceToNextTabStop(x);
+                x += advance;
+                if (cluster >= range.location && cluster < range.end()) advances[size_t(cluster - range.location)] += advance;
+                continue;
+            }
             const hb_glyph_position_t& p = shaped.positions[g];
             line->mGlyphs.glyphs.push_back({shaped.infos[g].codepoint, {x + p.x_offset * scale, p.y_offset * scale}});
             const double advance = p.x_advance * scale + mTracking;

@@ -3,7 +3,8 @@
 // of a given width ends (at line break opportunities, and after line separators) and makes the
 // line of a range, shaped by HarfBuzz with tracking after every glyph. A line answers its
 // typographic bounds, string range, caret offsets, positions to string indices and the
-// directions of its runs, and keeps its glyphs for drawing. Indices count UTF-16 code units.
+// directions of its runs, and keeps its glyphs for drawing. A tab draws nothing and advances to
+// the next stop, every 28 points from the line's start. Indices count UTF-16 code units.
 // Any thread; a line is immutable.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/text/Line.hpp"

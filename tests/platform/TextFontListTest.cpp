@@ -1,6 +1,6 @@
 // The installed fonts listed as fontconfig's own tools list them, the faces a font file holds (as
-// fc-query reads them, and nothing for files that hold no font), and the canonical composition
-// that names are sorted in.
+// fc-query reads them, and nothing for files that hold no font), the monospaced system font as
+// fc-match finds it, and the canonical composition that names are sorted in.
 #include "platform/text/FontRegistry.hpp"
 #include "platform/text/Normalization.hpp"
 #include "platform/text/PlatformFont.hpp"
@@ -87,6 +87,16 @@ TEST(TextFontList, AFontFilesFacesAreWhatFcQueryReads) {
         read.push_back(f.family + "|" + f.style + "|" + f.postScriptName);
     EXPECT_EQ(read, queried);
     EXPECT_EQ(read, std::vector<std::string>{"DejaVu Sans Mono|Book|DejaVuSansMono"});
+}
+
+TEST(TextFontList, TheMonospacedSystemFontIsFcMatchsMonospaceFamily) {
+    const std::vector<std::string> matched = lines("fc-match -f '%{family}\\n' monospace");
+    ASSERT_FALSE(matched.empty());
+    const auto font = PlatformFont::monospacedSystemFont(20);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->familyName(), firstValue(matched.front()));
+    EXPECT_EQ(font->pointSize(), 20);
+    EXPECT_NE(font->familyName(), PlatformFont::systemFontFamily());
 }
 
 TEST(TextFontList, FilesWithoutAReadableFontHoldNoFaces) {

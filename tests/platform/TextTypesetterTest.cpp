@@ -132,6 +132,24 @@ TEST(TextTypesetter, SeparatorsEndLinesAndLongWordsStayWhole) {
     EXPECT_EQ(withNewline->stringRange(), (StringRange{0, 3}));
 }
 
+TEST(TextTypesetter, ATabDrawsNothingAndAdvancesToTheNextStop) {
+    const auto font = PlatformFont::named("Liberation Sans", 20);
+    ASSERT_TRUE(font);
+    const Typesetter typesetter("ab\tc\t\td", font, 0);
+    const auto line = typesetter.createLine({0, typesetter.length()});
+    EXPECT_EQ(line->glyphs().glyphs.size(), 4u) << "no glyph for the tabs";
+    const double b = line->offsetForStringIndex(2).first;
+    ASSERT_GT(b, 0);
+    ASSERT_LT(b, 28);
+    EXPECT_DOUBLE_EQ(line->offsetForStringIndex(3).first, 28) << "c at the first stop";
+    const double c = line->offsetForStringIndex(4).first;
+    EXPECT_DOUBLE_EQ(line->offsetForStringIndex(5).first, 56) << "the first tab after c to the second stop";
+    EXPECT_DOUBLE_EQ(line->offsetForStringIndex(6).first, 84) << "a tab at a stop goes a whole interval";
+    EXPECT_DOUBLE_EQ(line->glyphs().glyphs.back().position.x, 84);
+    EXPECT_GT(c, 28);
+    EXPECT_DOUBLE_EQ(line->bounds().size.width, line->offsetForStringIndex(7).first) << "the tabs count in the width";
+}
+
 TEST(TextTypesetter, BoundsRunsAndDirections) {
     const auto font = PlatformFont::named("Liberation Sans", 100);
     ASSERT_TRUE(font);

@@ -3,7 +3,9 @@
 // collection and a brush are picked and drawn with, "+" makes a collection whose name is typed,
 // a brush is dragged onto it, and the collection is shared as a copy that unzip tests clean.
 // Pictures of each step in light and dark. Then Edit opens the brush editor: three strokes on
-// the pad, the spacing slider dragged (the pad drawn again), Cancel; reopened, a typed name, Done.
+// the pad, the spacing slider dragged (the pad drawn again), Vector Stroke picked and a stroke
+// drawn as a path, back to Pixel, the dual brush switched on and off, Cancel; reopened, a typed
+// name, Done.
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/ui/EditorWindowTestSupport.hpp"
@@ -23,7 +25,10 @@
 #include "engine/ui/brushes/BrushEditorPad.hpp"
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/brushes/BrushLibraryViewController.hpp"
+#include "engine/model/layers/path/PathLayer.hpp"
+#include "engine/toolkit/controls/Toggle.hpp"
 #include "engine/ui/inspector/SliderControlCell.hpp"
+#include "engine/ui/inspector/ToggleControlCells.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
@@ -32,6 +37,7 @@
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -128,6 +134,37 @@ protected:
             for (const auto& c : g.controls)
                 if (const auto* slider = c.as<SliderControl>(); slider && slider->label == label) return c.id().text();
         return {};
+    }
+    // Clicks the view until the one it opens shows: on a loaded machine a click can land while
+    // the screen still moves. It clicks again only while nothing opened.
+    bool clickUntilShown(const std::string& id, const std::string& opened) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!turnUntil([&] { return find(id) != nullptr; })) return false;
+            turn(4);
+            if (!clickView(id)) return false;
+            if (turnUntil([&] { return find(opened) != nullptr; })) return true;
+        }
+        return false;
+    }
+    // The Brush Mode row's list opened and the mode's item clicked; the list closed again.
+    bool pickBrushMode(BrushEditorViewController& brushEditor, const char* key, BrushMode mode) {
+        const std::string item = "dropdown.item." + localized(key);
+        if (!clickUntilShown("inspector.brush_mode", item)) return false;
+        turn(6);
+        if (!clickView(item)) return false;
+        if (!turnUntil([&] { return brushEditor.settings()->settingsValue().brushMode == mode; })) return false;
+        turn(6);
+        if (find("dropdown.list") && !clickView("navigation.back")) return false;
+        return turnUntil([&] { return !find("dropdown.list") && find("brush_editor/done"); });
+    }
+    // Clicks the switch of the Dual Brush row.
+    bool clickDualBrushSwitch() {
+        if (!turnUntil([&] { return find("inspector.dual_brush_enabled") != nullptr; })) return false;
+        turn(4);
+        const auto* cell = dynamic_cast<const ToggleControlCell*>(find("inspector.dual_brush_enabled"));
+        if (!cell || !cell->toggle()) return false;
+        click(centreOf(*cell->toggle()));
+        return true;
     }
     [[nodiscard]] std::string brushName(const GUID& brush) const {
         ResourceManager& resources = *engine->resourceManager();
@@ -287,13 +324,41 @@ TEST_F(BrushLibraryWindowTest, XdotoolEditsABrushDrawsOnThePadCancelsThenRenames
     turn(10);
     picture("8-spacing-dragged");
 
+    // Vector Stroke picked from the mode's list: a stroke on the pad becomes a path of its own.
+    ASSERT_TRUE(pickBrushMode(*brushEditor, "brush.mode.vector_stroke", BrushMode::vectorStroke)) << "the mode's list";
+    const size_t recorded = brushEditor->pad()->currentStrokeInputPaths().size();
+    drag({c.x - 200, c.y + 260}, {c.x + 200, c.y + 220});
+    ASSERT_TRUE(turnUntil([&] {
+        const auto& layers = brushEditor->pad()->sketchPathLayers();
+        return brushEditor->pad()->currentStrokeInputPaths().size() == recorded + 1 &&
+               std::any_of(layers.begin(), layers.end(), [](const auto& l) { return !l->path.subpaths.empty(); });
+    })) << "the vector stroke landed in a path layer";
+    turn(10);
+    picture("9-vector-stroke");
+
+    // Back to a pixel brush; on the Dual Brush tab the dual brush switched on, then off again.
+    ASSERT_TRUE(pickBrushMode(*brushEditor, "brush.mode.pixel", BrushMode::pixel));
+    const std::string dualTab = "tabbedViewController.tab." + BrushEditorViewController::dualBrushTabId().text();
+    ASSERT_TRUE(clickUntilShown(dualTab, "inspector.dual_brush_enabled")) << "the dual brush tab";
+    ASSERT_TRUE(clickDualBrushSwitch());
+    ASSERT_TRUE(turnUntil([&] { return brushEditor->settings()->hasDualBrushSettings(); })) << "the dual brush on";
+    ASSERT_TRUE(turnUntil([&] { return find("brush_editor/dual_brush_selector") != nullptr; })) << "with its selector";
+    turn(20);
+    picture("10-dual-brush-on");
+    ASSERT_TRUE(clickDualBrushSwitch());
+    ASSERT_TRUE(turnUntil([&] { return !brushEditor->settings()->hasDualBrushSettings(); })) << "the dual brush off";
+    turn(10);
+    picture("11-dual-brush-off");
+
     // Cancel: the brush as it was, the editor gone.
     ASSERT_TRUE(clickView("brush_editor/cancel"));
     ASSERT_TRUE(turnUntil([&] { return !shownBrushEditor(); })) << "Cancel closes the editor";
     EXPECT_EQ(brushEditor->settings()->settingsValue().spacing, original.spacing) << "Cancel gives the spacing back";
+    EXPECT_EQ(brushEditor->settings()->settingsValue().brushMode, original.brushMode);
+    EXPECT_EQ(brushEditor->settings()->hasDualBrushSettings(), brushEditor->oldDualBrushSettings().has_value());
     brushEditor.reset();
     turn(10);
-    picture("9-cancelled");
+    picture("12-cancelled");
 
     // Reopened: the General tab's name typed, Done.
     brushEditor = openBrushEditor();
@@ -310,7 +375,7 @@ TEST_F(BrushLibraryWindowTest, XdotoolEditsABrushDrawsOnThePadCancelsThenRenames
     xdotool("key " + windowArgument() + "Return");
     turn(10);
     const bool stored = turnUntil([&] { return brushName(brush) == "InkedPencil"; });
-    picture("10-renamed");
+    picture("13-renamed");
     ASSERT_TRUE(stored) << "the typed name is stored";
     ASSERT_TRUE(clickView("brush_editor/done"));
     ASSERT_TRUE(turnUntil([&] { return !shownBrushEditor(); })) << "Done closes the editor";
@@ -319,7 +384,7 @@ TEST_F(BrushLibraryWindowTest, XdotoolEditsABrushDrawsOnThePadCancelsThenRenames
     brushEditor.reset();
     turn(10);
     ASSERT_TRUE(turnUntil([&] { return find("brush_library/brush/" + brush.text()) != nullptr; }));
-    picture("11-done");
+    picture("14-done");
 }
 
 }  // namespace

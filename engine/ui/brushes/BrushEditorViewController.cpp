@@ -3,6 +3,7 @@
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/core/ExternalSettings.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
@@ -25,7 +26,9 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/image/SharedImage.hpp"
+#include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/TextView.hpp"
 #include "platform/ui/core/Image.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -178,6 +181,7 @@ void BrushEditorViewController::viewDidLoad() {
         const auto self = weak.lock();
         if (self) self->onDualBrushSelectorTap(rec.location(self->mDualBrushSelectorView.get()));
     }));
+    if (ExternalSettings::Recovery::debugPencilCalibration()) makePencilDebugOverlay();
     onClear();
     updateLayoutMode();
 }
@@ -301,6 +305,48 @@ void BrushEditorViewController::addConstraints(const std::shared_ptr<ui::View>& 
                            named(mPadView->topAnchor().constraint(bar->bottomAnchor()), "pad.top.mobile"));
     mMobileConstraints.add(named(mPadView->bottomAnchor().constraint(root->bottomAnchor()), "pad.bottom"),
                            named(mPadView->bottomAnchor().constraint(tabs->topAnchor()), "pad.bottom.mobile"));
+}
+
+void BrushEditorViewController::makePencilDebugOverlay() {
+    mDebugInfoTextField = ui::TextView::make({});
+    mDebugInfoTextField->setAccessibilityIdentifier("brush_editor/pencil_debug");
+    mDebugInfoTextField->setUserInteractionEnabled(false);
+    mDebugInfoTextField->setEditable(false);
+    mDebugInfoTextField->setSelectable(false);
+    mDebugInfoTextField->setFont(text::PlatformFont::monospacedSystemFont(PENCIL_DEBUG_FONT_SIZE));
+    mDebugInfoTextField->setTextColor(theme::colors().foreground);
+    mDebugInfoTextField->setBackgroundColor(ui::Color::clear());
+    mDebugInfoTextField->setTranslatesAutoresizingMaskIntoConstraints(false);
+    mPadView->addSubview(mDebugInfoTextField);
+    ui::LayoutConstraint::activate(
+        {mDebugInfoTextField->topAnchor().constraint(mPadView->topAnchor(), PENCIL_DEBUG_TOP_OFFSET),
+         mDebugInfoTextField->leftAnchor().constraint(mPadView->leftAnchor()),
+         mDebugInfoTextField->rightAnchor().constraint(mPadView->rightAnchor()),
+         mDebugInfoTextField->heightAnchor().constraint(mPadView->heightAnchor())});
+    const std::weak_ptr<BrushEditorViewController> weak = self();
+    mPadView->addGestureRecognizer(std::make_shared<PencilDebugTouchObserver>(
+        [weak](const ui::TouchSet& touches) {
+            if (const auto self = weak.lock()) self->touchesBegan(touches);
+        },
+        [weak](const ui::TouchSet& touches) {
+            if (const auto self = weak.lock()) self->touchesMoved(touches);
+        }));
+}
+
+void BrushEditorViewController::touchesBegan(const ui::TouchSet& touches) {
+    mPencilDebugInfo = PencilDebugInfo{};
+    updatePencilDebugInfo(touches.empty() ? nullptr : touches.front().get());
+}
+
+void BrushEditorViewController::touchesMoved(const ui::TouchSet& touches) {
+    updatePencilDebugInfo(touches.empty() ? nullptr : touches.front().get());
+}
+
+void BrushEditorViewController::updatePencilDebugInfo(const ui::Touch* touch) {
+    if (!mDebugInfoTextField || !touch) return;
+    const PencilDebugReading reading = pencilDebugReading(*touch);
+    widenPencilDebugInfo(mPencilDebugInfo, reading);
+    mDebugInfoTextField->setText(pencilDebugText(reading, mPencilDebugInfo));
 }
 
 const std::vector<BrushTab>& BrushEditorViewController::visibleTabList() const {

@@ -14,6 +14,7 @@
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
 #include "engine/ui/brushes/BrushEditorOptions.hpp"
+#include "engine/ui/brushes/BrushEditorPencilDebug.hpp"
 #include "engine/ui/brushes/BrushEditorRows.hpp"
 #include "engine/ui/brushes/BrushEditorTabHandlers.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
@@ -35,6 +36,9 @@ class DualBrushSelectorView;
 class ScreensEngine;
 class TabbedInspectorView;
 class Toolbar;
+namespace ui {
+class TextView;
+}
 
 class BrushEditorViewController final : public ui::ViewController,
                                         public TabbedViewControllerDelegate,
@@ -62,6 +66,9 @@ public:
     // The dual-brush tab is taller by half the column plus this, to hold the selector.
     static constexpr double DUAL_TAB_EXTRA_HEIGHT = 6;
     static constexpr double DUAL_SELECTOR_INITIAL_SIDE = 100;
+    // The pencil-calibration overlay: below the pad's top by this, in a monospaced font this big.
+    static constexpr double PENCIL_DEBUG_TOP_OFFSET = 50;
+    static constexpr double PENCIL_DEBUG_FONT_SIZE = 20;
 
     // The four tab lists, in raw-value order.
     [[nodiscard]] static const std::vector<Tab>& pixelBrushTabs();
@@ -156,6 +163,17 @@ public:
 
     [[nodiscard]] bool prefersStatusBarHidden() const { return true; }
 
+    // The pencil-calibration overlay over the pad; none unless the Settings-app switch was on
+    // when the screen loaded.
+    [[nodiscard]] const std::shared_ptr<ui::TextView>& debugInfoTextField() const { return mDebugInfoTextField; }
+    [[nodiscard]] const PencilDebugInfo& pencilDebugInfo() const { return mPencilDebugInfo; }
+    // The pad's touches: a began one resets the extremes; either feeds its first touch to the
+    // overlay.
+    void touchesBegan(const ui::TouchSet& touches);
+    void touchesMoved(const ui::TouchSet& touches);
+    // With an overlay and a touch, the readings widen the extremes and are shown.
+    void updatePencilDebugInfo(const ui::Touch* touch);
+
 protected:
     std::shared_ptr<ui::View> loadView() override;
     void viewDidLoad() override;
@@ -168,6 +186,7 @@ private:
     void makeToolbar();
     void makePad();
     void addConstraints(const std::shared_ptr<ui::View>& backdrop);
+    void makePencilDebugOverlay();
     void updateAfterLayout();
     void refreshDualBrushSelector();
     // The pad's replay of its strokes after a change; calls completion once.
@@ -190,6 +209,8 @@ private:
     MobileConstraintsManager mMobileConstraints;
     std::shared_ptr<ui::View> mPadView;
     std::shared_ptr<BrushEditorPad> mPad;
+    std::shared_ptr<ui::TextView> mDebugInfoTextField;
+    PencilDebugInfo mPencilDebugInfo;
     AutoremovedObservers mObservations;
     int64_t mNextControlId = 0;
     graphics::Size mPreviousViewSize;
