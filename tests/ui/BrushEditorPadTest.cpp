@@ -2,8 +2,7 @@
 // brush tool land in the sketch layer and are recorded with their own seeds, a settings change
 // replays them into the sketch texture, Clear forgets them, a new size wipes the pad, and a replay
 // that finishes after its texture was released draws nothing. Vector strokes keep a path layer
-// each, stay drawn after they end, and a change refits them into their own layers; vector-shape
-// strokes are traced again into theirs.
+// each, stay drawn after they end, and a change refits them into their own layers.
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -272,80 +271,18 @@ TEST_F(BrushEditorPadTest, VectorStrokesKeepTheirOwnPathLayersStayDrawnAndAChang
     EXPECT_LT(changedPadPixels(before, padShot()), 50u) << "Clear takes the strokes off the pad";
 }
 
-TEST_F(BrushEditorPadTest, VectorShapeStrokesAreTracedAgainIntoTheirOwnLayersAfterAChange) {
+TEST_F(BrushEditorPadTest, AVectorShapeBrushsPadIsNotReplayed) {
     showBrushEditor(addBrush(newSettings(BrushMode::vectorShape)), 1280, 800);
-    const image::Image before = padShot();
     stroke({100, 100}, {400, 200});
-    stroke({100, 400}, {400, 500});
-    ASSERT_EQ(pad().currentStrokeInputPaths().size(), 2u);
-    const std::vector<std::shared_ptr<PathLayer>> layers = pad().sketchPathLayers();
-    ASSERT_EQ(layers.size(), 3u) << "a layer per stroke and a fresh one";
-    std::vector<Path> live;
-    std::vector<Fill> liveFills;
-    for (size_t i = 0; i < 2; ++i) {
-        ASSERT_FALSE(layers[i]->path.subpaths.empty()) << i;
-        live.push_back(layers[i]->path);
-        liveFills.push_back(layers[i]->fill);
-    }
-    const image::Image drawn = padShot();
-    const size_t strokePixels = changedPadPixels(before, drawn);
-    EXPECT_GT(strokePixels, 1000u);
-
-    // Nothing changed: the same inputs and seeds trace the same outlines in the same layers.
     const auto throttle = brushEditor->replayThrottle();
+    BrushSettings settings = primary();
+    settings.spacing = 0.3f;
+    brushEditor->settings()->settings()->set(settings);
     brushEditor->brushDidChange();
-    for (int i = 0; i < 200 && pad().shapeReplayCount() < 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
-        settle(1);
-    }
-    ASSERT_EQ(pad().shapeReplayCount(), 1);
+    settle(20);
     EXPECT_EQ(throttle->runCount(), 1);
-    EXPECT_EQ(pad().pendingFlushNodeCount(), 0u);
-    ASSERT_EQ(pad().sketchPathLayers(), layers);
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(layers[i]->path.subpaths.size(), live[i].subpaths.size());
-        const Rect a = layers[i]->path.calculateBounds(), b = live[i].calculateBounds();
-        EXPECT_NEAR(a.origin.x, b.origin.x, 2);
-        EXPECT_NEAR(a.origin.y, b.origin.y, 2);
-        EXPECT_NEAR(a.size.x, b.size.x, 3);
-        EXPECT_NEAR(a.size.y, b.size.y, 3);
-        EXPECT_EQ(layers[i]->fill, liveFills[i]);
-    }
-    // Up to the antialiased edges of outlines traced again.
-    EXPECT_LT(changedPadPixels(drawn, padShot()), strokePixels / 5) << "the pad looks as drawn";
-
-    // The spacing row: the dabs fall apart, each stroke traced into its own layer again.
-    row<SliderControl>(T::stroke, "Spacing")->onChange({2.0f, ContinuousInputState::ended});
-    EXPECT_FLOAT_EQ(primary().spacing, 2);
-    for (int i = 0; i < 200 && pad().shapeReplayCount() < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
-        settle(1);
-    }
-    ASSERT_EQ(pad().shapeReplayCount(), 2);
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GT(layers[i]->path.subpaths.size(), live[i].subpaths.size()) << "separate dabs";
-        EXPECT_NEAR(layers[i]->path.calculateBounds().origin.y, live[i].calculateBounds().origin.y, 30) << "still its own stroke";
-    }
-    EXPECT_TRUE(layers[2]->path.subpaths.empty()) << "the fresh layer has no stroke";
-    const image::Image spaced = padShot();
-    EXPECT_GT(changedPadPixels(drawn, spaced), strokePixels / 2) << "the pad shows the new spacing";
-    settle(6);
-    (void)writePNG("brush-editor-pad-shapes-spaced");  // with PEMLARK_SCREENS_DIR set
-    EXPECT_FALSE(pad().editor()->isHistoryEnabled());
-
-    // The sketch texture released meanwhile (a resize, the teardown): the replay is dropped.
-    bool done = false;
-    pad().replay([&] { done = true; });
-    pad().releaseSketchTexture();
-    for (int i = 0; i < 200 && !done; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
-        settle(1);
-    }
-    EXPECT_TRUE(done) << "the completion always runs";
-    EXPECT_EQ(pad().shapeReplayCount(), 2);
-    EXPECT_EQ(pad().droppedReplayCount(), 1);
+    EXPECT_EQ(pad().vectorReplayCount(), 0);
+    EXPECT_EQ(pad().pixelReplayCount() + pad().droppedReplayCount(), 0);
 }
 
 }  // namespace

@@ -227,61 +227,6 @@ void VectorLayerBrushSubTool::eraseTracedRegion(const std::vector<std::vector<Be
     if (history) history->endEdits();
 }
 
-std::optional<IntRect> VectorLayerBrushSubTool::tracedRegion(const Rect& modifiedArea, Int2 surfaceSize) {
-    const double x0 = std::floor(double(modifiedArea.origin.x)), y0 = std::floor(double(modifiedArea.origin.y));
-    const double x1 = std::ceil(double(modifiedArea.origin.x) + double(modifiedArea.size.x));
-    const double y1 = std::ceil(double(modifiedArea.origin.y) + double(modifiedArea.size.y));
-    const double lx = std::max(x0, 0.0), ly = std::max(y0, 0.0);
-    const double hx = std::min(x1, double(surfaceSize.x)), hy = std::min(y1, double(surfaceSize.y));
-    if (!(hx > lx && hy > ly)) return std::nullopt;
-    return IntRect(int64_t(lx), int64_t(ly), int64_t(hx - lx), int64_t(hy - ly));
-}
-
-VectorLayerBrushSubTool::TracedStroke VectorLayerBrushSubTool::traceStrokeSurface(
-    Canvas& canvas, ResourceManager& manager, const TextureHandle& surface, const IntRect& region,
-    const AffineTransform& surfaceToOutput, const BrushSettings& settings, float strength, RGBColor color) {
-    // The stroke's pixels, softened, back from the GPU: only the stroke's region.
-    RenderQueue& queue = canvas.renderQueue();
-    queue.pushAndRestoreRenderTarget([&] {
-        queue.push(SetRenderTargetNode(surface, gpu::LoadAction::load, std::nullopt));
-        queue.push(MPSBlurNode(1.5f));
-    });
-    canvas.flush();
-    const std::shared_ptr<Texture> texture =
-        std::dynamic_pointer_cast<Texture>(manager.getAndCapture(std::make_shared<TextureHandle>(surface), false));
-    if (!texture) fatalError("VectorLayerBrushSubTool: the stroke surface is not a texture");
-    PixelPointer<BGRAPixel> pixels(region.size.x, region.size.y);
-    Texture::getPixelData(*texture, region, 0,
-                          std::span<std::byte>(reinterpret_cast<std::byte*>(pixels.ptr),
-                                               size_t(region.size.x * region.size.y) * sizeof(BGRAPixel)));
-    manager.release(*texture);
-    // The tracer marks visited boundary pixels in the red byte: no stroke colour may look marked.
-    for (int64_t i = 0; i < region.size.x * region.size.y; ++i) pixels.ptr[i].r = std::min<uint8_t>(pixels.ptr[i].r, 254);
-
-    // The tracer puts pixel (x, y) at the point (x, y); in the surface that pixel's centre is at
-    // (x + 0.5, y + 0.5). Without the half pixel every outline would sit up and left of its stroke.
-    const AffineTransform regionToSurface(1, 0, 0, 1, float(region.origin.x) + 0.5f, float(region.origin.y) + 0.5f);
-    const float opacity = vectordetail::strokeOpacity(settings, strength);
-    const Vectorizer::Output traced = Vectorizer::vectorize(pixels, std::max(settings.vectorSmoothing, 0.04f),
-                                                            surfaceToOutput * regionToSurface, RGBAColor(color, opacity));
-    pixels.deallocate();
-
-    TracedStroke out;
-    out.color = traced.color;
-    for (const std::vector<CubicBezier>& path : traced.paths) {
-        std::vector<Bezier64> loop;
-        for (const CubicBezier& cb : path) loop.push_back(Bezier64::fromBezier32(cb));
-        out.outline.push_back(std::move(loop));
-    }
-    return out;
-}
-
-Path VectorLayerBrushSubTool::tracedOutlinePath(const std::vector<std::vector<Bezier64>>& outline) {
-    Path path;
-    for (const std::vector<Bezier64>& loop : outline) path.subpaths.push_back(Path::Subpath::fromBezierSegments(loop, true));
-    return path;
-}
-
 void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const std::vector<AffineTransform>& symmetryTransforms,
                                               bool forAutoShape) {
     Editor& ed = editor();
@@ -292,8 +237,14 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
         clearStrokeBeginSelection(forAutoShape);
         if (history) history->endEdits();
     };
-    const std::optional<IntRect> traceRegion = tracedRegion(modifiedArea, mTempSurface->size());
-    if (!traceRegion) return end();
+    const Int2 surfaceSize = mTempSurface->size();
+    const double x0 = std::floor(double(modifiedArea.origin.x)), y0 = std::floor(double(modifiedArea.origin.y));
+    const double x1 = std::ceil(double(modifiedArea.origin.x) + double(modifiedArea.size.x));
+    const double y1 = std::ceil(double(modifiedArea.origin.y) + double(modifiedArea.size.y));
+    const double lx = std::max(x0, 0.0), ly = std::max(y0, 0.0);
+    const double hx = std::min(x1, double(surfaceSize.x)), hy = std::min(y1, double(surfaceSize.y));
+    if (!(hx > lx && hy > ly)) return end();
+    const IntRect region(int64_t(lx), int64_t(ly), int64_t(hx - lx), int64_t(hy - ly));
 
     const ToolType tool = mBrushTool.type();
     std::shared_ptr<BaseLayer> layer = currentLayerObject();
@@ -315,14 +266,44 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
         layer = currentLayerObject();
     }
 
+    // The stroke's pixels, softened, back from the GPU: only the stroke's region.
+    RenderQueue& queue = c.renderQueue();
+    queue.pushAndRestoreRenderTarget([&] {
+        queue.push(SetRenderTargetNode(*mTempSurface, gpu::LoadAction::load, std::nullopt));
+        queue.push(MPSBlurNode(1.5f));
+    });
+    c.flush();
+    const std::shared_ptr<Texture> texture = std::dynamic_pointer_cast<Texture>(
+        mManager->getAndCapture(std::make_shared<TextureHandle>(*mTempSurface), false));
+    if (!texture) fatalError("VectorLayerBrushSubTool: the stroke surface is not a texture");
+    PixelPointer<BGRAPixel> pixels(region.size.x, region.size.y);
+    Texture::getPixelData(*texture, region, 0,
+                          std::span<std::byte>(reinterpret_cast<std::byte*>(pixels.ptr),
+                                               size_t(region.size.x * region.size.y) * sizeof(BGRAPixel)));
+    mManager->release(*texture);
+    // The tracer marks visited boundary pixels in the red byte: no stroke colour may look marked.
+    for (int64_t i = 0; i < region.size.x * region.size.y; ++i) pixels.ptr[i].r = std::min<uint8_t>(pixels.ptr[i].r, 254);
+
+    // The tracer puts pixel (x, y) at the point (x, y); in the surface that pixel's centre is at
+    // (x + 0.5, y + 0.5). Without the half pixel every outline would sit up and left of its stroke.
+    const AffineTransform regionToSurface(1, 0, 0, 1, float(region.origin.x) + 0.5f, float(region.origin.y) + 0.5f);
     const AffineTransform surfaceToOutput = tool == ToolType::eraser
                                                 ? c.worldToCanvas().inverted()
                                                 : layerToCanvasTransform().inverted() * tempSurfaceTransform;
     const std::shared_ptr<Brush>& b = mBrushTool.brush();
     const BrushSettings& settings = b->primaryBrush()->settings;
-    TracedStroke traced =
-        traceStrokeSurface(c, *mManager, *mTempSurface, *traceRegion, surfaceToOutput, settings, b->strength, mCurrentStrokeColor);
-    std::vector<std::vector<Bezier64>>& outline = traced.outline;
+    const float opacity = vectordetail::strokeOpacity(settings, b->strength);
+    const Vectorizer::Output traced = Vectorizer::vectorize(pixels, std::max(settings.vectorSmoothing, 0.04f),
+                                                            surfaceToOutput * regionToSurface,
+                                                            RGBAColor(mCurrentStrokeColor, opacity));
+    pixels.deallocate();
+
+    std::vector<std::vector<Bezier64>> outline;
+    for (const std::vector<CubicBezier>& path : traced.paths) {
+        std::vector<Bezier64> loop;
+        for (const CubicBezier& cb : path) loop.push_back(Bezier64::fromBezier32(cb));
+        outline.push_back(std::move(loop));
+    }
     if (!symmetryTransforms.empty() && !outline.empty()) {
         const AffineTransform outputToSurface = surfaceToOutput.inverted();
         BezierPath64 accumulated(mappedRegion(outline, AffineTransform64{}));
@@ -339,7 +320,8 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
             outline.push_back(std::move(narrowed));
         }
     }
-    const Path tracedPath = tracedOutlinePath(outline);
+    Path tracedPath;
+    for (const std::vector<Bezier64>& loop : outline) tracedPath.subpaths.push_back(Path::Subpath::fromBezierSegments(loop, true));
     const RGBAColor tracedColor = traced.color;
 
     // The held stroke's before-state, or the change back to it before the recognised shape.

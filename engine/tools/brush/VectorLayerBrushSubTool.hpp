@@ -122,20 +122,6 @@ public:
                      AnimationEditor& animationEditor, std::string_view localizationKey);
 
     // --- Traced strokes and the region eraser (+Traced) ---------------------------------------
-    // A traced stroke: its closed outlines in the output space and the colour of their fill.
-    struct TracedStroke {
-        std::vector<std::vector<Bezier64>> outline;
-        RGBAColor color;
-    };
-    // The whole surface pixels of a stroke's modified area; none when it covers none.
-    [[nodiscard]] static std::optional<IntRect> tracedRegion(const Rect& modifiedArea, Int2 surfaceSize);
-    // The region of the stroke surface softened on the canvas's queue (run at once), read back
-    // and traced through surfaceToOutput; filled in the colour at the stroke's opacity.
-    [[nodiscard]] static TracedStroke traceStrokeSurface(Canvas& canvas, ResourceManager& manager,
-                                                         const TextureHandle& surface, const IntRect& region,
-                                                         const AffineTransform& surfaceToOutput,
-                                                         const BrushSettings& settings, float strength, RGBColor color);
-    [[nodiscard]] static Path tracedOutlinePath(const std::vector<std::vector<Bezier64>>& outline);
     // The world-space region cut out of the targets' shapes and paths.
     void eraseTracedRegion(const std::vector<std::vector<Bezier64>>& region, const std::vector<PathOrVectorLayer>& targets,
                            bool inGroup, bool forAutoShape);

@@ -37,9 +37,7 @@
 #include "platform/ui/controls/MetalView.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
-#include <span>
 #include <utility>
 
 namespace pemlark {
@@ -268,9 +266,7 @@ void BrushEditorPad::replay(std::function<void()> completion) {
     if (!tool) return completion();
     if (std::optional<SharedTexture> texture = sketchTexture(); texture && tool->drawsPixels())
         return replayPixels(std::move(*texture), std::move(completion));
-    const BrushMode mode = mBrush->settingsValue().brushMode;
-    if (mode == BrushMode::vectorStroke) return replayVectors(std::move(completion));
-    if (mode == BrushMode::vectorShape && sketchTexture()) return replayShapes(std::move(completion));
+    if (mBrush->settingsValue().brushMode == BrushMode::vectorStroke) return replayVectors(std::move(completion));
     completion();
 }
 
@@ -370,93 +366,6 @@ void BrushEditorPad::applyVectorReplay(const std::vector<std::optional<Path>>& p
                                               : Fill::color(RGBAColor::clear));
     }
     ++mVectorReplays;
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-}
-
-void BrushEditorPad::replayShapes(std::function<void()> completion) {
-    // The strokes are stamped into a scratch surface of the canvas's size, as the tool's own
-    // stroke surface, with the sizes the tool gives a shape brush on the pad's layers.
-    const Int2 size = mCanvas->size();
-    const std::shared_ptr<ResourceManager> manager = mEngine->resourceManager();
-    const std::shared_ptr<Texture> texture = getAndCaptureTexture(*manager, TextureDescriptor::create(size, TexturePixelFormat::bgra8));
-    texture->setReleasePolicy(ResourceReleasePolicy::unload);
-    const TextureHandle scratch = texture->handle();
-    BrushSettings sized = mBrush->settingsValue();
-    const AffineTransform toCanvas = mCanvas->worldToCanvas();
-    sized.minSize = std::max(std::floor(toCanvas.transformedLength(sized.minSize)), 1.0f);
-    sized.maxSize = std::max(std::floor(toCanvas.transformedLength(sized.maxSize)), 1.0f);
-    const std::weak_ptr<BrushEditorPad> weak = weak_from_this();
-    const uint64_t generation = mTextureGeneration;
-    Threads::async(Threads::export_(), [weak, manager, strokes = mStrokes, scratch, sized = std::move(sized), generation,
-                                        completion = std::move(completion)]() mutable {
-        std::vector<ShapeStamp> stamps;
-        if (const auto pad = weak.lock()) {
-            pad->prepareQuickRenderBrush();
-            Brush& brush = *pad->mQuickRenderBrush;
-            RenderQueue& queue = pad->mQuickRenderFlushQueue;
-            stamps.reserve(strokes.size());
-            for (const StrokeInputPath& s : strokes) {
-                brush.size = s.size;
-                brush.strength = s.strength;
-                brush.rng->setSeed(s.seed);
-                brush.primaryColor = s.primaryColor;
-                brush.secondaryColor = s.secondaryColor;
-                brush.settingsOverride = sized;
-                brush.beginStroke(scratch, Brush::SurfaceTransform{});
-                brush.settingsOverride.reset();
-                brush.addInputs(PencilInputSet{s.path.inputs, std::nullopt});
-                ShapeStamp stamp;
-                stamp.modified = brush.endStroke(queue);
-                stamp.nodes = std::move(queue.nodes);
-                queue.nodes.clear();
-                stamps.push_back(std::move(stamp));
-            }
-        }
-        Threads::async(Threads::main(), [weak, manager, stamps = std::move(stamps), strokes = std::move(strokes), scratch,
-                                         generation, completion = std::move(completion)] {
-            completion();
-            const auto pad = weak.lock();
-            // The pad's size changed meanwhile (or it is gone): the strokes no longer fit it.
-            if (pad && (generation != pad->mTextureGeneration || !pad->sketchTexture())) ++pad->mDroppedReplays;
-            else if (pad) pad->applyShapeReplay(stamps, strokes, scratch);
-            manager->release(scratch);
-        });
-    });
-}
-
-void BrushEditorPad::applyShapeReplay(const std::vector<ShapeStamp>& stamps, const std::vector<StrokeInputPath>& strokes,
-                                      const TextureHandle& scratch) {
-    const BrushSettings settings = mBrush->settingsValue();
-    std::vector<std::shared_ptr<PathLayer>> layers = mSketchPathLayers;
-    if (settings.drawBehind) std::reverse(layers.begin(), layers.end());
-    const PathLayerProperties& p = pathLayerProperties();
-    const AffineTransform surfaceToLayer = mCanvas->worldToCanvas().inverted();
-    ResourceManager& manager = *mEngine->resourceManager();
-    RenderQueue& queue = mCanvas->renderQueue();
-    for (size_t i = 0; i < stamps.size() && i < strokes.size() && i < layers.size(); ++i) {
-        const StrokeInputPath& stroke = strokes[i];
-        queue.pushAndRestoreRenderTarget([&] {
-            queue.push(SetRenderTargetNode(scratch, gpu::LoadAction::clear, std::nullopt));
-            queue.push(ClearNode{});
-            queue.push(std::span<const AnyRenderNode>(stamps[i].nodes));
-        });
-        Path path;
-        Fill fill = Fill::color(RGBAColor::clear);
-        if (const std::optional<IntRect> region = VectorLayerBrushSubTool::tracedRegion(stamps[i].modified, scratch.size())) {
-            const VectorLayerBrushSubTool::TracedStroke traced = VectorLayerBrushSubTool::traceStrokeSurface(
-                *mCanvas, manager, scratch, *region, surfaceToLayer, settings, stroke.strength, stroke.primaryColor);
-            path = VectorLayerBrushSubTool::tracedOutlinePath(traced.outline);
-            fill = Fill::color(traced.color);
-        }
-        // A stroke that paints nothing now empties its own layer.
-        PathLayer& layer = *layers[i];
-        layer.lastModifiedDate = Date::now();
-        (void)mEditor->edit({}, layer, p.path, std::move(path));
-        (void)mEditor->edit({}, layer, p.fill, fill);
-    }
-    // The scratch surface's stamps leave the canvas's queue before the scratch goes.
-    mCanvas->flush();
-    ++mShapeReplays;
     mCanvas->setNeedsRender(std::nullopt, true, true);
 }
 

@@ -3,17 +3,14 @@
 // path layers for vector strokes, drawn on a canvas of its own by a tool host that offers only
 // the brush, which draws with the very brush the editor edits. It records each finished stroke
 // and, after a settings change, draws the recorded strokes again with the changed brush: pixel
-// strokes into the sketch texture, vector strokes as refitted paths and vector-shape strokes as
-// outlines traced again, each into its own path layer (the i-th stroke into the i-th path layer
-// in drawing order). Owned by the brush editor screen; main thread, but for the replay's
+// strokes into the sketch texture, vector strokes as refitted paths into their own path layers
+// (the i-th stroke into the i-th path layer in drawing order). Owned by the brush editor screen; main thread, but for the replay's
 // stamping, which runs on the export queue.
 #include "engine/brush/BrushInputPath.hpp"
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/editor/toolhost/EditorDelegate.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/foundation/Rect.hpp"
-#include "engine/gpu/TextureHandle.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/values/Path.hpp"
@@ -83,7 +80,6 @@ public:
     [[nodiscard]] int64_t pixelReplayCount() const { return mPixelReplays; }
     [[nodiscard]] int64_t droppedReplayCount() const { return mDroppedReplays; }
     [[nodiscard]] int64_t vectorReplayCount() const { return mVectorReplays; }
-    [[nodiscard]] int64_t shapeReplayCount() const { return mShapeReplays; }
     // Nodes a replay left behind in its flush queue (none between replays).
     [[nodiscard]] size_t pendingFlushNodeCount() const { return mQuickRenderFlushQueue.nodes.size(); }
 
@@ -97,8 +93,8 @@ public:
     void onDidAddBrushStroke();
     void reverseSketchPathLayers();
     // Draws the recorded strokes again with the brush as it is now: into the sketch texture while
-    // the pixel sub-tool is in use, else as paths for a vectorStroke brush, else as traced
-    // outlines for a vectorShape brush. Calls completion once.
+    // the pixel sub-tool is in use, else as paths for a vectorStroke brush, else not at all
+    // (vectorShape). Calls completion once.
     void replay(std::function<void()> completion);
     // Gives back the sketch texture; nothing is drawn into it afterwards.
     void releaseSketchTexture();
@@ -120,15 +116,6 @@ private:
     // Per recorded stroke in drawing order, its centre line (none: the stroke gave no vector
     // stroke, its layer is emptied) and the stroke it came from.
     void applyVectorReplay(const std::vector<std::optional<Path>>& paths, const std::vector<StrokeInputPath>& strokes);
-    // One vector-shape stroke stamped again: what it queued and the area it painted.
-    struct ShapeStamp {
-        std::vector<AnyRenderNode> nodes;
-        Rect modified;
-    };
-    void replayShapes(std::function<void()> completion);
-    // Each stroke's stamp drawn into the scratch surface, traced and written into its own layer.
-    void applyShapeReplay(const std::vector<ShapeStamp>& stamps, const std::vector<StrokeInputPath>& strokes,
-                          const TextureHandle& scratch);
     void forgetPathGeometry();
 
     std::shared_ptr<ScreensEngine> mEngine;
@@ -152,7 +139,6 @@ private:
     int64_t mPixelReplays = 0;
     int64_t mDroppedReplays = 0;
     int64_t mVectorReplays = 0;
-    int64_t mShapeReplays = 0;
 };
 
 }  // namespace pemlark
