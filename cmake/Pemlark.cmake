@@ -81,6 +81,24 @@ function(pemlark_link_library)
     pemlark_apply_common(pemlark)
 endfunction()
 
+# The library's and the test kit's headers that most test files include (each in 35 to 95 of
+# them), precompiled once for the programs that link the whole library.
+set(PEMLARK_TEST_ENGINE_HEADERS
+    "${PROJECT_SOURCE_DIR}/tests/testkit/TestShell.hpp"
+    "${PROJECT_SOURCE_DIR}/tests/testkit/MainQueue.hpp"
+    "${PROJECT_SOURCE_DIR}/tests/testkit/Prerequisite.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/dispatch/Dispatch.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/json/Json.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/ui/window/Window.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/ui/controls/Label.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/foundation/Localization.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/core/ResourceManager.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/clip/AnimationClip.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/project/ProjectResources.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/layers/pixel/PixelLayer.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/layers/group/GroupLayer.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/history/HistoryManager.hpp")
+
 # pemlark_test(<area> [BELOW <engine areas...>] [SHARDS <n>] [COST <seconds>]
 #              [ENVIRONMENT <NAME=value...>] SOURCES <files...>):
 # one GoogleTest binary per area, linked with the test kit (tests/testkit) and compiling only its
@@ -133,9 +151,13 @@ function(pemlark_test area)
     # the test units include beyond them took a unit of sixteen files another 5 %. The programs
     # compiled with the same flags share one precompiled header: each compiling its own took
     # 8 to 11 s apiece.
-    set(pch_group plain)
+    # Programs that link the whole library also take the library's and the test kit's headers
+    # most test files include.
+    set(pch_group engine)
     if(PEMLARK_SANITIZE AND area IN_LIST PEMLARK_SANITIZED_TEST_CODE)
         set(pch_group sanitized)
+    elseif(DEFINED PT_BELOW OR "BELOW" IN_LIST ARGN)
+        set(pch_group plain)
     endif()
     # Some programs take -pthread from the packages they link: all take it, so that the shared
     # header stays valid for each (it is not used where _REENTRANT differs).
@@ -147,6 +169,9 @@ function(pemlark_test area)
         target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <algorithm>
             <bitset> <chrono> <cmath> <deque> <filesystem> <fstream> <functional> <future> <list> <memory> <numeric>
             <optional> <random> <span> <thread> <unordered_map> <unordered_set>)
+        if(pch_group STREQUAL engine)
+            target_precompile_headers(${area}_tests PRIVATE ${PEMLARK_TEST_ENGINE_HEADERS})
+        endif()
         set_property(GLOBAL PROPERTY PEMLARK_TEST_PCH_${pch_group} ${area}_tests)
     endif()
     # Eight test files a translation unit compile in about a third of their separate time.
