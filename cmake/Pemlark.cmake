@@ -81,6 +81,24 @@ function(pemlark_link_library)
     pemlark_apply_common(pemlark)
 endfunction()
 
+# The library's and the test kit's headers that most test files include (each in 35 to 95 of
+# them), precompiled once for the programs that link the whole library.
+set(PEMLARK_TEST_ENGINE_HEADERS
+    "${PROJECT_SOURCE_DIR}/tests/testkit/TestShell.hpp"
+    "${PROJECT_SOURCE_DIR}/tests/testkit/MainQueue.hpp"
+    "${PROJECT_SOURCE_DIR}/tests/testkit/Prerequisite.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/dispatch/Dispatch.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/json/Json.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/ui/window/Window.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/ui/controls/Label.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/foundation/Localization.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/core/ResourceManager.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/clip/AnimationClip.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/project/ProjectResources.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/layers/pixel/PixelLayer.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/layers/group/GroupLayer.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/history/HistoryManager.hpp")
+
 # pemlark_test(<area> [BELOW <engine areas...>] [SHARDS <n>] [COST <seconds>]
 #              [ENVIRONMENT <NAME=value...>] SOURCES <files...>):
 # one GoogleTest binary per area, linked with the test kit (tests/testkit) and compiling only its
@@ -130,10 +148,32 @@ function(pemlark_test area)
         target_compile_options(${area}_tests PRIVATE -O1)
     endif()
     # GoogleTest's headers dominate the compile time of small test files; the standard headers
-    # the test units include beyond them took a unit of sixteen files another 5 %.
-    target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <algorithm>
-        <bitset> <chrono> <cmath> <deque> <filesystem> <fstream> <functional> <future> <list> <memory> <numeric>
-        <optional> <random> <span> <thread> <unordered_map> <unordered_set>)
+    # the test units include beyond them took a unit of sixteen files another 5 %. The programs
+    # compiled with the same flags share one precompiled header: each compiling its own took
+    # 8 to 11 s apiece.
+    # Programs that link the whole library also take the library's and the test kit's headers
+    # most test files include.
+    set(pch_group engine)
+    if(PEMLARK_SANITIZE AND area IN_LIST PEMLARK_SANITIZED_TEST_CODE)
+        set(pch_group sanitized)
+    elseif(DEFINED PT_BELOW OR "BELOW" IN_LIST ARGN)
+        set(pch_group plain)
+    endif()
+    # Some programs take -pthread from the packages they link: all take it, so that the shared
+    # header stays valid for each (it is not used where _REENTRANT differs).
+    target_compile_options(${area}_tests PRIVATE -pthread)
+    get_property(pch_owner GLOBAL PROPERTY PEMLARK_TEST_PCH_${pch_group})
+    if(pch_owner)
+        target_precompile_headers(${area}_tests REUSE_FROM ${pch_owner})
+    else()
+        target_precompile_headers(${area}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <algorithm>
+            <bitset> <chrono> <cmath> <deque> <filesystem> <fstream> <functional> <future> <list> <memory> <numeric>
+            <optional> <random> <span> <thread> <unordered_map> <unordered_set>)
+        if(pch_group STREQUAL engine)
+            target_precompile_headers(${area}_tests PRIVATE ${PEMLARK_TEST_ENGINE_HEADERS})
+        endif()
+        set_property(GLOBAL PROPERTY PEMLARK_TEST_PCH_${pch_group} ${area}_tests)
+    endif()
     # Eight test files a translation unit compile in about a third of their separate time.
     set_target_properties(${area}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_TEST_UNITY_BATCH_SIZE})
     # GTEST_BRIEF: a failing program's output is its failures, not a line for every test that passed.
@@ -189,5 +229,17 @@ function(pemlark_bench name)
         pemlark_apply_common(${name})
     endif()
     target_link_libraries(${name} PRIVATE pemlark_testkit pemlark benchmark::benchmark)
+    # Every benchmark program shares one precompiled header of Google Benchmark's and the standard
+    # headers they include.
+    target_compile_options(${name} PRIVATE -pthread)
+    get_property(pch_owner GLOBAL PROPERTY PEMLARK_BENCH_PCH)
+    if(pch_owner)
+        target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+    else()
+        target_precompile_headers(${name} PRIVATE <benchmark/benchmark.h> <string> <vector> <algorithm> <chrono>
+            <cmath> <cstring> <filesystem> <fstream> <functional> <memory> <numeric> <optional> <random> <span>
+            <thread> <unordered_map>)
+        set_property(GLOBAL PROPERTY PEMLARK_BENCH_PCH ${name})
+    endif()
     set_property(GLOBAL APPEND PROPERTY PEMLARK_BENCHES ${name})
 endfunction()
