@@ -312,6 +312,34 @@ TEST_F(UiGesture, ARecogniserWaitsForTheOneItRequiresToFail) {
     EXPECT_EQ(*heardWaiting, "bebe");
 }
 
+// A three-finger page flip waiting on a three-finger tap: the flip moves on while it waits, and a
+// real tap recognises on the lift, settled (and reset) before the flip is.
+TEST_F(UiGesture, AWaitingRecogniserBeginsBeforeItsLaterStateAndFailsWhenTheRequiredOneRecognises) {
+    auto tap = add<TapRecognizer>();
+    auto waiting = add<ScriptedRecognizer>();
+    waiting->requireToFail(tap);
+    auto heardWaiting = listen(*waiting);
+    auto heardTap = listen(*tap);
+
+    // Began within the tap's allowance, changed beyond it, where the tap fails: began comes first.
+    sendTouch(*window, 1, TouchPhase::began, {10, 10}, 1);
+    sendTouch(*window, 1, TouchPhase::moved, {15, 10}, 1.01);
+    EXPECT_EQ(*heardWaiting, "") << "the tap is still possible";
+    sendTouch(*window, 1, TouchPhase::moved, {30, 10}, 1.02);
+    EXPECT_EQ(*heardWaiting, "bc");
+    sendTouch(*window, 1, TouchPhase::ended, {30, 10}, 1.03);
+    EXPECT_EQ(*heardWaiting, "bce");
+    EXPECT_EQ(*heardTap, "");
+
+    // Began, then lifted within the allowance: the tap recognises and the waiting one fails.
+    sendTouch(*window, 2, TouchPhase::began, {10, 10}, 2);
+    sendTouch(*window, 2, TouchPhase::moved, {14, 10}, 2.01);
+    sendTouch(*window, 2, TouchPhase::ended, {14, 10}, 2.02);
+    EXPECT_EQ(*heardTap, "e");
+    EXPECT_EQ(*heardWaiting, "bce") << "nothing more";
+    EXPECT_EQ(waiting->setStates.back(), State::failed);
+}
+
 TEST_F(UiGesture, DelegateFailureRequirementsBothWays) {
     auto a = add<ScriptedRecognizer>();
     auto b = add<ScriptedRecognizer>();

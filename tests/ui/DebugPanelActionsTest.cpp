@@ -1,13 +1,15 @@
 // The debug panel's actions over a real project's editor screen, headless on the stepped clock
-// with standard output captured: duplication, offsets and jitter; synthetic strokes with random
-// undo and redo, the auto-shape setting restored however a run ends; identifiers, placeholders,
-// reminder, quick guides and history trim; memory with an injected memory query and the file
-// handles of a child process under a descriptor limit; undo and redo all stopping when a step is
-// declined; effects on a drawing's layers, recovery and test-setup notices; the touched curve,
-// the vector counts, the gap-closing notice and the canvas values.
+// with standard output captured: duplication, offsets and jitter; synthetic strokes, their spacing
+// on the stepped clock and none once the editor has gone, with random undo and redo, the
+// auto-shape setting restored however a run ends; identifiers, placeholders, reminder, quick
+// guides and history trim; memory with an injected memory query and the file handles of a child
+// process under a descriptor limit; undo and redo all stopping when a step is declined; effects on
+// a drawing's layers, recovery and test-setup notices; the touched curve, the vector counts, the
+// gap-closing notice and the canvas values.
 #include "tests/ui/DebugPanelTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -50,6 +52,12 @@ namespace da = debugactions;
 class DebugPanelActionsTest : public DebugPanelFixture {
 protected:
     HistoryManager& history() { return *ed().history(); }
+    bool autoShape() { return engine->preferences()->gestures().autoShapeEnabled; }
+    void setAutoShape(bool enabled) {
+        Preferences::Gestures g = engine->preferences()->gestures();
+        g.autoShapeEnabled = enabled;
+        engine->preferences()->setGestures(g);
+    }
     int64_t layerCount() { return animationEditor().currentClip()->layers.count(); }
     // A path layer in the current drawing, selected in the editor.
     std::shared_ptr<PathLayer> selectedPath(const std::string& id = "path") {
@@ -280,6 +288,71 @@ TEST_F(DebugPanelActionsTest, TheStrokeRunPutsAutoShapeBackHoweverItEnds) {
     close();
     runItemsFor(std::chrono::milliseconds(1'000));
     EXPECT_TRUE(preferences.gestures().autoShapeEnabled);
+}
+
+// Factor 2 and "Factor 2" 3: six strokes 0.5 s apart on the stepped clock, each its own history
+// step, a frame advance after every second one; auto-shape off from the first stroke to the end.
+TEST_F(DebugPanelActionsTest, TheStrokeRunDrawsItsStrokesHalfASecondApartOnTheSteppedClock) {
+    setAutoShape(true);
+    open();
+    ed().setPixelLayerSize({8, 8});
+    DebugViewController& p = present();
+    p.factor = 2;
+    p.factor2 = 3;
+    const int64_t frame = animationEditor().currentFrame();
+    const size_t before = history().undoStack().size();
+    const auto strokes = [&] { return history().undoStack().size() - before; };
+    press(T::contentGen, "Async: (random brush stroke x factor + go to next frame) x factor 2");
+    dispatch::drainMainQueue();
+    EXPECT_EQ(strokes(), 1u) << "the first stroke at once";
+    for (size_t k = 1; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        testkit::advanceAndDrain(clock, std::chrono::milliseconds(499));
+        EXPECT_EQ(strokes(), k) << "none before half a second";
+        testkit::advanceAndDrain(clock, std::chrono::milliseconds(1));
+        EXPECT_EQ(strokes(), k + 1);
+        EXPECT_EQ(animationEditor().currentFrame(), frame + int64_t(k / 2)) << "a frame after every second stroke";
+        EXPECT_EQ(ed().selectedTool(), std::optional<ToolType>(ToolType::brush));
+        EXPECT_FALSE(autoShape());
+    }
+    testkit::advanceAndDrain(clock, std::chrono::milliseconds(500));
+    EXPECT_EQ(animationEditor().currentFrame(), frame + 3) << "three frame advances, 3 s in all";
+    EXPECT_TRUE(autoShape()) << "back at the end";
+    runItemsFor(std::chrono::milliseconds(5'000));
+    EXPECT_EQ(strokes(), 6u);
+}
+
+TEST_F(DebugPanelActionsTest, NothingIsDrawnOnceTheEditorGoesMidRun) {
+    // Stands in for the tool that goes with the editor: hears any stroke the run still plays.
+    struct Heard final : PencilInputGestureRecognizerDelegate {
+        int calls = 0;
+        void didReceive(const PencilInputSet&) override { ++calls; }
+        void pencilInputsDidBegin() override { ++calls; }
+        void pencilInputsDidEnd(bool) override { ++calls; }
+    };
+    setAutoShape(true);
+    open();
+    ed().setPixelLayerSize({8, 8});
+    DebugViewController& p = present();
+    p.factor = 2;
+    p.factor2 = 3;
+    const std::shared_ptr<PencilInputGestureRecognizer> recognizer = ed().canvas()->pencilInputRecognizer();
+    ASSERT_TRUE(recognizer);
+    const size_t before = history().undoStack().size();
+    press(T::contentGen, "Async: (random brush stroke x factor + go to next frame) x factor 2");
+    dispatch::drainMainQueue();
+    testkit::advanceAndDrain(clock, std::chrono::milliseconds(500));
+    EXPECT_EQ(history().undoStack().size() - before, 2u);
+    EXPECT_FALSE(autoShape());
+
+    panel.reset();
+    close();
+    auto heard = std::make_shared<Heard>();
+    recognizer->pencilDelegate = heard;
+    runItemsFor(std::chrono::milliseconds(3'000));
+    EXPECT_EQ(heard->calls, 0) << "the run ended at its next stroke step";
+    EXPECT_FALSE(recognizer->duringStroke());
+    EXPECT_TRUE(autoShape()) << "back though the run did not reach its end";
 }
 
 // --- Identifiers, placeholders, reminder, guides and trim ------------------------------------

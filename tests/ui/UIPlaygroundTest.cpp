@@ -96,7 +96,7 @@ TEST_F(UIPlaygrounds, GesturesAreLoggedByWhatTheyTouch) {
         {"one finger on the bare root", {{350, 600}}, {}, {"tapped parent", "tap"}, {"tapped child"}},
         {"one finger on the child", {{500, 200}}, {}, {"tapped child"}, {"tapped parent"}},
         {"two fingers", {{350, 500}, {450, 500}}, {}, {"double tap"}, {"triple tap"}},
-        {"three fingers", {{350, 500}, {450, 500}, {550, 500}}, {}, {"triple tap"}, {"double tap"}},
+        {"three fingers", {{350, 500}, {450, 500}, {550, 500}}, {}, {"triple tap"}, {"double tap", "page flip 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -124,12 +124,28 @@ TEST_F(UIPlaygrounds, GesturesAreLoggedByWhatTheyTouch) {
     touch({{500, 200}}, {0, 30});
     EXPECT_FALSE(std::any_of(playground->logs().begin(), playground->logs().end(),
                              [](const std::string& l) { return l.rfind("touch and drag ", 0) == 0; }));
-    // Three fingers slid down flip pages; the next flip starts where this one ended.
-    // The page flip is attached to the root with its frame counter at 0.
+    // Three fingers slid flip pages once the three-finger tap has failed (at the first move, beyond
+    // its allowance), counting from there: 100 points cover the 10 frames; back to the start at the
+    // end, where the next flip starts.
     EXPECT_EQ(playground->recognizers().pageFlip->view(), playground->view());
-    EXPECT_EQ(playground->pageFlipFrame(), 0);
+    const auto flips = [&] {
+        std::vector<std::string> lines;
+        for (const auto& l : playground->logs())
+            if (l.rfind("page flip ", 0) == 0) lines.push_back(l);
+        return lines;
+    };
+    for (const auto& [by, expected] :
+         {std::pair{graphics::Point{0, 60}, std::vector<std::string>{"page flip 0", "page flip 1", "page flip 3", "page flip 4", "page flip 0"}},
+          std::pair{graphics::Point{0, -200}, std::vector<std::string>{"page flip 0", "page flip -5", "page flip -10", "page flip -10", "page flip 0"}}}) {
+        playground->clearLogs();
+        touch({{350, 500}, {450, 500}, {550, 500}}, by);
+        EXPECT_EQ(flips(), expected) << joined(playground->logs());
+        EXPECT_FALSE(has(playground->logs(), "triple tap"));
+        EXPECT_EQ(playground->pageFlipFrame(), 0) << "back at the frame it started on";
+    }
     // The log view shows the lines; clearing empties it.
     ASSERT_TRUE(playground->textView());
+    playground->clearLogs();
     playground->log("a");
     playground->log("b");
     EXPECT_EQ(playground->textView()->text(), "a\nb");

@@ -43,6 +43,7 @@ GestureRecognizer::~GestureRecognizer() = default;
 
 void GestureRecognizer::setState(State state) {
     if (state == State::changed && mState == State::changed) mChangedAgain = true;
+    if (state == State::began && mReportedState == State::possible) mBeganUnreported = true;
     mState = state;
     GestureArena::stateDidChange(*this);
 }
@@ -238,6 +239,11 @@ bool GestureArena::mustWaitOrFail(GestureRecognizer& r, const std::vector<std::s
         if (o->mState != State::possible && !unreported) continue;
         if (!simultaneous(r, *o) && r.canPrevent(*o) && o->canBePrevented(r)) o->setState(State::failed);
     }
+    // Those that require it to fail fail now, before it is reset and leaves the gesture.
+    for (const auto& o : all) {
+        if (o.get() == &r || !inGesture(*o) || o->mReportedState != State::possible || o->mState == State::failed) continue;
+        if (waitsFor(*o, r)) o->setState(State::failed);
+    }
     if (r.mCancelsTouchesInView)
         if (auto w = r.mWindow.lock()) w->cancelTouchesInViews(r.mTouches);
     return false;
@@ -256,6 +262,7 @@ void GestureArena::resetRecognizer(GestureRecognizer& r) {
     r.mState = State::possible;
     r.mReportedState = State::possible;
     r.mChangedAgain = false;
+    r.mBeganUnreported = false;
     r.reset();
 }
 
@@ -266,6 +273,18 @@ bool GestureArena::settleOne(GestureRecognizer& r, const std::vector<std::shared
     if (starting && mustWaitOrFail(r, all)) return false;
 
     bool progress = false;
+    // It began while it waited for others to fail and has moved or ended since: its targets hear
+    // the beginning first, with the state they read being began.
+    if (starting && r.mBeganUnreported && (r.mState == State::changed || r.mState == State::ended)) {
+        const State later = r.mState;
+        r.mState = State::began;
+        r.mReportedState = State::began;
+        r.mChangedAgain = false;
+        sendActions(r);
+        if (r.mState == State::began) r.mState = later;  // the actions left it as it was
+        progress = true;
+    }
+    r.mBeganUnreported = false;
     const State s = r.mState;
     if ((isRunning(s) || s == State::ended || s == State::cancelled) && (s != r.mReportedState || r.mChangedAgain)) {
         progress = true;

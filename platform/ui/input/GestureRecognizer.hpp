@@ -168,6 +168,7 @@ private:
     State mState = State::possible;
     State mReportedState = State::possible;
     bool mChangedAgain = false;
+    bool mBeganUnreported = false;  // set to began while its targets had heard nothing of the gesture
     bool mEnabled = true;
     bool mCancelsTouchesInView = true;
     bool mDelaysTouchesBegan = false;
