@@ -3,9 +3,11 @@
 // the touches that begin on the view or its subviews (if its touch types and its delegate allow)
 // before the view does, and moves through possible → began → changed… → ended or cancelled, or
 // possible → failed (possible → ended recognises at once). Subclasses set the state; the window
-// then settles the gesture: a recogniser that must wait for others to fail waits, one that
-// begins fails the others that may not recognise with it, the targets hear every reported
-// state, and a recogniser that is done is reset and gets none of that gesture's touches again.
+// then settles the gesture: a recogniser that must wait for others to fail waits (its targets
+// hear a beginning made while it waited before its later state; it fails when one it waits for
+// recognises), one that begins fails the others that may not recognise with it, the targets hear
+// every reported state, and a recogniser that is done is reset and gets none of that gesture's
+// touches again.
 // Main thread only.
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/core/Touch.hpp"
