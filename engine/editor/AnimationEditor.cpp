@@ -174,8 +174,15 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
         if (!self) return;
         self->mProject->setMinutesOpenSinceLastBackupNotification(
             self->mProject->minutesOpenSinceLastBackupNotification() + 1);
-        self->mEngine->showBackupNotificationIfNeeded(self->mProject->id(), *self);
+        self->showBackupNotificationIfNeeded();
     });
+}
+
+void AnimationEditor::showBackupNotificationIfNeeded() {
+    const std::shared_ptr<AnimationEditorDelegate> host = delegate();
+    std::shared_ptr<ProjectEditorServices> services = host ? host->projectEditorServices() : nullptr;
+    if (!services || !mEngine || !mEngine->projectManager()) return;
+    mEngine->projectManager()->showBackupNotificationIfNeeded(mProject->id(), services);
 }
 
 void AnimationEditor::markClipModified(AnimationClip& clip) { clip.setLastModifiedDate(Date::now()); }

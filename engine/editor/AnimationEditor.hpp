@@ -47,6 +47,8 @@
 
 namespace pemlark {
 
+class ProjectEditorServices;
+
 // The editor screen as the animation editor sees it.
 class AnimationEditorDelegate {
 public:
@@ -57,6 +59,8 @@ public:
     virtual void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) { (void)focusOnGroupWithTitle; }
     virtual void openExportDialog() {}
     virtual void openLibrary() {}
+    // The screen's services to the project manager (its backup reminder); none by default.
+    [[nodiscard]] virtual std::shared_ptr<ProjectEditorServices> projectEditorServices() { return nullptr; }
 };
 
 // AnimationEditor.Options; create() gives every field empty.
@@ -109,6 +113,8 @@ public:
     [[nodiscard]] std::shared_ptr<ui::ViewController> parentViewController() const { return mParentViewController.lock(); }
     [[nodiscard]] std::shared_ptr<AnimationEditorDelegate> delegate() const { return mDelegate.lock(); }
     void setDelegate(std::weak_ptr<AnimationEditorDelegate> delegate) { mDelegate = std::move(delegate); }
+    // Shows the backup reminder on the delegate's screen when the project manager finds it due.
+    void showBackupNotificationIfNeeded();
     [[nodiscard]] const Options& options() const { return mOptions; }
     [[nodiscard]] bool isDisposed() const { return mIsDisposed; }
     [[nodiscard]] const std::shared_ptr<ui::Timer>& backupTimer() const { return mBackupTimer; }

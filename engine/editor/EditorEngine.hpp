@@ -27,11 +27,6 @@ public:
     // The open clip's editor registers with it, tells it of every editor refresh and releases
     // its thumbnails when the clip is left.
     [[nodiscard]] virtual const std::shared_ptr<ThumbnailManager>& thumbnailManager() const = 0;
-    // Shows the backup reminder in the editor when the project has been open long enough since
-    // the last one; the projects library decides. Nothing by default.
-    virtual void showBackupNotificationIfNeeded(const GUID& projectId, AnimationEditor& editor) {
-        (void)projectId, (void)editor;
-    }
     // The screen of a tool host, made on its first use (the screens sit above the editor).
     [[nodiscard]] virtual std::shared_ptr<EditorScreen> makeEditorScreen(
         std::weak_ptr<Editor> editor, std::optional<graphics::Rect> initialViewFrame) = 0;

@@ -3,10 +3,12 @@
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "platform/ui/core/Timer.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -200,6 +202,41 @@ TEST_F(EditorScreenTest, AnAutosaveTickSavesOnlyWhileTheApplicationIsActive) {
     ui::Application::setState(ui::ApplicationState::active);
     testkit::advanceAndDrainSeconds(clock, 30);
     EXPECT_TRUE(savedNow()) << "the next active tick saves";
+}
+
+// The reminder shows over the editor screen when editing starts with one due, after the editor's
+// minute ticks make one due, and from the debug panel's action; never with reminders off.
+TEST_F(EditorScreenTest, TheBackupReminderShowsOverTheEditorWhenItIsDue) {
+    Preferences& preferences = *engine->preferences();
+    Preferences::BackupSettings backup = preferences.backup();
+    backup.notificationEnabled = true;
+    preferences.setBackup(backup);
+    const int64_t due = backup.shortBackupInterval;
+    const auto shown = [&] { return find("backup_reminder/confirm") != nullptr; };
+
+    project->setMinutesOpenSinceLastBackupNotification(due);
+    open();
+    EXPECT_TRUE(shown()) << "due when editing starts";
+    auto* skip = dynamic_cast<Button*>(find("backup_reminder/skip"));
+    ASSERT_TRUE(skip);
+    skip->onPress();
+    settle();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(project->minutesOpenSinceLastBackupNotification(), 0) << "skipping starts the count again";
+
+    for (int64_t minute = 1; minute < due; ++minute) testkit::advanceAndDrainSeconds(clock, 60);
+    settle();
+    EXPECT_FALSE(shown()) << "one minute short";
+    testkit::advanceAndDrainSeconds(clock, 60);
+    settle();
+    EXPECT_TRUE(shown()) << "the editor's minute ticks made it due";
+    close();
+
+    backup.notificationEnabled = false;
+    preferences.setBackup(backup);
+    project->setMinutesOpenSinceLastBackupNotification(due + 5);
+    open();
+    EXPECT_FALSE(shown()) << "reminders off";
 }
 
 TEST_F(EditorScreenTest, GoingToProjectsSavesDisposesAndDismissesOnceAfterTheThumbnail) {

@@ -97,7 +97,7 @@ void showBackupReminder(AnimationEditor& editor) {
     const std::shared_ptr<Preferences> preferences = engine->preferences();
     if (!preferences) return;
     editor.project()->setMinutesOpenSinceLastBackupNotification(preferences->backup().shortBackupInterval + 1);
-    engine->showBackupNotificationIfNeeded(editor.project()->id(), editor);
+    editor.showBackupNotificationIfNeeded();
 }
 
 void resetAllOnboardings(AnimationEditor& editor) {

@@ -211,6 +211,10 @@ void AnimationEditorViewController::openSettings(const std::optional<std::string
     presentAfterDismissingPresented(sheet);
 }
 
+std::shared_ptr<ProjectEditorServices> AnimationEditorViewController::projectEditorServices() {
+    return std::static_pointer_cast<ProjectEditorServices>(self());
+}
+
 void AnimationEditorViewController::openLibrary() {
     if (!mEditor) return;
     ++mLibraryRequests;

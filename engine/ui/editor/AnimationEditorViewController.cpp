@@ -220,7 +220,7 @@ void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool p
     if (newFrame) mEditor->setCurrentFrame(*newFrame);
     if (const std::shared_ptr<EditorScreen>& screen = mEditor->editor()->viewController())
         screen->breadCrumbsView = mBreadCrumbsView;
-    mEngine->showBackupNotificationIfNeeded(mProject->id(), *mEditor);
+    mEditor->showBackupNotificationIfNeeded();
     if (!crumbsHidden) mBreadCrumbsView->refresh();
     reportDamageFoundOnLoad();
 }

@@ -93,6 +93,7 @@ public:
     void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) override;
     void openExportDialog() override;
     void openLibrary() override;
+    [[nodiscard]] std::shared_ptr<ProjectEditorServices> projectEditorServices() override;
     void showHelp();
     [[nodiscard]] int64_t settingsRequests() const { return mSettingsRequests; }
     [[nodiscard]] int64_t exportRequests() const { return mExportRequests; }
