@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <set>
 #include <span>
@@ -51,16 +52,9 @@ protected:
     }
     // The sketch texture's pixels once the queued work has run.
     std::vector<uint32_t> sketchPixels() {
-        settle(4);
-        pad().canvas()->flush();
-        engine->renderer()->waitForLastCommandBuffer();
-        const auto texture = pad().sketchTexture();
-        if (!texture) return {};
-        const auto t = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(texture->texture), false);
-        if (!t) return {};
-        std::vector<uint32_t> out(size_t(t->size().x * t->size().y));
-        Texture::getPixelData(*t, std::nullopt, 0, std::as_writable_bytes(std::span(out)));
-        engine->resourceManager()->release(*t);
+        const auto texels = sketchTexels().second;
+        std::vector<uint32_t> out(texels.size() / 4);
+        std::memcpy(out.data(), texels.data(), texels.size());
         return out;
     }
     // The throttle's timer, then the replay on the export queue and its main-queue step.

@@ -74,17 +74,9 @@ protected:
     }
     // The sketch texture once the queued work has run, as a picture.
     image::Image sketch() {
-        settle(4);
-        pad().canvas()->flush();
-        engine->renderer()->waitForLastCommandBuffer();
-        const auto texture = pad().sketchTexture();
-        if (!texture) return {};
-        const auto t = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(texture->texture), false);
-        if (!t) return {};
-        std::vector<std::byte> texels(size_t(t->size().x * t->size().y * 4));
-        Texture::getPixelData(*t, std::nullopt, 0, texels);
-        engine->resourceManager()->release(*t);
-        return image::Image{t->size().x, t->size().y, image::PixelOrder::bgra, image::Orientation::up, std::move(texels)};
+        auto [size, texels] = sketchTexels();
+        if (texels.empty()) return {};
+        return image::Image{size.x, size.y, image::PixelOrder::bgra, image::Orientation::up, std::move(texels)};
     }
     static size_t paintedPixels(const image::Image& picture) {
         size_t n = 0;

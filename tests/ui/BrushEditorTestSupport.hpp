@@ -2,6 +2,10 @@
 // The brush editor presented full screen over a real project's editor screen, on a brush added
 // to the real brush library with its reset copy, headless on the manual clock.
 #include "engine/brush/BrushManager.hpp"
+#include "engine/canvas/Canvas.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/ui/brushes/BrushEditorPad.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -15,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pemlark::editorscreentest {
@@ -90,6 +95,22 @@ protected:
         return nullptr;
     }
     [[nodiscard]] BrushSettings primary() const { return brushEditor->settings()->settingsValue(); }
+    // The pad's sketch texture once the queued work has run: its size and BGRA bytes (none
+    // without a texture).
+    std::pair<Int2, std::vector<std::byte>> sketchTexels() {
+        settle(4);
+        BrushEditorPad& pad = *brushEditor->pad();
+        pad.canvas()->flush();
+        engine->renderer()->waitForLastCommandBuffer();
+        const auto texture = pad.sketchTexture();
+        if (!texture) return {};
+        const auto t = engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(texture->texture), false);
+        if (!t) return {};
+        std::vector<std::byte> texels(size_t(t->size().x * t->size().y * 4));
+        Texture::getPixelData(*t, std::nullopt, 0, texels);
+        engine->resourceManager()->release(*t);
+        return {t->size(), std::move(texels)};
+    }
 
     std::shared_ptr<BrushEditorViewController> brushEditor;
 };
