@@ -6,7 +6,7 @@
 // - a reorder drag step in the brushes pane on a manual clock: the time from the input event to
 //   the presented frame (median and p95), beside a full redraw, and the share of the window drawn;
 // - the main run loop left idle for 10 s once the thumbnails settled: wake-ups and draws with the
-//   library open (0 expected) beside the editor alone.
+//   library open (0 expected) beside the editor alone, the editor's autosave and backup timers off.
 // Ratios are medians of the rounds' ratios.
 #include "bench/BrushCollections.hpp"
 #include "bench/ExportScreenSetup.hpp"
@@ -18,12 +18,15 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/brushes/BrushCell.hpp"
 #include "engine/ui/brushes/BrushLibraryViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/core/Timer.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -286,6 +290,17 @@ void idleAfterThumbnails(benchmark::State& state) {
     EditorWithLibrary screen(true);
     IdleCount alone, withLibrary;
     bool settled = false;
+    size_t shownThumbnails = 0;
+    // The editor's autosave (30 s) and backup (60 s) timers would fall into one window or the
+    // other as the setup's time on the machine decides: off for both, once the turns they had
+    // queued have passed.
+    double longest = 0;
+    for (const std::shared_ptr<ui::Timer>& timer : {screen.open.screen->autosaveTimer(), screen.open.screen->editor()->backupTimer()})
+        if (timer) {
+            timer->invalidate();
+            longest = std::max(longest, timer->interval());
+        }
+    (void)idleFor(*screen.open.window, std::chrono::seconds(int64_t(std::ceil(longest)) + 1));
     for (auto _ : state) {
         (void)screen.settleThumbnails();
         alone = idleFor(*screen.open.window, IDLE_TIME);
@@ -295,6 +310,11 @@ void idleAfterThumbnails(benchmark::State& state) {
             return;
         }
         settled = screen.settleThumbnails();
+        shownThumbnails = 0;
+        if (const auto pane = screen.library->brushSelectionView())
+            for (const auto& [id, cell] : pane->cells())
+                if (const auto tile = std::dynamic_pointer_cast<BrushCell>(cell); tile && tile->imageView()->image())
+                    ++shownThumbnails;
         withLibrary = idleFor(*screen.open.window, IDLE_TIME);
         screen.hide();
     }
@@ -303,6 +323,7 @@ void idleAfterThumbnails(benchmark::State& state) {
     state.counters["editor_alone_wake_ups_10s"] = double(alone.wakeUps);
     state.counters["editor_alone_draws_10s"] = double(alone.draws);
     state.counters["thumbnails_settled"] = settled ? 1 : 0;
+    state.counters["tiles_showing_thumbnails"] = double(shownThumbnails);
 }
 BENCHMARK(idleAfterThumbnails)->Name("brush_library_screen/idle_10s_after_thumbnails")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
