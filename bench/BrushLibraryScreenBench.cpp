@@ -189,7 +189,8 @@ BENCHMARK(clickAndScroll)->Name("brush_library_screen/click_and_scroll")->Iterat
 // visible cells with its thumbnails settled, one display refresh a step (the input, then what the
 // refresh runs: the drop placeholder's reload, the snapshot following the finger, the window's
 // redraws): the time from the input event to the last frame presented, beside a full redraw; the
-// frames presented and the share of the window's pixels drawn per step.
+// frames presented and the share of the window's pixels changed (and drawn, out to whole tiles)
+// per step.
 void reorderDragStep(benchmark::State& state) {
     EditorWithLibrary screen(true);
     screen.show();
@@ -231,6 +232,7 @@ void reorderDragStep(benchmark::State& state) {
     std::vector<double> steps;
     Rounds rounds(1);
     int64_t drawnTotal = 0, framesTotal = 0;
+    uint64_t tilePixels = 0;
     for (auto _ : state) {
         finger.y += direction * 0.25 * cellSize.height;
         if (finger.y > bottom || finger.y < top) {
@@ -239,9 +241,11 @@ void reorderDragStep(benchmark::State& state) {
         }
         presentedAt = {};
         drawnPixels = frames = 0;
+        const uint64_t tilesBefore = window.compositor().statistics().pixelsDrawn;
         const auto input = std::chrono::steady_clock::now();
         ui::test::sendTouch(window, 1, ui::TouchPhase::moved, finger, ui::mediaTime());
         refresh();
+        tilePixels += window.compositor().statistics().pixelsDrawn - tilesBefore;
         const auto end = frames > 0 ? presentedAt : std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - input).count();
         steps.push_back(seconds);
@@ -263,6 +267,7 @@ void reorderDragStep(benchmark::State& state) {
     state.counters["step_p95_x_full_redraw"] = percentile95(steps) / rounds.peerSeconds(0);
     state.counters["frames_per_step"] = double(framesTotal) / count;
     state.counters["drawn_share_of_window"] = double(drawnTotal) / count / windowPixels;
+    state.counters["tiles_drawn_share_of_window"] = double(tilePixels) / count / windowPixels;
     state.counters["dragging"] = dragging ? 1 : 0;
     screen.hide();
 }
