@@ -12,15 +12,18 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/ui/window/Window.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pemlark::bench {
@@ -76,6 +79,15 @@ struct HeadlessEditorScreen {
         window.reset();
         screen.reset();
         dispatch::drainMainQueue();
+        // A thumbnail refresh still under way would resume on the next benchmark's main queue
+        // after this engine is gone: it ends first (a guard on the real clock, never a measure).
+        if (const std::shared_ptr<ThumbnailManager>& thumbnails = engine->thumbnailManager()) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!thumbnails->activeThumbnailRefreshTask.isDone() && std::chrono::steady_clock::now() < limit) {
+                dispatch::drainMainQueue();
+                std::this_thread::yield();
+            }
+        }
         if (mTestingCanvas) CanvasEngine::IS_TESTING = false;
     }
     void settle() {

@@ -1,5 +1,5 @@
-// The brush library popover drawn in light and dark: the built-in library, the vector badges,
-// its three menus, a rename and a drag over the collections. Each picture is the window's part
+// The brush library popover drawn in light and dark, its tiles showing their strokes: the
+// built-in library, the vector badges, its three menus, a rename and a drag over the collections. Each picture is the window's part
 // under the popover and what it opened, compared with its golden picture.
 #include "tests/ui/BrushLibraryTestSupport.hpp"
 
@@ -65,17 +65,11 @@ protected:
                 .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         testkit::expectGoldenPicture("brushes", name, png);
     }
-    // Thumbnails drawn and shown.
-    // The brushes' stroke pictures are drawn in the background and arrive at moments this test
-    // cannot tell (the tool's own brush is drawn again whenever the tool touches it): the
-    // pictures show the tiles without them, which the cell tests cover.
-    void settleThumbnails() {
-        settle(10);
-        for (const auto& [id, cell] : brushPane().cells())
-            if (const auto tile = std::dynamic_pointer_cast<BrushCell>(cell)) {
-                tile->thumbHandle.reset();
-                tile->imageView()->setImage(nullptr);
-            }
+    // The brushes' stroke pictures drawn in the background and shown: the stepped clock's
+    // refreshes until no thumbnail work is left and every tile shows its stroke.
+    void showThumbnails() {
+        settle(4);
+        EXPECT_TRUE(settleThumbnails()) << "the tiles' strokes are drawn";
         settle(4);
     }
     void forEachTheme(const std::string& name, const std::function<void()>& arrange,
@@ -86,7 +80,7 @@ protected:
             library.reset();
             openFromToolbar();
             arrange();
-            settleThumbnails();
+            showThumbnails();
             const std::vector<const ui::View*> shown = views();
             const std::string full = name + (theme == Theme::light ? "-light" : "-dark");
             if (shown.size() == 1)
@@ -136,7 +130,7 @@ TEST_F(BrushLibraryPictures, ADragOverTheCollections) {
     forEachTheme(
         "drag",
         [&] {
-            settleThumbnails();
+            showThumbnails();
             const auto cell = brushPane().cell(state().selectedBrush.id());
             const auto target = collections().cell(SKETCHING);
             ASSERT_TRUE(cell && target);

@@ -6,6 +6,7 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
@@ -233,6 +234,58 @@ TEST_F(BrushLibraryScreen, CellsLayOutEditAndDropLateThumbnails) {
     reused->cellWillBePooledForReuse();
     EXPECT_FALSE(reused->imageView()->image());
     EXPECT_FALSE(reused->onNameEdited);
+}
+
+// Every pass of the panes (each step of a drag reloads them) hands the held thumbnails over
+// again and selects the selected cells again: the tiles keep the pictures they show, and the
+// passes draw nothing of the popover again.
+TEST_F(BrushLibraryScreen, PassesOverSettledThumbnailsDrawNothingAgain) {
+    openFromToolbar();
+    ASSERT_TRUE(settleThumbnails()) << "the pane's strokes are drawn";
+    std::map<GUID, std::shared_ptr<const ui::Image>> shown;
+    for (const auto& [id, cell] : brushPane().cells())
+        if (const auto tile = std::dynamic_pointer_cast<BrushCell>(cell); tile && tile->imageView()->image())
+            shown[id] = tile->imageView()->image();
+    ASSERT_GE(shown.size(), 2u);
+    settle(10);  // the editor's own animations end
+    window->update();
+
+    const graphics::Rect popover = library->view()->convertToView(library->view()->bounds(), nullptr);
+    const auto overPopover = [&](const ui::DamageRect& d) {
+        return d.x0 < popover.origin.x + popover.size.width && popover.origin.x < d.x1 &&
+               d.y0 < popover.origin.y + popover.size.height && popover.origin.y < d.y1;
+    };
+    for (const std::function<void()>& pass : std::vector<std::function<void()>>{
+             [&] { brushPane().reloadData(false); }, [&] { brushPane().reloadData(true); }, [&] { library->reload(false); }}) {
+        pass();
+        for (const ui::DamageRect& d : window->update())
+            EXPECT_FALSE(overPopover(d)) << "a pass drew [" << d.x0 << " " << d.y0 << " " << d.x1 << " " << d.y1 << "]";
+    }
+    for (const auto& [id, image] : shown) {
+        const auto tile = brushCell(id);
+        ASSERT_TRUE(tile) << id.text();
+        EXPECT_EQ(tile->imageView()->image(), image) << id.text() << " keeps its picture";
+    }
+
+    // A tile given a new picture of its brush shows it; another brush selected changes the look
+    // of both tiles.
+    const auto [id, image] = *shown.begin();
+    const auto tile = brushCell(id);
+    auto redrawn = std::make_shared<BrushThumbnail>(*tile->thumbHandle);
+    redrawn->setImage(solidImage(50, 16));
+    tile->applyThumbnailUpdate({*tile->thumbHandle, redrawn, OnUpdateState::refreshThumbnailRendered});
+    EXPECT_NE(tile->imageView()->image(), image);
+    const GUID before = state().selectedBrush.id();
+    const auto other = std::find_if(shown.begin(), shown.end(), [&](const auto& e) { return e.first != before; });
+    ASSERT_NE(other, shown.end());
+    tapBrush(other->first);
+    EXPECT_TRUE(brushCell(other->first)->isSelected());
+    EXPECT_EQ(brushCell(other->first)->label()->textColor(),
+              theme::colors().selectedForeground.withAlphaComponent(BrushCell::SELECTED_NAME_ALPHA));
+    if (const auto previous = brushCell(before)) {
+        EXPECT_FALSE(previous->isSelected());
+        EXPECT_EQ(previous->label()->textColor(), theme::colors().foreground.withAlphaComponent(BrushCell::UNSELECTED_NAME_ALPHA));
+    }
 }
 
 TEST_F(BrushLibraryScreen, MenusOfferDeleteOnlyForUserItems) {

@@ -6,6 +6,7 @@
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -14,8 +15,11 @@
 #include "engine/ui/brushes/BrushCollectionCell.hpp"
 #include "engine/ui/brushes/BrushLibraryViewController.hpp"
 #include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/controls/ImageView.hpp"
+#include "tests/testkit/MainQueue.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +70,27 @@ protected:
         for (const auto& child : view().children())
             if (auto found = std::dynamic_pointer_cast<BrushLibraryViewController>(child)) return found;
         return nullptr;
+    }
+    // Display refreshes of the stepped clock, each waiting for the thumbnail work it started, until
+    // no thumbnail work is left and every brush tile of the pane shows its picture; false when a
+    // second's refreshes were not enough.
+    bool settleThumbnails() {
+        ThumbnailManager& thumbnails = *engine->thumbnailManager();
+        for (int frame = 1; frame <= 60; ++frame) {
+            testkit::advanceAndDrain(clock, std::chrono::microseconds(16'667));
+            if (!testkit::drainUntil([&] { return thumbnails.activeThumbnailRefreshTask.isDone(); }, std::chrono::seconds(30)))
+                return false;
+            engine->renderer()->waitForLastCommandBuffer();
+            dispatch::drainMainQueue();
+            window->update();
+            if (thumbnails.hasQueuedWork() || !thumbnails.activeThumbnailRefreshTask.isDone()) continue;
+            bool shown = true;
+            for (const auto& [id, cell] : brushPane().cells())
+                if (const auto tile = std::dynamic_pointer_cast<BrushCell>(cell); tile && tile->thumbHandle)
+                    shown = shown && tile->imageView()->image() != nullptr;
+            if (shown) return true;
+        }
+        return false;
     }
     // The popover's content, presented the way the editor does it.
     [[nodiscard]] CollectionViewPro& collections() const { return *library->collectionSelectionView(); }

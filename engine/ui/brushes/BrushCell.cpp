@@ -17,6 +17,8 @@
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace pemlark {
 
@@ -113,6 +115,8 @@ void BrushCell::applyThumbnailUpdate(const OnUpdateData<BrushThumbnailHandle, Br
     // A cell reused for another brush meanwhile keeps what it shows.
     if (!thumbHandle || !(*thumbHandle == update.thumbHandle)) return;
     const ThumbnailImage image = update.thumbnail->image();
+    if (image && image == mShownThumbnail && mImageView->image()) return;
+    mShownThumbnail = image;
     // The stroke is drawn in the name's colour.
     mImageView->setImage(image ? ui::Image::make(image->pixels(), image->scale())->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate)
                                : nullptr);
@@ -122,11 +126,15 @@ void BrushCell::rereadName() {
     const auto screens = engine.lock();
     if (!brushHandle || !screens) return;
     const auto brush = brushes::holdBrush(*screens->resourceManager(), brushHandle->id());
-    mLabel->setText(brush ? brush->localizedName() : std::string());
+    // The same text set again would draw the name again at every pass.
+    std::string name = brush ? brush->localizedName() : std::string();
+    if (mLabel->text() != name) mLabel->setText(std::move(name));
 }
 
 void BrushCell::setSelected(bool selected, bool secondary) {
     CollectionViewProCell::setSelected(selected, secondary);
+    // Every reload selects the cell again: the same look is not drawn again.
+    if (selected == mSelected) return;
     mSelected = selected;
     applySelectionLook();
 }
@@ -155,6 +163,7 @@ void BrushCell::onCollectionViewDidScroll() {
 void BrushCell::cellWillBePooledForReuse() {
     CollectionViewProCell::cellWillBePooledForReuse();
     mImageView->setImage(nullptr);
+    mShownThumbnail.reset();
     // A pooled cell never renames the brush it showed before.
     onNameEdited = nullptr;
     if (mLabel->isEditing()) (void)mLabel->resignFirstResponder();

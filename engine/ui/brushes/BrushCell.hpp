@@ -17,6 +17,9 @@
 
 namespace pemlark {
 
+namespace image {
+class SharedImage;
+}
 namespace ui {
 class ImageView;
 }
@@ -62,6 +65,8 @@ public:
     void setBrushMode(BrushMode mode);
     // Registers the thumbnail while the manager defines the active brush thumbnails.
     void requestThumbnail();
+    // Shows the thumbnail's picture; a picture shown already is kept as it is (every pass of the
+    // pane hands the held thumbnails over again).
     void applyThumbnailUpdate(const OnUpdateData<BrushThumbnailHandle, BrushThumbnail>& update);
     // The brush's name as it is now (nothing without a brush or an engine).
     void rereadName();
@@ -83,6 +88,8 @@ private:
     std::shared_ptr<ui::ImageView> mImageView;
     std::shared_ptr<ui::ImageView> mVectorModeImageView;
     std::shared_ptr<TextField> mLabel;
+    // The picture the image view shows, while it shows one.
+    std::shared_ptr<const image::SharedImage> mShownThumbnail;
     bool mSelected = false;
 };
 

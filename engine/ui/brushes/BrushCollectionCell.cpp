@@ -44,6 +44,8 @@ void BrushCollectionCell::setUp() {
 
 void BrushCollectionCell::setSelected(bool selected, bool secondary) {
     CollectionViewProCell::setSelected(selected, secondary);
+    // Every reload selects the cell again: the same look is not drawn again.
+    if (selected == mSelected) return;
     mSelected = selected;
     applySelectionLook();
 }
