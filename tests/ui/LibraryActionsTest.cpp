@@ -397,7 +397,7 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     shown->toggleSelectionMode();
     shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
     ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
-    shown->exportSelectedItems();
+    shown->exporter().exportSelectedItems();
     ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
     const std::filesystem::path archive = exportsDirectory() / "Reel.fmproj";
     ASSERT_TRUE(std::filesystem::exists(archive));

@@ -213,36 +213,6 @@ void LibraryViewController::openClipInEditor(const AnimationClipHandle& clip, co
 
 // --- Expansion and deletion ---------------------------------------------------------------------
 
-LibraryViewController::CollectedItems LibraryViewController::collectResourcesAndFolders(
-    const std::vector<AssetEntry>& entries) const {
-    CollectedItems collected;
-    std::vector<AssetEntry> stack = entries;
-    std::optional<std::unordered_map<GUID, LibraryResourceHandle>> lookup;
-    while (!stack.empty()) {
-        const AssetEntry entry = std::move(stack.back());
-        stack.pop_back();
-        if (!entry.isFolder()) {
-            collected.resources.push_back(*entry.resource);
-            continue;
-        }
-        const Folder* folder = mLibrary.folders.getFolder(entry.folder);
-        if (!folder) continue;
-        collected.folders.push_back(entry.folder);
-        for (const GUID& child : folder->children) {
-            if (!lookup) {
-                lookup.emplace();
-                for (const LibraryResourceHandle& h : mLibrary.allResources) (*lookup)[h.id] = h;
-            }
-            if (const auto found = lookup->find(child); found != lookup->end())
-                collected.resources.push_back(found->second);
-            else
-                stack.push_back(AssetEntry::folderEntry(child));
-        }
-    }
-    std::reverse(collected.resources.begin(), collected.resources.end());
-    return collected;
-}
-
 void LibraryViewController::deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
                                                      const std::vector<GUID>& corruptedProjectIds,
                                                      const std::vector<GUID>& folderIds) {
@@ -456,7 +426,7 @@ void LibraryViewController::deleteSelectedItems() {
 
 void LibraryViewController::deleteEntries(const std::vector<AssetEntry>& entries) {
     if (entries.empty() || !mEngine) return;
-    const CollectedItems collected = collectResourcesAndFolders(entries);
+    const CollectedLibraryItems collected = collectResourcesAndFolders(mLibrary, entries);
     const std::weak_ptr<LibraryViewController> weak = self();
     switch (mLibraryMode) {
         case LibraryMode::brushTexture: {

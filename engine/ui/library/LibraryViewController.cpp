@@ -80,7 +80,8 @@ LibraryViewController::LibraryViewController()
       mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)),
       mImport(std::make_shared<LibraryImport>(*this)),
       mCellActions(std::make_shared<LibraryCellActions>(*this)),
-      mSearch(std::make_shared<LibrarySearch>(*this)) {}
+      mSearch(std::make_shared<LibrarySearch>(*this)),
+      mExport(std::make_shared<LibraryExport>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -454,7 +455,7 @@ void LibraryViewController::buildToolbars() {
                                                    (s->mLibraryMode == LibraryMode::clip && !s->selectedEntries().empty());
                                         },
                                     .hiddenIf = hiddenInBrushes, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->exportSelectedItems();
+                                              if (const auto s = weak.lock()) s->exporter().exportSelectedItems();
                                           }})),
         Item::flexibleSpace(hiddenInBrushes),
         name("editor.duplicate",

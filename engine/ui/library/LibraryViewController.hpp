@@ -13,6 +13,7 @@
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryDataSource.hpp"
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
+#include "engine/ui/library/LibraryExport.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibrarySearch.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
@@ -40,7 +41,6 @@ class AnimationEditor;
 class Button;
 class LibraryViewController;
 class ProjectConfigurationViewController;
-struct ExportResult;
 class Toolbar;
 class ToolbarItem;
 struct ProjectConfig;
@@ -167,12 +167,6 @@ public:
     void createClip(const ProjectConfig& config);
     // The editor's screen edits the clip, pushed on its stack, at frame 1.
     static void openClipInEditor(const AnimationClipHandle& clip, const std::weak_ptr<AnimationEditor>& editor);
-    // Every folder (nested ones too) and every resource the entries hold, in the order found.
-    struct CollectedItems {
-        std::vector<GUID> folders;
-        std::vector<LibraryResourceHandle> resources;
-    };
-    [[nodiscard]] CollectedItems collectResourcesAndFolders(const std::vector<AssetEntry>& entries) const;
     // After a confirmation.
     void deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
                                   const std::vector<GUID>& corruptedProjectIds, const std::vector<GUID>& folderIds);
@@ -210,15 +204,8 @@ public:
     // (when enabled) and as done.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
 
-    // --- Export (LibraryViewController+Export.cpp) ----------------------------------------------
-    void exportSelectedItems();
-    // One project: its package shared; one clip: opened, then with everything else handed to the
-    // delegate's export (folders with what they hold at any depth).
-    void export_(const std::vector<AssetEntry>& entries);
-    // A listed or damaged project packed as "<name>.fmproj" in "Exports/" behind a progress
-    // screen, then the share sheet; a failure shows "alert.error.failed_export.title".
-    void exportProjectFromLibrary(const GUID& id);
-
+    // The selection's export.
+    [[nodiscard]] LibraryExport& exporter() const { return *mExport; }
 
     // The list narrowed to the entries whose names hold the text, case folded (empty: every
     // entry), then reloaded.
@@ -239,7 +226,6 @@ private:
     [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
     [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
     [[nodiscard]] bool selectionIncludesCorruptedProject() const;
-    void handleExportResult(const ExportResult& result);
 
     std::shared_ptr<Project> mProject;
     std::shared_ptr<ScreensEngine> mEngine;
@@ -274,6 +260,7 @@ private:
     std::shared_ptr<LibraryImport> mImport;
     std::shared_ptr<LibraryCellActions> mCellActions;
     std::shared_ptr<LibrarySearch> mSearch;
+    std::shared_ptr<LibraryExport> mExport;
 };
 
 }  // namespace pemlark
