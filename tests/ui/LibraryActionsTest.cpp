@@ -170,9 +170,9 @@ TEST_F(LibraryActionsTest, TheConfigurationScreenCopiesPresetsAndCreatesOnceOrNo
         engine->preferences()->remember(
             ProjectConfig{"", {100 + i, 100}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8});
     show();
-    shown->configureNewProject();
+    shown->newItems().configureNewProject();
     settle();
-    auto screen = shown->presentedConfiguration();
+    auto screen = shown->newItems().presentedConfiguration();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->config.name, localized("default_name.unnamed"));
     EXPECT_EQ(screen->config.resolution.width, 105) << "the most recent configuration";
@@ -202,9 +202,9 @@ TEST_F(LibraryActionsTest, TheConfigurationScreenCopiesPresetsAndCreatesOnceOrNo
     EXPECT_TRUE(client->picks.empty());
 
     // Create: once, after the screen has gone.
-    shown->configureNewProject();
+    shown->newItems().configureNewProject();
     settle();
-    screen = shown->presentedConfiguration();
+    screen = shown->newItems().presentedConfiguration();
     ASSERT_TRUE(screen);
     (void)screen->widthInput()->commit("320");
     (void)screen->heightInput()->commit("240");
@@ -227,9 +227,9 @@ TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) 
     endTyping();
     shown->cellActions()->didRename(*folder, std::nullopt, "Shorts");
     shown->openFolder(*folder);
-    shown->configureNewProject();
+    shown->newItems().configureNewProject();
     settle();
-    const auto screen = shown->presentedConfiguration();
+    const auto screen = shown->newItems().presentedConfiguration();
     ASSERT_TRUE(screen);
     screen->config.name = "Inside";
     screen->config.fps = 12;
@@ -604,10 +604,10 @@ TEST_F(LibraryActionsTest, PicturesOfTheStartScreenTheConfigurationScreenAndTheS
         window->setOverrideUserInterfaceStyle(uiStyle(theme));
         settle();
         savePicture(std::string("projects-") + (theme == Theme::dark ? "dark" : "light"));
-        shown->configureNewProject();
+        shown->newItems().configureNewProject();
         settle(8);
         savePicture(std::string("project-config-") + (theme == Theme::dark ? "dark" : "light"));
-        shown->presentedConfiguration()->cancel();
+        shown->newItems().presentedConfiguration()->cancel();
         settle();
         shown->toggleSelectionMode();
         shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));

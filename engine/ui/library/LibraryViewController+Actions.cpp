@@ -60,6 +60,12 @@ std::optional<VideoClipHandle> videoHandle(const Project& project, const GUID& i
 
 }  // namespace
 
+void openClipInEditor(const AnimationClipHandle& clip, const std::weak_ptr<AnimationEditor>& editor) {
+    const auto e = editor.lock();
+    if (!e) return;
+    if (const auto d = e->delegate()) d->edit(clip, true, 1, Transform(), std::nullopt);
+}
+
 std::optional<InsertResourceAction> insertActionFor(const LibraryResourceHandle& handle, const Project* project) {
     if (handle.kind == LibraryResourceHandle::Kind::animation)
         return InsertResourceAction{"action.insert_symbol", AnimationClipHandle{handle.id}};
@@ -121,96 +127,6 @@ void LibraryViewController::leaveSelectionMode() {
     }
 }
 
-// --- New projects and clips ---------------------------------------------------------------------
-
-std::shared_ptr<ProjectConfigurationViewController> LibraryViewController::makeProjectConfigurationViewController(
-    std::optional<std::string> title, std::optional<ProjectConfig> config,
-    std::function<void(const ProjectConfig&)> onConfigurationSelected) {
-    auto screen = std::make_shared<ProjectConfigurationViewController>();
-    screen->setTitle(std::move(title));
-    if (horizontalSizeClass() == ui::UserInterfaceSizeClass::compact) {
-        screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-    } else {
-        screen->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
-        if (auto* sheet = screen->sheetPresentationController()) sheet->preferredCornerRadius = 10;
-    }
-    screen->engine = mEngine;
-    screen->onConfigurationSelected = std::move(onConfigurationSelected);
-    if (config) {
-        screen->config = *config;
-    } else if (mEngine) {
-        const std::vector<ProjectConfig> recent = mEngine->preferences()->recentProjectConfigs();
-        if (!recent.empty()) screen->config = recent.front();
-    }
-    screen->config.name = localized("default_name.unnamed");
-    return screen;
-}
-
-void LibraryViewController::configureNewProject() {
-    const std::weak_ptr<LibraryViewController> weak = self();
-    auto screen = makeProjectConfigurationViewController(std::nullopt, std::nullopt, [weak](const ProjectConfig& config) {
-        if (const auto s = weak.lock()) s->createProject(config);
-    });
-    mPresentedConfiguration = screen;
-    present(screen, true);
-}
-
-void LibraryViewController::configureNewClip() {
-    if (mEngine) mEngine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
-    reload();
-    const auto d = delegate();
-    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
-    std::optional<ProjectConfig> preset;
-    if (editor && editor->currentClip()) {
-        const AnimationClip& clip = *editor->currentClip();
-        preset = ProjectConfig{clip.name(), clip.resolution, clip.data.fps, editor->perClipEditState().defaultWorkflow,
-                               TexturePixelFormat::bgra8};
-    }
-    const std::weak_ptr<LibraryViewController> weak = self();
-    auto screen = makeProjectConfigurationViewController(localized("default_name.new_animation_clip"), preset,
-                                                         [weak](const ProjectConfig& config) {
-                                                             if (const auto s = weak.lock()) s->createClip(config);
-                                                         });
-    mPresentedConfiguration = screen;
-    present(screen, true);
-}
-
-void LibraryViewController::createProject(const ProjectConfig& config) {
-    if (!mEngine) return;
-    std::optional<GUID> folder;
-    if (!mLibrary.openFolders.openFolders.empty()) folder = mLibrary.openFolders.openFolders.back();
-    const std::shared_ptr<Project> project =
-        mEngine->projectManager()->createProject(config, folder, true, mEngine->projectLibraryServices());
-    mEngine->preferences()->remember(config);
-    if (!project) return;
-    // The project's place in its folder is part of the library's metadata, written now so that
-    // it survives a kill before the next folder edit.
-    if (folder) mEngine->projectManager()->saveProjectsLibraryMetadata();
-    if (const auto d = delegate())
-        d->didSelect(*this, LibraryResourceHandle::resource(LibraryItemType::project, project->id()));
-}
-
-void LibraryViewController::createClip(const ProjectConfig& config) {
-    const auto d = delegate();
-    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
-    if (!editor) return;
-    std::optional<GUID> folder;
-    if (!mLibrary.openFolders.openFolders.empty()) folder = mLibrary.openFolders.openFolders.back();
-    const std::shared_ptr<AddAnimationClipAction> action =
-        addClip(*editor, std::make_shared<AddAnimationClipAction>(config, folder));
-    if (!action || !action->newClipHandle) return;
-    const AnimationClipHandle clip = *action->newClipHandle;
-    const std::weak_ptr<AnimationEditor> weakEditor = editor;
-    ui::ViewController::dismiss(true);
-    openClipInEditor(clip, weakEditor);
-}
-
-void LibraryViewController::openClipInEditor(const AnimationClipHandle& clip, const std::weak_ptr<AnimationEditor>& editor) {
-    const auto e = editor.lock();
-    if (!e) return;
-    if (const auto d = e->delegate()) d->edit(clip, true, 1, Transform(), std::nullopt);
-}
-
 // --- Expansion and deletion ---------------------------------------------------------------------
 
 void LibraryViewController::deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
@@ -247,7 +163,7 @@ std::shared_ptr<ActionsPopover> LibraryViewController::makeAddMenu() {
     menu->options.accessibilityId = "library/add";
     const std::weak_ptr<LibraryViewController> weak = self();
     menu->addGroupIfNotEmpty({{localized("library.create_clip"), Icon::general_add.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->configureNewClip();
+                                   if (const auto s = weak.lock()) s->newItems().configureNewClip();
                                }}});
     menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
                                [weak] {

@@ -81,7 +81,8 @@ LibraryViewController::LibraryViewController()
       mImport(std::make_shared<LibraryImport>(*this)),
       mCellActions(std::make_shared<LibraryCellActions>(*this)),
       mSearch(std::make_shared<LibrarySearch>(*this)),
-      mExport(std::make_shared<LibraryExport>(*this)) {}
+      mExport(std::make_shared<LibraryExport>(*this)),
+      mNewItems(std::make_shared<LibraryNewItems>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -381,7 +382,7 @@ void LibraryViewController::buildToolbars() {
                                              return s.mLibraryMode != LibraryMode::project;
                                          }),
                                          .action = [weak](Button&) {
-                                             if (const auto s = weak.lock()) s->configureNewProject();
+                                             if (const auto s = weak.lock()) s->newItems().configureNewProject();
                                          }})),
         name("general/add.clip", Item::image(Icon::general_add.image(),
                                              {.hiddenIf = when([](LibraryViewController& s) {

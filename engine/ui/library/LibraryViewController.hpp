@@ -15,6 +15,7 @@
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
 #include "engine/ui/library/LibraryExport.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
+#include "engine/ui/library/LibraryNewItems.hpp"
 #include "engine/ui/library/LibrarySearch.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryCellActions.hpp"
@@ -152,21 +153,10 @@ public:
     void showSortMenu();
     void showHelp();
 
-    // --- New projects and clips, deletion (LibraryViewController+Actions.cpp) -------------------
-    // The configuration screen (not presented): full screen in a compact width, else a form
-    // sheet of radius 10; the preset, else the most recent configuration, else the screen's own,
-    // always named "default_name.unnamed".
-    [[nodiscard]] std::shared_ptr<ProjectConfigurationViewController> makeProjectConfigurationViewController(
-        std::optional<std::string> title, std::optional<ProjectConfig> config,
-        std::function<void(const ProjectConfig&)> onConfigurationSelected);
-    // Presents it for a new project (created in the open folder and handed to the delegate) or
-    // a new clip of the open project (the tab goes to clips; the open clip's settings preset).
-    void configureNewProject();
-    void configureNewClip();
-    void createProject(const ProjectConfig& config);
-    void createClip(const ProjectConfig& config);
-    // The editor's screen edits the clip, pushed on its stack, at frame 1.
-    static void openClipInEditor(const AnimationClipHandle& clip, const std::weak_ptr<AnimationEditor>& editor);
+    // New projects and clips through the configuration screen.
+    [[nodiscard]] LibraryNewItems& newItems() const { return *mNewItems; }
+
+    // --- Deletion (LibraryViewController+Actions.cpp) -------------------------------------------
     // After a confirmation.
     void deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
                                   const std::vector<GUID>& corruptedProjectIds, const std::vector<GUID>& folderIds);
@@ -195,10 +185,6 @@ public:
     [[nodiscard]] std::vector<AssetEntry> selectedEntriesInSelectionOrder() const;
     [[nodiscard]] bool isSelectedItemFolder() const;
     [[nodiscard]] bool isAnySelectedProjectCorrupted() const;
-    // The configuration screen presented last, while it lives (tests and the app's menu).
-    [[nodiscard]] std::shared_ptr<ProjectConfigurationViewController> presentedConfiguration() const {
-        return mPresentedConfiguration.lock();
-    }
 
     // In selection mode: Delete, F2 and Escape act as the selection toolbar's delete and rename
     // (when enabled) and as done.
@@ -253,7 +239,6 @@ private:
     bool mDidPerformInitialLayout = false;
     std::optional<graphics::Size> mPreviousCollectionViewSize;
     bool mTabSelectorVisible = false;
-    std::weak_ptr<ProjectConfigurationViewController> mPresentedConfiguration;
     std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
     std::shared_ptr<LibraryDataSource> mDataSource;
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
@@ -261,6 +246,7 @@ private:
     std::shared_ptr<LibraryCellActions> mCellActions;
     std::shared_ptr<LibrarySearch> mSearch;
     std::shared_ptr<LibraryExport> mExport;
+    std::shared_ptr<LibraryNewItems> mNewItems;
 };
 
 }  // namespace pemlark

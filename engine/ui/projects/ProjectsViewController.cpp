@@ -73,7 +73,7 @@ void ProjectsViewController::reloadLibrary() {
 }
 
 void ProjectsViewController::configureNewProject() {
-    if (mLibraryController) mLibraryController->configureNewProject();
+    if (mLibraryController) mLibraryController->newItems().configureNewProject();
 }
 
 std::optional<std::string> ProjectsViewController::getTitle(LibraryViewController&) { return localized("projects"); }
