@@ -269,10 +269,10 @@ TEST_F(LibraryActionsTest, DeletionAsksOnceNamingOneOrTheSelectedItems) {
     const auto entry = [](const GUID& id) {
         return AssetEntry::item(LibraryResourceHandle::resource(LibraryItemType::project, id));
     };
-    shown->deleteEntries({});
+    shown->selectionActions().deleteEntries({});
     EXPECT_FALSE(shownAlert()) << "nothing selected: no question";
 
-    shown->deleteEntries({entry(a)});
+    shown->selectionActions().deleteEntries({entry(a)});
     settle();
     auto alert = shownAlert();
     ASSERT_TRUE(alert);
@@ -283,7 +283,7 @@ TEST_F(LibraryActionsTest, DeletionAsksOnceNamingOneOrTheSelectedItems) {
     settle();
     EXPECT_TRUE(library().getProject(a));
 
-    shown->deleteEntries({entry(a), entry(b)});
+    shown->selectionActions().deleteEntries({entry(a), entry(b)});
     settle();
     alert = shownAlert();
     ASSERT_TRUE(alert);
@@ -475,7 +475,7 @@ TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
     };
     const auto selected = [&] {
         std::vector<std::string> names;
-        for (const AssetEntry& e : shown->selectedEntriesInSelectionOrder()) names.push_back(shown->library().names.at(e.id()));
+        for (const AssetEntry& e : shown->selectionActions().selectedEntriesInSelectionOrder()) names.push_back(shown->library().names.at(e.id()));
         std::sort(names.begin(), names.end());
         std::string text;
         for (const std::string& name : names) text += name + " ";

@@ -33,7 +33,7 @@ dispatch::MainTask runProjectExport(std::shared_ptr<Project> project, std::optio
 }  // namespace
 
 void LibraryExport::exportSelectedItems() {
-    const std::vector<AssetEntry> entries = mScreen.selectedEntriesInSelectionOrder();
+    const std::vector<AssetEntry> entries = mScreen.selectionActions().selectedEntriesInSelectionOrder();
     if (entries.empty()) return;
     exportEntries(entries);
 }

@@ -92,6 +92,22 @@ void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewControl
                         });
 }
 
+void LibraryImport::presentDocumentPicker() {
+    auto picker = ui::DocumentPickerViewController::forOpening(acceptedTypeIdentifiers(mScreen.libraryMode()), true);
+    picker->setDelegate(mScreen.importer());
+    picker->allowsMultipleSelection = true;
+    mScreen.present(picker, true);
+}
+
+void LibraryImport::presentPhotosPicker(bool multipleSelection) {
+    auto picker = std::make_shared<ui::PhotoPickerViewController>(multipleSelection ? 0 : 1);
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
+    picker->onPicked = [weak](const std::vector<std::filesystem::path>& files) {
+        if (const auto s = weak.lock()) s->importer()->pickerDidFinishPicking(files);
+    };
+    mScreen.present(picker, true);
+}
+
 void LibraryImport::pickerDidFinishPicking(const std::vector<std::filesystem::path>& files) {
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     // The picker has dismissed itself; its files arrive as file items.

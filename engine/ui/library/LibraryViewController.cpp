@@ -82,7 +82,8 @@ LibraryViewController::LibraryViewController()
       mCellActions(std::make_shared<LibraryCellActions>(*this)),
       mSearch(std::make_shared<LibrarySearch>(*this)),
       mExport(std::make_shared<LibraryExport>(*this)),
-      mNewItems(std::make_shared<LibraryNewItems>(*this)) {}
+      mNewItems(std::make_shared<LibraryNewItems>(*this)),
+      mSelectionActions(std::make_shared<LibrarySelectionActions>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -261,7 +262,7 @@ void LibraryViewController::viewDidLoad() {
     root->addInteraction(drop);
 
     updateSizeClass();
-    if (immediateImportFromPhotos) presentPhotosPicker(false);
+    if (immediateImportFromPhotos) mImport->presentPhotosPicker(false);
 }
 
 void LibraryViewController::setUpGrid() {
@@ -362,7 +363,7 @@ void LibraryViewController::buildToolbars() {
         selectButton,
         Item::space(25, when(hasProject)),
         name("import", Item::title(localized("import"), {.hiddenIf = when(hasProject), .action = [weak](Button&) {
-                                                              if (const auto s = weak.lock()) s->presentDocumentPicker();
+                                                              if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
                                                           }})),
         Item::space(25, when([](LibraryViewController& s) { return s.isMobile(); })),
         name("general/add_folder",
@@ -418,10 +419,10 @@ void LibraryViewController::buildToolbars() {
         return [weak, folderAllowed, corruptedAllowed] {
             const auto s = weak.lock();
             if (!s) return false;
-            const auto selected = s->selectedEntries();
+            const auto selected = s->selectionActions().selectedEntries();
             if (selected.size() != 1) return false;
             if (!folderAllowed && selected.front()->isFolder()) return false;
-            return corruptedAllowed || s->mLibraryMode != LibraryMode::project || !s->selectionIncludesCorruptedProject();
+            return corruptedAllowed || s->mLibraryMode != LibraryMode::project || !s->selectionActions().selectionIncludesCorruptedProject();
         };
     };
     const auto hiddenInsert = when([](LibraryViewController& s) {
@@ -436,15 +437,15 @@ void LibraryViewController::buildToolbars() {
     std::vector<std::shared_ptr<Item>> selection = {
         Item::space(20),
         name("editor.insert", Item::title(localized("editor.insert"), {.enabledIf = one(false, true), .hiddenIf = hiddenInsert, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->insertSelectedResource();
+                                              if (const auto s = weak.lock()) s->selectionActions().insertSelectedResource();
                                           }})),
         Item::flexibleSpace(hiddenInsert),
         name("editor.edit", Item::title(localized("editor.edit"), {.enabledIf = one(false, true), .hiddenIf = hiddenEdit, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->openSelectedItem();
+                                              if (const auto s = weak.lock()) s->selectionActions().openSelectedItem();
                                           }})),
         Item::flexibleSpace(hiddenEdit),
         name("editor.rename", Item::title(localized("editor.rename"), {.enabledIf = one(true, false), .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->renameSelectedItem();
+                                              if (const auto s = weak.lock()) s->selectionActions().renameSelectedItem();
                                           }})),
         Item::flexibleSpace(hiddenInBrushes),
         name("export", Item::title(localized("export"),
@@ -453,7 +454,7 @@ void LibraryViewController::buildToolbars() {
                                             const auto s = weak.lock();
                                             if (!s) return false;
                                             return single() ||
-                                                   (s->mLibraryMode == LibraryMode::clip && !s->selectedEntries().empty());
+                                                   (s->mLibraryMode == LibraryMode::clip && !s->selectionActions().selectedEntries().empty());
                                         },
                                     .hiddenIf = hiddenInBrushes, .action = [weak](Button&) {
                                               if (const auto s = weak.lock()) s->exporter().exportSelectedItems();
@@ -465,25 +466,25 @@ void LibraryViewController::buildToolbars() {
                               [weak] {
                                   // One entry: the action duplicates exactly one.
                                   const auto s = weak.lock();
-                                  return s && s->selectedEntries().size() == 1 &&
-                                         (s->mLibraryMode != LibraryMode::project || !s->selectionIncludesCorruptedProject());
+                                  return s && s->selectionActions().selectedEntries().size() == 1 &&
+                                         (s->mLibraryMode != LibraryMode::project || !s->selectionActions().selectionIncludesCorruptedProject());
                               },
                           .hiddenIf = hiddenEdit, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->duplicateSelectedItem();
+                                              if (const auto s = weak.lock()) s->selectionActions().duplicateSelectedItem();
                                           }})),
         Item::flexibleSpace(),
         name("editor.delete", Item::title(localized("editor.delete"),
                                           {.enabledIf = [weak] {
                                               const auto s = weak.lock();
                                               if (!s) return false;
-                                              const auto selected = s->selectedEntries();
+                                              const auto selected = s->selectionActions().selectedEntries();
                                               if (selected.empty()) return false;
                                               if (s->mLibraryMode != LibraryMode::brushTexture) return true;
                                               return std::none_of(selected.begin(), selected.end(), [](const AssetEntry* e) {
                                                   return e->id().text().starts_with("pemlark.");
                                               });
                                           }, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->deleteSelectedItems();
+                                              if (const auto s = weak.lock()) s->selectionActions().deleteSelectedItems();
                                           }})),
         Item::space(20),
     };
@@ -664,6 +665,14 @@ void LibraryViewController::viewDidDisappear(bool animated) {
     if (const auto d = delegate()) d->libraryDidDisappear(*this);
 }
 
+void LibraryViewController::leaveSelectionMode() {
+    mInSelectionMode = false;
+    if (const auto grid = collectionView()) {
+        if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
+        grid->resetSecondarySelection();
+    }
+}
+
 // --- Folders ------------------------------------------------------------------------------------
 
 void LibraryViewController::openFolder(const GUID& id) {
@@ -780,6 +789,41 @@ std::shared_ptr<ActionsPopover> LibraryViewController::makeSortMenu() {
     return menu;
 }
 
+std::shared_ptr<ActionsPopover> LibraryViewController::makeAddMenu() {
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.actionHeight = 50;
+    menu->options.width = 280;
+    menu->options.accessibilityId = "library/add";
+    const std::weak_ptr<LibraryViewController> weak = self();
+    menu->addGroupIfNotEmpty({{localized("library.create_clip"), Icon::general_add.image(), [weak] {
+                                   if (const auto s = weak.lock()) s->newItems().configureNewClip();
+                               }}});
+    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
+                               [weak] {
+                                   if (const auto s = weak.lock()) s->importer()->presentPhotosPicker(true);
+                               }},
+                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
+                                   if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
+                               }}});
+    return menu;
+}
+
+std::shared_ptr<ActionsPopover> LibraryViewController::makeImportMenu() {
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.actionHeight = 50;
+    menu->options.width = 280;
+    menu->options.accessibilityId = "library/import";
+    const std::weak_ptr<LibraryViewController> weak = self();
+    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
+                               [weak] {
+                                   if (const auto s = weak.lock()) s->importer()->presentPhotosPicker(true);
+                               }},
+                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
+                                   if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
+                               }}});
+    return menu;
+}
+
 void LibraryViewController::showSortMenu() {
     (void)pemlark::present(*this, makeSortMenu(), view(), std::nullopt,
                   {PopoverArrowDirection::down, PopoverArrowDirection::up, PopoverArrowDirection::left,
@@ -801,21 +845,7 @@ const AssetEntry* LibraryViewController::entryAt(int64_t item) const {
     return &mLibrary.assets[size_t(item)];
 }
 
-std::vector<const AssetEntry*> LibraryViewController::selectedEntries() const {
-    std::vector<const AssetEntry*> selected;
-    const auto grid = collectionView();
-    if (!grid) return selected;
-    for (const AssetEntry& e : mLibrary.assets)
-        if (grid->secondarySelection().contains(e.id())) selected.push_back(&e);
-    return selected;
-}
-
-bool LibraryViewController::selectionIncludesCorruptedProject() const {
-    if (!mEngine) return false;
-    const std::unordered_set<GUID> corrupted = mEngine->projectManager()->corruptedProjects.value();
-    const auto selected = selectedEntries();
-    return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
-}
+std::vector<ui::KeyCommand> LibraryViewController::keyCommands() { return mSelectionActions->keyCommands(); }
 
 // --- Search ---------------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryNewItems.hpp"
 #include "engine/ui/library/LibrarySearch.hpp"
+#include "engine/ui/library/LibrarySelectionActions.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryCellActions.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
@@ -156,38 +157,16 @@ public:
     // New projects and clips through the configuration screen.
     [[nodiscard]] LibraryNewItems& newItems() const { return *mNewItems; }
 
-    // --- Deletion (LibraryViewController+Actions.cpp) -------------------------------------------
-    // After a confirmation.
-    void deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
-                                  const std::vector<GUID>& corruptedProjectIds, const std::vector<GUID>& folderIds);
-    void deleteBrushTextures(const std::vector<LibraryResourceHandle>& resources);
-
-    // --- Item actions (LibraryViewController+Actions.cpp) ----------------------------------------
     // The add menu of the editor's library: a new clip, imports from photos and from files.
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeAddMenu();
     // The brush-texture library's import menu: photos and files.
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeImportMenu();
-    void presentDocumentPicker();
-    void presentPhotosPicker(bool multipleSelection);
-    void insertSelectedResource();
-    void openSelectedItem();
-    void renameSelectedItem();
-    // Duplicates the one selected entry (the button asks for exactly one).
-    void duplicateSelectedItem();
-    void duplicate(const AssetEntry& entry);
-    void deleteSelectedItems();
-    void deleteEntries(const std::vector<AssetEntry>& entries);
     // Selection mode off, the primary selection deselected, the secondary one cleared.
     void leaveSelectionMode();
-    // The selection as the actions read it: the entry of the selection set's first id, and the
-    // entries of every id in the set's order.
-    [[nodiscard]] std::optional<AssetEntry> selectedEntry() const;
-    [[nodiscard]] std::vector<AssetEntry> selectedEntriesInSelectionOrder() const;
-    [[nodiscard]] bool isSelectedItemFolder() const;
-    [[nodiscard]] bool isAnySelectedProjectCorrupted() const;
 
-    // In selection mode: Delete, F2 and Escape act as the selection toolbar's delete and rename
-    // (when enabled) and as done.
+    // The selection toolbar's actions; in selection mode Delete, F2 and Escape act as its delete
+    // and rename (when enabled) and as done.
+    [[nodiscard]] LibrarySelectionActions& selectionActions() const { return *mSelectionActions; }
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
 
     // The selection's export.
@@ -210,8 +189,6 @@ private:
     void buildToolbars();
     void setUpGrid();
     [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
-    [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
-    [[nodiscard]] bool selectionIncludesCorruptedProject() const;
 
     std::shared_ptr<Project> mProject;
     std::shared_ptr<ScreensEngine> mEngine;
@@ -247,6 +224,7 @@ private:
     std::shared_ptr<LibrarySearch> mSearch;
     std::shared_ptr<LibraryExport> mExport;
     std::shared_ptr<LibraryNewItems> mNewItems;
+    std::shared_ptr<LibrarySelectionActions> mSelectionActions;
 };
 
 }  // namespace pemlark

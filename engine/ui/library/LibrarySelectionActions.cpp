@@ -1,6 +1,6 @@
-// LibraryViewController: new projects and clips, the selection toolbar's actions and deletion.
-#include "engine/ui/library/LibraryViewController.hpp"
+#include "engine/ui/library/LibrarySelectionActions.hpp"
 #include "engine/ui/library/LibraryViewController+Private.hpp"
+#include "engine/ui/library/LibraryViewController.hpp"
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/canvas/Canvas.hpp"
@@ -81,21 +81,21 @@ std::optional<InsertResourceAction> insertActionFor(const LibraryResourceHandle&
 
 // --- Selection ----------------------------------------------------------------------------------
 
-std::optional<AssetEntry> LibraryViewController::selectedEntry() const {
-    const auto grid = collectionView();
+std::optional<AssetEntry> LibrarySelectionActions::selectedEntry() const {
+    const auto grid = mScreen.collectionView();
     if (!grid || grid->secondarySelection().empty()) return std::nullopt;
     const GUID& first = *grid->secondarySelection().begin();
-    for (const AssetEntry& e : mLibrary.assets)
+    for (const AssetEntry& e : mScreen.library().assets)
         if (e.id() == first) return e;
     return std::nullopt;
 }
 
-std::vector<AssetEntry> LibraryViewController::selectedEntriesInSelectionOrder() const {
+std::vector<AssetEntry> LibrarySelectionActions::selectedEntriesInSelectionOrder() const {
     std::vector<AssetEntry> entries;
-    const auto grid = collectionView();
+    const auto grid = mScreen.collectionView();
     if (!grid) return entries;
     for (const GUID& id : grid->secondarySelection())
-        for (const AssetEntry& e : mLibrary.assets)
+        for (const AssetEntry& e : mScreen.library().assets)
             if (e.id() == id) {
                 entries.push_back(e);
                 break;
@@ -103,37 +103,29 @@ std::vector<AssetEntry> LibraryViewController::selectedEntriesInSelectionOrder()
     return entries;
 }
 
-bool LibraryViewController::isSelectedItemFolder() const {
-    const auto grid = collectionView();
-    return grid && !grid->secondarySelection().empty() &&
-           mLibrary.folders.getFolder(*grid->secondarySelection().begin()) != nullptr;
+std::vector<const AssetEntry*> LibrarySelectionActions::selectedEntries() const {
+    std::vector<const AssetEntry*> selected;
+    const auto grid = mScreen.collectionView();
+    if (!grid) return selected;
+    for (const AssetEntry& e : mScreen.library().assets)
+        if (grid->secondarySelection().contains(e.id())) selected.push_back(&e);
+    return selected;
 }
 
-bool LibraryViewController::isAnySelectedProjectCorrupted() const {
-    if (mLibraryMode != LibraryMode::project || !mEngine) return false;
-    const auto grid = collectionView();
-    if (!grid) return false;
-    return mEngine->projectManager()->corruptedProjects.read([&](const std::unordered_set<GUID>& corrupted) {
-        return std::any_of(grid->secondarySelection().begin(), grid->secondarySelection().end(),
-                           [&](const GUID& id) { return corrupted.contains(id); });
-    });
-}
-
-void LibraryViewController::leaveSelectionMode() {
-    mInSelectionMode = false;
-    if (const auto grid = collectionView()) {
-        if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
-        grid->resetSecondarySelection();
-    }
+bool LibrarySelectionActions::selectionIncludesCorruptedProject() const {
+    if (!mScreen.engine()) return false;
+    const std::unordered_set<GUID> corrupted = mScreen.engine()->projectManager()->corruptedProjects.value();
+    const auto selected = selectedEntries();
+    return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
 }
 
 // --- Expansion and deletion ---------------------------------------------------------------------
 
-void LibraryViewController::deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
+void LibrarySelectionActions::deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
                                                      const std::vector<GUID>& corruptedProjectIds,
                                                      const std::vector<GUID>& folderIds) {
-    if (!mEngine) return;
-    const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
+    if (!mScreen.engine()) return;
+    const std::shared_ptr<ProjectManager>& library = mScreen.engine()->projectManager();
     for (const std::shared_ptr<Project>& project : projects)
         if (project) library->deleteProject(project->id());
     for (const GUID& id : corruptedProjectIds) library->deleteProject(id);
@@ -143,129 +135,76 @@ void LibraryViewController::deleteProjectsAndFolders(const std::vector<std::shar
         });
         library->saveProjectsLibraryMetadata();
     }
-    reload();
+    mScreen.reload();
 }
 
-void LibraryViewController::deleteBrushTextures(const std::vector<LibraryResourceHandle>& resources) {
-    if (!mEngine || !mEngine->brushManager()) return;
+void LibrarySelectionActions::deleteBrushTextures(const std::vector<LibraryResourceHandle>& resources) {
+    if (!mScreen.engine() || !mScreen.engine()->brushManager()) return;
     // The brush library unlists each texture it knows and deletes its image; an id that is not
     // one plain file name deletes no file.
-    for (const LibraryResourceHandle& resource : resources) mEngine->brushManager()->deleteBrushTexture(resource.id);
-    reload();
-}
-
-// --- The add menu and pickers -------------------------------------------------------------------
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeAddMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 50;
-    menu->options.width = 280;
-    menu->options.accessibilityId = "library/add";
-    const std::weak_ptr<LibraryViewController> weak = self();
-    menu->addGroupIfNotEmpty({{localized("library.create_clip"), Icon::general_add.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->newItems().configureNewClip();
-                               }}});
-    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->presentPhotosPicker(true);
-                               }},
-                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->presentDocumentPicker();
-                               }}});
-    return menu;
-}
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeImportMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 50;
-    menu->options.width = 280;
-    menu->options.accessibilityId = "library/import";
-    const std::weak_ptr<LibraryViewController> weak = self();
-    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->presentPhotosPicker(true);
-                               }},
-                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->presentDocumentPicker();
-                               }}});
-    return menu;
-}
-
-void LibraryViewController::presentDocumentPicker() {
-    auto picker = ui::DocumentPickerViewController::forOpening(LibraryImport::acceptedTypeIdentifiers(mLibraryMode), true);
-    picker->setDelegate(mImport);
-    picker->allowsMultipleSelection = true;
-    present(picker, true);
-}
-
-void LibraryViewController::presentPhotosPicker(bool multipleSelection) {
-    auto picker = std::make_shared<ui::PhotoPickerViewController>(multipleSelection ? 0 : 1);
-    const std::weak_ptr<LibraryViewController> weak = self();
-    picker->onPicked = [weak](const std::vector<std::filesystem::path>& files) {
-        if (const auto s = weak.lock()) s->importer()->pickerDidFinishPicking(files);
-    };
-    present(picker, true);
+    for (const LibraryResourceHandle& resource : resources) mScreen.engine()->brushManager()->deleteBrushTexture(resource.id);
+    mScreen.reload();
 }
 
 // --- Insert, open, rename, duplicate ------------------------------------------------------------
 
-void LibraryViewController::insertSelectedResource() {
+void LibrarySelectionActions::insertSelectedResource() {
     const std::optional<AssetEntry> entry = selectedEntry();
     if (!entry || entry->isFolder()) return;
-    const auto d = delegate();
-    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
-    if (!editor || !mProject) return;
-    const std::optional<InsertResourceAction> action = insertActionFor(*entry->resource, mProject.get());
+    const auto d = mScreen.delegate();
+    const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
+    if (!editor || !mScreen.project()) return;
+    const std::optional<InsertResourceAction> action = insertActionFor(*entry->resource, mScreen.project().get());
     if (!action) return;
     insertResource(*editor, *action);
-    ui::ViewController::dismiss(true);
+    mScreen.dismiss(true);
 }
 
-void LibraryViewController::openSelectedItem() {
+void LibrarySelectionActions::openSelectedItem() {
     const std::optional<AssetEntry> entry = selectedEntry();
     if (!entry || entry->isFolder()) return;
     const LibraryResourceHandle& handle = *entry->resource;
-    const auto d = delegate();
+    const auto d = mScreen.delegate();
     if (handle.kind == LibraryResourceHandle::Kind::animation) {
-        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
         if (!editor) return;
         const std::weak_ptr<AnimationEditor> weakEditor = editor;
-        ui::ViewController::dismiss(true, [weakEditor, clip = AnimationClipHandle{handle.id}] {
+        mScreen.dismiss(true, [weakEditor, clip = AnimationClipHandle{handle.id}] {
             openClipInEditor(clip, weakEditor);
         });
         return;
     }
-    if (handle.isProject() && d) d->didSelect(*this, handle);
+    if (handle.isProject() && d) d->didSelect(mScreen, handle);
 }
 
-void LibraryViewController::renameSelectedItem() {
-    const auto grid = collectionView();
+void LibrarySelectionActions::renameSelectedItem() {
+    const auto grid = mScreen.collectionView();
     std::optional<GUID> id;
     if (grid && !grid->secondarySelection().empty()) id = *grid->secondarySelection().begin();
-    leaveSelectionMode();
-    reload();
+    mScreen.leaveSelectionMode();
+    mScreen.reload();
     if (!id || !grid) return;
     if (const auto cell = std::dynamic_pointer_cast<LibraryCell>(grid->cell(*id))) cell->nameInput()->becomeFirstResponder();
 }
 
-void LibraryViewController::duplicateSelectedItem() {
+void LibrarySelectionActions::duplicateSelectedItem() {
     const std::optional<AssetEntry> entry = selectedEntry();
     if (!entry) return;
-    leaveSelectionMode();
+    mScreen.leaveSelectionMode();
     duplicate(*entry);
 }
 
-void LibraryViewController::duplicate(const AssetEntry& entry) {
-    if (!mEngine) return;
-    const auto d = delegate();
+void LibrarySelectionActions::duplicate(const AssetEntry& entry) {
+    if (!mScreen.engine()) return;
+    const auto d = mScreen.delegate();
     if (entry.isFolder()) {
-        if (mLibraryMode == LibraryMode::project) {
-            mEngine->projectManager()->duplicateProjectFolder(entry.folder,
-                                                              std::make_shared<ViewControllerPresenter>(weak_from_this()));
-            reload();
+        if (mScreen.libraryMode() == LibraryMode::project) {
+            mScreen.engine()->projectManager()->duplicateProjectFolder(entry.folder,
+                                                              std::make_shared<ViewControllerPresenter>(mScreen.weak_from_this()));
+            mScreen.reload();
             return;
         }
-        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
+        const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
         if (!editor) return;
         const std::optional<bool> leftOut = duplicateClipsAndFolders(*editor, entry.folder);
         if (leftOut && *leftOut) {
@@ -276,36 +215,36 @@ void LibraryViewController::duplicate(const AssetEntry& entry) {
             dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(2000), [weakAlert] {
                 if (const auto a = weakAlert.lock()) a->dismiss(true);
             });
-            Alert::presentOrNotify(alert, *this, true);
+            Alert::presentOrNotify(alert, mScreen, true);
         }
-        if (leftOut) reload();
+        if (leftOut) mScreen.reload();
         return;
     }
     const LibraryResourceHandle& handle = *entry.resource;
     if (handle.isProject()) {
-        const std::weak_ptr<LibraryViewController> weak = self();
-        mEngine->projectManager()->duplicateProject(handle.id, std::make_shared<ViewControllerPresenter>(weak_from_this()),
+        const std::weak_ptr<LibraryViewController> weak = mScreen.self();
+        mScreen.engine()->projectManager()->duplicateProject(handle.id, std::make_shared<ViewControllerPresenter>(mScreen.weak_from_this()),
                                                     true, [weak](std::optional<GUID>) {
                                                         if (const auto s = weak.lock()) s->reload();
                                                     });
-        reload();
+        mScreen.reload();
         return;
     }
     if (handle.kind == LibraryResourceHandle::Kind::animation) {
-        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr) {
+        if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr) {
             auto action = std::make_shared<DuplicateAnimationClipAction>(AnimationClipHandle{handle.id}, true);
             (void)duplicateAnimationClip(*editor, action);
         }
     }
-    reload();
+    mScreen.reload();
 }
 
 // --- Keys ---------------------------------------------------------------------------------------
 
-std::vector<ui::KeyCommand> LibraryViewController::keyCommands() {
+std::vector<ui::KeyCommand> LibrarySelectionActions::keyCommands() {
     std::vector<ui::KeyCommand> commands;
-    if (!mInSelectionMode) return commands;
-    const std::weak_ptr<LibraryViewController> weak = self();
+    if (!mScreen.inSelectionMode()) return commands;
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     const auto command = [&](std::string_view input, const char* item, std::function<void(LibraryViewController&)> act) {
         ui::KeyCommand made;
         made.input = std::string(input);
@@ -322,42 +261,42 @@ std::vector<ui::KeyCommand> LibraryViewController::keyCommands() {
         };
         commands.push_back(std::move(made));
     };
-    command(ui::KEY_INPUT_DELETE, "editor.delete", [](LibraryViewController& s) { s.deleteSelectedItems(); });
+    command(ui::KEY_INPUT_DELETE, "editor.delete", [](LibraryViewController& s) { s.selectionActions().deleteSelectedItems(); });
     command(std::string(ui::KEY_INPUT_FUNCTION_PREFIX) + "2", "editor.rename",
-            [](LibraryViewController& s) { s.renameSelectedItem(); });
+            [](LibraryViewController& s) { s.selectionActions().renameSelectedItem(); });
     command(ui::KEY_INPUT_ESCAPE, nullptr, [](LibraryViewController& s) { s.toggleSelectionMode(); });
     return commands;
 }
 
 // --- Delete -------------------------------------------------------------------------------------
 
-void LibraryViewController::deleteSelectedItems() {
+void LibrarySelectionActions::deleteSelectedItems() {
     std::vector<AssetEntry> entries;
-    if (const auto grid = collectionView())
-        for (const AssetEntry& e : mLibrary.assets)
+    if (const auto grid = mScreen.collectionView())
+        for (const AssetEntry& e : mScreen.library().assets)
             if (grid->secondarySelection().contains(e.id())) entries.push_back(e);
-    leaveSelectionMode();
+    mScreen.leaveSelectionMode();
     deleteEntries(entries);
 }
 
-void LibraryViewController::deleteEntries(const std::vector<AssetEntry>& entries) {
-    if (entries.empty() || !mEngine) return;
-    const CollectedLibraryItems collected = collectResourcesAndFolders(mLibrary, entries);
-    const std::weak_ptr<LibraryViewController> weak = self();
-    switch (mLibraryMode) {
+void LibrarySelectionActions::deleteEntries(const std::vector<AssetEntry>& entries) {
+    if (entries.empty() || !mScreen.engine()) return;
+    const CollectedLibraryItems collected = collectResourcesAndFolders(mScreen.library(), entries);
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
+    switch (mScreen.libraryMode()) {
         case LibraryMode::brushTexture: {
-            Alert::deleteWarning(localized("alert.delete_warning.item.selected_textures"), std::nullopt, this,
+            Alert::deleteWarning(localized("alert.delete_warning.item.selected_textures"), std::nullopt, &mScreen,
                                  [weak, resources = collected.resources] {
-                                     if (const auto s = weak.lock()) s->deleteBrushTextures(resources);
+                                     if (const auto s = weak.lock()) s->selectionActions().deleteBrushTextures(resources);
                                  });
             return;
         }
         case LibraryMode::clip:
         case LibraryMode::marker:
         case LibraryMode::effects: {
-            const auto d = delegate();
-            const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
-            const std::shared_ptr<Project> project = mProject;
+            const auto d = mScreen.delegate();
+            const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
+            const std::shared_ptr<Project> project = mScreen.project();
             if (!editor || !project) return;
             const std::shared_ptr<ProjectResources> resources = editor->projectResources();
             if (!resources) return;
@@ -386,7 +325,7 @@ void LibraryViewController::deleteEntries(const std::vector<AssetEntry>& entries
                 host->setNeedsRefresh(RefreshFlags::modifyAnimation);
                 if (host->canvas()) host->canvas()->setNeedsRender(std::nullopt, true, true);
             }
-            reload();
+            mScreen.reload();
             if (history) history->endEdits();
             return;
         }
@@ -394,7 +333,7 @@ void LibraryViewController::deleteEntries(const std::vector<AssetEntry>& entries
     }
 
     // Project mode: the projects the library knows, the folders and the damaged projects.
-    const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
+    const std::shared_ptr<ProjectManager>& library = mScreen.engine()->projectManager();
     std::vector<std::shared_ptr<Project>> projects;
     std::vector<GUID> corrupted;
     library->projects.read([&](const ProjectManager::ProjectsCollection& listed) {
@@ -414,14 +353,14 @@ void LibraryViewController::deleteEntries(const std::vector<AssetEntry>& entries
     } else if (!projects.empty()) {
         description = projects.front()->name();
     } else if (!collected.folders.empty()) {
-        const Folder* folder = mLibrary.folders.getFolder(collected.folders.front());
+        const Folder* folder = mScreen.library().folders.getFolder(collected.folders.front());
         description = folder ? folder->name : std::string();
     } else {
         description = corrupted.front().text();
     }
-    Alert::deleteWarning(description, std::nullopt, this,
+    Alert::deleteWarning(description, std::nullopt, &mScreen,
                          [weak, projects, corrupted, folders = collected.folders] {
-                             if (const auto s = weak.lock()) s->deleteProjectsAndFolders(projects, corrupted, folders);
+                             if (const auto s = weak.lock()) s->selectionActions().deleteProjectsAndFolders(projects, corrupted, folders);
                          });
 }
 
