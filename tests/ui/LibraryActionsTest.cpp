@@ -396,7 +396,7 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     show();
     shown->toggleSelectionMode();
     shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
-    ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
+    ASSERT_TRUE(shown->toolbars().item("export")->type.button->isEnabled());
     shown->exporter().exportSelectedItems();
     ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
     const std::filesystem::path archive = exportsDirectory() / "Reel.fmproj";
@@ -499,7 +499,7 @@ TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
         EXPECT_EQ(selected(), step.selection);
     }
     EXPECT_TRUE(client->picks.empty()) << "no project was opened";
-    EXPECT_TRUE(shown->selectionToolbar()) << "the selection toolbar is built";
+    EXPECT_TRUE(shown->toolbars().selectionToolbar()) << "the selection toolbar is built";
     shown->toggleSelectionMode();
 
     // An uneditable library has no selection mode: Ctrl+click opens the project.

@@ -80,7 +80,7 @@ protected:
         std::vector<std::string> names;
         for (const char* name : {"alert.close", "help", "editor.more", "library.sort_by", "library.select", "import",
                                  "general/add_folder", "general/add", "general/add.clip", "general/add.import"}) {
-            const auto item = shown->toolbarItem(name);
+            const auto item = shown->toolbars().item(name);
             if (item && item->type.button && item->type.button->superview() && !item->type.button->isHidden())
                 names.push_back(name);
         }
@@ -137,7 +137,7 @@ TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
                              [](const ActionsPopover::Action& a) { return a.title.starts_with(" \u2713 \t"); });
     };
     show(1000);
-    auto menu = shown->makeSortMenu();
+    auto menu = shown->toolbars().makeSortMenu();
     ASSERT_EQ(menu->actions.size(), 1u);
     ASSERT_EQ(menu->actions[0].actions.size(), 4u);
     EXPECT_EQ(menu->actions[0].actions[2].title, " \u2713 \t" + localized("library.sort_by.created_date"));
@@ -146,23 +146,23 @@ TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
     menu->actions[0].actions[3].onPress();
     EXPECT_EQ(engine->preferences()->librarySortOption(), Sort::kind) << "one preference for every library";
     // The toolbar's button opens the menu in a popover; in the narrow class the more menu does.
-    shown->toolbarItem("library.sort_by")->pressed();
+    shown->toolbars().item("library.sort_by")->pressed();
     settle();
     EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/sort"));
     show(600);
-    shown->toolbarItem("editor.more")->pressed();
+    shown->toolbars().item("editor.more")->pressed();
     settle();
     EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/more"));
 
     client->type = std::nullopt;
     show(1000, newProject());
-    menu = shown->makeSortMenu();
+    menu = shown->toolbars().makeSortMenu();
     EXPECT_EQ(menu->actions[0].actions.size(), 3u) << "clips have no created date";
     EXPECT_EQ(checks(*menu), 1);
     client->type = LibraryItemType::brushTexture;
     show(1000);
-    EXPECT_EQ(shown->makeSortMenu()->actions[0].actions.size(), 2u);
-    EXPECT_EQ(checks(*shown->makeSortMenu()), 0) << "kind is not offered there";
+    EXPECT_EQ(shown->toolbars().makeSortMenu()->actions[0].actions.size(), 2u);
+    EXPECT_EQ(checks(*shown->toolbars().makeSortMenu()), 0) << "kind is not offered there";
 }
 
 TEST_F(LibraryScreenTest, TheGridsInsetsAndItemMetrics) {
@@ -206,19 +206,19 @@ TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
     show(1000);
     const auto grid = shown->collectionView();
     ASSERT_TRUE(grid->cell(a) && grid->cell(b));
-    EXPECT_TRUE(shown->selectionToolbar()->view()->isHidden());
+    EXPECT_TRUE(shown->toolbars().selectionToolbar()->view()->isHidden());
 
     grid->selectCell(a, false);
     shown->toggleSelectionMode();
     EXPECT_TRUE(shown->inSelectionMode());
-    EXPECT_FALSE(shown->selectionToolbar()->view()->isHidden());
-    EXPECT_EQ(shown->toolbarItem("library.select")->type.button->title(), localized("library.done_selecting"));
+    EXPECT_FALSE(shown->toolbars().selectionToolbar()->view()->isHidden());
+    EXPECT_EQ(shown->toolbars().item("library.select")->type.button->title(), localized("library.done_selecting"));
     shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(a));
     EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a, b}));
-    EXPECT_FALSE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "two selected";
+    EXPECT_FALSE(shown->toolbars().item("editor.rename")->type.button->isEnabled()) << "two selected";
     shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
-    EXPECT_TRUE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "exactly one";
+    EXPECT_TRUE(shown->toolbars().item("editor.rename")->type.button->isEnabled()) << "exactly one";
     EXPECT_TRUE(client->picks.empty()) << "taps in selection mode pick nothing";
     const auto check = std::static_pointer_cast<LibraryCell>(grid->cell(a));
     EXPECT_FALSE(check->checkmarkImageView()->isHidden());
@@ -228,7 +228,7 @@ TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
     EXPECT_FALSE(shown->inSelectionMode());
     EXPECT_FALSE(grid->primarySelection());
     EXPECT_TRUE(grid->secondarySelection().empty());
-    EXPECT_TRUE(shown->selectionToolbar()->view()->isHidden());
+    EXPECT_TRUE(shown->toolbars().selectionToolbar()->view()->isHidden());
     EXPECT_TRUE(check->checkmarkImageView()->isHidden());
     EXPECT_TRUE(check->nameInput()->isUserInteractionEnabled()) << "names editable again";
 

@@ -254,7 +254,7 @@ std::vector<ui::KeyCommand> LibrarySelectionActions::keyCommands() {
             if (!s) return;
             // As the toolbar's button: only while it is enabled.
             if (item)
-                if (const auto button = s->toolbarItem(item); !button || !button->type.button ||
+                if (const auto button = s->toolbars().item(item); !button || !button->type.button ||
                                                               !button->type.button->isEnabled())
                     return;
             act(*s);

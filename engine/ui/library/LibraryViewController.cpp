@@ -50,7 +50,6 @@ namespace pemlark {
 namespace {
 
 using SizeClass = MobileConstraintsManager::SizeClass;
-using SortOption = Preferences::LibrarySortOption;
 
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
@@ -83,7 +82,8 @@ LibraryViewController::LibraryViewController()
       mSearch(std::make_shared<LibrarySearch>(*this)),
       mExport(std::make_shared<LibraryExport>(*this)),
       mNewItems(std::make_shared<LibraryNewItems>(*this)),
-      mSelectionActions(std::make_shared<LibrarySelectionActions>(*this)) {}
+      mSelectionActions(std::make_shared<LibrarySelectionActions>(*this)),
+      mToolbars(std::make_shared<LibraryToolbars>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -179,15 +179,16 @@ void LibraryViewController::viewDidLoad() {
                                     back->widthAnchor().constraint(title->widthAnchor())});
     mTitleLabelButton = back;
 
-    buildToolbars();
-    mToolbar->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(mToolbar->view());
-    ui::LayoutConstraint::activate({mToolbar->view()->leftAnchor().constraint(root->leftAnchor()),
-                                    mToolbar->view()->rightAnchor().constraint(root->rightAnchor()),
-                                    mToolbar->view()->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT),
-                                    mToolbar->view()->topAnchor().constraint(top)});
-    mToolbar->view()->setFrame({{0, 0}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
-    mToolbar->view()->layoutIfNeeded();
+    mToolbars->build();
+    const std::shared_ptr<ui::View> bar = mToolbars->toolbar()->view();
+    bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(bar);
+    ui::LayoutConstraint::activate({bar->leftAnchor().constraint(root->leftAnchor()),
+                                    bar->rightAnchor().constraint(root->rightAnchor()),
+                                    bar->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT),
+                                    bar->topAnchor().constraint(top)});
+    bar->setFrame({{0, 0}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
+    bar->layoutIfNeeded();
 
     auto search = ui::SearchBar::make();
     search->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -238,24 +239,21 @@ void LibraryViewController::viewDidLoad() {
 
     setUpGrid();
 
-    mSelectionToolbar->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-    mSelectionToolbar->view()->setFrame(
+    const std::shared_ptr<ui::View> selection = mToolbars->selectionToolbar()->view();
+    selection->setTranslatesAutoresizingMaskIntoConstraints(false);
+    selection->setFrame(
         {{0, root->bounds().size.height - TOOLBAR_HEIGHT}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
-    root->addSubview(mSelectionToolbar->view());
-    ui::LayoutConstraint::activate(
-        {mSelectionToolbar->view()->leftAnchor().constraint(root->leftAnchor()),
-         mSelectionToolbar->view()->rightAnchor().constraint(root->rightAnchor()),
-         mSelectionToolbar->view()->bottomAnchor().constraint(safeArea->bottomAnchor()),
-         mSelectionToolbar->view()->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT)});
-    mSafeAreaToolbarExtensionView = std::make_shared<ui::View>();
-    mSafeAreaToolbarExtensionView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    mSafeAreaToolbarExtensionView->setBackgroundColor(mSelectionToolbar->view()->backgroundColor());
-    root->addSubview(mSafeAreaToolbarExtensionView);
-    ui::LayoutConstraint::activate(
-        {mSafeAreaToolbarExtensionView->topAnchor().constraint(mSelectionToolbar->view()->bottomAnchor()),
-         mSafeAreaToolbarExtensionView->leftAnchor().constraint(mSelectionToolbar->view()->leftAnchor()),
-         mSafeAreaToolbarExtensionView->rightAnchor().constraint(mSelectionToolbar->view()->rightAnchor()),
-         mSafeAreaToolbarExtensionView->bottomAnchor().constraint(root->bottomAnchor())});
+    root->addSubview(selection);
+    ui::LayoutConstraint::activate({selection->leftAnchor().constraint(root->leftAnchor()),
+                                    selection->rightAnchor().constraint(root->rightAnchor()),
+                                    selection->bottomAnchor().constraint(safeArea->bottomAnchor()),
+                                    selection->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT)});
+    const std::shared_ptr<ui::View>& extension = mToolbars->selectionToolbarExtension();
+    root->addSubview(extension);
+    ui::LayoutConstraint::activate({extension->topAnchor().constraint(selection->bottomAnchor()),
+                                    extension->leftAnchor().constraint(selection->leftAnchor()),
+                                    extension->rightAnchor().constraint(selection->rightAnchor()),
+                                    extension->bottomAnchor().constraint(root->bottomAnchor())});
 
     auto drop = std::make_shared<ui::DropInteraction>(mImport);
     drop->allowsSimultaneousDropSessions = true;
@@ -295,211 +293,6 @@ void LibraryViewController::setUpGrid() {
     mCollectionView = grid;
 }
 
-void LibraryViewController::buildToolbars() {
-    using Item = ToolbarItem;
-    const std::weak_ptr<LibraryViewController> weak = self();
-    const auto when = [weak](bool (*test)(LibraryViewController&)) -> Item::Condition {
-        return [weak, test] {
-            const auto s = weak.lock();
-            return s && test(*s);
-        };
-    };
-    const auto name = [this](const std::string& key, std::shared_ptr<Item> item) {
-        if (item->type.button) item->type.button->setAccessibilityIdentifier("library/toolbar/" + key);
-        mNamedItems.emplace_back(key, item);
-        return item;
-    };
-    const auto hasProject = [](LibraryViewController& s) { return s.mProject != nullptr; };
-
-    auto selectButton = name(
-        "library.select",
-        Item::title(localized("library.select"),
-                    {.dynamicLabel = [weak] {
-                         const auto s = weak.lock();
-                         return localized(s && s->mInSelectionMode ? "library.done_selecting" : "library.select");
-                     },
-                     .fixedButtonWidth = 65,
-                     .action = [weak](Button&) {
-                         if (const auto s = weak.lock()) s->toggleSelectionMode();
-                     }}));
-    const auto closeHidden = when([](LibraryViewController& s) {
-        if (s.mLibraryMode == LibraryMode::project) return true;
-        if (s.isMobile()) return false;
-        return s.modalPresentationStyle != ui::ModalPresentationStyle::fullScreen;
-    });
-    const auto menuPopover = [weak](std::shared_ptr<ActionsPopover> (LibraryViewController::*make)()) {
-        return [weak, make]() -> std::optional<Item::PopoverContent> {
-            const auto s = weak.lock();
-            if (!s) return std::nullopt;
-            Popover::Options options;
-            options.permittedArrowDirections = {PopoverArrowDirection::up};
-            return Item::PopoverContent{s, ((*s).*make)(), options};
-        };
-    };
-    std::vector<std::shared_ptr<Item>> management = {
-        Item::space(20, closeHidden),
-        name("alert.close", Item::title(localized("alert.close"),
-                                        {.hiddenIf = closeHidden, .action = [weak](Button&) {
-                                             if (const auto s = weak.lock()) s->ui::ViewController::dismiss(true);
-                                         }})),
-        Item::flexibleSpace(),
-        name("help", Item::title(localized("help"),
-                                 {.hiddenIf = when([](LibraryViewController& s) {
-                                      return s.mLibraryMode != LibraryMode::project || s.isMobile();
-                                  }),
-                                  .action = [weak](Button&) {
-                                      if (const auto s = weak.lock()) s->showHelp();
-                                  }})),
-        Item::space(25, when(hasProject)),
-        name("editor.more", Item::title(localized("editor.more"),
-                                        {.hiddenIf = when([](LibraryViewController& s) { return !s.isMobile(); }),
-                                         .if_ = &Item::True,
-                                         .popover = menuPopover(&LibraryViewController::makeMoreMenu)})),
-        name("library.sort_by", Item::title(localized("library.sort_by"),
-                                            {.hiddenIf = when([](LibraryViewController& s) { return s.isMobile(); }),
-                                             .if_ = &Item::True,
-                                             .popover = menuPopover(&LibraryViewController::makeSortMenu)})),
-        Item::space(25),
-        selectButton,
-        Item::space(25, when(hasProject)),
-        name("import", Item::title(localized("import"), {.hiddenIf = when(hasProject), .action = [weak](Button&) {
-                                                              if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
-                                                          }})),
-        Item::space(25, when([](LibraryViewController& s) { return s.isMobile(); })),
-        name("general/add_folder",
-             Item::image(Icon::general_add_folder.image(),
-                         {.hiddenIf = when([](LibraryViewController& s) {
-                              return (s.mLibraryMode != LibraryMode::project && s.mLibraryMode != LibraryMode::clip) ||
-                                     s.isMobile();
-                          }),
-                          .action = [weak](Button&) {
-                              if (const auto s = weak.lock()) (void)s->createFolder();
-                          }})),
-        Item::space(20, when([](LibraryViewController& s) {
-            return s.mLibraryMode != LibraryMode::project && s.mLibraryMode != LibraryMode::clip;
-        })),
-        name("general/add", Item::image(Icon::general_add.image(),
-                                        {.hiddenIf = when([](LibraryViewController& s) {
-                                             return s.mLibraryMode != LibraryMode::project;
-                                         }),
-                                         .action = [weak](Button&) {
-                                             if (const auto s = weak.lock()) s->newItems().configureNewProject();
-                                         }})),
-        name("general/add.clip", Item::image(Icon::general_add.image(),
-                                             {.hiddenIf = when([](LibraryViewController& s) {
-                                                  return s.mLibraryMode == LibraryMode::project ||
-                                                         s.mLibraryMode == LibraryMode::marker;
-                                              }),
-                                              .if_ = &Item::True,
-                                              .popover = menuPopover(&LibraryViewController::makeAddMenu)})),
-    };
-    auto managementGroup = ToolbarItemGroup::make(
-        [weak] {
-            const auto s = weak.lock();
-            return s && s->mLibraryMode != LibraryMode::brushTexture && s->allowsEditing();
-        },
-        std::move(management));
-    auto pickerGroup = ToolbarItemGroup::make(
-        [weak] {
-            const auto s = weak.lock();
-            return s && s->mLibraryMode == LibraryMode::brushTexture;
-        },
-        {Item::flexibleSpace(), selectButton,
-         name("general/add.import", Item::image(Icon::general_add.image(),
-                                                {.if_ = &Item::True,
-                                                 .popover = menuPopover(&LibraryViewController::makeImportMenu)}))});
-    mToolbar = Toolbar::make(Toolbar::Direction::horizontal);
-    mToolbar->layoutMargins = {};
-    mToolbar->view()->setBackgroundColor(theme::colors().background_2);
-    mToolbar->view()->setBackgroundColor(ui::Color::clear());
-    mToolbar->setGroups({managementGroup, pickerGroup});
-
-    // The selection toolbar: its buttons follow the selection.
-    const auto one = [weak](bool folderAllowed, bool corruptedAllowed) -> Item::Condition {
-        return [weak, folderAllowed, corruptedAllowed] {
-            const auto s = weak.lock();
-            if (!s) return false;
-            const auto selected = s->selectionActions().selectedEntries();
-            if (selected.size() != 1) return false;
-            if (!folderAllowed && selected.front()->isFolder()) return false;
-            return corruptedAllowed || s->mLibraryMode != LibraryMode::project || !s->selectionActions().selectionIncludesCorruptedProject();
-        };
-    };
-    const auto hiddenInsert = when([](LibraryViewController& s) {
-        return s.mLibraryMode == LibraryMode::project || s.mLibraryMode == LibraryMode::brushTexture;
-    });
-    const auto hiddenEdit = when([](LibraryViewController& s) {
-        if (s.mLibraryMode == LibraryMode::brushTexture) return true;
-        return s.mLibraryMode == LibraryMode::clip && s.mEngine &&
-               s.mEngine->preferences()->libraryTab() != Preferences::LibraryTab::animationClips;
-    });
-    const auto hiddenInBrushes = when([](LibraryViewController& s) { return s.mLibraryMode == LibraryMode::brushTexture; });
-    std::vector<std::shared_ptr<Item>> selection = {
-        Item::space(20),
-        name("editor.insert", Item::title(localized("editor.insert"), {.enabledIf = one(false, true), .hiddenIf = hiddenInsert, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->selectionActions().insertSelectedResource();
-                                          }})),
-        Item::flexibleSpace(hiddenInsert),
-        name("editor.edit", Item::title(localized("editor.edit"), {.enabledIf = one(false, true), .hiddenIf = hiddenEdit, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->selectionActions().openSelectedItem();
-                                          }})),
-        Item::flexibleSpace(hiddenEdit),
-        name("editor.rename", Item::title(localized("editor.rename"), {.enabledIf = one(true, false), .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->selectionActions().renameSelectedItem();
-                                          }})),
-        Item::flexibleSpace(hiddenInBrushes),
-        name("export", Item::title(localized("export"),
-                                   {.enabledIf =
-                                        [weak, single = one(false, true)] {
-                                            const auto s = weak.lock();
-                                            if (!s) return false;
-                                            return single() ||
-                                                   (s->mLibraryMode == LibraryMode::clip && !s->selectionActions().selectedEntries().empty());
-                                        },
-                                    .hiddenIf = hiddenInBrushes, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->exporter().exportSelectedItems();
-                                          }})),
-        Item::flexibleSpace(hiddenInBrushes),
-        name("editor.duplicate",
-             Item::title(localized("editor.duplicate"),
-                         {.enabledIf =
-                              [weak] {
-                                  // One entry: the action duplicates exactly one.
-                                  const auto s = weak.lock();
-                                  return s && s->selectionActions().selectedEntries().size() == 1 &&
-                                         (s->mLibraryMode != LibraryMode::project || !s->selectionActions().selectionIncludesCorruptedProject());
-                              },
-                          .hiddenIf = hiddenEdit, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->selectionActions().duplicateSelectedItem();
-                                          }})),
-        Item::flexibleSpace(),
-        name("editor.delete", Item::title(localized("editor.delete"),
-                                          {.enabledIf = [weak] {
-                                              const auto s = weak.lock();
-                                              if (!s) return false;
-                                              const auto selected = s->selectionActions().selectedEntries();
-                                              if (selected.empty()) return false;
-                                              if (s->mLibraryMode != LibraryMode::brushTexture) return true;
-                                              return std::none_of(selected.begin(), selected.end(), [](const AssetEntry* e) {
-                                                  return e->id().text().starts_with("pemlark.");
-                                              });
-                                          }, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->selectionActions().deleteSelectedItems();
-                                          }})),
-        Item::space(20),
-    };
-    mSelectionToolbar = Toolbar::make(
-        Toolbar::Direction::horizontal,
-        {.scrollable = true, .groups = {ToolbarItemGroup::make(&Item::True, std::move(selection))}});
-    mSelectionToolbar->view()->setAccessibilityIdentifier("library/selection");
-}
-
-std::shared_ptr<ToolbarItem> LibraryViewController::toolbarItem(const std::string& key) const {
-    for (const auto& [name, item] : mNamedItems)
-        if (name == key) return item;
-    return nullptr;
-}
-
 // --- Reload -------------------------------------------------------------------------------------
 
 void LibraryViewController::reload() {
@@ -529,10 +322,7 @@ void LibraryViewController::reload() {
         grid->contentInset = insets;
     }
     if (mCollectionFlowLayout) mCollectionFlowLayout->usesPerItemRowSpacing = mLibraryMode == LibraryMode::effects;
-    mToolbar->refresh();
-    mSelectionToolbar->view()->setHidden(!mInSelectionMode);
-    mSafeAreaToolbarExtensionView->setHidden(!mInSelectionMode);
-    if (mInSelectionMode) mSelectionToolbar->refresh();
+    mToolbars->refresh();
 
     // The tab selector: set and hidden by a clip, video or audio pick; else showing the tab in
     // the tabbed modes (never on the start screen).
@@ -595,11 +385,6 @@ void LibraryViewController::scrollToFirstItem() {
     if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, false);
 }
 
-void LibraryViewController::setSortOption(SortOption option) {
-    if (mEngine) mEngine->preferences()->setLibrarySortOption(option);
-    reload();
-}
-
 void LibraryViewController::toggleSelectionMode() {
     mInSelectionMode = !mInSelectionMode;
     const auto grid = collectionView();
@@ -619,7 +404,7 @@ void LibraryViewController::updateSizeClass() {
     updateWindowedSafeAreaInset(*this, 0.5f);
     mMobileConstraints.setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
     if (const auto tabs = tabSelector()) {
-        const bool mobile = isMobile();
+        const bool mobile = sizeClass() == SizeClass::mobile;
         tabs->setCompactMode(mobile);
         tabs->segmentedControlRoot()->setHidden(mobile);
         if (tabs->compactButton()) tabs->compactButton()->setHidden(!mobile);
@@ -735,107 +520,6 @@ void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, co
     }
     if (const auto grid = collectionView()) grid->resetSecondarySelection();
     reload();
-}
-
-// --- Menus --------------------------------------------------------------------------------------
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeMoreMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 40;
-    menu->options.width = 200;
-    menu->options.accessibilityId = "library/more";
-    const std::weak_ptr<LibraryViewController> weak = self();
-    menu->addGroupIfNotEmpty({{localized("editor.add_folder"), nullptr,
-                               [weak] {
-                                   if (const auto s = weak.lock()) (void)s->createFolder();
-                               }},
-                              {localized("library.sort_by"), nullptr,
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->showSortMenu();
-                               }},
-                              {localized("help"), nullptr, [weak] {
-                                   if (const auto s = weak.lock()) s->showHelp();
-                               }}});
-    return menu;
-}
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeSortMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 40;
-    menu->options.width = 200;
-    menu->options.accessibilityId = "library/sort";
-    const SortOption current = mEngine ? mEngine->preferences()->librarySortOption() : SortOption::lastModified;
-    struct Offer {
-        const char* key;
-        SortOption option;
-        bool offered;
-    };
-    const Offer offers[] = {
-        {"library.sort_by.name", SortOption::nameAscending, true},
-        {"library.sort_by.last_modified", SortOption::lastModified, true},
-        {"library.sort_by.created_date", SortOption::createdDate, mLibraryMode == LibraryMode::project},
-        {"library.sort_by.kind", SortOption::kind, mLibraryMode == LibraryMode::project || mLibraryMode == LibraryMode::clip},
-    };
-    const std::weak_ptr<LibraryViewController> weak = self();
-    std::vector<ActionsPopover::Action> actions;
-    for (const Offer& o : offers) {
-        if (!o.offered) continue;
-        const std::string prefix = o.option == current ? " \u2713 \t" : "   \t";
-        actions.push_back({prefix + localized(o.key), nullptr, [weak, option = o.option] {
-                               if (const auto s = weak.lock()) s->setSortOption(option);
-                           }});
-    }
-    menu->addGroupIfNotEmpty(std::move(actions));
-    return menu;
-}
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeAddMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 50;
-    menu->options.width = 280;
-    menu->options.accessibilityId = "library/add";
-    const std::weak_ptr<LibraryViewController> weak = self();
-    menu->addGroupIfNotEmpty({{localized("library.create_clip"), Icon::general_add.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->newItems().configureNewClip();
-                               }}});
-    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentPhotosPicker(true);
-                               }},
-                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
-                               }}});
-    return menu;
-}
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeImportMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 50;
-    menu->options.width = 280;
-    menu->options.accessibilityId = "library/import";
-    const std::weak_ptr<LibraryViewController> weak = self();
-    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentPhotosPicker(true);
-                               }},
-                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
-                               }}});
-    return menu;
-}
-
-void LibraryViewController::showSortMenu() {
-    (void)pemlark::present(*this, makeSortMenu(), view(), std::nullopt,
-                  {PopoverArrowDirection::down, PopoverArrowDirection::up, PopoverArrowDirection::left,
-                   PopoverArrowDirection::right, PopoverArrowDirection::none},
-                  true);
-}
-
-void LibraryViewController::showHelp() {
-    const std::shared_ptr<ui::Window> window = getWindow();
-    if (!window) return;
-    const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
-    (void)pemlark::present(*this, createHelpPopover(self), window, std::nullopt, {PopoverArrowDirection::none}, true);
 }
 
 // --- The grid -----------------------------------------------------------------------------------

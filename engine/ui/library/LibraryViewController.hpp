@@ -18,6 +18,7 @@
 #include "engine/ui/library/LibraryNewItems.hpp"
 #include "engine/ui/library/LibrarySearch.hpp"
 #include "engine/ui/library/LibrarySelectionActions.hpp"
+#include "engine/ui/library/LibraryToolbars.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryCellActions.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
@@ -116,8 +117,6 @@ public:
 
     // The views, once loaded.
     [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
-    [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
-    [[nodiscard]] const std::shared_ptr<Toolbar>& selectionToolbar() const { return mSelectionToolbar; }
     [[nodiscard]] std::shared_ptr<ui::Label> titleLabel() const { return mTitleLabel.lock(); }
     [[nodiscard]] std::shared_ptr<Button> titleLabelButton() const { return mTitleLabelButton.lock(); }
     [[nodiscard]] std::shared_ptr<ui::SearchBar> searchBar() const { return mSearchBar.lock(); }
@@ -129,8 +128,8 @@ public:
     // The selector's choice: the clip tab in the preferences, the texture tab on the screen;
     // the selection is cleared and the library reloads.
     void onTabChanged(Preferences::LibraryTab tab);
-    // The toolbar item of a localisation key or icon name, for the start screen's tests and menus.
-    [[nodiscard]] std::shared_ptr<ToolbarItem> toolbarItem(const std::string& name) const;
+    // The main and the selection toolbar, and the menus they open.
+    [[nodiscard]] LibraryToolbars& toolbars() const { return *mToolbars; }
 
     // Re-derives the mode from the project and the delegate.
     void updateLibraryMode();
@@ -138,7 +137,6 @@ public:
     void reload();
     void updateTitle();
     void scrollToFirstItem();
-    void setSortOption(Preferences::LibrarySortOption option);
     void toggleSelectionMode();
     void updateSizeClass();
 
@@ -148,19 +146,10 @@ public:
     std::optional<GUID> createFolder();
     void moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder);
 
-    // Menus, built anew at every opening.
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeMoreMenu();
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeSortMenu();
-    void showSortMenu();
-    void showHelp();
 
     // New projects and clips through the configuration screen.
     [[nodiscard]] LibraryNewItems& newItems() const { return *mNewItems; }
 
-    // The add menu of the editor's library: a new clip, imports from photos and from files.
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeAddMenu();
-    // The brush-texture library's import menu: photos and files.
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeImportMenu();
     // Selection mode off, the primary selection deselected, the secondary one cleared.
     void leaveSelectionMode();
 
@@ -186,9 +175,7 @@ protected:
     void viewDidDisappear(bool animated) override;
 
 private:
-    void buildToolbars();
     void setUpGrid();
-    [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
 
     std::shared_ptr<Project> mProject;
     std::shared_ptr<ScreensEngine> mEngine;
@@ -198,9 +185,6 @@ private:
     std::weak_ptr<LibraryViewControllerDelegate> mDelegate;
     std::weak_ptr<Button> mTitleLabelButton;
     std::weak_ptr<ui::Label> mTitleLabel;
-    std::shared_ptr<Toolbar> mToolbar;
-    std::shared_ptr<Toolbar> mSelectionToolbar;
-    std::shared_ptr<ui::View> mSafeAreaToolbarExtensionView;
     std::weak_ptr<ui::SearchBar> mSearchBar;
     std::weak_ptr<TabSelector> mTabSelector;
     std::weak_ptr<CollectionViewPro> mCollectionView;
@@ -216,7 +200,6 @@ private:
     bool mDidPerformInitialLayout = false;
     std::optional<graphics::Size> mPreviousCollectionViewSize;
     bool mTabSelectorVisible = false;
-    std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
     std::shared_ptr<LibraryDataSource> mDataSource;
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
     std::shared_ptr<LibraryImport> mImport;
@@ -225,6 +208,7 @@ private:
     std::shared_ptr<LibraryExport> mExport;
     std::shared_ptr<LibraryNewItems> mNewItems;
     std::shared_ptr<LibrarySelectionActions> mSelectionActions;
+    std::shared_ptr<LibraryToolbars> mToolbars;
 };
 
 }  // namespace pemlark
