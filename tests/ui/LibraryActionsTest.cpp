@@ -551,7 +551,7 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     client->type = LibraryItemType::brushTexture;
     window = std::make_shared<ui::Window>(graphics::Size{1000, 800}, 1);
     shown = std::make_shared<LibraryViewController>();
-    shown->brushTextureTab = Preferences::LibraryTab::grainTextures;
+    shown->setOptions({.brushTextureTab = Preferences::LibraryTab::grainTextures});
     shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
                   graphics::Rect{{0, 0}, {1000, 800}}, client);
     window->setRootViewController(shown);
@@ -629,7 +629,7 @@ TEST_F(LibraryActionsTest, TheEffectsListShowsEveryNameWholeInThePanelsWidth) {
         window = std::make_shared<ui::Window>(graphics::Size{PANEL_WIDTH, 600}, 1);
         window->setOverrideUserInterfaceStyle(uiStyle(theme));
         shown = std::make_shared<LibraryViewController>();
-        shown->cellLayoutMode = LibraryCell::CellLayoutMode::list;
+        shown->setOptions({.cellLayoutMode = LibraryCell::CellLayoutMode::list});
         shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::unordered_set<LayerType>{LayerType::pixel}, true,
                       graphics::Rect{{0, 0}, {PANEL_WIDTH, 600}}, effects);
         window->setRootViewController(shown);

@@ -63,7 +63,7 @@ protected:
         shown = std::make_shared<LibraryViewController>();
         shown->inject(std::move(project), engine, std::nullopt, std::nullopt, std::nullopt, false,
                       graphics::Rect{{0, 0}, {width, 800}}, client);
-        shown->cellLayoutMode = cells;
+        shown->setOptions({.cellLayoutMode = cells});
         shown->modalPresentationStyle = style;
         window->setRootViewController(shown);
         settle();
@@ -447,7 +447,9 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
         return seen;
     };
     EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::grain}) << "no tab set: grains";
-    shown->brushTextureTab = Preferences::LibraryTab::shapeTextures;
+    LibraryViewController::Options options = shown->options();
+    options.brushTextureTab = Preferences::LibraryTab::shapeTextures;
+    shown->setOptions(options);
     shown->reload();
     EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::shape});
     const GUID first = shown->library().assets.front().id();
@@ -501,7 +503,7 @@ TEST_F(LibraryScreenTest, TheTabSelectorFollowsTheModeAndTheClientsPick) {
         << "no texture tab: grains are listed, and the selector says so";
     const Tab stored = engine->preferences()->libraryTab();
     shown->tabSelector()->onValueChanged(Tab::shapeTextures);
-    EXPECT_EQ(shown->brushTextureTab, Tab::shapeTextures);
+    EXPECT_EQ(shown->options().brushTextureTab, Tab::shapeTextures);
     EXPECT_EQ(engine->preferences()->libraryTab(), stored);
     EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::shapeTextures);
 }

@@ -36,7 +36,7 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
     cell->delegate = mScreen.cellActions();
     cell->engine = mScreen.engine();
     cell->resourceHandle.reset();
-    cell->cellLayoutMode = mScreen.cellLayoutMode;
+    cell->cellLayoutMode = mScreen.options().cellLayoutMode;
     cell->applyCellLayoutMode();
     const AssetEntry* entry = mScreen.entryAt(indexPath.item);
     if (!entry) return cell;
@@ -44,7 +44,7 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
     if (entry->isFolder()) {
         if (const Folder* folder = mScreen.library().folders.getFolder(entry->folder)) {
             cell->configure(*folder);
-            if (mScreen.libraryMode() == LibraryMode::effects && mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list)
+            if (mScreen.libraryMode() == LibraryMode::effects && mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list)
                 cell->applyEffectsGroupHeaderStyle();
         }
         return cell;
@@ -64,8 +64,8 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
             if (handle.effectType) cell->configure(*handle.effectType);
             break;
         case LibraryItemType::frameMarker:
-            if (mScreen.markerClipHandle() && mScreen.markerProjectId() && handle.marker)
-                cell->configure(*handle.marker, mScreen.markerClipHandle()->id, *mScreen.markerProjectId());
+            if (mScreen.inputs().markerClip && mScreen.inputs().projectId && handle.marker)
+                cell->configure(*handle.marker, mScreen.inputs().markerClip->id, *mScreen.inputs().projectId);
             break;
         case LibraryItemType::brushTexture:
             if (const auto texture = mScreen.engine()->brushManager()->getBrushTexture(handle.id, indexPath.item))
@@ -211,7 +211,7 @@ double LibraryDataSource::contentWidth(CollectionFlowLayout&) {
 
 graphics::Size LibraryDataSource::sizeForItem(PMIndexPath indexPath) {
     const auto grid = mScreen.collectionView();
-    if (mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list) {
+    if (mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list) {
         const double width = grid ? grid->bounds().size.width : mScreen.view()->bounds().size.width;
         if (mScreen.libraryMode() != LibraryMode::effects) return {width, 50};
         const AssetEntry* entry = mScreen.entryAt(indexPath.item);
@@ -229,7 +229,7 @@ graphics::Size LibraryDataSource::sizeForItem(PMIndexPath indexPath) {
 }
 
 double LibraryDataSource::rowSpacing(CollectionFlowLayout&) {
-    if (mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
+    if (mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
     return mScreen.libraryMode() == LibraryMode::marker ? 20 : 40;
 }
 
@@ -242,7 +242,7 @@ double LibraryDataSource::rowSpacingBefore(PMIndexPath indexPath, CollectionFlow
 }
 
 double LibraryDataSource::itemSpacing(CollectionFlowLayout&) {
-    if (mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
+    if (mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
     if (mScreen.libraryMode() == LibraryMode::marker) return 15;
     if (mScreen.library().assets.empty()) return 0;
     return gridItemSpacing(sizeForItem({0, 0}).width, availableGridWidth());

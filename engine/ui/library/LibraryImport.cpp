@@ -49,9 +49,9 @@ const std::vector<std::string>& LibraryImport::acceptedTypeIdentifiers(LibraryMo
 ImportOptions LibraryImport::importOptions(size_t itemCount) const {
     ImportOptions options;
     options.importImageAsBrushTexture = mScreen.libraryMode() == LibraryMode::brushTexture;
-    options.importVideosAsAudioFiles = mScreen.importVideosAsAudioFiles;
+    options.importVideosAsAudioFiles = mScreen.options().importVideosAsAudioFiles;
     if (mScreen.libraryMode() == LibraryMode::brushTexture)
-        options.brushTextureType = mScreen.brushTextureTab == Preferences::LibraryTab::shapeTextures ? BrushTextureType::shape
+        options.brushTextureType = mScreen.options().brushTextureTab == Preferences::LibraryTab::shapeTextures ? BrushTextureType::shape
                                                                                              : BrushTextureType::grain;
     options.addToCurrentClip = true;
     options.alwaysAddToCurrentClip = false;

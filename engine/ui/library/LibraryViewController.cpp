@@ -51,6 +51,10 @@ namespace {
 
 using SizeClass = MobileConstraintsManager::SizeClass;
 
+// Below this view width the mobile size class applies.
+constexpr double MOBILE_WIDTH = 660;
+constexpr double TOOLBAR_HEIGHT = 50;
+constexpr double GRID_TOP = 150;
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
 constexpr double MARKER_SIDE_INSET = 15;
@@ -87,8 +91,8 @@ LibraryViewController::LibraryViewController()
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
-    if (!mEngine) return;
-    if (const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager()) {
+    if (!mInputs.engine) return;
+    if (const std::shared_ptr<ThumbnailManager>& thumbnails = mInputs.engine->thumbnailManager()) {
         thumbnails->clipThumbnails.beginDefiningActiveThumbnails();
         thumbnails->brushTextureThumbnails.beginDefiningActiveThumbnails();
         thumbnails->endDefiningActiveClipThumbnails();
@@ -101,11 +105,11 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
                                    std::optional<std::unordered_set<LayerType>> effectTargetLayerTypes,
                                    bool ignoreTopSafeArea, std::optional<graphics::Rect> initialViewFrame,
                                    const std::shared_ptr<LibraryViewControllerDelegate>& delegate) {
-    mProject = std::move(project);
-    mEngine = std::move(engine);
-    mMarkerClipHandle = std::move(markerClip);
-    mProjectId = std::move(projectId);
-    mEffectTargetLayerTypes = std::move(effectTargetLayerTypes);
+    mInputs.project = std::move(project);
+    mInputs.engine = std::move(engine);
+    mInputs.markerClip = std::move(markerClip);
+    mInputs.projectId = std::move(projectId);
+    mInputs.effectTargetLayerTypes = std::move(effectTargetLayerTypes);
     mIgnoreTopSafeArea = ignoreTopSafeArea;
     mInitialViewFrame = initialViewFrame;
     mDelegate = delegate;
@@ -116,7 +120,7 @@ std::shared_ptr<LibraryViewController> LibraryViewController::self() {
 }
 
 bool LibraryViewController::hasSelectionMode() {
-    return mLibraryMode == LibraryMode::brushTexture || allowsEditing();
+    return mInputs.mode == LibraryMode::brushTexture || allowsEditing();
 }
 
 bool LibraryViewController::allowsEditing() {
@@ -133,7 +137,7 @@ std::shared_ptr<ui::View> LibraryViewController::loadView() {
 
 void LibraryViewController::updateLibraryMode() {
     const auto d = delegate();
-    mLibraryMode = updatedLibraryMode(mLibraryMode, mProject != nullptr, d != nullptr,
+    mInputs.mode = updatedLibraryMode(mInputs.mode, mInputs.project != nullptr, d != nullptr,
                                       d ? d->getResourceTypeForSelection(*this) : std::nullopt);
 }
 
@@ -144,7 +148,7 @@ void LibraryViewController::viewDidLoad() {
     const std::shared_ptr<ui::View>& root = view();
     root->setAccessibilityIdentifier("library");
     root->setBackgroundColor(theme::colors().background_3);
-    const double inset = mLibraryMode == LibraryMode::marker ? LIBRARY_MARKER_TITLE_INSET : LIBRARY_TITLE_INSET;
+    const double inset = mInputs.mode == LibraryMode::marker ? LIBRARY_MARKER_TITLE_INSET : LIBRARY_TITLE_INSET;
     const double sides = inset - LIBRARY_SEARCH_OUTSET;
     const std::shared_ptr<ui::LayoutGuide>& safeArea = root->safeAreaLayoutGuide();
     const ui::LayoutYAxisAnchor top = mIgnoreTopSafeArea ? root->topAnchor() : safeArea->topAnchor();
@@ -206,10 +210,10 @@ void LibraryViewController::viewDidLoad() {
     // The tab selector: the segments of the mode (none in the other modes).
     std::vector<TabSelector::Segment> segments;
     using Tab = Preferences::LibraryTab;
-    if (mLibraryMode == LibraryMode::brushTexture)
+    if (mInputs.mode == LibraryMode::brushTexture)
         segments = {{localized("library.mode.shape_texture"), Tab::shapeTextures},
                     {localized("library.mode.grain_texture"), Tab::grainTextures}};
-    else if (mLibraryMode == LibraryMode::clip)
+    else if (mInputs.mode == LibraryMode::clip)
         segments = {{localized("library.mode.animation_clips"), Tab::animationClips},
                     {localized("library.mode.videos"), Tab::videos},
                     {localized("library.mode.audio_clips"), Tab::audioClips}};
@@ -260,7 +264,7 @@ void LibraryViewController::viewDidLoad() {
     root->addInteraction(drop);
 
     updateSizeClass();
-    if (immediateImportFromPhotos) mImport->presentPhotosPicker(false);
+    if (mOptions.immediateImportFromPhotos) mImport->presentPhotosPicker(false);
 }
 
 void LibraryViewController::setUpGrid() {
@@ -297,19 +301,12 @@ void LibraryViewController::setUpGrid() {
 
 void LibraryViewController::reload() {
     updateLibraryMode();
-    if (mEngine) {
-        LibraryInputs inputs;
-        inputs.engine = mEngine;
-        inputs.project = mProject;
-        inputs.mode = mLibraryMode;
-        inputs.brushTextureTab = brushTextureTab;
-        inputs.markerClip = mMarkerClipHandle;
-        inputs.projectId = mProjectId;
-        inputs.effectTargetLayerTypes = mEffectTargetLayerTypes;
-        inputs.searchString = mSearchString;
+    if (mInputs.engine) {
+        LibraryInputs inputs = mInputs;
+        inputs.brushTextureTab = mOptions.brushTextureTab;
         if (const auto d = delegate())
             if (const auto editor = d->getEditor(*this)) inputs.editorProject = editor->project();
-        if (!inputs.editorProject) inputs.editorProject = mProject;
+        if (!inputs.editorProject) inputs.editorProject = mInputs.project;
         mLibrary = rebuildLibrary(mLibrary, inputs);
     }
     if (!isViewLoaded()) return;
@@ -317,11 +314,11 @@ void LibraryViewController::reload() {
     mDragAndDrop->update();
     const auto grid = collectionView();
     if (grid) {
-        ui::EdgeInsets insets = cellLayoutMode == LibraryCell::CellLayoutMode::list ? ui::EdgeInsets{} : GRID_INSETS;
-        if (mLibraryMode == LibraryMode::marker) insets.left = insets.right = MARKER_SIDE_INSET;
+        ui::EdgeInsets insets = mOptions.cellLayoutMode == LibraryCell::CellLayoutMode::list ? ui::EdgeInsets{} : GRID_INSETS;
+        if (mInputs.mode == LibraryMode::marker) insets.left = insets.right = MARKER_SIDE_INSET;
         grid->contentInset = insets;
     }
-    if (mCollectionFlowLayout) mCollectionFlowLayout->usesPerItemRowSpacing = mLibraryMode == LibraryMode::effects;
+    if (mCollectionFlowLayout) mCollectionFlowLayout->usesPerItemRowSpacing = mInputs.mode == LibraryMode::effects;
     mToolbars->refresh();
 
     // The tab selector: set and hidden by a clip, video or audio pick; else showing the tab in
@@ -336,14 +333,14 @@ void LibraryViewController::reload() {
             tabs->select(type == LibraryItemType::animationClip ? Tab::animationClips
                          : type == LibraryItemType::audioClip   ? Tab::audioClips
                                                                 : Tab::videos);
-        } else if (mLibraryMode == LibraryMode::project || mLibraryMode == LibraryMode::brushTexture ||
-                   mLibraryMode == LibraryMode::clip) {
+        } else if (mInputs.mode == LibraryMode::project || mInputs.mode == LibraryMode::brushTexture ||
+                   mInputs.mode == LibraryMode::clip) {
             // The tab the list follows: without a texture tab a brush-texture library lists grains,
             // so its selector shows grains too.
-            const Tab stored = mEngine ? mEngine->preferences()->libraryTab() : Tab::animationClips;
-            const Tab fallback = mLibraryMode == LibraryMode::brushTexture ? Tab::grainTextures : stored;
-            tabs->select(brushTextureTab.value_or(fallback));
-            visible = mLibraryMode != LibraryMode::project;
+            const Tab stored = mInputs.engine ? mInputs.engine->preferences()->libraryTab() : Tab::animationClips;
+            const Tab fallback = mInputs.mode == LibraryMode::brushTexture ? Tab::grainTextures : stored;
+            tabs->select(mOptions.brushTextureTab.value_or(fallback));
+            visible = mInputs.mode != LibraryMode::project;
         }
         tabs->setNeedsLayout();
         tabs->setHidden(!visible);
@@ -413,10 +410,10 @@ void LibraryViewController::updateSizeClass() {
 }
 
 void LibraryViewController::onTabChanged(Preferences::LibraryTab tab) {
-    if (mLibraryMode == LibraryMode::clip) {
-        if (mEngine) mEngine->preferences()->setLibraryTab(tab);
+    if (mInputs.mode == LibraryMode::clip) {
+        if (mInputs.engine) mInputs.engine->preferences()->setLibraryTab(tab);
     } else {
-        brushTextureTab = tab;
+        mOptions.brushTextureTab = tab;
     }
     if (const auto grid = collectionView()) {
         if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
@@ -462,8 +459,8 @@ void LibraryViewController::leaveSelectionMode() {
 
 void LibraryViewController::openFolder(const GUID& id) {
     mLibrary.openFolders.open(id);
-    if (mEngine && mLibraryMode == LibraryMode::project) mEngine->projectManager()->folderStack.open(id);
-    else if (mLibraryMode == LibraryMode::clip && mProject) mProject->resources()->folderStack.open(id);
+    if (mInputs.engine && mInputs.mode == LibraryMode::project) mInputs.engine->projectManager()->folderStack.open(id);
+    else if (mInputs.mode == LibraryMode::clip && mInputs.project) mInputs.project->resources()->folderStack.open(id);
     reload();
     scrollToFirstItem();
 }
@@ -471,23 +468,23 @@ void LibraryViewController::openFolder(const GUID& id) {
 void LibraryViewController::closeCurrentFolder() {
     if (!mLibrary.openFolders.openFolders.empty()) mLibrary.openFolders.openFolders.pop_back();
     FolderStack* stored = nullptr;
-    if (mEngine && mLibraryMode == LibraryMode::project) stored = &mEngine->projectManager()->folderStack;
-    else if (mLibraryMode == LibraryMode::clip && mProject) stored = &mProject->resources()->folderStack;
+    if (mInputs.engine && mInputs.mode == LibraryMode::project) stored = &mInputs.engine->projectManager()->folderStack;
+    else if (mInputs.mode == LibraryMode::clip && mInputs.project) stored = &mInputs.project->resources()->folderStack;
     if (stored && !stored->openFolders.empty()) stored->openFolders.pop_back();
     reload();
     scrollToFirstItem();
 }
 
 std::optional<GUID> LibraryViewController::createFolder() {
-    if (!mEngine) return std::nullopt;
+    if (!mInputs.engine) return std::nullopt;
     std::optional<GUID> parent;
     if (!mLibrary.openFolders.openFolders.empty()) parent = mLibrary.openFolders.openFolders.back();
     std::optional<GUID> id;
-    if (mLibraryMode == LibraryMode::project) {
-        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+    if (mInputs.mode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mInputs.engine->projectManager();
         projects->folders.update([&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
         projects->saveProjectsLibraryMetadata();
-    } else if (mLibraryMode == LibraryMode::clip) {
+    } else if (mInputs.mode == LibraryMode::clip) {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return std::nullopt;
@@ -503,14 +500,14 @@ std::optional<GUID> LibraryViewController::createFolder() {
 }
 
 void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder) {
-    if (!mEngine) return;
+    if (!mInputs.engine) return;
     std::vector<GUID> ids;
     for (const AssetEntry& e : entries) ids.push_back(e.id());
-    if (mLibraryMode == LibraryMode::project) {
-        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+    if (mInputs.mode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mInputs.engine->projectManager();
         projects->folders.update([&](Folders& folders) { folders.move(ids, toFolder); });
         projects->saveProjectsLibraryMetadata();
-    } else if (mLibraryMode == LibraryMode::clip) {
+    } else if (mInputs.mode == LibraryMode::clip) {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return;
@@ -534,7 +531,7 @@ std::vector<ui::KeyCommand> LibraryViewController::keyCommands() { return mSelec
 // --- Search ---------------------------------------------------------------------------------
 
 void LibraryViewController::setSearchString(const std::string& text) {
-    mSearchString = text;
+    mInputs.searchString = text;
     reload();
 }
 

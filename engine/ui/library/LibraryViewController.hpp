@@ -68,11 +68,6 @@ public:
 
 class LibraryViewController final : public ui::ViewController {
 public:
-    // Below this view width the mobile size class applies.
-    static constexpr double MOBILE_WIDTH = 660;
-    static constexpr double TOOLBAR_HEIGHT = 50;
-    static constexpr double GRID_TOP = 150;
-
     LibraryViewController();
     ~LibraryViewController() override;
 
@@ -82,23 +77,28 @@ public:
                 std::optional<std::unordered_set<LayerType>> effectTargetLayerTypes, bool ignoreTopSafeArea,
                 std::optional<graphics::Rect> initialViewFrame, const std::shared_ptr<LibraryViewControllerDelegate>& delegate);
 
-    // Set before the view loads.
-    LibraryCell::CellLayoutMode cellLayoutMode = LibraryCell::CellLayoutMode::grid;
-    bool immediateImportFromPhotos = false;
-    bool importVideosAsAudioFiles = false;
-    std::optional<Preferences::LibraryTab> brushTextureTab;
+    // What the client sets before the view loads: the cells' layout, the photo picker opened at
+    // once, videos imported as their sound, and the brush-texture tab, which the tab selector
+    // changes.
+    struct Options {
+        LibraryCell::CellLayoutMode cellLayoutMode = LibraryCell::CellLayoutMode::grid;
+        bool immediateImportFromPhotos = false;
+        bool importVideosAsAudioFiles = false;
+        std::optional<Preferences::LibraryTab> brushTextureTab;
+    };
+    void setOptions(const Options& options) { mOptions = options; }
+    [[nodiscard]] const Options& options() const { return mOptions; }
 
-    [[nodiscard]] LibraryMode libraryMode() const { return mLibraryMode; }
+    // What the list is built from: the injected engine, project, marker clip and effect
+    // targets, the mode and the search text.
+    [[nodiscard]] const LibraryInputs& inputs() const { return mInputs; }
+    [[nodiscard]] LibraryMode libraryMode() const { return mInputs.mode; }
     [[nodiscard]] const AssetLibrary& library() const { return mLibrary; }
     [[nodiscard]] bool inSelectionMode() const { return mInSelectionMode; }
-    [[nodiscard]] const std::string& searchString() const { return mSearchString; }
     [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mMobileConstraints.currentSizeClass; }
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
-    [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
-    [[nodiscard]] const std::shared_ptr<Project>& project() const { return mProject; }
-    // The clip and project whose markers the marker mode lists.
-    [[nodiscard]] const std::optional<AnimationClipHandle>& markerClipHandle() const { return mMarkerClipHandle; }
-    [[nodiscard]] const std::optional<GUID>& markerProjectId() const { return mProjectId; }
+    [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mInputs.engine; }
+    [[nodiscard]] const std::shared_ptr<Project>& project() const { return mInputs.project; }
     // The entry shown at a grid index; none outside the list.
     [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
     // The select button is shown: the brush textures, else an editable library.
@@ -177,11 +177,9 @@ protected:
 private:
     void setUpGrid();
 
-    std::shared_ptr<Project> mProject;
-    std::shared_ptr<ScreensEngine> mEngine;
-    std::optional<AnimationClipHandle> mMarkerClipHandle;
-    std::optional<GUID> mProjectId;
-    std::optional<std::unordered_set<LayerType>> mEffectTargetLayerTypes;
+    Options mOptions;
+    // The rebuild's inputs but the brush-texture tab (an option) and the editor's project.
+    LibraryInputs mInputs;
     std::weak_ptr<LibraryViewControllerDelegate> mDelegate;
     std::weak_ptr<Button> mTitleLabelButton;
     std::weak_ptr<ui::Label> mTitleLabel;
@@ -191,10 +189,8 @@ private:
     CollectionFlowLayout* mCollectionFlowLayout = nullptr;  // owned by the grid
     std::shared_ptr<ui::LayoutConstraint> mTitleRightWithVisibleSelector, mTitleRightWithHiddenSelector;
     MobileConstraintsManager mMobileConstraints;
-    LibraryMode mLibraryMode = LibraryMode::project;
     AssetLibrary mLibrary;
     bool mInSelectionMode = false;
-    std::string mSearchString;
     bool mIgnoreTopSafeArea = false;
     std::optional<graphics::Rect> mInitialViewFrame;
     bool mDidPerformInitialLayout = false;
