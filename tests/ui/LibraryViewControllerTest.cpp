@@ -114,7 +114,7 @@ TEST_F(LibraryScreenTest, TheToolbarShowsWhatEachModeAndSizeClassOffers) {
     show(800, project, ui::ModalPresentationStyle::formSheet);
     EXPECT_EQ(shown->libraryMode(), Mode::clip);
     EXPECT_EQ(shownItems(), (Names{"library.sort_by", "library.select", "general/add_folder", "general/add.clip"}));
-    EXPECT_TRUE(shown->tabSelectorVisible());
+    EXPECT_TRUE(shown->header().tabSelectorVisible());
     show(400, project, ui::ModalPresentationStyle::fullScreen);
     EXPECT_EQ(shownItems(), (Names{"alert.close", "editor.more", "library.select", "general/add.clip"})) << "on a phone";
 
@@ -127,7 +127,7 @@ TEST_F(LibraryScreenTest, TheToolbarShowsWhatEachModeAndSizeClassOffers) {
     client->editing = false;
     show(800);
     EXPECT_TRUE(shownItems().empty()) << "no editing: no management group";
-    EXPECT_FALSE(shown->tabSelectorVisible());
+    EXPECT_FALSE(shown->header().tabSelectorVisible());
 }
 
 TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
@@ -274,16 +274,16 @@ TEST_F(LibraryScreenTest, FoldersOpenCloseAndCountTheirItems) {
 
     shown->openFolder(*folder);
     EXPECT_EQ(shown->library().assets.size(), 2u);
-    EXPECT_TRUE(shown->titleLabel()->isHidden());
-    EXPECT_FALSE(shown->titleLabelButton()->isHidden());
-    EXPECT_EQ(shown->titleLabelButton()->title(), "\u2039 " + localized("default_name.unnamed"));
+    EXPECT_TRUE(shown->header().titleLabel()->isHidden());
+    EXPECT_FALSE(shown->header().titleLabelButton()->isHidden());
+    EXPECT_EQ(shown->header().titleLabelButton()->title(), "\u2039 " + localized("default_name.unnamed"));
     EXPECT_EQ(library().folderStack.openFolders, std::vector<GUID>{*folder}) << "the next library opens here";
     shown->openFolder(*folder);
     EXPECT_EQ(shown->library().openFolders.openFolders.size(), 1u) << "a folder on the path is not added twice";
     shown->closeCurrentFolder();
     EXPECT_EQ(shown->library().assets.size(), 1u);
-    EXPECT_FALSE(shown->titleLabel()->isHidden());
-    EXPECT_EQ(shown->titleLabel()->text(), "Projects");
+    EXPECT_FALSE(shown->header().titleLabel()->isHidden());
+    EXPECT_EQ(shown->header().titleLabel()->text(), "Projects");
     EXPECT_TRUE(library().folderStack.openFolders.empty());
 }
 
@@ -460,16 +460,16 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
 TEST_F(LibraryScreenTest, TheTabSelectorFollowsTheModeAndTheClientsPick) {
     using Tab = Preferences::LibraryTab;
     show(1000);
-    ASSERT_TRUE(shown->tabSelector());
-    EXPECT_TRUE(shown->tabSelector()->isHidden()) << "never on the start screen";
-    EXPECT_EQ(shown->tabSelector()->segmentCount(), 0u);
+    ASSERT_TRUE(shown->header().tabSelector());
+    EXPECT_TRUE(shown->header().tabSelector()->isHidden()) << "never on the start screen";
+    EXPECT_EQ(shown->header().tabSelector()->segmentCount(), 0u);
 
     // The editor's library: the three clip tabs, on the stored one; a choice is stored.
     engine->preferences()->setLibraryTab(Tab::audioClips);
     client->type.reset();
     const auto project = newProject();
     show(1000, project);
-    const auto tabs = shown->tabSelector();
+    const auto tabs = shown->header().tabSelector();
     ASSERT_EQ(tabs->segmentCount(), 3u);
     EXPECT_FALSE(tabs->isHidden());
     EXPECT_EQ(tabs->selectedIndex(), 2);
@@ -480,32 +480,32 @@ TEST_F(LibraryScreenTest, TheTabSelectorFollowsTheModeAndTheClientsPick) {
     EXPECT_EQ(engine->preferences()->libraryTab(), Tab::videos);
     EXPECT_EQ(tabs->segments()[size_t(tabs->selectedIndex())].value, Tab::videos) << "the reload shows it";
     show(600, project);
-    EXPECT_TRUE(shown->tabSelector()->compactMode());
-    EXPECT_TRUE(shown->tabSelector()->segmentedControlRoot()->isHidden());
-    EXPECT_LE(shown->tabSelector()->frame().size.width, 140);
-    EXPECT_EQ(shown->tabSelector()->frame().maxX(), 600 - 30) << "at the right, the inset in";
+    EXPECT_TRUE(shown->header().tabSelector()->compactMode());
+    EXPECT_TRUE(shown->header().tabSelector()->segmentedControlRoot()->isHidden());
+    EXPECT_LE(shown->header().tabSelector()->frame().size.width, 140);
+    EXPECT_EQ(shown->header().tabSelector()->frame().maxX(), 600 - 30) << "at the right, the inset in";
 
     // A client that picks videos: the selector shows videos and hides; the list keeps the stored tab.
     engine->preferences()->setLibraryTab(Tab::animationClips);
     client->type = LibraryItemType::videoClip;
     show(1000, project);
-    EXPECT_TRUE(shown->tabSelector()->isHidden());
-    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::videos);
+    EXPECT_TRUE(shown->header().tabSelector()->isHidden());
+    EXPECT_EQ(shown->header().tabSelector()->segments()[size_t(shown->header().tabSelector()->selectedIndex())].value, Tab::videos);
     EXPECT_EQ(engine->preferences()->libraryTab(), Tab::animationClips);
 
     // Brush textures: shape and grain; a choice stays on the screen, not in the preferences.
     engine->loadSharedLibrary();
     client->type = LibraryItemType::brushTexture;
     show(1000);
-    ASSERT_EQ(shown->tabSelector()->segmentCount(), 2u);
-    EXPECT_FALSE(shown->tabSelector()->isHidden());
-    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::grainTextures)
+    ASSERT_EQ(shown->header().tabSelector()->segmentCount(), 2u);
+    EXPECT_FALSE(shown->header().tabSelector()->isHidden());
+    EXPECT_EQ(shown->header().tabSelector()->segments()[size_t(shown->header().tabSelector()->selectedIndex())].value, Tab::grainTextures)
         << "no texture tab: grains are listed, and the selector says so";
     const Tab stored = engine->preferences()->libraryTab();
-    shown->tabSelector()->onValueChanged(Tab::shapeTextures);
+    shown->header().tabSelector()->onValueChanged(Tab::shapeTextures);
     EXPECT_EQ(shown->options().brushTextureTab, Tab::shapeTextures);
     EXPECT_EQ(engine->preferences()->libraryTab(), stored);
-    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::shapeTextures);
+    EXPECT_EQ(shown->header().tabSelector()->segments()[size_t(shown->header().tabSelector()->selectedIndex())].value, Tab::shapeTextures);
 }
 
 // The editor's library (a new project's clips with the tab selector) and the brush textures,

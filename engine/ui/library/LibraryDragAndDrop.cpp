@@ -147,7 +147,7 @@ std::shared_ptr<CollectionViewDropProposal> LibraryDragAndDrop::collectionViewPr
             scheduleHover([folder = entry->folder](LibraryViewController& s) { s.openFolder(folder); });
             startFlicker(std::static_pointer_cast<ui::View>(cell.shared_from_this()));
         }
-    } else if (const auto flicker = mFlickerView.lock(); flicker && flicker != mScreen.titleLabelButton()) {
+    } else if (const auto flicker = mFlickerView.lock(); flicker && flicker != mScreen.header().titleLabelButton()) {
         // Off a folder cell; a pending leave armed on the title button goes on.
         cancelHover();
     }
@@ -158,7 +158,7 @@ std::shared_ptr<CollectionViewDropProposal> LibraryDragAndDrop::collectionViewPr
 std::optional<CollectionViewDropProposalIntent> LibraryDragAndDrop::collectionViewProDropIntentForHoverAt(
     CollectionViewPro& grid, graphics::Point location, CollectionDragSession&) {
     const std::shared_ptr<ui::ScrollView> scroll = grid.scrollView();
-    const std::shared_ptr<Button> title = mScreen.titleLabelButton();
+    const std::shared_ptr<Button> title = mScreen.header().titleLabelButton();
     const std::shared_ptr<ui::View> flicker = mFlickerView.lock();
     if (title && scroll && !title->isHidden()) {
         const graphics::Rect frame = title->convertToView(title->bounds(), scroll.get());

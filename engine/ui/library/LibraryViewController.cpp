@@ -58,24 +58,6 @@ constexpr double GRID_TOP = 150;
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
 constexpr double MARKER_SIDE_INSET = 15;
-// The large title's side inset (narrower when picking a marker's clip), its row and the search
-// bar's; the search bar and the tab selector reach past the title's inset by the outset.
-constexpr double LIBRARY_TITLE_INSET = 30;
-constexpr double LIBRARY_MARKER_TITLE_INSET = 18;
-constexpr double LIBRARY_TITLE_TOP = 48;
-constexpr double LIBRARY_TITLE_HEIGHT = 41;
-constexpr double LIBRARY_SEARCH_OUTSET = 10;
-constexpr double LIBRARY_SEARCH_TOP = 102;
-constexpr double LIBRARY_SEARCH_HEIGHT = 36;
-// The tab selector: its row, its width on a phone and the bounds of its width elsewhere, and the
-// gaps to the title and the back button.
-constexpr double LIBRARY_TABS_TOP = 57;
-constexpr double LIBRARY_TABS_MOBILE_WIDTH = 343;
-constexpr double LIBRARY_TABS_MAX_WIDTH = 140;
-constexpr double LIBRARY_TABS_MIN_WIDTH = 100;
-constexpr double LIBRARY_TABS_TITLE_GAP = 14;
-constexpr double LIBRARY_TABS_BACK_GAP = 16;
-
 }  // namespace
 
 LibraryViewController::LibraryViewController()
@@ -83,11 +65,11 @@ LibraryViewController::LibraryViewController()
       mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)),
       mImport(std::make_shared<LibraryImport>(*this)),
       mCellActions(std::make_shared<LibraryCellActions>(*this)),
-      mSearch(std::make_shared<LibrarySearch>(*this)),
       mExport(std::make_shared<LibraryExport>(*this)),
       mNewItems(std::make_shared<LibraryNewItems>(*this)),
       mSelectionActions(std::make_shared<LibrarySelectionActions>(*this)),
-      mToolbars(std::make_shared<LibraryToolbars>(*this)) {}
+      mToolbars(std::make_shared<LibraryToolbars>(*this)),
+      mHeader(std::make_shared<LibraryHeader>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
@@ -148,41 +130,10 @@ void LibraryViewController::viewDidLoad() {
     const std::shared_ptr<ui::View>& root = view();
     root->setAccessibilityIdentifier("library");
     root->setBackgroundColor(theme::colors().background_3);
-    const double inset = mInputs.mode == LibraryMode::marker ? LIBRARY_MARKER_TITLE_INSET : LIBRARY_TITLE_INSET;
-    const double sides = inset - LIBRARY_SEARCH_OUTSET;
     const std::shared_ptr<ui::LayoutGuide>& safeArea = root->safeAreaLayoutGuide();
     const ui::LayoutYAxisAnchor top = mIgnoreTopSafeArea ? root->topAnchor() : safeArea->topAnchor();
 
-    auto title = std::make_shared<ui::Label>();
-    title->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(title);
-    title->setFont(theme::sized(theme::fontPrimaryBold(), 34));
-    title->setTextAlignment(ui::TextAlignment::left);
-    title->setTextColor(theme::colors().foreground);
-    title->setNumberOfLines(1);
-    title->setContentHuggingPriority(250, ui::LayoutAxis::horizontal);
-    title->setContentCompressionResistancePriority(1000, ui::LayoutAxis::horizontal);
-    title->setAccessibilityIdentifier("library/title");
-    ui::LayoutConstraint::activate({title->heightAnchor().constraintEqualToConstant(LIBRARY_TITLE_HEIGHT),
-                                    title->leftAnchor().constraint(safeArea->leftAnchor(), inset),
-                                    title->topAnchor().constraint(top, LIBRARY_TITLE_TOP)});
-    mTitleLabel = title;
-
-    auto back = Button::make(ui::ButtonType::system);
-    back->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(back);
-    styleLargeTitleLabel(*back);
-    back->setAccessibilityIdentifier("library/back");
-    const std::weak_ptr<LibraryViewController> weak = self();
-    back->onPress = [weak] {
-        if (const auto s = weak.lock()) s->closeCurrentFolder();
-    };
-    ui::LayoutConstraint::activate({back->heightAnchor().constraintEqualToConstant(LIBRARY_TITLE_HEIGHT),
-                                    back->leftAnchor().constraint(safeArea->leftAnchor(), inset),
-                                    back->topAnchor().constraint(top, LIBRARY_TITLE_TOP),
-                                    back->widthAnchor().constraint(title->widthAnchor())});
-    mTitleLabelButton = back;
-
+    mHeader->addTitle(*root, top);
     mToolbars->build();
     const std::shared_ptr<ui::View> bar = mToolbars->toolbar()->view();
     bar->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -193,53 +144,7 @@ void LibraryViewController::viewDidLoad() {
                                     bar->topAnchor().constraint(top)});
     bar->setFrame({{0, 0}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
     bar->layoutIfNeeded();
-
-    auto search = ui::SearchBar::make();
-    search->setTranslatesAutoresizingMaskIntoConstraints(false);
-    search->setDelegate(mSearch);
-    search->searchTextField()->setBackgroundColor(theme::colors().background_4);
-    search->searchTextField()->layer().setCornerRadius(4);
-    search->setAccessibilityIdentifier("library/search");
-    root->addSubview(search);
-    ui::LayoutConstraint::activate({search->leftAnchor().constraint(root->leftAnchor(), sides),
-                                    search->rightAnchor().constraint(root->rightAnchor(), -sides),
-                                    search->heightAnchor().constraintEqualToConstant(LIBRARY_SEARCH_HEIGHT),
-                                    search->topAnchor().constraint(top, LIBRARY_SEARCH_TOP)});
-    mSearchBar = search;
-
-    // The tab selector: the segments of the mode (none in the other modes).
-    std::vector<TabSelector::Segment> segments;
-    using Tab = Preferences::LibraryTab;
-    if (mInputs.mode == LibraryMode::brushTexture)
-        segments = {{localized("library.mode.shape_texture"), Tab::shapeTextures},
-                    {localized("library.mode.grain_texture"), Tab::grainTextures}};
-    else if (mInputs.mode == LibraryMode::clip)
-        segments = {{localized("library.mode.animation_clips"), Tab::animationClips},
-                    {localized("library.mode.videos"), Tab::videos},
-                    {localized("library.mode.audio_clips"), Tab::audioClips}};
-    auto tabs = TabSelector::create(std::move(segments));
-    tabs->setAccessibilityIdentifier("library/tabs");
-    tabs->onValueChanged = [weak](const Tab& tab) {
-        if (const auto s = weak.lock()) s->onTabChanged(tab);
-    };
-    root->addSubview(tabs);
-    ui::LayoutConstraint::activate({tabs->topAnchor().constraint(safeArea->topAnchor(), LIBRARY_TABS_TOP),
-                                    tabs->heightAnchor().constraintEqualToConstant(theme::SEGMENTED_CONTROL_HEIGHT)});
-    mMobileConstraints.add(tabs->centerXAnchor().constraint(root->centerXAnchor()),
-                           tabs->rightAnchor().constraint(root->rightAnchor(), -inset));
-    mMobileConstraints.add(tabs->widthAnchor().constraintEqualToConstant(LIBRARY_TABS_MOBILE_WIDTH),
-                           tabs->leftAnchor().constraintGreaterThanOrEqual(title->rightAnchor(), LIBRARY_TABS_TITLE_GAP));
-    mMobileConstraints.add(tabs->leftAnchor().constraintGreaterThanOrEqual(root->leftAnchor(), sides),
-                           setPriority(tabs->widthAnchor().constraintLessThanOrEqualToConstant(LIBRARY_TABS_MAX_WIDTH), 1000));
-    mMobileConstraints.add(tabs->rightAnchor().constraintLessThanOrEqual(root->rightAnchor(), -sides),
-                           tabs->widthAnchor().constraintGreaterThanOrEqualToConstant(LIBRARY_TABS_MIN_WIDTH));
-    mMobileConstraints.add(setPriority(tabs->leftAnchor().constraint(root->leftAnchor(), sides), 250), nullptr);
-    mMobileConstraints.add(setPriority(tabs->rightAnchor().constraint(root->rightAnchor(), -sides), 250), nullptr);
-    mTabSelector = tabs;
-
-    // The back button ends at the tab selector while it shows, else at the title's end.
-    mTitleRightWithVisibleSelector = back->rightAnchor().constraint(tabs->leftAnchor(), -LIBRARY_TABS_BACK_GAP);
-    mTitleRightWithHiddenSelector = back->rightAnchor().constraint(title->rightAnchor());
+    mHeader->addSearchAndTabs(*root, top);
 
     setUpGrid();
 
@@ -310,7 +215,7 @@ void LibraryViewController::reload() {
         mLibrary = rebuildLibrary(mLibrary, inputs);
     }
     if (!isViewLoaded()) return;
-    updateTitle();
+    mHeader->updateTitle();
     mDragAndDrop->update();
     const auto grid = collectionView();
     if (grid) {
@@ -320,58 +225,8 @@ void LibraryViewController::reload() {
     }
     if (mCollectionFlowLayout) mCollectionFlowLayout->usesPerItemRowSpacing = mInputs.mode == LibraryMode::effects;
     mToolbars->refresh();
-
-    // The tab selector: set and hidden by a clip, video or audio pick; else showing the tab in
-    // the tabbed modes (never on the start screen).
-    const auto d = delegate();
-    const std::optional<int64_t> type = d ? d->getResourceTypeForSelection(*this) : std::nullopt;
-    using Tab = Preferences::LibraryTab;
-    if (const auto tabs = tabSelector()) {
-        bool visible = false;
-        if (type == LibraryItemType::animationClip || type == LibraryItemType::audioClip ||
-            type == LibraryItemType::videoClip) {
-            tabs->select(type == LibraryItemType::animationClip ? Tab::animationClips
-                         : type == LibraryItemType::audioClip   ? Tab::audioClips
-                                                                : Tab::videos);
-        } else if (mInputs.mode == LibraryMode::project || mInputs.mode == LibraryMode::brushTexture ||
-                   mInputs.mode == LibraryMode::clip) {
-            // The tab the list follows: without a texture tab a brush-texture library lists grains,
-            // so its selector shows grains too.
-            const Tab stored = mInputs.engine ? mInputs.engine->preferences()->libraryTab() : Tab::animationClips;
-            const Tab fallback = mInputs.mode == LibraryMode::brushTexture ? Tab::grainTextures : stored;
-            tabs->select(mOptions.brushTextureTab.value_or(fallback));
-            visible = mInputs.mode != LibraryMode::project;
-        }
-        tabs->setNeedsLayout();
-        tabs->setHidden(!visible);
-        if (visible) tabs->refresh();
-        mTabSelectorVisible = visible;
-    }
-    mTitleRightWithVisibleSelector->setActive(mTabSelectorVisible);
-    mTitleRightWithHiddenSelector->setActive(!mTabSelectorVisible);
-
+    mHeader->updateTabs();
     if (grid) grid->reloadData(false);
-}
-
-void LibraryViewController::updateTitle() {
-    const auto label = titleLabel();
-    const auto back = titleLabelButton();
-    if (!label || !back) return;
-    const Folder* open = mLibrary.openFolders.currentFolder(mLibrary.folders);
-    if (!open) {
-        const auto d = delegate();
-        std::optional<std::string> title = d ? d->getTitle(*this) : std::nullopt;
-        label->setText(title.value_or(localized("library")));
-        label->setHidden(false);
-        back->setHidden(true);
-        return;
-    }
-    ui::Animator::performWithoutAnimation([&] {
-        back->setTitle("\u2039 " + open->name);
-        back->layoutIfNeeded();
-    });
-    label->setHidden(true);
-    back->setHidden(false);
 }
 
 void LibraryViewController::scrollToFirstItem() {
@@ -399,13 +254,7 @@ void LibraryViewController::toggleSelectionMode() {
 void LibraryViewController::updateSizeClass() {
     const double width = view()->bounds().size.width;
     updateWindowedSafeAreaInset(*this, 0.5f);
-    mMobileConstraints.setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
-    if (const auto tabs = tabSelector()) {
-        const bool mobile = sizeClass() == SizeClass::mobile;
-        tabs->setCompactMode(mobile);
-        tabs->segmentedControlRoot()->setHidden(mobile);
-        if (tabs->compactButton()) tabs->compactButton()->setHidden(!mobile);
-    }
+    mHeader->setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
     reload();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ui/library/LibraryDataSource.hpp"
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
 #include "engine/ui/library/LibraryExport.hpp"
+#include "engine/ui/library/LibraryHeader.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryNewItems.hpp"
 #include "engine/ui/library/LibrarySearch.hpp"
@@ -95,7 +96,7 @@ public:
     [[nodiscard]] LibraryMode libraryMode() const { return mInputs.mode; }
     [[nodiscard]] const AssetLibrary& library() const { return mLibrary; }
     [[nodiscard]] bool inSelectionMode() const { return mInSelectionMode; }
-    [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mMobileConstraints.currentSizeClass; }
+    [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mHeader->sizeClass(); }
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
     [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mInputs.engine; }
     [[nodiscard]] const std::shared_ptr<Project>& project() const { return mInputs.project; }
@@ -117,14 +118,8 @@ public:
 
     // The views, once loaded.
     [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
-    [[nodiscard]] std::shared_ptr<ui::Label> titleLabel() const { return mTitleLabel.lock(); }
-    [[nodiscard]] std::shared_ptr<Button> titleLabelButton() const { return mTitleLabelButton.lock(); }
-    [[nodiscard]] std::shared_ptr<ui::SearchBar> searchBar() const { return mSearchBar.lock(); }
-    // The tab selector: segments in the clip and brush-texture modes; shown after a reload in
-    // those modes unless the client fixes the selection type.
-    using TabSelector = SegmentedControl<Preferences::LibraryTab>;
-    [[nodiscard]] std::shared_ptr<TabSelector> tabSelector() const { return mTabSelector.lock(); }
-    [[nodiscard]] bool tabSelectorVisible() const { return mTabSelectorVisible; }
+    // The title, search bar and tab selector.
+    [[nodiscard]] LibraryHeader& header() const { return *mHeader; }
     // The selector's choice: the clip tab in the preferences, the texture tab on the screen;
     // the selection is cleared and the library reloads.
     void onTabChanged(Preferences::LibraryTab tab);
@@ -135,7 +130,6 @@ public:
     void updateLibraryMode();
     // Rebuilds the items and brings the screen in line with them.
     void reload();
-    void updateTitle();
     void scrollToFirstItem();
     void toggleSelectionMode();
     void updateSizeClass();
@@ -164,8 +158,6 @@ public:
     // The list narrowed to the entries whose names hold the text, case folded (empty: every
     // entry), then reloaded.
     void setSearchString(const std::string& text);
-    // The search bar's delegate.
-    [[nodiscard]] const std::shared_ptr<LibrarySearch>& search() const { return mSearch; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -181,30 +173,23 @@ private:
     // The rebuild's inputs but the brush-texture tab (an option) and the editor's project.
     LibraryInputs mInputs;
     std::weak_ptr<LibraryViewControllerDelegate> mDelegate;
-    std::weak_ptr<Button> mTitleLabelButton;
-    std::weak_ptr<ui::Label> mTitleLabel;
-    std::weak_ptr<ui::SearchBar> mSearchBar;
-    std::weak_ptr<TabSelector> mTabSelector;
     std::weak_ptr<CollectionViewPro> mCollectionView;
     CollectionFlowLayout* mCollectionFlowLayout = nullptr;  // owned by the grid
-    std::shared_ptr<ui::LayoutConstraint> mTitleRightWithVisibleSelector, mTitleRightWithHiddenSelector;
-    MobileConstraintsManager mMobileConstraints;
     AssetLibrary mLibrary;
     bool mInSelectionMode = false;
     bool mIgnoreTopSafeArea = false;
     std::optional<graphics::Rect> mInitialViewFrame;
     bool mDidPerformInitialLayout = false;
     std::optional<graphics::Size> mPreviousCollectionViewSize;
-    bool mTabSelectorVisible = false;
     std::shared_ptr<LibraryDataSource> mDataSource;
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
     std::shared_ptr<LibraryImport> mImport;
     std::shared_ptr<LibraryCellActions> mCellActions;
-    std::shared_ptr<LibrarySearch> mSearch;
     std::shared_ptr<LibraryExport> mExport;
     std::shared_ptr<LibraryNewItems> mNewItems;
     std::shared_ptr<LibrarySelectionActions> mSelectionActions;
     std::shared_ptr<LibraryToolbars> mToolbars;
+    std::shared_ptr<LibraryHeader> mHeader;
 };
 
 }  // namespace pemlark
