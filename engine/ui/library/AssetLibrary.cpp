@@ -379,6 +379,11 @@ AssetLibrary rebuildLibrary(const AssetLibrary& previous, const LibraryInputs& i
     return next;
 }
 
+const AssetEntry* entryAt(const AssetLibrary& library, int64_t item) {
+    if (item < 0 || item >= int64_t(library.assets.size())) return nullptr;
+    return &library.assets[size_t(item)];
+}
+
 CollectedLibraryItems collectResourcesAndFolders(const AssetLibrary& library, const std::vector<AssetEntry>& entries) {
     CollectedLibraryItems collected;
     std::vector<AssetEntry> stack = entries;

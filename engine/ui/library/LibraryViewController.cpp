@@ -58,6 +58,30 @@ constexpr double GRID_TOP = 150;
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
 constexpr double MARKER_SIDE_INSET = 15;
+// The mode a reload shows: the injected project's and the client's.
+LibraryMode currentLibraryMode(LibraryViewController& screen) {
+    const auto d = screen.delegate();
+    return updatedLibraryMode(screen.libraryMode(), screen.project() != nullptr, d != nullptr,
+                              d ? d->getResourceTypeForSelection(screen) : std::nullopt);
+}
+
+// The size class of the view's width, then a reload.
+void applySizeClass(LibraryViewController& screen) {
+    const double width = screen.view()->bounds().size.width;
+    updateWindowedSafeAreaInset(screen, 0.5f);
+    screen.header().setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
+    screen.reload();
+}
+
+void scrollToFirstEntry(const LibraryViewController& screen) {
+    const auto grid = screen.collectionView();
+    const AssetLibrary& library = screen.library();
+    if (!grid || library.assets.empty()) return;
+    const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(library.assets.front().id());
+    if (!frame) return;
+    if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, false);
+}
+
 }  // namespace
 
 LibraryViewController::LibraryViewController()
@@ -101,10 +125,6 @@ std::shared_ptr<LibraryViewController> LibraryViewController::self() {
     return std::static_pointer_cast<LibraryViewController>(shared_from_this());
 }
 
-bool LibraryViewController::hasSelectionMode() {
-    return mInputs.mode == LibraryMode::brushTexture || allowsEditing();
-}
-
 bool LibraryViewController::allowsEditing() {
     const auto d = delegate();
     return d && d->allowsEditing(*this);
@@ -117,16 +137,10 @@ std::shared_ptr<ui::View> LibraryViewController::loadView() {
     return std::make_shared<KeyboardOffsetView>(frame);
 }
 
-void LibraryViewController::updateLibraryMode() {
-    const auto d = delegate();
-    mInputs.mode = updatedLibraryMode(mInputs.mode, mInputs.project != nullptr, d != nullptr,
-                                      d ? d->getResourceTypeForSelection(*this) : std::nullopt);
-}
-
 void LibraryViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     updateWindowedSafeAreaInset(*this, 0.5f);
-    updateLibraryMode();
+    mInputs.mode = currentLibraryMode(*this);
     const std::shared_ptr<ui::View>& root = view();
     root->setAccessibilityIdentifier("library");
     root->setBackgroundColor(theme::colors().background_3);
@@ -146,7 +160,33 @@ void LibraryViewController::viewDidLoad() {
     bar->layoutIfNeeded();
     mHeader->addSearchAndTabs(*root, top);
 
-    setUpGrid();
+    // The grid, in a view that keeps it clear of the keyboard.
+    {
+        const graphics::Size size = root->bounds().size;
+        auto offsetView = std::make_shared<KeyboardScrollOffsetView>(root->bounds());
+        offsetView->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
+        root->addSubview(offsetView);
+
+        auto layout = std::make_unique<CollectionFlowLayout>();
+        layout->delegate = mDataSource;
+        layout->hiddenCellMode = CollectionFlowLayout::ReduceOpacity{0.4};
+        layout->showDropPlaceholders = false;
+        layout->usesPerItemRowSpacing = false;
+        mCollectionFlowLayout = layout.get();
+        auto grid = CollectionViewPro::make({{0, 180}, {size.width, size.height - GRID_TOP}}, std::move(layout),
+                                            std::make_unique<CollectionFadeAnimation>());
+        grid->setAccessibilityIdentifier("library/grid");
+        grid->registerCell<LibraryCell>("cell");
+        grid->dataSource = mDataSource;
+        grid->delegate = mDataSource;
+        offsetView->addSubview(grid);
+        offsetView->scrollView = grid->scrollView();
+        ui::LayoutConstraint::activate({grid->topAnchor().constraint(top, GRID_TOP),
+                                        grid->leftAnchor().constraint(root->leftAnchor()),
+                                        grid->rightAnchor().constraint(root->rightAnchor()),
+                                        grid->bottomAnchor().constraint(root->bottomAnchor())});
+        mCollectionView = grid;
+    }
 
     const std::shared_ptr<ui::View> selection = mToolbars->selectionToolbar()->view();
     selection->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -168,44 +208,14 @@ void LibraryViewController::viewDidLoad() {
     drop->allowsSimultaneousDropSessions = true;
     root->addInteraction(drop);
 
-    updateSizeClass();
+    applySizeClass(*this);
     if (mOptions.immediateImportFromPhotos) mImport->presentPhotosPicker(false);
-}
-
-void LibraryViewController::setUpGrid() {
-    const std::shared_ptr<ui::View>& root = view();
-    const graphics::Size size = root->bounds().size;
-    auto offsetView = std::make_shared<KeyboardScrollOffsetView>(root->bounds());
-    offsetView->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
-    root->addSubview(offsetView);
-
-    auto layout = std::make_unique<CollectionFlowLayout>();
-    layout->delegate = mDataSource;
-    layout->hiddenCellMode = CollectionFlowLayout::ReduceOpacity{0.4};
-    layout->showDropPlaceholders = false;
-    layout->usesPerItemRowSpacing = false;
-    mCollectionFlowLayout = layout.get();
-    auto grid = CollectionViewPro::make({{0, 180}, {size.width, size.height - GRID_TOP}}, std::move(layout),
-                                        std::make_unique<CollectionFadeAnimation>());
-    grid->setAccessibilityIdentifier("library/grid");
-    grid->registerCell<LibraryCell>("cell");
-    grid->dataSource = mDataSource;
-    grid->delegate = mDataSource;
-    offsetView->addSubview(grid);
-    offsetView->scrollView = grid->scrollView();
-    ui::LayoutConstraint::activate({grid->topAnchor().constraint(
-                                        (mIgnoreTopSafeArea ? root->topAnchor() : root->safeAreaLayoutGuide()->topAnchor()),
-                                        GRID_TOP),
-                                    grid->leftAnchor().constraint(root->leftAnchor()),
-                                    grid->rightAnchor().constraint(root->rightAnchor()),
-                                    grid->bottomAnchor().constraint(root->bottomAnchor())});
-    mCollectionView = grid;
 }
 
 // --- Reload -------------------------------------------------------------------------------------
 
 void LibraryViewController::reload() {
-    updateLibraryMode();
+    mInputs.mode = currentLibraryMode(*this);
     if (mInputs.engine) {
         LibraryInputs inputs = mInputs;
         inputs.brushTextureTab = mOptions.brushTextureTab;
@@ -229,14 +239,6 @@ void LibraryViewController::reload() {
     if (grid) grid->reloadData(false);
 }
 
-void LibraryViewController::scrollToFirstItem() {
-    const auto grid = collectionView();
-    if (!grid || mLibrary.assets.empty()) return;
-    const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(mLibrary.assets.front().id());
-    if (!frame) return;
-    if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, false);
-}
-
 void LibraryViewController::toggleSelectionMode() {
     mInSelectionMode = !mInSelectionMode;
     const auto grid = collectionView();
@@ -248,13 +250,6 @@ void LibraryViewController::toggleSelectionMode() {
         if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
         grid->resetSecondarySelection();
     }
-    reload();
-}
-
-void LibraryViewController::updateSizeClass() {
-    const double width = view()->bounds().size.width;
-    updateWindowedSafeAreaInset(*this, 0.5f);
-    mHeader->setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
     reload();
 }
 
@@ -279,10 +274,9 @@ void LibraryViewController::viewDidLayoutSubviews() {
         if (!s) return;
         const auto grid = s->collectionView();
         const std::optional<graphics::Size> size = grid ? std::optional(grid->frame().size) : std::nullopt;
-        if (s->mDidPerformInitialLayout && size == s->mPreviousCollectionViewSize) return;
-        s->mDidPerformInitialLayout = true;
-        s->mPreviousCollectionViewSize = size;
-        s->updateSizeClass();
+        if (s->mLaidOutGridSize && *s->mLaidOutGridSize == size) return;
+        s->mLaidOutGridSize = size;
+        applySizeClass(*s);
     });
 }
 
@@ -311,7 +305,7 @@ void LibraryViewController::openFolder(const GUID& id) {
     if (mInputs.engine && mInputs.mode == LibraryMode::project) mInputs.engine->projectManager()->folderStack.open(id);
     else if (mInputs.mode == LibraryMode::clip && mInputs.project) mInputs.project->resources()->folderStack.open(id);
     reload();
-    scrollToFirstItem();
+    scrollToFirstEntry(*this);
 }
 
 void LibraryViewController::closeCurrentFolder() {
@@ -321,7 +315,7 @@ void LibraryViewController::closeCurrentFolder() {
     else if (mInputs.mode == LibraryMode::clip && mInputs.project) stored = &mInputs.project->resources()->folderStack;
     if (stored && !stored->openFolders.empty()) stored->openFolders.pop_back();
     reload();
-    scrollToFirstItem();
+    scrollToFirstEntry(*this);
 }
 
 std::optional<GUID> LibraryViewController::createFolder() {
@@ -369,11 +363,6 @@ void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, co
 }
 
 // --- The grid -----------------------------------------------------------------------------------
-
-const AssetEntry* LibraryViewController::entryAt(int64_t item) const {
-    if (item < 0 || item >= int64_t(mLibrary.assets.size())) return nullptr;
-    return &mLibrary.assets[size_t(item)];
-}
 
 std::vector<ui::KeyCommand> LibraryViewController::keyCommands() { return mSelectionActions->keyCommands(); }
 

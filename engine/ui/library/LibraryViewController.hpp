@@ -100,10 +100,6 @@ public:
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
     [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mInputs.engine; }
     [[nodiscard]] const std::shared_ptr<Project>& project() const { return mInputs.project; }
-    // The entry shown at a grid index; none outside the list.
-    [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
-    // The select button is shown: the brush textures, else an editable library.
-    [[nodiscard]] bool hasSelectionMode();
     // The grid's data source, layout delegate and delegate, and what its cells report to.
     [[nodiscard]] LibraryDataSource& dataSource() const { return *mDataSource; }
     [[nodiscard]] const std::shared_ptr<LibraryCellActions>& cellActions() const { return mCellActions; }
@@ -126,13 +122,9 @@ public:
     // The main and the selection toolbar, and the menus they open.
     [[nodiscard]] LibraryToolbars& toolbars() const { return *mToolbars; }
 
-    // Re-derives the mode from the project and the delegate.
-    void updateLibraryMode();
     // Rebuilds the items and brings the screen in line with them.
     void reload();
-    void scrollToFirstItem();
     void toggleSelectionMode();
-    void updateSizeClass();
 
     // Folders.
     void openFolder(const GUID& id);
@@ -167,8 +159,6 @@ protected:
     void viewDidDisappear(bool animated) override;
 
 private:
-    void setUpGrid();
-
     Options mOptions;
     // The rebuild's inputs but the brush-texture tab (an option) and the editor's project.
     LibraryInputs mInputs;
@@ -179,8 +169,8 @@ private:
     bool mInSelectionMode = false;
     bool mIgnoreTopSafeArea = false;
     std::optional<graphics::Rect> mInitialViewFrame;
-    bool mDidPerformInitialLayout = false;
-    std::optional<graphics::Size> mPreviousCollectionViewSize;
+    // The grid's size (none without a grid) at the last layout pass; unset before the first.
+    std::optional<std::optional<graphics::Size>> mLaidOutGridSize;
     std::shared_ptr<LibraryDataSource> mDataSource;
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
     std::shared_ptr<LibraryImport> mImport;
