@@ -317,10 +317,10 @@ TEST_F(LibraryScreenTest, CellsShowTheirEntries) {
     cell->configure(FrameMarker{.startFrame = 12, .comment = "Jump"}, GUID(), GUID());
     EXPECT_EQ(cell->nameInput()->text(), "Jump");
     EXPECT_FALSE(cell->infoLabel());
-    ASSERT_TRUE(cell->clipThumbnailHandle);
-    EXPECT_EQ(cell->clipThumbnailHandle->frameForMarker, 12);
+    ASSERT_TRUE(cell->imageState.clipThumbnail);
+    EXPECT_EQ(cell->imageState.clipThumbnail->frameForMarker, 12);
     cell->cellWillBePooledForReuse();
-    EXPECT_FALSE(cell->clipThumbnailHandle);
+    EXPECT_FALSE(cell->imageState.clipThumbnail);
     cell->configure(wide);
     EXPECT_FALSE(cell->infoLabel());
 
@@ -389,11 +389,11 @@ TEST_F(LibraryScreenTest, ShownCellsHoldTheirThumbnailsUntilTheLibraryGoes) {
     shown->reload();
     settle();
     const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(project->id()));
-    ASSERT_TRUE(cell && cell->clipThumbnailHandle);
+    ASSERT_TRUE(cell && cell->imageState.clipThumbnail);
     const auto& active = engine->thumbnailManager()->clipThumbnails.activeThumbnails;
-    EXPECT_TRUE(active.contains(*cell->clipThumbnailHandle)) << "defined again at every reload";
-    EXPECT_EQ(cell->clipThumbnailHandle->id(), GUID(project->getThumbClip()->id.text() + "-thumb"));
-    EXPECT_FALSE(cell->clipThumbnailHandle->renderIfNecessary) << "a project shows the picture its editor left";
+    EXPECT_TRUE(active.contains(*cell->imageState.clipThumbnail)) << "defined again at every reload";
+    EXPECT_EQ(cell->imageState.clipThumbnail->id(), GUID(project->getThumbClip()->id.text() + "-thumb"));
+    EXPECT_FALSE(cell->imageState.clipThumbnail->renderIfNecessary) << "a project shows the picture its editor left";
     window->setRootViewController(nullptr);
     shown.reset();
     testkit::drainAll();
@@ -435,8 +435,8 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
         EXPECT_NE(shown->library().names.at(entry.id()), "Unnamed") << entry.id().text();
         if (const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(entry.id()))) {
             EXPECT_EQ(cell->nameInput()->text(), shown->library().names.at(entry.id()));
-            ASSERT_TRUE(cell->brushTextureThumbnailHandle);
-            EXPECT_EQ(cell->brushTextureThumbnailHandle->brushTextureId, entry.id());
+            ASSERT_TRUE(cell->imageState.brushTextureThumbnail);
+            EXPECT_EQ(cell->imageState.brushTextureThumbnail->brushTextureId, entry.id());
         }
     }
     EXPECT_EQ(shown->dataSource().sizeForItem({0, 0}), (graphics::Size{170, 200}));
