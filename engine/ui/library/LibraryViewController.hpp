@@ -5,8 +5,9 @@
 // the start screen), the title and whether the library may be edited, and receives the pick.
 // Every change of what it shows runs one reload: the items are rebuilt from the engine's
 // managers, the title, toolbars and insets follow the state, and the grid diffs itself against
-// the new items. Views below 660 points wide take the mobile size class. Made with its plain
-// constructor, then inject; main thread only.
+// the new items. Views below 660 points wide take the mobile size class. The screen keeps the
+// state; its header, toolbars, grid roles, imports, new items, selection actions and export are
+// parts it owns. Made with its plain constructor, then inject; main thread only.
 #include "engine/core/Preferences.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
@@ -36,20 +37,8 @@
 
 namespace pemlark {
 
-namespace ui {
-class Label;
-class LayoutConstraint;
-}  // namespace ui
-class ActionsPopover;
 class AnimationEditor;
-class Button;
 class LibraryViewController;
-class ProjectConfigurationViewController;
-class Toolbar;
-class ToolbarItem;
-struct ProjectConfig;
-template <class T>
-class SegmentedControl;
 
 class LibraryViewControllerDelegate {
 public:
@@ -125,6 +114,8 @@ public:
     // Rebuilds the items and brings the screen in line with them.
     void reload();
     void toggleSelectionMode();
+    // Selection mode off, the primary selection deselected, the secondary one cleared.
+    void leaveSelectionMode();
 
     // Folders.
     void openFolder(const GUID& id);
@@ -132,12 +123,8 @@ public:
     std::optional<GUID> createFolder();
     void moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder);
 
-
     // New projects and clips through the configuration screen.
     [[nodiscard]] LibraryNewItems& newItems() const { return *mNewItems; }
-
-    // Selection mode off, the primary selection deselected, the secondary one cleared.
-    void leaveSelectionMode();
 
     // The selection toolbar's actions; in selection mode Delete, F2 and Escape act as its delete
     // and rename (when enabled) and as done.
