@@ -124,7 +124,7 @@ TEST_F(AppMenuTest, OnTheStartScreenOnlyNewProjectAndHelpAreEnabled) {
     connect();
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
     ASSERT_TRUE(choose("createNewProjectFromMenu"));
-    EXPECT_TRUE(startLibrary()->presentedConfiguration()) << "the hosted library shows the new-project screen";
+    EXPECT_TRUE(startLibrary()->newItems().presentedConfiguration()) << "the hosted library shows the new-project screen";
 }
 
 TEST_F(AppMenuTest, WithAProjectOpenUndoAndRedoFollowTheHistory) {

@@ -121,8 +121,8 @@ TEST_F(AppScreensTest, ASearchNarrowsTheList) {
         for (int i = 0; i < 30; ++i)
             librarytest::listInMemoryProject(library(), (i % 3 ? "Walk " : "Run ") + std::to_string(i), Date(double(i)));
         const auto shown = startLibrary();
-        shown->searchBar()->setText("run");
-        shown->search()->searchBarTextDidChange(*shown->searchBar(), "run");
+        shown->header().searchBar()->setText("run");
+        shown->header().search()->searchBarTextDidChange(*shown->header().searchBar(), "run");
         settle();
         EXPECT_EQ(listedIds().size(), 10u) << "case folded";
     });

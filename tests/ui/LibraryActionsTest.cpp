@@ -170,9 +170,9 @@ TEST_F(LibraryActionsTest, TheConfigurationScreenCopiesPresetsAndCreatesOnceOrNo
         engine->preferences()->remember(
             ProjectConfig{"", {100 + i, 100}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8});
     show();
-    shown->configureNewProject();
+    shown->newItems().configureNewProject();
     settle();
-    auto screen = shown->presentedConfiguration();
+    auto screen = shown->newItems().presentedConfiguration();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->config.name, localized("default_name.unnamed"));
     EXPECT_EQ(screen->config.resolution.width, 105) << "the most recent configuration";
@@ -202,9 +202,9 @@ TEST_F(LibraryActionsTest, TheConfigurationScreenCopiesPresetsAndCreatesOnceOrNo
     EXPECT_TRUE(client->picks.empty());
 
     // Create: once, after the screen has gone.
-    shown->configureNewProject();
+    shown->newItems().configureNewProject();
     settle();
-    screen = shown->presentedConfiguration();
+    screen = shown->newItems().presentedConfiguration();
     ASSERT_TRUE(screen);
     (void)screen->widthInput()->commit("320");
     (void)screen->heightInput()->commit("240");
@@ -227,9 +227,9 @@ TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) 
     endTyping();
     shown->cellActions()->didRename(*folder, std::nullopt, "Shorts");
     shown->openFolder(*folder);
-    shown->configureNewProject();
+    shown->newItems().configureNewProject();
     settle();
-    const auto screen = shown->presentedConfiguration();
+    const auto screen = shown->newItems().presentedConfiguration();
     ASSERT_TRUE(screen);
     screen->config.name = "Inside";
     screen->config.fps = 12;
@@ -269,10 +269,10 @@ TEST_F(LibraryActionsTest, DeletionAsksOnceNamingOneOrTheSelectedItems) {
     const auto entry = [](const GUID& id) {
         return AssetEntry::item(LibraryResourceHandle::resource(LibraryItemType::project, id));
     };
-    shown->deleteEntries({});
+    shown->selectionActions().deleteEntries({});
     EXPECT_FALSE(shownAlert()) << "nothing selected: no question";
 
-    shown->deleteEntries({entry(a)});
+    shown->selectionActions().deleteEntries({entry(a)});
     settle();
     auto alert = shownAlert();
     ASSERT_TRUE(alert);
@@ -283,7 +283,7 @@ TEST_F(LibraryActionsTest, DeletionAsksOnceNamingOneOrTheSelectedItems) {
     settle();
     EXPECT_TRUE(library().getProject(a));
 
-    shown->deleteEntries({entry(a), entry(b)});
+    shown->selectionActions().deleteEntries({entry(a), entry(b)});
     settle();
     alert = shownAlert();
     ASSERT_TRUE(alert);
@@ -396,8 +396,8 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     show();
     shown->toggleSelectionMode();
     shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(id));
-    ASSERT_TRUE(shown->toolbarItem("export")->type.button->isEnabled());
-    shown->exportSelectedItems();
+    ASSERT_TRUE(shown->toolbars().item("export")->type.button->isEnabled());
+    shown->exporter().exportSelectedItems();
     ASSERT_TRUE(settleUntil([] { return Share::currentController() != nullptr; })) << "the share sheet offers the package";
     const std::filesystem::path archive = exportsDirectory() / "Reel.fmproj";
     ASSERT_TRUE(std::filesystem::exists(archive));
@@ -475,7 +475,7 @@ TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
     };
     const auto selected = [&] {
         std::vector<std::string> names;
-        for (const AssetEntry& e : shown->selectedEntriesInSelectionOrder()) names.push_back(shown->library().names.at(e.id()));
+        for (const AssetEntry& e : shown->selectionActions().selectedEntriesInSelectionOrder()) names.push_back(shown->library().names.at(e.id()));
         std::sort(names.begin(), names.end());
         std::string text;
         for (const std::string& name : names) text += name + " ";
@@ -499,7 +499,7 @@ TEST_F(LibraryActionsTest, CtrlClickTogglesAnEntryEnteringSelectionMode) {
         EXPECT_EQ(selected(), step.selection);
     }
     EXPECT_TRUE(client->picks.empty()) << "no project was opened";
-    EXPECT_TRUE(shown->selectionToolbar()) << "the selection toolbar is built";
+    EXPECT_TRUE(shown->toolbars().selectionToolbar()) << "the selection toolbar is built";
     shown->toggleSelectionMode();
 
     // An uneditable library has no selection mode: Ctrl+click opens the project.
@@ -551,7 +551,7 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     client->type = LibraryItemType::brushTexture;
     window = std::make_shared<ui::Window>(graphics::Size{1000, 800}, 1);
     shown = std::make_shared<LibraryViewController>();
-    shown->brushTextureTab = Preferences::LibraryTab::grainTextures;
+    shown->setOptions({.brushTextureTab = Preferences::LibraryTab::grainTextures});
     shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::nullopt, false,
                   graphics::Rect{{0, 0}, {1000, 800}}, client);
     window->setRootViewController(shown);
@@ -604,10 +604,10 @@ TEST_F(LibraryActionsTest, PicturesOfTheStartScreenTheConfigurationScreenAndTheS
         window->setOverrideUserInterfaceStyle(uiStyle(theme));
         settle();
         savePicture(std::string("projects-") + (theme == Theme::dark ? "dark" : "light"));
-        shown->configureNewProject();
+        shown->newItems().configureNewProject();
         settle(8);
         savePicture(std::string("project-config-") + (theme == Theme::dark ? "dark" : "light"));
-        shown->presentedConfiguration()->cancel();
+        shown->newItems().presentedConfiguration()->cancel();
         settle();
         shown->toggleSelectionMode();
         shown->dataSource().collectionViewProDidTap(*shown->collectionView(), *shown->collectionView()->cell(a));
@@ -629,7 +629,7 @@ TEST_F(LibraryActionsTest, TheEffectsListShowsEveryNameWholeInThePanelsWidth) {
         window = std::make_shared<ui::Window>(graphics::Size{PANEL_WIDTH, 600}, 1);
         window->setOverrideUserInterfaceStyle(uiStyle(theme));
         shown = std::make_shared<LibraryViewController>();
-        shown->cellLayoutMode = LibraryCell::CellLayoutMode::list;
+        shown->setOptions({.cellLayoutMode = LibraryCell::CellLayoutMode::list});
         shown->inject(nullptr, engine, std::nullopt, std::nullopt, std::unordered_set<LayerType>{LayerType::pixel}, true,
                       graphics::Rect{{0, 0}, {PANEL_WIDTH, 600}}, effects);
         window->setRootViewController(shown);

@@ -184,7 +184,7 @@ TEST_F(LibraryClipModeTest, AClipFolderIsDeletedUnaskedAsOneUndoStepAndUndoneWho
     const Folders before = folders();
     const size_t steps = history().undoStack().size();
 
-    shown->deleteEntries({AssetEntry::folderEntry(*outer)});
+    shown->selectionActions().deleteEntries({AssetEntry::folderEntry(*outer)});
     EXPECT_FALSE(shown->presentedViewController()) << "clip-mode deletions ask nothing";
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step for the folders and both clips";
     EXPECT_FALSE(folders().getFolder(*outer));
@@ -206,14 +206,14 @@ TEST_F(LibraryClipModeTest, AFolderDuplicateThatLeavesSomethingOutSaysSoForTwoSe
     ASSERT_TRUE(folder);
     shown->moveItems({AssetEntry::item(LibraryResourceHandle::animation(walk))}, folder);
     const size_t count = folders().folders.size();
-    shown->duplicate(AssetEntry::folderEntry(*folder));
+    shown->selectionActions().duplicate(AssetEntry::folderEntry(*folder));
     EXPECT_EQ(folders().folders.size(), count + 1);
     EXPECT_FALSE(shown->presentedViewController()) << "only clips: nothing to say";
 
     // An audio clip in the folder is left out of the copy.
     project->resources()->folders.add(GUID("tone"), *folder);
     Alert::alertsEnabled = true;
-    shown->duplicate(AssetEntry::folderEntry(*folder));
+    shown->selectionActions().duplicate(AssetEntry::folderEntry(*folder));
     testkit::advanceAndDrainSeconds(clock, 0.5);
     const auto alert = std::dynamic_pointer_cast<ui::AlertController>(shown->presentedViewController());
     ASSERT_TRUE(alert);

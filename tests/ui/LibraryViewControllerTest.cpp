@@ -63,7 +63,7 @@ protected:
         shown = std::make_shared<LibraryViewController>();
         shown->inject(std::move(project), engine, std::nullopt, std::nullopt, std::nullopt, false,
                       graphics::Rect{{0, 0}, {width, 800}}, client);
-        shown->cellLayoutMode = cells;
+        shown->setOptions({.cellLayoutMode = cells});
         shown->modalPresentationStyle = style;
         window->setRootViewController(shown);
         settle();
@@ -80,7 +80,7 @@ protected:
         std::vector<std::string> names;
         for (const char* name : {"alert.close", "help", "editor.more", "library.sort_by", "library.select", "import",
                                  "general/add_folder", "general/add", "general/add.clip", "general/add.import"}) {
-            const auto item = shown->toolbarItem(name);
+            const auto item = shown->toolbars().item(name);
             if (item && item->type.button && item->type.button->superview() && !item->type.button->isHidden())
                 names.push_back(name);
         }
@@ -114,7 +114,7 @@ TEST_F(LibraryScreenTest, TheToolbarShowsWhatEachModeAndSizeClassOffers) {
     show(800, project, ui::ModalPresentationStyle::formSheet);
     EXPECT_EQ(shown->libraryMode(), Mode::clip);
     EXPECT_EQ(shownItems(), (Names{"library.sort_by", "library.select", "general/add_folder", "general/add.clip"}));
-    EXPECT_TRUE(shown->tabSelectorVisible());
+    EXPECT_TRUE(shown->header().tabSelectorVisible());
     show(400, project, ui::ModalPresentationStyle::fullScreen);
     EXPECT_EQ(shownItems(), (Names{"alert.close", "editor.more", "library.select", "general/add.clip"})) << "on a phone";
 
@@ -127,7 +127,7 @@ TEST_F(LibraryScreenTest, TheToolbarShowsWhatEachModeAndSizeClassOffers) {
     client->editing = false;
     show(800);
     EXPECT_TRUE(shownItems().empty()) << "no editing: no management group";
-    EXPECT_FALSE(shown->tabSelectorVisible());
+    EXPECT_FALSE(shown->header().tabSelectorVisible());
 }
 
 TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
@@ -137,7 +137,7 @@ TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
                              [](const ActionsPopover::Action& a) { return a.title.starts_with(" \u2713 \t"); });
     };
     show(1000);
-    auto menu = shown->makeSortMenu();
+    auto menu = shown->toolbars().makeSortMenu();
     ASSERT_EQ(menu->actions.size(), 1u);
     ASSERT_EQ(menu->actions[0].actions.size(), 4u);
     EXPECT_EQ(menu->actions[0].actions[2].title, " \u2713 \t" + localized("library.sort_by.created_date"));
@@ -146,23 +146,23 @@ TEST_F(LibraryScreenTest, TheSortMenuOffersTheModesOptionsWithOneCheckMark) {
     menu->actions[0].actions[3].onPress();
     EXPECT_EQ(engine->preferences()->librarySortOption(), Sort::kind) << "one preference for every library";
     // The toolbar's button opens the menu in a popover; in the narrow class the more menu does.
-    shown->toolbarItem("library.sort_by")->pressed();
+    shown->toolbars().item("library.sort_by")->pressed();
     settle();
     EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/sort"));
     show(600);
-    shown->toolbarItem("editor.more")->pressed();
+    shown->toolbars().item("editor.more")->pressed();
     settle();
     EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window, "library/more"));
 
     client->type = std::nullopt;
     show(1000, newProject());
-    menu = shown->makeSortMenu();
+    menu = shown->toolbars().makeSortMenu();
     EXPECT_EQ(menu->actions[0].actions.size(), 3u) << "clips have no created date";
     EXPECT_EQ(checks(*menu), 1);
     client->type = LibraryItemType::brushTexture;
     show(1000);
-    EXPECT_EQ(shown->makeSortMenu()->actions[0].actions.size(), 2u);
-    EXPECT_EQ(checks(*shown->makeSortMenu()), 0) << "kind is not offered there";
+    EXPECT_EQ(shown->toolbars().makeSortMenu()->actions[0].actions.size(), 2u);
+    EXPECT_EQ(checks(*shown->toolbars().makeSortMenu()), 0) << "kind is not offered there";
 }
 
 TEST_F(LibraryScreenTest, TheGridsInsetsAndItemMetrics) {
@@ -206,19 +206,19 @@ TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
     show(1000);
     const auto grid = shown->collectionView();
     ASSERT_TRUE(grid->cell(a) && grid->cell(b));
-    EXPECT_TRUE(shown->selectionToolbar()->view()->isHidden());
+    EXPECT_TRUE(shown->toolbars().selectionToolbar()->view()->isHidden());
 
     grid->selectCell(a, false);
     shown->toggleSelectionMode();
     EXPECT_TRUE(shown->inSelectionMode());
-    EXPECT_FALSE(shown->selectionToolbar()->view()->isHidden());
-    EXPECT_EQ(shown->toolbarItem("library.select")->type.button->title(), localized("library.done_selecting"));
+    EXPECT_FALSE(shown->toolbars().selectionToolbar()->view()->isHidden());
+    EXPECT_EQ(shown->toolbars().item("library.select")->type.button->title(), localized("library.done_selecting"));
     shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
     shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(a));
     EXPECT_EQ(grid->secondarySelection(), (std::unordered_set<GUID>{a, b}));
-    EXPECT_FALSE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "two selected";
+    EXPECT_FALSE(shown->toolbars().item("editor.rename")->type.button->isEnabled()) << "two selected";
     shown->dataSource().collectionViewProDidTap(*grid, *grid->cell(b));
-    EXPECT_TRUE(shown->toolbarItem("editor.rename")->type.button->isEnabled()) << "exactly one";
+    EXPECT_TRUE(shown->toolbars().item("editor.rename")->type.button->isEnabled()) << "exactly one";
     EXPECT_TRUE(client->picks.empty()) << "taps in selection mode pick nothing";
     const auto check = std::static_pointer_cast<LibraryCell>(grid->cell(a));
     EXPECT_FALSE(check->checkmarkImageView()->isHidden());
@@ -228,7 +228,7 @@ TEST_F(LibraryScreenTest, SelectionModeTogglesCleanlyAndTapsPickOrMark) {
     EXPECT_FALSE(shown->inSelectionMode());
     EXPECT_FALSE(grid->primarySelection());
     EXPECT_TRUE(grid->secondarySelection().empty());
-    EXPECT_TRUE(shown->selectionToolbar()->view()->isHidden());
+    EXPECT_TRUE(shown->toolbars().selectionToolbar()->view()->isHidden());
     EXPECT_TRUE(check->checkmarkImageView()->isHidden());
     EXPECT_TRUE(check->nameInput()->isUserInteractionEnabled()) << "names editable again";
 
@@ -274,16 +274,16 @@ TEST_F(LibraryScreenTest, FoldersOpenCloseAndCountTheirItems) {
 
     shown->openFolder(*folder);
     EXPECT_EQ(shown->library().assets.size(), 2u);
-    EXPECT_TRUE(shown->titleLabel()->isHidden());
-    EXPECT_FALSE(shown->titleLabelButton()->isHidden());
-    EXPECT_EQ(shown->titleLabelButton()->title(), "\u2039 " + localized("default_name.unnamed"));
+    EXPECT_TRUE(shown->header().titleLabel()->isHidden());
+    EXPECT_FALSE(shown->header().titleLabelButton()->isHidden());
+    EXPECT_EQ(shown->header().titleLabelButton()->title(), "\u2039 " + localized("default_name.unnamed"));
     EXPECT_EQ(library().folderStack.openFolders, std::vector<GUID>{*folder}) << "the next library opens here";
     shown->openFolder(*folder);
     EXPECT_EQ(shown->library().openFolders.openFolders.size(), 1u) << "a folder on the path is not added twice";
     shown->closeCurrentFolder();
     EXPECT_EQ(shown->library().assets.size(), 1u);
-    EXPECT_FALSE(shown->titleLabel()->isHidden());
-    EXPECT_EQ(shown->titleLabel()->text(), "Projects");
+    EXPECT_FALSE(shown->header().titleLabel()->isHidden());
+    EXPECT_EQ(shown->header().titleLabel()->text(), "Projects");
     EXPECT_TRUE(library().folderStack.openFolders.empty());
 }
 
@@ -317,10 +317,10 @@ TEST_F(LibraryScreenTest, CellsShowTheirEntries) {
     cell->configure(FrameMarker{.startFrame = 12, .comment = "Jump"}, GUID(), GUID());
     EXPECT_EQ(cell->nameInput()->text(), "Jump");
     EXPECT_FALSE(cell->infoLabel());
-    ASSERT_TRUE(cell->clipThumbnailHandle);
-    EXPECT_EQ(cell->clipThumbnailHandle->frameForMarker, 12);
+    ASSERT_TRUE(cell->imageState.clipThumbnail);
+    EXPECT_EQ(cell->imageState.clipThumbnail->frameForMarker, 12);
     cell->cellWillBePooledForReuse();
-    EXPECT_FALSE(cell->clipThumbnailHandle);
+    EXPECT_FALSE(cell->imageState.clipThumbnail);
     cell->configure(wide);
     EXPECT_FALSE(cell->infoLabel());
 
@@ -389,11 +389,11 @@ TEST_F(LibraryScreenTest, ShownCellsHoldTheirThumbnailsUntilTheLibraryGoes) {
     shown->reload();
     settle();
     const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(project->id()));
-    ASSERT_TRUE(cell && cell->clipThumbnailHandle);
+    ASSERT_TRUE(cell && cell->imageState.clipThumbnail);
     const auto& active = engine->thumbnailManager()->clipThumbnails.activeThumbnails;
-    EXPECT_TRUE(active.contains(*cell->clipThumbnailHandle)) << "defined again at every reload";
-    EXPECT_EQ(cell->clipThumbnailHandle->id(), GUID(project->getThumbClip()->id.text() + "-thumb"));
-    EXPECT_FALSE(cell->clipThumbnailHandle->renderIfNecessary) << "a project shows the picture its editor left";
+    EXPECT_TRUE(active.contains(*cell->imageState.clipThumbnail)) << "defined again at every reload";
+    EXPECT_EQ(cell->imageState.clipThumbnail->id(), GUID(project->getThumbClip()->id.text() + "-thumb"));
+    EXPECT_FALSE(cell->imageState.clipThumbnail->renderIfNecessary) << "a project shows the picture its editor left";
     window->setRootViewController(nullptr);
     shown.reset();
     testkit::drainAll();
@@ -435,8 +435,8 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
         EXPECT_NE(shown->library().names.at(entry.id()), "Unnamed") << entry.id().text();
         if (const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(entry.id()))) {
             EXPECT_EQ(cell->nameInput()->text(), shown->library().names.at(entry.id()));
-            ASSERT_TRUE(cell->brushTextureThumbnailHandle);
-            EXPECT_EQ(cell->brushTextureThumbnailHandle->brushTextureId, entry.id());
+            ASSERT_TRUE(cell->imageState.brushTextureThumbnail);
+            EXPECT_EQ(cell->imageState.brushTextureThumbnail->brushTextureId, entry.id());
         }
     }
     EXPECT_EQ(shown->dataSource().sizeForItem({0, 0}), (graphics::Size{170, 200}));
@@ -447,7 +447,9 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
         return seen;
     };
     EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::grain}) << "no tab set: grains";
-    shown->brushTextureTab = Preferences::LibraryTab::shapeTextures;
+    LibraryViewController::Options options = shown->options();
+    options.brushTextureTab = Preferences::LibraryTab::shapeTextures;
+    shown->setOptions(options);
     shown->reload();
     EXPECT_EQ(kinds(), std::set<BrushTextureType>{BrushTextureType::shape});
     const GUID first = shown->library().assets.front().id();
@@ -458,16 +460,16 @@ TEST_F(LibraryScreenTest, BrushTexturesAreListedByTheirNames) {
 TEST_F(LibraryScreenTest, TheTabSelectorFollowsTheModeAndTheClientsPick) {
     using Tab = Preferences::LibraryTab;
     show(1000);
-    ASSERT_TRUE(shown->tabSelector());
-    EXPECT_TRUE(shown->tabSelector()->isHidden()) << "never on the start screen";
-    EXPECT_EQ(shown->tabSelector()->segmentCount(), 0u);
+    ASSERT_TRUE(shown->header().tabSelector());
+    EXPECT_TRUE(shown->header().tabSelector()->isHidden()) << "never on the start screen";
+    EXPECT_EQ(shown->header().tabSelector()->segmentCount(), 0u);
 
     // The editor's library: the three clip tabs, on the stored one; a choice is stored.
     engine->preferences()->setLibraryTab(Tab::audioClips);
     client->type.reset();
     const auto project = newProject();
     show(1000, project);
-    const auto tabs = shown->tabSelector();
+    const auto tabs = shown->header().tabSelector();
     ASSERT_EQ(tabs->segmentCount(), 3u);
     EXPECT_FALSE(tabs->isHidden());
     EXPECT_EQ(tabs->selectedIndex(), 2);
@@ -478,32 +480,32 @@ TEST_F(LibraryScreenTest, TheTabSelectorFollowsTheModeAndTheClientsPick) {
     EXPECT_EQ(engine->preferences()->libraryTab(), Tab::videos);
     EXPECT_EQ(tabs->segments()[size_t(tabs->selectedIndex())].value, Tab::videos) << "the reload shows it";
     show(600, project);
-    EXPECT_TRUE(shown->tabSelector()->compactMode());
-    EXPECT_TRUE(shown->tabSelector()->segmentedControlRoot()->isHidden());
-    EXPECT_LE(shown->tabSelector()->frame().size.width, 140);
-    EXPECT_EQ(shown->tabSelector()->frame().maxX(), 600 - 30) << "at the right, the inset in";
+    EXPECT_TRUE(shown->header().tabSelector()->compactMode());
+    EXPECT_TRUE(shown->header().tabSelector()->segmentedControlRoot()->isHidden());
+    EXPECT_LE(shown->header().tabSelector()->frame().size.width, 140);
+    EXPECT_EQ(shown->header().tabSelector()->frame().maxX(), 600 - 30) << "at the right, the inset in";
 
     // A client that picks videos: the selector shows videos and hides; the list keeps the stored tab.
     engine->preferences()->setLibraryTab(Tab::animationClips);
     client->type = LibraryItemType::videoClip;
     show(1000, project);
-    EXPECT_TRUE(shown->tabSelector()->isHidden());
-    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::videos);
+    EXPECT_TRUE(shown->header().tabSelector()->isHidden());
+    EXPECT_EQ(shown->header().tabSelector()->segments()[size_t(shown->header().tabSelector()->selectedIndex())].value, Tab::videos);
     EXPECT_EQ(engine->preferences()->libraryTab(), Tab::animationClips);
 
     // Brush textures: shape and grain; a choice stays on the screen, not in the preferences.
     engine->loadSharedLibrary();
     client->type = LibraryItemType::brushTexture;
     show(1000);
-    ASSERT_EQ(shown->tabSelector()->segmentCount(), 2u);
-    EXPECT_FALSE(shown->tabSelector()->isHidden());
-    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::grainTextures)
+    ASSERT_EQ(shown->header().tabSelector()->segmentCount(), 2u);
+    EXPECT_FALSE(shown->header().tabSelector()->isHidden());
+    EXPECT_EQ(shown->header().tabSelector()->segments()[size_t(shown->header().tabSelector()->selectedIndex())].value, Tab::grainTextures)
         << "no texture tab: grains are listed, and the selector says so";
     const Tab stored = engine->preferences()->libraryTab();
-    shown->tabSelector()->onValueChanged(Tab::shapeTextures);
-    EXPECT_EQ(shown->brushTextureTab, Tab::shapeTextures);
+    shown->header().tabSelector()->onValueChanged(Tab::shapeTextures);
+    EXPECT_EQ(shown->options().brushTextureTab, Tab::shapeTextures);
     EXPECT_EQ(engine->preferences()->libraryTab(), stored);
-    EXPECT_EQ(shown->tabSelector()->segments()[size_t(shown->tabSelector()->selectedIndex())].value, Tab::shapeTextures);
+    EXPECT_EQ(shown->header().tabSelector()->segments()[size_t(shown->header().tabSelector()->selectedIndex())].value, Tab::shapeTextures);
 }
 
 // The editor's library (a new project's clips with the tab selector) and the brush textures,

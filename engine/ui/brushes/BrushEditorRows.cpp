@@ -97,7 +97,9 @@ AnyInspectorControl texturePicker(const BrushRowHost& host, bool shape) {
     picker.libraryTitle = localized("library.textures");
     picker.presentAsSheet = true;
     picker.initLibrary = [shape](LibraryViewController& library) {
-        library.brushTextureTab = shape ? Preferences::LibraryTab::shapeTextures : Preferences::LibraryTab::grainTextures;
+        LibraryViewController::Options options = library.options();
+        options.brushTextureTab = shape ? Preferences::LibraryTab::shapeTextures : Preferences::LibraryTab::grainTextures;
+        library.setOptions(options);
     };
     picker.brushTextureThumbnailHandle = [host, key]() -> std::optional<BrushTextureThumbnailHandle> {
         if (host.expired()) return std::nullopt;

@@ -379,4 +379,38 @@ AssetLibrary rebuildLibrary(const AssetLibrary& previous, const LibraryInputs& i
     return next;
 }
 
+const AssetEntry* entryAt(const AssetLibrary& library, int64_t item) {
+    if (item < 0 || item >= int64_t(library.assets.size())) return nullptr;
+    return &library.assets[size_t(item)];
+}
+
+CollectedLibraryItems collectResourcesAndFolders(const AssetLibrary& library, const std::vector<AssetEntry>& entries) {
+    CollectedLibraryItems collected;
+    std::vector<AssetEntry> stack = entries;
+    std::optional<std::unordered_map<GUID, LibraryResourceHandle>> lookup;
+    while (!stack.empty()) {
+        const AssetEntry entry = std::move(stack.back());
+        stack.pop_back();
+        if (!entry.isFolder()) {
+            collected.resources.push_back(*entry.resource);
+            continue;
+        }
+        const Folder* folder = library.folders.getFolder(entry.folder);
+        if (!folder) continue;
+        collected.folders.push_back(entry.folder);
+        for (const GUID& child : folder->children) {
+            if (!lookup) {
+                lookup.emplace();
+                for (const LibraryResourceHandle& h : library.allResources) (*lookup)[h.id] = h;
+            }
+            if (const auto found = lookup->find(child); found != lookup->end())
+                collected.resources.push_back(found->second);
+            else
+                stack.push_back(AssetEntry::folderEntry(child));
+        }
+    }
+    std::reverse(collected.resources.begin(), collected.resources.end());
+    return collected;
+}
+
 }  // namespace pemlark

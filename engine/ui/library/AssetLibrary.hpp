@@ -59,6 +59,17 @@ struct AssetLibrary {
     FolderStack openFolders;
 };
 
+// The entry at a grid index; none outside the list.
+[[nodiscard]] const AssetEntry* entryAt(const AssetLibrary& library, int64_t item);
+
+// Every folder (nested ones too) and every resource the entries hold, in the order found.
+struct CollectedLibraryItems {
+    std::vector<GUID> folders;
+    std::vector<LibraryResourceHandle> resources;
+};
+[[nodiscard]] CollectedLibraryItems collectResourcesAndFolders(const AssetLibrary& library,
+                                                               const std::vector<AssetEntry>& entries);
+
 // What a rebuild reads of the screen.
 struct LibraryInputs {
     std::shared_ptr<ScreensEngine> engine;

@@ -116,12 +116,14 @@ void EditorLibraryPresenter::presentLibrary(AnimationEditor& editor, const Libra
     auto library = std::make_shared<LibraryViewController>();
     library->inject(presentation.effects ? nullptr : editor.project(), engine, std::nullopt, std::nullopt, kinds,
                     presentation.inspectorHost != nullptr, std::nullopt, delegate);
-    library->immediateImportFromPhotos = presentation.immediateImportFromPhotos;
-    library->importVideosAsAudioFiles = presentation.importVideosAsAudioFiles;
+    LibraryViewController::Options options;
+    options.immediateImportFromPhotos = presentation.immediateImportFromPhotos;
+    options.importVideosAsAudioFiles = presentation.importVideosAsAudioFiles;
+    if (presentation.inspectorHost && presentation.effects) options.cellLayoutMode = LibraryCell::CellLayoutMode::list;
+    library->setOptions(options);
     mPresented = library;
 
     if (const auto host = presentation.inspectorHost) {
-        if (presentation.effects) library->cellLayoutMode = LibraryCell::CellLayoutMode::list;
         auto navigation = std::dynamic_pointer_cast<NavigationController>(host);
         if (!navigation) navigation = std::dynamic_pointer_cast<NavigationController>(host->parent());
         if (navigation) navigation->pushViewController(library, true);

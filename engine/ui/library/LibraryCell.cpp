@@ -207,7 +207,7 @@ void LibraryCell::updateSizeConstraints() {
     if (mListImageWidth) mListImageWidth->setConstant(size.height);
     if (mImageWidth)
         mImageWidth->setConstant(
-            std::min(std::max(size.height * IMAGE_HEIGHT_RATIO * imageAspectRatio, CELL_MIN_IMAGE_WIDTH), size.width));
+            std::min(std::max(size.height * IMAGE_HEIGHT_RATIO * imageState.aspectRatio, CELL_MIN_IMAGE_WIDTH), size.width));
 }
 
 void LibraryCell::applyCellLayoutMode() {
@@ -237,40 +237,35 @@ void LibraryCell::setInfo(std::string text) {
     if (mInfoLabel) mInfoLabel->setText(std::move(text));
 }
 
-void LibraryCell::dropThumbnails() {
-    clipThumbnailHandle.reset();
-    brushTextureThumbnailHandle.reset();
-}
-
 void LibraryCell::showIcon(const std::shared_ptr<const ui::Image>& image, const ui::Color& tint,
                            const ui::Color& background) {
     mImageView->setImage(image ? image->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate) : nullptr);
     mImageView->setTintColor(tint);
     mImageView->setBackgroundColor(background);
     const graphics::Size size = image ? image->size() : graphics::Size{1, 1};
-    imageAspectRatio = size.height > 0 ? size.width / size.height : 1;
+    imageState.aspectRatio = size.height > 0 ? size.width / size.height : 1;
     updateSizeConstraints();
 }
 
 void LibraryCell::configure(const Project& project) {
-    brushTextureThumbnailHandle.reset();
+    imageState.brushTextureThumbnail.reset();
     folder.reset();
     mNameInput->setText(project.name());
     setInfo(sizeAndRate(project.resolution().width, project.resolution().height, project.fps()));
     mImageView->setBackgroundColor(ui::Color::white(1));
     const Resolution r = project.resolution();
-    imageAspectRatio = r.height > 0 ? double(r.width) / double(r.height) : 1;
+    imageState.aspectRatio = r.height > 0 ? double(r.width) / double(r.height) : 1;
     updateSizeConstraints();
     if (const std::optional<AnimationClipHandle> thumb = project.getThumbClip())
-        clipThumbnailHandle = ClipThumbnailHandle(thumb->id, project.id(), GUID(thumb->id.text() + "-thumb"),
+        imageState.clipThumbnail = ClipThumbnailHandle(thumb->id, project.id(), GUID(thumb->id.text() + "-thumb"),
                                                   std::nullopt, false);
     else
-        clipThumbnailHandle.reset();
+        imageState.clipThumbnail.reset();
     layoutCell();
 }
 
 void LibraryCell::configureCorruptedProject(const GUID& id) {
-    dropThumbnails();
+    imageState.dropThumbnails();
     folder.reset();
     mNameInput->setText(localized("library.cell.corrupted_project_title"));
     setInfo(id.text());
@@ -279,19 +274,19 @@ void LibraryCell::configureCorruptedProject(const GUID& id) {
 }
 
 void LibraryCell::configure(const AnimationClip& clip, const GUID& projectId) {
-    brushTextureThumbnailHandle.reset();
+    imageState.brushTextureThumbnail.reset();
     folder.reset();
     mNameInput->setText(clip.name());
     setInfo(sizeAndRate(clip.resolution.width, clip.resolution.height, clip.data.fps));
     mImageView->setBackgroundColor(ui::Color::white(1));
-    imageAspectRatio = clip.resolution.height > 0 ? double(clip.resolution.width) / double(clip.resolution.height) : 1;
+    imageState.aspectRatio = clip.resolution.height > 0 ? double(clip.resolution.width) / double(clip.resolution.height) : 1;
     updateSizeConstraints();
-    clipThumbnailHandle = ClipThumbnailHandle(clip.id(), projectId, GUID(clip.id().text() + "-thumb"), std::nullopt, true);
+    imageState.clipThumbnail = ClipThumbnailHandle(clip.id(), projectId, GUID(clip.id().text() + "-thumb"), std::nullopt, true);
     layoutCell();
 }
 
 void LibraryCell::configure(const VideoClip& videoClip) {
-    dropThumbnails();
+    imageState.dropThumbnails();
     folder.reset();
     mNameInput->setText(videoClip.name());
     setInfo(sizeAndRate(videoClip.resolution().width, videoClip.resolution().height, videoClip.fps()));
@@ -299,7 +294,7 @@ void LibraryCell::configure(const VideoClip& videoClip) {
 }
 
 void LibraryCell::configure(const AudioClip& audioClip) {
-    dropThumbnails();
+    imageState.dropThumbnails();
     folder.reset();
     mNameInput->setText(audioClip.name());
     const AbsoluteFloatFormat kiloHertz({.decimals = 3});
@@ -310,7 +305,7 @@ void LibraryCell::configure(const AudioClip& audioClip) {
 
 void LibraryCell::configure(const FrameMarker& marker, const GUID& clipId, const GUID& projectId) {
     folder.reset();
-    brushTextureThumbnailHandle.reset();
+    imageState.brushTextureThumbnail.reset();
     mNameInput->setText(marker.comment);
     // A marker has no information line, for the rest of the cell's life.
     if (mInfoLabel) {
@@ -319,9 +314,9 @@ void LibraryCell::configure(const FrameMarker& marker, const GUID& clipId, const
     }
     mImageView->setContentMode(ui::ContentMode::scaleAspectFit);
     mImageView->setBackgroundColor(ui::Color::white(1));
-    imageAspectRatio = 1;
+    imageState.aspectRatio = 1;
     updateSizeConstraints();
-    clipThumbnailHandle = ClipThumbnailHandle(
+    imageState.clipThumbnail = ClipThumbnailHandle(
         clipId, projectId, GUID(clipId.text() + "-thumb-mrk-" + std::to_string(marker.startFrame)), marker.startFrame, true);
     disableNameEditing = true;
     mNameTop->setConstant(CELL_MARKER_NAME_TOP);
@@ -329,14 +324,14 @@ void LibraryCell::configure(const FrameMarker& marker, const GUID& clipId, const
 }
 
 void LibraryCell::configure(LayerType effect) {
-    dropThumbnails();
+    imageState.dropThumbnails();
     folder.reset();
     mNameInput->setText(localized(localizationKey(effect)));
     setInfo("");
     mImageView->setImage(EffectsLibrary::icon(effect));
     mImageView->setTintColor(theme::colors().foreground_90);
     mImageView->setBackgroundColor(ui::Color::clear());
-    imageAspectRatio = 1;
+    imageState.aspectRatio = 1;
     updateSizeConstraints();
     mNameInput->setFont(theme::sized(theme::fontPrimary(), 18));
     disableNameEditing = true;
@@ -350,7 +345,7 @@ void LibraryCell::configure(const Folder& shown) {
         setInfo(withCount(count == 1 ? "library.cell.folder_info_singular" : "library.cell.folder_info_plural", count));
     }
     if (!hadFolder) {
-        dropThumbnails();
+        imageState.dropThumbnails();
         showIcon(Icon::general_folder.image(), folderTint(), ui::Color::clear());
     }
     folder = shown;
@@ -367,16 +362,16 @@ void LibraryCell::applyEffectsGroupHeaderStyle() {
 }
 
 void LibraryCell::configure(const BrushTexture& texture) {
-    clipThumbnailHandle.reset();
+    imageState.clipThumbnail.reset();
     folder.reset();
     mNameInput->setText(texture.name);
     setInfo("");
     mImageView->setBackgroundColor(ui::Color::clear());
     mImageView->setContentMode(ui::ContentMode::scaleAspectFit);
     mImageView->setTintColor(currentTheme() == Theme::dark ? ui::Color::white(1) : ui::Color::white(0));
-    imageAspectRatio = texture.resolution.height > 0 ? double(texture.resolution.width) / double(texture.resolution.height) : 1;
+    imageState.aspectRatio = texture.resolution.height > 0 ? double(texture.resolution.width) / double(texture.resolution.height) : 1;
     updateSizeConstraints();
-    brushTextureThumbnailHandle = BrushTextureThumbnailHandle(GUID(texture.id.text() + "-thumb"), texture.id);
+    imageState.brushTextureThumbnail = BrushTextureThumbnailHandle(GUID(texture.id.text() + "-thumb"), texture.id);
     layoutCell();
 }
 
@@ -432,7 +427,7 @@ void LibraryCell::onCollectionViewDidScroll() {
 
 void LibraryCell::cellWillBePooledForReuse() {
     CollectionViewProCell::cellWillBePooledForReuse();
-    dropThumbnails();
+    imageState.dropThumbnails();
     resetContent();
     folder.reset();
 }
@@ -443,23 +438,23 @@ void LibraryCell::registerThumbnails() {
     const std::shared_ptr<ThumbnailManager>& manager = screens->thumbnailManager();
     if (!manager) return;
     const std::weak_ptr<LibraryCell> weak = std::static_pointer_cast<LibraryCell>(shared_from_this());
-    if (clipThumbnailHandle && manager->clipThumbnails.beginDefiningActiveThumbnailCalls > 0) {
-        manager->clipThumbnails.defineActiveThumbnail(*clipThumbnailHandle, [weak](const ThumbnailManager::ClipThumbnails::Update& u) {
+    if (imageState.clipThumbnail && manager->clipThumbnails.beginDefiningActiveThumbnailCalls > 0) {
+        manager->clipThumbnails.defineActiveThumbnail(*imageState.clipThumbnail, [weak](const ThumbnailManager::ClipThumbnails::Update& u) {
             const auto self = weak.lock();
             if (!self || u.updateState == OnUpdateState::refreshThumbnailAlreadyCaptured) return;
-            if (self->clipThumbnailHandle != u.thumbHandle) return;
+            if (self->imageState.clipThumbnail != u.thumbHandle) return;
             self->mImageView->setImage(uiImage(u.thumbnail->image()));
             self->mImageView->setBackgroundColor(ui::Color::white(1));
         });
         return;
     }
-    if (brushTextureThumbnailHandle && manager->brushTextureThumbnails.beginDefiningActiveThumbnailCalls > 0) {
+    if (imageState.brushTextureThumbnail && manager->brushTextureThumbnails.beginDefiningActiveThumbnailCalls > 0) {
         manager->brushTextureThumbnails.requestThumbnail(
-            *brushTextureThumbnailHandle,
+            *imageState.brushTextureThumbnail,
             [weak](const ThumbnailManager::BrushTextureThumbnails::Update& u) {
                 const auto self = weak.lock();
                 if (!self || u.updateState == OnUpdateState::refreshThumbnailAlreadyCaptured) return;
-                if (self->brushTextureThumbnailHandle != u.thumbHandle) return;
+                if (self->imageState.brushTextureThumbnail != u.thumbHandle) return;
                 const auto image = uiImage(u.thumbnail->image());
                 self->mImageView->setImage(image ? image->withRenderingMode(ui::ImageRenderingMode::alwaysTemplate) : nullptr);
             },

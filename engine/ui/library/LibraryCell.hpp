@@ -44,6 +44,19 @@ public:
                            const std::string& newName) = 0;
 };
 
+// What a cell's image shows beyond its pixels: the thumbnail it waits for (a clip's or a brush
+// texture's; none for an icon) and the aspect ratio the image's width follows.
+struct LibraryCellImage {
+    std::optional<ClipThumbnailHandle> clipThumbnail;
+    std::optional<BrushTextureThumbnailHandle> brushTextureThumbnail;
+    double aspectRatio = 1;
+
+    void dropThumbnails() {
+        clipThumbnail.reset();
+        brushTextureThumbnail.reset();
+    }
+};
+
 class LibraryCell final : public CollectionViewProCell {
 public:
     enum class CellLayoutMode : uint8_t { grid, list };
@@ -60,9 +73,7 @@ public:
     std::optional<LibraryResourceHandle> resourceHandle;
     std::weak_ptr<ScreensEngine> engine;
     bool disableNameEditing = false;
-    double imageAspectRatio = 1;
-    std::optional<ClipThumbnailHandle> clipThumbnailHandle;
-    std::optional<BrushTextureThumbnailHandle> brushTextureThumbnailHandle;
+    LibraryCellImage imageState;
     std::optional<Folder> folder;
     [[nodiscard]] bool isSelected() const { return mIsSelected; }
 
@@ -105,7 +116,6 @@ public:
 
 private:
     void onNameChanged();
-    void dropThumbnails();
     // The information line, while the cell has one.
     void setInfo(std::string text);
     void showIcon(const std::shared_ptr<const ui::Image>& image, const ui::Color& tint, const ui::Color& background);

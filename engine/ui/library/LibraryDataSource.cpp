@@ -26,7 +26,7 @@ int64_t LibraryDataSource::collectionViewProNumberOfItemsInSection(CollectionVie
 }
 
 GUID LibraryDataSource::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
-    const AssetEntry* entry = mScreen.entryAt(indexPath.item);
+    const AssetEntry* entry = entryAt(mScreen.library(), indexPath.item);
     return entry ? entry->id() : GUID();
 }
 
@@ -36,15 +36,15 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
     cell->delegate = mScreen.cellActions();
     cell->engine = mScreen.engine();
     cell->resourceHandle.reset();
-    cell->cellLayoutMode = mScreen.cellLayoutMode;
+    cell->cellLayoutMode = mScreen.options().cellLayoutMode;
     cell->applyCellLayoutMode();
-    const AssetEntry* entry = mScreen.entryAt(indexPath.item);
+    const AssetEntry* entry = entryAt(mScreen.library(), indexPath.item);
     if (!entry) return cell;
     cell->setAccessibilityIdentifier("library/item/" + entry->id().text());
     if (entry->isFolder()) {
         if (const Folder* folder = mScreen.library().folders.getFolder(entry->folder)) {
             cell->configure(*folder);
-            if (mScreen.libraryMode() == LibraryMode::effects && mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list)
+            if (mScreen.libraryMode() == LibraryMode::effects && mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list)
                 cell->applyEffectsGroupHeaderStyle();
         }
         return cell;
@@ -64,8 +64,8 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
             if (handle.effectType) cell->configure(*handle.effectType);
             break;
         case LibraryItemType::frameMarker:
-            if (mScreen.markerClipHandle() && mScreen.markerProjectId() && handle.marker)
-                cell->configure(*handle.marker, mScreen.markerClipHandle()->id, *mScreen.markerProjectId());
+            if (mScreen.inputs().markerClip && mScreen.inputs().projectId && handle.marker)
+                cell->configure(*handle.marker, mScreen.inputs().markerClip->id, *mScreen.inputs().projectId);
             break;
         case LibraryItemType::brushTexture:
             if (const auto texture = mScreen.engine()->brushManager()->getBrushTexture(handle.id, indexPath.item))
@@ -97,17 +97,17 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
 
 void LibraryDataSource::collectionViewProRefreshCell(CollectionViewPro&, CollectionViewProCell& cell) {
     auto* library = dynamic_cast<LibraryCell*>(&cell);
-    const AssetEntry* entry = mScreen.entryAt(cell.indexPath.item);
+    const AssetEntry* entry = entryAt(mScreen.library(), cell.indexPath.item);
     if (!library || !entry || !entry->isFolder()) return;
     if (const Folder* folder = mScreen.library().folders.getFolder(entry->folder)) library->configure(*folder);
 }
 
 void LibraryDataSource::collectionViewProDidTap(CollectionViewPro& collectionView, CollectionViewProCell& cell) {
-    const AssetEntry* entry = mScreen.entryAt(cell.indexPath.item);
+    const AssetEntry* entry = entryAt(mScreen.library(), cell.indexPath.item);
     if (!entry) return;
     // Ctrl+click toggles the entry, entering selection mode where the screen has one.
     const GUID id = cell.id;
-    if (!mScreen.inSelectionMode() && (cell.tapModifierFlags() & ui::KEY_MODIFIER_COMMAND) && mScreen.hasSelectionMode()) {
+    if (!mScreen.inSelectionMode() && (cell.tapModifierFlags() & ui::KEY_MODIFIER_COMMAND) && (mScreen.libraryMode() == LibraryMode::brushTexture || mScreen.allowsEditing())) {
         mScreen.toggleSelectionMode();
         collectionView.selectCell(id, true);
         mScreen.reload();
@@ -211,10 +211,10 @@ double LibraryDataSource::contentWidth(CollectionFlowLayout&) {
 
 graphics::Size LibraryDataSource::sizeForItem(PMIndexPath indexPath) {
     const auto grid = mScreen.collectionView();
-    if (mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list) {
+    if (mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list) {
         const double width = grid ? grid->bounds().size.width : mScreen.view()->bounds().size.width;
         if (mScreen.libraryMode() != LibraryMode::effects) return {width, 50};
-        const AssetEntry* entry = mScreen.entryAt(indexPath.item);
+        const AssetEntry* entry = entryAt(mScreen.library(), indexPath.item);
         return {width, entry && entry->isFolder() ? 30.0 : 40.0};
     }
     switch (mScreen.libraryMode()) {
@@ -229,20 +229,20 @@ graphics::Size LibraryDataSource::sizeForItem(PMIndexPath indexPath) {
 }
 
 double LibraryDataSource::rowSpacing(CollectionFlowLayout&) {
-    if (mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
+    if (mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
     return mScreen.libraryMode() == LibraryMode::marker ? 20 : 40;
 }
 
 double LibraryDataSource::rowSpacingBefore(PMIndexPath indexPath, CollectionFlowLayout&) {
     if (indexPath.item <= 0) return 0;
-    const AssetEntry* before = mScreen.entryAt(indexPath.item - 1);
-    const AssetEntry* at = mScreen.entryAt(indexPath.item);
+    const AssetEntry* before = entryAt(mScreen.library(), indexPath.item - 1);
+    const AssetEntry* at = entryAt(mScreen.library(), indexPath.item);
     if (!before || !at) return 0;
     return before->isFolder() != at->isFolder() ? 4 : 0;
 }
 
 double LibraryDataSource::itemSpacing(CollectionFlowLayout&) {
-    if (mScreen.cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
+    if (mScreen.options().cellLayoutMode == LibraryCell::CellLayoutMode::list) return 0;
     if (mScreen.libraryMode() == LibraryMode::marker) return 15;
     if (mScreen.library().assets.empty()) return 0;
     return gridItemSpacing(sizeForItem({0, 0}).width, availableGridWidth());

@@ -53,7 +53,7 @@ void LibraryDragAndDrop::update() {
 std::shared_ptr<DragData> LibraryDragAndDrop::collectionViewProDragDataFor(CollectionViewPro&,
                                                                            CollectionViewProCell& cell,
                                                                            graphics::Point) {
-    const AssetEntry* entry = mScreen.entryAt(cell.indexPath.item);
+    const AssetEntry* entry = entryAt(mScreen.library(), cell.indexPath.item);
     if (!entry || entry->id() != cell.id) return nullptr;
     return std::make_shared<DragData>(std::any(LibraryDragData{*entry}));
 }
@@ -139,7 +139,7 @@ void LibraryDragAndDrop::startFlicker(const std::shared_ptr<ui::View>& view) {
 
 std::shared_ptr<CollectionViewDropProposal> LibraryDragAndDrop::collectionViewProDropProposalFor(
     CollectionViewPro&, CollectionViewProCell& cell, CollectionDragSession& session) {
-    const AssetEntry* entry = mScreen.entryAt(cell.indexPath.item);
+    const AssetEntry* entry = entryAt(mScreen.library(), cell.indexPath.item);
     if (entry && entry->isFolder()) {
         const auto flicker = mFlickerView.lock();
         if (flicker && flicker.get() != &cell) cancelHover();
@@ -147,7 +147,7 @@ std::shared_ptr<CollectionViewDropProposal> LibraryDragAndDrop::collectionViewPr
             scheduleHover([folder = entry->folder](LibraryViewController& s) { s.openFolder(folder); });
             startFlicker(std::static_pointer_cast<ui::View>(cell.shared_from_this()));
         }
-    } else if (const auto flicker = mFlickerView.lock(); flicker && flicker != mScreen.titleLabelButton()) {
+    } else if (const auto flicker = mFlickerView.lock(); flicker && flicker != mScreen.header().titleLabelButton()) {
         // Off a folder cell; a pending leave armed on the title button goes on.
         cancelHover();
     }
@@ -158,7 +158,7 @@ std::shared_ptr<CollectionViewDropProposal> LibraryDragAndDrop::collectionViewPr
 std::optional<CollectionViewDropProposalIntent> LibraryDragAndDrop::collectionViewProDropIntentForHoverAt(
     CollectionViewPro& grid, graphics::Point location, CollectionDragSession&) {
     const std::shared_ptr<ui::ScrollView> scroll = grid.scrollView();
-    const std::shared_ptr<Button> title = mScreen.titleLabelButton();
+    const std::shared_ptr<Button> title = mScreen.header().titleLabelButton();
     const std::shared_ptr<ui::View> flicker = mFlickerView.lock();
     if (title && scroll && !title->isHidden()) {
         const graphics::Rect frame = title->convertToView(title->bounds(), scroll.get());
@@ -182,7 +182,7 @@ std::optional<CollectionViewDropProposalIntent> LibraryDragAndDrop::collectionVi
             if (flicker == cell) cancelHover();
             continue;
         }
-        const AssetEntry* entry = mScreen.entryAt(cell->indexPath.item);
+        const AssetEntry* entry = entryAt(mScreen.library(), cell->indexPath.item);
         if (!entry || !entry->isFolder() || size.width <= 0 || size.height <= 0) return std::nullopt;
         const double rx = p.x / size.width, ry = p.y / size.height;
         const bool edge = rx < FOLDER_EDGE_BAND || rx > 1 - FOLDER_EDGE_BAND || ry < FOLDER_EDGE_BAND ||
@@ -215,7 +215,7 @@ void LibraryDragAndDrop::collectionViewProPerformDropWith(CollectionViewPro& gri
         mScreen.moveItems(dropped, *target);
         moved = true;
     } else if (into && target && grid.cell(*target)) {
-        const AssetEntry* onto = mScreen.entryAt(grid.cell(*target)->indexPath.item);
+        const AssetEntry* onto = entryAt(mScreen.library(), grid.cell(*target)->indexPath.item);
         bool itemsOnly = onto != nullptr && !dropped.empty();
         for (const AssetEntry& e : dropped) {
             const auto found = mScreen.library().folders.parentFolders.find(e.id());

@@ -49,9 +49,9 @@ const std::vector<std::string>& LibraryImport::acceptedTypeIdentifiers(LibraryMo
 ImportOptions LibraryImport::importOptions(size_t itemCount) const {
     ImportOptions options;
     options.importImageAsBrushTexture = mScreen.libraryMode() == LibraryMode::brushTexture;
-    options.importVideosAsAudioFiles = mScreen.importVideosAsAudioFiles;
+    options.importVideosAsAudioFiles = mScreen.options().importVideosAsAudioFiles;
     if (mScreen.libraryMode() == LibraryMode::brushTexture)
-        options.brushTextureType = mScreen.brushTextureTab == Preferences::LibraryTab::shapeTextures ? BrushTextureType::shape
+        options.brushTextureType = mScreen.options().brushTextureTab == Preferences::LibraryTab::shapeTextures ? BrushTextureType::shape
                                                                                              : BrushTextureType::grain;
     options.addToCurrentClip = true;
     options.alwaysAddToCurrentClip = false;
@@ -90,6 +90,22 @@ void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewControl
                                 }
                             s->importer()->onImportCompleted(std::nullopt, {}, error, false);
                         });
+}
+
+void LibraryImport::presentDocumentPicker() {
+    auto picker = ui::DocumentPickerViewController::forOpening(acceptedTypeIdentifiers(mScreen.libraryMode()), true);
+    picker->setDelegate(mScreen.importer());
+    picker->allowsMultipleSelection = true;
+    mScreen.present(picker, true);
+}
+
+void LibraryImport::presentPhotosPicker(bool multipleSelection) {
+    auto picker = std::make_shared<ui::PhotoPickerViewController>(multipleSelection ? 0 : 1);
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
+    picker->onPicked = [weak](const std::vector<std::filesystem::path>& files) {
+        if (const auto s = weak.lock()) s->importer()->pickerDidFinishPicking(files);
+    };
+    mScreen.present(picker, true);
 }
 
 void LibraryImport::pickerDidFinishPicking(const std::vector<std::filesystem::path>& files) {

@@ -39,6 +39,10 @@ public:
                                 const std::shared_ptr<AnimationEditor>& editor,
                                 const std::shared_ptr<ui::ViewController>& viewController, const ImportOptions& options,
                                 DropCompletion onCompletion);
+    // The document picker (several files of the mode's types) and the photo picker (one photo or
+    // several), presented over the screen.
+    void presentDocumentPicker();
+    void presentPhotosPicker(bool multipleSelection);
     // The photo picker's files.
     void pickerDidFinishPicking(const std::vector<std::filesystem::path>& files);
     // Notes and errors as alerts over the top screen; after success the editor saves (and the

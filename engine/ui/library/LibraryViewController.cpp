@@ -50,28 +50,37 @@ namespace pemlark {
 namespace {
 
 using SizeClass = MobileConstraintsManager::SizeClass;
-using SortOption = Preferences::LibrarySortOption;
 
+// Below this view width the mobile size class applies.
+constexpr double MOBILE_WIDTH = 660;
+constexpr double TOOLBAR_HEIGHT = 50;
+constexpr double GRID_TOP = 150;
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};
 constexpr double MARKER_SIDE_INSET = 15;
-// The large title's side inset (narrower when picking a marker's clip), its row and the search
-// bar's; the search bar and the tab selector reach past the title's inset by the outset.
-constexpr double LIBRARY_TITLE_INSET = 30;
-constexpr double LIBRARY_MARKER_TITLE_INSET = 18;
-constexpr double LIBRARY_TITLE_TOP = 48;
-constexpr double LIBRARY_TITLE_HEIGHT = 41;
-constexpr double LIBRARY_SEARCH_OUTSET = 10;
-constexpr double LIBRARY_SEARCH_TOP = 102;
-constexpr double LIBRARY_SEARCH_HEIGHT = 36;
-// The tab selector: its row, its width on a phone and the bounds of its width elsewhere, and the
-// gaps to the title and the back button.
-constexpr double LIBRARY_TABS_TOP = 57;
-constexpr double LIBRARY_TABS_MOBILE_WIDTH = 343;
-constexpr double LIBRARY_TABS_MAX_WIDTH = 140;
-constexpr double LIBRARY_TABS_MIN_WIDTH = 100;
-constexpr double LIBRARY_TABS_TITLE_GAP = 14;
-constexpr double LIBRARY_TABS_BACK_GAP = 16;
+// The mode a reload shows: the injected project's and the client's.
+LibraryMode currentLibraryMode(LibraryViewController& screen) {
+    const auto d = screen.delegate();
+    return updatedLibraryMode(screen.libraryMode(), screen.project() != nullptr, d != nullptr,
+                              d ? d->getResourceTypeForSelection(screen) : std::nullopt);
+}
+
+// The size class of the view's width, then a reload.
+void applySizeClass(LibraryViewController& screen) {
+    const double width = screen.view()->bounds().size.width;
+    updateWindowedSafeAreaInset(screen, 0.5f);
+    screen.header().setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
+    screen.reload();
+}
+
+void scrollToFirstEntry(const LibraryViewController& screen) {
+    const auto grid = screen.collectionView();
+    const AssetLibrary& library = screen.library();
+    if (!grid || library.assets.empty()) return;
+    const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(library.assets.front().id());
+    if (!frame) return;
+    if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, false);
+}
 
 }  // namespace
 
@@ -80,12 +89,16 @@ LibraryViewController::LibraryViewController()
       mDragAndDrop(std::make_shared<LibraryDragAndDrop>(*this)),
       mImport(std::make_shared<LibraryImport>(*this)),
       mCellActions(std::make_shared<LibraryCellActions>(*this)),
-      mSearch(std::make_shared<LibrarySearch>(*this)) {}
+      mExport(std::make_shared<LibraryExport>(*this)),
+      mNewItems(std::make_shared<LibraryNewItems>(*this)),
+      mSelectionActions(std::make_shared<LibrarySelectionActions>(*this)),
+      mToolbars(std::make_shared<LibraryToolbars>(*this)),
+      mHeader(std::make_shared<LibraryHeader>(*this)) {}
 
 LibraryViewController::~LibraryViewController() {
     // The cells' thumbnails are let go: an empty definition of both kinds.
-    if (!mEngine) return;
-    if (const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager()) {
+    if (!mInputs.engine) return;
+    if (const std::shared_ptr<ThumbnailManager>& thumbnails = mInputs.engine->thumbnailManager()) {
         thumbnails->clipThumbnails.beginDefiningActiveThumbnails();
         thumbnails->brushTextureThumbnails.beginDefiningActiveThumbnails();
         thumbnails->endDefiningActiveClipThumbnails();
@@ -98,11 +111,11 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
                                    std::optional<std::unordered_set<LayerType>> effectTargetLayerTypes,
                                    bool ignoreTopSafeArea, std::optional<graphics::Rect> initialViewFrame,
                                    const std::shared_ptr<LibraryViewControllerDelegate>& delegate) {
-    mProject = std::move(project);
-    mEngine = std::move(engine);
-    mMarkerClipHandle = std::move(markerClip);
-    mProjectId = std::move(projectId);
-    mEffectTargetLayerTypes = std::move(effectTargetLayerTypes);
+    mInputs.project = std::move(project);
+    mInputs.engine = std::move(engine);
+    mInputs.markerClip = std::move(markerClip);
+    mInputs.projectId = std::move(projectId);
+    mInputs.effectTargetLayerTypes = std::move(effectTargetLayerTypes);
     mIgnoreTopSafeArea = ignoreTopSafeArea;
     mInitialViewFrame = initialViewFrame;
     mDelegate = delegate;
@@ -110,10 +123,6 @@ void LibraryViewController::inject(std::shared_ptr<Project> project, std::shared
 
 std::shared_ptr<LibraryViewController> LibraryViewController::self() {
     return std::static_pointer_cast<LibraryViewController>(shared_from_this());
-}
-
-bool LibraryViewController::hasSelectionMode() {
-    return mLibraryMode == LibraryMode::brushTexture || allowsEditing();
 }
 
 bool LibraryViewController::allowsEditing() {
@@ -128,473 +137,106 @@ std::shared_ptr<ui::View> LibraryViewController::loadView() {
     return std::make_shared<KeyboardOffsetView>(frame);
 }
 
-void LibraryViewController::updateLibraryMode() {
-    const auto d = delegate();
-    mLibraryMode = updatedLibraryMode(mLibraryMode, mProject != nullptr, d != nullptr,
-                                      d ? d->getResourceTypeForSelection(*this) : std::nullopt);
-}
-
 void LibraryViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     updateWindowedSafeAreaInset(*this, 0.5f);
-    updateLibraryMode();
+    mInputs.mode = currentLibraryMode(*this);
     const std::shared_ptr<ui::View>& root = view();
     root->setAccessibilityIdentifier("library");
     root->setBackgroundColor(theme::colors().background_3);
-    const double inset = mLibraryMode == LibraryMode::marker ? LIBRARY_MARKER_TITLE_INSET : LIBRARY_TITLE_INSET;
-    const double sides = inset - LIBRARY_SEARCH_OUTSET;
     const std::shared_ptr<ui::LayoutGuide>& safeArea = root->safeAreaLayoutGuide();
     const ui::LayoutYAxisAnchor top = mIgnoreTopSafeArea ? root->topAnchor() : safeArea->topAnchor();
 
-    auto title = std::make_shared<ui::Label>();
-    title->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(title);
-    title->setFont(theme::sized(theme::fontPrimaryBold(), 34));
-    title->setTextAlignment(ui::TextAlignment::left);
-    title->setTextColor(theme::colors().foreground);
-    title->setNumberOfLines(1);
-    title->setContentHuggingPriority(250, ui::LayoutAxis::horizontal);
-    title->setContentCompressionResistancePriority(1000, ui::LayoutAxis::horizontal);
-    title->setAccessibilityIdentifier("library/title");
-    ui::LayoutConstraint::activate({title->heightAnchor().constraintEqualToConstant(LIBRARY_TITLE_HEIGHT),
-                                    title->leftAnchor().constraint(safeArea->leftAnchor(), inset),
-                                    title->topAnchor().constraint(top, LIBRARY_TITLE_TOP)});
-    mTitleLabel = title;
+    mHeader->addTitle(*root, top);
+    mToolbars->build();
+    const std::shared_ptr<ui::View> bar = mToolbars->toolbar()->view();
+    bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(bar);
+    ui::LayoutConstraint::activate({bar->leftAnchor().constraint(root->leftAnchor()),
+                                    bar->rightAnchor().constraint(root->rightAnchor()),
+                                    bar->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT),
+                                    bar->topAnchor().constraint(top)});
+    bar->setFrame({{0, 0}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
+    bar->layoutIfNeeded();
+    mHeader->addSearchAndTabs(*root, top);
 
-    auto back = Button::make(ui::ButtonType::system);
-    back->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(back);
-    styleLargeTitleLabel(*back);
-    back->setAccessibilityIdentifier("library/back");
-    const std::weak_ptr<LibraryViewController> weak = self();
-    back->onPress = [weak] {
-        if (const auto s = weak.lock()) s->closeCurrentFolder();
-    };
-    ui::LayoutConstraint::activate({back->heightAnchor().constraintEqualToConstant(LIBRARY_TITLE_HEIGHT),
-                                    back->leftAnchor().constraint(safeArea->leftAnchor(), inset),
-                                    back->topAnchor().constraint(top, LIBRARY_TITLE_TOP),
-                                    back->widthAnchor().constraint(title->widthAnchor())});
-    mTitleLabelButton = back;
+    // The grid, in a view that keeps it clear of the keyboard.
+    {
+        const graphics::Size size = root->bounds().size;
+        auto offsetView = std::make_shared<KeyboardScrollOffsetView>(root->bounds());
+        offsetView->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
+        root->addSubview(offsetView);
 
-    buildToolbars();
-    mToolbar->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(mToolbar->view());
-    ui::LayoutConstraint::activate({mToolbar->view()->leftAnchor().constraint(root->leftAnchor()),
-                                    mToolbar->view()->rightAnchor().constraint(root->rightAnchor()),
-                                    mToolbar->view()->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT),
-                                    mToolbar->view()->topAnchor().constraint(top)});
-    mToolbar->view()->setFrame({{0, 0}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
-    mToolbar->view()->layoutIfNeeded();
+        auto layout = std::make_unique<CollectionFlowLayout>();
+        layout->delegate = mDataSource;
+        layout->hiddenCellMode = CollectionFlowLayout::ReduceOpacity{0.4};
+        layout->showDropPlaceholders = false;
+        layout->usesPerItemRowSpacing = false;
+        mCollectionFlowLayout = layout.get();
+        auto grid = CollectionViewPro::make({{0, 180}, {size.width, size.height - GRID_TOP}}, std::move(layout),
+                                            std::make_unique<CollectionFadeAnimation>());
+        grid->setAccessibilityIdentifier("library/grid");
+        grid->registerCell<LibraryCell>("cell");
+        grid->dataSource = mDataSource;
+        grid->delegate = mDataSource;
+        offsetView->addSubview(grid);
+        offsetView->scrollView = grid->scrollView();
+        ui::LayoutConstraint::activate({grid->topAnchor().constraint(top, GRID_TOP),
+                                        grid->leftAnchor().constraint(root->leftAnchor()),
+                                        grid->rightAnchor().constraint(root->rightAnchor()),
+                                        grid->bottomAnchor().constraint(root->bottomAnchor())});
+        mCollectionView = grid;
+    }
 
-    auto search = ui::SearchBar::make();
-    search->setTranslatesAutoresizingMaskIntoConstraints(false);
-    search->setDelegate(mSearch);
-    search->searchTextField()->setBackgroundColor(theme::colors().background_4);
-    search->searchTextField()->layer().setCornerRadius(4);
-    search->setAccessibilityIdentifier("library/search");
-    root->addSubview(search);
-    ui::LayoutConstraint::activate({search->leftAnchor().constraint(root->leftAnchor(), sides),
-                                    search->rightAnchor().constraint(root->rightAnchor(), -sides),
-                                    search->heightAnchor().constraintEqualToConstant(LIBRARY_SEARCH_HEIGHT),
-                                    search->topAnchor().constraint(top, LIBRARY_SEARCH_TOP)});
-    mSearchBar = search;
-
-    // The tab selector: the segments of the mode (none in the other modes).
-    std::vector<TabSelector::Segment> segments;
-    using Tab = Preferences::LibraryTab;
-    if (mLibraryMode == LibraryMode::brushTexture)
-        segments = {{localized("library.mode.shape_texture"), Tab::shapeTextures},
-                    {localized("library.mode.grain_texture"), Tab::grainTextures}};
-    else if (mLibraryMode == LibraryMode::clip)
-        segments = {{localized("library.mode.animation_clips"), Tab::animationClips},
-                    {localized("library.mode.videos"), Tab::videos},
-                    {localized("library.mode.audio_clips"), Tab::audioClips}};
-    auto tabs = TabSelector::create(std::move(segments));
-    tabs->setAccessibilityIdentifier("library/tabs");
-    tabs->onValueChanged = [weak](const Tab& tab) {
-        if (const auto s = weak.lock()) s->onTabChanged(tab);
-    };
-    root->addSubview(tabs);
-    ui::LayoutConstraint::activate({tabs->topAnchor().constraint(safeArea->topAnchor(), LIBRARY_TABS_TOP),
-                                    tabs->heightAnchor().constraintEqualToConstant(theme::SEGMENTED_CONTROL_HEIGHT)});
-    mMobileConstraints.add(tabs->centerXAnchor().constraint(root->centerXAnchor()),
-                           tabs->rightAnchor().constraint(root->rightAnchor(), -inset));
-    mMobileConstraints.add(tabs->widthAnchor().constraintEqualToConstant(LIBRARY_TABS_MOBILE_WIDTH),
-                           tabs->leftAnchor().constraintGreaterThanOrEqual(title->rightAnchor(), LIBRARY_TABS_TITLE_GAP));
-    mMobileConstraints.add(tabs->leftAnchor().constraintGreaterThanOrEqual(root->leftAnchor(), sides),
-                           setPriority(tabs->widthAnchor().constraintLessThanOrEqualToConstant(LIBRARY_TABS_MAX_WIDTH), 1000));
-    mMobileConstraints.add(tabs->rightAnchor().constraintLessThanOrEqual(root->rightAnchor(), -sides),
-                           tabs->widthAnchor().constraintGreaterThanOrEqualToConstant(LIBRARY_TABS_MIN_WIDTH));
-    mMobileConstraints.add(setPriority(tabs->leftAnchor().constraint(root->leftAnchor(), sides), 250), nullptr);
-    mMobileConstraints.add(setPriority(tabs->rightAnchor().constraint(root->rightAnchor(), -sides), 250), nullptr);
-    mTabSelector = tabs;
-
-    // The back button ends at the tab selector while it shows, else at the title's end.
-    mTitleRightWithVisibleSelector = back->rightAnchor().constraint(tabs->leftAnchor(), -LIBRARY_TABS_BACK_GAP);
-    mTitleRightWithHiddenSelector = back->rightAnchor().constraint(title->rightAnchor());
-
-    setUpGrid();
-
-    mSelectionToolbar->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
-    mSelectionToolbar->view()->setFrame(
+    const std::shared_ptr<ui::View> selection = mToolbars->selectionToolbar()->view();
+    selection->setTranslatesAutoresizingMaskIntoConstraints(false);
+    selection->setFrame(
         {{0, root->bounds().size.height - TOOLBAR_HEIGHT}, {root->bounds().size.width, TOOLBAR_HEIGHT}});
-    root->addSubview(mSelectionToolbar->view());
-    ui::LayoutConstraint::activate(
-        {mSelectionToolbar->view()->leftAnchor().constraint(root->leftAnchor()),
-         mSelectionToolbar->view()->rightAnchor().constraint(root->rightAnchor()),
-         mSelectionToolbar->view()->bottomAnchor().constraint(safeArea->bottomAnchor()),
-         mSelectionToolbar->view()->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT)});
-    mSafeAreaToolbarExtensionView = std::make_shared<ui::View>();
-    mSafeAreaToolbarExtensionView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    mSafeAreaToolbarExtensionView->setBackgroundColor(mSelectionToolbar->view()->backgroundColor());
-    root->addSubview(mSafeAreaToolbarExtensionView);
-    ui::LayoutConstraint::activate(
-        {mSafeAreaToolbarExtensionView->topAnchor().constraint(mSelectionToolbar->view()->bottomAnchor()),
-         mSafeAreaToolbarExtensionView->leftAnchor().constraint(mSelectionToolbar->view()->leftAnchor()),
-         mSafeAreaToolbarExtensionView->rightAnchor().constraint(mSelectionToolbar->view()->rightAnchor()),
-         mSafeAreaToolbarExtensionView->bottomAnchor().constraint(root->bottomAnchor())});
+    root->addSubview(selection);
+    ui::LayoutConstraint::activate({selection->leftAnchor().constraint(root->leftAnchor()),
+                                    selection->rightAnchor().constraint(root->rightAnchor()),
+                                    selection->bottomAnchor().constraint(safeArea->bottomAnchor()),
+                                    selection->heightAnchor().constraintEqualToConstant(TOOLBAR_HEIGHT)});
+    const std::shared_ptr<ui::View>& extension = mToolbars->selectionToolbarExtension();
+    root->addSubview(extension);
+    ui::LayoutConstraint::activate({extension->topAnchor().constraint(selection->bottomAnchor()),
+                                    extension->leftAnchor().constraint(selection->leftAnchor()),
+                                    extension->rightAnchor().constraint(selection->rightAnchor()),
+                                    extension->bottomAnchor().constraint(root->bottomAnchor())});
 
     auto drop = std::make_shared<ui::DropInteraction>(mImport);
     drop->allowsSimultaneousDropSessions = true;
     root->addInteraction(drop);
 
-    updateSizeClass();
-    if (immediateImportFromPhotos) presentPhotosPicker(false);
-}
-
-void LibraryViewController::setUpGrid() {
-    const std::shared_ptr<ui::View>& root = view();
-    const graphics::Size size = root->bounds().size;
-    auto offsetView = std::make_shared<KeyboardScrollOffsetView>(root->bounds());
-    offsetView->setAutoresizingMask(ui::AUTORESIZING_FLEXIBLE_WIDTH | ui::AUTORESIZING_FLEXIBLE_HEIGHT);
-    root->addSubview(offsetView);
-
-    auto layout = std::make_unique<CollectionFlowLayout>();
-    layout->delegate = mDataSource;
-    layout->hiddenCellMode = CollectionFlowLayout::ReduceOpacity{0.4};
-    layout->showDropPlaceholders = false;
-    layout->usesPerItemRowSpacing = false;
-    mCollectionFlowLayout = layout.get();
-    auto grid = CollectionViewPro::make({{0, 180}, {size.width, size.height - GRID_TOP}}, std::move(layout),
-                                        std::make_unique<CollectionFadeAnimation>());
-    grid->setAccessibilityIdentifier("library/grid");
-    grid->registerCell<LibraryCell>("cell");
-    grid->dataSource = mDataSource;
-    grid->delegate = mDataSource;
-    offsetView->addSubview(grid);
-    offsetView->scrollView = grid->scrollView();
-    ui::LayoutConstraint::activate({grid->topAnchor().constraint(
-                                        (mIgnoreTopSafeArea ? root->topAnchor() : root->safeAreaLayoutGuide()->topAnchor()),
-                                        GRID_TOP),
-                                    grid->leftAnchor().constraint(root->leftAnchor()),
-                                    grid->rightAnchor().constraint(root->rightAnchor()),
-                                    grid->bottomAnchor().constraint(root->bottomAnchor())});
-    mCollectionView = grid;
-}
-
-void LibraryViewController::buildToolbars() {
-    using Item = ToolbarItem;
-    const std::weak_ptr<LibraryViewController> weak = self();
-    const auto when = [weak](bool (*test)(LibraryViewController&)) -> Item::Condition {
-        return [weak, test] {
-            const auto s = weak.lock();
-            return s && test(*s);
-        };
-    };
-    const auto name = [this](const std::string& key, std::shared_ptr<Item> item) {
-        if (item->type.button) item->type.button->setAccessibilityIdentifier("library/toolbar/" + key);
-        mNamedItems.emplace_back(key, item);
-        return item;
-    };
-    const auto hasProject = [](LibraryViewController& s) { return s.mProject != nullptr; };
-
-    auto selectButton = name(
-        "library.select",
-        Item::title(localized("library.select"),
-                    {.dynamicLabel = [weak] {
-                         const auto s = weak.lock();
-                         return localized(s && s->mInSelectionMode ? "library.done_selecting" : "library.select");
-                     },
-                     .fixedButtonWidth = 65,
-                     .action = [weak](Button&) {
-                         if (const auto s = weak.lock()) s->toggleSelectionMode();
-                     }}));
-    const auto closeHidden = when([](LibraryViewController& s) {
-        if (s.mLibraryMode == LibraryMode::project) return true;
-        if (s.isMobile()) return false;
-        return s.modalPresentationStyle != ui::ModalPresentationStyle::fullScreen;
-    });
-    const auto menuPopover = [weak](std::shared_ptr<ActionsPopover> (LibraryViewController::*make)()) {
-        return [weak, make]() -> std::optional<Item::PopoverContent> {
-            const auto s = weak.lock();
-            if (!s) return std::nullopt;
-            Popover::Options options;
-            options.permittedArrowDirections = {PopoverArrowDirection::up};
-            return Item::PopoverContent{s, ((*s).*make)(), options};
-        };
-    };
-    std::vector<std::shared_ptr<Item>> management = {
-        Item::space(20, closeHidden),
-        name("alert.close", Item::title(localized("alert.close"),
-                                        {.hiddenIf = closeHidden, .action = [weak](Button&) {
-                                             if (const auto s = weak.lock()) s->ui::ViewController::dismiss(true);
-                                         }})),
-        Item::flexibleSpace(),
-        name("help", Item::title(localized("help"),
-                                 {.hiddenIf = when([](LibraryViewController& s) {
-                                      return s.mLibraryMode != LibraryMode::project || s.isMobile();
-                                  }),
-                                  .action = [weak](Button&) {
-                                      if (const auto s = weak.lock()) s->showHelp();
-                                  }})),
-        Item::space(25, when(hasProject)),
-        name("editor.more", Item::title(localized("editor.more"),
-                                        {.hiddenIf = when([](LibraryViewController& s) { return !s.isMobile(); }),
-                                         .if_ = &Item::True,
-                                         .popover = menuPopover(&LibraryViewController::makeMoreMenu)})),
-        name("library.sort_by", Item::title(localized("library.sort_by"),
-                                            {.hiddenIf = when([](LibraryViewController& s) { return s.isMobile(); }),
-                                             .if_ = &Item::True,
-                                             .popover = menuPopover(&LibraryViewController::makeSortMenu)})),
-        Item::space(25),
-        selectButton,
-        Item::space(25, when(hasProject)),
-        name("import", Item::title(localized("import"), {.hiddenIf = when(hasProject), .action = [weak](Button&) {
-                                                              if (const auto s = weak.lock()) s->presentDocumentPicker();
-                                                          }})),
-        Item::space(25, when([](LibraryViewController& s) { return s.isMobile(); })),
-        name("general/add_folder",
-             Item::image(Icon::general_add_folder.image(),
-                         {.hiddenIf = when([](LibraryViewController& s) {
-                              return (s.mLibraryMode != LibraryMode::project && s.mLibraryMode != LibraryMode::clip) ||
-                                     s.isMobile();
-                          }),
-                          .action = [weak](Button&) {
-                              if (const auto s = weak.lock()) (void)s->createFolder();
-                          }})),
-        Item::space(20, when([](LibraryViewController& s) {
-            return s.mLibraryMode != LibraryMode::project && s.mLibraryMode != LibraryMode::clip;
-        })),
-        name("general/add", Item::image(Icon::general_add.image(),
-                                        {.hiddenIf = when([](LibraryViewController& s) {
-                                             return s.mLibraryMode != LibraryMode::project;
-                                         }),
-                                         .action = [weak](Button&) {
-                                             if (const auto s = weak.lock()) s->configureNewProject();
-                                         }})),
-        name("general/add.clip", Item::image(Icon::general_add.image(),
-                                             {.hiddenIf = when([](LibraryViewController& s) {
-                                                  return s.mLibraryMode == LibraryMode::project ||
-                                                         s.mLibraryMode == LibraryMode::marker;
-                                              }),
-                                              .if_ = &Item::True,
-                                              .popover = menuPopover(&LibraryViewController::makeAddMenu)})),
-    };
-    auto managementGroup = ToolbarItemGroup::make(
-        [weak] {
-            const auto s = weak.lock();
-            return s && s->mLibraryMode != LibraryMode::brushTexture && s->allowsEditing();
-        },
-        std::move(management));
-    auto pickerGroup = ToolbarItemGroup::make(
-        [weak] {
-            const auto s = weak.lock();
-            return s && s->mLibraryMode == LibraryMode::brushTexture;
-        },
-        {Item::flexibleSpace(), selectButton,
-         name("general/add.import", Item::image(Icon::general_add.image(),
-                                                {.if_ = &Item::True,
-                                                 .popover = menuPopover(&LibraryViewController::makeImportMenu)}))});
-    mToolbar = Toolbar::make(Toolbar::Direction::horizontal);
-    mToolbar->layoutMargins = {};
-    mToolbar->view()->setBackgroundColor(theme::colors().background_2);
-    mToolbar->view()->setBackgroundColor(ui::Color::clear());
-    mToolbar->setGroups({managementGroup, pickerGroup});
-
-    // The selection toolbar: its buttons follow the selection.
-    const auto one = [weak](bool folderAllowed, bool corruptedAllowed) -> Item::Condition {
-        return [weak, folderAllowed, corruptedAllowed] {
-            const auto s = weak.lock();
-            if (!s) return false;
-            const auto selected = s->selectedEntries();
-            if (selected.size() != 1) return false;
-            if (!folderAllowed && selected.front()->isFolder()) return false;
-            return corruptedAllowed || s->mLibraryMode != LibraryMode::project || !s->selectionIncludesCorruptedProject();
-        };
-    };
-    const auto hiddenInsert = when([](LibraryViewController& s) {
-        return s.mLibraryMode == LibraryMode::project || s.mLibraryMode == LibraryMode::brushTexture;
-    });
-    const auto hiddenEdit = when([](LibraryViewController& s) {
-        if (s.mLibraryMode == LibraryMode::brushTexture) return true;
-        return s.mLibraryMode == LibraryMode::clip && s.mEngine &&
-               s.mEngine->preferences()->libraryTab() != Preferences::LibraryTab::animationClips;
-    });
-    const auto hiddenInBrushes = when([](LibraryViewController& s) { return s.mLibraryMode == LibraryMode::brushTexture; });
-    std::vector<std::shared_ptr<Item>> selection = {
-        Item::space(20),
-        name("editor.insert", Item::title(localized("editor.insert"), {.enabledIf = one(false, true), .hiddenIf = hiddenInsert, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->insertSelectedResource();
-                                          }})),
-        Item::flexibleSpace(hiddenInsert),
-        name("editor.edit", Item::title(localized("editor.edit"), {.enabledIf = one(false, true), .hiddenIf = hiddenEdit, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->openSelectedItem();
-                                          }})),
-        Item::flexibleSpace(hiddenEdit),
-        name("editor.rename", Item::title(localized("editor.rename"), {.enabledIf = one(true, false), .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->renameSelectedItem();
-                                          }})),
-        Item::flexibleSpace(hiddenInBrushes),
-        name("export", Item::title(localized("export"),
-                                   {.enabledIf =
-                                        [weak, single = one(false, true)] {
-                                            const auto s = weak.lock();
-                                            if (!s) return false;
-                                            return single() ||
-                                                   (s->mLibraryMode == LibraryMode::clip && !s->selectedEntries().empty());
-                                        },
-                                    .hiddenIf = hiddenInBrushes, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->exportSelectedItems();
-                                          }})),
-        Item::flexibleSpace(hiddenInBrushes),
-        name("editor.duplicate",
-             Item::title(localized("editor.duplicate"),
-                         {.enabledIf =
-                              [weak] {
-                                  // One entry: the action duplicates exactly one.
-                                  const auto s = weak.lock();
-                                  return s && s->selectedEntries().size() == 1 &&
-                                         (s->mLibraryMode != LibraryMode::project || !s->selectionIncludesCorruptedProject());
-                              },
-                          .hiddenIf = hiddenEdit, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->duplicateSelectedItem();
-                                          }})),
-        Item::flexibleSpace(),
-        name("editor.delete", Item::title(localized("editor.delete"),
-                                          {.enabledIf = [weak] {
-                                              const auto s = weak.lock();
-                                              if (!s) return false;
-                                              const auto selected = s->selectedEntries();
-                                              if (selected.empty()) return false;
-                                              if (s->mLibraryMode != LibraryMode::brushTexture) return true;
-                                              return std::none_of(selected.begin(), selected.end(), [](const AssetEntry* e) {
-                                                  return e->id().text().starts_with("pemlark.");
-                                              });
-                                          }, .action = [weak](Button&) {
-                                              if (const auto s = weak.lock()) s->deleteSelectedItems();
-                                          }})),
-        Item::space(20),
-    };
-    mSelectionToolbar = Toolbar::make(
-        Toolbar::Direction::horizontal,
-        {.scrollable = true, .groups = {ToolbarItemGroup::make(&Item::True, std::move(selection))}});
-    mSelectionToolbar->view()->setAccessibilityIdentifier("library/selection");
-}
-
-std::shared_ptr<ToolbarItem> LibraryViewController::toolbarItem(const std::string& key) const {
-    for (const auto& [name, item] : mNamedItems)
-        if (name == key) return item;
-    return nullptr;
+    applySizeClass(*this);
+    if (mOptions.immediateImportFromPhotos) mImport->presentPhotosPicker(false);
 }
 
 // --- Reload -------------------------------------------------------------------------------------
 
 void LibraryViewController::reload() {
-    updateLibraryMode();
-    if (mEngine) {
-        LibraryInputs inputs;
-        inputs.engine = mEngine;
-        inputs.project = mProject;
-        inputs.mode = mLibraryMode;
-        inputs.brushTextureTab = brushTextureTab;
-        inputs.markerClip = mMarkerClipHandle;
-        inputs.projectId = mProjectId;
-        inputs.effectTargetLayerTypes = mEffectTargetLayerTypes;
-        inputs.searchString = mSearchString;
+    mInputs.mode = currentLibraryMode(*this);
+    if (mInputs.engine) {
+        LibraryInputs inputs = mInputs;
+        inputs.brushTextureTab = mOptions.brushTextureTab;
         if (const auto d = delegate())
             if (const auto editor = d->getEditor(*this)) inputs.editorProject = editor->project();
-        if (!inputs.editorProject) inputs.editorProject = mProject;
+        if (!inputs.editorProject) inputs.editorProject = mInputs.project;
         mLibrary = rebuildLibrary(mLibrary, inputs);
     }
     if (!isViewLoaded()) return;
-    updateTitle();
+    mHeader->updateTitle();
     mDragAndDrop->update();
     const auto grid = collectionView();
     if (grid) {
-        ui::EdgeInsets insets = cellLayoutMode == LibraryCell::CellLayoutMode::list ? ui::EdgeInsets{} : GRID_INSETS;
-        if (mLibraryMode == LibraryMode::marker) insets.left = insets.right = MARKER_SIDE_INSET;
+        ui::EdgeInsets insets = mOptions.cellLayoutMode == LibraryCell::CellLayoutMode::list ? ui::EdgeInsets{} : GRID_INSETS;
+        if (mInputs.mode == LibraryMode::marker) insets.left = insets.right = MARKER_SIDE_INSET;
         grid->contentInset = insets;
     }
-    if (mCollectionFlowLayout) mCollectionFlowLayout->usesPerItemRowSpacing = mLibraryMode == LibraryMode::effects;
-    mToolbar->refresh();
-    mSelectionToolbar->view()->setHidden(!mInSelectionMode);
-    mSafeAreaToolbarExtensionView->setHidden(!mInSelectionMode);
-    if (mInSelectionMode) mSelectionToolbar->refresh();
-
-    // The tab selector: set and hidden by a clip, video or audio pick; else showing the tab in
-    // the tabbed modes (never on the start screen).
-    const auto d = delegate();
-    const std::optional<int64_t> type = d ? d->getResourceTypeForSelection(*this) : std::nullopt;
-    using Tab = Preferences::LibraryTab;
-    if (const auto tabs = tabSelector()) {
-        bool visible = false;
-        if (type == LibraryItemType::animationClip || type == LibraryItemType::audioClip ||
-            type == LibraryItemType::videoClip) {
-            tabs->select(type == LibraryItemType::animationClip ? Tab::animationClips
-                         : type == LibraryItemType::audioClip   ? Tab::audioClips
-                                                                : Tab::videos);
-        } else if (mLibraryMode == LibraryMode::project || mLibraryMode == LibraryMode::brushTexture ||
-                   mLibraryMode == LibraryMode::clip) {
-            // The tab the list follows: without a texture tab a brush-texture library lists grains,
-            // so its selector shows grains too.
-            const Tab stored = mEngine ? mEngine->preferences()->libraryTab() : Tab::animationClips;
-            const Tab fallback = mLibraryMode == LibraryMode::brushTexture ? Tab::grainTextures : stored;
-            tabs->select(brushTextureTab.value_or(fallback));
-            visible = mLibraryMode != LibraryMode::project;
-        }
-        tabs->setNeedsLayout();
-        tabs->setHidden(!visible);
-        if (visible) tabs->refresh();
-        mTabSelectorVisible = visible;
-    }
-    mTitleRightWithVisibleSelector->setActive(mTabSelectorVisible);
-    mTitleRightWithHiddenSelector->setActive(!mTabSelectorVisible);
-
+    if (mCollectionFlowLayout) mCollectionFlowLayout->usesPerItemRowSpacing = mInputs.mode == LibraryMode::effects;
+    mToolbars->refresh();
+    mHeader->updateTabs();
     if (grid) grid->reloadData(false);
-}
-
-void LibraryViewController::updateTitle() {
-    const auto label = titleLabel();
-    const auto back = titleLabelButton();
-    if (!label || !back) return;
-    const Folder* open = mLibrary.openFolders.currentFolder(mLibrary.folders);
-    if (!open) {
-        const auto d = delegate();
-        std::optional<std::string> title = d ? d->getTitle(*this) : std::nullopt;
-        label->setText(title.value_or(localized("library")));
-        label->setHidden(false);
-        back->setHidden(true);
-        return;
-    }
-    ui::Animator::performWithoutAnimation([&] {
-        back->setTitle("\u2039 " + open->name);
-        back->layoutIfNeeded();
-    });
-    label->setHidden(true);
-    back->setHidden(false);
-}
-
-void LibraryViewController::scrollToFirstItem() {
-    const auto grid = collectionView();
-    if (!grid || mLibrary.assets.empty()) return;
-    const std::optional<graphics::Rect> frame = grid->cellAttributesFrame(mLibrary.assets.front().id());
-    if (!frame) return;
-    if (const auto scroll = grid->scrollView()) scroll->scrollRectToVisible(*frame, false);
-}
-
-void LibraryViewController::setSortOption(SortOption option) {
-    if (mEngine) mEngine->preferences()->setLibrarySortOption(option);
-    reload();
 }
 
 void LibraryViewController::toggleSelectionMode() {
@@ -611,24 +253,11 @@ void LibraryViewController::toggleSelectionMode() {
     reload();
 }
 
-void LibraryViewController::updateSizeClass() {
-    const double width = view()->bounds().size.width;
-    updateWindowedSafeAreaInset(*this, 0.5f);
-    mMobileConstraints.setSizeClass(width < MOBILE_WIDTH ? SizeClass::mobile : SizeClass::default_);
-    if (const auto tabs = tabSelector()) {
-        const bool mobile = isMobile();
-        tabs->setCompactMode(mobile);
-        tabs->segmentedControlRoot()->setHidden(mobile);
-        if (tabs->compactButton()) tabs->compactButton()->setHidden(!mobile);
-    }
-    reload();
-}
-
 void LibraryViewController::onTabChanged(Preferences::LibraryTab tab) {
-    if (mLibraryMode == LibraryMode::clip) {
-        if (mEngine) mEngine->preferences()->setLibraryTab(tab);
+    if (mInputs.mode == LibraryMode::clip) {
+        if (mInputs.engine) mInputs.engine->preferences()->setLibraryTab(tab);
     } else {
-        brushTextureTab = tab;
+        mOptions.brushTextureTab = tab;
     }
     if (const auto grid = collectionView()) {
         if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
@@ -645,10 +274,9 @@ void LibraryViewController::viewDidLayoutSubviews() {
         if (!s) return;
         const auto grid = s->collectionView();
         const std::optional<graphics::Size> size = grid ? std::optional(grid->frame().size) : std::nullopt;
-        if (s->mDidPerformInitialLayout && size == s->mPreviousCollectionViewSize) return;
-        s->mDidPerformInitialLayout = true;
-        s->mPreviousCollectionViewSize = size;
-        s->updateSizeClass();
+        if (s->mLaidOutGridSize && *s->mLaidOutGridSize == size) return;
+        s->mLaidOutGridSize = size;
+        applySizeClass(*s);
     });
 }
 
@@ -662,36 +290,44 @@ void LibraryViewController::viewDidDisappear(bool animated) {
     if (const auto d = delegate()) d->libraryDidDisappear(*this);
 }
 
+void LibraryViewController::leaveSelectionMode() {
+    mInSelectionMode = false;
+    if (const auto grid = collectionView()) {
+        if (const auto primary = grid->primarySelection()) grid->deselectCell(*primary);
+        grid->resetSecondarySelection();
+    }
+}
+
 // --- Folders ------------------------------------------------------------------------------------
 
 void LibraryViewController::openFolder(const GUID& id) {
     mLibrary.openFolders.open(id);
-    if (mEngine && mLibraryMode == LibraryMode::project) mEngine->projectManager()->folderStack.open(id);
-    else if (mLibraryMode == LibraryMode::clip && mProject) mProject->resources()->folderStack.open(id);
+    if (mInputs.engine && mInputs.mode == LibraryMode::project) mInputs.engine->projectManager()->folderStack.open(id);
+    else if (mInputs.mode == LibraryMode::clip && mInputs.project) mInputs.project->resources()->folderStack.open(id);
     reload();
-    scrollToFirstItem();
+    scrollToFirstEntry(*this);
 }
 
 void LibraryViewController::closeCurrentFolder() {
     if (!mLibrary.openFolders.openFolders.empty()) mLibrary.openFolders.openFolders.pop_back();
     FolderStack* stored = nullptr;
-    if (mEngine && mLibraryMode == LibraryMode::project) stored = &mEngine->projectManager()->folderStack;
-    else if (mLibraryMode == LibraryMode::clip && mProject) stored = &mProject->resources()->folderStack;
+    if (mInputs.engine && mInputs.mode == LibraryMode::project) stored = &mInputs.engine->projectManager()->folderStack;
+    else if (mInputs.mode == LibraryMode::clip && mInputs.project) stored = &mInputs.project->resources()->folderStack;
     if (stored && !stored->openFolders.empty()) stored->openFolders.pop_back();
     reload();
-    scrollToFirstItem();
+    scrollToFirstEntry(*this);
 }
 
 std::optional<GUID> LibraryViewController::createFolder() {
-    if (!mEngine) return std::nullopt;
+    if (!mInputs.engine) return std::nullopt;
     std::optional<GUID> parent;
     if (!mLibrary.openFolders.openFolders.empty()) parent = mLibrary.openFolders.openFolders.back();
     std::optional<GUID> id;
-    if (mLibraryMode == LibraryMode::project) {
-        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+    if (mInputs.mode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mInputs.engine->projectManager();
         projects->folders.update([&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
         projects->saveProjectsLibraryMetadata();
-    } else if (mLibraryMode == LibraryMode::clip) {
+    } else if (mInputs.mode == LibraryMode::clip) {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return std::nullopt;
@@ -707,14 +343,14 @@ std::optional<GUID> LibraryViewController::createFolder() {
 }
 
 void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder) {
-    if (!mEngine) return;
+    if (!mInputs.engine) return;
     std::vector<GUID> ids;
     for (const AssetEntry& e : entries) ids.push_back(e.id());
-    if (mLibraryMode == LibraryMode::project) {
-        const std::shared_ptr<ProjectManager>& projects = mEngine->projectManager();
+    if (mInputs.mode == LibraryMode::project) {
+        const std::shared_ptr<ProjectManager>& projects = mInputs.engine->projectManager();
         projects->folders.update([&](Folders& folders) { folders.move(ids, toFolder); });
         projects->saveProjectsLibraryMetadata();
-    } else if (mLibraryMode == LibraryMode::clip) {
+    } else if (mInputs.mode == LibraryMode::clip) {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
         if (!editor) return;
@@ -726,99 +362,14 @@ void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, co
     reload();
 }
 
-// --- Menus --------------------------------------------------------------------------------------
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeMoreMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 40;
-    menu->options.width = 200;
-    menu->options.accessibilityId = "library/more";
-    const std::weak_ptr<LibraryViewController> weak = self();
-    menu->addGroupIfNotEmpty({{localized("editor.add_folder"), nullptr,
-                               [weak] {
-                                   if (const auto s = weak.lock()) (void)s->createFolder();
-                               }},
-                              {localized("library.sort_by"), nullptr,
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->showSortMenu();
-                               }},
-                              {localized("help"), nullptr, [weak] {
-                                   if (const auto s = weak.lock()) s->showHelp();
-                               }}});
-    return menu;
-}
-
-std::shared_ptr<ActionsPopover> LibraryViewController::makeSortMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 40;
-    menu->options.width = 200;
-    menu->options.accessibilityId = "library/sort";
-    const SortOption current = mEngine ? mEngine->preferences()->librarySortOption() : SortOption::lastModified;
-    struct Offer {
-        const char* key;
-        SortOption option;
-        bool offered;
-    };
-    const Offer offers[] = {
-        {"library.sort_by.name", SortOption::nameAscending, true},
-        {"library.sort_by.last_modified", SortOption::lastModified, true},
-        {"library.sort_by.created_date", SortOption::createdDate, mLibraryMode == LibraryMode::project},
-        {"library.sort_by.kind", SortOption::kind, mLibraryMode == LibraryMode::project || mLibraryMode == LibraryMode::clip},
-    };
-    const std::weak_ptr<LibraryViewController> weak = self();
-    std::vector<ActionsPopover::Action> actions;
-    for (const Offer& o : offers) {
-        if (!o.offered) continue;
-        const std::string prefix = o.option == current ? " \u2713 \t" : "   \t";
-        actions.push_back({prefix + localized(o.key), nullptr, [weak, option = o.option] {
-                               if (const auto s = weak.lock()) s->setSortOption(option);
-                           }});
-    }
-    menu->addGroupIfNotEmpty(std::move(actions));
-    return menu;
-}
-
-void LibraryViewController::showSortMenu() {
-    (void)pemlark::present(*this, makeSortMenu(), view(), std::nullopt,
-                  {PopoverArrowDirection::down, PopoverArrowDirection::up, PopoverArrowDirection::left,
-                   PopoverArrowDirection::right, PopoverArrowDirection::none},
-                  true);
-}
-
-void LibraryViewController::showHelp() {
-    const std::shared_ptr<ui::Window> window = getWindow();
-    if (!window) return;
-    const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
-    (void)pemlark::present(*this, createHelpPopover(self), window, std::nullopt, {PopoverArrowDirection::none}, true);
-}
-
 // --- The grid -----------------------------------------------------------------------------------
 
-const AssetEntry* LibraryViewController::entryAt(int64_t item) const {
-    if (item < 0 || item >= int64_t(mLibrary.assets.size())) return nullptr;
-    return &mLibrary.assets[size_t(item)];
-}
-
-std::vector<const AssetEntry*> LibraryViewController::selectedEntries() const {
-    std::vector<const AssetEntry*> selected;
-    const auto grid = collectionView();
-    if (!grid) return selected;
-    for (const AssetEntry& e : mLibrary.assets)
-        if (grid->secondarySelection().contains(e.id())) selected.push_back(&e);
-    return selected;
-}
-
-bool LibraryViewController::selectionIncludesCorruptedProject() const {
-    if (!mEngine) return false;
-    const std::unordered_set<GUID> corrupted = mEngine->projectManager()->corruptedProjects.value();
-    const auto selected = selectedEntries();
-    return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
-}
+std::vector<ui::KeyCommand> LibraryViewController::keyCommands() { return mSelectionActions->keyCommands(); }
 
 // --- Search ---------------------------------------------------------------------------------
 
 void LibraryViewController::setSearchString(const std::string& text) {
-    mSearchString = text;
+    mInputs.searchString = text;
     reload();
 }
 

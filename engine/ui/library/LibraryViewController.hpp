@@ -5,16 +5,22 @@
 // the start screen), the title and whether the library may be edited, and receives the pick.
 // Every change of what it shows runs one reload: the items are rebuilt from the engine's
 // managers, the title, toolbars and insets follow the state, and the grid diffs itself against
-// the new items. Views below 660 points wide take the mobile size class. Made with its plain
-// constructor, then inject; main thread only.
+// the new items. Views below 660 points wide take the mobile size class. The screen keeps the
+// state; its header, toolbars, grid roles, imports, new items, selection actions and export are
+// parts it owns. Made with its plain constructor, then inject; main thread only.
 #include "engine/core/Preferences.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/layout/LayoutConstraints.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryDataSource.hpp"
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
+#include "engine/ui/library/LibraryExport.hpp"
+#include "engine/ui/library/LibraryHeader.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
+#include "engine/ui/library/LibraryNewItems.hpp"
 #include "engine/ui/library/LibrarySearch.hpp"
+#include "engine/ui/library/LibrarySelectionActions.hpp"
+#include "engine/ui/library/LibraryToolbars.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryCellActions.hpp"
 #include "platform/ui/controls/SearchBar.hpp"
@@ -31,21 +37,8 @@
 
 namespace pemlark {
 
-namespace ui {
-class Label;
-class LayoutConstraint;
-}  // namespace ui
-class ActionsPopover;
 class AnimationEditor;
-class Button;
 class LibraryViewController;
-class ProjectConfigurationViewController;
-struct ExportResult;
-class Toolbar;
-class ToolbarItem;
-struct ProjectConfig;
-template <class T>
-class SegmentedControl;
 
 class LibraryViewControllerDelegate {
 public:
@@ -65,11 +58,6 @@ public:
 
 class LibraryViewController final : public ui::ViewController {
 public:
-    // Below this view width the mobile size class applies.
-    static constexpr double MOBILE_WIDTH = 660;
-    static constexpr double TOOLBAR_HEIGHT = 50;
-    static constexpr double GRID_TOP = 150;
-
     LibraryViewController();
     ~LibraryViewController() override;
 
@@ -79,27 +67,28 @@ public:
                 std::optional<std::unordered_set<LayerType>> effectTargetLayerTypes, bool ignoreTopSafeArea,
                 std::optional<graphics::Rect> initialViewFrame, const std::shared_ptr<LibraryViewControllerDelegate>& delegate);
 
-    // Set before the view loads.
-    LibraryCell::CellLayoutMode cellLayoutMode = LibraryCell::CellLayoutMode::grid;
-    bool immediateImportFromPhotos = false;
-    bool importVideosAsAudioFiles = false;
-    std::optional<Preferences::LibraryTab> brushTextureTab;
+    // What the client sets before the view loads: the cells' layout, the photo picker opened at
+    // once, videos imported as their sound, and the brush-texture tab, which the tab selector
+    // changes.
+    struct Options {
+        LibraryCell::CellLayoutMode cellLayoutMode = LibraryCell::CellLayoutMode::grid;
+        bool immediateImportFromPhotos = false;
+        bool importVideosAsAudioFiles = false;
+        std::optional<Preferences::LibraryTab> brushTextureTab;
+    };
+    void setOptions(const Options& options) { mOptions = options; }
+    [[nodiscard]] const Options& options() const { return mOptions; }
 
-    [[nodiscard]] LibraryMode libraryMode() const { return mLibraryMode; }
+    // What the list is built from: the injected engine, project, marker clip and effect
+    // targets, the mode and the search text.
+    [[nodiscard]] const LibraryInputs& inputs() const { return mInputs; }
+    [[nodiscard]] LibraryMode libraryMode() const { return mInputs.mode; }
     [[nodiscard]] const AssetLibrary& library() const { return mLibrary; }
     [[nodiscard]] bool inSelectionMode() const { return mInSelectionMode; }
-    [[nodiscard]] const std::string& searchString() const { return mSearchString; }
-    [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mMobileConstraints.currentSizeClass; }
+    [[nodiscard]] MobileConstraintsManager::SizeClass sizeClass() const { return mHeader->sizeClass(); }
     [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> delegate() const { return mDelegate.lock(); }
-    [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
-    [[nodiscard]] const std::shared_ptr<Project>& project() const { return mProject; }
-    // The clip and project whose markers the marker mode lists.
-    [[nodiscard]] const std::optional<AnimationClipHandle>& markerClipHandle() const { return mMarkerClipHandle; }
-    [[nodiscard]] const std::optional<GUID>& markerProjectId() const { return mProjectId; }
-    // The entry shown at a grid index; none outside the list.
-    [[nodiscard]] const AssetEntry* entryAt(int64_t item) const;
-    // The select button is shown: the brush textures, else an editable library.
-    [[nodiscard]] bool hasSelectionMode();
+    [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mInputs.engine; }
+    [[nodiscard]] const std::shared_ptr<Project>& project() const { return mInputs.project; }
     // The grid's data source, layout delegate and delegate, and what its cells report to.
     [[nodiscard]] LibraryDataSource& dataSource() const { return *mDataSource; }
     [[nodiscard]] const std::shared_ptr<LibraryCellActions>& cellActions() const { return mCellActions; }
@@ -114,31 +103,19 @@ public:
 
     // The views, once loaded.
     [[nodiscard]] std::shared_ptr<CollectionViewPro> collectionView() const { return mCollectionView.lock(); }
-    [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
-    [[nodiscard]] const std::shared_ptr<Toolbar>& selectionToolbar() const { return mSelectionToolbar; }
-    [[nodiscard]] std::shared_ptr<ui::Label> titleLabel() const { return mTitleLabel.lock(); }
-    [[nodiscard]] std::shared_ptr<Button> titleLabelButton() const { return mTitleLabelButton.lock(); }
-    [[nodiscard]] std::shared_ptr<ui::SearchBar> searchBar() const { return mSearchBar.lock(); }
-    // The tab selector: segments in the clip and brush-texture modes; shown after a reload in
-    // those modes unless the client fixes the selection type.
-    using TabSelector = SegmentedControl<Preferences::LibraryTab>;
-    [[nodiscard]] std::shared_ptr<TabSelector> tabSelector() const { return mTabSelector.lock(); }
-    [[nodiscard]] bool tabSelectorVisible() const { return mTabSelectorVisible; }
+    // The title, search bar and tab selector.
+    [[nodiscard]] LibraryHeader& header() const { return *mHeader; }
     // The selector's choice: the clip tab in the preferences, the texture tab on the screen;
     // the selection is cleared and the library reloads.
     void onTabChanged(Preferences::LibraryTab tab);
-    // The toolbar item of a localisation key or icon name, for the start screen's tests and menus.
-    [[nodiscard]] std::shared_ptr<ToolbarItem> toolbarItem(const std::string& name) const;
+    // The main and the selection toolbar, and the menus they open.
+    [[nodiscard]] LibraryToolbars& toolbars() const { return *mToolbars; }
 
-    // Re-derives the mode from the project and the delegate.
-    void updateLibraryMode();
     // Rebuilds the items and brings the screen in line with them.
     void reload();
-    void updateTitle();
-    void scrollToFirstItem();
-    void setSortOption(Preferences::LibrarySortOption option);
     void toggleSelectionMode();
-    void updateSizeClass();
+    // Selection mode off, the primary selection deselected, the secondary one cleared.
+    void leaveSelectionMode();
 
     // Folders.
     void openFolder(const GUID& id);
@@ -146,85 +123,20 @@ public:
     std::optional<GUID> createFolder();
     void moveItems(const std::vector<AssetEntry>& entries, const std::optional<GUID>& toFolder);
 
-    // Menus, built anew at every opening.
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeMoreMenu();
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeSortMenu();
-    void showSortMenu();
-    void showHelp();
+    // New projects and clips through the configuration screen.
+    [[nodiscard]] LibraryNewItems& newItems() const { return *mNewItems; }
 
-    // --- New projects and clips, deletion (LibraryViewController+Actions.cpp) -------------------
-    // The configuration screen (not presented): full screen in a compact width, else a form
-    // sheet of radius 10; the preset, else the most recent configuration, else the screen's own,
-    // always named "default_name.unnamed".
-    [[nodiscard]] std::shared_ptr<ProjectConfigurationViewController> makeProjectConfigurationViewController(
-        std::optional<std::string> title, std::optional<ProjectConfig> config,
-        std::function<void(const ProjectConfig&)> onConfigurationSelected);
-    // Presents it for a new project (created in the open folder and handed to the delegate) or
-    // a new clip of the open project (the tab goes to clips; the open clip's settings preset).
-    void configureNewProject();
-    void configureNewClip();
-    void createProject(const ProjectConfig& config);
-    void createClip(const ProjectConfig& config);
-    // The editor's screen edits the clip, pushed on its stack, at frame 1.
-    static void openClipInEditor(const AnimationClipHandle& clip, const std::weak_ptr<AnimationEditor>& editor);
-    // Every folder (nested ones too) and every resource the entries hold, in the order found.
-    struct CollectedItems {
-        std::vector<GUID> folders;
-        std::vector<LibraryResourceHandle> resources;
-    };
-    [[nodiscard]] CollectedItems collectResourcesAndFolders(const std::vector<AssetEntry>& entries) const;
-    // After a confirmation.
-    void deleteProjectsAndFolders(const std::vector<std::shared_ptr<Project>>& projects,
-                                  const std::vector<GUID>& corruptedProjectIds, const std::vector<GUID>& folderIds);
-    void deleteBrushTextures(const std::vector<LibraryResourceHandle>& resources);
-
-    // --- Item actions (LibraryViewController+Actions.cpp) ----------------------------------------
-    // The add menu of the editor's library: a new clip, imports from photos and from files.
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeAddMenu();
-    // The brush-texture library's import menu: photos and files.
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeImportMenu();
-    void presentDocumentPicker();
-    void presentPhotosPicker(bool multipleSelection);
-    void insertSelectedResource();
-    void openSelectedItem();
-    void renameSelectedItem();
-    // Duplicates the one selected entry (the button asks for exactly one).
-    void duplicateSelectedItem();
-    void duplicate(const AssetEntry& entry);
-    void deleteSelectedItems();
-    void deleteEntries(const std::vector<AssetEntry>& entries);
-    // Selection mode off, the primary selection deselected, the secondary one cleared.
-    void leaveSelectionMode();
-    // The selection as the actions read it: the entry of the selection set's first id, and the
-    // entries of every id in the set's order.
-    [[nodiscard]] std::optional<AssetEntry> selectedEntry() const;
-    [[nodiscard]] std::vector<AssetEntry> selectedEntriesInSelectionOrder() const;
-    [[nodiscard]] bool isSelectedItemFolder() const;
-    [[nodiscard]] bool isAnySelectedProjectCorrupted() const;
-    // The configuration screen presented last, while it lives (tests and the app's menu).
-    [[nodiscard]] std::shared_ptr<ProjectConfigurationViewController> presentedConfiguration() const {
-        return mPresentedConfiguration.lock();
-    }
-
-    // In selection mode: Delete, F2 and Escape act as the selection toolbar's delete and rename
-    // (when enabled) and as done.
+    // The selection toolbar's actions; in selection mode Delete, F2 and Escape act as its delete
+    // and rename (when enabled) and as done.
+    [[nodiscard]] LibrarySelectionActions& selectionActions() const { return *mSelectionActions; }
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
 
-    // --- Export (LibraryViewController+Export.cpp) ----------------------------------------------
-    void exportSelectedItems();
-    // One project: its package shared; one clip: opened, then with everything else handed to the
-    // delegate's export (folders with what they hold at any depth).
-    void export_(const std::vector<AssetEntry>& entries);
-    // A listed or damaged project packed as "<name>.fmproj" in "Exports/" behind a progress
-    // screen, then the share sheet; a failure shows "alert.error.failed_export.title".
-    void exportProjectFromLibrary(const GUID& id);
-
+    // The selection's export.
+    [[nodiscard]] LibraryExport& exporter() const { return *mExport; }
 
     // The list narrowed to the entries whose names hold the text, case folded (empty: every
     // entry), then reloaded.
     void setSearchString(const std::string& text);
-    // The search bar's delegate.
-    [[nodiscard]] const std::shared_ptr<LibrarySearch>& search() const { return mSearch; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -234,46 +146,27 @@ protected:
     void viewDidDisappear(bool animated) override;
 
 private:
-    void buildToolbars();
-    void setUpGrid();
-    [[nodiscard]] bool isMobile() const { return sizeClass() == MobileConstraintsManager::SizeClass::mobile; }
-    [[nodiscard]] std::vector<const AssetEntry*> selectedEntries() const;
-    [[nodiscard]] bool selectionIncludesCorruptedProject() const;
-    void handleExportResult(const ExportResult& result);
-
-    std::shared_ptr<Project> mProject;
-    std::shared_ptr<ScreensEngine> mEngine;
-    std::optional<AnimationClipHandle> mMarkerClipHandle;
-    std::optional<GUID> mProjectId;
-    std::optional<std::unordered_set<LayerType>> mEffectTargetLayerTypes;
+    Options mOptions;
+    // The rebuild's inputs but the brush-texture tab (an option) and the editor's project.
+    LibraryInputs mInputs;
     std::weak_ptr<LibraryViewControllerDelegate> mDelegate;
-    std::weak_ptr<Button> mTitleLabelButton;
-    std::weak_ptr<ui::Label> mTitleLabel;
-    std::shared_ptr<Toolbar> mToolbar;
-    std::shared_ptr<Toolbar> mSelectionToolbar;
-    std::shared_ptr<ui::View> mSafeAreaToolbarExtensionView;
-    std::weak_ptr<ui::SearchBar> mSearchBar;
-    std::weak_ptr<TabSelector> mTabSelector;
     std::weak_ptr<CollectionViewPro> mCollectionView;
     CollectionFlowLayout* mCollectionFlowLayout = nullptr;  // owned by the grid
-    std::shared_ptr<ui::LayoutConstraint> mTitleRightWithVisibleSelector, mTitleRightWithHiddenSelector;
-    MobileConstraintsManager mMobileConstraints;
-    LibraryMode mLibraryMode = LibraryMode::project;
     AssetLibrary mLibrary;
     bool mInSelectionMode = false;
-    std::string mSearchString;
     bool mIgnoreTopSafeArea = false;
     std::optional<graphics::Rect> mInitialViewFrame;
-    bool mDidPerformInitialLayout = false;
-    std::optional<graphics::Size> mPreviousCollectionViewSize;
-    bool mTabSelectorVisible = false;
-    std::weak_ptr<ProjectConfigurationViewController> mPresentedConfiguration;
-    std::vector<std::pair<std::string, std::shared_ptr<ToolbarItem>>> mNamedItems;
+    // The grid's size (none without a grid) at the last layout pass; unset before the first.
+    std::optional<std::optional<graphics::Size>> mLaidOutGridSize;
     std::shared_ptr<LibraryDataSource> mDataSource;
     std::shared_ptr<LibraryDragAndDrop> mDragAndDrop;
     std::shared_ptr<LibraryImport> mImport;
     std::shared_ptr<LibraryCellActions> mCellActions;
-    std::shared_ptr<LibrarySearch> mSearch;
+    std::shared_ptr<LibraryExport> mExport;
+    std::shared_ptr<LibraryNewItems> mNewItems;
+    std::shared_ptr<LibrarySelectionActions> mSelectionActions;
+    std::shared_ptr<LibraryToolbars> mToolbars;
+    std::shared_ptr<LibraryHeader> mHeader;
 };
 
 }  // namespace pemlark

@@ -73,7 +73,7 @@ void ProjectsViewController::reloadLibrary() {
 }
 
 void ProjectsViewController::configureNewProject() {
-    if (mLibraryController) mLibraryController->configureNewProject();
+    if (mLibraryController) mLibraryController->newItems().configureNewProject();
 }
 
 std::optional<std::string> ProjectsViewController::getTitle(LibraryViewController&) { return localized("projects"); }
@@ -221,7 +221,7 @@ void ProjectsViewController::explainSubmission(const GUID& projectId) {
         std::static_pointer_cast<ProjectsViewController>(shared_from_this());
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, [weak, projectId](const ui::AlertAction&) {
                           const auto self = weak.lock();
-                          if (self && self->mLibraryController) self->mLibraryController->exportProjectFromLibrary(projectId);
+                          if (self && self->mLibraryController) self->mLibraryController->exporter().exportProject(projectId);
                       }});
     alert->addAction({localized("alert.cancel"), ui::AlertActionStyle::cancel, {}});
     Alert::presentOrNotify(alert, *this, true);

@@ -1,5 +1,4 @@
-// LibraryViewController: the selection's export. One project of the library is packed into a
-// project package and offered through the share sheet; everything else goes to the client.
+#include "engine/ui/library/LibraryExport.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
@@ -33,23 +32,23 @@ dispatch::MainTask runProjectExport(std::shared_ptr<Project> project, std::optio
 
 }  // namespace
 
-void LibraryViewController::exportSelectedItems() {
-    const std::vector<AssetEntry> entries = selectedEntriesInSelectionOrder();
+void LibraryExport::exportSelectedItems() {
+    const std::vector<AssetEntry> entries = mScreen.selectionActions().selectedEntriesInSelectionOrder();
     if (entries.empty()) return;
-    export_(entries);
+    exportEntries(entries);
 }
 
-void LibraryViewController::export_(const std::vector<AssetEntry>& entries) {
+void LibraryExport::exportEntries(const std::vector<AssetEntry>& entries) {
     if (entries.empty()) return;
-    const auto d = delegate();
+    const auto d = mScreen.delegate();
     if (entries.size() == 1 && !entries.front().isFolder()) {
         const LibraryResourceHandle& handle = *entries.front().resource;
         if (handle.isProject()) {
-            exportProjectFromLibrary(handle.id);
+            exportProject(handle.id);
             return;
         }
         if (handle.kind == LibraryResourceHandle::Kind::animation)
-            if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr)
+            if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr)
                 if (const auto screen = editor->delegate())
                     screen->edit(AnimationClipHandle{handle.id}, true, std::nullopt, Transform(), std::nullopt);
     }
@@ -58,18 +57,19 @@ void LibraryViewController::export_(const std::vector<AssetEntry>& entries) {
     for (const AssetEntry& entry : entries) {
         if (entry.isFolder()) {
             folders.push_back(entry.folder);
-            const CollectedItems inside = collectResourcesAndFolders({entry});
+            const CollectedLibraryItems inside = collectResourcesAndFolders(mScreen.library(), {entry});
             resources.insert(resources.end(), inside.resources.begin(), inside.resources.end());
         } else {
             resources.push_back(*entry.resource);
         }
     }
-    if (d) d->exportItems(*this, resources, folders);
+    if (d) d->exportItems(mScreen, resources, folders);
 }
 
-void LibraryViewController::exportProjectFromLibrary(const GUID& id) {
-    if (!mEngine) return;
-    const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
+void LibraryExport::exportProject(const GUID& id) {
+    const std::shared_ptr<ScreensEngine>& engine = mScreen.engine();
+    if (!engine) return;
+    const std::shared_ptr<ProjectManager>& library = engine->projectManager();
     const std::shared_ptr<Project> project = library->getProject(id);
     const bool corrupted = library->isCorruptedProject(id);
     if (!project && !corrupted) return;
@@ -77,30 +77,30 @@ void LibraryViewController::exportProjectFromLibrary(const GUID& id) {
     auto progress = std::make_shared<Progress>();
     auto screen = ProgressViewController::create(localized("progress.export"), progress, [progress] { progress->cancel(); });
     screen->autoDismiss = false;
-    const std::weak_ptr<LibraryViewController> weak = self();
+    const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     const std::weak_ptr<ProgressViewController> weakScreen = screen;
-    present(screen, true, [weak, weakScreen, project, corrupted, id, progress] {
+    mScreen.present(screen, true, [weak, weakScreen, project, corrupted, id, progress] {
         const auto s = weak.lock();
         if (!s) return;
-        (void)runProjectExport(project, project ? std::nullopt : std::optional(id), s->mEngine, progress,
+        (void)runProjectExport(project, project ? std::nullopt : std::optional(id), s->engine(), progress,
                                [weak, weakScreen](ExportResult result) {
                                    const auto s = weak.lock();
                                    if (!s) return;
                                    const auto shown = weakScreen.lock();
                                    if (shown && s->presentedViewController() == shown)
                                        shown->dismiss(true, [weak, result] {
-                                           if (const auto s = weak.lock()) s->handleExportResult(result);
+                                           if (const auto s = weak.lock()) s->exporter().handleResult(result);
                                        });
                                    else
-                                       s->handleExportResult(result);
+                                       s->exporter().handleResult(result);
                                });
     });
 }
 
-void LibraryViewController::handleExportResult(const ExportResult& result) {
+void LibraryExport::handleResult(const ExportResult& result) {
     if (const std::filesystem::path* url = result.url()) {
-        const std::weak_ptr<LibraryViewController> weak = self();
-        (void)Share::share(*url, *this, [weak](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
+        const std::weak_ptr<LibraryViewController> weak = mScreen.self();
+        (void)Share::share(*url, mScreen, [weak](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
             if (sheet)
                 if (const auto presenter = sheet->presentingViewController();
                     presenter && presenter->presentedViewController() == sheet)
@@ -114,7 +114,7 @@ void LibraryViewController::handleExportResult(const ExportResult& result) {
     }
     auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), "", ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
-    Alert::presentOrNotify(alert, *this, true);
+    Alert::presentOrNotify(alert, mScreen, true);
 }
 
 }  // namespace pemlark
