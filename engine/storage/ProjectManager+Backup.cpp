@@ -241,17 +241,20 @@ void ProjectManager::showBackupNotificationIfNeeded(const GUID& id, const std::s
     const std::weak_ptr<Project> weakProject = project;
     editor->showBackupReminder(
         [weakSelf, weakEditor, weakProject] {
+            // Hiding the card destroys this callback: what it needs is taken first.
             const std::shared_ptr<Project> confirmed = weakProject.lock();
             const std::shared_ptr<ProjectEditorServices> shown = weakEditor.lock();
+            const std::shared_ptr<ProjectManager> self = weakSelf.lock();
             if (!confirmed || !shown) return;
             shown->hideBackupReminder();
             confirmed->setMinutesOpenSinceLastBackupNotification(0);
-            if (const std::shared_ptr<ProjectManager> self = weakSelf.lock()) self->backupProject(confirmed, shown);
+            if (self) self->backupProject(confirmed, shown);
         },
         [weakEditor, weakProject] {
+            // Hiding the card destroys this callback: what it needs is taken first.
+            const std::shared_ptr<Project> skipped = weakProject.lock();
             if (const std::shared_ptr<ProjectEditorServices> shown = weakEditor.lock()) shown->hideBackupReminder();
-            if (const std::shared_ptr<Project> skipped = weakProject.lock())
-                skipped->setMinutesOpenSinceLastBackupNotification(0);
+            if (skipped) skipped->setMinutesOpenSinceLastBackupNotification(0);
         });
 }
 

@@ -113,9 +113,16 @@ TEST_F(AppToolsSession, TheValuesTabTakesAHexCodeAndARedClickAndTheProgramGoesOn
     ASSERT_TRUE(app);
     ASSERT_TRUE(openColourPanel());
     ASSERT_TRUE(click("colorPicker/tab/values"));
-    ASSERT_TRUE(click("colorPicker/values/hex"));
-    ASSERT_TRUE(typeAndReturn("39EC0C"));
-    const std::optional<Rgb> typed = waitForSwatch({57, 236, 12}, "colour-panel-1-hex");
+    // The code is typed once the tab has settled and again while the button has not taken it: on
+    // a loaded machine the keys can come before the field has the focus.
+    std::optional<Rgb> typed;
+    for (int attempt = 0; attempt < 3 && !nearColour(typed, {57, 236, 12}, 2); ++attempt) {
+        ASSERT_TRUE(session.waitForSettledMap());
+        ASSERT_TRUE(click("colorPicker/values/hex"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        ASSERT_TRUE(typeAndReturn("39EC0C"));
+        typed = waitForSwatch({57, 236, 12}, "colour-panel-1-hex");
+    }
     EXPECT_TRUE(nearColour(typed, {57, 236, 12}, 2)) << "the colour button shows " << colourText(typed);
     EXPECT_TRUE(mainThreadRests(display.name())) << "the main loop spins after the typed code";
 

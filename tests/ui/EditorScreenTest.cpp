@@ -230,6 +230,12 @@ TEST_F(EditorScreenTest, TheBackupReminderShowsOverTheEditorWhenItIsDue) {
     testkit::advanceAndDrainSeconds(clock, 60);
     settle();
     EXPECT_TRUE(shown()) << "the editor's minute ticks made it due";
+    auto* confirm = dynamic_cast<Button*>(find("backup_reminder/confirm"));
+    ASSERT_TRUE(confirm);
+    confirm->onPress();
+    settle();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(project->minutesOpenSinceLastBackupNotification(), 0) << "confirming starts the count again";
     close();
 
     backup.notificationEnabled = false;
