@@ -25,6 +25,21 @@ bool libraryIsMobile(const LibraryViewController& screen) {
     return screen.sizeClass() == MobileConstraintsManager::SizeClass::mobile;
 }
 
+// The toolbars' menus: the more and sort menus' short rows, the add and import menus' rows with icons.
+struct LibraryMenuSize {
+    double actionHeight, width;
+};
+constexpr LibraryMenuSize LIBRARY_TEXT_MENU{40, 200};
+constexpr LibraryMenuSize LIBRARY_ICON_MENU{50, 280};
+
+std::shared_ptr<ActionsPopover> makeLibraryMenu(const char* id, LibraryMenuSize size) {
+    auto menu = std::make_shared<ActionsPopover>();
+    menu->options.actionHeight = size.actionHeight;
+    menu->options.width = size.width;
+    menu->options.accessibilityId = id;
+    return menu;
+}
+
 }  // namespace
 
 LibraryToolbars::~LibraryToolbars() = default;
@@ -249,10 +264,7 @@ std::shared_ptr<ToolbarItem> LibraryToolbars::item(const std::string& key) const
 // --- Menus --------------------------------------------------------------------------------------
 
 std::shared_ptr<ActionsPopover> LibraryToolbars::makeMoreMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 40;
-    menu->options.width = 200;
-    menu->options.accessibilityId = "library/more";
+    auto menu = makeLibraryMenu("library/more", LIBRARY_TEXT_MENU);
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     menu->addGroupIfNotEmpty({{localized("editor.add_folder"), nullptr,
                                [weak] {
@@ -269,10 +281,7 @@ std::shared_ptr<ActionsPopover> LibraryToolbars::makeMoreMenu() {
 }
 
 std::shared_ptr<ActionsPopover> LibraryToolbars::makeSortMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 40;
-    menu->options.width = 200;
-    menu->options.accessibilityId = "library/sort";
+    auto menu = makeLibraryMenu("library/sort", LIBRARY_TEXT_MENU);
     const LibraryMode mode = mScreen.libraryMode();
     const SortOption current = mScreen.engine() ? mScreen.engine()->preferences()->librarySortOption() : SortOption::lastModified;
     struct Offer {
@@ -300,10 +309,7 @@ std::shared_ptr<ActionsPopover> LibraryToolbars::makeSortMenu() {
 }
 
 std::shared_ptr<ActionsPopover> LibraryToolbars::makeAddMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 50;
-    menu->options.width = 280;
-    menu->options.accessibilityId = "library/add";
+    auto menu = makeLibraryMenu("library/add", LIBRARY_ICON_MENU);
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     menu->addGroupIfNotEmpty({{localized("library.create_clip"), Icon::general_add.image(), [weak] {
                                    if (const auto s = weak.lock()) s->newItems().configureNewClip();
@@ -319,10 +325,7 @@ std::shared_ptr<ActionsPopover> LibraryToolbars::makeAddMenu() {
 }
 
 std::shared_ptr<ActionsPopover> LibraryToolbars::makeImportMenu() {
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 50;
-    menu->options.width = 280;
-    menu->options.accessibilityId = "library/import";
+    auto menu = makeLibraryMenu("library/import", LIBRARY_ICON_MENU);
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
                                [weak] {
