@@ -82,8 +82,8 @@ public:
     // One autosave tick: saves the open clip's changes while the application is active.
     void autosaveTick();
 
-    // The project's commands (AnimationEditorViewController+Project.cpp). The help screen is not
-    // part of this build: its requests are recorded, as are the export's and the settings'.
+    // The project's commands (AnimationEditorViewController+Project.cpp). The export's, the
+    // settings' and the library's requests are also counted.
     [[nodiscard]] std::shared_ptr<ToolbarItemGroup> makeProjectToolbarGroup();
     [[nodiscard]] std::shared_ptr<ActionsPopover> makeActionsPopover(bool includeNavigation);
     [[nodiscard]] bool isCompact() const;
