@@ -53,6 +53,18 @@ public:
 };
 
 namespace {
+// Draws a recorded stroke again with the size, strength, seed and colours it was drawn with; the
+// caller ends it.
+void replayRecordedStroke(Brush& brush, const BrushEditorPad::StrokeInputPath& stroke, const std::optional<TextureHandle>& target) {
+    brush.size = stroke.size;
+    brush.strength = stroke.strength;
+    brush.rng->setSeed(stroke.seed);
+    brush.primaryColor = stroke.primaryColor;
+    brush.secondaryColor = stroke.secondaryColor;
+    brush.beginStroke(target, Brush::SurfaceTransform{});
+    brush.addInputs(PencilInputSet{stroke.path.inputs, std::nullopt});
+}
+
 // The pad's backdrop: a dark grey under the dark theme, a light one under the light theme.
 constexpr float PAD_GREY_DARK = 0.1f;
 constexpr float PAD_GREY_LIGHT = 0.7f;
@@ -283,13 +295,7 @@ void BrushEditorPad::replayPixels(SharedTexture sketch, std::function<void()> co
         queue.push(SetRenderTargetNode(texture.texture, gpu::LoadAction::clear, std::nullopt));
         queue.push(ClearNode{});
         for (const StrokeInputPath& s : strokes) {
-            brush.size = s.size;
-            brush.strength = s.strength;
-            brush.rng->setSeed(s.seed);
-            brush.primaryColor = s.primaryColor;
-            brush.secondaryColor = s.secondaryColor;
-            brush.beginStroke(texture.texture, Brush::SurfaceTransform{});
-            brush.addInputs(PencilInputSet{s.path.inputs, std::nullopt});
+            replayRecordedStroke(brush, s, texture.texture);
             brush.endStroke(queue);
         }
         std::vector<AnyRenderNode> nodes = std::move(queue.nodes);
@@ -326,13 +332,7 @@ void BrushEditorPad::replayVectors(std::function<void()> completion) {
         std::vector<std::optional<Path>> paths;
         paths.reserve(strokes.size());
         for (const StrokeInputPath& s : strokes) {
-            brush.size = s.size;
-            brush.strength = s.strength;
-            brush.rng->setSeed(s.seed);
-            brush.primaryColor = s.primaryColor;
-            brush.secondaryColor = s.secondaryColor;
-            brush.beginStroke(std::nullopt, Brush::SurfaceTransform{});
-            brush.addInputs(PencilInputSet{s.path.inputs, std::nullopt});
+            replayRecordedStroke(brush, s, std::nullopt);
             brush.endStroke(queue);
             std::optional<Path> path = brush.vectorStroke();
             if (path) VectorLayerBrushSubTool::fitStrokePath(path->subpaths, brush.primaryBrush()->settings);
