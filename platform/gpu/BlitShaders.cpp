@@ -82,7 +82,9 @@ void ssaa8Fragment(FragmentSpan& s) {
 float luma(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
 
 // Fast approximate anti-aliasing: where the local contrast is high, the pixel is blurred along
-// the edge direction found from its diagonal neighbours.
+// the edge direction found from its diagonal neighbours. On an affine span (every full-target
+// pass) the centre and its eight neighbours are rows that follow the texel grid, read as rows;
+// the four taps along the edge are taken only at the pixels found on an edge.
 void fxaaFragment(FragmentSpan& s) {
     constexpr float EDGE_THRESHOLD = 0.125f, EDGE_THRESHOLD_MIN = 0.0312f;
     constexpr float REDUCE_MUL = 1.0f / 8, REDUCE_MIN = 1.0f / 128, SPAN_MAX = 8;
@@ -95,16 +97,28 @@ void fxaaFragment(FragmentSpan& s) {
     }
     const SamplerState& sampler = linearQuadSampler();
     const float tx = 1.0f / static_cast<float>(texture->width()), ty = 1.0f / static_cast<float>(texture->height());
-    alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH];
     alignas(64) float tu[MAX_SPAN_LENGTH], tv[MAX_SPAN_LENGTH];
-    const float* su = s.varying(0);
-    const float* sv = s.varying(1);
-    std::copy_n(su, n, u);
-    std::copy_n(sv, n, v);
+    const bool affine = s.isAffine();
+    const float u0 = affine ? s.varyingStart(0) : 0, v0 = affine ? s.varyingStart(1) : 0;
+    const float du = affine ? s.varyingDx(0) : 0, dv = affine ? s.varyingDx(1) : 0;
+    // The span's texels moved by (ox, oy) texels.
+    const auto sampleShifted = [&](float ox, float oy, float* const* planes) {
+        if (affine) {
+            sampler.sampleLine(*texture, u0 + ox * tx, v0 + oy * ty, du, dv, n, planes);
+            return;
+        }
+        const float* u = s.varying(0);
+        const float* v = s.varying(1);
+        for (uint32_t i = 0; i < n; ++i) {
+            tu[i] = u[i] + ox * tx;
+            tv[i] = v[i] + oy * ty;
+        }
+        sampler.sample(*texture, tu, tv, n, planes);
+    };
 
     alignas(64) float centre[4][MAX_SPAN_LENGTH];
     float* const centrePlanes[4] = {centre[0], centre[1], centre[2], centre[3]};
-    sampler.sample(*texture, u, v, n, centrePlanes);
+    sampleShifted(0, 0, centrePlanes);
 
     // Lumas of the centre and its eight neighbours: N, S, E, W, NW, NE, SW, SE.
     const float offsets[8][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
@@ -112,61 +126,64 @@ void fxaaFragment(FragmentSpan& s) {
     alignas(64) float tap[4][MAX_SPAN_LENGTH];
     float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
     for (int k = 0; k < 8; ++k) {
-        for (uint32_t i = 0; i < n; ++i) {
-            tu[i] = u[i] + offsets[k][0] * tx;
-            tv[i] = v[i] + offsets[k][1] * ty;
-        }
-        sampler.sample(*texture, tu, tv, n, tapPlanes);
+        sampleShifted(offsets[k][0], offsets[k][1], tapPlanes);
         for (uint32_t i = 0; i < n; ++i) neighbour[k][i] = luma(tap[0][i], tap[1][i], tap[2][i]);
     }
 
+    // The pixels on an edge, with their direction along it and their lumas' range.
+    alignas(64) uint32_t edges[MAX_SPAN_LENGTH];
     alignas(64) float dirX[MAX_SPAN_LENGTH], dirY[MAX_SPAN_LENGTH];
     alignas(64) float lumaMin[MAX_SPAN_LENGTH], lumaMax[MAX_SPAN_LENGTH];
-    alignas(64) uint8_t edge[MAX_SPAN_LENGTH];
+    uint32_t count = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const float m = luma(centre[0][i], centre[1][i], centre[2][i]);
         const float lN = neighbour[0][i], lS = neighbour[1][i], lE = neighbour[2][i], lW = neighbour[3][i];
         const float nw = neighbour[4][i], ne = neighbour[5][i], sw = neighbour[6][i], se = neighbour[7][i];
         const float mn = std::min({m, lN, lS, lE, lW, nw, ne, sw, se});
         const float mx = std::max({m, lN, lS, lE, lW, nw, ne, sw, se});
-        lumaMin[i] = mn;
-        lumaMax[i] = mx;
-        edge[i] = (mx - mn) >= std::max(EDGE_THRESHOLD_MIN, mx * EDGE_THRESHOLD);
-        float dx = -((nw + ne) - (sw + se));
-        float dy = (nw + sw) - (ne + se);
+        if (!((mx - mn) >= std::max(EDGE_THRESHOLD_MIN, mx * EDGE_THRESHOLD)))
+            continue;
+        const float dx = -((nw + ne) - (sw + se));
+        const float dy = (nw + sw) - (ne + se);
         const float reduce = std::max((nw + ne + sw + se) * 0.25f * REDUCE_MUL, REDUCE_MIN);
         const float scale = 1.0f / (std::min(std::fabs(dx), std::fabs(dy)) + reduce);
-        dirX[i] = std::clamp(dx * scale, -SPAN_MAX, SPAN_MAX) * tx;
-        dirY[i] = std::clamp(dy * scale, -SPAN_MAX, SPAN_MAX) * ty;
+        edges[count] = i;
+        lumaMin[count] = mn;
+        lumaMax[count] = mx;
+        dirX[count] = std::clamp(dx * scale, -SPAN_MAX, SPAN_MAX) * tx;
+        dirY[count] = std::clamp(dy * scale, -SPAN_MAX, SPAN_MAX) * ty;
+        ++count;
     }
+    for (int c = 0; c < 4; ++c) std::copy_n(centre[c], n, o.planes()[c]);
+    if (count == 0)
+        return;
 
     // Two taps inside the edge (A) and two further out (B).
     alignas(64) float a[4][MAX_SPAN_LENGTH], bb[4][MAX_SPAN_LENGTH];
     for (int c = 0; c < 4; ++c) {
-        std::fill_n(a[c], n, 0.0f);
-        std::fill_n(bb[c], n, 0.0f);
+        std::fill_n(a[c], count, 0.0f);
+        std::fill_n(bb[c], count, 0.0f);
     }
+    const float* u = s.varying(0);
+    const float* v = s.varying(1);
     const float inner[2] = {1.0f / 3 - 0.5f, 2.0f / 3 - 0.5f};
     const float outer[2] = {-0.5f, 0.5f};
     for (int k = 0; k < 4; ++k) {
         const float t = k < 2 ? inner[k] : outer[k - 2];
-        for (uint32_t i = 0; i < n; ++i) {
-            tu[i] = u[i] + dirX[i] * t;
-            tv[i] = v[i] + dirY[i] * t;
+        for (uint32_t j = 0; j < count; ++j) {
+            tu[j] = u[edges[j]] + dirX[j] * t;
+            tv[j] = v[edges[j]] + dirY[j] * t;
         }
-        sampler.sample(*texture, tu, tv, n, tapPlanes);
+        sampler.sample(*texture, tu, tv, count, tapPlanes);
         for (int c = 0; c < 4; ++c)
-            for (uint32_t i = 0; i < n; ++i) (k < 2 ? a : bb)[c][i] += tap[c][i] * 0.5f;
+            for (uint32_t j = 0; j < count; ++j) (k < 2 ? a : bb)[c][j] += tap[c][j] * 0.5f;
     }
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t j = 0; j < count; ++j) {
         float rgbaB[4];
-        for (int c = 0; c < 4; ++c) rgbaB[c] = a[c][i] * 0.5f + bb[c][i] * 0.5f;
+        for (int c = 0; c < 4; ++c) rgbaB[c] = a[c][j] * 0.5f + bb[c][j] * 0.5f;
         const float lumaB = luma(rgbaB[0], rgbaB[1], rgbaB[2]);
-        const bool outside = lumaB < lumaMin[i] || lumaB > lumaMax[i];
-        for (int c = 0; c < 4; ++c) {
-            const float filtered = outside ? a[c][i] : rgbaB[c];
-            o.planes()[c][i] = edge[i] ? filtered : centre[c][i];
-        }
+        const bool outside = lumaB < lumaMin[j] || lumaB > lumaMax[j];
+        for (int c = 0; c < 4; ++c) o.planes()[c][edges[j]] = outside ? a[c][j] : rgbaB[c];
     }
 }
 

@@ -7,10 +7,17 @@
 #include "platform/gpu/RenderCommandEncoder.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
 #include "platform/gpu/Texture.hpp"
+#include "platform/image/Image.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <functional>
 #include <random>
 
@@ -26,21 +33,22 @@ const CompositeVertex FULL_TARGET_QUAD[4] = {{{-1, -1}, {0, 1}}, {{-1, 1}, {0, 0
 
 struct BlitFixture {
     std::shared_ptr<Device> device = Device::create();
+    uint32_t width = W, height = H;
 
     std::shared_ptr<Texture> texture(const std::vector<uint8_t>& bytes) {
-        TextureDescriptor d = TextureDescriptor::texture2D(PixelFormat::rgba8Unorm, W, H, false);
+        TextureDescriptor d = TextureDescriptor::texture2D(PixelFormat::rgba8Unorm, width, height, false);
         d.usage = TEXTURE_USAGE_RENDER_TARGET | TEXTURE_USAGE_SHADER_READ;
         auto t = device->makeTexture(d);
-        t->replaceRegion(Region::make2D(0, 0, W, H), 0, bytes.data(), W * 4);
+        t->replaceRegion(Region::make2D(0, 0, width, height), 0, bytes.data(), width * 4);
         return t;
     }
 
     std::shared_ptr<Texture> texture(const std::function<std::array<uint8_t, 4>(uint32_t, uint32_t)>& pixel) {
-        std::vector<uint8_t> bytes(W * H * 4);
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x) {
+        std::vector<uint8_t> bytes(size_t(width) * height * 4);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
                 const auto p = pixel(x, y);
-                std::copy(p.begin(), p.end(), bytes.begin() + (y * W + x) * 4);
+                std::copy(p.begin(), p.end(), bytes.begin() + (size_t(y) * width + x) * 4);
             }
         return texture(bytes);
     }
@@ -78,8 +86,8 @@ struct BlitFixture {
     }
 
     static std::vector<uint8_t> bytes(const Texture& t) {
-        std::vector<uint8_t> out(W * H * 4);
-        t.getBytes(out.data(), W * 4, Region::make2D(0, 0, W, H), 0);
+        std::vector<uint8_t> out(size_t(t.width()) * t.height() * 4);
+        t.getBytes(out.data(), t.width() * 4, Region::make2D(0, 0, t.width(), t.height()), 0);
         return out;
     }
 };
@@ -168,6 +176,67 @@ TEST(BlitShaders, FxaaSmoothsOnlyStaircases) {
             for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], original[i], 1) << "byte " << i;
         }
     }
+}
+
+// Lines at several slopes, a disc, thin lines, a gradient and a noisy patch, opaque (the PNG keeps
+// colours unpremultiplied): every kind of edge FXAA looks at. Its result is kept in tests/fixtures/gpu/fxaa-pattern.png
+// (PEMLARK_UPDATE_GOLDEN=1 rewrites it).
+std::array<uint8_t, 4> fxaaPattern(uint32_t x, uint32_t y) {
+    const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+    const float dx = fx - 70, dy = fy - 40;
+    if (dx * dx + dy * dy < 15 * 15) return {230, 40, 60, 255};
+    if (x > 100 && y > 8 && y < 56) {
+        const uint32_t h = (x * 73856093u) ^ (y * 19349663u);
+        return {uint8_t(h), uint8_t(h >> 8), uint8_t(h >> 16), 255};
+    }
+    if (y == 3 || x == 50) return {255, 255, 255, 255};
+    if (fy > fx * 0.3f + 20 && fy < fx * 0.3f + 26) return {20, 20, 20, 255};
+    if (fx > fy * 2.5f - 60 && fx < fy * 2.5f - 52) return {250, 200, 0, 255};
+    return {uint8_t(x * 2), uint8_t(y * 3), 120, 255};
+}
+
+TEST(BlitShaders, FxaaKeepsItsResultOnAPatternOfEdges) {
+    BlitFixture f;
+    f.width = 128;
+    f.height = 64;
+    auto source = f.texture(fxaaPattern);
+    auto target = f.texture(std::vector<uint8_t>(size_t(f.width) * f.height * 4, 0));
+    f.pass(target, "blit_vertex", "fxaa_fragment", [&](RenderCommandEncoder& e) { e.setFragmentTexture(source, 0); });
+    const auto got = BlitFixture::bytes(*target);
+    int changed = 0;
+    const auto original = BlitFixture::bytes(*source);
+    for (size_t i = 0; i < got.size(); ++i) changed += std::abs(int(got[i]) - int(original[i])) > 8;
+    EXPECT_GT(changed, 100) << "edges smoothed";
+
+    const char* env = std::getenv("PEMLARK_FIXTURES");
+    const std::filesystem::path fixture =
+        (env && *env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures") /
+        "gpu/fxaa-pattern.png";
+    image::Image picture{.width = f.width, .height = f.height, .pixelOrder = image::PixelOrder::rgba};
+    picture.pixels.resize(got.size());
+    std::transform(got.begin(), got.end(), picture.pixels.begin(), [](uint8_t b) { return std::byte(b); });
+    if (const char* update = std::getenv("PEMLARK_UPDATE_GOLDEN"); update && *update) {
+        const auto png = image::encodePNG(picture);
+        ASSERT_TRUE(png.ok());
+        std::filesystem::create_directories(fixture.parent_path());
+        std::ofstream(fixture, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        return;
+    }
+    std::ifstream in(fixture, std::ios::binary);
+    ASSERT_TRUE(in) << fixture;
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), {});
+    const auto expected = image::decodePNG(std::as_bytes(std::span(file)));
+    ASSERT_TRUE(expected.ok());
+    ASSERT_EQ(expected->pixels.size(), got.size());
+    const bool swapped = expected->pixelOrder == image::PixelOrder::bgra;
+    int worst = 0, off = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const size_t c = i % 4, at = swapped && c != 3 ? i - c + (2 - c) : i;
+        const int d = std::abs(int(got[i]) - std::to_integer<int>(expected->pixels[at]));
+        worst = std::max(worst, d);
+        off += d > 1;
+    }
+    EXPECT_EQ(off, 0) << "bytes more than one level from the kept result; the worst " << worst;
 }
 
 TEST(BlitShaders, Clears) {
