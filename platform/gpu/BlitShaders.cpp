@@ -43,6 +43,9 @@ const SamplerState& linearQuadSampler() {
 
 namespace {
 
+// How far a line's step may stray from one texel a sample, over its length, and still read the
+// texel grid (the sampler's own row reading snaps as closely).
+constexpr float TEXEL_SNAP = 1.0f / 1024.0f;
 
 void blitVertex(const Bindings& b, uint32_t vertexId, uint32_t, VertexOutput& out) {
     quadVertex(b, vertexId, out, "blit_vertex");
@@ -118,16 +121,36 @@ void fxaaFragment(FragmentSpan& s) {
 
     alignas(64) float centre[4][MAX_SPAN_LENGTH];
     float* const centrePlanes[4] = {centre[0], centre[1], centre[2], centre[3]};
-    sampleShifted(0, 0, centrePlanes);
-
     // Lumas of the centre and its eight neighbours: N, S, E, W, NW, NE, SW, SE.
-    const float offsets[8][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    alignas(64) float neighbour[8][MAX_SPAN_LENGTH];
-    alignas(64) float tap[4][MAX_SPAN_LENGTH];
-    float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
-    for (int k = 0; k < 8; ++k) {
-        sampleShifted(offsets[k][0], offsets[k][1], tapPlanes);
-        for (uint32_t i = 0; i < n; ++i) neighbour[k][i] = luma(tap[0][i], tap[1][i], tap[2][i]);
+    const float* lumaOf[9];
+    alignas(64) float rowLuma[3][MAX_SPAN_LENGTH + 2];
+    alignas(64) float neighbour[9][MAX_SPAN_LENGTH];
+    const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+    if (affine && std::fabs(du * w - 1.0f) * float(n + 2) < TEXEL_SNAP && std::fabs(dv * h) * float(n + 2) < TEXEL_SNAP) {
+        // One texel a pixel along a row: the rows above, through and below the span, a texel
+        // longer at each end, hold all nine.
+        alignas(64) float row[4][MAX_SPAN_LENGTH + 2];
+        float* const rowPlanes[4] = {row[0], row[1], row[2], row[3]};
+        for (int r = 0; r < 3; ++r) {
+            sampler.sampleLine(*texture, u0 - tx, v0 + float(r - 1) * ty, du, dv, n + 2, rowPlanes);
+            for (uint32_t i = 0; i < n + 2; ++i) rowLuma[r][i] = luma(row[0][i], row[1][i], row[2][i]);
+            if (r == 1)
+                for (int c = 0; c < 4; ++c) std::copy_n(row[c] + 1, n, centre[c]);
+        }
+        const float* const shifted[9] = {rowLuma[0] + 1, rowLuma[2] + 1, rowLuma[1] + 2, rowLuma[1], rowLuma[0],
+                                         rowLuma[0] + 2,  rowLuma[2],     rowLuma[2] + 2, rowLuma[1] + 1};
+        std::copy_n(shifted, 9, lumaOf);
+    } else {
+        sampleShifted(0, 0, centrePlanes);
+        const float offsets[8][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        alignas(64) float tap[4][MAX_SPAN_LENGTH];
+        float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
+        for (int k = 0; k < 8; ++k) {
+            sampleShifted(offsets[k][0], offsets[k][1], tapPlanes);
+            for (uint32_t i = 0; i < n; ++i) neighbour[k][i] = luma(tap[0][i], tap[1][i], tap[2][i]);
+        }
+        for (uint32_t i = 0; i < n; ++i) neighbour[8][i] = luma(centre[0][i], centre[1][i], centre[2][i]);
+        for (int k = 0; k < 9; ++k) lumaOf[k] = neighbour[k];
     }
 
     // The pixels on an edge, with their direction along it and their lumas' range.
@@ -136,9 +159,9 @@ void fxaaFragment(FragmentSpan& s) {
     alignas(64) float lumaMin[MAX_SPAN_LENGTH], lumaMax[MAX_SPAN_LENGTH];
     uint32_t count = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const float m = luma(centre[0][i], centre[1][i], centre[2][i]);
-        const float lN = neighbour[0][i], lS = neighbour[1][i], lE = neighbour[2][i], lW = neighbour[3][i];
-        const float nw = neighbour[4][i], ne = neighbour[5][i], sw = neighbour[6][i], se = neighbour[7][i];
+        const float m = lumaOf[8][i];
+        const float lN = lumaOf[0][i], lS = lumaOf[1][i], lE = lumaOf[2][i], lW = lumaOf[3][i];
+        const float nw = lumaOf[4][i], ne = lumaOf[5][i], sw = lumaOf[6][i], se = lumaOf[7][i];
         const float mn = std::min({m, lN, lS, lE, lW, nw, ne, sw, se});
         const float mx = std::max({m, lN, lS, lE, lW, nw, ne, sw, se});
         if (!((mx - mn) >= std::max(EDGE_THRESHOLD_MIN, mx * EDGE_THRESHOLD)))
@@ -168,6 +191,8 @@ void fxaaFragment(FragmentSpan& s) {
     const float* v = s.varying(1);
     const float inner[2] = {1.0f / 3 - 0.5f, 2.0f / 3 - 0.5f};
     const float outer[2] = {-0.5f, 0.5f};
+    alignas(64) float tap[4][MAX_SPAN_LENGTH];
+    float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
     for (int k = 0; k < 4; ++k) {
         const float t = k < 2 ? inner[k] : outer[k - 2];
         for (uint32_t j = 0; j < count; ++j) {
