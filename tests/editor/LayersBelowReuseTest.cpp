@@ -74,7 +74,7 @@ protected:
                 const float k = float(vectors.size());
                 auto v = addSquare(clip(), *clip().drawings[GUID(name + "." + std::to_string(start))],
                                    name + "." + std::to_string(start) + ".v" + std::to_string(i),
-                                   Rect{{std::fmod(k * 23, 90), std::fmod(k * 17, 60)}, {30 + 3 * float(i), 26}});
+                                   Rect{{std::fmod(k * 23, 90.0f), std::fmod(k * 17, 60.0f)}, {30 + 3 * float(i), 26}});
                 v->shapes.front().fill = Fill::color({0.2f + std::fmod(k * 0.13f, 0.8f), 0.5f, 0.9f - 0.1f * float(i), 0.6f});
                 vectors.push_back(v);
             }

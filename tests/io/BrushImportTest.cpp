@@ -86,11 +86,11 @@ protected:
     fs::path stagePackage(const std::string& name, const std::string& folder = "pkg.collection") {
         const fs::path root = work() / name / folder;
         fs::remove_all(work() / name);
-        BrushSettings settings(GUID("pkg.texture"), GUID(std::string(BrushManager::fallbackGrainTexture)));
+        BrushSettings settings{GUID("pkg.texture"), GUID(std::string(BrushManager::fallbackGrainTexture))};
         settings.name = "Packaged";
         settings.spacing = 0.3f;
-        BrushSettings dual(GUID(std::string(BrushManager::fallbackShapeTexture)),
-                           GUID(std::string(BrushManager::fallbackGrainTexture)));
+        BrushSettings dual{GUID(std::string(BrushManager::fallbackShapeTexture)),
+                           GUID(std::string(BrushManager::fallbackGrainTexture))};
         BrushSettingsContainer one(GUID("pkg.brush.one"), settings, std::nullopt);
         settings.name = "Dual";
         BrushSettingsContainer two(GUID("pkg.brush.two"), settings, dual);

@@ -2,6 +2,7 @@
 // random acyclic sets, conflicts and cycles giving way, the pass limit, guides, intrinsic sizes
 // and autoresizing masks.
 #include "platform/foundation/Log.hpp"
+#include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/View.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "platform/ui/window/ViewController.hpp"

@@ -8,6 +8,7 @@
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/ProgressView.hpp"
+#include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"

@@ -47,7 +47,7 @@ protected:
         return handle ? *handle : BrushSettingsHandle(GUID());
     }
     static BrushSettings newSettings(BrushMode mode = BrushMode::pixel) {
-        BrushSettings s(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
+        BrushSettings s{GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE)};
         s.brushMode = mode;
         return s;
     }
