@@ -210,9 +210,9 @@ TEST_F(EffectsList, DropsOfTheListLandWhereTheRowWasDropped) {
         ASSERT_TRUE(cell) << c.what;
         const std::vector<std::shared_ptr<CollectionDragItem>> items{std::make_shared<CollectionDragItem>(
             GUID(c.dragged), cell->indexPath, cell->bounds().size, true,
-            list.collectionViewProDragDataFor(*list.collectionView(), *cell, {}))};
+            list.dragAndDrop().collectionViewProDragDataFor(*list.collectionView(), *cell, {}))};
         const size_t before = steps();
-        list.actions()->move(list.moveItemsForDrop(items, GUID(c.onto), c.intent));
+        list.actions()->move(list.dragAndDrop().moveItemsForDrop(items, GUID(c.onto), c.intent));
         EXPECT_EQ(effects(), c.result) << c.what;
         EXPECT_EQ(steps(), before + 1) << c.what;
     }

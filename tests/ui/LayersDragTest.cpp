@@ -60,12 +60,12 @@ struct LayersDropTest : ::testing::Test, ListFixture {
         auto& view = *list->collectionView();
         const auto c = cell(id);
         return std::make_shared<CollectionDragItem>(GUID(id), c->indexPath, c->bounds().size, false,
-                                                    list->collectionViewProDragDataFor(view, *c, {}));
+                                                    list->dragAndDrop().collectionViewProDragDataFor(view, *c, {}));
     }
     std::vector<LayersViewMoveItem> drop(std::vector<std::string> rows, std::optional<std::string> onto, Intent intent) {
         std::vector<std::shared_ptr<CollectionDragItem>> items;
         for (const auto& r : rows) items.push_back(item(r));
-        return list->moveItemsForDrop(items, onto ? std::optional(GUID(*onto)) : std::nullopt, intent);
+        return list->dragAndDrop().moveItemsForDrop(items, onto ? std::optional(GUID(*onto)) : std::nullopt, intent);
     }
     static LayersViewMoveItem move(const std::string& layer, std::optional<std::string> from,
                                    std::optional<std::string> into, int64_t to) {
@@ -106,34 +106,34 @@ TEST_F(LayersDropTest, DropsAboveBelowAndIntoRowsNameTheirPlaceInTreeOrder) {
 
 TEST_F(LayersDropTest, ADragCarriesItsParentItsDescendantsAndShowsItsArrowClosed) {
     auto& view = *list->collectionView();
-    const auto data = list->collectionViewProDragDataFor(view, *cell("g1"), {});
+    const auto data = list->dragAndDrop().collectionViewProDragDataFor(view, *cell("g1"), {});
     const auto& info = std::any_cast<const LayersView::DragAndDropInfo&>(data->data);
     EXPECT_EQ(info.parentLayer, GUID("G"));
     EXPECT_TRUE(info.needsReopen);
-    EXPECT_FALSE(std::any_cast<const LayersView::DragAndDropInfo&>(list->collectionViewProDragDataFor(view, *cell("Gk"), {})->data)
+    EXPECT_FALSE(std::any_cast<const LayersView::DragAndDropInfo&>(list->dragAndDrop().collectionViewProDragDataFor(view, *cell("Gk"), {})->data)
                      .needsReopen);
-    EXPECT_EQ(list->collectionViewProAssociatedCellIdsForDraggedCellWith(view, GUID("G")),
+    EXPECT_EQ(list->dragAndDrop().collectionViewProAssociatedCellIdsForDraggedCellWith(view, GUID("G")),
               (std::unordered_set<GUID>{GUID("g1"), GUID("g2")}));
-    EXPECT_FALSE(list->collectionViewProAssociatedCellIdsForDraggedCellWith(view, GUID("Gk"))) << "collapsed: none listed";
-    EXPECT_FALSE(list->collectionViewProAssociatedCellIdsForDraggedCellWith(view, GUID("A")));
+    EXPECT_FALSE(list->dragAndDrop().collectionViewProAssociatedCellIdsForDraggedCellWith(view, GUID("Gk"))) << "collapsed: none listed";
+    EXPECT_FALSE(list->dragAndDrop().collectionViewProAssociatedCellIdsForDraggedCellWith(view, GUID("A")));
 
     ASSERT_TRUE(cell("G")->disclosureArrow()->isOpen());
     CollectionDragSession session({item("G")}, CollectionFadeAnimation(), {});
-    list->collectionViewProWillBeginLiftWith(view, session);
+    list->dragAndDrop().collectionViewProWillBeginLiftWith(view, session);
     EXPECT_FALSE(cell("G")->disclosureArrow()->isOpen());
     EXPECT_TRUE(host->log.empty()) << "nobody is told";
     list->refreshCellWithId(GUID("G"));
     EXPECT_TRUE(cell("G")->disclosureArrow()->isOpen());
 
     cell("A")->editName();
-    if (cell("A")->isEditingName()) EXPECT_FALSE(list->collectionViewProDragDataFor(view, *cell("A"), {}));
+    if (cell("A")->isEditingName()) EXPECT_FALSE(list->dragAndDrop().collectionViewProDragDataFor(view, *cell("A"), {}));
 }
 
 TEST_F(LayersDropTest, BeyondTheListsEndsTheDropGoesFirstOrLast) {
     auto& view = *list->collectionView();
     CollectionDragSession session({}, CollectionFadeAnimation(), {});
     const graphics::Rect b = view.bounds();
-    const auto at = [&](double x, double y) { return list->collectionViewProDropIntentForHoverAt(view, {x, y}, session); };
+    const auto at = [&](double x, double y) { return list->dragAndDrop().collectionViewProDropIntentForHoverAt(view, {x, y}, session); };
     EXPECT_EQ(at(100, b.origin.y - 20), CollectionViewDropProposalIntent::insertAt);
     EXPECT_EQ(at(100, b.origin.y + b.size.height + 20), CollectionViewDropProposalIntent::insertAfter);
     EXPECT_FALSE(at(100, b.origin.y + 30)) << "inside: the rows decide";
@@ -146,11 +146,11 @@ TEST_F(LayersDropTest, ALinkedListTakesDropsOverItself) {
     auto other = LayersView::create({});
     other->setFrame({{150, 0}, {150, 500}});
     window->addSubview(other);
-    EXPECT_FALSE(list->collectionViewProOtherDropDelegateForDragLocation(view, {200, 10}, *window));
+    EXPECT_FALSE(list->dragAndDrop().collectionViewProOtherDropDelegateForDragLocation(view, {200, 10}, *window));
     list->otherLayersViewDropTarget = other;
-    EXPECT_EQ(list->collectionViewProOtherDropDelegateForDragLocation(view, {200, 10}, *window), other->collectionView());
-    EXPECT_EQ(list->collectionViewProOtherDropDelegateForDragLocation(view, {150, 10}, *window), other->collectionView());
-    EXPECT_EQ(list->collectionViewProOtherDropDelegateForDragLocation(view, {100, 10}, *window), list->collectionView());
+    EXPECT_EQ(list->dragAndDrop().collectionViewProOtherDropDelegateForDragLocation(view, {200, 10}, *window), other->collectionView());
+    EXPECT_EQ(list->dragAndDrop().collectionViewProOtherDropDelegateForDragLocation(view, {150, 10}, *window), other->collectionView());
+    EXPECT_EQ(list->dragAndDrop().collectionViewProOtherDropDelegateForDragLocation(view, {100, 10}, *window), list->collectionView());
 }
 
 // --- On a real project -----------------------------------------------------------------------
@@ -327,7 +327,7 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
             const auto c = list->collectionView()->cell(r);
             ASSERT_TRUE(c);
             items.push_back(std::make_shared<CollectionDragItem>(
-                r, c->indexPath, c->bounds().size, items.empty(), list->collectionViewProDragDataFor(*list->collectionView(), *c, {})));
+                r, c->indexPath, c->bounds().size, items.empty(), list->dragAndDrop().collectionViewProDragDataFor(*list->collectionView(), *c, {})));
         }
         std::map<GUID, AffineTransform> before;
         for (const GUID& id : ids) before.emplace(id, world(id));
@@ -338,7 +338,7 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
         for (const auto& node : nodes) listBefore.push_back(node.id);
 
         history().beginEdits();  // what the long press does for the drag
-        host->move(list->moveItemsForDrop(items, onto, intent));
+        host->move(list->dragAndDrop().moveItemsForDrop(items, onto, intent));
         history().endEdits();
 
         const std::string treeAfter = tree();

@@ -80,7 +80,8 @@ std::shared_ptr<LayersView> LayersView::create(const Options& options) {
     return list;
 }
 
-LayersView::LayersView(Passkey, const Options& options) : mOptions(options) {
+LayersView::LayersView(Passkey, const Options& options)
+    : mOptions(options), mDragAndDrop(std::make_shared<LayersDragAndDrop>(*this)) {
     setTranslatesAutoresizingMaskIntoConstraints(false);
 }
 
@@ -94,8 +95,8 @@ void LayersView::setUp() {
     mCollectionView->dataSource = self;
     mCollectionView->delegate = self;
     if (mOptions.dragAndDropEnabled) {
-        mCollectionView->dragDelegate = self;
-        mCollectionView->dropDelegate = self;
+        mCollectionView->dragDelegate = mDragAndDrop;
+        mCollectionView->dropDelegate = mDragAndDrop;
     }
     addSubview(mCollectionView);
     if (mToolbar && mOptions.addToolbarToView) bringSubviewToFront(*mToolbar->view());

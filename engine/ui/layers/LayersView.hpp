@@ -3,7 +3,7 @@
 // the effects list and the bone, binding and transform panels all show one, differing only in
 // their options and in their host. Rows are the host's LayerRows, one LayerCell each, under an
 // optional toolbar with a title and an add button. Rows have swipe actions, a primary and a
-// secondary selection, property rows and drag and drop (LayersView+DragAndDrop.cpp). The list
+// secondary selection, property rows and drag and drop (LayersDragAndDrop). The list
 // owns no model: it reads the rows from its host and hands every request to the host's actions.
 // Made with create(); the view tree keeps it alive. Main thread only.
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
@@ -11,6 +11,7 @@
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/layers/LayerRowActions.hpp"
+#include "engine/ui/layers/LayersDragAndDrop.hpp"
 #include "engine/ui/layers/LayerRows.hpp"
 #include "platform/ui/core/View.hpp"
 
@@ -33,9 +34,7 @@ class ScreensEngine;
 class LayersView final : public ui::View,
                          public CollectionViewProDataSource,
                          public CollectionViewProDelegate,
-                         public CollectionFlowLayoutDelegate,
-                         public CollectionViewProDragDelegate,
-                         public CollectionViewProDropDelegate {
+                         public CollectionFlowLayoutDelegate {
     struct Passkey {};
 
 public:
@@ -88,6 +87,8 @@ public:
     [[nodiscard]] LayerRows rows() const;
     // The rows of the latest reload, which the rows and their cells show until the next one.
     [[nodiscard]] std::shared_ptr<const LayerRows> loadedRows() const;
+    // The rows held for a reload while it runs, else the host's rows now.
+    [[nodiscard]] std::shared_ptr<const LayerRows> rowsNow() const;
     [[nodiscard]] std::shared_ptr<LayerRowActions> actions() const { return mHost.actions.lock(); }
     [[nodiscard]] std::shared_ptr<LayerPropertyRowActions> propertyActions() const {
         return mHost.propertyActions.lock();
@@ -98,6 +99,7 @@ public:
     [[nodiscard]] const Options& options() const { return mOptions; }
     [[nodiscard]] const std::shared_ptr<Toolbar>& toolbar() const { return mToolbar; }
     [[nodiscard]] const std::shared_ptr<CollectionViewPro>& collectionView() const { return mCollectionView; }
+    [[nodiscard]] LayersDragAndDrop& dragAndDrop() const { return *mDragAndDrop; }
     [[nodiscard]] bool isRefreshingSelection() const { return mIsRefreshingSelection; }
 
     void reloadData(bool animated);
@@ -137,27 +139,6 @@ public:
     double contentWidth(CollectionFlowLayout& layout) override;
     graphics::Size sizeForItem(PMIndexPath indexPath) override;
 
-    // Drag and drop (LayersView+DragAndDrop.cpp).
-    std::shared_ptr<DragData> collectionViewProDragDataFor(CollectionViewPro& view, CollectionViewProCell& cell,
-                                                           graphics::Point locationInCell) override;
-    std::optional<std::unordered_set<GUID>> collectionViewProAssociatedCellIdsForDraggedCellWith(
-        CollectionViewPro& view, const GUID& id) override;
-    void collectionViewProWillBeginLiftWith(CollectionViewPro& view, CollectionDragSession& session) override;
-    std::shared_ptr<CollectionViewPro> collectionViewProOtherDropDelegateForDragLocation(CollectionViewPro& view,
-                                                                                       graphics::Point location,
-                                                                                       ui::View& in) override;
-    std::optional<CollectionViewDropProposalIntent> collectionViewProDropIntentForHoverAt(
-        CollectionViewPro& view, graphics::Point location, CollectionDragSession& session) override;
-    std::shared_ptr<CollectionViewDropProposal> collectionViewProDropProposalFor(CollectionViewPro& view,
-                                                                                CollectionViewProCell& cell,
-                                                                                CollectionDragSession& session) override;
-    void collectionViewProPerformDropWith(CollectionViewPro& view, CollectionViewProDropCoordinator& coordinator) override;
-    // The moves a drop makes, in the order the actions get them; the dragged rows are hidden
-    // from the tree while the places are worked out.
-    [[nodiscard]] std::vector<LayersViewMoveItem> moveItemsForDrop(
-        const std::vector<std::shared_ptr<CollectionDragItem>>& items, const std::optional<GUID>& destination,
-        CollectionViewDropIntent intent);
-
     void layoutSubviews() override;
 
 private:
@@ -167,7 +148,6 @@ private:
     void refreshRenderedThumbnailsWill();
     void refreshRenderedThumbnailsDid();
     [[nodiscard]] std::optional<GUID> nodeId(int64_t index);
-    [[nodiscard]] std::shared_ptr<const LayerRows> rowsNow() const;
 
     Options mOptions;
     Host mHost;
@@ -177,14 +157,8 @@ private:
     bool mRowsHeldForCollectionReload = false;
     std::shared_ptr<Toolbar> mToolbar;
     std::shared_ptr<CollectionViewPro> mCollectionView;
+    std::shared_ptr<LayersDragAndDrop> mDragAndDrop;
     bool mIsRefreshingSelection = false;
-};
-
-// Rows that may take children: the top 15 % of the row drops above it, the bottom 15 % below,
-// the rest into it.
-class GroupDropProposal final : public CollectionViewDropProposal {
-public:
-    [[nodiscard]] CollectionViewDropProposalIntent intent(graphics::Point location) const override;
 };
 
 }  // namespace pemlark

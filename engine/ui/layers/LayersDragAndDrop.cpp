@@ -1,6 +1,5 @@
-// The layer list as its collection view's drag and drop delegates: what a long press lifts (a
-// row with its listed descendants), which of two linked lists takes a drop, the intents over rows
-// and beyond the list's ends, and the drop turned into the ordered moves the host's actions perform.
+#include "engine/ui/layers/LayersDragAndDrop.hpp"
+
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
@@ -17,22 +16,22 @@ CollectionViewDropProposalIntent GroupDropProposal::intent(graphics::Point locat
     return CollectionViewDropProposalIntent::insertInto;
 }
 
-std::shared_ptr<DragData> LayersView::collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell& cell,
+std::shared_ptr<DragData> LayersDragAndDrop::collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell& cell,
                                                                    graphics::Point) {
-    if (!mHost.rows) return nullptr;
+    if (!mList.host().rows) return nullptr;
     if (const auto* row = dynamic_cast<LayerCell*>(&cell); row && row->isEditingName()) return nullptr;
-    const auto h = rowsNow()->tree;
+    const auto h = mList.rowsNow()->tree;
     if (!h) return nullptr;
-    DragAndDropInfo info;
+    LayersView::DragAndDropInfo info;
     info.needsReopen = h->ignoreGroupCollapsedState() || !h->hierarchy().isCollapsed(cell.id);
     info.parentLayer = h->getParentNode(cell.id);
     info.layer = cell.id;
     return std::make_shared<DragData>(std::any(info));
 }
 
-std::optional<std::unordered_set<GUID>> LayersView::collectionViewProAssociatedCellIdsForDraggedCellWith(
+std::optional<std::unordered_set<GUID>> LayersDragAndDrop::collectionViewProAssociatedCellIdsForDraggedCellWith(
     CollectionViewPro&, const GUID& id) {
-    const auto h = rowsNow()->tree;
+    const auto h = mList.rowsNow()->tree;
     const auto index = h ? h->getIndex(id) : std::nullopt;
     if (!index) return std::nullopt;
     const int64_t n = h->nodes()[size_t(*index)].childCount;
@@ -42,9 +41,9 @@ std::optional<std::unordered_set<GUID>> LayersView::collectionViewProAssociatedC
     return ids;
 }
 
-void LayersView::collectionViewProWillBeginLiftWith(CollectionViewPro& view, CollectionDragSession& session) {
+void LayersDragAndDrop::collectionViewProWillBeginLiftWith(CollectionViewPro& view, CollectionDragSession& session) {
     for (const auto& item : session.dragItems) {
-        const auto* info = item->data ? std::any_cast<DragAndDropInfo>(&item->data->data) : nullptr;
+        const auto* info = item->data ? std::any_cast<LayersView::DragAndDropInfo>(&item->data->data) : nullptr;
         if (!info || !info->needsReopen) continue;
         if (const auto cell = std::dynamic_pointer_cast<LayerCell>(view.cell(item->id))) {
             cell->disclosureArrow()->set(false, false, false);
@@ -53,18 +52,18 @@ void LayersView::collectionViewProWillBeginLiftWith(CollectionViewPro& view, Col
     }
 }
 
-std::shared_ptr<CollectionViewPro> LayersView::collectionViewProOtherDropDelegateForDragLocation(CollectionViewPro&,
+std::shared_ptr<CollectionViewPro> LayersDragAndDrop::collectionViewProOtherDropDelegateForDragLocation(CollectionViewPro&,
                                                                                                graphics::Point location,
                                                                                                ui::View& in) {
-    const auto other = otherLayersViewDropTarget.lock();
+    const auto other = mList.otherLayersViewDropTarget.lock();
     if (!other) return nullptr;
     const graphics::Point p = other->convertFromView(location, &in);
     const graphics::Rect b = other->bounds();
     if (p.x >= b.origin.x && p.x <= b.origin.x + b.size.width) return other->collectionView();
-    return mCollectionView;
+    return mList.collectionView();
 }
 
-std::optional<CollectionViewDropProposalIntent> LayersView::collectionViewProDropIntentForHoverAt(
+std::optional<CollectionViewDropProposalIntent> LayersDragAndDrop::collectionViewProDropIntentForHoverAt(
     CollectionViewPro& view, graphics::Point location, CollectionDragSession&) {
     const auto scroll = view.scrollView();
     const graphics::Point p = scroll ? view.convertFromView(location, scroll.get()) : location;
@@ -79,18 +78,18 @@ std::optional<CollectionViewDropProposalIntent> LayersView::collectionViewProDro
     return p.y < minY ? CollectionViewDropProposalIntent::insertAt : CollectionViewDropProposalIntent::insertAfter;
 }
 
-std::shared_ptr<CollectionViewDropProposal> LayersView::collectionViewProDropProposalFor(CollectionViewPro&,
+std::shared_ptr<CollectionViewDropProposal> LayersDragAndDrop::collectionViewProDropProposalFor(CollectionViewPro&,
                                                                                         CollectionViewProCell& cell,
                                                                                         CollectionDragSession&) {
-    const auto all = loadedRows();
+    const auto all = mList.loadedRows();
     if (const LayerRow* row = all->row(cell.id); row && row->canHaveChildren) return std::make_shared<GroupDropProposal>();
     return std::make_shared<CollectionViewInsertAtProposal>(CollectionViewInsertAtProposal::Axis::vertical);
 }
 
-std::vector<LayersViewMoveItem> LayersView::moveItemsForDrop(const std::vector<std::shared_ptr<CollectionDragItem>>& items,
+std::vector<LayersViewMoveItem> LayersDragAndDrop::moveItemsForDrop(const std::vector<std::shared_ptr<CollectionDragItem>>& items,
                                                              const std::optional<GUID>& destination,
                                                              CollectionViewDropIntent intent) {
-    const auto all = rowsNow();
+    const auto all = mList.rowsNow();
     const auto& h = all->tree;
     if (!h) return {};
     std::vector<GUID> dragged;
@@ -126,7 +125,7 @@ std::vector<LayersViewMoveItem> LayersView::moveItemsForDrop(const std::vector<s
     });
     std::vector<LayersViewMoveItem> moves;
     for (const auto& item : ordered) {
-        const auto* info = item->data ? std::any_cast<DragAndDropInfo>(&item->data->data) : nullptr;
+        const auto* info = item->data ? std::any_cast<LayersView::DragAndDropInfo>(&item->data->data) : nullptr;
         if (!info) continue;
         moves.push_back({info->layer, info->parentLayer, parent, base + int64_t(moves.size())});
     }
@@ -134,8 +133,8 @@ std::vector<LayersViewMoveItem> LayersView::moveItemsForDrop(const std::vector<s
     return moves;
 }
 
-void LayersView::collectionViewProPerformDropWith(CollectionViewPro&, CollectionViewProDropCoordinator& coordinator) {
-    const auto a = actions();
+void LayersDragAndDrop::collectionViewProPerformDropWith(CollectionViewPro&, CollectionViewProDropCoordinator& coordinator) {
+    const auto a = mList.actions();
     if (!a) return;
     const std::vector<LayersViewMoveItem> moves =
         moveItemsForDrop(coordinator.dragSession.dragItems, coordinator.destinationCellId, coordinator.dropIntent);
