@@ -46,9 +46,9 @@ class FrameMarkerInfoTest : public test::TimelinePanelFixture {
 protected:
     std::shared_ptr<FrameMarkerInfoViewController> openFirst() {
         FrameNumbersView& r = *timeline.lock()->frameNumbersView.lock();
-        EXPECT_FALSE(r.activeFrameMarkers().empty());
-        if (r.activeFrameMarkers().empty()) return nullptr;
-        auto info = r.openMarkerInfo(*r.activeFrameMarkers().begin()->second, false);
+        EXPECT_FALSE(r.markers().active().empty());
+        if (r.markers().active().empty()) return nullptr;
+        auto info = r.openMarkerInfo(*r.markers().active().begin()->second, false);
         window->update();
         return info;
     }

@@ -490,20 +490,20 @@ TEST_F(FrameRulerTest, MarkerViewsFollowTheClipsMarkersAndTheScroll) {
     setFrameWidth(20);
     FrameNumbersView& r = ruler();
     EXPECT_TRUE(t.isShowingFrameMarkers);
-    ASSERT_EQ(r.activeFrameMarkers().size(), 2u) << "only the markers in view";
-    const auto& pennant = *r.activeFrameMarkers().at(0);
+    ASSERT_EQ(r.markers().active().size(), 2u) << "only the markers in view";
+    const auto& pennant = *r.markers().active().at(0);
     EXPECT_EQ(pennant.frame().origin.x, r.contentLeftInset() + 80 - 8);
-    EXPECT_EQ(r.activeFrameMarkers().at(1)->frame().size.width, 108);
-    EXPECT_EQ(*r.activeFrameMarkers().at(1)->shapeLayer()->fillColor(), (graphics::Color{1, 0, 0, 1}));
+    EXPECT_EQ(r.markers().active().at(1)->frame().size.width, 108);
+    EXPECT_EQ(*r.markers().active().at(1)->shapeLayer()->fillColor(), (graphics::Color{1, 0, 0, 1}));
     EXPECT_EQ(*pennant.shapeLayer()->fillColor(), themeCGColor(theme::colors().accent_2)) << "no colour: the theme's";
     EXPECT_EQ(r.cells()[0]->frame().origin.y, 20) << "the cells sit below the marker area";
 
     // Scrolling to the far marker swaps the views through the pool.
     r.scrollView()->setContentOffset({20 * 290, 0});
-    ASSERT_EQ(r.activeFrameMarkers().size(), 1u);
-    EXPECT_TRUE(r.activeFrameMarkers().contains(2));
-    EXPECT_EQ(r.activeFrameMarkers().at(2)->label()->text(), "far");
-    EXPECT_EQ(r.pooledMarkerViews(), 1u);
+    ASSERT_EQ(r.markers().active().size(), 1u);
+    EXPECT_TRUE(r.markers().active().contains(2));
+    EXPECT_EQ(r.markers().active().at(2)->label()->text(), "far");
+    EXPECT_EQ(r.markers().pooled(), 1u);
     r.scrollView()->setContentOffset({0, 0});
 
     // A tap on a marker opens its editor.
@@ -517,7 +517,7 @@ TEST_F(FrameRulerTest, MarkerViewsFollowTheClipsMarkersAndTheScroll) {
     // No markers left: no views.
     clip().data.markers.clear();
     settle();
-    EXPECT_TRUE(r.activeFrameMarkers().empty());
+    EXPECT_TRUE(r.markers().active().empty());
     EXPECT_FALSE(t.isShowingFrameMarkers);
 }
 

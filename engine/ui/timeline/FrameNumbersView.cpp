@@ -122,7 +122,7 @@ protected:
                 if (e) editMarker(*e, {FrameMarker{frame, frame, "", std::nullopt, false}, index});
                 if (ruler) {
                     ruler->refreshCells();
-                    if (const auto it = ruler->activeFrameMarkers().find(index); it != ruler->activeFrameMarkers().end())
+                    if (const auto it = ruler->markers().active().find(index); it != ruler->markers().active().end())
                         ruler->openMarkerInfo(*it->second, false);
                 }
             } else if (e) {
@@ -204,7 +204,7 @@ void FrameNumberCell::layoutSubviews() {
     mLabel->setFrame({{(size.width - width) / 2, (size.height - 16) / 2}, {width, 16}});
 }
 
-// --- PlayCursor ---------------------------------------------------------------------------------
+// --- PlayCursor ----------------------------------------------------------------------------------
 
 PlayCursor::PlayCursor() : ui::View(graphics::Rect{{0, 0}, {30, RulerMetrics::CELL_HEIGHT}}) {
     mShapeLayer = std::make_shared<ui::ShapeLayer>();
@@ -274,7 +274,7 @@ void PlayCursor::layoutSubviews() {
     if (frameNumber >= 0) setFrameNumber(frameNumber);
 }
 
-// --- FrameMarkerView ------------------------------------------------------------------------------
+// --- FrameMarkerView -----------------------------------------------------------------------------
 
 namespace {
 
@@ -361,7 +361,68 @@ void FrameMarkerView::refreshTheme() {
     mShape->setStrokeColor(themeCGColor(c.background_2));
 }
 
-// --- FrameNumbersView ---------------------------------------------------------------------------
+// --- FrameNumbersView ----------------------------------------------------------------------------
+
+namespace {
+
+// --- Scrub ---------------------------------------------------------------------------------------
+
+// On a magnetic timeline the cursor snaps to the drawings' edges near it.
+void beginCursorSnapping(FrameNumbersView& ruler) {
+    const auto t = ruler.timeline.lock();
+    const auto e = ruler.editor();
+    if (!t || !e || !e->editState().magneticTimeline) {
+        ruler.snapping.reset();
+        return;
+    }
+    ruler.snapping = timeline::CursorSnappingContext{timeline::cursorSnapThreshold(ruler.zoomWidth()),
+                                                     t->snapFrames(std::nullopt, 0, 0, true)};
+}
+
+void goToFrame(FrameNumbersView& ruler, int64_t frame) {
+    const auto d = ruler.delegate.lock();
+    const auto e = d ? d->rulerEditor() : nullptr;
+    if (e && e->editState().selectedAnimationLayer) {
+        if (e->isPlaying()) e->stopPlayback();
+        d->select(*e->editState().selectedAnimationLayer, frame);
+    }
+    for (const auto& cell : ruler.cells()) cell->refresh();
+}
+
+// While the ruler scrubs, its strip does not scroll.
+void setScrubbing(FrameNumbersView& ruler, bool scrubbing) {
+    if (const auto& scroll = ruler.scrollView()) {
+        scroll->panGestureRecognizer()->setEnabled(!scrubbing);
+        scroll->setCanCancelContentTouches(!scrubbing);
+    }
+}
+
+void didPan(FrameNumbersView& ruler, PanGestureRecognizer& rec) {
+    switch (rec.state()) {
+        case State::began:
+            setScrubbing(ruler, true);
+            beginCursorSnapping(ruler);
+            break;
+        case State::changed: {
+            if (!ruler.scrollView()) break;
+            const double x = rec.location(ruler.scrollView().get()).x;
+            const int64_t frame = timeline::rulerFrameAtX(x, ruler.contentLeftInset(), ruler.widthPerFrame);
+            goToFrame(ruler, timeline::snappedFrame(frame, ruler.snapping));
+            ruler.refreshCells();
+            break;
+        }
+        case State::ended:
+        case State::cancelled:
+            setScrubbing(ruler, false);
+            if (const auto e = ruler.delegateEditor(); e && e->canvas()) e->canvas()->setNeedsRender(std::nullopt, true, true);
+            break;
+        default:
+            setScrubbing(ruler, false);
+            break;
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<FrameNumbersView> FrameNumbersView::setUp(const std::shared_ptr<HistoryManager>& history) {
     auto view = std::make_shared<FrameNumbersView>();
@@ -379,7 +440,7 @@ std::shared_ptr<FrameNumbersView> FrameNumbersView::setUp(const std::shared_ptr<
     view->mPlayCursor->frameNumbersView = weak;
 
     view->mPan = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& r) {
-        if (const auto ruler = weak.lock()) ruler->didPan(r);
+        if (const auto ruler = weak.lock()) didPan(*ruler, r);
     });
     if (history) view->mPan->connect(history->editHistory());
     view->mPanDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
@@ -389,7 +450,8 @@ std::shared_ptr<FrameNumbersView> FrameNumbersView::setUp(const std::shared_ptr<
     view->mScrollView->panGestureRecognizer()->requireToFail(view->mPan);
 
     view->mTap = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& r) {
-        if (const auto ruler = weak.lock()) ruler->tapped(r);
+        const auto ruler = weak.lock();
+        if (ruler && r.state() == State::ended) ruler->tapAt(r.location(ruler.get()));
     });
     view->mTapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
     view->mTap->setDelegate(view->mTapDelegate);
@@ -527,56 +589,57 @@ void FrameNumbersView::refreshCells() {
     updatePlayCursor();
 }
 
-void FrameNumbersView::refreshMarkers(bool onlyConfigureNew) {
-    const auto e = editor();
-    if (!mScrollView || !e) return;
+void FrameMarkerViews::refresh(FrameNumbersView& ruler, bool onlyConfigureNew) {
+    const auto e = ruler.editor();
+    const std::shared_ptr<SynchronizedScrollView>& scroll = ruler.scrollView();
+    if (!scroll || !e) return;
     const std::vector<FrameMarker>& markers = e->currentClip()->data.markers;
     if (markers.empty()) {
-        for (auto& [index, view] : mActiveMarkers) {
+        for (auto& [index, view] : mActive) {
             view->removeFromSuperview();
-            mMarkerPool.push_back(view);
+            mPool.push_back(view);
         }
-        mActiveMarkers.clear();
+        mActive.clear();
         return;
     }
-    const double w = zoomWidth();
-    const double b = contentLeftInset();
+    const double w = ruler.zoomWidth();
+    const double b = ruler.contentLeftInset();
     std::vector<timeline::RulerMarker> sorted;
     sorted.reserve(markers.size());
     for (size_t i = 0; i < markers.size(); ++i)
         sorted.push_back({int64_t(i), markers[i].startFrame, markers[i].endFrame,
                           timeline::markerLabelWidthInFrames(markers[i].comment, w)});
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& x, const auto& y) { return x.startFrame < y.startFrame; });
-    const auto frames = timeline::rulerVisibleFrames(mScrollView->contentOffset().x, mScrollView->bounds().size.width, b, w);
+    const auto frames = timeline::rulerVisibleFrames(scroll->contentOffset().x, scroll->bounds().size.width, b, w);
     if (!frames) return;
     const std::vector<size_t> run = timeline::visibleMarkerRun(sorted, frames->first, frames->second);
     std::unordered_set<int64_t> shown;
     for (const size_t k : run) shown.insert(sorted[k].index);
-    for (auto it = mActiveMarkers.begin(); it != mActiveMarkers.end();) {
+    for (auto it = mActive.begin(); it != mActive.end();) {
         if (shown.contains(it->first)) {
             ++it;
             continue;
         }
         it->second->removeFromSuperview();
-        mMarkerPool.push_back(it->second);
-        it = mActiveMarkers.erase(it);
+        mPool.push_back(it->second);
+        it = mActive.erase(it);
     }
     for (const int64_t index : shown) {
-        if (mActiveMarkers.contains(index)) continue;
+        if (mActive.contains(index)) continue;
         std::shared_ptr<FrameMarkerView> view;
-        if (mMarkerPool.empty()) {
+        if (mPool.empty()) {
             view = FrameMarkerView::make();
         } else {
-            view = mMarkerPool.back();
-            mMarkerPool.pop_back();
+            view = mPool.back();
+            mPool.pop_back();
         }
         view->markerIndex = -1;
-        mScrollView->addSubview(view);
-        mActiveMarkers[index] = view;
+        scroll->addSubview(view);
+        mActive[index] = view;
     }
     for (const size_t k : run) {
-        const auto& view = mActiveMarkers[sorted[k].index];
-        mScrollView->bringSubviewToFront(*view);
+        const auto& view = mActive[sorted[k].index];
+        scroll->bringSubviewToFront(*view);
         if (!onlyConfigureNew || view->markerIndex == -1) {
             const std::optional<FrameMarker> next =
                 k + 1 < sorted.size() ? std::optional<FrameMarker>(markers[size_t(sorted[k + 1].index)]) : std::nullopt;
@@ -662,7 +725,7 @@ bool FrameNumbersView::pointInside(graphics::Point p, const ui::Event* event) co
     return rectContains(mPlayCursor->bounds(), inCursor);
 }
 
-// --- Play cursor and scrub ------------------------------------------------------------------------
+// --- Play cursor ---------------------------------------------------------------------------------
 
 void FrameNumbersView::updatePlayCursor() {
     const auto t = timeline.lock();
@@ -676,62 +739,6 @@ void FrameNumbersView::updatePlayCursor() {
                                   bounds().size.width, markerAreaHeight());
     mPlayCursorContainer->setFrame(p.container);
     mPlayCursor->setFrame(p.cursor);
-}
-
-void FrameNumbersView::didPan(PanGestureRecognizer& rec) {
-    switch (rec.state()) {
-        case State::began:
-            if (mScrollView) {
-                mScrollView->panGestureRecognizer()->setEnabled(false);
-                mScrollView->setCanCancelContentTouches(false);
-            }
-            beginCursorSnapping();
-            break;
-        case State::changed: {
-            if (!mScrollView) break;
-            const double x = rec.location(mScrollView.get()).x;
-            goToFrame(snappedFrame(timeline::rulerFrameAtX(x, contentLeftInset(), widthPerFrame)));
-            refreshCells();
-            break;
-        }
-        case State::ended:
-        case State::cancelled:
-            endScrub();
-            if (const auto e = delegateEditor(); e && e->canvas()) e->canvas()->setNeedsRender(std::nullopt, true, true);
-            break;
-        default:
-            endScrub();
-            break;
-    }
-}
-
-void FrameNumbersView::beginCursorSnapping() {
-    const auto t = timeline.lock();
-    const auto e = editor();
-    if (!t || !e || !e->editState().magneticTimeline) {
-        snapping.reset();
-        return;
-    }
-    snapping = timeline::CursorSnappingContext{timeline::cursorSnapThreshold(zoomWidth()),
-                                               t->snapFrames(std::nullopt, 0, 0, true)};
-}
-
-int64_t FrameNumbersView::snappedFrame(int64_t frame) const { return timeline::snappedFrame(frame, snapping); }
-
-void FrameNumbersView::goToFrame(int64_t frame) {
-    const auto d = delegate.lock();
-    const auto e = d ? d->rulerEditor() : nullptr;
-    if (e && e->editState().selectedAnimationLayer) {
-        if (e->isPlaying()) e->stopPlayback();
-        d->select(*e->editState().selectedAnimationLayer, frame);
-    }
-    for (const auto& cell : mCells) cell->refresh();
-}
-
-void FrameNumbersView::endScrub() {
-    if (!mScrollView) return;
-    mScrollView->panGestureRecognizer()->setEnabled(true);
-    mScrollView->setCanCancelContentTouches(true);
 }
 
 void FrameNumbersView::updateLoopHighlight() {
@@ -767,12 +774,7 @@ std::shared_ptr<Popover> FrameNumbersView::makeLoopPopover() {
     return popover;
 }
 
-// --- Taps ------------------------------------------------------------------------------------------
-
-void FrameNumbersView::tapped(TapGestureRecognizer& rec) {
-    if (rec.state() != State::ended) return;
-    tapAt(rec.location(this));
-}
+// --- Taps ----------------------------------------------------------------------------------------
 
 void FrameNumbersView::tapAt(graphics::Point pointInRuler) {
     const graphics::Point inCursor = convertToView(pointInRuler, mPlayCursor.get());
@@ -785,7 +787,7 @@ void FrameNumbersView::tapAt(graphics::Point pointInRuler) {
         return;
     }
     const graphics::Point inScroll = convertToView(pointInRuler, mScrollView.get());
-    for (const auto& [index, view] : mActiveMarkers) {
+    for (const auto& [index, view] : mMarkers.active()) {
         const graphics::Point inMarker = mScrollView->convertToView(inScroll, view.get());
         if (rectContains(view->bounds(), inMarker)) {
             openMarkerInfo(*view, false);

@@ -106,6 +106,21 @@ private:
     AutoremovedObservers mObservations;
 };
 
+// The ruler's marker views: one per marker in (or whose comment reaches into) the visible
+// frames, the others kept for reuse.
+class FrameMarkerViews {
+public:
+    // Views for the markers of the clip shown in the ruler's scroll view; onlyConfigureNew:
+    // configure only views just put on screen.
+    void refresh(FrameNumbersView& ruler, bool onlyConfigureNew);
+    [[nodiscard]] const std::unordered_map<int64_t, std::shared_ptr<FrameMarkerView>>& active() const { return mActive; }
+    [[nodiscard]] size_t pooled() const { return mPool.size(); }
+
+private:
+    std::vector<std::shared_ptr<FrameMarkerView>> mPool;
+    std::unordered_map<int64_t, std::shared_ptr<FrameMarkerView>> mActive;
+};
+
 class FrameNumbersView final : public ui::View, public ui::ScrollViewDelegate, public ThemeRefreshing {
 public:
     // The ruler with its views and gestures.
@@ -149,36 +164,27 @@ public:
 
     // --- Play cursor, scrub, loop ----------------------------------------------------------------
     void updatePlayCursor();
-    void didPan(PanGestureRecognizer& rec);
-    void beginCursorSnapping();
-    [[nodiscard]] int64_t snappedFrame(int64_t frame) const;
-    void goToFrame(int64_t frame);
-    void endScrub();
     void updateLoopHighlight();
     [[nodiscard]] std::shared_ptr<Popover> makeLoopPopover();
 
     // --- Markers ----------------------------------------------------------------------------------
-    // Views for the markers in (or whose comment reaches into) the visible frames; onlyConfigureNew:
-    // configure only views just put on screen.
-    void refreshMarkers(bool onlyConfigureNew);
-    [[nodiscard]] const std::unordered_map<int64_t, std::shared_ptr<FrameMarkerView>>& activeFrameMarkers() const {
-        return mActiveMarkers;
-    }
-    [[nodiscard]] size_t pooledMarkerViews() const { return mMarkerPool.size(); }
+    [[nodiscard]] const FrameMarkerViews& markers() const { return mMarkers; }
+    void refreshMarkers(bool onlyConfigureNew) { mMarkers.refresh(*this, onlyConfigureNew); }
     // Presents the marker's editor from the timeline, pointing at the marker view; none without
     // the timeline or its editor.
     std::shared_ptr<FrameMarkerInfoViewController> openMarkerInfo(FrameMarkerView& view, bool focusTextField);
 
-    void tapped(TapGestureRecognizer& rec);
     // A tap at a point of the ruler, as the tap recogniser ends there.
     void tapAt(graphics::Point pointInRuler);
 
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 
-private:
+    // The timeline's editor; the delegate's, which the ruler moves.
     [[nodiscard]] std::shared_ptr<AnimationEditor> editor() const;
     [[nodiscard]] std::shared_ptr<AnimationEditor> delegateEditor() const;
+
+private:
     [[nodiscard]] bool showsMarkers() const;
     void layoutScrollView();
 
@@ -192,8 +198,7 @@ private:
     std::shared_ptr<TapGestureRecognizer> mTap;
     std::shared_ptr<UniversalGestureRecognizerDelegate> mPanDelegate, mTapDelegate;
     std::vector<std::shared_ptr<FrameNumberCell>> mCells;
-    std::vector<std::shared_ptr<FrameMarkerView>> mMarkerPool;
-    std::unordered_map<int64_t, std::shared_ptr<FrameMarkerView>> mActiveMarkers;
+    FrameMarkerViews mMarkers;
     double mLeftContentInset = 1;
     double mScrollViewLeft = 0;
     int64_t mRefreshCount = 0;
