@@ -108,7 +108,7 @@ protected:
         });
     }
     // No run, nothing over the screen.
-    [[nodiscard]] bool idle() const { return !exportScreen->exportProgress && !exportScreen->presentedViewController(); }
+    [[nodiscard]] bool idle() const { return !exportScreen->run().progress() && !exportScreen->presentedViewController(); }
 
     std::shared_ptr<ui::ScriptedFileChooser> chooser;
     std::vector<std::shared_ptr<ui::AlertController>> notifiedAlerts;
@@ -126,14 +126,14 @@ TEST_F(ExportRunTest, TheExportButtonStartsOneRunWhoseFileIsSavedAndTheExportFol
 
     pressExport();
     pressExport();  // a second press while the run starts does nothing
-    ASSERT_TRUE(exportScreen->exportProgress);
+    ASSERT_TRUE(exportScreen->run().progress());
     EXPECT_FALSE(exportScreen->updateTimer->enabled()) << "panels and preview rest during the run";
     const auto progress = progressScreen();
     ASSERT_TRUE(progress) << "the progress screen covers the export screen";
     EXPECT_EQ(progress->taskName(), localized("progress.export"));
     EXPECT_TRUE(progress->canCancel());
     EXPECT_FALSE(progress->autoDismiss) << "it stays up for the share sheet";
-    EXPECT_EQ(progress->progress(), exportScreen->exportProgress);
+    EXPECT_EQ(progress->progress(), exportScreen->run().progress());
     pressExport();
 
     ASSERT_TRUE(settleUntil([&] { return idle(); }));
@@ -203,8 +203,8 @@ TEST_F(ExportRunTest, AFileArrivingAfterTheCancelIsNotOffered) {
     std::filesystem::create_directories(exportsDirectory());
     const std::filesystem::path file = exportsDirectory() / "Loop.gif";
     std::ofstream(file) << "GIF89a";
-    exportScreen->exportProgress->cancel();
-    exportScreen->handleExportResult(ExportResult{file});
+    exportScreen->run().progress()->cancel();
+    exportScreen->run().handleResult(ExportResult{file});
     ASSERT_TRUE(settleUntil([&] { return idle(); }));
     EXPECT_TRUE(chooser->requests.empty()) << "nothing offered after a cancel";
     EXPECT_TRUE(notifiedAlerts.empty());
@@ -228,7 +228,7 @@ TEST_F(ExportRunTest, AnUnsavedFileIsOfferedUntilItIsSavedOrDiscarded) {
     EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::default_);
     EXPECT_EQ(alert->actions()[1].title, localized("alert.discard"));
     EXPECT_EQ(alert->actions()[1].style, ui::AlertActionStyle::destructive);
-    EXPECT_TRUE(exportScreen->exportProgress) << "the run waits for an answer";
+    EXPECT_TRUE(exportScreen->run().progress()) << "the run waits for an answer";
     EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "Loop.gif")) << "the file is kept while asking";
     alert->performAction(0);
     ASSERT_TRUE(settleUntil([&] { return idle(); }));
@@ -262,7 +262,7 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0].title, localized("alert.ok"));
     EXPECT_EQ(alert->actions()[0].style, ui::AlertActionStyle::cancel);
-    EXPECT_FALSE(exportScreen->exportProgress);
+    EXPECT_FALSE(exportScreen->run().progress());
     EXPECT_TRUE(chooser->requests.empty()) << "a failure is never offered as a file";
     EXPECT_TRUE(exportScreen->updateTimer->enabled());
     alert->performAction(0);
@@ -279,7 +279,7 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
                           Case{ExportError::exceededPSDLayerLimit, localized("alert.error.failed_export.psd_layer_limit_exceeded")}}) {
         SCOPED_TRACE(int(c.error));
         notifiedAlerts.clear();
-        exportScreen->showExportFailedAlert(c.error);
+        exportScreen->run().showFailedAlert(c.error);
         ASSERT_EQ(notifiedAlerts.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);

@@ -805,7 +805,7 @@ protected:
         }
         return out;
     }
-    Built build(ExportTab tab) const { return Built{exportScreen->makeControlGroups(tab)}; }
+    Built build(ExportTab tab) const { return Built{exportScreen->controls().makeControlGroups(tab)}; }
     void store(const std::function<void(PersistentExportSettings&)>& change) {
         PersistentExportSettings stored = preferences().exportSettings();
         change(stored);
@@ -841,7 +841,7 @@ TEST_F(ExportControlsTest, EachTabListsItsGroupsInOrderAndThePanelsShowThem) {
                            Video{false, true, false, "property_group.codec[include_alpha] "},
                            Video{false, false, true, "property_group.codec[include_alpha] "}, Video{false, false, false, ""}}) {
         SCOPED_TRACE(v.middle);
-        EXPECT_EQ(shape(exportScreen->makeVideoControlGroups(v.audio, v.hevc, v.prores)),
+        EXPECT_EQ(shape(exportScreen->controls().makeVideoControlGroups(v.audio, v.hevc, v.prores)),
                   frames + "-[fps] " + v.middle + "export.quality[aa_quality] -[*] ");
     }
     // The panels show the builds (the type dropdown leads in compact mode).
@@ -1020,7 +1020,7 @@ TEST_F(ExportControlsTest, DropdownsStoreTheirCaseAndIgnoreOtherData) {
     EXPECT_EQ(exportScreen->refreshFlags, E::REFRESH_SETTINGS_CHANGED | E::REFRESH_RESOLUTION_CHANGED);
 
     // Transparency and codec: only a MOV keeps alpha, the codec only with transparency on.
-    const std::vector<InspectorControlGroup> video = exportScreen->makeVideoControlGroups(false, true, true);
+    const std::vector<InspectorControlGroup> video = exportScreen->controls().makeVideoControlGroups(false, true, true);
     const Built withCodec{video};
     const auto* alpha = withCodec.get<ToggleControl>("include_alpha");
     const auto* codec = withCodec.get<DropdownControl>("alpha_codec");
@@ -1104,7 +1104,7 @@ TEST_F(ExportControlsTest, TheProjectTabShowsTheProjectOrTheChosenResources) {
     const auto shown = rows(whole);
     ASSERT_EQ(shown.size(), 8u);
     const std::string folderSize =
-        E::projectSizeText(FileIO::getSizeOfDirectory(ProjectManager::projectFolderPath(project->id())));
+        ExportControlGroups::projectSizeText(FileIO::getSizeOfDirectory(ProjectManager::projectFolderPath(project->id())));
     const std::vector<std::pair<std::string, std::string>> expected{
         {localized("project_info.name"), "Film"},
         {localized("property.resolution"), "640 x 480px"},
@@ -1118,7 +1118,7 @@ TEST_F(ExportControlsTest, TheProjectTabShowsTheProjectOrTheChosenResources) {
     EXPECT_FALSE(whole.groups[0].controls[0].as<InputControl<std::string>>()->onValueChange) << "the project's name is not edited here";
     for (const auto& [bytes, text] : {std::pair<uint64_t, const char*>{(1u << 20) - 1, "1023 KB"}, {1u << 20, "1 MB"},
                                       {2047, "1 KB"}, {(5u << 20) + 7, "5 MB"}})
-        EXPECT_EQ(E::projectSizeText(bytes), text);
+        EXPECT_EQ(ExportControlGroups::projectSizeText(bytes), text);
 
     // Resources chosen in the library: the name is the export's, no size, no scenes.
     auto subset = std::make_shared<ProjectResources>();
@@ -1143,7 +1143,7 @@ TEST_F(ExportControlsTest, GoneScreensGiveTheGoneValuesAndTheResetForgetsTheChoi
     show();
     Built gif = build(ExportTab::gif);
     Built image = build(ExportTab::image);
-    Built video{exportScreen->makeVideoControlGroups(true, true, true)};
+    Built video{exportScreen->controls().makeVideoControlGroups(true, true, true)};
     Built project = build(ExportTab::project);
     store([](PersistentExportSettings& s) {
         s.gifBitDepth = 5;

@@ -82,6 +82,91 @@ PropertyInspectorView::Options panelInspectorOptions() {
     return options;
 }
 
+std::shared_ptr<ExportViewController> pointerTo(ExportViewController& screen) {
+    return std::static_pointer_cast<ExportViewController>(screen.shared_from_this());
+}
+
+void addButtonBar(ExportViewController& screen, ExportPanel& panel, const ui::LayoutXAxisAnchor& inspectorRightAnchor) {
+    const std::weak_ptr<ExportViewController> weak = pointerTo(screen);
+    auto cancel = Button::make();
+    cancel->setTitle(localized("alert.cancel"));
+    cancel->setTitleColor(theme::colors().foreground);
+    cancel->setBackgroundColor(theme::colors().foreground.withAlphaComponent(0.1));
+    cancel->pressBackgroundColor = theme::colors().foreground.withAlphaComponent(0.05);
+    cancel->layer().setCornerRadius(10);
+    cancel->setAccessibilityIdentifier("export/cancel");
+    cancel->setTranslatesAutoresizingMaskIntoConstraints(false);
+    cancel->widthAnchor().constraintEqualToConstant(EXPORT_CANCEL_WIDTH)->setActive(true);
+    cancel->onPress = [weak] {
+        if (const auto s = weak.lock()) s->dismiss(true);
+    };
+    auto exportButton = Button::make();
+    exportButton->setTitle(localized("export"));
+    exportButton->setTitleColor(theme::colors().selectedForeground);
+    exportButton->setBackgroundColor(theme::colors().accent_2);
+    exportButton->pressBackgroundColor = theme::colors().accent_3;
+    exportButton->layer().setCornerRadius(10);
+    exportButton->setAccessibilityIdentifier("export/export");
+    exportButton->onPress = [weak] {
+        if (const auto s = weak.lock()) s->run().start();
+    };
+
+    auto bar = std::make_shared<ui::StackView>();
+    bar->addArrangedSubview(cancel);
+    bar->addArrangedSubview(exportButton);
+    bar->setAxis(ui::LayoutAxis::horizontal);
+    bar->setSpacing(10);
+    bar->setDistribution(ui::StackViewDistribution::fillProportionally);
+    bar->setAlignment(ui::StackViewAlignment::fill);
+    bar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    bar->setAccessibilityIdentifier("export/button_bar");
+    panel.addSubview(bar);
+    const auto wide = bar->leftAnchor().constraint(inspectorRightAnchor, ExportViewController::COLUMN_GAP);
+    wide->setActive(true);
+    screen.multiColumnModeConstraints.push_back(wide);
+    screen.singleColumnModeConstraints.push_back(bar->leftAnchor().constraint(panel.leftAnchor(), ExportViewController::PANEL_MARGIN));
+    ui::LayoutConstraint::activate({bar->rightAnchor().constraint(panel.rightAnchor(), -ExportViewController::PANEL_MARGIN),
+                                    bar->bottomAnchor().constraint(panel.bottomAnchor(), -EXPORT_BAR_BOTTOM),
+                                    bar->heightAnchor().constraintEqualToConstant(theme::ACTION_BUTTON_HEIGHT)});
+}
+
+std::shared_ptr<ExportPanel> makePanel(ExportViewController& screen, std::shared_ptr<ExportPanel> panel) {
+    panel->setTranslatesAutoresizingMaskIntoConstraints(false);
+    panel->exportViewController = pointerTo(screen);
+    panel->setBackgroundColor(theme::colors().background_3);
+    panel->layer().setCornerRadius(10);
+    panel->setAccessibilityIdentifier(std::string("export/panel/") + std::string(titleKey(panel->exportTab())));
+
+    auto inspector = PropertyInspectorView::create(panelInspectorOptions(), screen.tabbedViewController);
+    inspector->setTranslatesAutoresizingMaskIntoConstraints(false);
+    inspector->setBackgroundColor(ui::Color::clear());
+    panel->addSubview(inspector);
+    panel->inspector = inspector;
+    const auto left = inspector->leftAnchor().constraint(panel->leftAnchor(), 0);
+    left->setActive(true);
+    panel->inspectorLeftConstraint = left;
+    for (const auto& c : {inspector->topAnchor().constraint(panel->topAnchor()),
+                          inspector->widthAnchor().constraintEqualToConstant(ExportViewController::INSPECTOR_WIDTH),
+                          inspector->bottomAnchor().constraint(panel->bottomAnchor())}) {
+        c->setActive(true);
+        screen.multiColumnModeConstraints.push_back(c);
+    }
+    for (const auto& c : {inspector->rightAnchor().constraint(panel->rightAnchor()),
+                          inspector->bottomAnchor().constraint(panel->bottomAnchor(), -EXPORT_SINGLE_COLUMN_INSPECTOR_BOTTOM)})
+        screen.singleColumnModeConstraints.push_back(c);
+
+    panel->layoutContent(inspector);
+    addButtonBar(screen, *panel, inspector->rightAnchor());
+    panel->reloadControls();
+    panel->refreshControls();
+    return panel;
+}
+
+void registerPanel(ExportViewController& screen, const std::shared_ptr<ExportPanel>& panel) {
+    screen.tabbedViewController->set(panel, ExportViewController::tabId(panel->exportTab()));
+    screen.exportPanels.push_back(panel);
+}
+
 }  // namespace
 
 const std::vector<ExportTab>& ExportViewController::shownTabs() {
@@ -100,7 +185,8 @@ ExportTab ExportViewController::openingTab(ExportTab stored) {
     return std::find(tabs.begin(), tabs.end(), stored) != tabs.end() ? stored : ExportTab::video;
 }
 
-ExportViewController::ExportViewController() = default;
+ExportViewController::ExportViewController()
+    : mRun(std::make_unique<ExportRun>(*this)), mControls(std::make_unique<ExportControlGroups>(*this)) {}
 ExportViewController::~ExportViewController() = default;
 
 std::shared_ptr<ExportViewController> ExportViewController::self() {
@@ -182,7 +268,7 @@ void ExportViewController::viewDidLoad() {
                                                    std::make_shared<ImageSequenceExportPanel>(),
                                                    std::make_shared<PSDExportPanel>(),
                                                    std::make_shared<ProjectExportPanel>()})
-        registerPanel(makePanel(std::move(panel)));
+        registerPanel(*this, makePanel(*this, std::move(panel)));
 
     const std::shared_ptr<ScreensEngine> engine = screensEngine();
     if (!engine || !engine->preferences()) fatalError("The export screen was built without an editor");
@@ -215,90 +301,9 @@ void ExportViewController::viewDidLoad() {
     updateLayoutMode();
 }
 
-std::shared_ptr<ExportPanel> ExportViewController::makePanel(std::shared_ptr<ExportPanel> panel) {
-    panel->setTranslatesAutoresizingMaskIntoConstraints(false);
-    panel->exportViewController = self();
-    panel->setBackgroundColor(theme::colors().background_3);
-    panel->layer().setCornerRadius(10);
-    panel->setAccessibilityIdentifier(std::string("export/panel/") + std::string(titleKey(panel->exportTab())));
-
-    auto inspector = PropertyInspectorView::create(panelInspectorOptions(), tabbedViewController);
-    inspector->setTranslatesAutoresizingMaskIntoConstraints(false);
-    inspector->setBackgroundColor(ui::Color::clear());
-    panel->addSubview(inspector);
-    panel->inspector = inspector;
-    const auto left = inspector->leftAnchor().constraint(panel->leftAnchor(), 0);
-    left->setActive(true);
-    panel->inspectorLeftConstraint = left;
-    for (const auto& c : {inspector->topAnchor().constraint(panel->topAnchor()),
-                          inspector->widthAnchor().constraintEqualToConstant(INSPECTOR_WIDTH),
-                          inspector->bottomAnchor().constraint(panel->bottomAnchor())}) {
-        c->setActive(true);
-        multiColumnModeConstraints.push_back(c);
-    }
-    for (const auto& c : {inspector->rightAnchor().constraint(panel->rightAnchor()),
-                          inspector->bottomAnchor().constraint(panel->bottomAnchor(), -EXPORT_SINGLE_COLUMN_INSPECTOR_BOTTOM)})
-        singleColumnModeConstraints.push_back(c);
-
-    panel->layoutContent(inspector);
-    addButtonBar(*panel, inspector->rightAnchor());
-    panel->reloadControls();
-    panel->refreshControls();
-    return panel;
-}
-
-void ExportViewController::registerPanel(const std::shared_ptr<ExportPanel>& panel) {
-    tabbedViewController->set(panel, tabId(panel->exportTab()));
-    exportPanels.push_back(panel);
-}
-
-void ExportViewController::addButtonBar(ExportPanel& panel, const ui::LayoutXAxisAnchor& inspectorRightAnchor) {
-    const std::weak_ptr<ExportViewController> weak = self();
-    auto cancel = Button::make();
-    cancel->setTitle(localized("alert.cancel"));
-    cancel->setTitleColor(theme::colors().foreground);
-    cancel->setBackgroundColor(theme::colors().foreground.withAlphaComponent(0.1));
-    cancel->pressBackgroundColor = theme::colors().foreground.withAlphaComponent(0.05);
-    cancel->layer().setCornerRadius(10);
-    cancel->setAccessibilityIdentifier("export/cancel");
-    cancel->setTranslatesAutoresizingMaskIntoConstraints(false);
-    cancel->widthAnchor().constraintEqualToConstant(EXPORT_CANCEL_WIDTH)->setActive(true);
-    cancel->onPress = [weak] {
-        if (const auto s = weak.lock()) s->dismiss(true);
-    };
-    auto exportButton = Button::make();
-    exportButton->setTitle(localized("export"));
-    exportButton->setTitleColor(theme::colors().selectedForeground);
-    exportButton->setBackgroundColor(theme::colors().accent_2);
-    exportButton->pressBackgroundColor = theme::colors().accent_3;
-    exportButton->layer().setCornerRadius(10);
-    exportButton->setAccessibilityIdentifier("export/export");
-    exportButton->onPress = [weak] {
-        if (const auto s = weak.lock()) s->startExport();
-    };
-
-    auto bar = std::make_shared<ui::StackView>();
-    bar->addArrangedSubview(cancel);
-    bar->addArrangedSubview(exportButton);
-    bar->setAxis(ui::LayoutAxis::horizontal);
-    bar->setSpacing(10);
-    bar->setDistribution(ui::StackViewDistribution::fillProportionally);
-    bar->setAlignment(ui::StackViewAlignment::fill);
-    bar->setTranslatesAutoresizingMaskIntoConstraints(false);
-    bar->setAccessibilityIdentifier("export/button_bar");
-    panel.addSubview(bar);
-    const auto wide = bar->leftAnchor().constraint(inspectorRightAnchor, COLUMN_GAP);
-    wide->setActive(true);
-    multiColumnModeConstraints.push_back(wide);
-    singleColumnModeConstraints.push_back(bar->leftAnchor().constraint(panel.leftAnchor(), PANEL_MARGIN));
-    ui::LayoutConstraint::activate({bar->rightAnchor().constraint(panel.rightAnchor(), -PANEL_MARGIN),
-                                    bar->bottomAnchor().constraint(panel.bottomAnchor(), -EXPORT_BAR_BOTTOM),
-                                    bar->heightAnchor().constraintEqualToConstant(theme::ACTION_BUTTON_HEIGHT)});
-}
-
 std::vector<InspectorControlGroup> ExportViewController::controlGroups(
     ExportTab tab, const std::function<void(InspectorControlGroup&)>& customizeTypeGroup) {
-    std::vector<InspectorControlGroup> groups = makeControlGroups(tab);
+    std::vector<InspectorControlGroup> groups = mControls->makeControlGroups(tab);
     if (tabbedViewController && tabbedViewController->compactMode()) {
         InspectorControlGroup exportTypeDropdownGroup(
             std::vector<AnyInspectorControl>{tabbedViewController->createDropdownControlForTabs(localized("export.type"))});

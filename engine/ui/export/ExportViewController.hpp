@@ -14,6 +14,8 @@
 #include "engine/io/export/Exporter.hpp"
 #include "engine/storage/ExportResult.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
+#include "engine/ui/export/ExportControlGroups.hpp"
+#include "engine/ui/export/ExportRun.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <cstdint>
@@ -29,7 +31,6 @@ namespace pemlark {
 
 namespace ui {
 class LayoutConstraint;
-class LayoutXAxisAnchor;
 }  // namespace ui
 class AnimationEditor;
 class EditorEngine;
@@ -157,59 +158,18 @@ public:
     std::shared_ptr<Toolbar> toolbar;
     std::shared_ptr<TabbedViewController> tabbedViewController;
     std::vector<std::shared_ptr<ExportPanel>> exportPanels;
-    // Present exactly while an export runs.
-    std::shared_ptr<Progress> exportProgress;
     uint64_t refreshFlags = 0;
     std::shared_ptr<RenderTimer> updateTimer;
     // Active below 600 points of width, and at 600 and more.
     std::vector<std::shared_ptr<ui::LayoutConstraint>> singleColumnModeConstraints;
     std::vector<std::shared_ptr<ui::LayoutConstraint>> multiColumnModeConstraints;
 
-    // The panel built for the screen: inspector, its constraints, content, button bar, controls.
-    std::shared_ptr<ExportPanel> makePanel(std::shared_ptr<ExportPanel> panel);
-    void registerPanel(const std::shared_ptr<ExportPanel>& panel);
-    void addButtonBar(ExportPanel& panel, const ui::LayoutXAxisAnchor& inspectorRightAnchor);
     // The export kind's groups; in compact mode the export-type dropdown group comes first,
     // extended by customizeTypeGroup when given.
     [[nodiscard]] std::vector<InspectorControlGroup> controlGroups(
         ExportTab tab, const std::function<void(InspectorControlGroup&)>& customizeTypeGroup);
-    // The kind's groups, built anew: what decides their shape (audio, alpha codecs, a resource
-    // subset) is read now, every value at each refresh of the inspector.
-    [[nodiscard]] std::vector<InspectorControlGroup> makeControlGroups(ExportTab tab);
-    [[nodiscard]] std::vector<InspectorControlGroup> makeVideoControlGroups(bool includeAudioGroup, bool supportsHEVCWithAlpha,
-                                                                           bool supportsProRes4444);
-    [[nodiscard]] std::vector<InspectorControlGroup> makeImageSequenceControlGroups();
-    // Name, mode, the range the stored mode asks for, the options, quality and reset.
-    [[nodiscard]] std::vector<InspectorControlGroup> makePSDControlGroups();
-    // The effects segments and the three rasterise and grouping toggles.
-    [[nodiscard]] InspectorControlGroup makePSDOptionsGroup();
-    // The project's facts (name, resolution, rate, folder size) and its resource counts.
-    [[nodiscard]] std::vector<InspectorControlGroup> makeProjectInfoGroups();
-    [[nodiscard]] InspectorControlGroup makeNameGroup();
-    // The range segments, then the single frame or the first and last frames when shown.
-    [[nodiscard]] InspectorControlGroup makeRangeGroup(bool singleFrame, bool showsFrames);
-    // Width and height (at most 4096, the other side following the kept aspect ratio), the
-    // aspect toggle and the render behaviour.
-    [[nodiscard]] InspectorControlGroup makeResolutionGroup();
-    // The frame-rate slider (whole rates, 1 to 60), on the GIF tab followed by the rate it plays at.
-    [[nodiscard]] InspectorControlGroup makeFpsGroup(bool gif);
-    // The transparency toggle (MOV only) and, where both alpha codecs can be written, the codec.
-    [[nodiscard]] InspectorControlGroup makeTransparencyGroup(bool supportsHEVCWithAlpha, bool supportsProRes4444);
-    [[nodiscard]] AnyInspectorControl makeJPEGQualitySlider();
-    [[nodiscard]] AnyInspectorControl makeAntialiasingDropdown();
-    [[nodiscard]] AnyInspectorControl makeGifBitDepthSlider();
-    [[nodiscard]] AnyInspectorControl makeDitheringToggle();
-    // Its drag re-evaluates the controls; only its end renders the preview again.
-    [[nodiscard]] AnyInspectorControl makeGifAlphaThresholdSlider();
-    [[nodiscard]] InspectorControlGroup makeResetGroup();
-    // The user picks a range: the frames span it, the last frame its end.
-    void changeRange(ExportClipRange range);
-    // The user enters a width (or height): nothing for 0 or less, at most 4096.
-    void changeResolutionSide(int64_t value, bool width);
-    // A project folder's size: whole KB below 2^20 bytes, whole MB from there.
-    [[nodiscard]] static std::string projectSizeText(uint64_t bytes);
-    // The rate a GIF of the frame rate plays at, with one decimal at most.
-    [[nodiscard]] static std::string effectiveGifRateText(float fps);
+    // The control groups' builder.
+    [[nodiscard]] ExportControlGroups& controls() { return *mControls; }
     // Every panel's inspector gets freshly built groups.
     void rebuildPanelControls();
     // Compact and single-column modes from the view's width.
@@ -218,31 +178,8 @@ public:
     void onUpdateTimer();
     // A resource finished loading in the background: a video frame marks resourceLoaded.
     void onResourceFinishedLoading(int64_t resourceType);
-    // The Export button: with a clips context and no run under way, the progress screen (with a
-    // cancel button but for a still image) and, once it shows, the run.
-    void startExport();
-    // Starts the main-thread task that awaits the selected tab's exporter and hands its result on
-    // while the screen exists.
-    void performExport(std::shared_ptr<EditorEngine> engine, std::shared_ptr<Project> project, ExportClipsContext clips,
-                       std::shared_ptr<Progress> progress);
-    // A file goes to the share sheet over the progress screen; a failure ends the run and then
-    // reports it. The update timer runs again.
-    void handleExportResult(const ExportResult& result);
-    // A completed share ends the run and says where the file was saved; a dismissed sheet asks
-    // whether to save or discard the file.
-    void onShareCompleted(bool completed, const std::filesystem::path& fileURL,
-                          const std::shared_ptr<ui::ViewController>& presenter);
-    void shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter);
-    // Ends the run: the editor canvas renders again, the export folder is deleted with every file
-    // in it, and the progress screen goes; then the continuation runs.
-    void finishExport(std::function<void()> then);
-    // Where the completed share saved the file: a desktop notification, or an alert that closes
-    // itself where the desktop has no notifications.
-    void announceSavedExport(const std::vector<std::filesystem::path>& saved);
-    // What the last completed share saved.
-    [[nodiscard]] const std::vector<std::filesystem::path>& savedExport() const { return mSavedExport; }
-    // Nothing for a cancelled export; otherwise the failed-export alert.
-    void showExportFailedAlert(ExportError error);
+    // The export run of the Export button.
+    [[nodiscard]] ExportRun& run() { return *mRun; }
     // The exporter of the selected tab, its settings filled in; every preview render asks for one.
     [[nodiscard]] std::shared_ptr<const IExporter> makeExporter() const;
     // The panel of the tab, none when it has none.
@@ -268,8 +205,8 @@ private:
     AutoremovedObservers mObservations;
     graphics::Size mPreviousViewSize;
     int64_t mControlRefreshCount = 0;
-    std::vector<std::filesystem::path> mSavedExport;
-    std::weak_ptr<ui::ViewController> mSavedAlert;
+    std::unique_ptr<ExportRun> mRun;
+    std::unique_ptr<ExportControlGroups> mControls;
 };
 
 }  // namespace pemlark

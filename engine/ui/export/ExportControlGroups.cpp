@@ -1,5 +1,5 @@
-// The export screen's control groups, per export kind: each control shows one choice of the visit,
-// of the stored settings or of the project, stores an edit and adds the reasons to refresh.
+#include "engine/ui/export/ExportControlGroups.hpp"
+
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
@@ -39,6 +39,7 @@ namespace pemlark {
 namespace {
 
 using Screen = ExportViewController;
+using enum ExportViewController::RefreshFlag;
 
 const std::shared_ptr<const ValueFormat<float>>& fpsValueFormat() {
     static const std::shared_ptr<const ValueFormat<float>> format = [] {
@@ -144,21 +145,25 @@ size_t liveCount(const Atomic<std::unordered_set<Handle>>& set, const std::unord
 
 }  // namespace
 
-std::string ExportViewController::projectSizeText(uint64_t bytes) {
+std::shared_ptr<ExportViewController> ExportControlGroups::screenPointer() const {
+    return std::static_pointer_cast<ExportViewController>(mScreen.shared_from_this());
+}
+
+std::string ExportControlGroups::projectSizeText(uint64_t bytes) {
     constexpr uint64_t MB = uint64_t(1) << 20, KB = uint64_t(1) << 10;
     return bytes >= MB ? std::to_string(bytes / MB) + " MB" : std::to_string(bytes / KB) + " KB";
 }
 
-std::string ExportViewController::effectiveGifRateText(float fps) {
+std::string ExportControlGroups::effectiveGifRateText(float fps) {
     AbsoluteFloatFormatOptions options;
     options.decimals = 1;
     return AbsoluteFloatFormat(options).format(GifExporter::playbackRate(fps));
 }
 
-std::vector<InspectorControlGroup> ExportViewController::makeControlGroups(ExportTab tab) {
+std::vector<InspectorControlGroup> ExportControlGroups::makeControlGroups(ExportTab tab) {
     switch (tab) {
     case ExportTab::video:
-        return makeVideoControlGroups(projectNeedsAudio(), VideoExporter::isHEVCWithAlphaExportSupported(),
+        return makeVideoControlGroups(mScreen.projectNeedsAudio(), VideoExporter::isHEVCWithAlphaExportSupported(),
                                       VideoExporter::isProRes4444ExportSupported());
     case ExportTab::gif: {
         std::vector<InspectorControlGroup> groups{makeNameGroup(), makeRangeGroup(false, true), makeResolutionGroup(),
@@ -178,12 +183,12 @@ std::vector<InspectorControlGroup> ExportViewController::makeControlGroups(Expor
     return {};
 }
 
-std::vector<InspectorControlGroup> ExportViewController::makeVideoControlGroups(bool includeAudioGroup,
+std::vector<InspectorControlGroup> ExportControlGroups::makeVideoControlGroups(bool includeAudioGroup,
                                                                                bool supportsHEVCWithAlpha,
                                                                                bool supportsProRes4444) {
     std::vector<InspectorControlGroup> groups{makeNameGroup(), makeRangeGroup(false, true), makeResolutionGroup(),
                                               makeFpsGroup(false)};
-    const std::weak_ptr<Screen> weak = self();
+    const std::weak_ptr<Screen> weak = screenPointer();
     if (includeAudioGroup)
         groups.push_back(titled("property_group.audio",
                                 {toggle(
@@ -208,8 +213,8 @@ std::vector<InspectorControlGroup> ExportViewController::makeVideoControlGroups(
     return groups;
 }
 
-std::vector<InspectorControlGroup> ExportViewController::makeImageSequenceControlGroups() {
-    const std::weak_ptr<Screen> weak = self();
+std::vector<InspectorControlGroup> ExportControlGroups::makeImageSequenceControlGroups() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     return {makeNameGroup(), makeRangeGroup(false, true), makeResolutionGroup(),
             titled("export.quality", {makeJPEGQualitySlider(), makeAntialiasingDropdown()}),
             InspectorControlGroup({toggle(
@@ -225,8 +230,8 @@ std::vector<InspectorControlGroup> ExportViewController::makeImageSequenceContro
             makeResetGroup()};
 }
 
-std::vector<InspectorControlGroup> ExportViewController::makePSDControlGroups() {
-    const std::weak_ptr<Screen> weak = self();
+std::vector<InspectorControlGroup> ExportControlGroups::makePSDControlGroups() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     const std::optional<PersistentExportSettings> stored = storedOf(weak);
     const PSDExportMode mode = stored ? stored->psdExportOptions.mode : PSDExportMode::singleFrame;
     const bool singleFrame = !stored || mode == PSDExportMode::singleFrame;
@@ -251,8 +256,8 @@ std::vector<InspectorControlGroup> ExportViewController::makePSDControlGroups() 
             makeResetGroup()};
 }
 
-InspectorControlGroup ExportViewController::makePSDOptionsGroup() {
-    const std::weak_ptr<Screen> weak = self();
+InspectorControlGroup ExportControlGroups::makePSDOptionsGroup() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     std::vector<SegmentedControl<PSDExportEffectsBehaviour>::Segment> cases;
     for (const PSDExportEffectsBehaviour b : allPSDExportEffectsBehaviours()) cases.push_back({localized(localizationKey(b)), b});
     auto segments = SegmentedControl<PSDExportEffectsBehaviour>::create(cases);
@@ -291,8 +296,8 @@ InspectorControlGroup ExportViewController::makePSDOptionsGroup() {
                                          &PSDExportOptions::alwaysExportAnimationLayersAsGroups)});
 }
 
-InspectorControlGroup ExportViewController::makeNameGroup() {
-    const std::weak_ptr<Screen> weak = self();
+InspectorControlGroup ExportControlGroups::makeNameGroup() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     InputControl<std::string> name;
     name.id = controlId("name");
     name.label = "";
@@ -310,31 +315,31 @@ InspectorControlGroup ExportViewController::makeNameGroup() {
     return titled("name", {std::move(name)});
 }
 
-void ExportViewController::changeRange(ExportClipRange range) {
-    exportSettings.setRange(range);
-    refreshFlags |= REFRESH_SETTINGS_CHANGED;
-    if (!exportClipsContext) return;
+void ExportControlGroups::changeRange(ExportClipRange range) {
+    mScreen.exportSettings.setRange(range);
+    mScreen.refreshFlags |= REFRESH_SETTINGS_CHANGED;
+    if (!mScreen.exportClipsContext) return;
     int64_t last = 1;
-    if (range == ExportClipRange::currentClip) last = exportClipsContext->lengthOfCurrentClip;
-    else if (!exportClipsContext->absoluteFrameRangesOfAllScenes.empty())
-        last = exportClipsContext->absoluteFrameRangesOfAllScenes.back().second;
-    exportSettings.lastFrame = last;
-    exportSettings.clampFrames();
-    refreshFlags |= REFRESH_SETTINGS_CHANGED;
-    if (last < exportSettings.firstFrame) {
-        exportSettings.firstFrame = 1;
-        exportSettings.clampFrames();
-        refreshFlags |= REFRESH_SETTINGS_CHANGED;
+    if (range == ExportClipRange::currentClip) last = mScreen.exportClipsContext->lengthOfCurrentClip;
+    else if (!mScreen.exportClipsContext->absoluteFrameRangesOfAllScenes.empty())
+        last = mScreen.exportClipsContext->absoluteFrameRangesOfAllScenes.back().second;
+    mScreen.exportSettings.lastFrame = last;
+    mScreen.exportSettings.clampFrames();
+    mScreen.refreshFlags |= REFRESH_SETTINGS_CHANGED;
+    if (last < mScreen.exportSettings.firstFrame) {
+        mScreen.exportSettings.firstFrame = 1;
+        mScreen.exportSettings.clampFrames();
+        mScreen.refreshFlags |= REFRESH_SETTINGS_CHANGED;
     }
-    refreshFlags |= REFRESH_FRAMES_CHANGED;
+    mScreen.refreshFlags |= REFRESH_FRAMES_CHANGED;
 }
 
-InspectorControlGroup ExportViewController::makeRangeGroup(bool singleFrame, bool showsFrames) {
-    const std::weak_ptr<Screen> weak = self();
+InspectorControlGroup ExportControlGroups::makeRangeGroup(bool singleFrame, bool showsFrames) {
+    const std::weak_ptr<Screen> weak = screenPointer();
     auto segments = SegmentedControl<ExportClipRange>::create(
         {{localized(rangeKey(ExportClipRange::currentClip)), ExportClipRange::currentClip},
          {localized(rangeKey(ExportClipRange::allScenes)), ExportClipRange::allScenes}});
-    segments->select(exportSettings.range());
+    segments->select(mScreen.exportSettings.range());
     segments->setNeedsLayout();
     segments->setCallbacks(
         [weak]() -> std::optional<ExportClipRange> {
@@ -342,7 +347,7 @@ InspectorControlGroup ExportViewController::makeRangeGroup(bool singleFrame, boo
             return s ? s->exportSettings.range() : ExportClipRange::allScenes;
         },
         [weak](const ExportClipRange& range) {
-            if (const auto s = weak.lock()) s->changeRange(range);
+            if (const auto s = weak.lock()) s->controls().changeRange(range);
         });
     SegmentControl range;
     range.id = controlId("range");
@@ -379,7 +384,7 @@ InspectorControlGroup ExportViewController::makeRangeGroup(bool singleFrame, boo
             const auto s = weak.lock();
             return s ? s->exportSettings.lastFrame : int64_t(0);
         };
-        const auto edit = [weak](int64_t ExportSettings::*field) {
+        const auto edit = [weak](int64_t Screen::ExportSettings::*field) {
             return [weak, field](const int64_t& value) {
                 const auto s = weak.lock();
                 if (!s) return;
@@ -388,31 +393,31 @@ InspectorControlGroup ExportViewController::makeRangeGroup(bool singleFrame, boo
                 s->refreshFlags |= REFRESH_SETTINGS_CHANGED | REFRESH_FRAMES_CHANGED;
             };
         };
-        frames.onLeftValueChange = edit(&ExportSettings::firstFrame);
-        frames.onRightValueChange = edit(&ExportSettings::lastFrame);
+        frames.onLeftValueChange = edit(&Screen::ExportSettings::firstFrame);
+        frames.onRightValueChange = edit(&Screen::ExportSettings::lastFrame);
         controls.emplace_back(std::move(frames));
     }
     return titled("export.range", std::move(controls));
 }
 
-void ExportViewController::changeResolutionSide(int64_t value, bool width) {
+void ExportControlGroups::changeResolutionSide(int64_t value, bool width) {
     if (value <= 0) return;
-    const Resolution old = exportSettings.resolution();
+    const Resolution old = mScreen.exportSettings.resolution();
     const int64_t side = std::min(value, Resolution::maxValue);
-    exportSettings.setResolution(width ? Resolution{side, old.height} : Resolution{old.width, side});
-    refreshFlags |= REFRESH_SETTINGS_CHANGED;
-    if (exportSettings.keepResolutionAspectRatio) {
+    mScreen.exportSettings.setResolution(width ? Resolution{side, old.height} : Resolution{old.width, side});
+    mScreen.refreshFlags |= REFRESH_SETTINGS_CHANGED;
+    if (mScreen.exportSettings.keepResolutionAspectRatio) {
         const float ratio = float(old.width) / float(old.height);
         const float derived = width ? float(side) / ratio : ratio * float(side);
         const int64_t other = std::clamp(int64_t(std::trunc(derived)), int64_t(1), Resolution::maxValue);
-        exportSettings.setResolution(width ? Resolution{side, other} : Resolution{other, side});
-        refreshFlags |= REFRESH_SETTINGS_CHANGED;
+        mScreen.exportSettings.setResolution(width ? Resolution{side, other} : Resolution{other, side});
+        mScreen.refreshFlags |= REFRESH_SETTINGS_CHANGED;
     }
-    refreshFlags |= REFRESH_RESOLUTION_CHANGED;
+    mScreen.refreshFlags |= REFRESH_RESOLUTION_CHANGED;
 }
 
-InspectorControlGroup ExportViewController::makeResolutionGroup() {
-    const std::weak_ptr<Screen> weak = self();
+InspectorControlGroup ExportControlGroups::makeResolutionGroup() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     DualInputControl<int64_t> size;
     size.id = controlId("resolution");
     size.leftLabel = localized("property.width");
@@ -426,10 +431,10 @@ InspectorControlGroup ExportViewController::makeResolutionGroup() {
         return s ? s->exportSettings.resolution().height : int64_t(0);
     };
     size.onLeftValueChange = [weak](const int64_t& w) {
-        if (const auto s = weak.lock()) s->changeResolutionSide(w, true);
+        if (const auto s = weak.lock()) s->controls().changeResolutionSide(w, true);
     };
     size.onRightValueChange = [weak](const int64_t& h) {
-        if (const auto s = weak.lock()) s->changeResolutionSide(h, false);
+        if (const auto s = weak.lock()) s->controls().changeResolutionSide(h, false);
     };
     ToggleControl aspect = toggle(
         "fixed_aspect", "export.resolution.keep_aspect_ratio",
@@ -459,8 +464,8 @@ InspectorControlGroup ExportViewController::makeResolutionGroup() {
     return titled("property.resolution", {std::move(size), std::move(aspect), std::move(behaviour)});
 }
 
-InspectorControlGroup ExportViewController::makeFpsGroup(bool gif) {
-    const std::weak_ptr<Screen> weak = self();
+InspectorControlGroup ExportControlGroups::makeFpsGroup(bool gif) {
+    const std::weak_ptr<Screen> weak = screenPointer();
     SliderControl fps;
     fps.id = controlId("fps");
     fps.label = localized("fps");
@@ -496,8 +501,8 @@ InspectorControlGroup ExportViewController::makeFpsGroup(bool gif) {
     return InspectorControlGroup(std::move(controls));
 }
 
-InspectorControlGroup ExportViewController::makeTransparencyGroup(bool supportsHEVCWithAlpha, bool supportsProRes4444) {
-    const std::weak_ptr<Screen> weak = self();
+InspectorControlGroup ExportControlGroups::makeTransparencyGroup(bool supportsHEVCWithAlpha, bool supportsProRes4444) {
+    const std::weak_ptr<Screen> weak = screenPointer();
     // Whether the stored file type is a MOV; false when gone.
     const auto isMov = [weak] {
         const auto stored = storedOf(weak);
@@ -540,8 +545,8 @@ InspectorControlGroup ExportViewController::makeTransparencyGroup(bool supportsH
     return InspectorControlGroup(std::move(controls));
 }
 
-AnyInspectorControl ExportViewController::makeJPEGQualitySlider() {
-    const std::weak_ptr<Screen> weak = self();
+AnyInspectorControl ExportControlGroups::makeJPEGQualitySlider() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     SliderControl quality;
     quality.id = controlId("jpeg_quality");
     quality.label = localized("export.quality");
@@ -565,8 +570,8 @@ AnyInspectorControl ExportViewController::makeJPEGQualitySlider() {
     return quality;
 }
 
-AnyInspectorControl ExportViewController::makeAntialiasingDropdown() {
-    const std::weak_ptr<Screen> weak = self();
+AnyInspectorControl ExportControlGroups::makeAntialiasingDropdown() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     return enumDropdown<ExportAntialiasingQuality>(
         "aa_quality", "export.aa_quality",
         {ExportAntialiasingQuality::best, ExportAntialiasingQuality::high, ExportAntialiasingQuality::medium,
@@ -582,8 +587,8 @@ AnyInspectorControl ExportViewController::makeAntialiasingDropdown() {
         });
 }
 
-AnyInspectorControl ExportViewController::makeGifBitDepthSlider() {
-    const std::weak_ptr<Screen> weak = self();
+AnyInspectorControl ExportControlGroups::makeGifBitDepthSlider() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     SliderControl depth;
     depth.id = controlId("gif_bit_depth");
     depth.label = localized("export.bit_depth");
@@ -609,8 +614,8 @@ AnyInspectorControl ExportViewController::makeGifBitDepthSlider() {
     return depth;
 }
 
-AnyInspectorControl ExportViewController::makeDitheringToggle() {
-    const std::weak_ptr<Screen> weak = self();
+AnyInspectorControl ExportControlGroups::makeDitheringToggle() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     return toggle(
         "dithering_enabled", "export.dithering",
         [weak] {
@@ -623,8 +628,8 @@ AnyInspectorControl ExportViewController::makeDitheringToggle() {
         });
 }
 
-AnyInspectorControl ExportViewController::makeGifAlphaThresholdSlider() {
-    const std::weak_ptr<Screen> weak = self();
+AnyInspectorControl ExportControlGroups::makeGifAlphaThresholdSlider() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     SliderControl threshold;
     threshold.id = controlId("gif_transparency_threshold");
     threshold.label = localized("export.gif_alpha_threshold");
@@ -646,8 +651,8 @@ AnyInspectorControl ExportViewController::makeGifAlphaThresholdSlider() {
     return threshold;
 }
 
-InspectorControlGroup ExportViewController::makeResetGroup() {
-    const std::weak_ptr<Screen> weak = self();
+InspectorControlGroup ExportControlGroups::makeResetGroup() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     ButtonControl reset;
     reset.id = GUID();
     reset.label = localized("editor.reset");
@@ -660,8 +665,8 @@ InspectorControlGroup ExportViewController::makeResetGroup() {
     return InspectorControlGroup({std::move(reset)});
 }
 
-std::vector<InspectorControlGroup> ExportViewController::makeProjectInfoGroups() {
-    const std::weak_ptr<Screen> weak = self();
+std::vector<InspectorControlGroup> ExportControlGroups::makeProjectInfoGroups() {
+    const std::weak_ptr<Screen> weak = screenPointer();
     const auto projectOf = [weak]() -> std::shared_ptr<Project> {
         const auto s = weak.lock();
         const auto editor = s ? s->animationEditor.lock() : nullptr;
@@ -680,7 +685,7 @@ std::vector<InspectorControlGroup> ExportViewController::makeProjectInfoGroups()
         };
         return r;
     };
-    const bool withSubset = projectResourcesSubset != nullptr;
+    const bool withSubset = mScreen.projectResourcesSubset != nullptr;
 
     InputControl<std::string> name = row("project_info.name", [](Screen& s, Project& project) {
         return s.projectResourcesSubset ? s.exportSettings.name : project.name();

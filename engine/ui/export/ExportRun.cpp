@@ -1,0 +1,185 @@
+#include "engine/ui/export/ExportRun.hpp"
+
+#include "engine/canvas/Canvas.hpp"
+#include "engine/core/FileIO.hpp"
+#include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/export/ExportFiles.hpp"
+#include "engine/model/project/Project.hpp"
+#include "engine/render/RenderTimer.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/extensions/Share.hpp"
+#include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/export/ExportViewController.hpp"
+#include "platform/dispatch/MainTask.hpp"
+#include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/DesktopNotification.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace pemlark {
+namespace {
+
+// Where the desktop has no notifications, the saved export's alert stays this long.
+constexpr double SAVED_ALERT_SECONDS = 3;
+
+// Awaits the exporter; the result reaches the screen only while it exists.
+dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportContext context,
+                             std::weak_ptr<ExportViewController> screen) {
+    auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+    co_await exporter->export_(std::move(context), result);
+    if (const auto s = screen.lock()) s->run().handleResult(*result);
+}
+
+}  // namespace
+
+std::shared_ptr<ExportViewController> ExportRun::screenPointer() const {
+    return std::static_pointer_cast<ExportViewController>(mScreen.shared_from_this());
+}
+
+void ExportRun::start() {
+    ExportViewController& screen = mScreen;
+    if (mProgress || !screen.exportClipsContext) return;
+    // The saved export's self-closing alert gives way to the new run's progress screen.
+    if (const auto shown = screen.presentedViewController(); shown && shown == mSavedAlert.lock()) screen.dismiss(false);
+    const std::shared_ptr<AnimationEditor> editor = screen.animationEditor.lock();
+    if (!editor) return;
+    if (const std::shared_ptr<Editor>& ed = editor->editor(); ed && ed->canvas()) {
+        const bool wasActive = ed->active();
+        if (wasActive) ed->setActive(false);
+        ed->canvas()->flush();
+        if (wasActive) ed->setActive(true);
+    }
+    if (screen.updateTimer) screen.updateTimer->setEnabled(false);
+    auto progress = std::make_shared<Progress>();
+    mProgress = progress;
+    const std::optional<GUID> tab = screen.tabbedViewController ? screen.tabbedViewController->selectedTabId() : std::nullopt;
+    const bool stillImage = tab && *tab == ExportViewController::tabId(ExportTab::image);
+    std::function<void()> onCancel;
+    if (!stillImage) onCancel = [progress] { progress->cancel(); };
+    auto progressScreen = ProgressViewController::create(localized("progress.export"), progress, std::move(onCancel));
+    progressScreen->autoDismiss = false;
+    const std::weak_ptr<ExportViewController> weak = screenPointer();
+    const ExportClipsContext clips = *screen.exportClipsContext;
+    screen.present(progressScreen, true, [weak, clips, progress] {
+        const auto s = weak.lock();
+        if (!s) return;
+        const std::shared_ptr<AnimationEditor> editor = s->animationEditor.lock();
+        if (!editor) return;
+        s->run().perform(editor->engine(), editor->project(), clips, progress);
+    });
+}
+
+void ExportRun::perform(std::shared_ptr<EditorEngine> engine, std::shared_ptr<Project> project,
+                                         ExportClipsContext clips, std::shared_ptr<Progress> progress) {
+    std::shared_ptr<const IExporter> exporter = mScreen.makeExporter();
+    (void)runExport(std::move(exporter),
+                    ExportContext{std::move(engine), std::move(project), std::move(clips), std::move(progress)}, screenPointer());
+}
+
+void ExportRun::handleResult(const ExportResult& result) {
+    std::shared_ptr<ui::ViewController> presenter = mScreen.presentedViewController();
+    if (!presenter) presenter = screenPointer();
+    const std::weak_ptr<ExportViewController> weak = screenPointer();
+    if (const ExportError* error = result.error()) {
+        const ExportError e = *error;
+        finish([weak, e] {
+            if (const auto s = weak.lock()) s->run().showFailedAlert(e);
+        });
+    } else if (const std::filesystem::path* url = result.url()) {
+        // A cancel pressed while the last frame was written still ends the run with nothing offered.
+        if (mProgress && mProgress->isCancelled()) finish({});
+        else shareAgain(*url, presenter);
+    }
+    if (mScreen.updateTimer) mScreen.updateTimer->setEnabled(true);
+}
+
+void ExportRun::shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter) {
+    if (!presenter) return;
+    const std::weak_ptr<ExportViewController> weak = screenPointer();
+    const std::weak_ptr<ui::ViewController> weakPresenter = presenter;
+    (void)Share::share(fileURL, *presenter,
+                       [weak, weakPresenter, fileURL](std::shared_ptr<ui::ActivityViewController> sheet, bool completed) {
+                           std::vector<std::filesystem::path> saved;
+                           if (sheet && completed) saved = sheet->savedFiles();
+                           const auto report = [weak, weakPresenter, fileURL, completed, saved] {
+                               const auto s = weak.lock();
+                               const auto presenter = weakPresenter.lock();
+                               if (s) s->run().mSaved = saved;
+                               if (s && presenter) s->run().onShareCompleted(completed, fileURL, presenter);
+                           };
+                           // The sheet goes first, so that the alert or the end of the run finds
+                           // the presenter free.
+                           const auto from = sheet ? sheet->presentingViewController() : nullptr;
+                           if (from && from->presentedViewController() == sheet) from->dismiss(true, report);
+                           else report();
+                       });
+}
+
+void ExportRun::onShareCompleted(bool completed, const std::filesystem::path& fileURL,
+                                            const std::shared_ptr<ui::ViewController>& presenter) {
+    if (completed) {
+        const std::weak_ptr<ExportViewController> weak = screenPointer();
+        finish([weak] {
+            if (const auto s = weak.lock()) s->run().announceSaved(s->run().saved());
+        });
+        return;
+    }
+    const std::weak_ptr<ExportViewController> weak = screenPointer();
+    const std::weak_ptr<ui::ViewController> weakPresenter = presenter;
+    auto alert = ui::AlertController::make(localized("alert.unsaved_export.title"), localized("alert.unsaved_export.message"),
+                                           ui::AlertControllerStyle::alert);
+    alert->addAction({localized("alert.save"), ui::AlertActionStyle::default_, [weak, weakPresenter, fileURL](const ui::AlertAction&) {
+                          const auto s = weak.lock();
+                          const auto presenter = weakPresenter.lock();
+                          if (s && presenter) s->run().shareAgain(fileURL, presenter);
+                      }});
+    alert->addAction({localized("alert.discard"), ui::AlertActionStyle::destructive, [weak](const ui::AlertAction&) {
+                          if (const auto s = weak.lock()) s->run().finish({});
+                      }});
+    Alert::presentOrNotify(alert, *presenter, true);
+}
+
+void ExportRun::announceSaved(const std::vector<std::filesystem::path>& saved) {
+    if (saved.empty()) return;
+    std::string where;
+    for (const std::filesystem::path& file : saved) where += (where.empty() ? "" : "\n") + file.string();
+    const std::weak_ptr<ExportViewController> weak = screenPointer();
+    ui::postDesktopNotification(localized("export.saved.title"), where, [weak, where](const Status& sent) {
+        if (sent.ok()) return;
+        if (const auto s = weak.lock())
+            s->run().mSavedAlert = Alert::info(localized("export.saved.title"), where, SAVED_ALERT_SECONDS, s.get());
+    });
+}
+
+void ExportRun::finish(std::function<void()> then) {
+    if (const std::shared_ptr<AnimationEditor> editor = mScreen.animationEditor.lock())
+        if (const std::shared_ptr<Canvas>& canvas = editor->canvas(); canvas && canvas->renderTimer())
+            canvas->renderTimer()->setEnabled(true);
+    mProgress.reset();
+    if (FileIO::fileExists(exportsDirectory())) FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
+    if (const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(mScreen.presentedViewController())) {
+        progressScreen->dismiss(true, std::move(then));
+        return;
+    }
+    if (then) then();
+}
+
+void ExportRun::showFailedAlert(ExportError error) {
+    if (error == ExportError::exportCancelled) return;
+    const std::string message =
+        error == ExportError::exceededPSDLayerLimit ? localized("alert.error.failed_export.psd_layer_limit_exceeded") : "";
+    auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), message, ui::AlertControllerStyle::alert);
+    alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
+    Alert::presentOrNotify(alert, mScreen, true);
+}
+
+}  // namespace pemlark

@@ -1,0 +1,64 @@
+#pragma once
+// The export screen's run: the exporter of the selected tab awaited behind the progress screen;
+// its file offered through the share sheet until it is saved or discarded, its failure reported;
+// the export folder emptied at the end. Owned by its screen, which outlives it; main thread only.
+#include "engine/io/export/Exporter.hpp"
+#include "engine/storage/ExportResult.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pemlark {
+
+namespace ui {
+class ViewController;
+}
+class EditorEngine;
+class ExportViewController;
+class Progress;
+class Project;
+
+class ExportRun {
+public:
+    explicit ExportRun(ExportViewController& screen) : mScreen(screen) {}
+
+    // Present exactly while an export runs.
+    [[nodiscard]] const std::shared_ptr<Progress>& progress() const { return mProgress; }
+    // The Export button: with a clips context and no run under way, the progress screen (with a
+    // cancel button but for a still image) and, once it shows, the run.
+    void start();
+    // Starts the main-thread task that awaits the selected tab's exporter and hands its result on
+    // while the screen exists.
+    void perform(std::shared_ptr<EditorEngine> engine, std::shared_ptr<Project> project, ExportClipsContext clips,
+                 std::shared_ptr<Progress> progress);
+    // A file goes to the share sheet over the progress screen; a failure ends the run and then
+    // reports it. The screen's update timer runs again.
+    void handleResult(const ExportResult& result);
+    // A completed share ends the run and says where the file was saved; a dismissed sheet asks
+    // whether to save or discard the file.
+    void onShareCompleted(bool completed, const std::filesystem::path& fileURL,
+                          const std::shared_ptr<ui::ViewController>& presenter);
+    void shareAgain(const std::filesystem::path& fileURL, const std::shared_ptr<ui::ViewController>& presenter);
+    // Ends the run: the editor canvas renders again, the export folder is deleted with every file
+    // in it, and the progress screen goes; then the continuation runs.
+    void finish(std::function<void()> then);
+    // Where the completed share saved the file: a desktop notification, or an alert that closes
+    // itself where the desktop has no notifications.
+    void announceSaved(const std::vector<std::filesystem::path>& saved);
+    // What the last completed share saved.
+    [[nodiscard]] const std::vector<std::filesystem::path>& saved() const { return mSaved; }
+    // Nothing for a cancelled export; otherwise the failed-export alert.
+    void showFailedAlert(ExportError error);
+
+private:
+    [[nodiscard]] std::shared_ptr<ExportViewController> screenPointer() const;
+
+    ExportViewController& mScreen;
+    std::shared_ptr<Progress> mProgress;
+    std::vector<std::filesystem::path> mSaved;
+    std::weak_ptr<ui::ViewController> mSavedAlert;
+};
+
+}  // namespace pemlark
