@@ -70,7 +70,7 @@ void controlChangeTick(benchmark::State& state) {
     open.exportScreen->tabbedViewController->selectTab(ExportViewController::tabId(ExportTab::gif));
     open.tick();
     open.settle();
-    const std::vector<InspectorControlGroup> groups = open.exportScreen->makeControlGroups(ExportTab::gif);
+    const std::vector<InspectorControlGroup> groups = open.exportScreen->controls().makeControlGroups(ExportTab::gif);
     const SliderControl* fps = groups[3].controls[0].as<SliderControl>();
     if (!fps) {
         state.SkipWithError("no frame-rate slider");

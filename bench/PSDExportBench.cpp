@@ -403,7 +403,7 @@ void psdModeChangeTick(benchmark::State& state) {
     open.exportScreen->tabbedViewController->selectTab(ExportViewController::tabId(ExportTab::psd));
     open.tick();
     open.settle();
-    const std::vector<InspectorControlGroup> groups = open.exportScreen->makeControlGroups(ExportTab::psd);
+    const std::vector<InspectorControlGroup> groups = open.exportScreen->controls().makeControlGroups(ExportTab::psd);
     const DropdownControl* mode = nullptr;
     for (const InspectorControlGroup& group : groups)
         for (const AnyInspectorControl& control : group.controls)
