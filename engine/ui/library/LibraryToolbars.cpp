@@ -40,6 +40,17 @@ std::shared_ptr<ActionsPopover> makeLibraryMenu(const char* id, LibraryMenuSize 
     return menu;
 }
 
+// The add and import menus' import rows: from the photo library and from files.
+std::vector<ActionsPopover::Action> importActions(const std::weak_ptr<LibraryViewController>& weak) {
+    return {{localized("library.import_from_photos"), Icon::general_image.image(),
+             [weak] {
+                 if (const auto s = weak.lock()) s->importer()->presentPhotosPicker(true);
+             }},
+            {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
+                 if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
+             }}};
+}
+
 }  // namespace
 
 LibraryToolbars::~LibraryToolbars() = default;
@@ -314,26 +325,14 @@ std::shared_ptr<ActionsPopover> LibraryToolbars::makeAddMenu() {
     menu->addGroupIfNotEmpty({{localized("library.create_clip"), Icon::general_add.image(), [weak] {
                                    if (const auto s = weak.lock()) s->newItems().configureNewClip();
                                }}});
-    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentPhotosPicker(true);
-                               }},
-                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
-                               }}});
+    menu->addGroupIfNotEmpty(importActions(weak));
     return menu;
 }
 
 std::shared_ptr<ActionsPopover> LibraryToolbars::makeImportMenu() {
     auto menu = makeLibraryMenu("library/import", LIBRARY_ICON_MENU);
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
-    menu->addGroupIfNotEmpty({{localized("library.import_from_photos"), Icon::general_image.image(),
-                               [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentPhotosPicker(true);
-                               }},
-                              {localized("library.import_from_files"), Icon::layer_controls_folder.image(), [weak] {
-                                   if (const auto s = weak.lock()) s->importer()->presentDocumentPicker();
-                               }}});
+    menu->addGroupIfNotEmpty(importActions(weak));
     return menu;
 }
 
