@@ -78,7 +78,7 @@ void copyPasteLayerTree(benchmark::State& state) {
     for (auto _ : state) {
         copy.work.push_back(bench::secondsOnce([&] { copyAnimationLayers(editor, {group}); }));
         if (!setup.editContext->clipboard.copiedAnimationLayers) return state.SkipWithError("nothing was copied");
-        setup.project->editState().selectedAnimationLayer = group;
+        setup.project->mutableEditState().selectedAnimationLayer = group;
         paste.work.push_back(bench::secondsOnce([&] { pasteAnimationLayers(editor, false); }));
         if (size_t(clip.layers.count()) <= layersBefore) return state.SkipWithError("the tree was not pasted");
         pasted = size_t(clip.layers.count()) - layersBefore;
@@ -137,8 +137,8 @@ void pixelCutSoftEllipse(benchmark::State& state) {
                                               layer->owner());
     }
     layer->didModifySurface(Date::now(), &clip);
-    setup.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
-    setup.project->editState().selectedDrawing = drawing->id();
+    setup.project->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
+    setup.project->mutableEditState().selectedDrawing = drawing->id();
     ed.refresh();
     setup.canvas->flush();
     Selection soft;
@@ -230,8 +230,8 @@ void vectorCutShapes(benchmark::State& state) {
     clip.layers.add(group);
     clip.markLayerAsAdded(group->id());
     for (const GUID& child : group->children) ed.layerDidChange(*clip.layers[child]);
-    setup.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
-    setup.project->editState().selectedDrawing = drawing->id();
+    setup.project->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
+    setup.project->mutableEditState().selectedDrawing = drawing->id();
     ed.refresh();
     // A rectangle across the middle: about half the shapes cross one of its edges.
     const Rect box{{300, 200}, {1320, 800}};
@@ -354,8 +354,8 @@ void stashAndPasteLayers(benchmark::State& state) {
             layer->didModifySurface(Date::now(), &clip);
             layers.insert(layer->id());
         }
-        a.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
-        a.project->editState().selectedDrawing = drawing->id();
+        a.project->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
+        a.project->mutableEditState().selectedDrawing = drawing->id();
         a.editor->editor()->refresh();
         copyContentLayers(*a.editor, layers);
         if (!a.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was copied");
@@ -386,9 +386,9 @@ void stashAndPasteLayers(benchmark::State& state) {
             return state.SkipWithError("the stash lacks the textures");
 
         takeStashedClipboard(*b.editContext, *engine);
-        b.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
-        b.project->editState().selectedDrawing = target()->id();
-        b.project->editState().selectedDrawingLayer.reset();
+        b.project->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
+        b.project->mutableEditState().selectedDrawing = target()->id();
+        b.project->mutableEditState().selectedDrawingLayer.reset();
         const size_t before = target()->layers.size();
         pasting.work.push_back(bench::secondsOnce([&] { pasteContentLayers(*b.editor); }));
         pasted = target()->layers.size() - before;

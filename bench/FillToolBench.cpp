@@ -49,7 +49,7 @@ void thresholdPreview(benchmark::State& state) {
     bench::RefreshBenchEditor setup(1);
     AnimationClip& clip = *setup.editor->currentClip();
     auto drawing = clip.drawings[GUID("BENCHDRAWING0")];
-    setup.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
+    setup.project->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
     auto layer = std::make_shared<PixelLayer>(GUID("BENCHPIXELS"));
     drawing->add(*layer);
     clip.layers.add(layer);
@@ -80,7 +80,7 @@ void vectorFillAmongStrokes(benchmark::State& state) {
     bench::RefreshBenchEditor setup(1);
     AnimationClip& clip = *setup.editor->currentClip();
     auto layer = layerAs<VectorLayer>(clip.layers[GUID("BENCHSQUARE0")]);
-    setup.project->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
+    setup.project->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
     std::mt19937 random(5);
     std::uniform_real_distribution<float> x(0, 1920), y(0, 1080);
     const auto stroke = [](std::vector<Float2> points, bool closed) {

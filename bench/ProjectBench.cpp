@@ -103,7 +103,7 @@ void projectSaveAndLoad(benchmark::State& state) {
         changes.work.push_back(bench::secondsOnce([&] {
             for (int i = 0; i < 10; ++i) {
                 project->resources()->addAnimationClip(GUID());
-                project->editState().currentFrame = i + 2;
+                project->mutableEditState().currentFrame = i + 2;
                 ok = ok && project->save(data).ok();
             }
         }));

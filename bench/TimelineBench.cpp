@@ -100,8 +100,8 @@ void timelineRetimeStep(benchmark::State& state) {
     const GUID layer("TIMELINELAYER199");
     const GUID drawing("TIMELINEDRAWING199.0");
     e.selectLayer(layer, true);
-    e.editState().selectedDrawing = drawing;
-    e.editState().magneticTimeline = false;
+    e.mutableEditState().selectedDrawing = drawing;
+    e.mutableEditState().magneticTimeline = false;
     s.refresh(RefreshFlags::changeSelection | RefreshFlags::changeTimelineLayout);
     s.window->update();
     const auto cell = std::dynamic_pointer_cast<AnimationDrawingCell>(s.timeline->rows()->cell(drawing));

@@ -72,7 +72,7 @@ struct KeyframeScreen : bench::TimelinePanel {
             rows.push_back(layer->id());
         }
         clip.data.markers = {{5, 5, "key", std::nullopt, false}, {40, 60, "walk", std::nullopt, false}};
-        ProjectEditState& state = editor.editor->editState();
+        ProjectEditState& state = editor.editor->mutableEditState();
         state.selectedAnimationLayer = rows.back();
         PerClipEditState s = editor.editor->perClipEditState();
         s.timelineMode = TimelineMode::keyframes;

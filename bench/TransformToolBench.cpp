@@ -272,7 +272,7 @@ void subToolChoice(benchmark::State& state) {
     const bool all = state.range(0) == 1;
     bench::RefreshBenchEditor setup(500);
     Editor& editor = *setup.editor->editor();
-    ProjectEditState& edit = setup.editor->editState();
+    ProjectEditState& edit = setup.editor->mutableEditState();
     edit.selectedAnimationLayer = GUID("BENCHLAYER0");
     editor.setSelectedTool(ToolType::transform);
     editor.setSelectedLayer(GUID("BENCHSQUARE0"));
@@ -315,7 +315,7 @@ void multiLayerDrag(benchmark::State& state) {
     constexpr int LAYERS = 100, EVENTS = 10;
     bench::RefreshBenchEditor setup(LAYERS);
     Editor& editor = *setup.editor->editor();
-    ProjectEditState& edit = setup.editor->editState();
+    ProjectEditState& edit = setup.editor->mutableEditState();
     AnimationClip& clip = *setup.editor->currentClip();
     std::vector<std::shared_ptr<VectorLayer>> squares;
     for (int i = 0; i < LAYERS; ++i) {
@@ -495,8 +495,8 @@ void pathPickUp(benchmark::State& state) {
     Selection selection;
     selection.areas.push_back(area);
 
-    setup.editor->editState().selectedAnimationLayer = GUID("BENCHLAYER0");
-    setup.editor->editState().selectedDrawingLayer = group->id();
+    setup.editor->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
+    setup.editor->mutableEditState().selectedDrawingLayer = group->id();
     editor.setSelectedTool(ToolType::transform);
     editor.setSelectedLayer(group->id());
     editor.setSelection(selection);

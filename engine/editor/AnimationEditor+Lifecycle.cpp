@@ -108,7 +108,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);
 
-    ProjectEditState& state = editState();
+    ProjectEditState& state = mutableEditState();
     const std::optional<GUID> keptDrawingLayer = state.selectedDrawingLayer;
     const std::optional<GUID> keptEffect = state.selectedEffect;
     mEditor->setSelectedLayer(std::nullopt);

@@ -62,7 +62,8 @@ AnimationEditor::~AnimationEditor() {
     if (!mIsDisposed) endEditingCurrentClipAndDispose();
 }
 
-ProjectEditState& AnimationEditor::editState() { return mProject->editState(); }
+const ProjectEditState& AnimationEditor::editState() const { return mProject->editState(); }
+ProjectEditState& AnimationEditor::mutableEditState() { return mProject->mutableEditState(); }
 
 std::shared_ptr<ProjectResources> AnimationEditor::projectResources() const {
     return mProject->resources();
@@ -74,7 +75,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mParentViewController = viewController;
     if (editContext) mHistory = editContext->history;
     mServices = editorRenderDataServices(*mEngine, projectResources());
-    ProjectEditState& state = editState();
+    ProjectEditState& state = mutableEditState();
     AnimationClipManager& clips = *mEngine->animationClips();
 
     // The clip.
@@ -193,7 +194,7 @@ int64_t AnimationEditor::currentFrame() const { return mProject->editState().cur
 
 void AnimationEditor::setCurrentFrame(int64_t frame) {
     const int64_t newFrame = std::max<int64_t>(frame, 1);
-    ProjectEditState& state = editState();
+    ProjectEditState& state = mutableEditState();
     const int64_t oldFrame = state.currentFrame;
     if (newFrame != oldFrame) {
         if (const auto& tool = mEditor->activeTool()) tool->currentFrameWillChange();
@@ -228,20 +229,20 @@ std::optional<int64_t> AnimationEditor::currentLocalFrame() const {
 }
 
 PerClipEditState& AnimationEditor::perClipEditState() {
-    auto& perClip = editState().perClipState;
+    auto& perClip = mutableEditState().perClipState;
     auto it = perClip.find(mCurrentClip->id());
     if (it == perClip.end()) it = perClip.emplace(mCurrentClip->id(), PerClipEditState{}).first;
     return it->second;
 }
 
 void AnimationEditor::setPerClipEditState(PerClipEditState state) {
-    editState().perClipState.insert_or_assign(mCurrentClip->id(), std::move(state));
+    mutableEditState().perClipState.insert_or_assign(mCurrentClip->id(), std::move(state));
 }
 
 // Selection
 
 void AnimationEditor::selectLayer(const GUID& id, bool resetSecondarySelection) {
-    ProjectEditState& state = editState();
+    ProjectEditState& state = mutableEditState();
     const bool same = state.selectedAnimationLayer == id;
     state.selectedAnimationLayer = id;
     updateEditorSelectedLayer();
@@ -258,7 +259,7 @@ void AnimationEditor::selectLayer(const GUID& id, bool resetSecondarySelection) 
 void AnimationEditor::selectDrawingLayer(const GUID& id) {
     const auto layer = mCurrentClip->layers[id];
     if (!layer || isEffect(layer->type())) return;
-    ProjectEditState& state = editState();
+    ProjectEditState& state = mutableEditState();
     if (layer->drawingId) {
         if (const auto drawing = mCurrentClip->getDrawing(*layer->drawingId);
             drawing && drawing->layerId && drawing->layerId != state.selectedAnimationLayer)
@@ -276,7 +277,7 @@ void AnimationEditor::selectAllLayers(const AnimationDrawing& drawing) {
     const GUID first = layers.front();
     if (currentFrame() < drawing.start || currentFrame() > drawing.end) setCurrentFrame(drawing.start);
     if (drawing.layerId) selectLayer(*drawing.layerId, true);
-    ProjectEditState& state = editState();
+    ProjectEditState& state = mutableEditState();
     state.secondarySelectedDrawingLayers = std::unordered_set<GUID>(layers.begin() + 1, layers.end());
     state.secondarySelectedDrawingLayers.erase(first);
     mEditor->setSelectedLayer(first);
@@ -300,7 +301,7 @@ std::shared_ptr<AnimationDrawing> AnimationEditor::exposedDrawing(const Standard
 }
 
 void AnimationEditor::updateEditorSelectedLayer() {
-    ProjectEditState& state = editState();
+    ProjectEditState& state = mutableEditState();
     const auto animationLayer = getSelectedAnimationLayer();
     if (animationLayer) {
         std::shared_ptr<AnimationDrawing> drawing;
@@ -435,7 +436,7 @@ void AnimationEditor::refreshAfterEditorRefresh(RefreshFlags flags) {
     if (const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager())
         thumbnails->refreshAfterEditorRefresh();
     if (const auto resources = projectResources())
-        resources->cleanup(*mEngine->resourceManager(), *mEngine->animationClips(), editState(),
+        resources->cleanup(*mEngine->resourceManager(), *mEngine->animationClips(), mutableEditState(),
                            ProjectManager::projectFolderPath(mProject->id()));
 }
 

@@ -125,7 +125,9 @@ public:
     [[nodiscard]] const std::optional<AffineTransform>& selectedLayerParentToWorldForRendering() const {
         return mSelectedLayerParentToWorldForRendering;
     }
-    [[nodiscard]] ProjectEditState& editState();
+    [[nodiscard]] const ProjectEditState& editState() const;
+    // The state for writing: the editor and its commands write it; the screens call a command.
+    [[nodiscard]] ProjectEditState& mutableEditState();
     [[nodiscard]] const RenderDataServices& renderDataServices() const { return mServices; }
     [[nodiscard]] std::shared_ptr<ProjectResources> projectResources() const;
     // The asynchronous edit running now (a merge or rasterizing behind a progress screen); none

@@ -160,7 +160,7 @@ void deletePathControlPoints(Editor& editor, PathLayer& layer, std::span<const P
     }
     if (ae) {
         (void)autoAdjustPivot(*ae, AutoAdjustPivotAction{layer.id(), std::nullopt}, true);
-        auto& selected = ae->editState().selectedPathControlPoints;
+        auto& selected = ae->mutableEditState().selectedPathControlPoints;
         for (const Path::ControlPointIndex& i : sorted) selected.erase(i);
     }
 }

@@ -49,7 +49,7 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
     }
     editor.saveUnsavedChanges();
     if (!registry) return;
-    registry->cleanup(engine.resourceManager(), engine.animationClips(), project.editState(), package);
+    registry->cleanup(engine.resourceManager(), engine.animationClips(), project.mutableEditState(), package);
     // The files go with a save that commits their absence.
     if (!registry->filesToRemoveAfterSave.empty()) (void)ProjectManager::saveProjectAndLibraries(project, engine);
 }

@@ -394,7 +394,7 @@ ProjectEditState::TrackSet PackageCopy::mappedTracks(const ProjectEditState::Tra
 }
 
 void PackageCopy::editState() {
-    ProjectEditState& s = mProject.editState();
+    ProjectEditState& s = mProject.mutableEditState();
     auto one = [&](std::optional<GUID>& id) { id = id ? mapped(*id) : std::nullopt; };
     one(s.selectedClip);
     one(s.selectedAnimationLayer);

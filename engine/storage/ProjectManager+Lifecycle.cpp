@@ -169,9 +169,9 @@ std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& conf
                                              ProjectResources::registryFactory().makeEmpty());
     const std::shared_ptr<AnimationClip> scene =
         project->addScene(std::nullopt, SmartSetupWorkflow::traditional, addEmptyAnimationLayer, engine.animationClips());
-    project->editState().perClipState.insert_or_assign(scene->id(), perClipEditState(config.workflow, config.fps));
+    project->mutableEditState().perClipState.insert_or_assign(scene->id(), perClipEditState(config.workflow, config.fps));
     if (const std::optional<OnionSkin> onionSkin = engine.preferences().onionSkin())
-        project->editState().onionSkin = *onionSkin;
+        project->mutableEditState().onionSkin = *onionSkin;
 
     projects.update([&](ProjectsCollection& list) { list.insert(project, 0); });
     setSavedGeneration(project->id(), 0);

@@ -72,7 +72,7 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
     setSavedGeneration(project.id(), project.saveCommit().generation);
     if (Status complete = completeCommittedSave(project); !complete) return fail(complete.error());
 
-    if (registry) registry->cleanup(resources, clips, project.editState(), package);
+    if (registry) registry->cleanup(resources, clips, project.mutableEditState(), package);
     bool written = true;
     if (Status made = FileIO::createDirectory(package); !made) written = fail(made.error());
     if (Status made = FileIO::createAllIntermediateDirectories(package / "Videos" / ""); !made) written = fail(made.error());

@@ -117,8 +117,8 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
     ASSERT_TRUE(clip);
     const int64_t before = clip->layers.count();
     ASSERT_FALSE(clip->data.animationLayerOrder.empty());
-    project->editState().selectedClip = scene.id;
-    project->editState().selectedAnimationLayer = clip->data.animationLayerOrder.back();
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = clip->data.animationLayerOrder.back();
     ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
     engine->preferences()->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::animationLayer);
     ASSERT_TRUE(engine->saveSharedLibrary());

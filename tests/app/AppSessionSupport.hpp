@@ -376,8 +376,8 @@ protected:
         clip->layers.add(group);
         clip->data.animationLayerOrder.push_back(group->id());
         clip->markLayerAsAdded(group->id());
-        project->editState().selectedClip = scene.id;
-        project->editState().selectedAnimationLayer = group->id();
+        project->mutableEditState().selectedClip = scene.id;
+        project->mutableEditState().selectedAnimationLayer = group->id();
         return project;
     }
     std::pair<std::optional<IntRect>, Resolution> demoInk() {

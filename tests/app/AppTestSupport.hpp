@@ -46,7 +46,7 @@ inline void selectAnAnimationLayerToDelete(AnimationEditor& editor) {
     const AnimationClip& clip = *editor.currentClip();
     for (const GUID& id : clip.data.animationLayerOrder)
         if (const auto layer = clip.layers[id]; layer && layer->type() == LayerType::standard) {
-            editor.editState().selectedAnimationLayer = id;
+            editor.mutableEditState().selectedAnimationLayer = id;
             return;
         }
 }

@@ -58,7 +58,7 @@ TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAn
     const std::shared_ptr<Project> project = projectWithAMovingGroup("Easing");
     ASSERT_TRUE(project);
     const AnimationClipHandle scene = project->scenes().front();
-    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    project->mutableEditState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
     ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
@@ -115,9 +115,9 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
         layer->drawings.push_back(drawing->id());
         clip->markDrawingAsAdded(drawing->id());
     }
-    project->editState().selectedClip = scene.id;
-    project->editState().selectedAnimationLayer = layer->id();
-    project->editState().magneticTimeline = false;
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = layer->id();
+    project->mutableEditState().magneticTimeline = false;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
     ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
@@ -261,8 +261,8 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
     const std::shared_ptr<Project> project = projectWithAMovingGroup("Keyframes");
     ASSERT_TRUE(project);
     const AnimationClipHandle scene = project->scenes().front();
-    project->editState().magneticTimeline = false;
-    project->editState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
+    project->mutableEditState().magneticTimeline = false;
+    project->mutableEditState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
     ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();

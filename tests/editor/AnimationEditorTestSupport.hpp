@@ -139,7 +139,7 @@ public:
     void switchToClipBeforeUndoRedo(const GUID& clipId) override {
         if (editor && editor->currentClip()->id() == clipId) return;
         switches.push_back(clipId);
-        project->editState().selectedClip = clipId;
+        project->mutableEditState().selectedClip = clipId;
         open(AnimationClipHandle{clipId});
     }
     // As the editor's view controller does: the frame first (its change resets the secondary
@@ -170,7 +170,7 @@ public:
         item.lastOpenedFrame = newFrame.value_or(1);
         if (parentContext) item.parentContext = *parentContext;
         enterClip(editContext->editingClips, std::move(item), pushOnStack);
-        if (newFrame) project->editState().currentFrame = *newFrame;
+        if (newFrame) project->mutableEditState().currentFrame = *newFrame;
         open(clip);
     }
 
@@ -252,7 +252,7 @@ protected:
     }
     [[nodiscard]] AnimationEditor& editor() const { return *screen->editor; }
     [[nodiscard]] AnimationClip& clip() const { return *screen->editor->currentClip(); }
-    [[nodiscard]] ProjectEditState& state() const { return project->editState(); }
+    [[nodiscard]] ProjectEditState& state() const { return project->mutableEditState(); }
     [[nodiscard]] HistoryManager& history() const { return *screen->history; }
 
     // Saves as the app does on leaving, closes the project and opens it again from disk in a

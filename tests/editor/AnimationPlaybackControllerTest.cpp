@@ -48,7 +48,7 @@ TEST_F(PlaybackControllerTest, ShowsFramesThroughTheLoop) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
-        project->editState().perClipState.clear();
+        project->mutableEditState().perClipState.clear();
         if (k.loop) setLoop(*k.loop);
         log->stopped = 0;
         controller->startPlayback(k.start, 10);
@@ -186,7 +186,7 @@ TEST_F(PlaybackControllerTest, PlayCursorFollowsThePicture) {
     controller->stopPlayback();
 
     // A cursor more than five buffers behind is brought to the frame.
-    project->editState().perClipState.clear();
+    project->mutableEditState().perClipState.clear();
     controller->startPlayback(150, 200);
     tick(1);
     setCursor(0);

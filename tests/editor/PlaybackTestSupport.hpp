@@ -177,7 +177,7 @@ protected:
         }
     }
     // The timeline loop of the clip.
-    void setLoop(Loop loop) { project->editState().perClipState[clip->id()].loop = loop; }
+    void setLoop(Loop loop) { project->mutableEditState().perClipState[clip->id()].loop = loop; }
     // The frames shown by count ticks.
     std::vector<int64_t> tick(int count) {
         const size_t before = log->frames.size();

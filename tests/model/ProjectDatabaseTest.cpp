@@ -203,7 +203,7 @@ TEST_F(ProjectDatabaseTest, SavedProjectLoadsBackWithItsTablesAndDocuments) {
     auto project = makeProject(3);
     project->setThumbClip(project->scenes()[1]);
     project->setMinutesOpenSinceLastBackupNotification(17);
-    project->editState().currentFrame = 9;
+    project->mutableEditState().currentFrame = 9;
     GuidesAndRulerState guides(Float2{1920, 1080});
     guides.rulerEnabled = true;
     project->setDrawingGuidesState(guides);
@@ -366,7 +366,7 @@ TEST_F(ProjectDatabaseTest, DatabaseBuiltByTheShellLoadsAsStored) {
 
 TEST_F(ProjectDatabaseTest, DamagedEditStateOpensWithTheDefault) {
     auto project = makeProject(1);
-    project->editState().currentFrame = 30;
+    project->mutableEditState().currentFrame = 30;
     ASSERT_TRUE(project->save(data).ok());
     projectDbSqlite(data, "UPDATE meta_d SET value = CAST('{\"v\":6,\"cF\":\"x\"}' AS BLOB) WHERE key = 'eS';");
     auto back = load();
@@ -494,7 +494,7 @@ TEST_F(ProjectDatabaseTest, SavingOverAFileSQLiteCannotOpenWritesANewDatabase) {
 
 TEST_F(ProjectDatabaseTest, OlderPackagesAreConvertedOnlyByACompleteDatabase) {
     auto original = makeProject(2);
-    original->editState().currentFrame = 5;
+    original->mutableEditState().currentFrame = 5;
     const std::string document = original->toJson().dump();
 
     // A conversion that fails leaves the document in place; the project still opens.

@@ -261,7 +261,7 @@ protected:
         resources->folders.createFolder("Scenes");
         resources->folders.add(s.scene, resources->folders.folders.begin()->first);
 
-        ProjectEditState& state = project.editState();
+        ProjectEditState& state = project.mutableEditState();
         state.selectedClip = s.scene;
         state.selectedAnimationLayer = s.animation;
         state.selectedDrawing = s.drawing;

@@ -358,7 +358,7 @@ TEST_F(BoneToolFixture, ADragDrawsABoneAndAChildStartsAtItsParentsTipWhenNear) {
 TEST_F(BoneToolFixture, TransformDragsWriteTheBindPoseWithEffectsOffAndKeyframesWithEffectsOn) {
     rig->bones = {bone("B1", -1, {{0, 0}, 0, 100}), bone("B2", 0, {{1, 0}, 0, 50})};
     BoneTool& tool = select();
-    editor().editState().effectsEnabled = false;
+    editor().mutableEditState().effectsEnabled = false;
     ASSERT_FALSE(ed().effectsEnabled());
     BoneToolState both = tool.state();
     both.positionEditingEnabled = both.scaleEditingEnabled = true;
@@ -385,7 +385,7 @@ TEST_F(BoneToolFixture, TransformDragsWriteTheBindPoseWithEffectsOffAndKeyframes
     tool.setSelectedBoneIndex(0);
 
     // Effects on: keyframes at the current frame, the bind pose untouched.
-    editor().editState().effectsEnabled = true;
+    editor().mutableEditState().effectsEnabled = true;
     rig->bones[0].bindPose.rotation = 0;
     updateClip();
     const std::vector<Bone> bind = rig->bones;
@@ -403,7 +403,7 @@ TEST_F(BoneToolFixture, TransformDragsWriteTheBindPoseWithEffectsOffAndKeyframes
 TEST_F(BoneToolFixture, WithoutClosestPickAndNoSelectionATransformDragChangesNothing) {
     rig->bones = {bone("B1", -1, {{0, 0}, 0, 100})};
     BoneTool& tool = select();
-    editor().editState().effectsEnabled = false;
+    editor().mutableEditState().effectsEnabled = false;
     BoneToolState s = tool.state();
     s.selectClosestBoneWhenDragging = false;
     tool.setState(s);
@@ -481,7 +481,7 @@ TEST_F(BoneToolFixture, TheGizmoDrawsTheSelectedBoneFirstThenTheOthersThenTheHan
     BoneToolState both = tool.state();
     both.positionEditingEnabled = both.scaleEditingEnabled = true;
     tool.setState(both);
-    editor().editState().effectsEnabled = false;
+    editor().mutableEditState().effectsEnabled = false;
     ASSERT_TRUE(tool.gizmo()->superview()) << "on the canvas while a rig is selected";
     const auto nodesOf = [&] {
         RenderQueue queue;
@@ -527,7 +527,7 @@ TEST_F(BoneToolFixture, TheGizmoDrawsTheSelectedBoneFirstThenTheOthersThenTheHan
     rig->visible = true;
     // No rig selected: the gizmo leaves the canvas.
     state().selectedEffect.reset();
-    editor().editState().selectedEffect.reset();
+    editor().mutableEditState().selectedEffect.reset();
     ed().setNeedsRefresh(RefreshFlags::changeEffect);
     ed().refresh();
     EXPECT_FALSE(tool.gizmo()->superview());

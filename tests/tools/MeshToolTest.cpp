@@ -202,7 +202,7 @@ TEST_F(MeshToolFixture, TapsAddPointsAndTheThirdMakesATriangle) {
     tool.handleTap(toScreen(tool, {1, 1}));
     mesh->effectTargetId = GUID("paint");
     state().selectedEffect.reset();
-    editor().editState().selectedEffect.reset();
+    editor().mutableEditState().selectedEffect.reset();
     EXPECT_FALSE(tool.selectedMeshEffect());
     EXPECT_EQ(steps(), now);
 }
@@ -235,7 +235,7 @@ TEST_F(MeshToolFixture, TheEffectLookupAnswersNoneForEveryMissingLinkAndTheResol
         {"the mesh: the resolver's own object", &tool, mesh->id(), mesh},
     };
     for (const Case& c : cases) {
-        editor().editState().selectedEffect = c.selected;
+        editor().mutableEditState().selectedEffect = c.selected;
         EXPECT_EQ(c.tool->selectedMeshEffect(), c.expected) << c.what;
     }
     EXPECT_EQ(editor().editState().selectedEffect, std::optional<GUID>(mesh->id())) << "nothing changed";
@@ -245,7 +245,7 @@ TEST_F(MeshToolFixture, TheEffectLookupAnswersNoneForEveryMissingLinkAndTheResol
     ed().refresh();
     ASSERT_TRUE(tool.gizmo()->superview());
     EXPECT_EQ(tool.gizmo()->meshEffectId(), std::optional<GUID>(mesh->id()));
-    editor().editState().selectedEffect = warp->id();
+    editor().mutableEditState().selectedEffect = warp->id();
     ed().setNeedsRefresh(RefreshFlags::changeEffect);
     ed().refresh();
     EXPECT_FALSE(tool.gizmo()->superview());
@@ -280,7 +280,7 @@ TEST_F(MeshToolFixture, ACutTapDeletesTheNearestPointWithItsChannelsAndRenumbers
     }
     MeshTool& tool = select(Mode::cut);
     // The stored points are the candidates: the keyframes move them while effects are shown.
-    editor().editState().effectsEnabled = false;
+    editor().mutableEditState().effectsEnabled = false;
     mesh->indices = MeshTool::triangulate(mesh->controlPoints, mesh->deletedTriangles);
     const auto pointsBefore = mesh->controlPoints;
     const auto indicesBefore = mesh->indices;
@@ -379,7 +379,7 @@ TEST_F(MeshToolFixture, TransformDragsMoveTheStoredPointWithEffectsOffAndKeyItWi
     mesh->controlPoints = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
     MeshTool& tool = select(Mode::transform);
     mesh->indices = MeshTool::triangulate(mesh->controlPoints, {});
-    editor().editState().effectsEnabled = false;
+    editor().mutableEditState().effectsEnabled = false;
     ASSERT_FALSE(editor().currentRenderData().effects());
     const size_t before = steps();
 
@@ -402,7 +402,7 @@ TEST_F(MeshToolFixture, TransformDragsMoveTheStoredPointWithEffectsOffAndKeyItWi
     EXPECT_EQ(mesh->controlPoints[3], (Float2{100, 100}));
 
     // Effects on: keyframes at the effect's local frame, the stored points untouched.
-    editor().editState().effectsEnabled = true;
+    editor().mutableEditState().effectsEnabled = true;
     ASSERT_TRUE(editor().currentRenderData().effects());
     updateClip();
     const auto stored = mesh->controlPoints;
@@ -433,7 +433,7 @@ TEST_F(MeshToolFixture, TransformDragsMoveTheStoredPointWithEffectsOffAndKeyItWi
 TEST_F(MeshToolFixture, TheGizmoDrawsEdgesOverWhiteAndAHandlePerPointTheDraggedOneTwiceAsLarge) {
     mesh->controlPoints = {{0, 0}, {40, 0}};
     MeshTool& tool = select(Mode::transform);
-    editor().editState().effectsEnabled = false;
+    editor().mutableEditState().effectsEnabled = false;
     ASSERT_TRUE(tool.gizmo()->superview()) << "on the canvas while a mesh effect is selected";
     struct Drawn {
         std::vector<size_t> lines;  // per line node
@@ -489,7 +489,7 @@ TEST_F(MeshToolFixture, TheGizmoDrawsEdgesOverWhiteAndAHandlePerPointTheDraggedO
     history().endEdits();
 
     // With effects shown the animated positions are drawn.
-    editor().editState().effectsEnabled = true;
+    editor().mutableEditState().effectsEnabled = true;
     setKey(*mesh, cx(0), 500);
     updateClip();
     RenderQueue queue;
@@ -507,7 +507,7 @@ TEST_F(MeshToolFixture, TheGizmoDrawsEdgesOverWhiteAndAHandlePerPointTheDraggedO
     EXPECT_TRUE(d.lines.empty() && d.handleSizes.empty()) << "a hidden mesh draws nothing";
     mesh->visible = true;
     state().selectedEffect.reset();
-    editor().editState().selectedEffect.reset();
+    editor().mutableEditState().selectedEffect.reset();
     ed().setNeedsRefresh(RefreshFlags::changeEffect);
     ed().refresh();
     EXPECT_FALSE(tool.gizmo()->superview()) << "no mesh selected: off the canvas";

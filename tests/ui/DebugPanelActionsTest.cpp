@@ -63,7 +63,7 @@ protected:
     std::shared_ptr<PathLayer> selectedPath(const std::string& id = "path") {
         auto layer = addToDrawing(squarePath(id));
         ed().setSelectedLayer(layer->id());
-        animationEditor().editState().selectedDrawingLayer = layer->id();
+        animationEditor().mutableEditState().selectedDrawingLayer = layer->id();
         return layer;
     }
     bool presented() { return panel && panel->presentingViewController() != nullptr; }
@@ -235,8 +235,8 @@ TEST_F(DebugPanelActionsTest, StrokePassesDuplicateTheSelectionAndTheLaterItemsO
     EXPECT_EQ(ed().selectedTool(), std::optional<ToolType>(ToolType::brush));
 
     // Small strokes and no layer to copy keep the 200 items quick; what they do is the same.
-    animationEditor().editState().selectedDrawingLayer.reset();
-    animationEditor().editState().secondarySelectedDrawingLayers.clear();
+    animationEditor().mutableEditState().selectedDrawingLayer.reset();
+    animationEditor().mutableEditState().secondarySelectedDrawingLayers.clear();
     ed().setPixelLayerSize({8, 8});
     press(T::contentGen, "100 brush strokes & undo / redo");
     EXPECT_TRUE(closed());
@@ -360,7 +360,7 @@ TEST_F(DebugPanelActionsTest, NothingIsDrawnOnceTheEditorGoesMidRun) {
 TEST_F(DebugPanelActionsTest, PrintIdsWritesFiveLinesWithTheQuotedSpacing) {
     open();
     ed().setSelectedLayer(std::nullopt);
-    ProjectEditState& s = animationEditor().editState();
+    ProjectEditState& s = animationEditor().mutableEditState();
     s.selectedDrawing.reset();
     s.selectedAnimationLayer.reset();
     s.selectedEffect.reset();
@@ -545,7 +545,7 @@ TEST_F(DebugPanelActionsTest, AnEffectGoesOnEveryLayerOfTheSelectedDrawingEachIt
     auto member = squarePath("m");
     animationEditor().currentClip()->layers.add(member);
     group->children = {member->id()};
-    animationEditor().editState().selectedDrawing = currentDrawing()->id();
+    animationEditor().mutableEditState().selectedDrawing = currentDrawing()->id();
     present();
     const size_t steps = history().undoStack().size();
     press(T::contentGen, "Add Effect To All Drawing Layers");
@@ -557,7 +557,7 @@ TEST_F(DebugPanelActionsTest, AnEffectGoesOnEveryLayerOfTheSelectedDrawingEachIt
     ASSERT_EQ(history().undoStack().size(), steps + 3);
     EXPECT_EQ(history().undoStack().back().localizationKey, std::optional<std::string>("action.add_effect"));
     // Without a selected drawing: nothing.
-    animationEditor().editState().selectedDrawing.reset();
+    animationEditor().mutableEditState().selectedDrawing.reset();
     press(T::contentGen, "Add Effect To All Drawing Layers");
     EXPECT_EQ(history().undoStack().size(), steps + 3);
 }
@@ -567,7 +567,7 @@ TEST_F(DebugPanelActionsTest, TheSymbolStressTestsAdvanceTheFrameByTheirRounds) 
     AnimationEditor& ae = animationEditor();
     present();
     // Without a selected drawing "Create Many Symbols and Frames" changes nothing.
-    ae.editState().selectedDrawing.reset();
+    ae.mutableEditState().selectedDrawing.reset();
     const int64_t frame = ae.currentFrame();
     const size_t steps = history().undoStack().size();
     press(T::symbols, "Create Many Symbols and Frames");
@@ -593,7 +593,7 @@ TEST_F(DebugPanelActionsTest, DuplicatingTheDrawingCopiesTheCurrentOneFactorTime
     EXPECT_TRUE(closed());
     EXPECT_EQ(ae.currentClip()->drawings.count(), drawings + 3);
     // Without a selected animation layer: nothing, and the panel stays.
-    ae.editState().selectedAnimationLayer.reset();
+    ae.mutableEditState().selectedAnimationLayer.reset();
     present();
     press(T::contentGen, "Duplicate selected drawing (x factor)");
     settle(10);

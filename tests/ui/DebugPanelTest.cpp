@@ -247,7 +247,7 @@ TEST_F(DebugPanelTest, TheBonesTabShowsTheBoneIndexOnlyForABoneEffectSelectedAtL
     animationEditor().currentClip()->layers.add(bones);
     // Selected after the panel loaded: the tab stays empty.
     present();
-    animationEditor().editState().selectedEffect = bones->id();
+    animationEditor().mutableEditState().selectedEffect = bones->id();
     EXPECT_TRUE(groups(T::bones).empty());
     panel->dismiss(false);
     settle();

@@ -63,7 +63,7 @@ protected:
     // The drawing of the selected animation layer at the current frame, made when missing.
     std::shared_ptr<AnimationDrawing> currentDrawing() {
         AnimationEditor& ae = animationEditor();
-        ProjectEditState& state = ae.editState();
+        ProjectEditState& state = ae.mutableEditState();
         const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(ae.currentClip()->layers[*state.selectedAnimationLayer]);
         std::shared_ptr<AnimationDrawing> drawing = ae.exposedDrawing(*timeline, state.currentFrame);
         if (!drawing) drawing = ae.addDrawingAtCurrentFrame(timeline->id(), nullptr);

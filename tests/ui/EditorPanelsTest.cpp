@@ -277,7 +277,7 @@ TEST_F(EditorPanelsTest, SecondarySelectionKeepsThePrimaryAndAPrimaryOneClearsIt
     const GUID a = add(LayerType::pixel);
     const GUID b = add(LayerType::pixel);
     const GUID c = add(LayerType::pixel);
-    ProjectEditState& state = animationEditor().editState();
+    ProjectEditState& state = animationEditor().mutableEditState();
     list().actions()->select(a, true);
     EXPECT_EQ(ed().selectedLayer(), c);
     EXPECT_TRUE(state.secondarySelectedDrawingLayers.contains(a));
@@ -341,7 +341,7 @@ TEST_F(EditorPanelsTest, TheLayerPopoverOffersWhatTheKindAllows) {
         EXPECT_EQ(std::find(group.begin(), group.end(), "layer.action.merge_down"), group.end()) << "the bottom-most";
 
     // Locking acts on every selected layer; the entry then reads unlock.
-    animationEditor().editState().secondarySelectedDrawingLayers.insert(pixel);
+    animationEditor().mutableEditState().secondarySelectedDrawingLayers.insert(pixel);
     press(view().makeLayerActionsPopover(list(), *cell(vector), *layer(vector)), "layer.action.lock");
     EXPECT_TRUE(layer(vector)->locked && layer(pixel)->locked);
     const auto locked = view().makeLayerActionsPopover(list(), *cell(vector), *layer(vector));
@@ -423,7 +423,7 @@ TEST_F(EditorPanelsTest, ANewGroupTakesTheSelectedSiblingsAndANewLayerGoesIntoAn
     const GUID c = add(LayerType::pixel);
     const GUID top = add(LayerType::pixel);
     ed().setSelectedLayer(b);
-    animationEditor().editState().secondarySelectedDrawingLayers = {a, c};
+    animationEditor().mutableEditState().secondarySelectedDrawingLayers = {a, c};
     view().rebuildLayerHierarchy();
     press(view().makeNewLayerActionsPopover(), "layer.group.short");
     settle(2);

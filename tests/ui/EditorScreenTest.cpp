@@ -45,7 +45,7 @@ Transform at(float x, float scale) {
 }
 
 TEST_F(EditorScreenTest, OpensTheFirstSceneWithOneStackItemAndHiddenBreadcrumbs) {
-    project->editState().selectedClip.reset();
+    project->mutableEditState().selectedClip.reset();
     open();
     ASSERT_TRUE(screen->editor());
     EXPECT_EQ(screen->editor()->currentClip()->id(), project->scenes().front().id);
@@ -59,7 +59,7 @@ TEST_F(EditorScreenTest, OpensTheFirstSceneWithOneStackItemAndHiddenBreadcrumbs)
 
 TEST_F(EditorScreenTest, AProjectWithoutScenesGetsOneWithAnAnimationLayerAndIsSavedFirst) {
     project->setScenes({});
-    project->editState().selectedClip.reset();
+    project->mutableEditState().selectedClip.reset();
     open();
     ASSERT_EQ(project->scenes().size(), 1u);
     const auto clip = screen->editor()->currentClip();
@@ -73,7 +73,7 @@ TEST_F(EditorScreenTest, AProjectWithoutScenesGetsOneWithAnAnimationLayerAndIsSa
 
 TEST_F(EditorScreenTest, GoingBackRestoresTheFrameAndCanvasEachClipHadWhenItWasLeft) {
     addScenes();
-    project->editState().selectedClip = a;
+    project->mutableEditState().selectedClip = a;
     open();
     animationEditor().setCurrentFrame(3);
     screen->canvas()->setWorldFlipToCanvas(at(10, 1), false, 0);
@@ -101,7 +101,7 @@ TEST_F(EditorScreenTest, GoingBackRestoresTheFrameAndCanvasEachClipHadWhenItWasL
 
 TEST_F(EditorScreenTest, EnteringAClipOnTheStackTruncatesAboveItAndAStacklessEntryLeavesOneItem) {
     addScenes();
-    project->editState().selectedClip = a;
+    project->mutableEditState().selectedClip = a;
     open();
     animationEditor().setCurrentFrame(3);
     screen->canvas()->setWorldFlipToCanvas(at(10, 1), false, 0);
@@ -132,7 +132,7 @@ TEST_F(EditorScreenTest, ARootClipThatIsNoSceneShowsTheFirstSceneAsPreviousAndGo
     const auto symbolClip = clips().createAnimationClip(GUID(), std::string("Symbol"), 12, Resolution{640, 480},
                                                         true, true);
     ASSERT_TRUE(symbolClip);
-    project->editState().selectedClip = a;
+    project->mutableEditState().selectedClip = a;
     open();
     screen->edit(AnimationClipHandle{symbolClip->id()}, false, std::nullopt, Transform::identity, std::nullopt);
     EXPECT_FALSE(screen->breadCrumbsView()->isHidden());
@@ -144,7 +144,7 @@ TEST_F(EditorScreenTest, ARootClipThatIsNoSceneShowsTheFirstSceneAsPreviousAndGo
 
 TEST_F(EditorScreenTest, TheHistoryDelegateSwitchesClipsAndRestoresOnlyTheRecordedSelection) {
     addScenes();
-    project->editState().selectedClip = a;
+    project->mutableEditState().selectedClip = a;
     open();
     enter(b, 2, at(0, 1));
     screen->switchToClipBeforeUndoRedo(b);
@@ -159,7 +159,7 @@ TEST_F(EditorScreenTest, TheHistoryDelegateSwitchesClipsAndRestoresOnlyTheRecord
     screen->setEditStateAfterUndoRedo(recorded);
     EXPECT_NE(animationEditor().currentFrame(), 8) << "a state of another clip is ignored";
 
-    project->editState().onionSkin.before = 4;
+    project->mutableEditState().onionSkin.before = 4;
     recorded = project->editState();
     recorded.selectedClip = c;
     recorded.currentFrame = 6;

@@ -210,7 +210,7 @@ TEST_F(EditorToolsWindowTest, XdotoolDragsTwoSelectedLayersTogetherInOneStep) {
     // Two red squares in the drawing at the current frame, both selected.
     AnimationEditor& ae = animationEditor();
     AnimationClip& clip = *ae.currentClip();
-    ProjectEditState& state = ae.editState();
+    ProjectEditState& state = ae.mutableEditState();
     ASSERT_TRUE(state.selectedAnimationLayer);
     const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[*state.selectedAnimationLayer]);
     ASSERT_TRUE(timeline);

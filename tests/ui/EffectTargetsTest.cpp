@@ -39,7 +39,7 @@ TEST_F(EffectTargetsTest, TheInspectorsTabChoosesDrawingOrTimelineLayers) {
         editor, AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, drawing ? int64_t(drawing->layers.size()) : 0, true});
     ASSERT_TRUE(pixel);
     settle(2);
-    ProjectEditState& state = project->editState();
+    ProjectEditState& state = project->mutableEditState();
     ASSERT_EQ(state.selectedDrawingLayer, pixel);
     ASSERT_TRUE(state.selectedAnimationLayer);
     const GUID timelineLayer = *state.selectedAnimationLayer;

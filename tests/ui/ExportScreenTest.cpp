@@ -334,7 +334,7 @@ TEST_F(ExportChoicesTest, ScenesAreLaidEndToEndAndTheEditorsFrameIsTheSingleFram
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeScenes(c.lengths, c.shown);
-        project->editState().currentFrame = 3;
+        project->mutableEditState().currentFrame = 3;
         project->setName("Film");
         presentOverTheEditor();
         ASSERT_TRUE(exportScreen->exportClipsContext);

@@ -40,7 +40,7 @@ class FrameActionsTest : public test::TimelinePanelFixture {
 protected:
     void select(std::optional<GUID> layer, std::optional<GUID> drawing, std::unordered_set<GUID> moreDrawings = {},
                 std::unordered_set<GUID> moreLayers = {}) {
-        ProjectEditState& s = editor().editState();
+        ProjectEditState& s = editor().mutableEditState();
         s.selectedAnimationLayer = layer;
         s.selectedDrawing = drawing;
         s.secondarySelectedAnimationDrawings = std::move(moreDrawings);
@@ -147,7 +147,7 @@ TEST_F(FrameActionsTest, KeyframeActionsFollowTheTapAndTheSelectedKeyframes) {
     setKeyframes(*a, "rot", {4});
     TimelineViewController& t = show();
     const KeyframeTrack pos{GUID("A"), KeyframeChannel::channel("pos")};
-    ProjectEditState& state = editor().editState();
+    ProjectEditState& state = editor().mutableEditState();
     using Groups = std::vector<std::vector<std::string>>;
     state.selectedKeyframeIndices.clear();
     EXPECT_EQ(titlesOf(t.makeKeyframeActions({pos}, false, {5, 5}, false)), (Groups{{"editor.start_multiselection"}}))

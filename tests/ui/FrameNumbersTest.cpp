@@ -344,7 +344,7 @@ TEST_F(FrameRulerTest, TapsGoToAFrameOfTheSelectedLayerAndOnTheCursorOpenItsPopo
     EXPECT_TRUE(button("timeline/playCursor/loopStart"));
 
     // Without a selected layer the frame stays, and the ruler still refreshes.
-    editor().editState().selectedAnimationLayer.reset();
+    editor().mutableEditState().selectedAnimationLayer.reset();
     const int64_t refreshes = r.refreshCount();
     r.tapAt({rulerX(20) + 5, 15});
     EXPECT_EQ(editor().currentFrame(), 9);
@@ -369,25 +369,25 @@ TEST_F(FrameRulerTest, AScrubFollowsTheFingerAndSnapsOnAMagneticTimeline) {
         ui::test::sendTouch(*window, 7, ui::TouchPhase::ended, inWindow({rulerX(frames.back()) + within, 15}), ui::mediaTime());
         wait(0.1);
     };
-    editor().editState().magneticTimeline = false;
+    editor().mutableEditState().magneticTimeline = false;
     scrub({3, 6, 9, 11}, 10);
     EXPECT_EQ(editor().currentFrame(), 11) << "the frame under the finger";
     EXPECT_TRUE(ruler().scrollView()->panGestureRecognizer()->isEnabled()) << "the rows scroll again after the scrub";
 
     // At 2 points a frame, a finger within 4 frames of a drawing's edge lands on it.
-    editor().editState().magneticTimeline = true;
+    editor().mutableEditState().magneticTimeline = true;
     setFrameWidth(2);
     scrub({24, 20, 17, 15}, 1);
     const auto snaps = timeline.lock()->snapFrames(std::nullopt, 0, 0, true);
     const auto expected = snappedFrame(15, CursorSnappingContext{4, snaps});
     EXPECT_EQ(expected, 12) << "the first edge in reach (the end of the second drawing), not the nearest (13)";
     EXPECT_EQ(editor().currentFrame(), expected);
-    editor().editState().magneticTimeline = false;
+    editor().mutableEditState().magneticTimeline = false;
     scrub({24, 20, 17, 15}, 1);
     EXPECT_EQ(editor().currentFrame(), 15) << "no snapping off the magnetic timeline";
 
     // Without a selected layer a scrub changes nothing.
-    editor().editState().selectedAnimationLayer.reset();
+    editor().mutableEditState().selectedAnimationLayer.reset();
     scrub({10, 14, 18}, 1);
     EXPECT_EQ(editor().currentFrame(), 15);
 }

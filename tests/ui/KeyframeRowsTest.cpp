@@ -134,7 +134,7 @@ TEST_F(KeyframeRowsTest, TheSelectedLayersRowsShowTheirKeyframesHighlightsAndKee
     setKeyframes(*a, "rot", {2});
     auto b = addGroup("B");
     setKeyframes(*b, "op", {1});
-    ProjectEditState& state = editor().editState();
+    ProjectEditState& state = editor().mutableEditState();
     state.selectedAnimationLayer = GUID("A");
     state.secondarySelectedAnimationLayers = {GUID("B")};
     const KeyframeTrack pos{GUID("A"), plainChannel("pos")}, rot{GUID("A"), plainChannel("rot")};
@@ -200,7 +200,7 @@ TEST_F(KeyframeRowsTest, TheRubberBandSelectsKeyframesAndTheRowsItSpans) {
     setKeyframes(*a, "pos", {0, 4, 9});
     setKeyframes(*a, "rot", {2, 4});
     setKeyframes(*a, "op", {8});
-    ProjectEditState& state = editor().editState();
+    ProjectEditState& state = editor().mutableEditState();
     state.selectedAnimationLayer = GUID("A");
     show(20);
     const auto va = rowsOf("A");
@@ -223,7 +223,7 @@ TEST_F(KeyframeRowsTest, ATapOnTheEmptyRowAtTheCurrentFrameOffersTheRowsActions)
     open();
     auto a = addGroup("A");
     setKeyframes(*a, "pos", {0, 9});
-    ProjectEditState& state = editor().editState();
+    ProjectEditState& state = editor().mutableEditState();
     state.selectedAnimationLayer = GUID("A");
     const KeyframeTrack pos{GUID("A"), plainChannel("pos")};
     state.selectedChannelsOrGroups = {pos};
@@ -248,7 +248,7 @@ TEST_F(KeyframeRowsTest, InContinuousDisplayTouchesReachTheFirstFramesKeyframeLe
     open();
     auto a = addGroup("A");
     setKeyframes(*a, "pos", {0, 3});
-    editor().editState().selectedAnimationLayer = GUID("A");
+    editor().mutableEditState().selectedAnimationLayer = GUID("A");
     show(10);
     const auto va = rowsOf("A");
     ASSERT_TRUE(va);
@@ -271,7 +271,7 @@ TEST_F(KeyframeRowsTest, PictureOfKeyframeRowsWithASelection) {
     setKeyframes(*a, "sY", {10, 20});
     auto b = addGroup("fade");
     setKeyframes(*b, "op", {2, 9});
-    ProjectEditState& state = editor().editState();
+    ProjectEditState& state = editor().mutableEditState();
     state.selectedAnimationLayer = GUID("bounce");
     const KeyframeTrack pos{GUID("bounce"), plainChannel("pos")};
     state.selectedChannelsOrGroups = {pos};
@@ -322,7 +322,7 @@ TEST_F(KeyframeRowsTest, ADragMovesKeyframesAlongTheirRowsAsOneStep) {
     auto a = addGroup("A");
     setKeyframes(*a, "pos", {0, 4, 9});
     setKeyframes(*a, "rot", {4});
-    editor().editState().selectedAnimationLayer = GUID("A");
+    editor().mutableEditState().selectedAnimationLayer = GUID("A");
     TimelineViewController& t = show(20);
     const auto va = rowsOf("A");
     ASSERT_TRUE(va);
@@ -364,7 +364,7 @@ TEST_F(KeyframeRowsTest, RandomDragsKeepEachChannelInOrderAndUndoRestoresIt) {
         while (frames.size() < 4) frames.insert(int64_t(random() % 24));
         setKeyframes(*a, c, {frames.begin(), frames.end()});
     }
-    editor().editState().selectedAnimationLayer = GUID("A");
+    editor().mutableEditState().selectedAnimationLayer = GUID("A");
     show(20);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
@@ -401,7 +401,7 @@ TEST_F(KeyframeRowsTest, TheSavedClipHoldsTheDraggedKeyframesAndTheMarkers) {
     open();
     auto a = addGroup("A");
     setKeyframes(*a, "pos", {0, 4, 9});
-    editor().editState().selectedAnimationLayer = GUID("A");
+    editor().mutableEditState().selectedAnimationLayer = GUID("A");
     editor().setCurrentFrame(3);
     TimelineViewController& t = show(20);
     const auto va = rowsOf("A");

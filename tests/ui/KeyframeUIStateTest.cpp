@@ -122,7 +122,7 @@ TEST_F(KeyframeUIStateTest, ScaleGroupsMergeMatchingChildrenAndUniteDifferingOne
     EXPECT_TRUE(rb.groupsWithNonMatchingChildKeyframes.contains(track("B", "s")));
 
     // Expanded: sX and sY in place of the group, each mapped to it.
-    editor().editState().expandedChannelGroupsPerAnimationLayer[GUID("B")] = {track("B", "s")};
+    editor().mutableEditState().expandedChannelGroupsPerAnimationLayer[GUID("B")] = {track("B", "s")};
     s = build({GUID("B")});
     const auto& expanded = rowOf(s, "B");
     EXPECT_EQ(std::vector<KeyframeTrack>(expanded.visiblePropertiesOrGroups.begin() + 2, expanded.visiblePropertiesOrGroups.begin() + 4),
@@ -132,8 +132,8 @@ TEST_F(KeyframeUIStateTest, ScaleGroupsMergeMatchingChildrenAndUniteDifferingOne
     EXPECT_EQ(expanded.groupsOfExpandedChannels.at(track("B", "sY")), track("B", "s"));
 
     // Both children hidden: no scale row at all; one hidden: the group stands for the other.
-    editor().editState().expandedChannelGroupsPerAnimationLayer.clear();
-    editor().editState().hiddenChannelsOrGroupsPerAnimationLayer[GUID("B")] = {track("B", "sX"), track("B", "sY")};
+    editor().mutableEditState().expandedChannelGroupsPerAnimationLayer.clear();
+    editor().mutableEditState().hiddenChannelsOrGroupsPerAnimationLayer[GUID("B")] = {track("B", "sX"), track("B", "sY")};
     s = build({GUID("B")});
     EXPECT_FALSE(std::count(rowOf(s, "B").visiblePropertiesOrGroups.begin(), rowOf(s, "B").visiblePropertiesOrGroups.end(),
                             track("B", "s")));
@@ -174,7 +174,7 @@ TEST_F(KeyframeUIStateTest, EffectsShowAsGroupRowsAboveTheirLayer) {
     auto blur = addBlur(*a, "blur");
     auto hiddenBlur = addBlur(*a, "blur2");
     const auto blurChannel = blur->getChannelsForTimeline().front();
-    editor().editState().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")] = {{GUID("blur2"), blurChannel}};
+    editor().mutableEditState().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")] = {{GUID("blur2"), blurChannel}};
     auto s = build({GUID("A")});
     const auto& row = rowOf(s, "A");
     ASSERT_GE(row.visiblePropertiesOrGroups.size(), 3u);
@@ -186,14 +186,14 @@ TEST_F(KeyframeUIStateTest, EffectsShowAsGroupRowsAboveTheirLayer) {
     EXPECT_EQ(row.channelNames.at(track("blur", "property_group")), localized("layer.gaussian"));
 
     // The content's group row hidden: none of its rows, its id still last in layers.
-    editor().editState().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")].insert(track("A", "property_group"));
+    editor().mutableEditState().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")].insert(track("A", "property_group"));
     s = build({GUID("A")});
     EXPECT_EQ(rowOf(s, "A").visiblePropertiesOrGroups.size(), 2u);
     EXPECT_EQ(rowOf(s, "A").layers.back(), GUID("A"));
 
     // Only the selected effect's channels.
-    editor().editState().hiddenChannelsOrGroupsPerAnimationLayer.clear();
-    editor().editState().selectedEffect = GUID("blur2");
+    editor().mutableEditState().hiddenChannelsOrGroupsPerAnimationLayer.clear();
+    editor().mutableEditState().selectedEffect = GUID("blur2");
     s = build({GUID("A")}, true, true);
     EXPECT_EQ(rowOf(s, "A").visiblePropertiesOrGroups, (std::vector<KeyframeTrack>{{GUID("blur2"), blurChannel}}));
     EXPECT_EQ(rowOf(s, "A").layers, std::vector<GUID>{GUID("blur2")});
@@ -204,7 +204,7 @@ TEST_F(KeyframeUIStateTest, OnlyTheSelectedRowsShowPropertiesUnlessAllLayersDo) 
     addGroup("A");
     addGroup("B");
     addGroup("C");
-    ProjectEditState& state = editor().editState();
+    ProjectEditState& state = editor().mutableEditState();
     state.selectedAnimationLayer.reset();
     state.secondarySelectedAnimationLayers.clear();
     EXPECT_TRUE(build({GUID("A"), GUID("B"), GUID("C")}, false).keyframes.empty());
@@ -236,7 +236,7 @@ TEST_F(KeyframeUIStateTest, RandomClipsShowEachKeyframeOfEachShownLeafOnceInItsR
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         std::vector<GUID> rows;
-        ProjectEditState& state = editor().editState();
+        ProjectEditState& state = editor().mutableEditState();
         state.hiddenChannelsOrGroupsPerAnimationLayer.clear();
         state.expandedChannelGroupsPerAnimationLayer.clear();
         for (int l = 0; l < 5; ++l) {

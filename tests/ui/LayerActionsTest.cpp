@@ -50,7 +50,7 @@ protected:
         clip().markLayerAsAdded(layer->id());
         return layer;
     }
-    ProjectEditState& state() { return editor().editState(); }
+    ProjectEditState& state() { return editor().mutableEditState(); }
     std::shared_ptr<LayerCell> rowCell(const std::string& id) {
         const auto list = timeline.lock()->layerMastersView.lock();
         return list ? std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID(id))) : nullptr;

@@ -117,7 +117,7 @@ protected:
         field.input()->setText(text);
         field.input()->resignFirstResponder();
     }
-    OnionSkin& settings() { return editor().editState().onionSkin; }
+    OnionSkin& settings() { return editor().mutableEditState().onionSkin; }
     std::optional<OnionSkin> preferred() { return editor().engine()->preferences()->onionSkin(); }
 };
 

@@ -73,7 +73,7 @@ protected:
         layer.keyframes->set(KeyframeChannel::channel("pos"),
                              KeyframeChannelData{std::move(frames), std::move(easings), KeyframeValues{std::move(points)}});
     }
-    ProjectEditState& state() { return editor().editState(); }
+    ProjectEditState& state() { return editor().mutableEditState(); }
     [[nodiscard]] std::string lastStep() const {
         return history().undoStack().empty() ? "" : history().undoStack().back().localizationKey.value_or("");
     }

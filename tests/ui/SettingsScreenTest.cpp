@@ -333,7 +333,7 @@ TEST_F(SettingsScreenTest, TheInformationTabShowsTheProjectsFacts) {
     // The current frame as the thumbnail frame, at least 1.
     const auto frame = control<InputControl<int64_t>>(Tab::info, "frame");
     EXPECT_EQ(frame.id, GUID(std::string("project_thumbnail_frame")));
-    project->editState().currentFrame = 0;
+    project->mutableEditState().currentFrame = 0;
     control<ButtonControl>(Tab::info, "project_info.thumbnail.set_current_frame").onPress();
     EXPECT_EQ(frame.value(), 1);
     const auto resolution = control<InputControl<std::string>>(Tab::info, "property.resolution");

@@ -214,8 +214,8 @@ TEST_F(TimelineViewControllerTest, ARetimingDragIsOneStepAndSnapsWithTheMagnetic
     TimelineViewController& t = show();
     editor().setCurrentFrame(2);
     editor().selectLayer(layer->id(), true);
-    editor().editState().selectedDrawing = GUID("walk.1");
-    editor().editState().magneticTimeline = true;
+    editor().mutableEditState().selectedDrawing = GUID("walk.1");
+    editor().mutableEditState().magneticTimeline = true;
     PerClipEditState s = editor().perClipEditState();
     s.singleFrameWidth = 4;  // 3 frames snap
     editor().setPerClipEditState(s);
@@ -521,7 +521,7 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
     };
     const auto selectDrawing = [&](const GUID& layer, const GUID& drawing) {
         editor().selectLayer(layer, true);
-        editor().editState().selectedDrawing = drawing;
+        editor().mutableEditState().selectedDrawing = drawing;
     };
     const auto press = [&](const char* id) {
         settle();
@@ -538,14 +538,14 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
     const std::vector<Case> cases{
         {"retime, magnetic off",
          [&] {
-             editor().editState().magneticTimeline = false;
+             editor().mutableEditState().magneticTimeline = false;
              selectDrawing(walk->id(), GUID("walk.1"));
              dragHandle(GUID("walk.1"), true, l + w * 4, l + w * 6);
          },
          "action.retime_drawing"},
         {"retime, magnetic on",
          [&] {
-             editor().editState().magneticTimeline = true;
+             editor().mutableEditState().magneticTimeline = true;
              selectDrawing(walk->id(), GUID("walk.10"));
              dragHandle(GUID("walk.10"), false, l + w * 9, l + w * 7);
          },
@@ -553,7 +553,7 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
         {"group right edge",
          [&] {
              editor().selectLayer(group->id(), true);
-             editor().editState().selectedDrawing.reset();
+             editor().mutableEditState().selectedDrawing.reset();
              dragHandle(group->id(), true, l + w * 6, l + w * 9);
          },
          "action.retime_group"},

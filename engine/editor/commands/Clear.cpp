@@ -87,7 +87,7 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
             return;
         }
 
-    ProjectEditState& state = editor.editState();
+    ProjectEditState& state = editor.mutableEditState();
     const bool wasActive = editor.editor()->active();
     const bool storedEffects = state.effectsEnabled;
     if (!editor.editor()->effectsEnabled()) state.effectsEnabled = false;

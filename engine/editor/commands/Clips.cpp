@@ -134,7 +134,7 @@ std::shared_ptr<AddAnimationClipAction> addClip(AnimationEditor& editor,
         if (const auto& config = action->config) {
             clip = AnimationClipManager::makeClip(GUID(), config->name, config->fps, config->resolution, false, true);
             editor.engine()->animationClips()->add(clip);
-            editor.project()->editState().perClipState[clip->id()] = pemlark::perClipEditState(config->workflow,
+            editor.project()->mutableEditState().perClipState[clip->id()] = pemlark::perClipEditState(config->workflow,
                                                                                                config->fps);
         } else {
             // The workflow of the first scene when it has a stored state, else the current one's.

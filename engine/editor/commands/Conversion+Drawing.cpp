@@ -217,9 +217,9 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
     deleteLayer(editor, deleteGroups);
     // The drawings after this one keep their frames.
     const bool magnetic = editor.editState().magneticTimeline;
-    editor.editState().magneticTimeline = false;
+    editor.mutableEditState().magneticTimeline = false;
     deleteDrawing(editor, DeleteDrawingAction{{drawing->id()}});
-    editor.editState().magneticTimeline = magnetic;
+    editor.mutableEditState().magneticTimeline = magnetic;
 
     if (hierarchyChanged) {
         clip.refreshFlags.allAreDirty = true;

@@ -77,7 +77,7 @@ void reverseDrawings(AnimationEditor& editor, const ReverseDrawingsAction& actio
     });
     (void)editor.editor()->edit("", *layer, standardAnimationLayerProperties().drawings, std::move(sorted));
 
-    ProjectEditState& state = editor.editState();
+    ProjectEditState& state = editor.mutableEditState();
     const std::optional<GUID> previous = state.selectedDrawing;
     if (state.selectedAnimationLayer) {
         editor.updateEditorSelectedLayer();

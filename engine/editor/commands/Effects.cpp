@@ -92,7 +92,7 @@ std::shared_ptr<BaseLayer> addEffect(AnimationEditor& editor, LayerType type, Ba
                                               std::numeric_limits<int64_t>::max(), false});
 
     if (history) history->registerClipDataChange(clip.data);
-    editor.editState().secondarySelectedEffects.clear();
+    editor.mutableEditState().secondarySelectedEffects.clear();
     editor.editor()->selectEffect(effect->id());
     editor.editor()->setNeedsRefresh(RefreshFlags::changeEffect);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
@@ -131,7 +131,7 @@ void deleteEffect(AnimationEditor& editor, const GUID& effectId) {
     // changes every layer (a mesh that took the bones hands them back to its layer's content).
     clip.layers.remove(effectId);
 
-    ProjectEditState& state = editor.editState();
+    ProjectEditState& state = editor.mutableEditState();
     state.secondarySelectedEffects.clear();
     state.selectedEffect.reset();
     editor.editor()->setNeedsRefresh(RefreshFlags::changeEffect);

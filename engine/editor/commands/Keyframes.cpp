@@ -157,7 +157,7 @@ void deleteChannelKeyframes(AnimationEditor& editor, const std::unordered_set<Ke
         }
     }
     if (removed) {
-        editor.editState().selectedKeyframeIndices.clear();
+        editor.mutableEditState().selectedKeyframeIndices.clear();
         editor.setNeedsRender();
         host.setNeedsRefresh(RefreshFlags::modifyAnimation);
     }

@@ -169,7 +169,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerAction& acti
     clip.layers.add(layer);
     if (history) history->registerAddedLayer(layer, clip, false);
     else clip.markLayerAsAdded(layer->id());
-    editor.editState().selectedChannelsOrGroups.clear();
+    editor.mutableEditState().selectedChannelsOrGroups.clear();
     if (action.selectNewLayer) {
         if (!action.drawingId) editor.selectLayer(layer->id(), true);
         else editor.editor()->setSelectedLayer(layer->id());
@@ -346,7 +346,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
         if (history) history->registerClipDataChange(clip.data);
         for (const auto& l : removed) clip.data.transformHierarchy.removeBoneAndAllOfItsChildren(l->id());
 
-        ProjectEditState& state = editor.editState();
+        ProjectEditState& state = editor.mutableEditState();
         state.hiddenChannelsOrGroupsPerAnimationLayer.erase(id);
         state.expandedChannelGroupsPerAnimationLayer.erase(id);
         if (editor.editor()->selectedLayer() == id) editor.editor()->setSelectedLayer(std::nullopt);

@@ -90,7 +90,7 @@ void pasteDrawings(AnimationEditor& editor) {
     const auto context = editor.editContext();
     if (!history || !context || !canPasteDrawings(editor)) return;
     const Clipboard clipboard = context->clipboard;
-    ProjectEditState& state = editor.project()->editState();
+    ProjectEditState& state = editor.project()->mutableEditState();
     AnimationClip& clip = *editor.currentClip();
     const auto selected = standardLayer(clip, *state.selectedAnimationLayer);
     TimelinePaste step(editor, *history, "action.paste_drawing", clipboard);

@@ -138,7 +138,7 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
         editor.setEditorActive(true);
     };
 
-    ProjectEditState& state = editor.project()->editState();
+    ProjectEditState& state = editor.project()->mutableEditState();
     std::optional<GUID> targetId;
     if (!state.selectedDrawingLayer) {
         if (!state.selectedDrawing) editor.tryEditorCreateDrawing(nullptr);

@@ -22,7 +22,7 @@ namespace pemlark {
 void Editor::enableEffects() {
     const auto animationEditor = this->animationEditor();
     if (!animationEditor) return;
-    animationEditor->editState().effectsEnabled = true;
+    animationEditor->mutableEditState().effectsEnabled = true;
     if (mActiveTool && !mActiveTool->supportsEffects()) {
         if (mActiveTool->leaveModeHidingEffects()) setNeedsRefresh(RefreshFlags::changeTool);
         else setSelectedTool(std::nullopt);
@@ -35,7 +35,7 @@ void Editor::enableEffects() {
 void Editor::disableEffects() {
     const auto animationEditor = this->animationEditor();
     if (!animationEditor) return;
-    animationEditor->editState().effectsEnabled = false;
+    animationEditor->mutableEditState().effectsEnabled = false;
     setNeedsRender();
     setNeedsRefresh(RefreshFlags::modifyAnimation);
     setNeedsRefresh(RefreshFlags::changeToolState);
@@ -78,7 +78,7 @@ std::optional<PreferredTool> preferredToolAfterSelection(LayerType type) {
 void Editor::selectEffect(const GUID& id) {
     const auto animationEditor = this->animationEditor();
     if (!animationEditor) return;
-    ProjectEditState& state = animationEditor->editState();
+    ProjectEditState& state = animationEditor->mutableEditState();
     if (state.selectedEffect == id) return;
     state.secondarySelectedEffects.clear();
     state.selectedEffect = id;

@@ -177,7 +177,7 @@ void Editor::setSelectedLayer(std::optional<GUID> id) {
     if (mActiveTool) mActiveTool->selectedLayerWillChange();
     mSelectedLayer = id;
     if (const auto animationEditor = this->animationEditor()) {
-        ProjectEditState& state = animationEditor->editState();
+        ProjectEditState& state = animationEditor->mutableEditState();
         state.selectedDrawingLayer = id;
         state.selectedPathControlPoints.clear();
         if (state.selectedEffect) {

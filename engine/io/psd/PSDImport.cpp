@@ -602,7 +602,7 @@ void attachEffects(Conversion& c, BaseLayer& target, const LayerRecord& record) 
         const double length = pixelsOf(*distance, c.info) * double(c.scale);
         effect->offset = Float2{float(std::cos(3.1415925 - a) * length), float(std::sin(3.1415925 - a) * length)};
         effect->inGlobalSpace = *global;
-        c.project.editState().effectsEnabled = true;
+        c.project.mutableEditState().effectsEnabled = true;
         if (!target.effects) target.effects = std::vector<GUID>{};
         target.effects->push_back(effect->id());
         effect->effectTargetId = target.id();
@@ -1116,8 +1116,8 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
     if (planned) {
         structure = std::move(*planned);
         if (framed && newClip)
-            if (auto state = project->editState().perClipState.find(clip->id());
-                state != project->editState().perClipState.end())
+            if (auto state = project->mutableEditState().perClipState.find(clip->id());
+                state != project->mutableEditState().perClipState.end())
                 state->second.loop.enabled = true;
     } else {
         structure = staticStructure(info, editor, *clip, *project);

@@ -147,7 +147,8 @@ public:
     // What the project and its database ask of the registry.
     [[nodiscard]] const std::shared_ptr<ProjectRegistry>& registry() const { return mRegistry; }
     [[nodiscard]] const ProjectEditState& editState() const { return mEditState; }
-    [[nodiscard]] ProjectEditState& editState() { return mEditState; }
+    // The state for writing: only the editor's commands and the project's own readers write it.
+    [[nodiscard]] ProjectEditState& mutableEditState() { return mEditState; }
     void setEditState(ProjectEditState state) { mEditState = std::move(state); }
     [[nodiscard]] const std::optional<GuidesAndRulerState>& drawingGuidesState() const { return mDrawingGuidesState; }
     void setDrawingGuidesState(std::optional<GuidesAndRulerState> state) { mDrawingGuidesState = std::move(state); }

@@ -132,7 +132,7 @@ void BoneTool::refresh(RefreshFlags flags) {
         setBoneLayerBindingContext(std::nullopt);
     Editor& e = ed;
     if (const auto ae = e.animationEditor()) {
-        ProjectEditState& s = ae->editState();
+        ProjectEditState& s = ae->mutableEditState();
         const std::optional<GUID>& target = effect->effectTargetId;
         if (target != s.selectedAnimationLayer && target != s.selectedDrawingLayer) {
             s.selectedEffect.reset();
@@ -156,7 +156,7 @@ void BoneTool::setSelectedBoneIndex(int64_t index) {
     if (index != old) {
         mPreviouslySelectedBoneIndex = old;
         if (const auto animationEditor = editor().animationEditor())
-            animationEditor->editState().selectedChannelsOrGroups.clear();
+            animationEditor->mutableEditState().selectedChannelsOrGroups.clear();
     }
     renderAnew(RefreshFlags::changeToolState | RefreshFlags::changeEffect);
 }

@@ -257,7 +257,7 @@ void PathTool::openPath(int64_t subpathIndex, int64_t pointIndex) {
         const int64_t n = int64_t(layer->path.subpaths[size_t(subpathIndex)].controlPoints.size());
         Path path = layer->path;
         path.openSubpathAt(subpathIndex, pointIndex);
-        PathControlPointIndexSet& selected = ae->editState().selectedPathControlPoints;
+        PathControlPointIndexSet& selected = ae->mutableEditState().selectedPathControlPoints;
         if (selected.size() == 1 && *selected.begin() == Path::ControlPointIndex{subpathIndex, pointIndex})
             selected = {{subpathIndex, 0}};
         (void)ed.edit(PATH_EDIT, *layer, pathLayerProperties().path, path);
@@ -298,7 +298,7 @@ bool PathTool::didTapControlPoint(GizmoHandle& handle) {
     const std::optional<Path> path = getPath();
     const std::shared_ptr<AnimationEditor> ae = editor().animationEditor();
     if (!path || !ae) return false;
-    PathControlPointIndexSet& selected = ae->editState().selectedPathControlPoints;
+    PathControlPointIndexSet& selected = ae->mutableEditState().selectedPathControlPoints;
     // The first selected point before the tap; (-1, -1) for none.
     const Path::ControlPointIndex before =
         selected.empty() ? Path::ControlPointIndex{-1, -1} : *std::min_element(selected.begin(), selected.end());

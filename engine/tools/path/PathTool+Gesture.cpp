@@ -228,7 +228,7 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
     if (!mControlPointInsertionContext) mControlPointInsertionContext = ControlPointInsertionContext{};
     history->setEditName(LAYER_PATH_EDIT);
     std::optional<LayerData> data = makeLayerData(secondTouchActive, location);
-    PathControlPointIndexSet& selected = ae->editState().selectedPathControlPoints;
+    PathControlPointIndexSet& selected = ae->mutableEditState().selectedPathControlPoints;
     const auto firstSelected = [&]() -> std::optional<Path::ControlPointIndex> {
         if (selected.empty()) return std::nullopt;
         return *std::min_element(selected.begin(), selected.end());

@@ -41,7 +41,7 @@ std::shared_ptr<PathLayer> PathTool::editablePathLayer(const std::shared_ptr<Bas
     return nullptr;
 }
 
-PathControlPointIndexSet& PathTool::selectedPoints() const { return animationEditor().editState().selectedPathControlPoints; }
+PathControlPointIndexSet& PathTool::selectedPoints() const { return animationEditor().mutableEditState().selectedPathControlPoints; }
 
 // --- Life -------------------------------------------------------------------------------------
 

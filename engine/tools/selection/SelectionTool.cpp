@@ -322,7 +322,7 @@ void SelectionTool::clearSelection() {
         }
     }
     ed.setSelection(std::nullopt);
-    if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor()) ae->editState().selectedPathControlPoints.clear();
+    if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor()) ae->mutableEditState().selectedPathControlPoints.clear();
     selectionDidChange();
 }
 
@@ -386,7 +386,7 @@ void SelectionTool::updateSelectionArea() {
     const AffineTransform worldToLayer = getLayerToWorldTransform().inverted();
     const Selection::ContainsPointContext context =
         selection->toBezierShape(worldToLayer * selection->selectionToWorld, !mState.subtractNewAreas);
-    auto& selected = ae->editState().selectedPathControlPoints;
+    auto& selected = ae->mutableEditState().selectedPathControlPoints;
     const auto before = selected;
     selected.clear();
     const std::optional<Path> path = getPath();

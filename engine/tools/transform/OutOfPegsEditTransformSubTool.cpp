@@ -116,7 +116,7 @@ void OutOfPegsEditTransformSubTool::setTemporaryTransform(const Transform& trans
     if (!t || !t->transformGizmo() || !t->transformGizmo()->superview()) return;
     mTemporaryTransform = transform;
     if (const std::shared_ptr<AnimationEditor> ae = t->editor().animationEditor())
-        ae->editState().onionSkin.setOutOfPegTransform(mOutOfPegIndex, transform.getAffineTransform());
+        ae->mutableEditState().onionSkin.setOutOfPegTransform(mOutOfPegIndex, transform.getAffineTransform());
     requestFullRender();
 }
 

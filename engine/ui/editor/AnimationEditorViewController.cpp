@@ -443,9 +443,9 @@ void AnimationEditorViewController::setEditStateAfterUndoRedo(AnimationEditor& e
     ProjectEditState restored = state;
     restored.onionSkin = project.editState().onionSkin;
     restored.perClipState = project.editState().perClipState;
+    if (!editor.editor()->selection() && restored.selectedPathControlPoints.size() >= 2)
+        restored.selectedPathControlPoints.clear();
     project.setEditState(std::move(restored));
-    if (!editor.editor()->selection() && project.editState().selectedPathControlPoints.size() >= 2)
-        project.editState().selectedPathControlPoints.clear();
 }
 
 void AnimationEditorViewController::didAddUndoableAction() {

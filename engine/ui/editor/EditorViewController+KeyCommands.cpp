@@ -8,6 +8,7 @@
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Paste.hpp"
@@ -290,12 +291,11 @@ void EditorViewController::perform(KeyboardShortcutEditorAction action) {
         return;
     case A::selectAll:
         withAnimationEditor([&](AnimationEditor& a) {
-            ProjectEditState& state = a.editState();
             const AnimationClip& clip = *a.currentClip();
-            std::vector<GUID> all = flatten(clip.data.animationLayerOrder, clip, false);
-            state.secondarySelectedAnimationLayers.clear();
-            for (const GUID& id : all)
-                if (id != state.selectedAnimationLayer) state.secondarySelectedAnimationLayers.insert(id);
+            std::unordered_set<GUID> others;
+            for (const GUID& id : flatten(clip.data.animationLayerOrder, clip, false))
+                if (id != a.editState().selectedAnimationLayer) others.insert(id);
+            setSecondarySelection(a, SecondarySelectionList::animationLayers, std::move(others));
             editor->setNeedsRefresh(RefreshFlags::changeSelection);
             editor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
             canvas.setNeedsRender(std::nullopt, true, true);

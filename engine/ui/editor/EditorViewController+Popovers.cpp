@@ -11,6 +11,7 @@
 #include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/CopyPasteType.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -284,7 +285,7 @@ void EditorViewController::addLayerFromPanel(LayerType kind) {
     const std::vector<GUID> siblings = siblingsOf(mLayerHierarchy.get(), *selected);
     const auto at = std::find(siblings.begin(), siblings.end(), *selected);
     std::vector<GUID> collected;
-    ProjectEditState& state = animationEditor->editState();
+    const ProjectEditState& state = animationEditor->editState();
     if (kind == LayerType::group && !state.secondarySelectedDrawingLayers.empty())
         for (const GUID& sibling : siblings)
             if (sibling == *selected || state.secondarySelectedDrawingLayers.contains(sibling)) collected.push_back(sibling);
@@ -304,7 +305,7 @@ void EditorViewController::addLayerFromPanel(LayerType kind) {
         MoveLayerAction move;
         for (size_t i = 0; i < collected.size(); ++i) move.items.push_back({collected[i], parent, *added, int64_t(i)});
         moveLayer(*animationEditor, move);
-        state.secondarySelectedDrawingLayers.clear();
+        setSecondarySelection(*animationEditor, SecondarySelectionList::drawingLayers, {});
         editor->setNeedsRefresh(RefreshFlags::changeSelection);
         editor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
     }
@@ -354,8 +355,7 @@ std::shared_ptr<ActionsPopover> EditorViewController::makeEffectActionsPopover(c
         menu->addGroupIfNotEmpty(
             {{"editor.deselect", Icon::actions_clear_selection.image(),
               run([](Editor& e, AnimationEditor& a) {
-                  a.editState().selectedEffect.reset();
-                  a.editState().secondarySelectedEffects.clear();
+                  deselectEffects(a, true);
                   e.setNeedsRefresh(RefreshFlags::changeSelection);
                   e.setNeedsRefresh(RefreshFlags::changeSecondarySelection);
                   e.setNeedsRefresh(RefreshFlags::changeEffect);

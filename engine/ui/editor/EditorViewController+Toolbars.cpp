@@ -7,6 +7,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -181,7 +182,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
         const auto e = weakEditor.lock();
         const auto animationEditor = e ? e->animationEditor() : nullptr;
         if (!animationEditor) return;
-        animationEditor->editState().selectedEffect.reset();
+        deselectEffects(*animationEditor, false);
         e->setSelectedTool(ToolType::transform);
         e->setNeedsRefresh(RefreshFlags::changeSelection);
         e->setNeedsRefresh(RefreshFlags::changeEffect);

@@ -5,6 +5,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/ResourceSubset.hpp"
 #include "engine/io/export/VideoExporter.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -16,6 +17,7 @@
 #include "engine/ui/ScreensEngine.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace pemlark {
@@ -29,13 +31,13 @@ std::shared_ptr<Project> projectOf(const std::weak_ptr<Screen>& screen) {
     return editor ? editor->project() : nullptr;
 }
 
-// The project's choices, made empty first when it has none; none without a project.
-PerProjectExportSettings* ensured(const std::weak_ptr<Screen>& screen) {
+// Changes the project's choices, made empty first when it has none; nothing without a project.
+void changeStored(const std::weak_ptr<Screen>& screen, const std::function<void(PerProjectExportSettings&)>& change) {
     const auto project = projectOf(screen);
-    if (!project) return nullptr;
-    std::optional<PerProjectExportSettings>& stored = project->editState().exportSettings;
-    if (!stored) stored = PerProjectExportSettings{};
-    return &*stored;
+    if (!project) return;
+    PerProjectExportSettings settings = project->editState().exportSettings.value_or(PerProjectExportSettings{});
+    change(settings);
+    setProjectExportSettings(*project, std::move(settings));
 }
 
 const PerProjectExportSettings* stored(const std::weak_ptr<Screen>& screen) {
@@ -56,8 +58,11 @@ void Screen::ExportSettings::setRange(ExportClipRange range) {
     mRange = range;
     const auto s = vC.lock();
     if (s && !s->currentClipInfo.currentClipIsScene && range != old)
-        if (const auto project = projectOf(vC); project && project->editState().exportSettings)
-            project->editState().exportSettings->resolution.reset();
+        if (const auto project = projectOf(vC); project && project->editState().exportSettings) {
+            PerProjectExportSettings settings = *project->editState().exportSettings;
+            settings.resolution.reset();
+            setProjectExportSettings(*project, std::move(settings));
+        }
     const auto [lo, hi] = s ? s->frameBounds(range) : std::pair<int64_t, int64_t>{1, 1};
     firstFrame = lo;
     lastFrame = hi;
@@ -76,12 +81,12 @@ Resolution Screen::ExportSettings::resolution() const {
 }
 
 void Screen::ExportSettings::setResolution(Resolution resolution) {
-    PerProjectExportSettings* p = ensured(vC);
-    if (!p) return;
-    p->resolution = resolution;
     const auto s = vC.lock();
-    if (s && s->exportClipsContext) p->clipIdForResolution = s->exportClipsContext->currentClipHandle.id;
-    else p->clipIdForResolution.reset();
+    changeStored(vC, [&](PerProjectExportSettings& p) {
+        p.resolution = resolution;
+        if (s && s->exportClipsContext) p.clipIdForResolution = s->exportClipsContext->currentClipHandle.id;
+        else p.clipIdForResolution.reset();
+    });
 }
 
 bool Screen::ExportSettings::includeAudio() const {
@@ -90,7 +95,7 @@ bool Screen::ExportSettings::includeAudio() const {
 }
 
 void Screen::ExportSettings::setIncludeAudio(bool include) {
-    if (PerProjectExportSettings* p = ensured(vC)) p->includeAudio = include;
+    changeStored(vC, [&](PerProjectExportSettings& p) { p.includeAudio = include; });
 }
 
 bool Screen::ExportSettings::includeTransparency() const {
@@ -99,13 +104,13 @@ bool Screen::ExportSettings::includeTransparency() const {
 }
 
 void Screen::ExportSettings::setIncludeTransparency(bool include) {
-    PerProjectExportSettings* p = ensured(vC);
-    if (!p) return;
-    p->includeTransparency = include;
-    if (!include) return;
-    if (!p->videoCodec || *p->videoCodec == ExportVideoCodec::h264) p->videoCodec = ExportVideoCodec::h265;
-    else if (*p->videoCodec == ExportVideoCodec::proRes4444 && !VideoExporter::isProRes4444ExportSupported())
-        p->videoCodec = ExportVideoCodec::h265;
+    changeStored(vC, [&](PerProjectExportSettings& p) {
+        p.includeTransparency = include;
+        if (!include) return;
+        if (!p.videoCodec || *p.videoCodec == ExportVideoCodec::h264) p.videoCodec = ExportVideoCodec::h265;
+        else if (*p.videoCodec == ExportVideoCodec::proRes4444 && !VideoExporter::isProRes4444ExportSupported())
+            p.videoCodec = ExportVideoCodec::h265;
+    });
 }
 
 ExportVideoCodec Screen::ExportSettings::videoCodec() const {
@@ -119,9 +124,9 @@ ExportVideoCodec Screen::ExportSettings::videoCodec() const {
 }
 
 void Screen::ExportSettings::setVideoCodec(ExportVideoCodec codec) {
-    PerProjectExportSettings* p = ensured(vC);
+    changeStored(vC, [&](PerProjectExportSettings& p) { p.videoCodec = codec; });
+    const PerProjectExportSettings* p = stored(vC);
     if (!p) return;
-    p->videoCodec = codec;
     const bool alpha = codec == ExportVideoCodec::h265 || codec == ExportVideoCodec::proRes4444;
     if (!p->includeTransparency) {
         if (alpha) setIncludeTransparency(true);
@@ -203,7 +208,7 @@ void Screen::updateExportContext() {
 void Screen::resetExportSettings() {
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
     if (!editor) return;
-    if (editor->project()) editor->project()->editState().exportSettings.reset();
+    if (editor->project()) setProjectExportSettings(*editor->project(), std::nullopt);
     if (const std::shared_ptr<ScreensEngine> engine = screensEngine(); engine && engine->preferences()) {
         PersistentExportSettings fresh;
         fresh.exportTab = engine->preferences()->exportSettings().exportTab;

@@ -2,6 +2,7 @@
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -193,7 +194,7 @@ void EffectsListControlCell::select(const GUID& id, bool secondary) {
     if (secondary) {
         const auto animationEditor = e->animationEditor();
         if (!animationEditor) return;
-        animationEditor->editState().secondarySelectedEffects.insert(id);
+        addToSecondarySelection(*animationEditor, SecondarySelectionList::effects, id);
     } else {
         e->selectEffect(id);
     }
@@ -205,11 +206,7 @@ void EffectsListControlCell::select(const GUID& id, bool secondary) {
 void EffectsListControlCell::deselect(const GUID& id) {
     const auto e = controlEditor();
     if (!e) return;
-    if (const auto animationEditor = e->animationEditor()) {
-        ProjectEditState& state = animationEditor->editState();
-        if (state.selectedEffect == id) state.selectedEffect.reset();
-        state.secondarySelectedEffects.erase(id);
-    }
+    if (const auto animationEditor = e->animationEditor()) deselectEffect(*animationEditor, id);
     e->setNeedsRefresh(RefreshFlags::changeEffect);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/layers/ClipLayerRowActions.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -23,18 +24,17 @@ void ClipLayerRowActions::select(const GUID& row, bool secondary) {
     const auto editor = mEditor ? mEditor() : nullptr;
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return;
-    ProjectEditState& state = animationEditor->editState();
     if (mList == ClipLayerList::animationLayers) {
         if (!secondary) {
             animationEditor->selectLayer(row, true);
             return;
         }
-        state.secondarySelectedAnimationLayers.insert(row);
+        addToSecondarySelection(*animationEditor, SecondarySelectionList::animationLayers, row);
     } else if (secondary) {
-        state.secondarySelectedDrawingLayers.insert(row);
+        addToSecondarySelection(*animationEditor, SecondarySelectionList::drawingLayers, row);
     } else {
         editor->setSelectedLayer(row);
-        state.secondarySelectedDrawingLayers.clear();
+        setSecondarySelection(*animationEditor, SecondarySelectionList::drawingLayers, {});
     }
     editor->setNeedsRefresh(RefreshFlags::changeSelection);
     editor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
@@ -44,10 +44,9 @@ void ClipLayerRowActions::deselect(const GUID& row) {
     const auto editor = mEditor ? mEditor() : nullptr;
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return;
-    ProjectEditState& state = animationEditor->editState();
-    auto& secondary = mList == ClipLayerList::animationLayers ? state.secondarySelectedAnimationLayers
-                                                               : state.secondarySelectedDrawingLayers;
-    if (!secondary.erase(row)) return;
+    const SecondarySelectionList list = mList == ClipLayerList::animationLayers ? SecondarySelectionList::animationLayers
+                                                                                 : SecondarySelectionList::drawingLayers;
+    if (!removeFromSecondarySelection(*animationEditor, list, row)) return;
     editor->setNeedsRefresh(RefreshFlags::changeSelection);
     editor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
 }

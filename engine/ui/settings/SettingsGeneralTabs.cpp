@@ -69,7 +69,7 @@ AnyInspectorControl newDrawingStartSegment(const Screen& screen) {
             if (!editor || !editor->currentClip() || !editor->project()) return;
             PerClipEditState state = editor->perClipEditState();
             state.newDrawingStartLocation = value;
-            editor->project()->editState().perClipState.insert_or_assign(editor->currentClip()->id(), std::move(state));
+            editor->setPerClipEditState(std::move(state));
         });
 }
 

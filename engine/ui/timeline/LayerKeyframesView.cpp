@@ -5,6 +5,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/KeyframeRecords.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -212,7 +213,7 @@ void LayerKeyframesView::refresh() {
         mPreviousKeyframeCount = 0;
         return;
     }
-    ProjectEditState& state = e->editState();
+    const ProjectEditState& state = e->editState();
     const double w = frameWidth();
     std::unordered_set<int64_t> highlighted;
     for (size_t i = 0; i < entry->visiblePropertiesOrGroups.size(); ++i) {
@@ -249,10 +250,7 @@ void LayerKeyframesView::refresh() {
         else
             mCollectionView->deselectCell(id);
     }
-    if (state.selectedAnimationLayer == layerId) {
-        state.selectedKeyframeIndices.clear();
-        for (auto& [track, items] : kept) state.selectedKeyframeIndices[track] = std::move(items);
-    }
+    if (state.selectedAnimationLayer == layerId) setSelectedKeyframes(*e, std::move(kept));
     mPreviousKeyframeCount = count;
     if (highlighted.empty()) {
         deselectAll();
@@ -270,9 +268,11 @@ void LayerKeyframesView::selectKeyframesIn(graphics::Rect rect) {
         const auto count = int64_t(entry->visiblePropertiesOrGroups.size());
         const int64_t r0 = timeline::propertyRowAtY(rect.origin.y, count);
         const int64_t r1 = timeline::propertyRowAtY(rect.origin.y + rect.size.height, count);
-        if (r0 >= 0 && r1 >= r0)
-            for (int64_t r = r0; r <= r1; ++r)
-                e->editState().selectedChannelsOrGroups.insert(entry->visiblePropertiesOrGroups[size_t(r)]);
+        if (r0 >= 0 && r1 >= r0) {
+            ProjectEditState::TrackSet tracks = e->editState().selectedChannelsOrGroups;
+            for (int64_t r = r0; r <= r1; ++r) tracks.insert(entry->visiblePropertiesOrGroups[size_t(r)]);
+            setSelectedTracks(*e, std::move(tracks));
+        }
     }
     if (const auto& tap = mCollectionView->backgroundTapRec(); tap && tap->isEnabled()) {
         tap->setEnabled(false);
@@ -337,7 +337,7 @@ void LayerKeyframesView::collectionViewProDidSelect(CollectionViewPro&, Collecti
     const auto* entry = rows();
     const int64_t section = cell.indexPath.section;
     if (!e || !entry || section < 0 || section >= int64_t(entry->visiblePropertiesOrGroups.size())) return;
-    e->editState().selectedKeyframeIndices[entry->visiblePropertiesOrGroups[size_t(section)]].insert(cell.indexPath.item);
+    addSelectedKeyframe(*e, entry->visiblePropertiesOrGroups[size_t(section)], cell.indexPath.item);
 }
 
 void LayerKeyframesView::collectionViewProDidDeselect(CollectionViewPro&, CollectionViewProCell& cell) {
@@ -345,12 +345,7 @@ void LayerKeyframesView::collectionViewProDidDeselect(CollectionViewPro&, Collec
     const auto* entry = rows();
     const int64_t section = cell.indexPath.section;
     if (!e || !entry || section < 0 || section >= int64_t(entry->visiblePropertiesOrGroups.size())) return;
-    auto& selected = e->editState().selectedKeyframeIndices;
-    const KeyframeTrack& track = entry->visiblePropertiesOrGroups[size_t(section)];
-    const auto it = selected.find(track);
-    if (it == selected.end()) return;
-    it->second.erase(cell.indexPath.item);
-    if (it->second.empty()) selected.erase(it);
+    removeSelectedKeyframe(*e, entry->visiblePropertiesOrGroups[size_t(section)], cell.indexPath.item);
 }
 
 LayerKeyframesView::TapMemory LayerKeyframesView::remember() const {
@@ -399,12 +394,13 @@ void LayerKeyframesView::selectRowAndFrame(graphics::Point p) {
     const int64_t n = std::max<int64_t>(int64_t(std::floor(p.y / KeyframeRowsMetrics::ROW_HEIGHT)), 0);
     if (n >= count) return;
     const KeyframeTrack track = entry->visiblePropertiesOrGroups[size_t(n)];
-    auto& selectedRows = e->editState().selectedChannelsOrGroups;
+    ProjectEditState::TrackSet selectedRows = e->editState().selectedChannelsOrGroups;
     if (!selectedRows.contains(track)) selectedRows.clear();
     selectedRows.insert(track);
     if (track.channel.kind == KeyframeChannel::Kind::channel && track.channel.name == "property_group")
         for (const KeyframeTrack& other : entry->visiblePropertiesOrGroups)
             if (other.layerId == track.layerId) selectedRows.insert(other);
+    setSelectedTracks(*e, std::move(selectedRows));
     e->editor()->setNeedsRefresh(RefreshFlags::changeSelection);
     e->editor()->setNeedsRefresh(RefreshFlags::changeProperty);
 }
@@ -479,13 +475,16 @@ void LayerKeyframesView::collectionViewProDidTap(CollectionViewPro& view, Collec
         }
         if (const auto* entry = rows(); entry && cell.indexPath.section >= 0 &&
                                         cell.indexPath.section < int64_t(entry->visiblePropertiesOrGroups.size())) {
-            auto& selectedRows = e->editState().selectedChannelsOrGroups;
+            ProjectEditState::TrackSet selectedRows = e->editState().selectedChannelsOrGroups;
+            bool changed = false;
             for (size_t r = 0; r < entry->visiblePropertiesOrGroups.size(); ++r) {
                 if (int64_t(r) == cell.indexPath.section) continue;
-                if (selectedRows.erase(entry->visiblePropertiesOrGroups[r]) != 0) {
-                    e->editor()->setNeedsRefresh(RefreshFlags::changeSelection);
-                    e->editor()->setNeedsRefresh(RefreshFlags::changeProperty);
-                }
+                changed |= selectedRows.erase(entry->visiblePropertiesOrGroups[r]) != 0;
+            }
+            if (changed) {
+                setSelectedTracks(*e, std::move(selectedRows));
+                e->editor()->setNeedsRefresh(RefreshFlags::changeSelection);
+                e->editor()->setNeedsRefresh(RefreshFlags::changeProperty);
             }
         }
     }

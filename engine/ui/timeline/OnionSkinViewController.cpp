@@ -8,6 +8,7 @@
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -113,10 +114,15 @@ void OnionSkinViewController::viewDidLoad() {
     const double w = preferredContentSize().width, h = preferredContentSize().height, cx = w / 2;
     const std::weak_ptr<OnionSkinViewController> weak =
         std::static_pointer_cast<OnionSkinViewController>(shared_from_this());
-    const auto edit = [weak](auto&& change) {
+    // Stores the changed settings, then runs what the screen does after.
+    const auto edit = [weak](auto&& change, auto&& after) {
         const auto self = weak.lock();
         const auto e = self ? editorOf(self->timeline) : nullptr;
-        if (e) change(*self, e->editState().onionSkin);
+        if (!e) return;
+        OnionSkin s = e->editState().onionSkin;
+        change(s);
+        setOnionSkin(*e, s);
+        after(*self);
     };
 
     auto title = std::make_shared<ui::Label>(graphics::Rect{{14, 14}, {w, 25}});
@@ -132,11 +138,11 @@ void OnionSkinViewController::viewDidLoad() {
     mMode->setFrame({{14, 51}, {cx - 7 - 14, 32}});
     mMode->setAccessibilityIdentifier("timeline/onionSkin/mode");
     mMode->onValueChanged = [edit](const OnionSkin::Mode& mode) {
-        edit([mode](OnionSkinViewController& self, OnionSkin& s) {
-            s.mode = mode;
-            self.onSettingsChanged(false);
-            self.refreshRangeLabels();
-        });
+        edit([mode](OnionSkin& s) { s.mode = mode; },
+             [](OnionSkinViewController& self) {
+                 self.onSettingsChanged(false);
+                 self.refreshRangeLabels();
+             });
     };
     mOrder = SegmentedControl<OnionSkin::Order>::create({{localized("onion_skin.order.behind"), OnionSkin::Order::behind},
                                                          {localized("onion_skin.order.front"), OnionSkin::Order::front}});
@@ -144,10 +150,8 @@ void OnionSkinViewController::viewDidLoad() {
     mOrder->setFrame({{cx + 7, 51}, {w - 14 - cx - 7, 32}});
     mOrder->setAccessibilityIdentifier("timeline/onionSkin/order");
     mOrder->onValueChanged = [edit](const OnionSkin::Order& order) {
-        edit([order](OnionSkinViewController& self, OnionSkin& s) {
-            s.order = order;
-            self.onSettingsChanged(false);
-        });
+        edit([order](OnionSkin& s) { s.order = order; },
+             [](OnionSkinViewController& self) { self.onSettingsChanged(false); });
     };
     root->addSubview(mMode);
     root->addSubview(mOrder);
@@ -188,11 +192,11 @@ void OnionSkinViewController::viewDidLoad() {
     mLoopButton->setImage(Icon::playback_controls_loop.image());
     mLoopButton->setAccessibilityIdentifier("timeline/onionSkin/loop");
     mLoopButton->onPress = [edit] {
-        edit([](OnionSkinViewController& self, OnionSkin& s) {
-            s.loop = !s.loop;
-            self.onSettingsChanged(false);
-            self.refresh();
-        });
+        edit([](OnionSkin& s) { s.loop = !s.loop; },
+             [](OnionSkinViewController& self) {
+                 self.onSettingsChanged(false);
+                 self.refresh();
+             });
     };
     root->addSubview(mLoopButton);
 
@@ -208,10 +212,8 @@ void OnionSkinViewController::viewDidLoad() {
     mTint->setFrame({{14, 99 + 47 + 11 + 2 + 17}, {w - 28, 32}});
     mTint->setAccessibilityIdentifier("timeline/onionSkin/tint");
     mTint->onValueChanged = [edit](const OnionSkin::TintMode& mode) {
-        edit([mode](OnionSkinViewController& self, OnionSkin& s) {
-            s.tintMode = mode;
-            self.onSettingsChanged(true);
-        });
+        edit([mode](OnionSkin& s) { s.tintMode = mode; },
+             [](OnionSkinViewController& self) { self.onSettingsChanged(true); });
     };
     root->addSubview(mTint);
 
@@ -275,10 +277,8 @@ void OnionSkinViewController::viewDidLoad() {
     mOpacityLinkButton->setTintColor(theme::colors().foreground.withAlphaComponent(0.9));
     mOpacityLinkButton->setAccessibilityIdentifier("timeline/onionSkin/link");
     mOpacityLinkButton->onPress = [edit] {
-        edit([](OnionSkinViewController& self, OnionSkin& s) {
-            s.linkOpacitySliders = !s.linkOpacitySliders;
-            self.refresh();
-        });
+        edit([](OnionSkin& s) { s.linkOpacitySliders = !s.linkOpacitySliders; },
+             [](OnionSkinViewController& self) { self.refresh(); });
     };
     root->addSubview(mOpacityLinkButton);
 
@@ -348,10 +348,11 @@ void OnionSkinViewController::refresh() {
 
 void OnionSkinViewController::countChanged(bool previous, double value) {
     if (const auto e = editorOf(timeline)) {
-        OnionSkin& s = e->editState().onionSkin;
+        OnionSkin s = e->editState().onionSkin;
         int64_t& stored = previous ? s.before : s.after;
         if (const auto count = onion_skin::countChange(value, stored)) {
             stored = *count;
+            setOnionSkin(*e, s);
             onSettingsChanged(false);
         }
     }
@@ -362,7 +363,9 @@ void OnionSkinViewController::countChanged(bool previous, double value) {
 void OnionSkinViewController::opacityChanged(int64_t offset, float value) {
     const auto e = editorOf(timeline);
     if (!e) return;
-    onion_skin::applyOpacity(e->editState().onionSkin, offset, value);
+    OnionSkin s = e->editState().onionSkin;
+    onion_skin::applyOpacity(s, offset, value);
+    setOnionSkin(*e, s);
     onSettingsChanged(true);
     refresh();
 }
@@ -373,7 +376,7 @@ void OnionSkinViewController::toggleOutOfPegTransform(int64_t offset) {
     if (!editor) return;
     const auto tool = transformToolOf(*editor);
     if (!tool) return;
-    OnionSkin& s = e->editState().onionSkin;
+    OnionSkin s = e->editState().onionSkin;
     if (!s.outOfPegsEnabled) {
         s.outOfPegsEnabled = true;
         for (auto& t : s.beforeOutOfPegTransforms) t.reset();
@@ -381,6 +384,7 @@ void OnionSkinViewController::toggleOutOfPegTransform(int64_t offset) {
     }
     const bool set = !s.getOutOfPegTransform(offset).has_value();
     s.setOutOfPegTransform(offset, set ? std::optional(AffineTransform::identity) : std::nullopt);
+    setOnionSkin(*e, s);
     if (set) {
         if (!e->perClipEditState().onionSkinEnabled) {
             PerClipEditState state = e->perClipEditState();
@@ -401,7 +405,9 @@ void OnionSkinViewController::toggleOutOfPegTransform(int64_t offset) {
 void OnionSkinViewController::toggleOutOfPegs() {
     const auto e = editorOf(timeline);
     if (!e) return;
-    e->editState().onionSkin.outOfPegsEnabled = !e->editState().onionSkin.outOfPegsEnabled;
+    OnionSkin s = e->editState().onionSkin;
+    s.outOfPegsEnabled = !s.outOfPegsEnabled;
+    setOnionSkin(*e, s);
     onSettingsChanged(false);
     refresh();
 }
@@ -437,7 +443,9 @@ void OnionSkinViewController::openColorPanel(bool before) {
         const auto self = weak.lock();
         const auto ed = self ? editorOf(self->timeline) : nullptr;
         if (!ed) return;
-        (before ? ed->editState().onionSkin.beforeColor : ed->editState().onionSkin.afterColor) = color;
+        OnionSkin s = ed->editState().onionSkin;
+        (before ? s.beforeColor : s.afterColor) = color;
+        setOnionSkin(*ed, s);
         self->onSettingsChanged(true);
         self->paintSwatches();
     };

@@ -11,6 +11,7 @@
 #include "engine/editor/LibraryPresenter.hpp"
 #include "engine/editor/commands/Clear.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/MarkerRecords.hpp"
@@ -279,7 +280,7 @@ void TimelineViewController::addLayerNextToSelection(LayerType type, const GUID&
     const auto e = editor.lock();
     if (!e) return;
     AnimationClip& clip = *e->currentClip();
-    ProjectEditState& state = e->editState();
+    const ProjectEditState& state = e->editState();
     const auto history = e->history();
     if (history) (void)history->beginEdits();
     const auto selected = clip.layers[selectedId];
@@ -311,7 +312,7 @@ void TimelineViewController::addLayerNextToSelection(LayerType type, const GUID&
         MoveLayerAction move;
         for (size_t i = 0; i < siblings.size(); ++i) move.items.push_back({siblings[i], parent, *added, int64_t(i)});
         moveLayer(*e, move);
-        state.secondarySelectedAnimationLayers.clear();
+        setSecondarySelection(*e, SecondarySelectionList::animationLayers, {});
         e->editor()->setNeedsRefresh(RefreshFlags::changeSelection);
         e->editor()->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -35,7 +36,7 @@ void TimelineViewController::selectProperty(LayersView& list, const GUID& layerI
                                             const std::optional<KeyframeTrack>& track, bool deselectOthers) {
     const auto e = editor.lock();
     if (!e) return;
-    ProjectEditState::TrackSet& selected = e->editState().selectedChannelsOrGroups;
+    const ProjectEditState::TrackSet& selected = e->editState().selectedChannelsOrGroups;
     // A second tap on a selected property row opens its actions at the row's cell.
     if (track && selected.contains(*track)) {
         const auto layerCell = std::dynamic_pointer_cast<LayerCell>(list.collectionView()->cell(layerId));
@@ -45,12 +46,12 @@ void TimelineViewController::selectProperty(LayersView& list, const GUID& layerI
     }
     if (deselectOthers) {
         const bool had = !selected.empty();
-        selected.clear();
+        setSelectedTracks(*e, {});
         if (!track && !had) return;
     } else if (!track) {
         return;
     }
-    if (track) selected.insert(*track);
+    if (track) addSelectedTrack(*e, *track);
     setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeProperty, RefreshFlags::changeUILayout,
                      RefreshFlags::changeTimelineLayout});
 }
@@ -58,7 +59,7 @@ void TimelineViewController::selectProperty(LayersView& list, const GUID& layerI
 void TimelineViewController::deselectProperty(const GUID&, const std::optional<KeyframeTrack>& track) {
     const auto e = editor.lock();
     if (!e) return;
-    if (track) e->editState().selectedChannelsOrGroups.erase(*track);
+    if (track) removeSelectedTrack(*e, *track);
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
 
@@ -67,9 +68,7 @@ void TimelineViewController::hideProperty(const GUID& layerId, const KeyframeTra
 void TimelineViewController::hideProperty(const KeyframeTrack& track, const GUID& layerId) {
     const auto e = editor.lock();
     if (!e) return;
-    ProjectEditState& state = e->editState();
-    state.selectedChannelsOrGroups.erase(track);
-    state.hiddenChannelsOrGroupsPerAnimationLayer[layerId].insert(track);
+    hideTrack(*e, layerId, track);
     setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeProperty, RefreshFlags::changeUILayout,
                      RefreshFlags::changeTimelineLayout});
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Copy.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -49,43 +50,10 @@ void refreshLayout(AnimationEditor& editor) {
     editor.editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
 }
 
-// Removes the tracks from the row's hidden set when it has one.
-void unhide(ProjectEditState& state, const GUID& rowLayer, const std::vector<KeyframeTrack>& tracks) {
-    const auto it = state.hiddenChannelsOrGroupsPerAnimationLayer.find(rowLayer);
-    if (it == state.hiddenChannelsOrGroupsPerAnimationLayer.end()) return;
-    for (const KeyframeTrack& t : tracks) it->second.erase(t);
-}
-
 }  // namespace
 
 void TimelineViewController::showAllProperties(AnimationEditor& editor, const GUID& layerId) {
-    PerClipEditState perClip = editor.perClipEditState();
-    perClip.timelineMode = TimelineMode::keyframes;
-    editor.setPerClipEditState(perClip);
-    ProjectEditState& state = editor.editState();
-    auto& hidden = state.hiddenChannelsOrGroupsPerAnimationLayer;
-    const std::optional<GUID> current = editor.editor()->selectedLayer();
-    const auto& clip = editor.currentClip();
-    if (current && clip && clip->findAnimationLayerOfAnyLayer(current) == layerId) {
-        // Only the rows of the selected layer and of the row's own layer, and of their effects.
-        if (const auto it = hidden.find(layerId); it != hidden.end()) {
-            ProjectEditState::TrackSet kept;
-            for (const KeyframeTrack& t : it->second) {
-                if (t.layerId == *current || t.layerId == layerId) continue;
-                const auto layer = clip->layers[t.layerId];
-                if (layer && layer->effectTargetId && (*layer->effectTargetId == *current || *layer->effectTargetId == layerId))
-                    continue;
-                kept.insert(t);
-            }
-            if (kept.empty()) hidden.erase(it);
-            else it->second = std::move(kept);
-        }
-    } else {
-        hidden.erase(layerId);
-    }
-    editor.editor()->setNeedsRefresh(RefreshFlags::changeUILayout);
-    editor.editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
-    editor.editor()->setNeedsRefresh(RefreshFlags::changeKeyframingMode);
+    showAllTracks(editor, layerId);
 }
 
 std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(const KeyframeTrack& track,
@@ -131,9 +99,9 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
                               const auto l = ed ? ed->currentClip()->layers[track.layerId] : nullptr;
                               if (!l) return;
                               replacePositionWithXYChannel(*l, *ed->editor());
-                              unhide(ed->editState(), rowLayer,
-                                     {{track.layerId, KeyframeChannel::channel("x")},
-                                      {track.layerId, KeyframeChannel::channel("y")}});
+                              unhideTracks(*ed, rowLayer,
+                                           {{track.layerId, KeyframeChannel::channel("x")},
+                                            {track.layerId, KeyframeChannel::channel("y")}});
                               refreshLayout(*ed);
                           }});
         if (xOrY && layer && canReplaceXAndYChannelsWithPosition(*layer))
@@ -157,8 +125,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
                           [weakSelf, editorOf, parent, rowLayer] {
                               const auto ed = editorOf(weakSelf);
                               if (!ed || !parent) return;
-                              auto& expanded = ed->editState().expandedChannelGroupsPerAnimationLayer;
-                              if (const auto it = expanded.find(rowLayer); it != expanded.end()) it->second.erase(*parent);
+                              collapseTrackGroup(*ed, rowLayer, *parent);
                               refreshLayout(*ed);
                           }});
         }
@@ -167,13 +134,12 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
                           [weakSelf, editorOf, track, rowLayer] {
                               const auto ed = editorOf(weakSelf);
                               if (!ed) return;
-                              ProjectEditState& s = ed->editState();
-                              s.expandedChannelGroupsPerAnimationLayer[rowLayer].insert(track);
+                              expandTrackGroup(*ed, rowLayer, track);
                               if (const auto l = ed->currentClip()->layers[track.layerId]) {
                                   std::vector<KeyframeTrack> children;
                                   for (const KeyframeChannel& c : KeyframeUIState::channelsOrGroupsInGroup(track.channel, *l))
                                       children.push_back({track.layerId, c});
-                                  unhide(s, rowLayer, children);
+                                  unhideTracks(*ed, rowLayer, children);
                               }
                               refreshLayout(*ed);
                           }});

@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -170,7 +171,7 @@ void TimelineViewController::syncSelection(RefreshFlags flags, bool laidOut, boo
     const auto rows = layerContentsCollectionView.lock();
     const auto column = layerMastersView.lock();
     if (!e || !rows) return;
-    ProjectEditState& state = e->editState();
+    const ProjectEditState& state = e->editState();
     if (laidOut && flags.contains(RefreshFlags::changeSecondarySelection | RefreshFlags::undoOrRedo)) {
         if (column) column->collectionView()->setSecondarySelection(state.secondarySelectedAnimationLayers);
         std::unordered_set<GUID> wanted = state.secondarySelectedAnimationDrawings;
@@ -190,7 +191,7 @@ void TimelineViewController::syncSelection(RefreshFlags flags, bool laidOut, boo
                 rows->selectCell(*state.selectedAnimationLayer, false);
         }
         changed = rows->primarySelection() != before;
-        e->editState().secondarySelectedAnimationDrawings = drawings;
+        setSecondarySelection(*e, SecondarySelectionList::animationDrawings, drawings);
     }
     if (laidOut && (reloaded || changed || flags.contains(RefreshFlags::changeSecondarySelection))) bringSelectionToFront();
 }

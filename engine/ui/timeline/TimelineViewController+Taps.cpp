@@ -8,6 +8,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -53,17 +54,7 @@ void TimelineViewController::addToSecondarySelection(const GUID& id) {
     const auto rows = layerContentsCollectionView.lock();
     if (!e || !rows) return;
     if (!rows->secondarySelection().contains(id)) rows->selectCell(id, true);
-    ProjectEditState& state = e->editState();
-    const AnimationClip& clip = *e->currentClip();
-    if (const auto drawing = clip.drawings[id]; drawing && drawing->layerId) {
-        if (state.selectedAnimationLayer != drawing->layerId) state.secondarySelectedAnimationLayers.insert(*drawing->layerId);
-        state.secondarySelectedAnimationDrawings.insert(id);
-        state.secondarySelectedDrawingLayers.insert(drawing->layers.begin(), drawing->layers.end());
-    } else if (clip.layers.contains(id)) {
-        state.secondarySelectedAnimationLayers.insert(id);
-    } else {
-        return;
-    }
+    if (!addDrawingOrLayerToSecondarySelection(*e, id)) return;
     setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeSecondarySelection});
 }
 
@@ -72,10 +63,7 @@ void TimelineViewController::removeDrawingFromSecondarySelection(const GUID& id)
     const auto rows = layerContentsCollectionView.lock();
     if (!e || !rows) return;
     if (rows->secondarySelection().contains(id)) rows->deselectCell(id);
-    ProjectEditState& state = e->editState();
-    state.secondarySelectedAnimationDrawings.erase(id);
-    if (const auto drawing = e->currentClip()->drawings[id])
-        for (const GUID& layer : drawing->layers) state.secondarySelectedDrawingLayers.erase(layer);
+    pemlark::removeDrawingFromSecondarySelection(*e, id);
     setNeedsRefresh({RefreshFlags::changeSelection, RefreshFlags::changeSecondarySelection});
 }
 
@@ -107,8 +95,8 @@ void TimelineViewController::collectionViewProDidTap(CollectionViewPro& rows, Co
     const int64_t frame = frameAtX(p.x);
     const auto layer = layerAtRow(*row);
     if (!layer) return;
-    ProjectEditState& state = e->editState();
-    if (!state.selectedChannelsOrGroups.empty()) state.selectedChannelsOrGroups.clear();
+    const ProjectEditState& state = e->editState();
+    if (!state.selectedChannelsOrGroups.empty()) setSelectedTracks(*e, {});
     const auto drawing = e->currentClip()->drawings[cell.id];
     const int64_t current = e->currentFrame();
     const bool outside = !drawing || current < drawing->start || current > drawing->end;
@@ -248,7 +236,7 @@ void TimelineViewController::didDragForMultiSelection(LongPressGestureRecognizer
             }
         if (keyframeMode()) {
             const ProjectEditState::TrackSet before = e->editState().selectedChannelsOrGroups;
-            e->editState().selectedChannelsOrGroups.clear();
+            setSelectedTracks(*e, {});
             for (const auto& [id, band] : rows->supplementaryCells())
                 if (const auto keyframes = std::dynamic_pointer_cast<LayerKeyframesView>(band))
                     keyframes->selectKeyframesIn(rows->convertToView(spanned(o, p), keyframes.get()));

@@ -12,6 +12,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/Drawings.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
@@ -294,7 +295,7 @@ void TimelineViewController::buildContentsToolbar() {
                                     return Item::HighlightStyleConditionResult::highlightedIf(e && e->editState().magneticTimeline);
                                 },
                                 .action = act([](TimelineViewController&, AnimationEditor& e) {
-                                    e.editState().magneticTimeline = !e.editState().magneticTimeline;
+                                    setMagneticTimeline(e, !e.editState().magneticTimeline);
                                 })})),
              transformHierarchy,
              named("timeline.keyframeMode",
