@@ -125,16 +125,16 @@ public:
     }
     [[nodiscard]] BrushToolForScreens* brushToolForScreens() override { return this; }
     // Clamped to the brush's size range (1 to 512 without a brush), applied and remembered.
-    void setBrushSize(int64_t size);
+    void setBrushSize(int64_t size) override;
     // min + (max − min)·x of the brush's range, as an integer, then setBrushSize.
     void setBrushSizeFromSliderValue(float x);
     // Clamped to 0 to 1, applied and remembered.
-    void setBrushStrength(float strength);
+    void setBrushStrength(float strength) override;
     void ensureBrushInfo();
     void applyBrushInfo();
     void storeBrushSize(int64_t size);
     void storeBrushStrength(float strength);
-    void syncSliders();
+    void syncSliders() override;
 
     // --- Strokes ------------------------------------------------------------------------------
     // Abandons the open stroke at the recogniser, or commits a recognised shape.
@@ -190,7 +190,7 @@ public:
                             Float2 location);
 
     // --- What the sub-tools and the tests read ------------------------------------------------
-    [[nodiscard]] const std::shared_ptr<Brush>& brush() const { return mBrush; }
+    [[nodiscard]] const std::shared_ptr<Brush>& brush() const override { return mBrush; }
     [[nodiscard]] const std::shared_ptr<BrushManager>& brushManager() const { return mBrushManager; }
     [[nodiscard]] PencilInputGestureRecognizer* pencilInputRecognizer() const { return mPencilInputRecognizer.get(); }
     [[nodiscard]] BrushSubTool* currentSubTool() const { return mCurrentSubTool; }

@@ -6,7 +6,10 @@
 namespace pemlark {
 
 std::shared_ptr<BrushToolForScreens> brushToolOf(const Editor& editor, ToolType type) {
-    const std::shared_ptr<Tool> tool = editor.getTool(type);
+    return brushToolOf(editor.getTool(type));
+}
+
+std::shared_ptr<BrushToolForScreens> brushToolOf(const std::shared_ptr<Tool>& tool) {
     BrushToolForScreens* screens = tool ? tool->brushToolForScreens() : nullptr;
     return screens ? std::shared_ptr<BrushToolForScreens>(tool, screens) : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "engine/foundation/Resolution.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/tools/crop/CropGizmo.hpp"
+#include "engine/tools/crop/CropToolForPanels.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,7 @@ class Progress;
 class ProjectEditContext;
 struct InspectorControlGroup;
 
-class CropTool final : public BaseTool, public CropGizmoDelegate, public std::enable_shared_from_this<CropTool> {
+class CropTool final : public BaseTool, public CropToolForPanels, public CropGizmoDelegate, public std::enable_shared_from_this<CropTool> {
 public:
     static constexpr int64_t MAX_SIDE = 4096;  // pixels, for a width or height the tool sets
 
@@ -70,7 +71,7 @@ public:
     [[nodiscard]] bool addedTempCropEditsSinceLastHistoryReset() const { return mAddedTempCropEdits; }
     // The inspector: "crop_origin", "crop_size" and "crop_reset" in the crop group, then
     // "crop_apply" alone.
-    [[nodiscard]] const std::vector<InspectorControlGroup>& inspectorControls();
+    [[nodiscard]] const std::vector<InspectorControlGroup>& inspectorControls() override;
 
     // Applies the chosen rectangle: nothing while a crop runs, without an animation editor,
     // canvas, edit context or screen, for a size that is not positive or for the whole canvas.

@@ -31,6 +31,8 @@ GradientTool::GradientTool(std::weak_ptr<Editor> editor) : BaseTool(editor) {
 
 GradientTool::~GradientTool() = default;
 
+std::shared_ptr<ui::View> GradientTool::gizmoView() const { return mGradientGizmo; }
+
 void GradientTool::startEditing(Canvas& canvas) {
     BaseTool::startEditing(canvas);
     refresh(RefreshFlags::changeToolState);

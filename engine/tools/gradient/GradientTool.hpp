@@ -6,13 +6,14 @@
 #include "engine/editor/toolhost/BaseTool.hpp"
 #include "engine/tools/Forward.hpp"
 #include "engine/tools/gradient/GradientGizmo.hpp"
+#include "engine/tools/gradient/GradientToolForPanels.hpp"
 
 #include <memory>
 #include <utility>
 
 namespace pemlark {
 
-class GradientTool final : public BaseTool,
+class GradientTool final : public BaseTool, public GradientToolForPanels,
                            public GradientGizmoDelegate,
                            public std::enable_shared_from_this<GradientTool> {
 public:
@@ -34,6 +35,9 @@ public:
     [[nodiscard]] std::vector<ToolControls> createControls() override { return {ToolControls{}}; }
 
     [[nodiscard]] const std::shared_ptr<GradientGizmo>& gradientGizmo() const { return mGradientGizmo; }
+    // GradientToolForPanels
+    void setColorPicker(std::weak_ptr<ColorPickerPanel> panel) override { colorPicker = std::move(panel); }
+    [[nodiscard]] std::shared_ptr<ui::View> gizmoView() const override;
 
     // GradientGizmoDelegate
     [[nodiscard]] AffineTransform getLayerToWorld() override;

@@ -12,6 +12,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Simd.hpp"
 #include "engine/model/layers/effects/MeshEffect.hpp"
+#include "engine/tools/mesh/MeshToolForPanels.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ class TapGestureRecognizer;
 class UniversalGestureRecognizerDelegate;
 struct LineSegment;
 
-class MeshTool final : public BaseTool, public std::enable_shared_from_this<MeshTool> {
+class MeshTool final : public BaseTool, public MeshToolForPanels, public std::enable_shared_from_this<MeshTool> {
 public:
     using Triangles = std::unordered_set<MeshEffect::MeshTriangle, MeshEffect::MeshTriangleHash>;
     // The most points a mesh takes: every point index fits 16 bits.
@@ -48,10 +49,10 @@ public:
     MeshTool(std::weak_ptr<Editor> editor, MeshToolState state);
     ~MeshTool() override;
     [[nodiscard]] ToolType type() const override { return ToolType::mesh; }
-    [[nodiscard]] const MeshToolState& state() const { return mState; }
+    [[nodiscard]] const MeshToolState& state() const override { return mState; }
     // Stores the state and asks the editor to refresh with changeToolState; also re-renders the
     // whole canvas when the edit mode changed.
-    void setState(MeshToolState state);
+    void setState(MeshToolState state) override;
     [[nodiscard]] bool isPipetteCurrentlyAllowed() const override { return false; }
     [[nodiscard]] bool supportsEffects() const override { return mState.editMode != MeshToolState::EditMode::add; }
     // Adding mesh points becomes cutting.

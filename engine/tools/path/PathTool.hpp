@@ -15,6 +15,7 @@
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/toolhost/BaseTool.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
+#include "engine/tools/path/PathToolForPanels.hpp"
 
 #include <memory>
 #include <optional>
@@ -43,7 +44,7 @@ struct ControlPointInsertionContext {
     std::optional<Float2> dragStartPointInParentSpace;
 };
 
-class PathTool final : public BaseTool, public PathGizmoDelegate, public std::enable_shared_from_this<PathTool> {
+class PathTool final : public BaseTool, public PathToolForPanels, public PathGizmoDelegate, public std::enable_shared_from_this<PathTool> {
 public:
     using LayerData = ControlPointInsertionContext::LayerData;
 
@@ -51,9 +52,9 @@ public:
     ~PathTool() override;
 
     [[nodiscard]] ToolType type() const override { return ToolType::path; }
-    [[nodiscard]] const PathToolState& state() const { return mState; }
+    [[nodiscard]] const PathToolState& state() const override { return mState; }
     // Stores the state and asks the editor to refresh with changeToolState.
-    void setState(PathToolState state);
+    void setState(PathToolState state) override;
     void saveState(EditorState& state) const override { state.pathToolState = mState; }
     void restoreState(const EditorState& state) override { setState(state.pathToolState); }
     [[nodiscard]] bool supportsEffects() const override { return false; }

@@ -12,6 +12,7 @@
 #include "engine/foundation/Simd.hpp"
 #include "engine/tools/Forward.hpp"
 #include "engine/tools/pipette/PipetteGizmo.hpp"
+#include "engine/tools/pipette/PipetteToolForPanels.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +33,7 @@ struct PipetteToolState {
     bool operator==(const PipetteToolState&) const = default;
 };
 
-class PipetteTool final : public BaseTool,
+class PipetteTool final : public BaseTool, public PipetteToolForPanels,
                           public PipetteGizmoDelegate,
                           public std::enable_shared_from_this<PipetteTool> {
 public:
@@ -58,6 +59,7 @@ public:
     void enterViaLongPress(Float2 screenPosition) override;
     // The open colour panel that entered the pipette; the sampled colour goes to it.
     std::weak_ptr<ColorPickerPanel> colorPicker;
+    void setColorPicker(std::weak_ptr<ColorPickerPanel> panel) override { colorPicker = std::move(panel); }
 
     // Adds the drag and tap recognisers and the loupe, remembers the primary colour and applies
     // the colour under the start point at once.

@@ -18,6 +18,7 @@
 #include "engine/editor/toolhost/BaseTool.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/tools/path/PathGizmo.hpp"
+#include "engine/tools/selection/SelectionToolForPanels.hpp"
 #include "platform/ui/core/View.hpp"
 
 #include <memory>
@@ -46,7 +47,7 @@ public:
     [[nodiscard]] bool pointInside(graphics::Point p, const ui::Event* event = nullptr) const override;
 };
 
-class SelectionTool final : public BaseTool,
+class SelectionTool final : public BaseTool, public SelectionToolForPanels,
                             public PencilInputGestureRecognizerDelegate,
                             public PathGizmoDelegate,
                             public std::enable_shared_from_this<SelectionTool> {
@@ -55,7 +56,7 @@ public:
     ~SelectionTool() override;
 
     [[nodiscard]] ToolType type() const override { return ToolType::selection; }
-    [[nodiscard]] const SelectionToolState& state() const { return mState; }
+    [[nodiscard]] const SelectionToolState& state() const override { return mState; }
     // Stores the state and asks the editor to refresh with changeToolState.
     void setState(SelectionToolState state);
     void saveState(EditorState& state) const override { state.selectionToolState = mState; }
@@ -78,7 +79,7 @@ public:
     // Commands. Select all: the selected content layers' bounds (else the clip's), grown by 10,
     // as one undo step. Clear: the selection gone as one undo step (an open area's steps
     // dropped). Invert: not undoable. Soft edge: one record per change, in the enclosing group.
-    void selectAll();
+    void selectAll() override;
     void clearSelection() override;
     void invertSelection();
     void setSoftEdge(float softEdge);

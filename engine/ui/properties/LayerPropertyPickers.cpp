@@ -23,7 +23,7 @@
 #include "engine/model/values/AnimationClipHandle.hpp"
 #include "engine/render/TextDescriptor.hpp"
 #include "engine/toolkit/inspector/LibraryResourceHandle.hpp"
-#include "engine/tools/path/PathTool.hpp"
+#include "engine/tools/path/PathToolForPanels.hpp"
 #include "engine/ui/properties/LayerPropertiesHost+Resolve.hpp"
 #include "engine/ui/properties/PropertyOptions.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -59,7 +59,7 @@ void applyOptionChoice(const WeakLayerPropertiesHost& host, const DropdownContro
     const V value = optionValue<V>(item);
     r.editor->edit(name, *r.layer, property, value);
     if (!intoPathStyle) return;
-    const auto tool = std::dynamic_pointer_cast<PathTool>(r.editor->getTool(ToolType::path));
+    const auto tool = pathToolOf(*r.editor);
     if (!tool) return;
     PathToolState state = tool->state();
     intoPathStyle(state.defaultPathStyle, value);

@@ -24,7 +24,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
-#include "engine/tools/path/PathTool.hpp"
+#include "engine/tools/path/PathToolForPanels.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/properties/LayerPropertiesHost+Resolve.hpp"
 
@@ -67,7 +67,7 @@ void editKeyframed(const ResolvedLayer<L>& r, std::string_view name, const char*
 float clamped(float v, float lo, float hi) { return v > lo ? std::min(v, hi) : lo; }
 
 void updatePathTool(Editor& editor, const std::function<void(PathToolState::PathStyle&)>& change) {
-    const auto tool = std::dynamic_pointer_cast<PathTool>(editor.getTool(ToolType::path));
+    const auto tool = pathToolOf(editor);
     if (!tool) return;
     PathToolState state = tool->state();
     change(state.defaultPathStyle);
