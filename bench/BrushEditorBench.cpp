@@ -30,7 +30,9 @@
 #include "engine/toolkit/controls/Slider.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
+#include "engine/ui/brushes/BrushEditorInspectorHost.hpp"
 #include "engine/ui/brushes/BrushEditorPad.hpp"
+#include "engine/ui/brushes/BrushEditorPadArea.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "engine/ui/brushes/BrushEditorTabHandlers.hpp"
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
@@ -151,7 +153,7 @@ struct OpenBrushEditor : bench::HeadlessEditorScreen {
     }
     // Until the pad has drawn more than `after` replays and no further one is due.
     bool waitForReplaysPast(int64_t after) const {
-        const auto throttle = brushEditor->replayThrottle();
+        const auto throttle = brushEditor->padArea().replayThrottle();
         const auto limit = std::chrono::steady_clock::now() + REPLAY_WAIT_LIMIT;
         while ((pad().pixelReplayCount() <= after || throttle->isRunning()) && std::chrono::steady_clock::now() < limit) {
             dispatch::drainMainQueue();
@@ -305,7 +307,7 @@ void rebuildTabs(benchmark::State& state) {
         state.SkipWithError("no brush editor");
         return;
     }
-    const std::shared_ptr<BrushEditorRowHost> host = open.brushEditor;
+    const std::shared_ptr<BrushEditorRowHost> host = open.brushEditor->inspectorHost();
     Rounds rounds(1);
     for (auto _ : state) {
         rounds.work.push_back(secondsOnce([&] { open.brushEditor->rebuildTabs(); }));

@@ -70,7 +70,7 @@ protected:
         return addBrush(primary, dual);
     }
     [[nodiscard]] T randomListedTab(std::mt19937& rng) const {
-        const auto& tabs = brushEditor->visibleTabList();
+        const auto& tabs = brushEditor->tabColumn()->visibleTabList();
         return tabs[rng() % tabs.size()];
     }
     // The row of the tab with that id, copied: a row that rebuilds the tabs outlives its call.
@@ -158,7 +158,7 @@ protected:
         const graphics::Rect bounds = selector->bounds();
         const graphics::Point at{std::uniform_real_distribution<double>(0, std::max(1.0, bounds.size.width))(rng),
                                  std::uniform_real_distribution<double>(0, std::max(1.0, bounds.size.height))(rng)};
-        brushEditor->onDualBrushSelectorTap(at);
+        brushEditor->dualBrushSelector().onTap(at);
         return "selector tap";
     }
     // Mostly any row of any listed tab; the rows that rebuild the screen more often than chance.

@@ -12,6 +12,7 @@
 #include "platform/ui/window/Window.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
+#include "engine/ui/brushes/BrushEditorMetrics.hpp"
 #include "engine/ui/brushes/BrushEditorPad.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "platform/ui/core/MediaTime.hpp"
@@ -86,7 +87,7 @@ protected:
     }
     // Pixels of the pad (right of the inspector) that differ clearly between the two shots.
     static size_t changedPadPixels(const image::Image& a, const image::Image& shot) {
-        const int64_t left = int64_t(BrushEditorViewController::CATEGORY_WIDTH + BrushEditorViewController::OPTIONS_WIDTH);
+        const int64_t left = int64_t(brusheditor::CATEGORY_WIDTH + brusheditor::OPTIONS_WIDTH);
         size_t dark = 0;
         for (int64_t y = 0; y < shot.height; ++y)
             for (int64_t x = left + 10; x < shot.width; ++x) {
@@ -126,7 +127,7 @@ TEST_F(BrushEditorPadTest, StrokesAreRecordedWithTheirSeedsAndReplayedIntoTheSke
     EXPECT_EQ(texture->texture.size(), pad().canvas()->size());
     EXPECT_EQ(pad().sketchPathLayers().size(), 1u) << "Clear left one fresh path layer";
     EXPECT_EQ(pad().editor()->selectedLayer(), pad().sketchPathLayers().front()->id()) << "Clear selects it";
-    EXPECT_EQ(brushEditor->getEditor(), pad().editor());
+    EXPECT_EQ(brushEditor->inspectorHost()->getEditor(), pad().editor());
 
     stroke({100, 100}, {400, 200});
     stroke({100, 300}, {400, 400});
@@ -143,7 +144,7 @@ TEST_F(BrushEditorPadTest, StrokesAreRecordedWithTheirSeedsAndReplayedIntoTheSke
     EXPECT_TRUE(pad().brushTool()->drawsPixels());
     EXPECT_EQ(painted(sketchPixels()), 0u) << "the pad's own strokes stay in the tool's surface";
 
-    const auto throttle = brushEditor->replayThrottle();
+    const auto throttle = brushEditor->padArea().replayThrottle();
     row<SliderControl>(T::stroke, "Spacing")->onChange({0.05f, ContinuousInputState::ended});
     waitForReplays(1);
     EXPECT_EQ(throttle->runCount(), 1);
@@ -249,7 +250,7 @@ TEST_F(BrushEditorPadTest, VectorStrokesKeepTheirOwnPathLayersStayDrawnAndAChang
     settings.drawBehind = true;
     settings.autoFill = false;
     brushEditor->settings()->settings()->set(settings);
-    brushEditor->reverseSketchPathLayers();
+    brushEditor->inspectorHost()->reverseSketchPathLayers();
     brushEditor->brushDidChange();
     waitForVectorReplays(2);
     ASSERT_EQ(pad().vectorReplayCount(), 2);
@@ -268,7 +269,7 @@ TEST_F(BrushEditorPadTest, VectorStrokesKeepTheirOwnPathLayersStayDrawnAndAChang
 TEST_F(BrushEditorPadTest, AVectorShapeBrushsPadIsNotReplayed) {
     showBrushEditor(addBrush(newSettings(BrushMode::vectorShape)), 1280, 800);
     stroke({100, 100}, {400, 200});
-    const auto throttle = brushEditor->replayThrottle();
+    const auto throttle = brushEditor->padArea().replayThrottle();
     BrushSettings settings = primary();
     settings.spacing = 0.3f;
     brushEditor->settings()->settings()->set(settings);

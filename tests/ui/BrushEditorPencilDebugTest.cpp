@@ -63,11 +63,13 @@ protected:
         settle(3);
     }
     [[nodiscard]] std::string overlayText() const {
-        return brushEditor->debugInfoTextField() ? brushEditor->debugInfoTextField()->text() : std::string();
+        const auto overlay = brushEditor->padArea().debugInfoTextField();
+        return overlay ? overlay->text() : std::string();
     }
     // A point of the pad in window points.
     [[nodiscard]] graphics::Point padPoint(double x, double y) const {
-        const graphics::Rect frame = brushEditor->padView()->convertToView(brushEditor->padView()->bounds(), nullptr);
+        const std::shared_ptr<ui::View>& pad = brushEditor->padArea().view();
+        const graphics::Rect frame = pad->convertToView(pad->bounds(), nullptr);
         return {frame.origin.x + x, frame.origin.y + y};
     }
 
@@ -78,26 +80,26 @@ constexpr double QUARTER_TURN = std::numbers::pi / 2;
 
 TEST_F(BrushEditorPencilDebugTest, WithoutTheSwitchThereIsNoOverlay) {
     showBrushEditor(addBrush(newSettings()), 1280, 800);
-    EXPECT_FALSE(brushEditor->debugInfoTextField());
+    EXPECT_FALSE(brushEditor->padArea().debugInfoTextField());
     EXPECT_FALSE(find("brush_editor/pencil_debug"));
     stylus(1, padPoint(100, 200), padPoint(400, 260), {{2, QUARTER_TURN / 2, 0.5}, {3, QUARTER_TURN / 2, 0.5}});
-    EXPECT_EQ(brushEditor->pencilDebugInfo(), PencilDebugInfo{}) << "no overlay, nothing read";
+    EXPECT_EQ(brushEditor->padArea().pencilDebugInfo(), PencilDebugInfo{}) << "no overlay, nothing read";
     EXPECT_EQ(brushEditor->pad()->currentStrokeInputPaths().size(), 1u);
 }
 
 TEST_F(BrushEditorPencilDebugTest, TheStylussForceAndAnglesWithTheirExtremesSinceTheTouchBegan) {
     ExternalSettings::Recovery::setDebugPencilCalibration(true);
     showBrushEditor(addBrush(newSettings()), 1280, 800);
-    const auto& overlay = brushEditor->debugInfoTextField();
+    const auto& overlay = brushEditor->padArea().debugInfoTextField();
     ASSERT_TRUE(overlay);
     EXPECT_EQ(find("brush_editor/pencil_debug"), overlay.get());
-    EXPECT_EQ(overlay->superview(), brushEditor->padView());
+    EXPECT_EQ(overlay->superview(), brushEditor->padArea().view());
     EXPECT_FALSE(overlay->isUserInteractionEnabled()) << "strokes go through it";
-    EXPECT_EQ(overlay->frame().origin.y, BrushEditorViewController::PENCIL_DEBUG_TOP_OFFSET);
-    EXPECT_EQ(overlay->frame().size.width, brushEditor->padView()->bounds().size.width);
-    EXPECT_EQ(overlay->frame().size.height, brushEditor->padView()->bounds().size.height);
+    EXPECT_EQ(overlay->frame().origin.y, PencilDebugOverlay::TOP_OFFSET);
+    EXPECT_EQ(overlay->frame().size.width, brushEditor->padArea().view()->bounds().size.width);
+    EXPECT_EQ(overlay->frame().size.height, brushEditor->padArea().view()->bounds().size.height);
     ASSERT_TRUE(overlay->font());
-    EXPECT_EQ(overlay->font()->pointSize(), BrushEditorViewController::PENCIL_DEBUG_FONT_SIZE);
+    EXPECT_EQ(overlay->font()->pointSize(), PencilDebugOverlay::FONT_SIZE);
     EXPECT_EQ(overlayText(), "") << "nothing before the first touch";
 
     // Force 2 of 4 at 45°, then 3 of 4 upright at 60°: the pressure the brush uses is the force

@@ -65,7 +65,7 @@ protected:
     }
     // Until the throttle is idle and the pad has drawn more than `after` replays.
     void waitForReplaysPast(int64_t after) {
-        const auto throttle = brushEditor->replayThrottle();
+        const auto throttle = brushEditor->padArea().replayThrottle();
         for (int i = 0; i < 2000 && (pad().pixelReplayCount() <= after || throttle->isRunning()); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the stamping runs on a worker
             settle(1);

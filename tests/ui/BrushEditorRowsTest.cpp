@@ -268,7 +268,7 @@ TEST_F(BrushEditorRowsTest, AModeChangeDropsTheDualBrushAndRebuildsTheTabs) {
     mode->onChange(brushModeDropdownOptions()[0].items[2], {});
     EXPECT_EQ(primary().brushMode, BrushMode::vectorStroke);
     EXPECT_FALSE(brushEditor->settings()->hasDualBrushSettings());
-    EXPECT_EQ(listedTabs(), BrushEditorViewController::vectorStrokeBrushTabs());
+    EXPECT_EQ(listedTabs(), BrushEditorTabColumn::vectorStrokeBrushTabs());
     row<DropdownControl>(T::stroke, "brush_mode")->onChange(brushModeDropdownOptions()[0].items[0], {});
     EXPECT_FALSE(brushEditor->settings()->hasDualBrushSettings()) << "switching back brings no dual brush";
     EXPECT_EQ(listedTabs().size(), 11u);
@@ -291,7 +291,8 @@ TEST_F(BrushEditorRowsTest, ResetTakesTheStoredCopyAndItsTabs) {
     // The tabs were rebuilt before the refresh: the dual tab carries the selector again.
     bool carried = false;
     for (const auto& t : brushEditor->tabbedViewController()->tabs())
-        if (t.id == BrushEditorViewController::dualBrushTabId()) carried = t.supplementaryView.get() == static_cast<ui::View*>(selector.get());
+        if (t.id == BrushEditorTabColumn::dualBrushTabId())
+            carried = t.supplementaryView.get() == static_cast<ui::View*>(selector.get());
     EXPECT_TRUE(carried);
     EXPECT_TRUE(row<SegmentControl>(T::dualBrush, "selected_dual_brush"));
 }

@@ -31,7 +31,7 @@ using T = Preferences::BrushEditorTab;
 class BrushEditorScreenTest : public BrushEditorFixture {};
 
 TEST_F(BrushEditorScreenTest, TheTabListFollowsTheModeAndTheEditedBrush) {
-    using E = BrushEditorViewController;
+    using E = BrushEditorTabColumn;
     struct Case {
         const char* name;
         BrushMode mode;
@@ -69,10 +69,10 @@ TEST_F(BrushEditorScreenTest, TheDualBrushTabHoldsTheSelectorOnlyWhileThereIsADu
     showBrushEditor(addBrush(newSettings(), newSettings()));
     const auto dualTab = [&]() -> const TabbedViewController::Tab& {
         for (const auto& t : brushEditor->tabbedViewController()->tabs())
-            if (t.id == BrushEditorViewController::dualBrushTabId()) return t;
+            if (t.id == BrushEditorTabColumn::dualBrushTabId()) return t;
         throw std::runtime_error("no dual tab");
     };
-    EXPECT_EQ(BrushEditorViewController::dualBrushTabId().text(), "7");
+    EXPECT_EQ(BrushEditorTabColumn::dualBrushTabId().text(), "7");
     EXPECT_EQ(dualTab().customHeight, 166);
     EXPECT_EQ(dualTab().supplementaryView, brushEditor->dualBrushSelectorView());
     showBrushEditor(addBrush(newSettings()));
@@ -93,10 +93,11 @@ TEST_F(BrushEditorScreenTest, WidthsChooseCompactTabsAndTheMobileLayoutWithTheir
         SCOPED_TRACE(c.width);
         showBrushEditor(brush, c.width, 844);
         EXPECT_EQ(brushEditor->tabbedViewController()->compactMode(), c.compact);
-        EXPECT_EQ(brushEditor->mobileConstraints().currentSizeClass == MobileConstraintsManager::SizeClass::mobile, c.mobile);
+        EXPECT_EQ(brushEditor->layout().mobileConstraints().currentSizeClass == MobileConstraintsManager::SizeClass::mobile,
+                  c.mobile);
         EXPECT_DOUBLE_EQ(brushEditor->tabbedViewController()->tabWidth(), c.tabWidth);
-        EXPECT_DOUBLE_EQ(brushEditor->toolbarLeftConstraint()->constant(), c.tabWidth);
-        EXPECT_DOUBLE_EQ(brushEditor->tabbedViewWidthConstraint()->constant(), c.tabWidth + 350);
+        EXPECT_DOUBLE_EQ(brushEditor->tabColumn()->toolbarLeftConstraint()->constant(), c.tabWidth);
+        EXPECT_DOUBLE_EQ(brushEditor->tabColumn()->tabbedViewWidthConstraint()->constant(), c.tabWidth + 350);
         EXPECT_EQ(brushEditor->tabbedViewController()->view()->layer().cornerRadius(), c.mobile ? 10 : 0);
         int buttons = 0;
         for (const auto& item : brushEditor->toolbar()->groups().front()->items) {
@@ -279,17 +280,17 @@ TEST_F(BrushEditorSelectorTest, TheSelectorShowsBothShapesMarksTheEditedBrushAnd
     EXPECT_EQ(selector.primarySelectionHighlight()->backgroundColor(), theme::colors().accent_2);
     EXPECT_EQ(selector.secondarySelectionHighlight()->backgroundColor(), ui::Color::clear());
     EXPECT_EQ(selector.layer().cornerRadius(), 10);
-    brushEditor->tabbedViewController()->selectTab(BrushEditorViewController::dualBrushTabId());
+    brushEditor->tabbedViewController()->selectTab(BrushEditorTabColumn::dualBrushTabId());
     EXPECT_EQ(selector.layer().cornerRadius(), 0);
 
     // A wide selector: the right half means the dual brush, the left half the primary.
     const graphics::Size size = selector.bounds().size;
     ASSERT_GT(size.width, size.height);
-    brushEditor->onDualBrushSelectorTap({size.width * 0.75, size.height / 2});
+    brushEditor->dualBrushSelector().onTap({size.width * 0.75, size.height / 2});
     EXPECT_EQ(brushEditor->selectedDualBrush(), SelectedDualBrush::secondary);
     EXPECT_EQ(listedTabs().size(), 9u);
     EXPECT_EQ(selector.secondarySelectionHighlight()->backgroundColor(), theme::colors().accent_2);
-    brushEditor->onDualBrushSelectorTap({size.width * 0.25, size.height / 2});
+    brushEditor->dualBrushSelector().onTap({size.width * 0.25, size.height / 2});
     EXPECT_EQ(brushEditor->selectedDualBrush(), SelectedDualBrush::primary);
     EXPECT_EQ(listedTabs().size(), 11u);
 }
@@ -322,16 +323,16 @@ TEST_F(BrushEditorTabsTest, AnotherTabClosesAPushedPageTheStoredOneKeepsItAndThe
     properties->push(std::make_shared<ui::ViewController>(), false);
     settle();
     ASSERT_EQ(pages(), root + 1);
-    brushEditor->tabbedViewControllerDidChangeSelectedTab(*brushEditor->tabbedViewController(), GUID("0"));
+    brushEditor->tabColumn()->tabbedViewControllerDidChangeSelectedTab(*brushEditor->tabbedViewController(), GUID("0"));
     settle(30);
     EXPECT_EQ(pages(), root + 1) << "the stored tab again keeps the page";
-    brushEditor->inspectorWillShowNavigationBar();
+    brushEditor->inspectorHost()->inspectorWillShowNavigationBar();
     EXPECT_TRUE(brushEditor->toolbar()->view()->isHidden());
-    brushEditor->tabbedViewControllerDidChangeSelectedTab(*brushEditor->tabbedViewController(), GUID("4"));
+    brushEditor->tabColumn()->tabbedViewControllerDidChangeSelectedTab(*brushEditor->tabbedViewController(), GUID("4"));
     settle(30);
     EXPECT_EQ(pages(), root);
     EXPECT_EQ(preferences().brushEditorTab(), Preferences::BrushEditorTab::size);
-    brushEditor->inspectorWillHideNavigationBar();
+    brushEditor->inspectorHost()->inspectorWillHideNavigationBar();
     EXPECT_FALSE(brushEditor->toolbar()->view()->isHidden());
 }
 

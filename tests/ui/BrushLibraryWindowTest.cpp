@@ -23,6 +23,7 @@
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/brushes/BrushEditorPad.hpp"
+#include "engine/ui/brushes/BrushEditorTabColumn.hpp"
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/brushes/BrushLibraryViewController.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -338,7 +339,7 @@ TEST_F(BrushLibraryWindowTest, XdotoolEditsABrushDrawsOnThePadCancelsThenRenames
 
     // Back to a pixel brush; on the Dual Brush tab the dual brush switched on, then off again.
     ASSERT_TRUE(pickBrushMode(*brushEditor, "brush.mode.pixel", BrushMode::pixel));
-    const std::string dualTab = "tabbedViewController.tab." + BrushEditorViewController::dualBrushTabId().text();
+    const std::string dualTab = "tabbedViewController.tab." + BrushEditorTabColumn::dualBrushTabId().text();
     ASSERT_TRUE(clickUntilShown(dualTab, "inspector.dual_brush_enabled")) << "the dual brush tab";
     ASSERT_TRUE(clickDualBrushSwitch());
     ASSERT_TRUE(turnUntil([&] { return brushEditor->settings()->hasDualBrushSettings(); })) << "the dual brush on";

@@ -4,7 +4,7 @@
 // the brush, which draws with the very brush the editor edits. It records each finished stroke
 // and, after a settings change, draws the recorded strokes again with the changed brush: pixel
 // strokes into the sketch texture, vector strokes as refitted paths into their own path layers
-// (the i-th stroke into the i-th path layer in drawing order). Owned by the brush editor screen; main thread, but for the replay's
+// (the i-th stroke into the i-th path layer in drawing order). Owned by the brush editor's pad area; main thread, but for the replay's
 // stamping, which runs on the export queue.
 #include "engine/brush/BrushInputPath.hpp"
 #include "engine/core/TexturePixelFormat.hpp"

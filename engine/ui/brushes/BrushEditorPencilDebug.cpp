@@ -1,7 +1,11 @@
 #include "engine/ui/brushes/BrushEditorPencilDebug.hpp"
 
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
+#include "engine/core/Theme+Colors.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
+#include "platform/text/PlatformFont.hpp"
+#include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -76,5 +80,50 @@ void PencilDebugTouchObserver::touchesMoved(const ui::TouchSet& touches, const u
 
 bool PencilDebugTouchObserver::canPrevent(ui::GestureRecognizer&) { return false; }
 bool PencilDebugTouchObserver::canBePrevented(ui::GestureRecognizer&) { return false; }
+
+std::shared_ptr<PencilDebugOverlay> PencilDebugOverlay::make(const std::shared_ptr<ui::View>& padView) {
+    auto overlay = std::make_shared<PencilDebugOverlay>(Passkey{});
+    const std::shared_ptr<ui::TextView>& text = overlay->mTextView;
+    text->setAccessibilityIdentifier("brush_editor/pencil_debug");
+    text->setUserInteractionEnabled(false);
+    text->setEditable(false);
+    text->setSelectable(false);
+    text->setFont(text::PlatformFont::monospacedSystemFont(FONT_SIZE));
+    text->setTextColor(theme::colors().foreground);
+    text->setBackgroundColor(ui::Color::clear());
+    text->setTranslatesAutoresizingMaskIntoConstraints(false);
+    padView->addSubview(text);
+    ui::LayoutConstraint::activate({text->topAnchor().constraint(padView->topAnchor(), TOP_OFFSET),
+                                    text->leftAnchor().constraint(padView->leftAnchor()),
+                                    text->rightAnchor().constraint(padView->rightAnchor()),
+                                    text->heightAnchor().constraint(padView->heightAnchor())});
+    const std::weak_ptr<PencilDebugOverlay> weak = overlay;
+    padView->addGestureRecognizer(std::make_shared<PencilDebugTouchObserver>(
+        [weak](const ui::TouchSet& touches) {
+            if (const auto self = weak.lock()) self->touchesBegan(touches);
+        },
+        [weak](const ui::TouchSet& touches) {
+            if (const auto self = weak.lock()) self->touchesMoved(touches);
+        }));
+    return overlay;
+}
+
+PencilDebugOverlay::PencilDebugOverlay(Passkey) : mTextView(ui::TextView::make({})) {}
+
+void PencilDebugOverlay::touchesBegan(const ui::TouchSet& touches) {
+    mInfo = PencilDebugInfo{};
+    show(touches.empty() ? nullptr : touches.front().get());
+}
+
+void PencilDebugOverlay::touchesMoved(const ui::TouchSet& touches) {
+    show(touches.empty() ? nullptr : touches.front().get());
+}
+
+void PencilDebugOverlay::show(const ui::Touch* touch) {
+    if (!touch) return;
+    const PencilDebugReading reading = pencilDebugReading(*touch);
+    widenPencilDebugInfo(mInfo, reading);
+    mTextView->setText(pencilDebugText(reading, mInfo));
+}
 
 }  // namespace pemlark

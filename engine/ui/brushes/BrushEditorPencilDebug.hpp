@@ -9,9 +9,15 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace pemlark {
+
+namespace ui {
+class TextView;
+class View;
+}
 
 // Extremes of the readings since the last touch began; reset: plus infinity for the minimums,
 // minus infinity for the maximums.
@@ -58,6 +64,33 @@ public:
 private:
     Handler mBegan;
     Handler mMoved;
+};
+
+// The overlay over the pad: a read-only text view in a monospaced font that lets touches
+// through, fed by an observer on the pad's view. A began touch set resets the extremes; either
+// kind feeds its first touch, whose readings widen the extremes and are shown.
+class PencilDebugOverlay final : public std::enable_shared_from_this<PencilDebugOverlay> {
+    struct Passkey {};
+
+public:
+    // Below the pad's top by this, in a monospaced font this big.
+    static constexpr double TOP_OFFSET = 50;
+    static constexpr double FONT_SIZE = 20;
+
+    // The text view over the pad's view, as wide and high as it, and the observer on it.
+    static std::shared_ptr<PencilDebugOverlay> make(const std::shared_ptr<ui::View>& padView);
+    explicit PencilDebugOverlay(Passkey);
+
+    [[nodiscard]] const std::shared_ptr<ui::TextView>& textView() const { return mTextView; }
+    [[nodiscard]] const PencilDebugInfo& info() const { return mInfo; }
+    void touchesBegan(const ui::TouchSet& touches);
+    void touchesMoved(const ui::TouchSet& touches);
+    // Nothing without a touch.
+    void show(const ui::Touch* touch);
+
+private:
+    std::shared_ptr<ui::TextView> mTextView;
+    PencilDebugInfo mInfo;
 };
 
 }  // namespace pemlark

@@ -1,9 +1,9 @@
 #pragma once
 // The rows of the brush editor's tabs, bound to fields of the settings it edits. A row holds its
-// host (the editor screen) weakly: once the host is gone readers give 0, false or empty text and
-// writers do nothing. A bound row's id is its label, the field's index in the one table of
-// BrushSettings fields and the host's next control id, so a row keeps its id across rebuilds
-// while the rows before it stay. Main thread only.
+// host (the editor screen's inspector host) weakly: once the host is gone readers give 0, false
+// or empty text and writers do nothing. A bound row's id is its label, the field's index in the
+// one table of BrushSettings fields and the host's next control id, so a row keeps its id across
+// rebuilds while the rows before it stay. Main thread only.
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
@@ -25,7 +25,7 @@ class BrushSettingsContainer;
 class ScreensEngine;
 class Slider;
 
-// What the rows ask of the editor screen.
+// What the rows ask of the editor screen (BrushEditorInspectorHost answers for it).
 class BrushEditorRowHost {
 public:
     virtual ~BrushEditorRowHost() = default;

@@ -1,6 +1,6 @@
 #pragma once
 // What the brush editor does when its tabbed screen reports a tab change or a new tab-column
-// width. The editor is the host; these handlers hold no state. Main thread only.
+// width. The editor's tab column is the host; these handlers hold no state. Main thread only.
 #include "engine/core/Preferences.hpp"
 #include "engine/foundation/GUID.hpp"
 
