@@ -40,7 +40,8 @@ void ColorPickerEditing::colorPickerViewDidSelect(const ColorPaletteColor& palet
     const std::shared_ptr<ColorPickerProxy>& client = mPanel.delegate();
     if (!client) return;
     const auto takeSolid = [this](RGBAColor color) {
-        if (std::optional<ColorEditData>& edit = mPanel.currentColorEditData()) edit = ColorEditData{color.rgb.toHSV(), color};
+        if (std::optional<ColorEditData>& edit = mPanel.currentColorEditData())
+            edit = ColorEditData{color.rgb.toHSV(), color};
         mPanel.applyEditColor(EDITING_ONE_SHOT);
     };
     if (paletteColor.rgba) {

@@ -67,7 +67,8 @@ void ColorPickerPalettes::colorPaletteViewDelete(ColorPaletteView&, const ColorP
 }
 
 void ColorPickerPalettes::colorPaletteViewShare(ColorPaletteView&, const ColorPaletteHandle& palette) {
-    if (const std::shared_ptr<ScreensEngine> engine = mPanel.engine()) (void)colorpalettes::sharePalette(*engine, palette, mPanel);
+    if (const std::shared_ptr<ScreensEngine> engine = mPanel.engine())
+        (void)colorpalettes::sharePalette(*engine, palette, mPanel);
 }
 
 void ColorPickerPalettes::colorPaletteViewImportNewPalette(ColorPaletteView&) {

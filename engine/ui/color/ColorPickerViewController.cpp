@@ -78,7 +78,7 @@ ColorPickerViewController::ColorPickerViewController(std::weak_ptr<ColorPickerDe
 ColorPickerViewController::~ColorPickerViewController() = default;
 
 std::shared_ptr<ColorPickerViewController> ColorPickerViewController::self() {
-    return std::static_pointer_cast<ColorPickerViewController>(shared_from_this());
+    return std::static_pointer_cast<ColorPickerViewController>(weak_from_this().lock());
 }
 
 std::shared_ptr<Popover> ColorPickerViewController::hostingPopover() const {
@@ -254,7 +254,8 @@ void ColorPickerViewController::refreshViews(bool palettes) {
         if (const auto v = views.recentPaletteView()) v->refresh();
         if (const auto v = views.currentPaletteView()) v->refresh();
     }
-    if (mSelectedColorType == SelectedColorType::gradient && !colorpickertools::selectedToolIs(*this, ToolType::gradient) &&
+    if (mSelectedColorType == SelectedColorType::gradient &&
+        !colorpickertools::selectedToolIs(*this, ToolType::gradient) &&
         !colorpickertools::selectedToolIs(*this, ToolType::pipette))
         colorpickertools::activateGradientTool(*this);
     colorpickertools::updatePopoverPassthroughViews(*this);

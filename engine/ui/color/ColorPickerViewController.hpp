@@ -27,9 +27,9 @@ class ColorPickerPalettes;
 class ColorPickerSlots;
 class ScreensEngine;
 
-// Its parts: the views (ColorPickerLayout), the tab bar (ColorPickerTabs), the pickers' working
-// colour (ColorPickerEditing), the swatches' slots (ColorPickerSlots) and the palette strips
-// (ColorPickerPalettes); the editor's tools follow it through colorpickertools.
+// The panel's parts: its views (ColorPickerLayout), the tab bar (ColorPickerTabs), the pickers'
+// working colour (ColorPickerEditing), the swatches' slots (ColorPickerSlots) and the palette
+// strips (ColorPickerPalettes); the editor's tools follow it through colorpickertools.
 class ColorPickerViewController final : public ui::ViewController,
                                         public FloatingPanelViewController,
                                         public ColorPickerPanel {
@@ -46,6 +46,7 @@ public:
 
     std::weak_ptr<Editor> editor;
     bool pipetteTabEnabled = true;
+    // The panel as its owners share it; none before one does.
     [[nodiscard]] std::shared_ptr<ColorPickerViewController> self();
     [[nodiscard]] const std::shared_ptr<ProjectEditContext>& editContext() const { return mEditContext; }
     [[nodiscard]] std::shared_ptr<ScreensEngine> engine() const { return mEngine.lock(); }
