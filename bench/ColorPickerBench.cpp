@@ -17,6 +17,8 @@
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/ui/color/ClassicColorPickerView.hpp"
+#include "engine/ui/color/ColorPickerEditing.hpp"
+#include "engine/ui/color/ColorPickerLayout.hpp"
 #include "engine/ui/color/ColorPickerRendering.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/WheelColorPickerView.hpp"
@@ -192,7 +194,7 @@ void idlePanel(benchmark::State& state) {
     auto panel = std::make_shared<ColorPickerViewController>(std::weak_ptr<ColorPickerDelegate>(client), nullptr, engine);
     auto window = std::make_shared<ui::Window>(graphics::Size{400, 718}, 1);
     window->setRootViewController(panel);
-    const auto wheel = panel->wheelColorPickerView();
+    const auto wheel = panel->layout().wheelColorPickerView();
     const auto turns = [&](int n) {
         int64_t frames = 0;
         for (int i = 0; i < n; ++i) {
@@ -207,12 +209,12 @@ void idlePanel(benchmark::State& state) {
         const int64_t before = wheel->drawCount();
         idleFrames = turns(1000);
         idleDraws = wheel->drawCount() - before;
-        const HSVColor hsv = panel->getCurrentHSVColor();
-        panel->colorPickerViewDidChange(HSVColor(hsv.h(), hsv.s() * 0.5f, hsv.v()), ContinuousInputState::began | ContinuousInputState::ended);
+        const HSVColor hsv = panel->editing()->getCurrentHSVColor();
+        panel->editing()->colorPickerViewDidChange(HSVColor(hsv.h(), hsv.s() * 0.5f, hsv.v()), ContinuousInputState::began | ContinuousInputState::ended);
         const int64_t s0 = wheel->drawCount();
         (void)turns(10);
         saturationDraws = wheel->drawCount() - s0;
-        panel->colorPickerViewDidChange(HSVColor(hsv.h() + 0.1f, hsv.s(), hsv.v()), ContinuousInputState::began | ContinuousInputState::ended);
+        panel->editing()->colorPickerViewDidChange(HSVColor(hsv.h() + 0.1f, hsv.s(), hsv.v()), ContinuousInputState::began | ContinuousInputState::ended);
         const int64_t h0 = wheel->drawCount();
         (void)turns(10);
         hueDraws = wheel->drawCount() - h0;

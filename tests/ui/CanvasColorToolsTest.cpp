@@ -15,6 +15,7 @@
 #include "engine/tools/gradient/GradientGizmo.hpp"
 #include "engine/tools/gradient/GradientTool.hpp"
 #include "engine/tools/pipette/PipetteTool.hpp"
+#include "engine/ui/color/ColorPickerTools.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -80,7 +81,7 @@ protected:
                                                             screen->editContext, engine);
         panel->editor = ed().weak_from_this();
         (void)panel->view();
-        panel->activateGradientTool();
+        colorpickertools::activateGradientTool(*panel);
         ed().refresh();
         GradientTool& tool = ed().toolOf<GradientTool>(ToolType::gradient);
         ed().setNeedsRefresh(RefreshFlags::changeToolState);

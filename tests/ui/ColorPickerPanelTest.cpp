@@ -21,7 +21,11 @@
 #include "engine/ui/color/ClassicColorPickerView.hpp"
 #include "engine/ui/color/ColorPaletteLibraryView.hpp"
 #include "engine/ui/color/ColorPaletteSharing.hpp"
+#include "engine/ui/color/ColorPickerEditing.hpp"
+#include "engine/ui/color/ColorPickerLayout.hpp"
 #include "engine/ui/color/ColorPickerMetalView.hpp"
+#include "engine/ui/color/ColorPickerPalettes.hpp"
+#include "engine/ui/color/ColorPickerSlots.hpp"
 #include "engine/ui/color/ColorPickerValuesView.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/ColorTypeSelectionView.hpp"
@@ -191,20 +195,20 @@ TEST_F(ColorPickerPanelTest, EachTabShowsItsControlsForTheClientsChoices) {
         auto p = make(false);
         p->setCurrentTab(c.tab);
         p->currentTabDidChange();
-        const std::array<bool, 10> shown{!p->gradientSlider()->isHidden(),
-                                         !p->classicColorPickerView()->isHidden(),
-                                         !p->wheelColorPickerContainerView()->isHidden(),
-                                         !p->valueSlidersView()->isHidden(),
-                                         !p->recentPaletteView()->isHidden(),
-                                         !p->opacitySlider()->isHidden(),
-                                         !p->currentPaletteView()->isHidden(),
-                                         !p->colorPaletteLibraryView()->isHidden(),
-                                         !p->addPaletteButton()->isHidden(),
-                                         !p->colorTypeSelectionView()->isHidden()};
-        EXPECT_EQ(shown, c.shown) << Panel::rawValue(c.tab);
-        EXPECT_EQ(p->colorTypeSelectionViewRightConstraint()->constant(), c.tab == Tab::palettes ? -70 : -10)
+        const std::array<bool, 10> shown{!p->layout().gradientSlider()->isHidden(),
+                                         !p->layout().classicColorPickerView()->isHidden(),
+                                         !p->layout().wheelColorPickerContainerView()->isHidden(),
+                                         !p->layout().valueSlidersView()->isHidden(),
+                                         !p->layout().recentPaletteView()->isHidden(),
+                                         !p->layout().opacitySlider()->isHidden(),
+                                         !p->layout().currentPaletteView()->isHidden(),
+                                         !p->layout().colorPaletteLibraryView()->isHidden(),
+                                         !p->layout().addPaletteButton()->isHidden(),
+                                         !p->layout().colorTypeSelectionView()->isHidden()};
+        EXPECT_EQ(shown, c.shown) << ColorPickerTabs::rawValue(c.tab);
+        EXPECT_EQ(p->layout().colorTypeSelectionViewRightConstraint()->constant(), c.tab == Tab::palettes ? -70 : -10)
             << "the selector makes room for the add button on the palettes tab";
-        for (const auto& button : p->tabButtons())
+        for (const auto& button : p->tabs().buttons())
             EXPECT_NEAR(button->tintColor().resolved({}).alpha, Tab(*button->tab) == c.tab ? 0.9 : 0.5, 1e-6);
     }
 }
@@ -213,10 +217,10 @@ TEST_F(ColorPickerPanelTest, TheTabIsRememberedAndPickSelectsThePipetteThenShows
     preferences().setColorPickerTab(Preferences::ColorPickerTab::values);
     auto p = make();
     EXPECT_EQ(p->currentTab(), Tab::values);
-    p->tabButtons()[size_t(Tab::wheel)]->press();
+    p->tabs().buttons()[size_t(Tab::wheel)]->press();
     EXPECT_EQ(preferences().colorPickerTab(), Preferences::ColorPickerTab::wheel);
 
-    p->tabButtons()[size_t(Tab::pick)]->press();
+    p->tabs().buttons()[size_t(Tab::pick)]->press();
     EXPECT_EQ(ed().selectedTool(), ToolType::pipette);
     EXPECT_EQ(p->currentTab(), Tab::wheel) << "the pick tab never stays selected";
     EXPECT_TRUE(p->pipetteWasEnteredViaColorPicker());
@@ -231,21 +235,21 @@ TEST_F(ColorPickerPanelTest, TheTabIsRememberedAndPickSelectsThePipetteThenShows
 
     // Without an editor, pick only refreshes and stays highlighted; no picker shows.
     auto lone = make(false);
-    lone->tabButtons()[size_t(Tab::pick)]->press();
+    lone->tabs().buttons()[size_t(Tab::pick)]->press();
     EXPECT_EQ(lone->currentTab(), Tab::pick);
-    EXPECT_TRUE(lone->classicColorPickerView()->isHidden());
-    EXPECT_TRUE(lone->wheelColorPickerContainerView()->isHidden());
-    EXPECT_TRUE(lone->valueSlidersView()->isHidden());
-    EXPECT_FALSE(lone->currentPaletteView()->isHidden());
+    EXPECT_TRUE(lone->layout().classicColorPickerView()->isHidden());
+    EXPECT_TRUE(lone->layout().wheelColorPickerContainerView()->isHidden());
+    EXPECT_TRUE(lone->layout().valueSlidersView()->isHidden());
+    EXPECT_FALSE(lone->layout().currentPaletteView()->isHidden());
 
     // A panel for an editor without the pipette: its pick tab is dimmed and takes no touch.
     auto noPipette = std::make_shared<Panel>(std::weak_ptr<ColorPickerDelegate>(client), screen->editContext, engine);
     noPipette->pipetteTabEnabled = false;
     (void)noPipette->view();
-    const auto& pick = noPipette->tabButtons()[size_t(Tab::pick)];
+    const auto& pick = noPipette->tabs().buttons()[size_t(Tab::pick)];
     EXPECT_FALSE(pick->isUserInteractionEnabled());
     EXPECT_DOUBLE_EQ(pick->alpha(), 0.3);
-    EXPECT_TRUE(noPipette->tabButtons()[size_t(Tab::wheel)]->isUserInteractionEnabled());
+    EXPECT_TRUE(noPipette->tabs().buttons()[size_t(Tab::wheel)]->isUserInteractionEnabled());
 
     // A tab button without a tab selects classic.
     auto blank = TabButton::make({});
@@ -289,30 +293,30 @@ TEST_F(ColorPickerPanelTest, TheWorkingColourKeepsItsHueThroughGreysAndAnOpacity
     client->primary = solid(0.5f, 0.5f, 0.5f);
     auto p = make(false);
     // A drag in a picker: began, changed, ended, each sent on.
-    p->colorPickerViewDidChange(HSVColor(0.6f, 0, 0.5f), ContinuousInputState::began);
-    p->colorPickerViewDidChange(HSVColor(0.6f, 0, 0.7f), ContinuousInputState::changed);
-    p->colorPickerViewDidChange(HSVColor(0.6f, 0, 0.7f), ContinuousInputState::ended);
+    p->editing()->colorPickerViewDidChange(HSVColor(0.6f, 0, 0.5f), ContinuousInputState::began);
+    p->editing()->colorPickerViewDidChange(HSVColor(0.6f, 0, 0.7f), ContinuousInputState::changed);
+    p->editing()->colorPickerViewDidChange(HSVColor(0.6f, 0, 0.7f), ContinuousInputState::ended);
     ASSERT_EQ(client->primarySent.size(), 3u);
     EXPECT_EQ(client->primarySent[0].state, ContinuousInputState::began);
     EXPECT_EQ(client->primarySent[2].state, ContinuousInputState::ended);
-    EXPECT_FLOAT_EQ(p->getCurrentHSVColor().h(), 0.6f) << "a grey keeps the hue the user put";
+    EXPECT_FLOAT_EQ(p->editing()->getCurrentHSVColor().h(), 0.6f) << "a grey keeps the hue the user put";
 
-    p->opacityChanged(0.5f, ONCE);
-    EXPECT_FLOAT_EQ(p->getCurrentHSVColor().h(), 0) << "an opacity change recomputes the hue from RGB";
+    p->editing()->opacityChanged(0.5f, ONCE);
+    EXPECT_FLOAT_EQ(p->editing()->getCurrentHSVColor().h(), 0) << "an opacity change recomputes the hue from RGB";
     EXPECT_EQ(client->primary.rgba->aI(), 128);
 
     // A colour of alpha 0.5 keeps it under a new hue; a clear one turns opaque.
-    p->colorPickerViewDidChange(HSVColor(0.3f, 1, 1), ONCE);
+    p->editing()->colorPickerViewDidChange(HSVColor(0.3f, 1, 1), ONCE);
     EXPECT_EQ(client->primary.rgba->aI(), 128);
     client->primary = solid(1, 0, 0, 0);
     p->refreshViews(false);
-    p->colorPickerViewDidChange(HSVColor(0.3f, 1, 1), ONCE);
+    p->editing()->colorPickerViewDidChange(HSVColor(0.3f, 1, 1), ONCE);
     EXPECT_EQ(client->primary.rgba->aI(), 255);
 
     // A client whose colour changed under the panel: the working colour is rebuilt from it.
     client->primary = solid(0, 0, 1);
     p->refreshViews(false);
-    EXPECT_FLOAT_EQ(p->getCurrentHSVColor().h(), 2.0f / 3);
+    EXPECT_FLOAT_EQ(p->editing()->getCurrentHSVColor().h(), 2.0f / 3);
 }
 
 TEST_F(ColorPickerPanelTest, PalettePicksFollowTheColourTypeAndTheClientsChoices) {
@@ -353,7 +357,7 @@ TEST_F(ColorPickerPanelTest, PalettePicksFollowTheColourTypeAndTheClientsChoices
         client->gradients = c.gradients;
         client->rect = Rect({10, 20}, {100, 50});
         auto p = make(false);
-        p->colorPickerViewDidSelect(c.picked);
+        p->editing()->colorPickerViewDidSelect(c.picked);
         EXPECT_EQ(client->primary, c.expected) << c.label;
         if (client->primary != c.start) {
             ASSERT_FALSE(client->primarySent.empty()) << c.label;
@@ -367,7 +371,7 @@ TEST_F(ColorPickerPanelTest, TheTypeButtonsMakeNewGradientsFromTheSelectedColour
     client->gradients = true;
     client->primary = solid(1, 0, 0);
     auto p = make(false);
-    const auto selector = p->colorTypeSelectionView();
+    const auto selector = p->layout().colorTypeSelectionView();
     ASSERT_FALSE(selector->isHidden());
     selector->solidPressed();
     EXPECT_TRUE(client->primarySent.empty()) << "solid on a solid colour changes nothing";
@@ -410,7 +414,7 @@ TEST_F(ColorPickerPanelTest, AGradientColourSelectsTheGradientToolAndClosingGive
     p->setSelectedGradientColorIndex(1);
     p->currentColorEditData().reset();
     p->refreshViews(true);
-    p->colorPickerViewDidChange(HSVColor(0, 1, 1), ONCE);
+    p->editing()->colorPickerViewDidChange(HSVColor(0, 1, 1), ONCE);
     EXPECT_EQ(client->primary.gradient->gradient.colors[1].color, RGBAColor(1, 0, 0, 1));
     EXPECT_EQ(client->primary.gradient->gradient.colors[0].color, RGBAColor::white);
     // A solid colour takes the editor off the gradient tool.
@@ -433,7 +437,7 @@ TEST_F(ColorPickerPanelTest, SwappingAPathLayersColoursIsOneUndoStepAndTheBrushC
     const auto proxy = PathTool::makeColorSelectionProxy(layer->id(), ed().weak_from_this());
     auto p = make(true, proxy);
     const size_t before = steps();
-    p->swapColors();
+    p->colorSlots()->swapColors();
     EXPECT_EQ(layer->strokeColor, Fill::color(RGBAColor(0, 0, 1, 1)));
     EXPECT_EQ(layer->fill, Fill::color(RGBAColor(1, 0, 0, 1)));
     EXPECT_EQ(steps(), before + 1) << "the two changes are one step";
@@ -445,14 +449,14 @@ TEST_F(ColorPickerPanelTest, SwappingAPathLayersColoursIsOneUndoStepAndTheBrushC
     ed().setColors({RGBColor(1, 0, 0), RGBColor(0, 1, 0)});
     auto brush = make(true, ed().colorSelectionDelegate());
     const size_t brushBefore = steps();
-    brush->swapColors();
+    brush->colorSlots()->swapColors();
     EXPECT_EQ(ed().colors().primary, RGBColor(0, 1, 0));
     EXPECT_EQ(ed().colors().secondary, RGBColor(1, 0, 0));
-    brush->colorPickerViewDidChange(HSVColor(0.5f, 1, 1), ONCE);
+    brush->editing()->colorPickerViewDidChange(HSVColor(0.5f, 1, 1), ONCE);
     EXPECT_EQ(ed().colors().primary, HSVColor(0.5f, 1, 1).toRGB());
     EXPECT_EQ(steps(), brushBefore);
-    EXPECT_TRUE(brush->opacitySlider()->isHidden()) << "brush colours offer no transparency";
-    EXPECT_TRUE(brush->colorTypeSelectionView()->isHidden()) << "nor gradients";
+    EXPECT_TRUE(brush->layout().opacitySlider()->isHidden()) << "brush colours offer no transparency";
+    EXPECT_TRUE(brush->layout().colorTypeSelectionView()->isHidden()) << "nor gradients";
 }
 
 TEST_F(ColorPickerPanelTest, ADragOnTheSquareIsOneUndoStepOfAPathLayer) {
@@ -464,7 +468,7 @@ TEST_F(ColorPickerPanelTest, ADragOnTheSquareIsOneUndoStepOfAPathLayer) {
     p->currentTabDidChange();
     show(p, {400, 718});
     ASSERT_EQ(p->currentTab(), Tab::classic);
-    const auto square = p->classicColorPickerView()->squareView();
+    const auto square = p->layout().classicColorPickerView()->squareView();
     const graphics::Rect r = square->convertToView(square->bounds(), nullptr);
     const size_t before = steps();
     double t = ui::mediaTime() + 1;
@@ -490,13 +494,13 @@ TEST_F(ColorPickerPanelTest, AHiddenWheelSleepsUntilItsTabGivesItASize) {
     p->currentTabDidChange();
     show(p, {400, 718});
     wait(0.1);
-    const auto wheel = p->wheelColorPickerView();
+    const auto wheel = p->layout().wheelColorPickerView();
     ASSERT_TRUE(wheel);
     const graphics::Size size = wheel->triangleView()->drawableSize();
     ASSERT_FALSE(size.width >= 1 && size.height >= 1) << "collapsed with its tab";
     EXPECT_FALSE(wheel->renderTimer()->canFire()) << "asleep while hidden";
     EXPECT_EQ(wheel->drawCount(), 0);
-    p->tabButtons()[size_t(Tab::wheel)]->press();
+    p->tabs().buttons()[size_t(Tab::wheel)]->press();
     ASSERT_TRUE(waitUntil([&] {
         panelWindow->update();
         return wheel->drawCount() > 0;
@@ -509,8 +513,8 @@ TEST_F(ColorPickerPanelTest, AHiddenWheelSleepsUntilItsTabGivesItASize) {
 TEST_F(ColorPickerPanelTest, ClosingRecordsTheColourOnceAtTheFrontOfTheRecentColours) {
     client->primary = solid(0.1f, 0.8f, 0.3f);
     auto p = make(false);
-    EXPECT_EQ(p->recentPaletteView()->paletteId(), GUID(std::string(ColorPaletteManager::RECENT_COLORS_ID)));
-    EXPECT_EQ(p->currentPaletteView()->paletteId(), engine->colorPaletteManager()->colorPaletteLibrary().currentPalette.id());
+    EXPECT_EQ(p->layout().recentPaletteView()->paletteId(), GUID(std::string(ColorPaletteManager::RECENT_COLORS_ID)));
+    EXPECT_EQ(p->layout().currentPaletteView()->paletteId(), engine->colorPaletteManager()->colorPaletteLibrary().currentPalette.id());
     p->viewWillDisappear(false);
     client->primary = solid(0.9f, 0.1f, 0.1f);
     make(false)->viewWillDisappear(false);
@@ -527,7 +531,7 @@ TEST_F(ColorPickerPanelTest, ClosingRecordsTheColourOnceAtTheFrontOfTheRecentCol
     // An empty swatch stores a gradient's stops, never its type or ends.
     client->primary = twoStops(GradientType::radial, RGBAColor::white, RGBAColor::black);
     auto g = make(false);
-    const auto stored = g->getColorForInsertion(*g->currentPaletteView());
+    const auto stored = g->palettes()->getColorForInsertion(*g->layout().currentPaletteView());
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->isGradient());
     EXPECT_EQ(stored->gradient, client->primary.gradient->gradient);
@@ -540,13 +544,13 @@ TEST_F(ColorPickerPanelTest, TheAddButtonAndTheLibraryMakePalettesCurrent) {
     show(p, {400, 718});
     const auto manager = engine->colorPaletteManager();
     const size_t count = manager->colorPaletteLibrary().palettes.size();
-    p->addPaletteButton()->onPress();
+    p->layout().addPaletteButton()->onPress();
     ASSERT_EQ(manager->colorPaletteLibrary().palettes.size(), count + 1);
     const ColorPaletteHandle added = manager->colorPaletteLibrary().palettes.front();
     EXPECT_EQ(manager->colorPaletteLibrary().currentPalette, added);
-    EXPECT_EQ(p->currentPaletteView()->paletteId(), added.id()) << "the strip shows the new current palette";
+    EXPECT_EQ(p->layout().currentPaletteView()->paletteId(), added.id()) << "the strip shows the new current palette";
 
-    const auto library = p->colorPaletteLibraryView();
+    const auto library = p->layout().colorPaletteLibraryView();
     auto& list = *library->collectionView();
     EXPECT_EQ(library->collectionViewProNumberOfItemsInSection(list, 0), int64_t(count + 1));
     EXPECT_EQ(library->sizeForItem({0, 0}), graphics::Size(380, 148));
@@ -584,12 +588,12 @@ TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnde
     // Imported back through the strip's menu: listed first, current, under a fresh id.
     chooser->answers.push_back(std::vector<std::filesystem::path>{*shared});
     const size_t listed = manager->colorPaletteLibrary().palettes.size();
-    p->colorPaletteViewImportNewPalette(*p->currentPaletteView());
+    p->palettes()->colorPaletteViewImportNewPalette(*p->layout().currentPaletteView());
     ASSERT_TRUE(waitUntil([&] { return manager->colorPaletteLibrary().palettes.size() == listed + 1; }, 120));
     const ColorPaletteHandle imported = manager->colorPaletteLibrary().palettes.front();
     EXPECT_NE(imported.id(), autumn.id()) << "the id was taken";
     EXPECT_EQ(manager->colorPaletteLibrary().currentPalette, imported);
-    EXPECT_EQ(p->currentPaletteView()->paletteId(), imported.id()) << "the panel shows it";
+    EXPECT_EQ(p->layout().currentPaletteView()->paletteId(), imported.id()) << "the panel shows it";
     ASSERT_FALSE(chooser->requests.empty());
     EXPECT_EQ(chooser->requests.back().types, std::vector<std::string>{"com.vantorel.pemlark.palette"});
 
@@ -615,12 +619,12 @@ TEST_F(ColorPickerPanelTest, AClientThatWentAwayReadsBlackAndRefusesEverything) 
     client.reset();
     EXPECT_EQ(p->getCurrentColorInfo(), solid(0, 0, 0));
     p->refreshViews(true);
-    EXPECT_TRUE(p->colorTypeSelectionView()->isHidden());
-    EXPECT_TRUE(p->opacitySlider()->isHidden());
-    p->colorPickerViewDidChange(HSVColor(0.5f, 1, 1), ONCE);  // dropped, nothing breaks
-    p->swapColors();
+    EXPECT_TRUE(p->layout().colorTypeSelectionView()->isHidden());
+    EXPECT_TRUE(p->layout().opacitySlider()->isHidden());
+    p->editing()->colorPickerViewDidChange(HSVColor(0.5f, 1, 1), ONCE);  // dropped, nothing breaks
+    p->colorSlots()->swapColors();
     EXPECT_EQ(p->contentRectForNewGradient(), Rect{});
-    EXPECT_FALSE(p->getSecondaryColor());
+    EXPECT_FALSE(p->colorSlots()->getSecondaryColor());
 }
 
 // MARK: Pictures
@@ -639,25 +643,25 @@ TEST_F(ColorPickerPanelTest, PicturesOfEveryTabInLightAndDarkDockedCompactAndFlo
                 default: return std::optional(Preferences::ColorPickerTab::classic);
             }
         }());
-        const std::string name(Panel::rawValue(tab).substr(13));
+        const std::string name(ColorPickerTabs::rawValue(tab).substr(13));
         auto docked = make(false);
         show(docked, {400, 718}, graphics::Rect{{100, 50}, {400, 718}});
-        EXPECT_EQ(docked->currentPaletteView()->isHidden(), tab == Tab::palettes) << name;
-        EXPECT_EQ(docked->recentPaletteView()->isHidden(), tab != Tab::classic && tab != Tab::wheel) << name;
+        EXPECT_EQ(docked->layout().currentPaletteView()->isHidden(), tab == Tab::palettes) << name;
+        EXPECT_EQ(docked->layout().recentPaletteView()->isHidden(), tab != Tab::classic && tab != Tab::wheel) << name;
         picture("color-panel-" + name + "-light", Theme::light);
         picture("color-panel-" + name + "-dark", Theme::dark);
 
         auto compact = make(false);
         show(compact, {400, 500});
         EXPECT_EQ(compact->preferredContentSize(), graphics::Size(400, 498)) << name;
-        EXPECT_TRUE(compact->currentPaletteView()->isHidden() && compact->recentPaletteView()->isHidden()) << name;
+        EXPECT_TRUE(compact->layout().currentPaletteView()->isHidden() && compact->layout().recentPaletteView()->isHidden()) << name;
         picture("color-panel-" + name + "-compact-dark", Theme::dark);
 
         auto floating = make(false);
         floating->switchToFloatingPanel();
         show(floating, {300, 400});
         EXPECT_EQ(floating->preferredContentSize(), graphics::Size(300, 400)) << name;
-        for (const auto& button : floating->tabButtons()) {
+        for (const auto& button : floating->tabs().buttons()) {
             EXPECT_TRUE(button->label()->isHidden());
             EXPECT_EQ(button->buttonHeightConstraint()->constant(), 50);
         }

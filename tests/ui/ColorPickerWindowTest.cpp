@@ -20,6 +20,7 @@
 #include "engine/tools/path/PathTool.hpp"
 #include "engine/ui/color/ColorPaletteView.hpp"
 #include "engine/ui/color/ColorPickerGeometry.hpp"
+#include "engine/ui/color/ColorPickerLayout.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/color/WheelColorPickerView.hpp"
 #include "platform/ui/core/Responder.hpp"
@@ -95,7 +96,7 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     ASSERT_EQ(panel->currentTab(), ColorPickerViewController::Tab::wheel);
 
     // Along the ring from 3 o'clock to 6 o'clock: hue 0 to a quarter turn.
-    const auto ring = panel->wheelColorPickerView()->ring();
+    const auto ring = panel->layout().wheelColorPickerView()->ring();
     const graphics::Rect b = ring->bounds();
     const double r = colorpicker::ringHandleRadius(std::min(b.width(), b.height()));
     const auto ringPoint = [&](double angle) {
@@ -121,7 +122,7 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     EXPECT_EQ(layer->strokeColor, Fill::color(red)) << "Ctrl+Z gives the stroke back";
 
     // The current palette's first swatch, held and dragged three slots on.
-    const auto strip = panel->currentPaletteView();
+    const auto strip = panel->layout().currentPaletteView();
     ASSERT_FALSE(strip->isHidden());
     const auto palette = strip->palette();
     ASSERT_TRUE(palette);

@@ -17,6 +17,7 @@
 #include "engine/toolkit/controls/Toggle.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/color/ClassicColorPickerView.hpp"
+#include "engine/ui/color/ColorPickerLayout.hpp"
 #include "engine/ui/color/ColorPickerMetalView.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/inspector/ColorControlCell.hpp"
@@ -274,7 +275,7 @@ TEST_F(InspectorEditor, TheSwatchOpensThePickerAndADragOnItsSquareIsOneUndoStep)
         test::writeWindowPicture(*host->window, test::pictureFolder(temp.path()),
                                  std::string("inspector-color-picker") + (t == Theme::dark ? "-dark" : "-light"));
 
-        const auto classic = picker->classicColorPickerView();
+        const auto classic = picker->layout().classicColorPickerView();
         ASSERT_TRUE(classic);
         const auto& square = *classic->squareView();
         const graphics::Rect b = square.bounds();

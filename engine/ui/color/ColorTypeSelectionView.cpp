@@ -1,63 +1,13 @@
 #include "engine/ui/color/ColorTypeSelectionView.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
-#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/ToolType.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/toolkit/controls/Button.hpp"
+#include "engine/ui/color/ColorPickerTools.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
-#include "platform/ui/controls/ImageView.hpp"
-#include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Layer.hpp"
-#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
-
-// MARK: TabButton
-
-std::shared_ptr<TabButton> TabButton::make(graphics::Rect frame) {
-    auto view = std::make_shared<TabButton>(frame);
-    std::weak_ptr<TabButton> weak = view;
-    view->mButton->onPress = [weak] {
-        if (const auto self = weak.lock()) self->press();
-    };
-    view->addSubview(view->mButton);
-    view->addSubview(view->mLabel);
-    auto& b = *view->mButton;
-    auto& l = *view->mLabel;
-    view->mHeight = b.heightAnchor().constraintEqualToConstant(theme::SMALL_BUTTON_SIZE);
-    ui::LayoutConstraint::activate({b.topAnchor().constraint(view->topAnchor()), b.leftAnchor().constraint(view->leftAnchor()),
-                                    b.rightAnchor().constraint(view->rightAnchor()), view->mHeight,
-                                    l.topAnchor().constraint(b.bottomAnchor()), l.leftAnchor().constraint(view->leftAnchor()),
-                                    l.rightAnchor().constraint(view->rightAnchor()),
-                                    l.bottomAnchor().constraint(view->bottomAnchor())});
-    return view;
-}
-
-TabButton::TabButton(graphics::Rect frame)
-    : ui::View(frame), mButton(Button::make()), mLabel(std::make_shared<ui::Label>()) {
-    mButton->setTranslatesAutoresizingMaskIntoConstraints(false);
-    mButton->imageView()->setContentMode(ui::ContentMode::scaleAspectFit);
-    mLabel->setTextAlignment(ui::TextAlignment::center);
-    mLabel->setFont(theme::sized(theme::fontPrimary(), 10));
-    mLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
-}
-
-void TabButton::press() {
-    const auto picker = colorPicker.lock();
-    if (!picker) return;
-    picker->setCurrentTab(tab ? ColorPickerViewController::Tab(*tab) : ColorPickerViewController::Tab::classic);
-    picker->currentTabDidChange();
-}
-
-void TabButton::tintColorDidChange() {
-    ui::View::tintColorDidChange();
-    const ui::Color tint = tintColor();
-    mButton->setTintColor(tint);
-    mLabel->setTextColor(tint);
-}
-
-// MARK: ColorTypeSelectionView
 
 namespace {
 
@@ -136,8 +86,7 @@ void ColorTypeSelectionView::refreshSelection() {
 void ColorTypeSelectionView::solidPressed() {
     const auto picker = colorPicker.lock();
     if (!picker || picker->selectedColorType() != ColorPickerViewController::SelectedColorType::gradient) return;
-    if (const auto editor = picker->editor.lock(); editor && editor->selectedTool() == ToolType::gradient)
-        picker->deactivateGradientTool();
+    if (colorpickertools::selectedToolIs(*picker, ToolType::gradient)) colorpickertools::deactivateGradientTool(*picker);
     picker->setSelectedColorType(ColorPickerViewController::SelectedColorType::solid);
     std::optional<ColorEditData>& edit = picker->currentColorEditData();
     const RGBAColor color = edit ? edit->rgba : RGBAColor::black;
@@ -154,7 +103,7 @@ void ColorTypeSelectionView::gradientPressed(bool radial) {
     const GradientType type = radial ? GradientType::radial : GradientType::linear;
     if (const ColorInfo info = picker->getCurrentColorInfo(); info.gradient && info.gradient->type == type) return;
     picker->setSelectedColorType(ColorPickerViewController::SelectedColorType::gradient);
-    picker->deactivateGradientTool();
+    colorpickertools::deactivateGradientTool(*picker);
     std::optional<ColorEditData>& edit = picker->currentColorEditData();
     GradientFill fill;
     fill.type = type;

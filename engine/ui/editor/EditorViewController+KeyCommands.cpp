@@ -21,6 +21,7 @@
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/transform/TransformToolForPanels.hpp"
+#include "engine/ui/color/ColorPickerTools.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/debug/DebugPanel.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -199,7 +200,7 @@ void EditorViewController::chooseTool(ToolType tool) {
         // The colour panel links the tool to the gradient it edits; without one, say where it is.
         if (const auto picker = colorPicker();
             picker && picker->selectedColorType() == ColorPickerViewController::SelectedColorType::gradient) {
-            picker->activateGradientTool();
+            colorpickertools::activateGradientTool(*picker);
             showMessage(localized("tool.gradient"), 0.5);
         } else {
             // Its gradient is chosen there.
