@@ -11,6 +11,7 @@
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "platform/ui/controls/TextView.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "engine/tools/gradient/GradientTool.hpp"
-#include "engine/tools/pipette/PipetteTool.hpp"
+#include "engine/tools/gradient/GradientToolForPanels.hpp"
+#include "engine/tools/pipette/PipetteToolForPanels.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "platform/ui/controls/MetalView.hpp"
 
@@ -31,8 +31,7 @@ bool selectedToolIs(const ColorPickerViewController& panel, ToolType type) {
 void activateGradientTool(ColorPickerViewController& panel) {
     const auto e = panel.editor.lock();
     if (!e) return;
-    if (const auto tool = std::dynamic_pointer_cast<GradientTool>(e->getTool(ToolType::gradient)))
-        tool->colorPicker = toolsLink(panel);
+    if (const auto tool = gradientToolOf(*e)) tool->setColorPicker(toolsLink(panel));
     e->setSelectedTool(ToolType::gradient);
 }
 
@@ -47,8 +46,7 @@ bool activatePipette(ColorPickerViewController& panel) {
     if (!e) return false;
     if (e->selectedTool() == ToolType::gradient) deactivateGradientTool(panel);
     if (const auto popover = panel.hostingPopover()) popover->options.consumesTapForDismiss = false;
-    if (const auto pipette = std::dynamic_pointer_cast<PipetteTool>(e->getTool(ToolType::pipette)))
-        pipette->colorPicker = toolsLink(panel);
+    if (const auto pipette = pipetteToolOf(*e)) pipette->setColorPicker(toolsLink(panel));
     e->setSelectedTool(ToolType::pipette);
     return true;
 }
@@ -60,8 +58,7 @@ void updatePopoverPassthroughViews(ColorPickerViewController& panel) {
     std::optional<std::vector<PopoverHittestPassthroughView>> views;
     // Touches on the canvas reach the gradient's handles or the pipette while the popover stays.
     if (e && e->selectedTool() == ToolType::gradient) {
-        if (const auto tool = std::dynamic_pointer_cast<GradientTool>(e->getTool(ToolType::gradient)))
-            views = std::vector<PopoverHittestPassthroughView>{{tool->gradientGizmo(), true}};
+        if (const auto tool = gradientToolOf(*e)) views = std::vector<PopoverHittestPassthroughView>{{tool->gizmoView(), true}};
     } else if (e && e->canvas() && e->selectedTool() == ToolType::pipette) {
         views = std::vector<PopoverHittestPassthroughView>{{e->canvas()->view(), false}};
     }
