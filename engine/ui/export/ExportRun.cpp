@@ -67,6 +67,7 @@ void ExportRun::start() {
     if (!stillImage) onCancel = [progress] { progress->cancel(); };
     auto progressScreen = ProgressViewController::create(localized("progress.export"), progress, std::move(onCancel));
     progressScreen->autoDismiss = false;
+    mProgressScreen = progressScreen;
     const std::weak_ptr<ExportViewController> weak = screenPointer();
     const ExportClipsContext clips = *screen.exportClipsContext;
     screen.present(progressScreen, true, [weak, clips, progress] {
@@ -166,7 +167,9 @@ void ExportRun::finish(std::function<void()> then) {
             canvas->renderTimer()->setEnabled(true);
     mProgress.reset();
     if (FileIO::fileExists(exportsDirectory())) FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
-    if (const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(mScreen.presentedViewController())) {
+    const std::shared_ptr<ProgressViewController> progressScreen = mProgressScreen.lock();
+    mProgressScreen.reset();
+    if (progressScreen && mScreen.presentedViewController() == progressScreen) {
         progressScreen->dismiss(true, std::move(then));
         return;
     }

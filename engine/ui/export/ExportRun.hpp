@@ -12,6 +12,8 @@
 
 namespace pemlark {
 
+class ProgressViewController;
+
 namespace ui {
 class ViewController;
 }
@@ -57,6 +59,8 @@ private:
 
     ExportViewController& mScreen;
     std::shared_ptr<Progress> mProgress;
+    // The progress screen the run presented, dismissed when the run finishes.
+    std::weak_ptr<ProgressViewController> mProgressScreen;
     std::vector<std::filesystem::path> mSaved;
     std::weak_ptr<ui::ViewController> mSavedAlert;
 };
