@@ -8,6 +8,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "platform/ui/core/Timer.hpp"
@@ -246,6 +247,34 @@ TEST_F(EditorScreenTest, TheBackupReminderShowsOverTheEditorWhenItIsDue) {
     project->setMinutesOpenSinceLastBackupNotification(due + 5);
     open();
     EXPECT_FALSE(shown()) << "reminders off";
+}
+
+// A task of the project manager may hold the services past the screen: they answer then as an
+// idle screen without an editor, and reach nothing of the screen that went.
+TEST_F(EditorScreenTest, TheServicesOutlivingTheirScreenAnswerAsAnIdleScreen) {
+    open();
+    EXPECT_EQ(screen->projectEditorServices(), screen->services());
+    const std::shared_ptr<ProjectEditorServices> services = screen->projectEditorServices();
+    services->setEditorActive(false);
+    EXPECT_FALSE(animationEditor().editor()->active()) << "the shown editor follows";
+    services->setEditorActive(true);
+    const std::weak_ptr<ui::ViewController> shown = screen;
+    close();
+    ASSERT_TRUE(shown.expired()) << "the services keep the screen weakly";
+    EXPECT_FALSE(services->isPlaying());
+    EXPECT_FALSE(services->isPresentingAlert());
+    EXPECT_FALSE(services->isTouchingScreen());
+    services->setEditorActive(false);
+    EXPECT_FALSE(services->isEditorActive());
+    services->saveUnsavedChanges();
+    services->setSavingEnabled(false);
+    services->resetHistory();
+    bool confirmed = false;
+    services->showBackupReminder([&] { confirmed = true; }, [] {});
+    EXPECT_TRUE(services->isShowingBackupReminder()) << "no card to show, counted as shown";
+    services->hideBackupReminder();
+    EXPECT_FALSE(services->isShowingBackupReminder());
+    EXPECT_FALSE(confirmed);
 }
 
 TEST_F(EditorScreenTest, GoingToProjectsSavesDisposesAndDismissesOnceAfterTheThumbnail) {
