@@ -235,11 +235,11 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          [](AppDelegate& app) {
              const auto screen = presentedEditorScreen();
              if (!app.engine || !screen || !screen->editor()) return;
-             app.engine->projectManager()->backupProject(screen->editor()->project(), screen);
+             app.engine->projectManager()->backupProject(screen->editor()->project(), screen->services());
          }},
         {Action::exportProject,
          [](AppDelegate&) {
-             if (const auto screen = presentedEditorScreen()) screen->export_({}, {});
+             if (const auto screen = presentedEditorScreen()) screen->openExportDialog();
          }},
         {Action::undo,
          [](AppDelegate&) {

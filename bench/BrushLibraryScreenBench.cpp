@@ -300,7 +300,7 @@ void idleAfterThumbnails(benchmark::State& state) {
     // other as the setup's time on the machine decides: off for both, once the turns they had
     // queued have passed.
     double longest = 0;
-    for (const std::shared_ptr<ui::Timer>& timer : {screen.open.screen->autosaveTimer(), screen.open.screen->editor()->backupTimer()})
+    for (const std::shared_ptr<ui::Timer>& timer : {screen.open.screen->autosave()->timer(), screen.open.screen->editor()->backupTimer()})
         if (timer) {
             timer->invalidate();
             longest = std::max(longest, timer->interval());

@@ -205,17 +205,17 @@ TEST_F(AppMenuTest, TheSettingsCommandsOpenTheEditorsSettingsTheAppearanceOneOnI
         return sheet->tabbedViewController()->selectedTabId();
     };
     ASSERT_TRUE(choose("openSettingsFromMenu"));
-    EXPECT_EQ(screen->settingsRequests(), 1);
+    EXPECT_EQ(screen->projectActions().settingsRequests(), 1);
     EXPECT_EQ(shownSheet(), SettingsViewController::tabId(Preferences::SettingsTab::tools));
     EXPECT_EQ(app->engine->preferences()->settingsTab(), Preferences::SettingsTab::tools);
     ASSERT_TRUE(choose("openAppearanceSettingsFromMenu"));
-    EXPECT_EQ(screen->settingsRequests(), 2);
+    EXPECT_EQ(screen->projectActions().settingsRequests(), 2);
     EXPECT_EQ(shownSheet(), SettingsViewController::tabId(Preferences::SettingsTab::appearance));
     EXPECT_EQ(app->engine->preferences()->settingsTab(), Preferences::SettingsTab::appearance);
     screen->dismiss(false);
     settle();
     ASSERT_TRUE(choose("exportProjectFromMenu"));
-    EXPECT_EQ(screen->exportRequests(), 1);
+    EXPECT_EQ(screen->projectActions().exportRequests(), 1);
 }
 
 TEST_F(AppMenuTest, NewProjectWhileTheEditorIsUpDoesNothingAndCloseReturnsToTheStartScreen) {
@@ -243,7 +243,7 @@ TEST_F(AppMenuTest, TheEditorsLibraryOpensOverItOnTheProjectsClips) {
     ASSERT_TRUE(shownLibrary) << "presented by the presenter the app installed";
     EXPECT_EQ(shownLibrary->libraryMode(), LibraryMode::clip);
     EXPECT_EQ(shownLibrary->modalPresentationStyle, ui::ModalPresentationStyle::formSheet);
-    EXPECT_EQ(shownLibrary->delegate(), std::static_pointer_cast<LibraryViewControllerDelegate>(editorScreen));
+    EXPECT_EQ(shownLibrary->delegate(), editorScreen->libraryClient());
 }
 
 TEST_F(AppMenuTest, HelpShowsTheHelpMenuOverTheTopScreenAndThenOverTheEditor) {

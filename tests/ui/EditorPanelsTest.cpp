@@ -302,11 +302,11 @@ TEST_F(EditorPanelsTest, RowsShowTheNameVisibilityAndTheMarksOfTheLayer) {
     LayerCell* row = cell(id);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->nameLabel()->text(), "Ink");
-    ASSERT_TRUE(row->quickAction());
-    EXPECT_TRUE(row->quickAction()->value());
-    row->quickAction()->onValueChanged(false);
+    ASSERT_TRUE(row->quickAction().toggle());
+    EXPECT_TRUE(row->quickAction().toggle()->value());
+    row->quickAction().toggle()->onValueChanged(false);
     EXPECT_FALSE(pixel.visible) << "the toggle hides the layer";
-    EXPECT_FALSE(row->quickAction()->value());
+    EXPECT_FALSE(row->quickAction().toggle()->value());
     EXPECT_EQ(row->secondaryThumbnail().style(), LayerCell::Thumbnail::Style::typeIndicator);
     EXPECT_EQ(row->rowParts().quickLookColumns > 0, true) << "lock and alpha lock marks";
 

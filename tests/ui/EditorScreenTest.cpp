@@ -8,6 +8,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "platform/ui/core/Timer.hpp"
@@ -34,6 +35,9 @@ protected:
         animationEditor().setCurrentFrame(frameThere);
         screen->canvas()->setWorldFlipToCanvas(canvasThere, false, 0);
     }
+    // The screen's parts, as the breadcrumbs view and the history reach them.
+    [[nodiscard]] BreadCrumbsViewDelegate& crumbs() const { return *screen->breadCrumbsView()->delegate.lock(); }
+    [[nodiscard]] HistoryManagerDelegate& historyDelegate() const { return *screen->editContext()->history->delegate(); }
     GUID a, b, c;
 };
 
@@ -53,8 +57,8 @@ TEST_F(EditorScreenTest, OpensTheFirstSceneWithOneStackItemAndHiddenBreadcrumbs)
     EXPECT_EQ(stack(), std::vector<GUID>{project->scenes().front().id});
     EXPECT_TRUE(screen->breadCrumbsView()->isHidden());
     EXPECT_EQ(view().breadCrumbsView.lock(), screen->breadCrumbsView());
-    EXPECT_DOUBLE_EQ(screen->getMaxWidth(*screen->breadCrumbsView()), 200);
-    EXPECT_EQ(screen->autosaveTimer()->interval(), 30);
+    EXPECT_DOUBLE_EQ(crumbs().getMaxWidth(*screen->breadCrumbsView()), 200);
+    EXPECT_EQ(screen->autosave()->timer()->interval(), 30);
 }
 
 TEST_F(EditorScreenTest, AProjectWithoutScenesGetsOneWithAnAnimationLayerAndIsSavedFirst) {
@@ -81,17 +85,17 @@ TEST_F(EditorScreenTest, GoingBackRestoresTheFrameAndCanvasEachClipHadWhenItWasL
     enter(c, 7, at(30, 3));
     EXPECT_EQ(stack(), (std::vector<GUID>{a, b, c}));
     EXPECT_FALSE(screen->breadCrumbsView()->isHidden()) << "a nested clip";
-    EXPECT_EQ(screen->getPreviousName(*screen->breadCrumbsView()), "B");
-    EXPECT_EQ(screen->getCurrentName(*screen->breadCrumbsView()), "C");
+    EXPECT_EQ(crumbs().getPreviousName(*screen->breadCrumbsView()), "B");
+    EXPECT_EQ(crumbs().getCurrentName(*screen->breadCrumbsView()), "C");
 
-    screen->didSelectPreviousName(*screen->breadCrumbsView());
+    crumbs().didSelectPreviousName(*screen->breadCrumbsView());
     EXPECT_EQ(stack(), (std::vector<GUID>{a, b}));
     EXPECT_EQ(animationEditor().currentClip()->id(), b);
     EXPECT_EQ(animationEditor().currentFrame(), 5) << "B as it was when C was entered";
     EXPECT_EQ(screen->canvas()->worldFlipToCanvasTransform(), at(20, 2));
 
     // The re-pushed B recorded C's frame and canvas at the moment of going back.
-    screen->didSelectPreviousName(*screen->breadCrumbsView());
+    crumbs().didSelectPreviousName(*screen->breadCrumbsView());
     EXPECT_EQ(stack(), std::vector<GUID>{a});
     EXPECT_EQ(animationEditor().currentClip()->id(), a);
     EXPECT_EQ(animationEditor().currentFrame(), 7);
@@ -136,8 +140,8 @@ TEST_F(EditorScreenTest, ARootClipThatIsNoSceneShowsTheFirstSceneAsPreviousAndGo
     open();
     screen->edit(AnimationClipHandle{symbolClip->id()}, false, std::nullopt, Transform::identity, std::nullopt);
     EXPECT_FALSE(screen->breadCrumbsView()->isHidden());
-    EXPECT_EQ(screen->getPreviousName(*screen->breadCrumbsView()), clips().get(AnimationClipHandle{a}, project->id(), nullptr)->name());
-    screen->didSelectPreviousName(*screen->breadCrumbsView());
+    EXPECT_EQ(crumbs().getPreviousName(*screen->breadCrumbsView()), clips().get(AnimationClipHandle{a}, project->id(), nullptr)->name());
+    crumbs().didSelectPreviousName(*screen->breadCrumbsView());
     EXPECT_EQ(stack(), std::vector<GUID>{a});
     EXPECT_EQ(animationEditor().currentClip()->id(), a);
 }
@@ -147,16 +151,16 @@ TEST_F(EditorScreenTest, TheHistoryDelegateSwitchesClipsAndRestoresOnlyTheRecord
     project->mutableEditState().selectedClip = a;
     open();
     enter(b, 2, at(0, 1));
-    screen->switchToClipBeforeUndoRedo(b);
+    historyDelegate().switchToClipBeforeUndoRedo(b);
     EXPECT_EQ(stack(), (std::vector<GUID>{a, b})) << "the open clip: nothing";
-    screen->switchToClipBeforeUndoRedo(c);
+    historyDelegate().switchToClipBeforeUndoRedo(c);
     EXPECT_EQ(stack(), std::vector<GUID>{c});
     EXPECT_EQ(animationEditor().currentClip()->id(), c);
 
     ProjectEditState recorded = project->editState();
     recorded.selectedClip = a;
     recorded.currentFrame = 8;
-    screen->setEditStateAfterUndoRedo(recorded);
+    historyDelegate().setEditStateAfterUndoRedo(recorded);
     EXPECT_NE(animationEditor().currentFrame(), 8) << "a state of another clip is ignored";
 
     project->mutableEditState().onionSkin.before = 4;
@@ -167,7 +171,7 @@ TEST_F(EditorScreenTest, TheHistoryDelegateSwitchesClipsAndRestoresOnlyTheRecord
     recorded.perClipState.clear();
     recorded.selectedPathControlPoints = {Path::ControlPointIndex{0, 1}};
     const auto perClip = project->editState().perClipState;
-    screen->setEditStateAfterUndoRedo(recorded);
+    historyDelegate().setEditStateAfterUndoRedo(recorded);
     EXPECT_EQ(animationEditor().currentFrame(), 6);
     EXPECT_EQ(project->editState().onionSkin.before, 4) << "undo never changes the onion skin";
     EXPECT_EQ(project->editState().perClipState.size(), perClip.size());
@@ -175,10 +179,10 @@ TEST_F(EditorScreenTest, TheHistoryDelegateSwitchesClipsAndRestoresOnlyTheRecord
 
     recorded.selectedPathControlPoints = {Path::ControlPointIndex{0, 1}, Path::ControlPointIndex{0, 2},
                                           Path::ControlPointIndex{0, 3}};
-    screen->setEditStateAfterUndoRedo(recorded);
+    historyDelegate().setEditStateAfterUndoRedo(recorded);
     EXPECT_TRUE(project->editState().selectedPathControlPoints.empty()) << "without a selection area, several go";
 
-    const UndoDisposeContext context = screen->createDisposeContext();
+    const UndoDisposeContext context = historyDelegate().createDisposeContext();
     EXPECT_EQ(context.projectId, project->id());
 }
 
@@ -197,7 +201,7 @@ TEST_F(EditorScreenTest, AnAutosaveTickSavesOnlyWhileTheApplicationIsActive) {
     testkit::advanceAndDrainSeconds(clock, 30.5);
     EXPECT_FALSE(savedNow()) << "an inactive tick saves nothing";
     ui::Application::setState(ui::ApplicationState::background);
-    screen->autosaveTick();
+    screen->autosave()->tick();
     EXPECT_FALSE(savedNow());
     ui::Application::setState(ui::ApplicationState::active);
     testkit::advanceAndDrainSeconds(clock, 30);
@@ -243,6 +247,34 @@ TEST_F(EditorScreenTest, TheBackupReminderShowsOverTheEditorWhenItIsDue) {
     project->setMinutesOpenSinceLastBackupNotification(due + 5);
     open();
     EXPECT_FALSE(shown()) << "reminders off";
+}
+
+// A task of the project manager may hold the services past the screen: they answer then as an
+// idle screen without an editor, and reach nothing of the screen that went.
+TEST_F(EditorScreenTest, TheServicesOutlivingTheirScreenAnswerAsAnIdleScreen) {
+    open();
+    EXPECT_EQ(screen->projectEditorServices(), screen->services());
+    const std::shared_ptr<ProjectEditorServices> services = screen->projectEditorServices();
+    services->setEditorActive(false);
+    EXPECT_FALSE(animationEditor().editor()->active()) << "the shown editor follows";
+    services->setEditorActive(true);
+    const std::weak_ptr<ui::ViewController> shown = screen;
+    close();
+    ASSERT_TRUE(shown.expired()) << "the services keep the screen weakly";
+    EXPECT_FALSE(services->isPlaying());
+    EXPECT_FALSE(services->isPresentingAlert());
+    EXPECT_FALSE(services->isTouchingScreen());
+    services->setEditorActive(false);
+    EXPECT_FALSE(services->isEditorActive());
+    services->saveUnsavedChanges();
+    services->setSavingEnabled(false);
+    services->resetHistory();
+    bool confirmed = false;
+    services->showBackupReminder([&] { confirmed = true; }, [] {});
+    EXPECT_TRUE(services->isShowingBackupReminder()) << "no card to show, counted as shown";
+    services->hideBackupReminder();
+    EXPECT_FALSE(services->isShowingBackupReminder());
+    EXPECT_FALSE(confirmed);
 }
 
 TEST_F(EditorScreenTest, GoingToProjectsSavesDisposesAndDismissesOnceAfterTheThumbnail) {

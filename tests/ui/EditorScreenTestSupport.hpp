@@ -77,7 +77,7 @@ protected:
         library().openProject(project, services());
         screen = std::make_shared<AnimationEditorViewController>();
         screen->inject(project, engine, graphics::Rect{{0, 0}, size});
-        screen->delegate = dismissals;
+        screen->setDelegate(dismissals);
         window->setRootViewController(screen);
         settle();
         return *screen;

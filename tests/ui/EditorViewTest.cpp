@@ -340,7 +340,7 @@ TEST_F(EditorViewTest, AtMostSevenHundredFortyFourPointsOnlyTheMenuButtonShows) 
 
 TEST_F(EditorViewTest, TheActionsPopoverOutlivingItsScreenDoesNothing) {
     open();
-    const auto popover = screen->makeActionsPopover(true);
+    const auto popover = screen->projectActions().makeActionsPopover(true);
     const std::weak_ptr<ui::ViewController> shown = screen;
     close();
     ASSERT_TRUE(shown.expired()) << "the menu's actions hold their screen weakly";
@@ -359,8 +359,8 @@ TEST_F(EditorViewTest, TheActionsPopoverOutlivingItsScreenDoesNothing) {
 TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheCanvas) {
     open();
     screen->openExportDialog();
-    EXPECT_EQ(screen->exportRequests(), 1);
-    EXPECT_EQ(screen->lastExportClip(), animationEditor().currentClip()->id());
+    EXPECT_EQ(screen->projectActions().exportRequests(), 1);
+    EXPECT_EQ(screen->projectActions().lastExportClip(), animationEditor().currentClip()->id());
     settle();
     const auto exportScreen = std::dynamic_pointer_cast<ExportViewController>(screen->presentedViewController());
     ASSERT_TRUE(exportScreen) << "the export screen covers the editor";
@@ -370,7 +370,7 @@ TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheC
     EXPECT_TRUE(exportScreen->selectedResources.empty());
     // From the library: a chosen clip stays a clip; the screen shown is replaced.
     const GUID other = animationEditor().currentClip()->id();
-    screen->exportItems(*std::make_shared<LibraryViewController>(), {LibraryResourceHandle::animation(other)}, {GUID()});
+    screen->libraryClient()->exportItems(*std::make_shared<LibraryViewController>(), {LibraryResourceHandle::animation(other)}, {GUID()});
     settle();
     const auto second = std::dynamic_pointer_cast<ExportViewController>(screen->presentedViewController());
     ASSERT_TRUE(second);
@@ -380,7 +380,7 @@ TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheC
     EXPECT_EQ(second->selectedFolders.size(), 1u);
     second->dismiss(false);
     settle();
-    const auto popover = screen->makeActionsPopover(false);
+    const auto popover = screen->projectActions().makeActionsPopover(false);
     const auto& flipX = popover->actions[1].actions[0];
     ASSERT_EQ(flipX.title, "editor.flip_canvas_x");
     flipX.onPress();

@@ -40,7 +40,7 @@ protected:
         library().openProject(project, services());
         screen = std::make_shared<AnimationEditorViewController>();
         screen->inject(project, engine, graphics::Rect{{0, 0}, mSize});
-        screen->delegate = dismissals;
+        screen->setDelegate(dismissals);
         window->setRootViewController(screen);
         xdotool("windowmove " + std::to_string(interactive->nativeWindowId()) + " 0 0");
         turn(20);

@@ -116,15 +116,15 @@ TEST_F(EffectsList, RowsShowTheEffectsInStoredOrderWithTheirMarkers) {
         ASSERT_TRUE(cell) << id;
         EXPECT_EQ(cell->primaryThumbnail().style(), LayerCell::Thumbnail::Style::typeIndicator);
         EXPECT_TRUE(cell->secondaryThumbnail().isHidden());
-        ASSERT_TRUE(cell->quickAction()) << id;
-        EXPECT_TRUE(cell->quickAction()->value()) << id;
-        const size_t lockIcons = std::count_if(cell->quickLookIcons(0).begin(), cell->quickLookIcons(0).end(),
+        ASSERT_TRUE(cell->quickAction().toggle()) << id;
+        EXPECT_TRUE(cell->quickAction().toggle()->value()) << id;
+        const size_t lockIcons = std::count_if(cell->badges().icons(0).begin(), cell->badges().icons(0).end(),
                                                [](const auto& v) { return !v->isHidden(); });
         EXPECT_EQ(lockIcons, std::string(id) == "B" ? 1u : 0u) << id;
     }
     // The switch hides the effect through the visibility command, one undo step.
     const size_t before = steps();
-    std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("C")))->quickAction()->onValueChanged(false);
+    std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("C")))->quickAction().toggle()->onValueChanged(false);
     EXPECT_FALSE(effect("C").visible);
     EXPECT_EQ(steps(), before + 1);
     undo();

@@ -126,7 +126,7 @@ TEST_F(LayersDropTest, ADragCarriesItsParentItsDescendantsAndShowsItsArrowClosed
     EXPECT_TRUE(cell("G")->disclosureArrow()->isOpen());
 
     cell("A")->editName();
-    if (cell("A")->isEditingName()) EXPECT_FALSE(list->dragAndDrop().collectionViewProDragDataFor(view, *cell("A"), {}));
+    if (cell("A")->nameField().isEditing()) EXPECT_FALSE(list->dragAndDrop().collectionViewProDragDataFor(view, *cell("A"), {}));
 }
 
 TEST_F(LayersDropTest, BeyondTheListsEndsTheDropGoesFirstOrLast) {
@@ -403,17 +403,17 @@ TEST_F(LayersProjectDragTest, AThumbnailArrivingAfterTheRowWasReusedIsIgnored) {
     listWindow->update();
     const auto row = std::dynamic_pointer_cast<LayerCell>(thumbs->collectionView()->cell(a->id()));
     ASSERT_TRUE(row);
-    ASSERT_TRUE(row->currentRequestedThumbHandle()) << "asked for in the list's pass";
-    EXPECT_EQ(row->currentRequestedThumbHandle()->layerId, a->id());
-    const LayerThumbnailHandle forA = *row->currentRequestedThumbHandle();
+    ASSERT_TRUE(row->primaryThumbnail().requestedRenderedThumbnail()) << "asked for in the list's pass";
+    EXPECT_EQ(row->primaryThumbnail().requestedRenderedThumbnail()->layerId, a->id());
+    const LayerThumbnailHandle forA = *row->primaryThumbnail().requestedRenderedThumbnail();
 
     // The row is reused for b inside a later pass; a's picture arrives late.
     ThumbnailManager& manager = *engine->thumbnailManager();
     row->id = b->id();
     manager.layerThumbnails.beginDefiningActiveThumbnails();
-    row->requestRenderedThumbnail();
+    row->primaryThumbnail().requestRenderedThumbnail();
     manager.endDefiningActiveLayerThumbnails();
-    ASSERT_EQ(row->currentRequestedThumbHandle()->layerId, b->id());
+    ASSERT_EQ(row->primaryThumbnail().requestedRenderedThumbnail()->layerId, b->id());
     const auto picture = [](const LayerThumbnailHandle& h) {
         auto t = std::make_shared<LayerThumbnail>(h);
         image::Image pixels;
@@ -422,12 +422,12 @@ TEST_F(LayersProjectDragTest, AThumbnailArrivingAfterTheRowWasReusedIsIgnored) {
         t->setImage(image::SharedImage::make(std::move(pixels)));
         return t;
     };
-    row->onThumbnailUpdate({forA, picture(forA), OnUpdateState::refreshThumbnailRendered});
+    row->primaryThumbnail().onRenderedThumbnailUpdate({forA, picture(forA), OnUpdateState::refreshThumbnailRendered});
     EXPECT_FALSE(row->primaryThumbnail().button()->image()) << "a's late picture is not b's";
-    row->onThumbnailUpdate({*row->currentRequestedThumbHandle(), picture(*row->currentRequestedThumbHandle()),
+    row->primaryThumbnail().onRenderedThumbnailUpdate({*row->primaryThumbnail().requestedRenderedThumbnail(), picture(*row->primaryThumbnail().requestedRenderedThumbnail()),
                             OnUpdateState::refreshThumbnailAlreadyCaptured});
     EXPECT_FALSE(row->primaryThumbnail().button()->image()) << "an already captured one changes nothing";
-    row->onThumbnailUpdate({*row->currentRequestedThumbHandle(), picture(*row->currentRequestedThumbHandle()),
+    row->primaryThumbnail().onRenderedThumbnailUpdate({*row->primaryThumbnail().requestedRenderedThumbnail(), picture(*row->primaryThumbnail().requestedRenderedThumbnail()),
                             OnUpdateState::refreshThumbnailRendered});
     EXPECT_TRUE(row->primaryThumbnail().button()->image());
 }

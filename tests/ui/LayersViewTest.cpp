@@ -204,16 +204,16 @@ TEST_F(LayersViewTest, QuickLookIconsFillASecondColumnAndAreReused) {
     const auto row = cell("A");
     const auto image = Icon::layer_controls_visibility_on.image();
     row->setQuickLookIcons(std::vector<LayerCell::QuickLookIcon>{{image, true}, {image, false}, {image, true}});
-    EXPECT_EQ(row->quickLookIcons(0).size(), 2u);
-    EXPECT_EQ(row->quickLookIcons(1).size(), 1u);
+    EXPECT_EQ(row->badges().icons(0).size(), 2u);
+    EXPECT_EQ(row->badges().icons(1).size(), 1u);
     EXPECT_EQ(row->rowParts().quickLookColumns, 2);
-    EXPECT_EQ(row->quickLookIcons(0)[1]->tintColor(), theme::colors().foreground_40) << "a disabled icon is faint";
+    EXPECT_EQ(row->badges().icons(0)[1]->tintColor(), theme::colors().foreground_40) << "a disabled icon is faint";
     row->setSelected(true, false);
-    EXPECT_EQ(row->quickLookIcons(0)[1]->tintColor(), theme::colors().foreground_40) << "selected or not";
-    EXPECT_EQ(row->quickLookIcons(0)[0]->tintColor(), theme::colors().selectedForeground);
+    EXPECT_EQ(row->badges().icons(0)[1]->tintColor(), theme::colors().foreground_40) << "selected or not";
+    EXPECT_EQ(row->badges().icons(0)[0]->tintColor(), theme::colors().selectedForeground);
     row->setQuickLookIcons(std::vector<LayerCell::QuickLookIcon>{{image, true}});
     EXPECT_EQ(row->rowParts().quickLookColumns, 1) << "the second column hides again";
-    EXPECT_EQ(row->cachedQuickLookImageViewCount(), 2u) << "three made, one back in use";
+    EXPECT_EQ(row->badges().cachedImageViewCount(), 2u) << "three made, one back in use";
     row->setQuickLookIcons(std::nullopt);
     EXPECT_EQ(row->rowParts().quickLookColumns, 0);
 }
@@ -225,13 +225,13 @@ TEST_F(LayersViewTest, TheQuickActionFlipsItsValueAndShowsItsState) {
     const auto on = Icon::layer_controls_visibility_on.image(), off = Icon::layer_controls_delete.image();
     row->setQuickAction(LayerCell::QuickActionToggle{on, off, [&](bool v) { told.push_back(v), visible = v; },
                                                      [&] { return visible; }});
-    EXPECT_FALSE(row->quickActionWrapper()->isHidden());
-    row->quickActionPressed();
+    EXPECT_FALSE(row->quickAction().wrapper()->isHidden());
+    row->quickAction().press();
     EXPECT_EQ(told, std::vector<bool>{false});
-    EXPECT_EQ(row->quickActionButton()->image(), off);
-    EXPECT_EQ(row->quickActionButton()->tintColor(), theme::colors().foreground_50);
+    EXPECT_EQ(row->quickAction().button()->image(), off);
+    EXPECT_EQ(row->quickAction().button()->tintColor(), theme::colors().foreground_50);
     row->setQuickAction(std::nullopt);
-    EXPECT_TRUE(row->quickActionWrapper()->isHidden());
+    EXPECT_TRUE(row->quickAction().wrapper()->isHidden());
 }
 
 // Clicks on the selected row: on its eye the visibility alone changes; beside it the row opens
@@ -252,7 +252,7 @@ TEST_F(LayersViewTest, AClickOnTheEyeOfTheSelectedRowOnlyTogglesIt) {
     };
     double time = ui::mediaTime();
     host->log.clear();
-    ui::test::sendClick(*window, 1, centreOf(*row->quickActionButton()), time += 1);
+    ui::test::sendClick(*window, 1, centreOf(*row->quickAction().button()), time += 1);
     wait(0.5);
     window->update();
     EXPECT_EQ(told, std::vector<bool>{false});

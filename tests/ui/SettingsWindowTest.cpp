@@ -132,9 +132,9 @@ TEST_F(SettingsWindowTest, XdotoolSwitchesToLightRecordsAShortcutAndBothSurviveA
     shot("6-reopened");
     screen->dismiss(false);
     ASSERT_TRUE(turnUntil([&] { return !sheet(); }));
-    const int64_t exports = screen->exportRequests();
+    const int64_t exports = screen->projectActions().exportRequests();
     keys("ctrl+k");
-    EXPECT_TRUE(turnUntil([&] { return screen->exportRequests() == exports + 1; })) << "Ctrl+K exports";
+    EXPECT_TRUE(turnUntil([&] { return screen->projectActions().exportRequests() == exports + 1; })) << "Ctrl+K exports";
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
-#include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -19,18 +18,13 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
-#include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
 #include "engine/ui/ScreensEngine.hpp"
-#include "engine/ui/library/BackupReminderView.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/controls/MetalView.hpp"
-#include "platform/ui/core/Timer.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
-#include "platform/ui/window/AlertController.hpp"
-#include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/Window.hpp"
 
 #include <utility>
@@ -51,11 +45,20 @@ RGBAColor canvasClearColor() {
 
 }  // namespace
 
-AnimationEditorViewController::AnimationEditorViewController() = default;
+AnimationEditorViewController::AnimationEditorViewController()
+    : mHistoryClient(std::make_shared<EditorHistoryClient>(*this)),
+      mBreadCrumbs(std::make_shared<EditStackBreadCrumbs>(*this)),
+      mLibraryClient(std::make_shared<EditorLibraryClient>(*this)),
+      mProjectActions(std::make_shared<EditorProjectActions>(*this)) {}
 
-// The history is not reset here: its delegate is this screen, already going.
+// The parts go first: nothing reaches the screen through them while it goes. The history is
+// not reset here: its delegate, the history client, is gone already.
 AnimationEditorViewController::~AnimationEditorViewController() {
-    if (mAutosaveTimer) mAutosaveTimer->invalidate();
+    mHistoryClient.reset();
+    mBreadCrumbs.reset();
+    mServices.reset();
+    mLibraryClient.reset();
+    mAutosave.reset();
     disposeEditor();
 }
 
@@ -92,23 +95,20 @@ void AnimationEditorViewController::viewDidLoad() {
     mCanvas = Canvas::make(mCanvasView, mEngine, canvasOptions);
     mCanvas->setClearColor(canvasClearColor());
 
-    const auto me = self();
+    mServices = std::make_shared<EditorScreenServices>(self());
     mHistory = std::make_shared<HistoryManager>(mEngine->resourceManager(), mEngine->projectManager(),
-                                                std::weak_ptr<HistoryManagerDelegate>(me));
+                                                std::weak_ptr<HistoryManagerDelegate>(mHistoryClient));
     mHistory->shouldAutoFlushAfterClipChangeDuringEdit = true;
     mEditContext = std::make_shared<ProjectEditContext>(mHistory);
     mEditContext->lastPasteboardChangeCount = ui::Pasteboard::general().changeCount();
 
-    mBreadCrumbsView = BreadCrumbsView::make({{60, 60}, {BREADCRUMBS_MAX_WIDTH, 0}});
+    mBreadCrumbsView = BreadCrumbsView::make({{60, 60}, {EditStackBreadCrumbs::MAX_WIDTH, 0}});
     mBreadCrumbsView->setAccessibilityIdentifier("editor/breadcrumbs");
     mCanvasView->addSubview(mBreadCrumbsView);
-    mBreadCrumbsView->delegate = std::weak_ptr<BreadCrumbsViewDelegate>(me);
+    mBreadCrumbsView->delegate = std::weak_ptr<BreadCrumbsViewDelegate>(mBreadCrumbs);
     mBreadCrumbsView->setHidden(true);
 
-    const std::weak_ptr<AnimationEditorViewController> weak = me;
-    mAutosaveTimer = ui::Timer::scheduledTimer(AUTOSAVE_INTERVAL, true, [weak](ui::Timer&) {
-        if (const auto screen = weak.lock()) screen->autosaveTick();
-    });
+    mAutosave = std::make_unique<ProjectAutosave>(mEditContext);
 
     if (const auto resources = std::dynamic_pointer_cast<ProjectResources>(mProject->resources()))
         resources->cleanupOwnershipsLeakedByClipboardAndHistory();
@@ -142,11 +142,6 @@ void AnimationEditorViewController::reportDamageFoundOnLoad() {
     std::string description = localized("alert.damaged_project.message") + "\n";
     for (const std::string& what : found) description += "\n" + what;
     Alert::info(localized("alert.damaged_project.title"), std::move(description), std::nullopt, this);
-}
-
-void AnimationEditorViewController::autosaveTick() {
-    if (ui::Application::state() != ui::ApplicationState::active) return;
-    if (mEditor) mEditor->saveUnsavedChanges();
 }
 
 void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool pushOnStack,
@@ -209,7 +204,7 @@ void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool p
     }
 
     AnimationEditorOptions options = AnimationEditorOptions::create();
-    options.customToolbarGroup = makeProjectToolbarGroup();
+    options.customToolbarGroup = mProjectActions->makeProjectToolbarGroup();
     mEditContext->currentEditor.reset();
     options.clipHandle = clip;
     options.initialEditorFrame = mInitialEditorFrame ? std::optional(graphics::Rect{{0, 0}, mInitialEditorFrame->size})
@@ -293,7 +288,7 @@ void AnimationEditorViewController::finishClosing() {
     }
     if (mEditContext) (void)stashClipboard(*mProject, mEditContext->clipboard, *mEngine);
     mEngine->projectManager()->closeProject(*mProject, mEngine->projectLibraryServices());
-    if (const auto d = delegate.lock()) d->dismiss(*this);
+    if (const auto d = mDelegate.lock()) d->dismiss(*this);
 }
 
 std::vector<ui::KeyCommand> AnimationEditorViewController::keyCommands() {
@@ -324,140 +319,14 @@ void AnimationEditorViewController::refreshTheme() {
     mCanvas->setNeedsRender(std::nullopt, true, true);
 }
 
-// Breadcrumbs
-
-double AnimationEditorViewController::getMaxWidth(BreadCrumbsView&) { return BREADCRUMBS_MAX_WIDTH; }
-
-std::string AnimationEditorViewController::getCurrentName(BreadCrumbsView&) {
-    return mEditor ? mEditor->currentClip()->name() : std::string();
+void AnimationEditorViewController::openSettings(const std::optional<std::string>& focusOnGroupWithTitle) {
+    mProjectActions->openSettings(focusOnGroupWithTitle);
 }
 
-std::string AnimationEditorViewController::getPreviousName(BreadCrumbsView&) {
-    if (!mEditContext || !mProject || !mEngine) return {};
-    const std::vector<EditStackItem>& stack = mEditContext->editingClips;
-    std::optional<AnimationClipHandle> handle;
-    if (stack.size() >= 2)
-        handle = stack[stack.size() - 2].clipHandle;
-    else if (!mProject->scenes().empty())
-        handle = mProject->scenes().front();
-    if (!handle) return {};
-    const std::shared_ptr<AnimationClip> clip = mEngine->animationClips()->get(*handle, mProject->id(), nullptr);
-    return clip ? clip->name() : std::string();
-}
+void AnimationEditorViewController::openExportDialog() { mProjectActions->export_({}, {}); }
 
-void AnimationEditorViewController::didSelectPreviousName(BreadCrumbsView&) {
-    if (!mEditContext || !mProject) return;
-    std::vector<EditStackItem>& stack = mEditContext->editingClips;
-    if (stack.size() < 2) {
-        if (mProject->scenes().empty()) return;
-        edit(mProject->scenes().front(), false, std::nullopt, Transform::identity, std::nullopt);
-        return;
-    }
-    const EditStackItem top = stack.back();
-    stack.pop_back();
-    const EditStackItem below = stack.back();
-    stack.pop_back();
-    edit(below.clipHandle, true, top.lastOpenedFrame, top.lastWorldToCanvas, below.parentContext);
-}
+void AnimationEditorViewController::openLibrary() { mProjectActions->openLibrary(); }
 
-// ProjectEditorServices
-
-ScreenPresenter& AnimationEditorViewController::editorScreen() {
-    if (!mPresenter) mPresenter = std::make_shared<ViewControllerPresenter>(weak_from_this());
-    return *mPresenter;
-}
-
-bool AnimationEditorViewController::isPresentingAlert() const {
-    return std::dynamic_pointer_cast<ui::AlertController>(presentedViewController()) != nullptr;
-}
-
-bool AnimationEditorViewController::isTouchingScreen() const {
-    const std::shared_ptr<ui::Window> window = mCanvasView ? mCanvasView->window() : nullptr;
-    return window && !window->activeTouches().empty();
-}
-
-bool AnimationEditorViewController::isPlaying() const { return mEditor && mEditor->isPlaying(); }
-
-void AnimationEditorViewController::showBackupReminder(std::function<void()> onConfirm, std::function<void()> onSkip) {
-    // The card over the editor screen; without one it counts as shown until hidden.
-    mBackupReminderShown = true;
-    if (!mEditor || !mEditor->editor()) return;
-    if (const std::shared_ptr<EditorScreen>& screen = mEditor->editor()->viewController()) {
-        auto card = makeBackupReminderView(std::move(onConfirm), std::move(onSkip));
-        screen->showBackupReminder(card);
-        mBackupReminderCard = screen->backupReminderView.lock() == card ? card : nullptr;
-    }
-}
-
-void AnimationEditorViewController::hideBackupReminder() {
-    mBackupReminderShown = false;
-    if (const auto card = std::exchange(mBackupReminderCard, nullptr)) card->removeFromSuperview();
-}
-
-void AnimationEditorViewController::setEditorActive(bool active) {
-    if (active == mEditorActive) return;
-    mEditorActive = active;
-    if (mEditor) mEditor->setEditorActive(active);
-}
-
-void AnimationEditorViewController::saveUnsavedChanges() {
-    if (mEditor) mEditor->saveUnsavedChanges();
-}
-
-void AnimationEditorViewController::setSavingEnabled(bool enabled) {
-    if (mEditContext) mEditContext->savingEnabled = enabled;
-}
-
-void AnimationEditorViewController::resetHistory() {
-    if (mHistory) mHistory->reset();
-}
-
-// History delegate
-
-UndoDisposeContext AnimationEditorViewController::createDisposeContext() {
-    if (!mProject || !mEngine) fatalError("The history asked for a dispose context without a project");
-    return {std::dynamic_pointer_cast<ProjectResources>(mProject->resources()), mEngine->resourceManager(),
-            mEngine->animationClips(), mProject->id()};
-}
-
-ProjectEditState AnimationEditorViewController::getCurrentEditState() {
-    if (!mProject) fatalError("The history asked for the edit state without a project");
-    return mProject->editState();
-}
-
-std::shared_ptr<Canvas> AnimationEditorViewController::getCurrentCanvas() { return mCanvas; }
-
-void AnimationEditorViewController::switchToClipBeforeUndoRedo(const GUID& clipId) {
-    if (mEditor && mEditor->currentClip()->id() == clipId) return;
-    edit(AnimationClipHandle{clipId}, false, std::nullopt, Transform::identity, std::nullopt);
-}
-
-void AnimationEditorViewController::setEditStateAfterUndoRedo(const ProjectEditState& state) {
-    if (mEditor) setEditStateAfterUndoRedo(*mEditor, state);
-}
-
-void AnimationEditorViewController::setEditStateAfterUndoRedo(AnimationEditor& editor, const ProjectEditState& state) {
-    if (!state.selectedClip || *state.selectedClip != editor.currentClip()->id()) return;
-    editor.setCurrentFrame(state.currentFrame);
-    Project& project = *editor.project();
-    ProjectEditState restored = state;
-    restored.onionSkin = project.editState().onionSkin;
-    restored.perClipState = project.editState().perClipState;
-    if (!editor.editor()->selection() && restored.selectedPathControlPoints.size() >= 2)
-        restored.selectedPathControlPoints.clear();
-    project.setEditState(std::move(restored));
-}
-
-void AnimationEditorViewController::didAddUndoableAction() {
-    if (mEditor) mEditor->onDidAddUndoableAction();
-}
-
-void AnimationEditorViewController::didUndoCurrentEdits() {
-    if (mEditor) mEditor->editor()->setNeedsRefresh(RefreshFlags::undoOrRedo);
-}
-
-void AnimationEditorViewController::didEndContinuousEdits() {
-    if (mEditor) mEditor->editor()->setNeedsRefresh(RefreshFlags::endContinuousInteraction);
-}
+std::shared_ptr<ProjectEditorServices> AnimationEditorViewController::projectEditorServices() { return mServices; }
 
 }  // namespace pemlark

@@ -1,19 +1,23 @@
 #pragma once
 // The screen of one open project: the canvas over the whole screen, the undo history with its
-// edit context and the stack of entered clips, the breadcrumbs of that stack, the 30-second
-// autosave and the animation editor of the clip shown, made anew for every clip entered. Made by
-// the start screen, which opens the project first and presents this screen over itself;
-// goToProjects() refreshes the project's thumbnail, then saves, disposes and asks the delegate
-// to dismiss the screen, once. AnimationEditorViewController.cpp: the screen, entering clips and
-// the history delegate; +Project: the project toolbar group, the actions popover and the
-// screens it opens. Main thread only.
+// edit context and the stack of entered clips, the breadcrumbs of that stack, the autosave and
+// the animation editor of the clip shown, made anew for every clip entered. Made by the start
+// screen, which opens the project first and presents this screen over itself; goToProjects()
+// refreshes the project's thumbnail, then saves, disposes and asks the delegate to dismiss the
+// screen, once. Its roles are parts it owns: the history's client, the breadcrumbs of the edit
+// stack, the services to the project manager, the library's client and the project's actions
+// with the screens they open. Main thread only.
 #include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/AnimationEditor.hpp"
-#include "engine/editor/history/HistoryManager.hpp"
-#include "engine/storage/ProjectEditorServices.hpp"
-#include "engine/toolkit/views/BreadCrumbsView.hpp"
-#include "engine/ui/library/LibraryViewController.hpp"
+#include "engine/editor/ProjectAutosave.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
+#include "engine/ui/editor/EditStackBreadCrumbs.hpp"
+#include "engine/ui/editor/EditorHistoryClient.hpp"
+#include "engine/ui/editor/EditorLibraryClient.hpp"
+#include "engine/ui/editor/EditorProjectActions.hpp"
+#include "engine/ui/editor/EditorScreenServices.hpp"
+#include "engine/ui/library/LibraryClientProvider.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
@@ -24,17 +28,16 @@
 
 namespace pemlark {
 
-class ActionsPopover;
 class AnimationEditorViewController;
+class BreadCrumbsView;
 class Canvas;
+class HistoryManager;
 class Project;
 class ProjectEditContext;
 class ScreensEngine;
-class ToolbarItemGroup;
 
 namespace ui {
 class MetalView;
-class Timer;
 }
 
 class AnimationEditorViewControllerDelegate {
@@ -44,17 +47,10 @@ public:
 };
 
 class AnimationEditorViewController final : public ui::ViewController,
-                                            public HistoryManagerDelegate,
                                             public AnimationEditorDelegate,
-                                            public ProjectEditorServices,
-                                            public BreadCrumbsViewDelegate,
-                                            public LibraryViewControllerDelegate,
-                                            public ThemeRefreshing {
+                                            public ThemeRefreshing,
+                                            public LibraryClientProvider {
 public:
-    static constexpr double AUTOSAVE_INTERVAL = 30;  // seconds
-    // Points: the breadcrumbs' widest.
-    static constexpr double BREADCRUMBS_MAX_WIDTH = 200;
-
     AnimationEditorViewController();
     ~AnimationEditorViewController() override;
 
@@ -62,15 +58,24 @@ public:
     // editor starts with.
     void inject(std::shared_ptr<Project> project, std::shared_ptr<ScreensEngine> engine,
                 std::optional<graphics::Rect> initialEditorFrame);
-    std::weak_ptr<AnimationEditorViewControllerDelegate> delegate;
+    void setDelegate(std::weak_ptr<AnimationEditorViewControllerDelegate> delegate) { mDelegate = std::move(delegate); }
 
     // The editor of the clip shown; none before the view loaded and after leaving.
     [[nodiscard]] const std::shared_ptr<AnimationEditor>& editor() const { return mEditor; }
     [[nodiscard]] const std::shared_ptr<ProjectEditContext>& editContext() const { return mEditContext; }
     [[nodiscard]] const std::shared_ptr<Project>& project() const { return mProject; }
+    [[nodiscard]] const std::shared_ptr<ScreensEngine>& engine() const { return mEngine; }
     [[nodiscard]] const std::shared_ptr<Canvas>& canvas() const { return mCanvas; }
     [[nodiscard]] const std::shared_ptr<BreadCrumbsView>& breadCrumbsView() const { return mBreadCrumbsView; }
-    [[nodiscard]] const std::shared_ptr<ui::Timer>& autosaveTimer() const { return mAutosaveTimer; }
+    // None before the view loaded.
+    [[nodiscard]] const std::unique_ptr<ProjectAutosave>& autosave() const { return mAutosave; }
+    [[nodiscard]] std::shared_ptr<AnimationEditorViewController> self();
+
+    // The parts: the project's actions and the screens they open, the services to the project
+    // manager (none before the view loaded) and the client of the library it opens.
+    [[nodiscard]] EditorProjectActions& projectActions() { return *mProjectActions; }
+    [[nodiscard]] const std::shared_ptr<EditorScreenServices>& services() const { return mServices; }
+    [[nodiscard]] std::shared_ptr<LibraryViewControllerDelegate> libraryClient() override { return mLibraryClient; }
 
     // Refreshes the thumbnail of the project's thumbnail clip, then resets the history, saves,
     // disposes the editor, stashes the clipboard, clears the project's caches and asks the
@@ -79,91 +84,22 @@ public:
     void goToProjects();
     [[nodiscard]] bool isClosing() const { return mClosing; }
     [[nodiscard]] bool isClosed() const { return mClosed; }
-    // One autosave tick: saves the open clip's changes while the application is active.
-    void autosaveTick();
-
-    // The project's commands (AnimationEditorViewController+Project.cpp). The export's, the
-    // settings' and the library's requests are also counted.
-    [[nodiscard]] std::shared_ptr<ToolbarItemGroup> makeProjectToolbarGroup();
-    [[nodiscard]] std::shared_ptr<ActionsPopover> makeActionsPopover(bool includeNavigation);
-    [[nodiscard]] bool isCompact() const;
-    // Opens the export screen over this one: one selected clip is exported, else the open clip.
-    void export_(const std::vector<LibraryResourceHandle>& selectedResources, const std::vector<GUID>& folders);
-    // Presents the settings sheet over this screen, on the one group of that title when given.
-    void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) override;
-    void openExportDialog() override;
-    void openLibrary() override;
-    [[nodiscard]] std::shared_ptr<ProjectEditorServices> projectEditorServices() override;
-    void showHelp();
-    [[nodiscard]] int64_t settingsRequests() const { return mSettingsRequests; }
-    [[nodiscard]] int64_t exportRequests() const { return mExportRequests; }
-    [[nodiscard]] int64_t libraryRequests() const { return mLibraryRequests; }
-
-    // The project's library, as its client: the open editor's clips, editable.
-    std::optional<std::string> getTitle(LibraryViewController& library) override;
-    std::shared_ptr<AnimationEditor> getEditor(LibraryViewController& library) override;
-    std::shared_ptr<ui::ViewController> getViewController() override;
-    bool allowsEditing(LibraryViewController& library) override;
-    std::optional<int64_t> getResourceTypeForSelection(LibraryViewController& library) override;
-    // The export screen of the selection.
-    void exportItems(LibraryViewController& library, const std::vector<LibraryResourceHandle>& resources,
-                     const std::vector<GUID>& folders) override;
-    void didSelect(LibraryViewController& library, const LibraryResourceHandle& resource) override;
-    void libraryDidDisappear(LibraryViewController& library) override;
-    // The clip the last export request preselected.
-    [[nodiscard]] const std::optional<GUID>& lastExportClip() const { return mLastExportClip; }
 
     // The Escape command: closes the editor view's popover or sheet.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
     void keyboardBack();
 
-    // HistoryManagerDelegate
-    UndoDisposeContext createDisposeContext() override;
-    ProjectEditState getCurrentEditState() override;
-    std::shared_ptr<Canvas> getCurrentCanvas() override;
-    void switchToClipBeforeUndoRedo(const GUID& clipId) override;
-    void setEditStateAfterUndoRedo(const ProjectEditState& state) override;
-    // Restores the edit state recorded with an edit group into the editor's clip: frame and
-    // selection, never the onion skin or the per-clip states; nothing for another clip.
-    static void setEditStateAfterUndoRedo(AnimationEditor& editor, const ProjectEditState& state);
-    void didAddUndoableAction() override;
-    void didUndoCurrentEdits() override;
-    void didEndContinuousEdits() override;
-
-    // ProjectEditorServices
-    ScreenPresenter& editorScreen() override;
-    [[nodiscard]] bool isPresentingAlert() const override;
-    [[nodiscard]] bool isTouchingScreen() const override;
-    [[nodiscard]] bool isPlaying() const override;
-    [[nodiscard]] bool isShowingBackupReminder() const override { return mBackupReminderShown; }
-    void showBackupReminder(std::function<void()> onConfirm, std::function<void()> onSkip) override;
-    // The card sits on the editor screen until either of its buttons hides it.
-    void hideBackupReminder() override;
-    [[nodiscard]] std::shared_ptr<ui::View> backupReminderCard() const { return mBackupReminderCard; }
-    [[nodiscard]] bool isEditorActive() const override { return mEditorActive; }
-    void setEditorActive(bool active) override;
-    void saveUnsavedChanges() override;
-    void setSavingEnabled(bool enabled) override;
-    void resetHistory() override;
-    // Not tracked yet: none, as without a history.
-    [[nodiscard]] std::optional<std::unordered_set<GUID>> pixelLayersDeletedByHistory() const override {
-        return std::nullopt;
-    }
-
-    // AnimationEditorDelegate: enters the clip (see the edit stack of ProjectEditContext).
+    // AnimationEditorDelegate: enters the clip (see the edit stack of ProjectEditContext); the
+    // screens are opened by the project's actions.
     void edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame,
               const Transform& newWorldToCanvas, const std::optional<EditStackParentContext>& parentContext) override;
+    void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) override;
+    void openExportDialog() override;
+    void openLibrary() override;
+    [[nodiscard]] std::shared_ptr<ProjectEditorServices> projectEditorServices() override;
 
     // ThemeRefreshing: the canvas's clear colour of the theme in force.
     void refreshTheme() override;
-
-    // BreadCrumbsViewDelegate
-    [[nodiscard]] double getMaxWidth(BreadCrumbsView& view) override;
-    [[nodiscard]] std::string getPreviousName(BreadCrumbsView& view) override;
-    [[nodiscard]] std::string getCurrentName(BreadCrumbsView& view) override;
-    // Back one clip: the clip beneath the top of the stack, at the frame and canvas it had.
-    void didSelectPreviousName(BreadCrumbsView& view) override;
-    void didSelectCurrentName(BreadCrumbsView& view) override { (void)view; }
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
@@ -174,11 +110,11 @@ private:
     // The thumbnail refreshed (or the refresh ended): everything after it, once.
     void finishClosing();
     void disposeEditor();
-    [[nodiscard]] std::shared_ptr<AnimationEditorViewController> self();
     // Once the screen is in its window: what the reads of the project and of the open clip found
     // damaged, in one alert, each told once.
     void reportDamageFoundOnLoad();
 
+    std::weak_ptr<AnimationEditorViewControllerDelegate> mDelegate;
     std::shared_ptr<Project> mProject;
     std::shared_ptr<ScreensEngine> mEngine;
     std::optional<graphics::Rect> mInitialEditorFrame;
@@ -188,21 +124,20 @@ private:
     std::shared_ptr<ProjectEditContext> mEditContext;
     std::shared_ptr<AnimationEditor> mEditor;
     std::shared_ptr<BreadCrumbsView> mBreadCrumbsView;
-    std::shared_ptr<ui::Timer> mAutosaveTimer;
+    std::unique_ptr<ProjectAutosave> mAutosave;
     // Editors left stay until the screen goes: an undo that switched clips still runs in theirs.
     std::vector<std::shared_ptr<AnimationEditor>> mLeft;
-    std::shared_ptr<ScreenPresenter> mPresenter;
-    bool mBackupReminderShown = false;
-    std::shared_ptr<ui::View> mBackupReminderCard;
-    bool mEditorActive = true;
     bool mClosing = false;
     bool mClosed = false;
     bool mProjectDamageReported = false;
     std::unordered_set<GUID> mClipDamageReported;
-    int64_t mSettingsRequests = 0;
-    int64_t mExportRequests = 0;
-    int64_t mLibraryRequests = 0;
-    std::optional<GUID> mLastExportClip;
+    // The parts, made with the screen (the services once the view loads); let go first when the
+    // screen goes, so that nothing reaches it through them while it is going.
+    std::shared_ptr<EditorHistoryClient> mHistoryClient;
+    std::shared_ptr<EditStackBreadCrumbs> mBreadCrumbs;
+    std::shared_ptr<EditorScreenServices> mServices;
+    std::shared_ptr<EditorLibraryClient> mLibraryClient;
+    std::shared_ptr<EditorProjectActions> mProjectActions;
 };
 
 }  // namespace pemlark

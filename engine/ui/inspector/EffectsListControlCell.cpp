@@ -257,7 +257,7 @@ void EffectsListControlCell::configure(LayersView&, LayerCell& cell, const GUID&
     const auto effect = resolve(e, id);
     if (!effect) return;
     cell.setName(effect->name);
-    cell.setAutoAdjustFontSizeToFitName(true);
+    cell.nameField().setAutoAdjustFontSizeToFit(true);
     cell.set(false, false, true, false);
     cell.primaryThumbnail().set(LayerCell::Thumbnail::Style::typeIndicator);
     cell.setCornerRadius(8);

@@ -19,7 +19,7 @@ CollectionViewDropProposalIntent GroupDropProposal::intent(graphics::Point locat
 std::shared_ptr<DragData> LayersDragAndDrop::collectionViewProDragDataFor(CollectionViewPro&, CollectionViewProCell& cell,
                                                                    graphics::Point) {
     if (!mList.host().rows) return nullptr;
-    if (const auto* row = dynamic_cast<LayerCell*>(&cell); row && row->isEditingName()) return nullptr;
+    if (const auto* row = dynamic_cast<LayerCell*>(&cell); row && row->nameField().isEditing()) return nullptr;
     const auto h = mList.rowsNow()->tree;
     if (!h) return nullptr;
     LayersView::DragAndDropInfo info;

@@ -254,7 +254,7 @@ graphics::Size LayersView::sizeForItem(PMIndexPath indexPath) {
 void LayersView::collectionViewProDidTap(CollectionViewPro& view, CollectionViewProCell& cell) {
     if (!mHost.rows) return;
     // The eye toggles on its own: the row neither selects nor opens its menu.
-    if (const auto at = cell.getTapLocation(); at && static_cast<LayerCell&>(cell).isOnQuickAction(*at)) return;
+    if (const auto at = cell.getTapLocation(); at && static_cast<LayerCell&>(cell).quickAction().contains(*at)) return;
     if (const auto p = propertyActions()) p->selectProperty(*this, cell.id, std::nullopt, true);
     if (view.primarySelection() == cell.id) {
         if (const auto id = nodeId(cell.indexPath.item))
@@ -284,7 +284,7 @@ std::shared_ptr<SwipeActionsConfiguration> LayersView::collectionViewProSwipeAct
     const LayerRow* row = all->at(indexPath.item);
     if (!row) return nullptr;
     const GUID id = row->id;
-    if (const auto cell = std::dynamic_pointer_cast<LayerCell>(view.cell(id)); cell && cell->isEditingName())
+    if (const auto cell = std::dynamic_pointer_cast<LayerCell>(view.cell(id)); cell && cell->nameField().isEditing())
         return nullptr;
     std::weak_ptr<LayersView> weakSelf = std::static_pointer_cast<LayersView>(shared_from_this());
     const int64_t index = indexPath.item;

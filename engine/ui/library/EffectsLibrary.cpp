@@ -13,6 +13,7 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/library/LibraryClientProvider.hpp"
 
 #include <algorithm>
 
@@ -101,7 +102,8 @@ void EffectsLibrary::libraryDidDisappear(LibraryViewController&) {}
 
 void EditorLibraryPresenter::presentLibrary(AnimationEditor& editor, const LibraryPresentation& presentation) {
     const std::shared_ptr<ui::ViewController> parent = editor.parentViewController();
-    const auto client = std::dynamic_pointer_cast<LibraryViewControllerDelegate>(parent);
+    const auto provider = std::dynamic_pointer_cast<LibraryClientProvider>(parent);
+    const std::shared_ptr<LibraryViewControllerDelegate> client = provider ? provider->libraryClient() : nullptr;
     const auto engine = mEngine.lock();
     if (!parent || !client || !engine) return;
 

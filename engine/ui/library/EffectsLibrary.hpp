@@ -45,7 +45,7 @@ class EditorLibraryPresenter final : public LibraryPresenter {
 public:
     // The library screens it presents reach this engine.
     explicit EditorLibraryPresenter(std::weak_ptr<ScreensEngine> engine) : mEngine(std::move(engine)) {}
-    // Nothing unless the editor's parent screen is a client of the library.
+    // Nothing unless the editor's parent screen provides a client of the library.
     void presentLibrary(AnimationEditor& editor, const LibraryPresentation& presentation) override;
     // The library presented last, and the effects client it holds while it lives.
     [[nodiscard]] std::shared_ptr<LibraryViewController> presented() const { return mPresented.lock(); }

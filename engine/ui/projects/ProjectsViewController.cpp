@@ -110,7 +110,7 @@ void ProjectsViewController::openProject(const std::shared_ptr<Project>& project
     auto editor = std::make_shared<AnimationEditorViewController>();
     editor->inject(project, mEngine, graphics::Rect{{0, 0}, view()->bounds().size});
     editor->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-    editor->delegate = std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    editor->setDelegate(std::static_pointer_cast<ProjectsViewController>(shared_from_this()));
     mEngine->projectManager()->openProject(project, mEngine->projectLibraryServices());
 
     std::optional<GUID> clip = project->editState().selectedClip;

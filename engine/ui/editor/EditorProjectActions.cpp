@@ -1,12 +1,10 @@
-// AnimationEditorViewController: the project toolbar group, the actions popover and the screens
-// it opens.
-#include "engine/ui/editor/AnimationEditorViewController.hpp"
-
-#include "engine/editor/LibraryPresenter.hpp"
+#include "engine/ui/editor/EditorProjectActions.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/LibraryPresenter.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClipHandle.hpp"
@@ -22,6 +20,7 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/ui/help/HelpPopover.hpp"
@@ -31,19 +30,20 @@
 
 namespace pemlark {
 
-bool AnimationEditorViewController::isCompact() const {
-    return isViewLoaded() && viewIfLoaded()->bounds().size.width <= EditorViewController::MOBILE_WIDTH_THRESHOLD;
+bool EditorProjectActions::isCompact() const {
+    return mScreen.isViewLoaded() &&
+           mScreen.viewIfLoaded()->bounds().size.width <= EditorViewController::MOBILE_WIDTH_THRESHOLD;
 }
 
-std::shared_ptr<ToolbarItemGroup> AnimationEditorViewController::makeProjectToolbarGroup() {
-    const std::weak_ptr<AnimationEditorViewController> weak = self();
+std::shared_ptr<ToolbarItemGroup> EditorProjectActions::makeProjectToolbarGroup() {
+    const std::weak_ptr<AnimationEditorViewController> weak = mScreen.self();
     const auto hiddenUnlessCompact = [weak] {
         const auto screen = weak.lock();
-        return !screen || !screen->isCompact();
+        return !screen || !screen->projectActions().isCompact();
     };
     const auto hiddenWhenCompact = [weak] {
         const auto screen = weak.lock();
-        return !screen || screen->isCompact();
+        return !screen || screen->projectActions().isCompact();
     };
 
     ToolbarItem::ButtonOptions menu;
@@ -53,7 +53,7 @@ std::shared_ptr<ToolbarItemGroup> AnimationEditorViewController::makeProjectTool
     menu.popover = [weak]() -> std::optional<ToolbarItem::PopoverContent> {
         const auto screen = weak.lock();
         if (!screen) return std::nullopt;
-        return ToolbarItem::PopoverContent{screen, screen->makeActionsPopover(true), std::nullopt};
+        return ToolbarItem::PopoverContent{screen, screen->projectActions().makeActionsPopover(true), std::nullopt};
     };
     auto menuItem = ToolbarItem::image(Icon::general_burger_menu.image(), std::move(menu));
     menuItem->accessibilityId = "editor/menu";
@@ -81,7 +81,7 @@ std::shared_ptr<ToolbarItemGroup> AnimationEditorViewController::makeProjectTool
     actions.popover = [weak]() -> std::optional<ToolbarItem::PopoverContent> {
         const auto screen = weak.lock();
         if (!screen) return std::nullopt;
-        return ToolbarItem::PopoverContent{screen, screen->makeActionsPopover(false), std::nullopt};
+        return ToolbarItem::PopoverContent{screen, screen->projectActions().makeActionsPopover(false), std::nullopt};
     };
 
     std::vector<std::shared_ptr<ToolbarItem>> items{menuItem,
@@ -96,13 +96,13 @@ std::shared_ptr<ToolbarItemGroup> AnimationEditorViewController::makeProjectTool
     return ToolbarItemGroup::make({}, std::move(items));
 }
 
-std::shared_ptr<ActionsPopover> AnimationEditorViewController::makeActionsPopover(bool includeNavigation) {
+std::shared_ptr<ActionsPopover> EditorProjectActions::makeActionsPopover(bool includeNavigation) {
     auto popover = std::make_shared<ActionsPopover>();
     popover->options.accessibilityId = "editor/actionsPopover";
     popover->options.width = 200;
     popover->options.tintColor = theme::colors().foreground_80;
     // Every action holds the screen weakly: a popover or its action outliving it does nothing.
-    const std::weak_ptr<AnimationEditorViewController> weak = self();
+    const std::weak_ptr<AnimationEditorViewController> weak = mScreen.self();
     if (includeNavigation) {
         popover->addGroupIfNotEmpty({{localized("projects"), Icon::actions_go_to_projects.image(),
                                       [weak] {
@@ -121,27 +121,27 @@ std::shared_ptr<ActionsPopover> AnimationEditorViewController::makeActionsPopove
                                       if (const auto screen = weak.lock()) screen->openSettings(std::nullopt);
                                   }},
                                  {"help", Icon::actions_help.image(), [weak] {
-                                      if (const auto screen = weak.lock()) screen->showHelp();
+                                      if (const auto screen = weak.lock()) screen->projectActions().showHelp();
                                   }}});
     const auto flip = [weak](bool x) {
         const auto screen = weak.lock();
-        if (!screen || !screen->mEditor) return;
-        const auto preferences = screen->mEngine->preferences();
+        if (!screen || !screen->editor()) return;
+        const auto preferences = screen->engine()->preferences();
         if (!preferences) return;
         if (x)
             preferences->setFlipCanvasX(!preferences->flipCanvasX());
         else
             preferences->setFlipCanvasY(!preferences->flipCanvasY());
-        screen->mEditor->editor()->setNeedsRefresh(RefreshFlags::all);
-        screen->mCanvas->setNeedsRender(std::nullopt, true, true);
+        screen->editor()->editor()->setNeedsRefresh(RefreshFlags::all);
+        screen->canvas()->setNeedsRender(std::nullopt, true, true);
     };
     popover->addGroupIfNotEmpty({{"editor.flip_canvas_x", Icon::tool_controls_flip_horizontally.image(), [flip] { flip(true); }},
                                  {"editor.flip_canvas_y", Icon::tool_controls_flip_vertically.image(), [flip] { flip(false); }}});
-    const std::optional<GuidesAndRulerState>& guides = mProject->drawingGuidesState();
+    const std::optional<GuidesAndRulerState>& guides = mScreen.project()->drawingGuidesState();
     const auto withEditor = [weak](void (Editor::*action)()) {
         return [weak, action] {
             const auto screen = weak.lock();
-            if (screen && screen->mEditor) (screen->mEditor->editor().get()->*action)();
+            if (screen && screen->editor()) (screen->editor()->editor().get()->*action)();
         };
     };
     popover->addGroupIfNotEmpty(
@@ -153,30 +153,33 @@ std::shared_ptr<ActionsPopover> AnimationEditorViewController::makeActionsPopove
     return popover;
 }
 
-void AnimationEditorViewController::export_(const std::vector<LibraryResourceHandle>& selectedResources,
-                                            const std::vector<GUID>& folders) {
-    if (!mEditor || !mEditor->currentClip()) return;
+void EditorProjectActions::export_(const std::vector<LibraryResourceHandle>& selectedResources,
+                                   const std::vector<GUID>& folders) {
+    const std::shared_ptr<AnimationEditor>& editor = mScreen.editor();
+    const std::shared_ptr<Project>& project = mScreen.project();
+    const std::shared_ptr<ScreensEngine>& engine = mScreen.engine();
+    if (!editor || !editor->currentClip()) return;
     // One selected clip is exported; otherwise the clip being edited.
-    GUID clip = mEditor->currentClip()->id();
+    GUID clip = editor->currentClip()->id();
     if (selectedResources.size() == 1 && selectedResources.front().kind == LibraryResourceHandle::Kind::animation &&
-        mEngine->animationClips()->get(AnimationClipHandle{selectedResources.front().id}, mProject->id(), nullptr))
+        engine->animationClips()->get(AnimationClipHandle{selectedResources.front().id}, project->id(), nullptr))
         clip = selectedResources.front().id;
-    mEditor->stopPlayback();
+    editor->stopPlayback();
     mLastExportClip = clip;
     ++mExportRequests;
 
-    auto screen = std::make_shared<ExportViewController>();
-    screen->initialViewFrame = view()->bounds();
-    screen->animationEditor = mEditor;
-    screen->engine = mEngine;
-    screen->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
-    screen->currentClipId = clip;
+    auto exporting = std::make_shared<ExportViewController>();
+    exporting->initialViewFrame = mScreen.view()->bounds();
+    exporting->animationEditor = editor;
+    exporting->engine = engine;
+    exporting->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+    exporting->currentClipId = clip;
     // Clips stay clips; of the other resources, the project's video and audio clips are handed on
     // (a package takes no other kind).
-    const std::shared_ptr<ProjectResources> resources = std::dynamic_pointer_cast<ProjectResources>(mProject->resources());
+    const std::shared_ptr<ProjectResources> resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
     for (const LibraryResourceHandle& handle : selectedResources) {
         if (handle.kind == LibraryResourceHandle::Kind::animation) {
-            screen->selectedResources.push_back(AnyProjectResourceHandle{AnimationClipHandle{handle.id}});
+            exporting->selectedResources.push_back(AnyProjectResourceHandle{AnimationClipHandle{handle.id}});
             continue;
         }
         if (!resources) continue;
@@ -190,63 +193,36 @@ void AnimationEditorViewController::export_(const std::vector<LibraryResourceHan
                 for (const AudioClipHandle& a : audio)
                     if (a.id() == handle.id) found = std::make_shared<AudioClipHandle>(a);
             });
-        if (found) screen->selectedResources.push_back(AnyProjectResourceHandle{std::move(found)});
+        if (found) exporting->selectedResources.push_back(AnyProjectResourceHandle{std::move(found)});
     }
-    screen->selectedFolders = folders;
-    presentAfterDismissingPresented(screen);
+    exporting->selectedFolders = folders;
+    mScreen.presentAfterDismissingPresented(exporting);
 }
 
-void AnimationEditorViewController::openExportDialog() { export_({}, {}); }
-
-void AnimationEditorViewController::openSettings(const std::optional<std::string>& focusOnGroupWithTitle) {
-    if (!mProject || !mEngine) fatalError("Settings opened without a project");
+void EditorProjectActions::openSettings(const std::optional<std::string>& focusOnGroupWithTitle) {
+    if (!mScreen.project() || !mScreen.engine()) fatalError("Settings opened without a project");
     ++mSettingsRequests;
     auto sheet = std::make_shared<SettingsViewController>();
-    sheet->inject(mProject, mEngine, mEditor, std::static_pointer_cast<ProjectEditorServices>(self()));
-    sheet->initialWindowSize = view()->bounds().size;
+    sheet->inject(mScreen.project(), mScreen.engine(), mScreen.editor(), mScreen.services());
+    sheet->initialWindowSize = mScreen.view()->bounds().size;
     sheet->focusOnGroupWithTitle = focusOnGroupWithTitle;
     sheet->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
     sheet->sheetPresentationController()->preferredCornerRadius = SettingsViewController::SHEET_CORNER_RADIUS;
     sheet->setPreferredContentSize({SettingsViewController::PREFERRED_SIDE, SettingsViewController::PREFERRED_SIDE});
-    presentAfterDismissingPresented(sheet);
+    mScreen.presentAfterDismissingPresented(sheet);
 }
 
-std::shared_ptr<ProjectEditorServices> AnimationEditorViewController::projectEditorServices() {
-    return std::static_pointer_cast<ProjectEditorServices>(self());
-}
-
-void AnimationEditorViewController::openLibrary() {
-    if (!mEditor) return;
+void EditorProjectActions::openLibrary() {
+    if (!mScreen.editor()) return;
     ++mLibraryRequests;
-    presentLibrary(*mEditor, LibraryPresentation{});
+    presentLibrary(*mScreen.editor(), LibraryPresentation{});
 }
 
-std::optional<std::string> AnimationEditorViewController::getTitle(LibraryViewController&) { return std::nullopt; }
-
-std::shared_ptr<AnimationEditor> AnimationEditorViewController::getEditor(LibraryViewController&) { return mEditor; }
-
-std::shared_ptr<ui::ViewController> AnimationEditorViewController::getViewController() { return self(); }
-
-bool AnimationEditorViewController::allowsEditing(LibraryViewController&) { return true; }
-
-std::optional<int64_t> AnimationEditorViewController::getResourceTypeForSelection(LibraryViewController&) {
-    return std::nullopt;
-}
-
-void AnimationEditorViewController::exportItems(LibraryViewController&, const std::vector<LibraryResourceHandle>& resources,
-                                                const std::vector<GUID>& folders) {
-    export_(resources, folders);
-}
-
-void AnimationEditorViewController::didSelect(LibraryViewController&, const LibraryResourceHandle&) {}
-
-void AnimationEditorViewController::libraryDidDisappear(LibraryViewController&) {}
-
-void AnimationEditorViewController::showHelp() {
+void EditorProjectActions::showHelp() {
     const std::shared_ptr<ui::Window> window = getWindow();
     if (!window) return;
-    const auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
-    (void)pemlark::present(*this, createHelpPopover(self), window, std::nullopt, {PopoverArrowDirection::none}, true);
+    const std::shared_ptr<ui::ViewController> presenter = mScreen.self();
+    (void)pemlark::present(mScreen, createHelpPopover(presenter), window, std::nullopt, {PopoverArrowDirection::none}, true);
 }
 
 }  // namespace pemlark
