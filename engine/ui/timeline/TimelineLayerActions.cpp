@@ -332,9 +332,7 @@ void TimelineLayerActions::presentDocumentPicker(FileImportTypeId kind) {
     }
     auto picker = ui::DocumentPickerViewController::forOpening(std::move(types), kind != FileImportTypeId::imageSequence);
     picker->allowsMultipleSelection = kind == FileImportTypeId::imageSequence;
-    // The picker holds this part weakly through its timeline, which owns it.
-    const std::shared_ptr<TimelineViewController> screen = mScreen.self();
-    picker->setDelegate(std::shared_ptr<ui::DocumentPickerDelegate>(screen, &screen->layerActions()));
+    picker->setDelegate(weak_from_this());
     mScreen.present(picker, true);
 }
 

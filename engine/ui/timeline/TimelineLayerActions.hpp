@@ -25,7 +25,8 @@ class LayerCell;
 class StandardAnimationLayer;
 class TimelineViewController;
 
-class TimelineLayerActions final : public ui::DocumentPickerDelegate {
+class TimelineLayerActions final : public ui::DocumentPickerDelegate,
+                                   public std::enable_shared_from_this<TimelineLayerActions> {
 public:
     // The kind of file the add menu's picker imports.
     enum class FileImportTypeId : uint8_t { unknown, audio, video, image, imageSequence };
