@@ -126,9 +126,8 @@ public:
     [[nodiscard]] double computeTimelineHeight() const;
 
     // --- Rows ---------------------------------------------------------------------------------
-    // The rows' layers, bottom to top in the clip, top to bottom on screen; the keyframe rows of
-    // keyframe mode (none in frame-by-frame mode). Both are rebuilt by the refreshes that change
-    // what the rows show.
+    // The rows' flattened layer tree, and their keyframe rows in keyframe mode (none in
+    // frame-by-frame mode); both are rebuilt by the refreshes that change what the rows show.
     [[nodiscard]] const std::shared_ptr<FlattenedHierarchy>& layerHierarchy() const { return mLayerHierarchy; }
     [[nodiscard]] const std::shared_ptr<KeyframeUIState>& keyframeState() const { return mKeyframeState; }
     [[nodiscard]] bool keyframeMode() const;
@@ -154,7 +153,8 @@ public:
     [[nodiscard]] TimelineFrameActions& frameActions() const { return *mFrameActions; }
     [[nodiscard]] TimelineLayerActions& layerActions() const { return *mLayerActions; }
     [[nodiscard]] TimelinePropertyActions& propertyActions() const { return *mPropertyActions; }
-    // A layer row of the editor screen's timeline list, filled as the layer column fills its own.
+    // Fills a layer row's cell as the layer column does; the editor screen fills its timeline
+    // rows with it.
     void configure(LayersView& list, LayerCell& cell, const GUID& layerId);
 
 protected:
