@@ -14,6 +14,7 @@
 #include "bench/TimelinePanel.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -110,7 +111,7 @@ void timelineRetimeStep(benchmark::State& state) {
         return;
     }
     auto& right = *cell->retimingHandles()->rightHandle;
-    const double w = s.timeline->singleFrameWidth(), l = s.timeline->leftContentInset();
+    const double w = s.timeline->singleFrameWidth(), l = timelineLeftInset(*s.timeline);
     right.handleDrag(l + w * 2, ui::GestureRecognizer::State::began);
     std::vector<double> ratios;
     int step = 0;

@@ -115,7 +115,7 @@ BENCHMARK(keyframeDisplayState)->Name("keyframes/display_state_200x20x100")->Ite
 
 void rulerScroll(benchmark::State& state) {
     KeyframeScreen& s = screen();
-    const auto ruler = s.timeline->frameNumbersView.lock();
+    const auto ruler = s.timeline->views().ruler.lock();
     int step = 0;
     bench::compareWithFullRedrawAndMemcpy(state, *s.window, [&] {
         ++step;

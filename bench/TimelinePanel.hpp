@@ -37,7 +37,7 @@ struct TimelinePanel {
         timeline->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
         panel->addSubview(timeline->view());
         ui::fill(panel, timeline->view());
-        timeline->panel = panel;
+        timeline->setPanel(panel);
         panel->present(false);
         for (int i = 0; i < 3; ++i) {
             window->update();

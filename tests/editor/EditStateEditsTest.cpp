@@ -2,6 +2,7 @@
 // drawings joining the secondary selection with their layers, property rows and keyframes,
 // hidden rows shown again for a layer.
 #include "engine/editor/commands/EditStateEdits.hpp"
+#include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
@@ -26,8 +27,8 @@ TEST_F(EditStateEditsTest, ADrawingJoinsTheSecondarySelectionWithItsLayersAndLea
     addSquare(clip(), *theirs, "theirs.content");
     e.selectLayer(selected->id(), true);
 
-    EXPECT_TRUE(addDrawingOrLayerToSecondarySelection(e, mine->id()));
-    EXPECT_TRUE(addDrawingOrLayerToSecondarySelection(e, theirs->id()));
+    EXPECT_TRUE(addToSecondarySelection(e, mine->id()));
+    EXPECT_TRUE(addToSecondarySelection(e, theirs->id()));
     // The selected animation layer stays out of its own secondary selection; the other one joins.
     EXPECT_EQ(state().secondarySelectedAnimationLayers, std::unordered_set<GUID>{other->id()});
     EXPECT_EQ(state().secondarySelectedAnimationDrawings, (std::unordered_set<GUID>{mine->id(), theirs->id()}));
@@ -35,7 +36,7 @@ TEST_F(EditStateEditsTest, ADrawingJoinsTheSecondarySelectionWithItsLayersAndLea
               (std::unordered_set<GUID>{GUID("mine.content"), GUID("theirs.content")}));
 
     const ProjectEditState before = state();
-    EXPECT_FALSE(addDrawingOrLayerToSecondarySelection(e, GUID("nowhere")));
+    EXPECT_FALSE(addToSecondarySelection(e, GUID("nowhere")));
     EXPECT_EQ(state(), before);
 
     removeDrawingFromSecondarySelection(e, mine->id());
@@ -52,9 +53,9 @@ TEST_F(EditStateEditsTest, PropertyRowsAndKeyframesAreSelectedHiddenAndShown) {
     const GUID layer = addTimelineLayer(clip(), "film")->id();
     const KeyframeTrack x = track(layer, "x"), y = track(layer, "y");
 
-    EXPECT_TRUE(addSelectedTrack(e, x));
-    EXPECT_FALSE(addSelectedTrack(e, x));
-    EXPECT_TRUE(addSelectedTrack(e, y));
+    selectTrack(e, x, true);
+    selectTrack(e, y, false);
+    EXPECT_EQ(state().selectedChannelsOrGroups, (ProjectEditState::TrackSet{x, y}));
     hideTrack(e, layer, x);
     EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{y});
     EXPECT_EQ(state().hiddenChannelsOrGroupsPerAnimationLayer.at(layer), ProjectEditState::TrackSet{x});
@@ -73,10 +74,10 @@ TEST_F(EditStateEditsTest, PropertyRowsAndKeyframesAreSelectedHiddenAndShown) {
     removeSelectedKeyframe(e, y, 5);
     EXPECT_TRUE(state().selectedKeyframeIndices.empty());
 
-    expandTrackGroup(e, layer, x);
-    collapseTrackGroup(e, layer, x);
+    expandChannelGroup(e, layer, x);
+    collapseChannelGroup(e, layer, x);
     EXPECT_TRUE(state().expandedChannelGroupsPerAnimationLayer.at(layer).empty());
-    collapseTrackGroup(e, GUID("elsewhere"), x);
+    collapseChannelGroup(e, GUID("elsewhere"), x);
     EXPECT_FALSE(state().expandedChannelGroupsPerAnimationLayer.contains(GUID("elsewhere")));
 }
 
@@ -107,7 +108,7 @@ TEST_F(EditStateEditsTest, ShowingAllRowsOfTheSelectedLayerKeepsOnlyOtherLayersR
         e.editor()->setSelectedLayer(c.selectedInLayer ? std::optional(content) : std::nullopt);
         state().hiddenChannelsOrGroupsPerAnimationLayer[film->id()] = hidden;
         state().perClipState[clip().id()].timelineMode = TimelineMode::frameByFrame;
-        showAllTracks(e, film->id());
+        showAllProperties(e, film->id());
         EXPECT_EQ(e.perClipEditState().timelineMode, TimelineMode::keyframes);
         const auto& rows = state().hiddenChannelsOrGroupsPerAnimationLayer;
         if (c.expected.empty()) EXPECT_FALSE(rows.contains(film->id()));

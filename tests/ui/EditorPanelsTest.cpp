@@ -32,6 +32,7 @@
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/panels/LayersPanelView.hpp"
+#include "engine/ui/timeline/TimelineLayerColumn.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 
@@ -386,13 +387,13 @@ TEST_F(EditorPanelsTest, HidingShowingAndInvertingAMaskAreUndoSteps) {
     ASSERT_TRUE(timeline);
     const auto timelineEntries = [&] {
         std::vector<std::string> out;
-        for (const auto& a : timeline->maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+        for (const auto& a : timeline->layerColumn().maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
             out.push_back(a.title);
         return out;
     };
     EXPECT_EQ(timelineEntries(), entries());
     const size_t steps = ed().history()->undoStack().size();
-    for (const auto& a : timeline->maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+    for (const auto& a : timeline->layerColumn().maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
         if (a.title == "layer.action.show_mask") a.onPress();
     EXPECT_FALSE(layer(mask)->maskingData.hideMask || layer(mask)->maskingData.invertMask);
     EXPECT_EQ(ed().history()->undoStack().size(), steps + 1);

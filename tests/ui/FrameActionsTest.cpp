@@ -8,7 +8,9 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/ui/timeline/TimelineFrameActions.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
@@ -82,7 +84,7 @@ TEST_F(FrameActionsTest, TheFrameActionsFollowTheSelectionAndTheSpot) {
         editor().setCurrentFrame(c.currentFrame);
         select(c.layer ? std::optional<GUID>(GUID(*c.layer)) : std::nullopt,
                c.drawing ? std::optional<GUID>(GUID(*c.drawing)) : std::nullopt, c.more);
-        const auto entries = entriesOf(t.makeFrameActions(c.drawing ? drawing(*c.drawing) : nullptr));
+        const auto entries = entriesOf(t.frameActions().makeFrameActions(c.drawing ? drawing(*c.drawing) : nullptr));
         for (const auto& e : c.present) EXPECT_TRUE(entries.contains(e)) << e;
         for (const auto& e : c.absent) EXPECT_FALSE(entries.contains(e)) << e;
         for (const auto& e : entries) EXPECT_TRUE(localizedString(e, "en")) << e << " is shown as its bare key";
@@ -90,7 +92,7 @@ TEST_F(FrameActionsTest, TheFrameActionsFollowTheSelectionAndTheSpot) {
     // An audio drawing: the first group, then only clear and delete.
     editor().setCurrentFrame(4);
     select(GUID("sound"), GUID("sound.1"));
-    const auto audio = titlesOf(t.makeFrameActions(drawing("sound.1")));
+    const auto audio = titlesOf(t.frameActions().makeFrameActions(drawing("sound.1")));
     ASSERT_GE(audio.size(), 2u);
     EXPECT_EQ(audio.back(), (std::vector<std::string>{"layer.action.clear", "editor.delete"}));
     EXPECT_EQ(audio.size(), 2u);
@@ -103,14 +105,14 @@ TEST_F(FrameActionsTest, GroupBarsOfferExtendOnlyWhenTheyEndBeforeTheContent) {
     auto group = addGroup("G");
     TimelineViewController& t = show();
     group->endFrame = 12;
-    EXPECT_TRUE(entriesOf(t.makeLayerFrameActions(GUID("G"))).contains("editor.extend_to_end"));
+    EXPECT_TRUE(entriesOf(t.frameActions().makeLayerFrameActions(GUID("G"))).contains("editor.extend_to_end"));
     group->endFrame = 30;
     clip().cachedData.reset();
-    EXPECT_FALSE(entriesOf(t.makeLayerFrameActions(GUID("G"))).contains("editor.extend_to_end"));
+    EXPECT_FALSE(entriesOf(t.frameActions().makeLayerFrameActions(GUID("G"))).contains("editor.extend_to_end"));
     group->endFrame.reset();
-    EXPECT_FALSE(entriesOf(t.makeLayerFrameActions(GUID("G"))).contains("editor.extend_to_end"));
-    EXPECT_FALSE(t.makeLayerFrameActions(GUID("walk"))) << "not a group: nothing";
-    EXPECT_EQ(titlesOf(t.makeTransformLayerActions()), (std::vector<std::vector<std::string>>{{"editor.edit_transform_hierarchy"}}));
+    EXPECT_FALSE(entriesOf(t.frameActions().makeLayerFrameActions(GUID("G"))).contains("editor.extend_to_end"));
+    EXPECT_FALSE(t.frameActions().makeLayerFrameActions(GUID("walk"))) << "not a group: nothing";
+    EXPECT_EQ(titlesOf(t.frameActions().makeTransformLayerActions()), (std::vector<std::vector<std::string>>{{"editor.edit_transform_hierarchy"}}));
 }
 
 TEST_F(FrameActionsTest, DeleteRemovesTheSelectedDrawingsAndGroupsInOneStep) {
@@ -121,7 +123,7 @@ TEST_F(FrameActionsTest, DeleteRemovesTheSelectedDrawingsAndGroupsInOneStep) {
     select(GUID("walk"), GUID("walk.1"), {GUID("walk.5")}, {GUID("G")});
     const auto before = test::storedClipRecords(clip());
     const size_t steps = history().undoStack().size();
-    const auto menu = t.makeFrameActions(clip().drawings[GUID("walk.1")]);
+    const auto menu = t.frameActions().makeFrameActions(clip().drawings[GUID("walk.1")]);
     ASSERT_TRUE(menu);
     const auto& last = menu->actions.back().actions;
     ASSERT_EQ(last.back().title, "editor.delete");
@@ -135,7 +137,7 @@ TEST_F(FrameActionsTest, DeleteRemovesTheSelectedDrawingsAndGroupsInOneStep) {
 
     // Shown from a cell, the popover is found by its identifier.
     select(GUID("walk"), std::nullopt);
-    t.showFrameActions(nullptr, t.rows()->scrollView(), {{40, 25}, {0, 0}});
+    t.frameActions().showFrameActions(nullptr, t.rows()->scrollView(), {{40, 25}, {0, 0}});
     settle();
     EXPECT_TRUE(find("timeline/frameActions"));
 }
@@ -150,14 +152,14 @@ TEST_F(FrameActionsTest, KeyframeActionsFollowTheTapAndTheSelectedKeyframes) {
     ProjectEditState& state = editor().mutableEditState();
     using Groups = std::vector<std::vector<std::string>>;
     state.selectedKeyframeIndices.clear();
-    EXPECT_EQ(titlesOf(t.makeKeyframeActions({pos}, false, {5, 5}, false)), (Groups{{"editor.start_multiselection"}}))
+    EXPECT_EQ(titlesOf(t.frameActions().makeKeyframeActions({pos}, false, {5, 5}, false)), (Groups{{"editor.start_multiselection"}}))
         << "beside the keyframes, nothing copied";
     state.selectedKeyframeIndices[pos] = {1};
-    EXPECT_FALSE(entriesOf(t.makeKeyframeActions({pos}, true, {5, 5}, false)).contains("editor.loop")) << "one selected";
+    EXPECT_FALSE(entriesOf(t.frameActions().makeKeyframeActions({pos}, true, {5, 5}, false)).contains("editor.loop")) << "one selected";
     state.selectedKeyframeIndices[pos] = {0, 1};
-    EXPECT_EQ(titlesOf(t.makeKeyframeActions({pos}, false, {5, 5}, false)),
+    EXPECT_EQ(titlesOf(t.frameActions().makeKeyframeActions({pos}, false, {5, 5}, false)),
               (Groups{{"editor.start_multiselection"}, {"editor.loop"}}));
-    const auto onKeyframe = titlesOf(t.makeKeyframeActions({pos}, true, {5, 5}, false));
+    const auto onKeyframe = titlesOf(t.frameActions().makeKeyframeActions({pos}, true, {5, 5}, false));
     ASSERT_EQ(onKeyframe.size(), 3u);
     EXPECT_EQ(onKeyframe.front().front(), "editor.copy");
     EXPECT_EQ(onKeyframe.back(), std::vector<std::string>{"editor.delete"});
@@ -166,10 +168,10 @@ TEST_F(FrameActionsTest, KeyframeActionsFollowTheTapAndTheSelectedKeyframes) {
     // float keyframes like these; position keyframes hold points.)
     const KeyframeTrack rot{GUID("A"), KeyframeChannel::channel("rot")};
     setKeyframes(*a, "rot", {4, 8});
-    auto menu = t.makeKeyframeActions({rot}, true, {5, 5}, false);
+    auto menu = t.frameActions().makeKeyframeActions({rot}, true, {5, 5}, false);
     menu->actions.front().actions.front().onPress();
     state.selectedChannelsOrGroups = {rot};  // the rows the copied keyframes go to
-    EXPECT_TRUE(entriesOf(t.makeKeyframeActions({rot}, false, {5, 5}, false)).contains("editor.paste"));
+    EXPECT_TRUE(entriesOf(t.frameActions().makeKeyframeActions({rot}, false, {5, 5}, false)).contains("editor.paste"));
     const auto before = test::storedClipRecords(clip());
     const size_t steps = history().undoStack().size();
     menu->actions.back().actions.front().onPress();
@@ -179,7 +181,7 @@ TEST_F(FrameActionsTest, KeyframeActionsFollowTheTapAndTheSelectedKeyframes) {
     EXPECT_EQ(test::storedClipRecords(clip()), before);
 
     // Shown, the popover is found by its identifier.
-    t.showKeyframeActions({pos}, true, {5, 5}, false, t.rows()->scrollView(), graphics::Rect{{80, 60}, {0, 0}});
+    t.frameActions().showKeyframeActions({pos}, true, {5, 5}, false, t.rows()->scrollView(), graphics::Rect{{80, 60}, {0, 0}});
     settle();
     EXPECT_TRUE(find("timeline/keyframe/actions"));
 }

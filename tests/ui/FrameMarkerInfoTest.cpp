@@ -45,7 +45,7 @@ TEST(FrameMarkerSpanTest, TheSpanMovesWithItsFirstFrameWithinTheIntegerRange) {
 class FrameMarkerInfoTest : public test::TimelinePanelFixture {
 protected:
     std::shared_ptr<FrameMarkerInfoViewController> openFirst() {
-        FrameNumbersView& r = *timeline.lock()->frameNumbersView.lock();
+        FrameNumbersView& r = *timeline.lock()->views().ruler.lock();
         EXPECT_FALSE(r.markers().active().empty());
         if (r.markers().active().empty()) return nullptr;
         auto info = r.openMarkerInfo(*r.markers().active().begin()->second, false);

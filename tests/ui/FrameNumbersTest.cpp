@@ -15,6 +15,8 @@
 #include "engine/toolkit/inputs/LabelledInput.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/timeline/TimelineDragAndDrop.hpp"
+#include "engine/ui/timeline/TimelineRuler.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -259,7 +261,7 @@ protected:
         editor().setPerClipEditState(s);
         settle();
     }
-    FrameNumbersView& ruler() { return *timeline.lock()->frameNumbersView.lock(); }
+    FrameNumbersView& ruler() { return *timeline.lock()->views().ruler.lock(); }
     // The x in the ruler where the frame's column starts.
     double rulerX(int64_t frame) {
         FrameNumbersView& r = ruler();
@@ -315,7 +317,7 @@ TEST_F(FrameRulerTest, CellsFollowTheZoomAndTheWidthOfTheRuler) {
     settle();
     EXPECT_EQ(r.cells().size(), before);
     EXPECT_EQ(r.cells().front(), front) << "new cells go to the end";
-    EXPECT_EQ(t.frameNumbersView.lock().get(), &r);
+    EXPECT_EQ(t.views().ruler.lock().get(), &r);
 }
 
 TEST_F(FrameRulerTest, TapsGoToAFrameOfTheSelectedLayerAndOnTheCursorOpenItsPopover) {
@@ -378,7 +380,7 @@ TEST_F(FrameRulerTest, AScrubFollowsTheFingerAndSnapsOnAMagneticTimeline) {
     editor().mutableEditState().magneticTimeline = true;
     setFrameWidth(2);
     scrub({24, 20, 17, 15}, 1);
-    const auto snaps = timeline.lock()->snapFrames(std::nullopt, 0, 0, true);
+    const auto snaps = timeline.lock()->dragAndDrop().snapFrames(std::nullopt, 0, 0, true);
     const auto expected = snappedFrame(15, CursorSnappingContext{4, snaps});
     EXPECT_EQ(expected, 12) << "the first edge in reach (the end of the second drawing), not the nearest (13)";
     EXPECT_EQ(editor().currentFrame(), expected);
@@ -409,8 +411,8 @@ TEST_F(FrameRulerTest, LoopEndsStayOrderedOutsideTheUndoHistory) {
     };
     const size_t undo = history().undoStack().size();
     for (const Step& s : steps) {
-        if (s.start) t.setLoopStart(s.frame);
-        else t.setLoopEnd(s.frame);
+        if (s.start) t.ruler().setLoopStart(s.frame);
+        else t.ruler().setLoopEnd(s.frame);
         const Loop& loop = editor().perClipEditState().loop;
         EXPECT_TRUE(loop.enabled);
         EXPECT_EQ(loop.start, s.loopStart);
@@ -489,7 +491,7 @@ TEST_F(FrameRulerTest, MarkerViewsFollowTheClipsMarkersAndTheScroll) {
     settle();
     setFrameWidth(20);
     FrameNumbersView& r = ruler();
-    EXPECT_TRUE(t.isShowingFrameMarkers);
+    EXPECT_TRUE(t.ruler().isShowingFrameMarkers());
     ASSERT_EQ(r.markers().active().size(), 2u) << "only the markers in view";
     const auto& pennant = *r.markers().active().at(0);
     EXPECT_EQ(pennant.frame().origin.x, r.contentLeftInset() + 80 - 8);
@@ -518,7 +520,7 @@ TEST_F(FrameRulerTest, MarkerViewsFollowTheClipsMarkersAndTheScroll) {
     clip().data.markers.clear();
     settle();
     EXPECT_TRUE(r.markers().active().empty());
-    EXPECT_FALSE(t.isShowingFrameMarkers);
+    EXPECT_FALSE(t.ruler().isShowingFrameMarkers());
 }
 
 TEST_F(FrameRulerTest, PicturesOfTheRulerWithLoopAndMarkers) {
@@ -533,7 +535,7 @@ TEST_F(FrameRulerTest, PicturesOfTheRulerWithLoopAndMarkers) {
     editor().setPerClipEditState(s);
     editor().setCurrentFrame(11);
     setFrameWidth(20);
-    ASSERT_TRUE(t.isShowingFrameMarkers);
+    ASSERT_TRUE(t.ruler().isShowingFrameMarkers());
     picture("timeline-ruler-wide-light", Theme::light);
     setFrameWidth(0.5);
     picture("timeline-ruler-seconds-dark", Theme::dark);

@@ -19,6 +19,8 @@
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
 #include "engine/ui/timeline/KeyframeRowsGeometry.hpp"
+#include "engine/ui/timeline/TimelineFrameActions.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -159,7 +161,7 @@ TEST_F(KeyframeRowsTest, TheSelectedLayersRowsShowTheirKeyframesHighlightsAndKee
     EXPECT_EQ(editor().currentFrame(), 5);
     EXPECT_EQ(state.selectedKeyframeIndices.at(pos), (std::unordered_set<int64_t>{1}));
     wait(0.2);
-    EXPECT_FALSE(t.lastKeyframeActionsRequest);
+    EXPECT_FALSE(t.frameActions().lastKeyframeActionsRequest());
     settle();
     EXPECT_EQ(state.selectedKeyframeIndices.at(pos), (std::unordered_set<int64_t>{1})) << "kept by the refresh";
     EXPECT_TRUE(std::dynamic_pointer_cast<KeyframeCell>(cellAt(*va, pos, 1))->isSelected());
@@ -167,13 +169,13 @@ TEST_F(KeyframeRowsTest, TheSelectedLayersRowsShowTheirKeyframesHighlightsAndKee
     // The same keyframe again: after the tap delay, the keyframe actions for its frame.
     cell = cellAt(*va, pos, 1);
     va->collectionViewProDidTap(*va->collectionView(), *cell);
-    EXPECT_FALSE(t.lastKeyframeActionsRequest) << "not before the delay";
+    EXPECT_FALSE(t.frameActions().lastKeyframeActionsRequest()) << "not before the delay";
     wait(0.15);
-    ASSERT_TRUE(t.lastKeyframeActionsRequest);
-    EXPECT_EQ(t.lastKeyframeActionsRequest->tracks, std::vector<KeyframeTrack>{pos});
-    EXPECT_EQ(t.lastKeyframeActionsRequest->absoluteFrames, (std::pair<int64_t, int64_t>{5, 5}));
-    EXPECT_TRUE(t.lastKeyframeActionsRequest->onKeyframe);
-    EXPECT_FALSE(t.lastKeyframeActionsRequest->useCurrentFrame);
+    ASSERT_TRUE(t.frameActions().lastKeyframeActionsRequest());
+    EXPECT_EQ(t.frameActions().lastKeyframeActionsRequest()->tracks, std::vector<KeyframeTrack>{pos});
+    EXPECT_EQ(t.frameActions().lastKeyframeActionsRequest()->absoluteFrames, (std::pair<int64_t, int64_t>{5, 5}));
+    EXPECT_TRUE(t.frameActions().lastKeyframeActionsRequest()->onKeyframe);
+    EXPECT_FALSE(t.frameActions().lastKeyframeActionsRequest()->useCurrentFrame);
 
     // A row no longer selected drops its keyframes at the next refresh.
     state.selectedChannelsOrGroups = {rot};
@@ -233,15 +235,15 @@ TEST_F(KeyframeRowsTest, ATapOnTheEmptyRowAtTheCurrentFrameOffersTheRowsActions)
     ASSERT_TRUE(va);
     va->collectionViewProDidTapScrollView(*va->collectionView(), {20 * 3 + 5, 10});
     wait(0.15);
-    ASSERT_TRUE(t.lastKeyframeActionsRequest);
-    EXPECT_EQ(t.lastKeyframeActionsRequest->absoluteFrames, (std::pair<int64_t, int64_t>{4, 4}));
-    EXPECT_FALSE(t.lastKeyframeActionsRequest->onKeyframe);
-    EXPECT_EQ(t.lastKeyframeActionsRequest->sourceRect, (graphics::Rect{{70, 15}, {0, 0}})) << "the current frame's middle";
-    t.lastKeyframeActionsRequest.reset();
+    ASSERT_TRUE(t.frameActions().lastKeyframeActionsRequest());
+    EXPECT_EQ(t.frameActions().lastKeyframeActionsRequest()->absoluteFrames, (std::pair<int64_t, int64_t>{4, 4}));
+    EXPECT_FALSE(t.frameActions().lastKeyframeActionsRequest()->onKeyframe);
+    EXPECT_EQ(t.frameActions().lastKeyframeActionsRequest()->sourceRect, (graphics::Rect{{70, 15}, {0, 0}})) << "the current frame's middle";
+    t.frameActions().clearLastKeyframeActionsRequest();
     va->collectionViewProDidTapScrollView(*va->collectionView(), {20 * 7 + 5, 10});
     wait(0.15);
     EXPECT_EQ(editor().currentFrame(), 8);
-    EXPECT_FALSE(t.lastKeyframeActionsRequest) << "another frame: the frame moves, nothing opens";
+    EXPECT_FALSE(t.frameActions().lastKeyframeActionsRequest()) << "another frame: the frame moves, nothing opens";
 }
 
 TEST_F(KeyframeRowsTest, InContinuousDisplayTouchesReachTheFirstFramesKeyframeLeftOfTheRows) {
@@ -347,9 +349,9 @@ TEST_F(KeyframeRowsTest, ADragMovesKeyframesAlongTheirRowsAsOneStep) {
     EXPECT_EQ(test::storedClipRecords(clip()), before);
 
     // No drag while the timeline zooms.
-    t.isChangingTimelineZoom = true;
+    t.taps().setPinchZoom(t.singleFrameWidth());
     EXPECT_FALSE(va->collectionViewProDragDataFor(*va->collectionView(), *cellAt(*va, pos, 0), {5, 5}));
-    t.isChangingTimelineZoom = false;
+    t.taps().setPinchZoom(std::nullopt);
 }
 
 // Random drags of random keyframes over random frames: each channel keeps ascending, distinct
@@ -411,7 +413,7 @@ TEST_F(KeyframeRowsTest, TheSavedClipHoldsTheDraggedKeyframesAndTheMarkers) {
         drag.hover(20 * 6 + 3);
         drag.cancel();
     }
-    const auto ruler = t.frameNumbersView.lock();
+    const auto ruler = t.views().ruler.lock();
     ASSERT_TRUE(ruler);
     auto popover = ruler->makeLoopPopover();
     popover->sourceView = ruler->playCursor();

@@ -13,6 +13,7 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/timeline/TimelineLayerActions.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
@@ -52,11 +53,11 @@ protected:
     }
     ProjectEditState& state() { return editor().mutableEditState(); }
     std::shared_ptr<LayerCell> rowCell(const std::string& id) {
-        const auto list = timeline.lock()->layerMastersView.lock();
+        const auto list = timeline.lock()->views().layerColumn.lock();
         return list ? std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID(id))) : nullptr;
     }
     std::shared_ptr<ActionsPopover> actionsOf(const std::string& id) {
-        return timeline.lock()->makeLayerActions(GUID(id), rowCell(id));
+        return timeline.lock()->layerActions().makeLayerActions(GUID(id), rowCell(id));
     }
 };
 
@@ -112,7 +113,7 @@ TEST_F(LayerActionsTest, EachKindOfLayerOffersItsEntries) {
     // Hidden rows offer show all; a layer the clip lacks gets no popover.
     state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("walk")] = {{GUID("walk"), KeyframeChannel::channel("rot")}};
     EXPECT_TRUE(layerEntries(actionsOf("walk")).contains("layer.action.show_all_properties"));
-    EXPECT_FALSE(timeline.lock()->makeLayerActions(GUID("nowhere"), nullptr));
+    EXPECT_FALSE(timeline.lock()->layerActions().makeLayerActions(GUID("nowhere"), nullptr));
 }
 
 TEST_F(LayerActionsTest, TogglesAndLockAreOneNamedStepEach) {
@@ -152,10 +153,10 @@ TEST_F(LayerActionsTest, TheAddPopoverPlacesNewLayersNextToTheSelectedOne) {
     auto group = addGroup("G");
     TimelineViewController& t = show();
     state().selectedAnimationLayer.reset();
-    EXPECT_FALSE(t.showAddActions()) << "no selected layer";
+    EXPECT_FALSE(t.layerActions().showAddActions()) << "no selected layer";
     state().selectedAnimationLayer = GUID("a");
     settle();
-    auto menu = t.showAddActions();
+    auto menu = t.layerActions().showAddActions();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->options.accessibilityId, "timeline/addActionsPopover");
     ASSERT_EQ(menu->actions.size(), 2u);
@@ -183,7 +184,7 @@ TEST_F(LayerActionsTest, TheAddPopoverPlacesNewLayersNextToTheSelectedOne) {
     state().selectedAnimationLayer = GUID("b");
     state().secondarySelectedAnimationLayers = {GUID("c")};
     settle();
-    runLayerEntry(t.showAddActions(), "layer.group.short");
+    runLayerEntry(t.layerActions().showAddActions(), "layer.group.short");
     const auto made = std::dynamic_pointer_cast<GroupLayer>(clip().layers[state().selectedAnimationLayer.value_or(GUID("b"))]);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->children, (std::vector<GUID>{GUID("b"), GUID("c")}));
@@ -197,13 +198,13 @@ TEST_F(LayerActionsTest, TheAddPopoverPlacesNewLayersNextToTheSelectedOne) {
     state().selectedAnimationLayer = GUID("G");
     state().secondarySelectedAnimationLayers.clear();
     settle();
-    runLayerEntry(t.showAddActions(), "layer.transform");
+    runLayerEntry(t.layerActions().showAddActions(), "layer.transform");
     EXPECT_EQ(group->children.size(), 1u);
     EXPECT_EQ(order(), original);
     history().undo();
     group->collapsed = true;
     settle();
-    runLayerEntry(t.showAddActions(), "layer.transform");
+    runLayerEntry(t.layerActions().showAddActions(), "layer.transform");
     EXPECT_TRUE(group->children.empty());
     ASSERT_EQ(order().size(), original.size() + 1);
     EXPECT_EQ(order().back(), state().selectedAnimationLayer.value_or(GUID("G"))) << "above the group";
@@ -211,7 +212,7 @@ TEST_F(LayerActionsTest, TheAddPopoverPlacesNewLayersNextToTheSelectedOne) {
     // With a camera the first entry is the transform layer.
     addTop(std::make_shared<CameraLayer>(GUID("cam")));
     clip().data.cameraLayer = GUID("cam");
-    EXPECT_EQ(t.showAddActions()->actions[0].actions.front().title, "layer.transform");
+    EXPECT_EQ(t.layerActions().showAddActions()->actions[0].actions.front().title, "layer.transform");
 }
 
 TEST_F(LayerActionsTest, APickResetsTheKindAndASequenceOfUnreadableFilesAlertsOnce) {
@@ -222,21 +223,21 @@ TEST_F(LayerActionsTest, APickResetsTheKindAndASequenceOfUnreadableFilesAlertsOn
     int alerts = 0;
     AutoremovedObservers observers;
     observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; }));
-    t.currentFileImportTypeId = TimelineViewController::FileImportTypeId::imageSequence;
+    t.layerActions().setPendingImportKind(TimelineLayerActions::FileImportTypeId::imageSequence);
     const size_t layers = clip().data.animationLayerOrder.size();
-    t.importPickedDocuments({"/nonexistent/1.png", "/nonexistent/2.png", "/nonexistent/3.png"});
-    EXPECT_EQ(t.currentFileImportTypeId, TimelineViewController::FileImportTypeId::unknown);
+    t.layerActions().importPickedDocuments({"/nonexistent/1.png", "/nonexistent/2.png", "/nonexistent/3.png"});
+    EXPECT_EQ(t.layerActions().pendingImportKind(), TimelineLayerActions::FileImportTypeId::unknown);
     // The progress screen animates in and out on the test clock.
     for (int i = 0; i < 20 && alerts == 0; ++i) settle();
     EXPECT_EQ(alerts, 1) << "one alert for the files that could not be read";
     EXPECT_EQ(clip().data.animationLayerOrder.size(), layers + 1) << "the sequence's layer, without drawings";
-    t.currentFileImportTypeId = TimelineViewController::FileImportTypeId::audio;
-    t.importPickedDocuments({});
-    EXPECT_EQ(t.currentFileImportTypeId, TimelineViewController::FileImportTypeId::unknown) << "also without files";
+    t.layerActions().setPendingImportKind(TimelineLayerActions::FileImportTypeId::audio);
+    t.layerActions().importPickedDocuments({});
+    EXPECT_EQ(t.layerActions().pendingImportKind(), TimelineLayerActions::FileImportTypeId::unknown) << "also without files";
     // The audio and image choices are alerts: off, each posts the notification.
     const int before = alerts;
-    t.showAddAudioChoices();
-    t.showAddImageChoices();
+    t.layerActions().showAddAudioChoices();
+    t.layerActions().showAddImageChoices();
     EXPECT_EQ(alerts, before + 2);
 }
 

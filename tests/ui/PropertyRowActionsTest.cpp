@@ -17,6 +17,8 @@
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayerPropertyListView.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "engine/editor/commands/TimelineSelection.hpp"
+#include "engine/ui/timeline/TimelinePropertyActions.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/Prerequisite.hpp"
@@ -102,7 +104,7 @@ TEST_F(PropertyRowActionsTest, EachRowOffersWhatItsChannelAllows) {
     state().selectedAnimationLayer = GUID("A");
     state().secondarySelectedAnimationLayers = {GUID("B"), GUID("C")};
     TimelineViewController& t = show();
-    ASSERT_TRUE(t.keyframeState);
+    ASSERT_TRUE(t.keyframeState());
 
     struct Case {
         std::string name;
@@ -127,18 +129,18 @@ TEST_F(PropertyRowActionsTest, EachRowOffersWhatItsChannelAllows) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(rowEntries(t.makePropertyActions(k.row, GUID(k.rowLayer))), k.expected);
+        EXPECT_EQ(rowEntries(t.propertyActions().makePropertyActions(k.row, GUID(k.rowLayer))), k.expected);
     }
     // A collapsed scale row offers expand.
     state().expandedChannelGroupsPerAnimationLayer.clear();
     settle();
-    EXPECT_EQ(rowEntries(t.makePropertyActions(rowTrack("C", "s"), GUID("C"))), with({"layer.action.expand_channel_group"}));
+    EXPECT_EQ(rowEntries(t.propertyActions().makePropertyActions(rowTrack("C", "s"), GUID("C"))), with({"layer.action.expand_channel_group"}));
 
     // Show all, once the layer hides a row; paste, once copied keyframes fit the selected rows.
     state().hiddenChannelsOrGroupsPerAnimationLayer[GUID("A")] = {rowTrack("A", "rot")};
     state().selectedChannelsOrGroups = {rowTrack("A", "pos")};
     copyKeyframes(editor(), {rowTrack("A", "pos")}, std::nullopt);
-    const auto menu = t.makePropertyActions(rowTrack("A", "pos"), GUID("A"));
+    const auto menu = t.propertyActions().makePropertyActions(rowTrack("A", "pos"), GUID("A"));
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions.size(), 3u);
     EXPECT_EQ(menu->actions[0].actions[1].title, "layer.action.show_all_properties");
@@ -147,8 +149,8 @@ TEST_F(PropertyRowActionsTest, EachRowOffersWhatItsChannelAllows) {
     EXPECT_EQ(menu->options.accessibilityId, "timeline/layer/property/actions");
     EXPECT_EQ(menu->options.width, 250);
 
-    t.keyframeState.reset();
-    EXPECT_FALSE(t.makePropertyActions(rowTrack("A", "pos"), GUID("A"))) << "no keyframe state, no popover";
+    setTimelineState(TimelineMode::frameByFrame, std::nullopt);
+    EXPECT_FALSE(t.propertyActions().makePropertyActions(rowTrack("A", "pos"), GUID("A"))) << "no keyframe state, no popover";
 }
 
 TEST_F(PropertyRowActionsTest, SplitAndJoinArePositionStepsThatUndoRestores) {
@@ -161,7 +163,7 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinArePositionStepsThatUndoRestores) {
     const auto before = test::storedClipRecords(clip());
     const size_t steps = history().undoStack().size();
 
-    ASSERT_TRUE(pressEntry(t.makePropertyActions(rowTrack("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions"));
+    ASSERT_TRUE(pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions"));
     EXPECT_FALSE(hasChannel(*a, "pos"));
     ASSERT_TRUE(hasChannel(*a, "x") && hasChannel(*a, "y"));
     EXPECT_EQ(a->keyframes->get(KeyframeChannel::channel("y"))->localFrames, (std::vector<int64_t>{0, 4, 9}));
@@ -170,10 +172,10 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinArePositionStepsThatUndoRestores) {
     ASSERT_EQ(history().undoStack().size(), steps + 1);
     EXPECT_EQ(lastStep(), "action.layer_split_position");
     settle();
-    const auto& rows = t.keyframeState->keyframes.at(GUID("A")).visiblePropertiesOrGroups;
+    const auto& rows = t.keyframeState()->keyframes.at(GUID("A")).visiblePropertiesOrGroups;
     EXPECT_EQ(std::vector<KeyframeTrack>(rows.begin(), rows.begin() + 2), (std::vector<KeyframeTrack>{rowTrack("A", "x"), rowTrack("A", "y")}));
 
-    ASSERT_TRUE(pressEntry(t.makePropertyActions(rowTrack("A", "y"), GUID("A")), "layer.action.collapse_pos_dimensions"));
+    ASSERT_TRUE(pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "y"), GUID("A")), "layer.action.collapse_pos_dimensions"));
     EXPECT_TRUE(hasChannel(*a, "pos"));
     EXPECT_FALSE(hasChannel(*a, "x") || hasChannel(*a, "y"));
     EXPECT_EQ(history().undoStack().size(), steps + 2) << "the join is a step of its own";
@@ -183,7 +185,7 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinArePositionStepsThatUndoRestores) {
     EXPECT_EQ(test::storedClipRecords(clip()), before);
 
     // Gone before it is chosen: the split does nothing.
-    const auto menu = t.makePropertyActions(rowTrack("A", "pos"), GUID("A"));
+    const auto menu = t.propertyActions().makePropertyActions(rowTrack("A", "pos"), GUID("A"));
     const auto removed = clip().layers.remove(GUID("A"));
     pressEntry(menu, "layer.action.expand_pos_dimensions");
     EXPECT_EQ(history().undoStack().size(), steps);
@@ -212,10 +214,10 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinReachTheSavedFile) {
             << out;
         return out;
     };
-    pressEntry(t.makePropertyActions(rowTrack("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions");
+    pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "pos"), GUID("A")), "layer.action.expand_pos_dimensions");
     EXPECT_EQ(saved(), "['x', 'y'] [0, 4, 9]\n");
     settle();
-    pressEntry(t.makePropertyActions(rowTrack("A", "x"), GUID("A")), "layer.action.collapse_pos_dimensions");
+    pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "x"), GUID("A")), "layer.action.collapse_pos_dimensions");
     EXPECT_EQ(saved(), "['pos'] [0, 4, 9]\n");
     history().undo();
     EXPECT_EQ(saved(), "['x', 'y'] [0, 4, 9]\n") << "undo of the join, saved";
@@ -237,25 +239,25 @@ TEST_F(PropertyRowActionsTest, HideShowAndGroupEntriesChangeTheRowSets) {
 
     // Hide: out of the selection and into the hidden set.
     state().selectedChannelsOrGroups = {rowTrack("A", "op"), rowTrack("A", "pos")};
-    pressEntry(t.makePropertyActions(rowTrack("A", "op"), A), "layer.action.hide");
+    pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "op"), A), "layer.action.hide");
     EXPECT_EQ(state().selectedChannelsOrGroups, ProjectEditState::TrackSet{rowTrack("A", "pos")});
     EXPECT_EQ(hidden[A], ProjectEditState::TrackSet{rowTrack("A", "op")});
     settle();
     // Whether the row shows after the refresh.
     const auto shows = [&](const KeyframeTrack& row) {
-        const auto& rows = t.keyframeState->keyframes.at(A).visiblePropertiesOrGroups;
+        const auto& rows = t.keyframeState()->keyframes.at(A).visiblePropertiesOrGroups;
         return std::count(rows.begin(), rows.end(), row) == 1;
     };
     EXPECT_FALSE(shows(rowTrack("A", "op")));
 
     // Expand un-hides the children and records the expansion; a child's collapse removes it.
     hidden[A].insert(rowTrack("A", "sX"));
-    pressEntry(t.makePropertyActions(rowTrack("A", "s"), A), "layer.action.expand_channel_group");
+    pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "s"), A), "layer.action.expand_channel_group");
     EXPECT_EQ(expanded[A], ProjectEditState::TrackSet{rowTrack("A", "s")});
     EXPECT_EQ(hidden[A], ProjectEditState::TrackSet{rowTrack("A", "op")});
     settle();
     EXPECT_TRUE(shows(rowTrack("A", "sX")));
-    pressEntry(t.makePropertyActions(rowTrack("A", "sY"), A), "layer.action.collapse_channel_group");
+    pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "sY"), A), "layer.action.collapse_channel_group");
     EXPECT_TRUE(expanded[A].empty());
     settle();
     EXPECT_TRUE(shows(rowTrack("A", "s"))) << "the scale row is back";
@@ -265,7 +267,7 @@ TEST_F(PropertyRowActionsTest, HideShowAndGroupEntriesChangeTheRowSets) {
     PerClipEditState perClip = editor().perClipEditState();
     perClip.timelineMode = TimelineMode::frameByFrame;
     editor().setPerClipEditState(perClip);
-    TimelineViewController::showAllProperties(editor(), A);
+    showAllProperties(editor(), A);
     EXPECT_FALSE(hidden.contains(A));
     EXPECT_EQ(editor().perClipEditState().timelineMode, TimelineMode::keyframes);
     EXPECT_EQ(history().undoStack().size(), steps);
@@ -286,7 +288,7 @@ TEST_F(PropertyRowActionsTest, DeleteTakesEverySelectedRowAndMigrationAsksFirst)
     const size_t steps = history().undoStack().size();
 
     state().selectedChannelsOrGroups = {rowTrack("A", "pos"), rowTrack("A", "rot")};
-    pressEntry(t.makePropertyActions(rowTrack("A", "pos"), GUID("A")), "editor.delete_keyframes");
+    pressEntry(t.propertyActions().makePropertyActions(rowTrack("A", "pos"), GUID("A")), "editor.delete_keyframes");
     EXPECT_FALSE(a->keyframes->get(KeyframeChannel::channel("pos")) && a->keyframes->get(KeyframeChannel::channel("pos"))->count());
     EXPECT_FALSE(a->keyframes->get(KeyframeChannel::channel("rot")) && a->keyframes->get(KeyframeChannel::channel("rot"))->count())
         << "the other selected row too, its last frame included";
@@ -299,7 +301,7 @@ TEST_F(PropertyRowActionsTest, DeleteTakesEverySelectedRowAndMigrationAsksFirst)
     int alerts = 0;
     AutoremovedObservers observers;
     observers.add(Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; }));
-    pressEntry(t.makePropertyActions(rowTrack("P", "lcp"), GUID("A")), "layer.action.migrate_legacy_control_points");
+    pressEntry(t.propertyActions().makePropertyActions(rowTrack("P", "lcp"), GUID("A")), "layer.action.migrate_legacy_control_points");
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(hasChannel(*path, "lcp"));
     EXPECT_EQ(history().undoStack().size(), steps);
@@ -311,7 +313,7 @@ TEST_F(PropertyRowActionsTest, ASecondTapOnASelectedRowOpensItsActions) {
     setPosition(*a, {0, 4});
     state().selectedAnimationLayer = GUID("A");
     TimelineViewController& t = show();
-    const auto list = t.layerMastersView.lock();
+    const auto list = t.views().layerColumn.lock();
     ASSERT_TRUE(list);
     const auto rowCell = [&]() -> std::shared_ptr<CollectionViewProCell> {
         const auto cell = std::dynamic_pointer_cast<LayerCell>(list->collectionView()->cell(GUID("A")));

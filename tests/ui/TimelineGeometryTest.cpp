@@ -3,6 +3,7 @@
 // the refresh plan, the retiming handles' frames and snapping, the thumbnail and waveform slots,
 // the selected-frame indicator and the typed frame rates.
 #include "engine/ui/timeline/TimelineGeometry.hpp"
+#include "engine/ui/timeline/TimelineRowGeometry.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,26 @@ TEST(TimelineGeometry, RowsStackByTheirPropertyRows) {
     }
     EXPECT_EQ(rowTop(heights, 2), 190);
     EXPECT_EQ(rowTop(heights, 3), std::nullopt);
+}
+
+// The timeline's rows at one moment: rows found by layer and by y, a row past the end one layer
+// high, frames under the inset and width it was taken with.
+TEST(TimelineGeometry, RowGeometryOfTheTimeline) {
+    const TimelineRowGeometry g{{GUID("a"), GUID("b"), GUID("c")}, {rowHeight(0), rowHeight(2), rowHeight(0)}, 12, 0.5};
+    struct Case { const char* layer; std::optional<int64_t> row; std::pair<double, double> range; };
+    for (const Case& c : {Case{"a", 0, {0, 50}}, Case{"b", 1, {50, 160}}, Case{"c", 2, {160, 210}},
+                          Case{"gone", std::nullopt, {0, 0}}}) {
+        SCOPED_TRACE(c.layer);
+        EXPECT_EQ(g.rowOf(GUID(c.layer)), c.row);
+        if (c.row) EXPECT_EQ(g.rowVerticalRange(*c.row), c.range);
+    }
+    EXPECT_EQ(g.rowIndexAtY(159.9), 1);
+    EXPECT_EQ(g.rowIndexAtY(210), std::nullopt);
+    EXPECT_EQ(g.rowHeightAt(3), TimelineMetrics::LAYER_HEIGHT) << "past the rows";
+    EXPECT_EQ(g.rowHeightAt(-1), TimelineMetrics::LAYER_HEIGHT);
+    EXPECT_EQ(g.rowVerticalRange(3), (std::pair<double, double>{0, 50})) << "no top: from 0, one layer high";
+    EXPECT_EQ(g.frameAtX(100), frameAtX(100, 12, 0.5)) << "the inset and width it was taken with";
+    EXPECT_EQ(TimelineRowGeometry{}.rowIndexAtY(0), std::nullopt) << "no rows";
 }
 
 TimelineLayoutInput twoRows() {

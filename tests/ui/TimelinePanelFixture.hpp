@@ -66,7 +66,7 @@ protected:
         t->view()->setTranslatesAutoresizingMaskIntoConstraints(false);
         panel->addSubview(t->view());
         ui::fill(panel, t->view());
-        t->panel = panel;
+        t->setPanel(panel);
         panel->present(false);
         settle();
         return *t;

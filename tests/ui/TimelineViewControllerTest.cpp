@@ -29,6 +29,10 @@
 #include "engine/ui/timeline/SelectedFrameIndicator.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
+#include "engine/ui/timeline/TimelineDragAndDrop.hpp"
+#include "engine/ui/timeline/TimelineLayerColumn.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
+#include "engine/ui/timeline/TimelineToolbars.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/media/AudioSession.hpp"
 #include "platform/ui/core/Compositor.hpp"
@@ -65,10 +69,10 @@ protected:
     void expectRowsFollowTheClip() {
         TimelineViewController& t = *timeline.lock();
         const auto rows = t.rows();
-        const double w = t.singleFrameWidth(), l = t.leftContentInset();
+        const double w = t.singleFrameWidth(), l = timelineLeftInset(t);
         size_t expected = 0;
-        for (size_t r = 0; r < t.layerHierarchy->nodes().size(); ++r) {
-            const auto any = clip().layers[t.layerHierarchy->nodes()[r].id];
+        for (size_t r = 0; r < t.layerHierarchy()->nodes().size(); ++r) {
+            const auto any = clip().layers[t.layerHierarchy()->nodes()[r].id];
             const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(any);
             if (!layer) {
                 const LayerType k = any ? any->type() : LayerType::placeholder;
@@ -81,7 +85,7 @@ protected:
                 ASSERT_TRUE(drawing);
                 const auto frame = rows->cellAttributesFrame(id);
                 ASSERT_TRUE(frame) << id.text();
-                EXPECT_EQ(*frame, timeline::itemFrame(drawing->start - 1, drawing->end - 1, *t.rowTop(int64_t(r)), l, w));
+                EXPECT_EQ(*frame, timeline::itemFrame(drawing->start - 1, drawing->end - 1, *t.rowGeometry().rowTop(int64_t(r)), l, w));
                 ++expected;
             }
         }
@@ -99,7 +103,7 @@ TEST_F(TimelineViewControllerTest, TheEditorScreenMakesTheTimelineAndItsRowsFoll
     addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}, {9, 12}});
     addTimelineLayer(clip(), "blink", {{2, 3}});
     TimelineViewController& t = show();
-    EXPECT_GE(t.layerHierarchy->nodes().size(), 2u);
+    EXPECT_GE(t.layerHierarchy()->nodes().size(), 2u);
     expectRowsFollowTheClip();
     EXPECT_TRUE(t.rows()->cell(GUID("walk.5"))) << "a live cell per visible drawing";
     EXPECT_EQ(t.rows()->cell(GUID("walk.5"))->accessibilityIdentifier(), "timeline.cell.walk.5");
@@ -111,13 +115,13 @@ TEST_F(TimelineViewControllerTest, AnIdlePanelRaisesNoRefreshOfItsOwn) {
     open();
     addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}});
     TimelineViewController& t = show();
-    const int64_t refreshes = t.refreshCount();
+    const int64_t refreshes = t.refreshStats().refreshes;
     for (int i = 0; i < 20; ++i) {
         window->update();
         dispatch::drainMainQueue();
         if (editor().editor()->needsRefreshFlags().needsRefresh()) editor().editor()->refresh();
     }
-    EXPECT_LE(t.refreshCount(), refreshes + 1) << "at most the layout pass that followed the last refresh";
+    EXPECT_LE(t.refreshStats().refreshes, refreshes + 1) << "at most the layout pass that followed the last refresh";
     EXPECT_FALSE(editor().editor()->needsRefreshFlags().needsRefresh());
 }
 
@@ -168,11 +172,11 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     open();
     auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {5, 7}, {9, 12}, {200, 204}});
     TimelineViewController& t = show();
-    const auto indicator = t.selectedFrameIndicator.lock();
+    const auto indicator = t.views().selectedFrameIndicator.lock();
     ASSERT_TRUE(indicator);
-    const double w = t.singleFrameWidth(), l = t.leftContentInset();
+    const double w = t.singleFrameWidth(), l = timelineLeftInset(t);
     ASSERT_GE(w, 20) << "discrete frames";
-    const int64_t reloads = t.rowsReloadCount();
+    const int64_t reloads = t.refreshStats().rowsReloads;
     const auto cell = t.rows()->cell(GUID("walk.1"));
     ASSERT_TRUE(cell);
     const auto layout = t.rows()->layoutState().attributes.size();
@@ -182,7 +186,7 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     editor().setCurrentFrame(10);  // selects the drawing at 9…12
     t.refresh(RefreshFlags::changeFrame);
     window->update();
-    EXPECT_EQ(t.rowsReloadCount(), reloads) << "no reload for the frame alone";
+    EXPECT_EQ(t.refreshStats().rowsReloads, reloads) << "no reload for the frame alone";
     EXPECT_EQ(t.rows()->cell(GUID("walk.1")), cell) << "the same cell, not configured again";
     EXPECT_EQ(t.rows()->layoutState().attributes.size(), layout);
     EXPECT_EQ(indicator->frame().minX(), l - 1 + w * 9) << "the indicator on frame 10";
@@ -196,7 +200,7 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     const auto scroll = t.rows()->scrollView();
     EXPECT_LE(scroll->contentOffset().x, indicator->frame().minX());
     EXPECT_GE(scroll->contentOffset().x + scroll->bounds().width(), indicator->frame().maxX()) << "frame 202 in view";
-    EXPECT_EQ(t.rowsReloadCount(), reloads);
+    EXPECT_EQ(t.refreshStats().rowsReloads, reloads);
 
     // A frame change together with an edit reloads as before.
     clip().drawings[GUID("walk.5")]->end = 8;
@@ -204,7 +208,7 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     editor().setCurrentFrame(3);
     t.refresh(RefreshFlags::changeFrame | RefreshFlags::modifyAnimation);
     window->update();
-    EXPECT_EQ(t.rowsReloadCount(), reloads + 1);
+    EXPECT_EQ(t.refreshStats().rowsReloads, reloads + 1);
     expectRowsFollowTheClip();
 }
 
@@ -224,7 +228,7 @@ TEST_F(TimelineViewControllerTest, ARetimingDragIsOneStepAndSnapsWithTheMagnetic
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->retimingHandles()) << "a selected drawing shows its handles";
     auto& right = *cell->retimingHandles()->rightHandle;
-    const double l = t.leftContentInset();
+    const double l = timelineLeftInset(t);
     const size_t steps = history().undoStack().size();
     const auto before = test::storedClipRecords(clip());
     const auto rec = right.dragRec();
@@ -237,7 +241,7 @@ TEST_F(TimelineViewControllerTest, ARetimingDragIsOneStepAndSnapsWithTheMagnetic
     right.handleDrag(l + 4 * 8, ui::GestureRecognizer::State::ended);
     rec->continuousGestureHistoryContext.endEditsIfBegun();
     EXPECT_EQ(clip().drawings[GUID("walk.1")]->end, 9);
-    EXPECT_FALSE(t.isRetiming);
+    EXPECT_FALSE(t.dragAndDrop().isRetiming());
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "one step for the whole drag";
     history().undo();
     EXPECT_EQ(test::storedClipRecords(clip()), before);
@@ -247,7 +251,7 @@ TEST_F(TimelineViewControllerTest, ASecondHandleWhileOneDragsChangesNothing) {
     open();
     addTimelineLayer(clip(), "walk", {{1, 4}});
     TimelineViewController& t = show();
-    t.isRetiming = true;  // another handle holds the drag
+    t.dragAndDrop().setRetiming(true);  // another handle holds the drag
     auto handles = DrawingRetimingHandles::make();
     handles->setTimeline(timeline);
     int calls = 0;
@@ -255,7 +259,7 @@ TEST_F(TimelineViewControllerTest, ASecondHandleWhileOneDragsChangesNothing) {
     handles->leftHandle->handleDrag(30, ui::GestureRecognizer::State::began);
     handles->leftHandle->handleDrag(60, ui::GestureRecognizer::State::changed);
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(t.isRetiming) << "the running drag keeps the timeline";
+    EXPECT_TRUE(t.dragAndDrop().isRetiming()) << "the running drag keeps the timeline";
 }
 
 TEST_F(TimelineViewControllerTest, TapsSelectAndASecondTapAsksForTheFrameActionsAfterTheDelay) {
@@ -263,33 +267,33 @@ TEST_F(TimelineViewControllerTest, TapsSelectAndASecondTapAsksForTheFrameActions
     auto layer = addTimelineLayer(clip(), "walk", {{1, 4}});
     TimelineViewController& t = show();
     const double w = t.singleFrameWidth();
-    const auto row = t.layerHierarchy->getIndexDescription(layer->id());
+    const auto row = t.layerHierarchy()->getIndexDescription(layer->id());
     ASSERT_TRUE(row);
-    const double top = *t.rowTop(row->flattenedIndex);
-    const graphics::Point at{t.leftContentInset() + w * 2.5, top + 10};
-    t.collectionViewProDidTapScrollView(*t.rows(), at);
+    const double top = *t.rowGeometry().rowTop(row->flattenedIndex);
+    const graphics::Point at{timelineLeftInset(t) + w * 2.5, top + 10};
+    t.rows()->delegate.lock()->collectionViewProDidTapScrollView(*t.rows(), at);
     EXPECT_EQ(editor().currentFrame(), 3);
     EXPECT_EQ(editor().editState().selectedAnimationLayer, layer->id());
-    EXPECT_FALSE(t.lastPopoverRequest);
-    t.collectionViewProDidTapScrollView(*t.rows(), at);
-    EXPECT_FALSE(t.lastPopoverRequest) << "not before the delay";
+    EXPECT_FALSE(t.taps().lastPopoverRequest());
+    t.rows()->delegate.lock()->collectionViewProDidTapScrollView(*t.rows(), at);
+    EXPECT_FALSE(t.taps().lastPopoverRequest()) << "not before the delay";
     wait(0.1);
-    ASSERT_TRUE(t.lastPopoverRequest);
-    EXPECT_EQ(t.lastPopoverRequest->kind, "frameActions");
-    EXPECT_EQ(t.lastPopoverRequest->sourceRect.origin.y, top + 25);
+    ASSERT_TRUE(t.taps().lastPopoverRequest());
+    EXPECT_EQ(t.taps().lastPopoverRequest()->kind, "frameActions");
+    EXPECT_EQ(t.taps().lastPopoverRequest()->sourceRect.origin.y, top + 25);
     // A multi-selection drag begun within the delay drops the popover.
-    t.lastPopoverRequest.reset();
-    t.collectionViewProDidTapScrollView(*t.rows(), at);
-    t.multiselectionHighlight = TimelineViewController::MultiSelectionHighlight{{0, 0}, std::make_shared<ui::View>()};
+    t.taps().clearLastPopoverRequest();
+    t.rows()->delegate.lock()->collectionViewProDidTapScrollView(*t.rows(), at);
+    t.taps().setMultiselectionHighlight(TimelineTaps::MultiSelectionHighlight{{0, 0}, std::make_shared<ui::View>()});
     wait(0.1);
-    EXPECT_FALSE(t.lastPopoverRequest);
-    t.multiselectionHighlight.reset();
+    EXPECT_FALSE(t.taps().lastPopoverRequest());
+    t.taps().setMultiselectionHighlight(std::nullopt);
 }
 
 TEST_F(TimelineViewControllerTest, TheFrameRateTakesWholeNumbersWithinItsRangeAndNothingThatIsNotANumber) {
     open();
     TimelineViewController& t = show();
-    auto popover = std::dynamic_pointer_cast<FrameRatePopover>(t.makeFrameRatePopover());
+    auto popover = std::dynamic_pointer_cast<FrameRatePopover>(t.toolbars().makeFrameRatePopover());
     ASSERT_TRUE(popover);
     (void)popover->view();
     const size_t steps = history().undoStack().size();
@@ -346,7 +350,7 @@ TEST_F(TimelineViewControllerTest, TheClipNameOpensTheScenesAndTheHierarchyButto
 
     // The hierarchy button's popover, as the refresh opens it when the hierarchy changes.
     ASSERT_FALSE(TransformHierarchyViewController::isOpen);
-    const auto item = t.transformHierarchyToolbarItem.lock();
+    const auto item = t.toolbars().transformHierarchyItem();
     ASSERT_TRUE(item);
     item->presentPopover();
     wait(0.3);
@@ -423,9 +427,8 @@ TEST_F(TimelineViewControllerTest, PinchZoomWritesTheFrameWidthOfTheClip) {
     open();
     addTimelineLayer(clip(), "walk", {{1, 40}});
     TimelineViewController& t = show();
-    auto& pinch = *t.pinchRecognizer();
-    t.isChangingTimelineZoom = true;
-    t.singleFrameWithAtStartOfPinch = 80;
+    auto& pinch = *t.taps().pinchRecognizer();
+    t.taps().setPinchZoom(80);
     pinch.setScale(0.25);
     pinch.setState(ui::GestureRecognizer::State::changed);
     EXPECT_EQ(editor().perClipEditState().singleFrameWidth, 20);
@@ -433,7 +436,7 @@ TEST_F(TimelineViewControllerTest, PinchZoomWritesTheFrameWidthOfTheClip) {
     pinch.setState(ui::GestureRecognizer::State::changed);
     EXPECT_EQ(editor().perClipEditState().singleFrameWidth, 160) << "at most 160";
     pinch.setState(ui::GestureRecognizer::State::ended);
-    EXPECT_FALSE(t.isChangingTimelineZoom);
+    EXPECT_FALSE(t.taps().isChangingTimelineZoom());
     settle();
     expectRowsFollowTheClip();
 }
@@ -450,7 +453,7 @@ TEST_F(TimelineViewControllerTest, ControlAndTheWheelOverTheRowsZoomAroundThePoi
         window->sendScroll(ui::wheelScrollInput(0, -1, true, false, at, 1 + 0.05 * i));
     EXPECT_LT(editor().perClipEditState().singleFrameWidth, w) << "zoomed out";
     wait(0.5);  // the wheel rests
-    EXPECT_FALSE(t.isChangingTimelineZoom) << "the zoom ends with the wheel";
+    EXPECT_FALSE(t.taps().isChangingTimelineZoom()) << "the zoom ends with the wheel";
     settle();
     expectRowsFollowTheClip();
 }
@@ -462,13 +465,13 @@ TEST_F(TimelineViewControllerTest, TheLayerColumnRenamesLocksAndTogglesAsStepsAn
     clip().layers.add(group);
     clip().data.animationLayerOrder.push_back(group->id());
     TimelineViewController& t = show();
-    LayersView& column = *t.layerMastersView.lock();
+    LayersView& column = *t.views().layerColumn.lock();
     const size_t steps = history().undoStack().size();
     column.actions()->rename(layer->id(), "run");
     EXPECT_EQ(layer->name, "run");
     column.actions()->setLocked(layer->id(), true);
     EXPECT_TRUE(layer->locked);
-    t.setLayerVisible(layer->id(), false);
+    t.layerColumn().setLayerVisible(layer->id(), false);
     EXPECT_FALSE(layer->visible);
     EXPECT_EQ(history().undoStack().size(), steps + 3);
     column.actions()->setCollapsed(group->id(), true);
@@ -497,8 +500,8 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
     clip().layers.add(group);
     clip().data.animationLayerOrder.push_back(group->id());
     TimelineViewController& t = show();
-    LayersView& column = *t.layerMastersView.lock();
-    const double w = t.singleFrameWidth(), l = t.leftContentInset();
+    LayersView& column = *t.views().layerColumn.lock();
+    const double w = t.singleFrameWidth(), l = timelineLeftInset(t);
     // Drags a handle of the selected item from one content x to another.
     const auto dragHandle = [&](const GUID& item, bool right, double from, double to) {
         settle();
@@ -563,11 +566,11 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
              press("timeline.extendDrawing");
          },
          "action.extend_drawing"},
-        {"frame rate", [&] { std::dynamic_pointer_cast<FrameRatePopover>(t.makeFrameRatePopover())->valueChanged(24, ContinuousInputState::ended); },
+        {"frame rate", [&] { std::dynamic_pointer_cast<FrameRatePopover>(t.toolbars().makeFrameRatePopover())->valueChanged(24, ContinuousInputState::ended); },
          "action.change_fps"},
-        {"mute", [&] { t.setAudioLayerSoundOn(sound->id(), false); }, "action.layer_toggle_mute"},
+        {"mute", [&] { t.layerColumn().setAudioLayerSoundOn(sound->id(), false); }, "action.layer_toggle_mute"},
         {"lock", [&] { column.actions()->setLocked(walk->id(), true); }, "action.layer_toggle_lock"},
-        {"hide", [&] { t.setLayerVisible(walk->id(), false); }, "action.layer_toggle_visible"},
+        {"hide", [&] { t.layerColumn().setLayerVisible(walk->id(), false); }, "action.layer_toggle_visible"},
         {"rename", [&] { column.actions()->rename(walk->id(), "run"); }, "action.rename_layer"},
         {"reorder", [&] { column.actions()->move({{walk->id(), std::nullopt, std::nullopt, 0}}); }, "action.move_layer"},
     };
@@ -606,7 +609,7 @@ TEST_F(TimelineViewControllerTest, PicturesInLightAndDark) {
     s.singleFrameWidth = 8;
     editor().setPerClipEditState(s);
     settle();
-    EXPECT_EQ(t.leftContentInset(), TimelineMetrics::CONTINUOUS_LEFT_INSET) << "continuous keyframe mode";
+    EXPECT_EQ(timelineLeftInset(t), TimelineMetrics::CONTINUOUS_LEFT_INSET) << "continuous keyframe mode";
     picture("timeline-keyframes-continuous-dark", Theme::dark);
 }
 
@@ -644,7 +647,7 @@ TEST_F(TimelineViewControllerTest, PictureOfADragInFlightUnderTheEasingPopover) 
     ui::View* button =
         ui::test::findViewByAccessibilityIdentifier(*window->rootViewController()->view(), "timeline.contentsToolbar");
     ASSERT_TRUE(button);
-    t.openEasingCurvePopover(std::static_pointer_cast<ui::View>(button->shared_from_this()));
+    t.toolbars().openEasingCurvePopover(std::static_pointer_cast<ui::View>(button->shared_from_this()));
     wait(0.5);
     EXPECT_TRUE(EasingCurvePopover::isShowing);
     EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*window->rootViewController()->view(),
@@ -679,23 +682,24 @@ TEST_F(TimelineViewControllerTest, ADrawingDraggedTwoFramesRightIsOneStepAndTheM
     const auto rows = t.rows();
     const auto cell = rows->cell(GUID("walk.1"));
     ASSERT_TRUE(cell);
-    const auto data = t.collectionViewProDragDataFor(*rows, *cell, {30, 10});
+    const auto data = t.rows()->dragDelegate.lock()->collectionViewProDragDataFor(*rows, *cell, {30, 10});
     ASSERT_TRUE(data) << "a drawing of a frame-by-frame row lifts";
     CollectionDragSession session({std::make_shared<CollectionDragItem>(GUID("walk.1"), cell->indexPath, cell->bounds().size,
                                                                         true, data)},
                                   CollectionFadeAnimation{}, {});
-    t.collectionViewProWillBeginLiftWith(*rows, session);
+    t.rows()->dragDelegate.lock()->collectionViewProWillBeginLiftWith(*rows, session);
     EXPECT_EQ(editor().perClipEditState().timelineMode, TimelineMode::frameByFrame) << "frames show during the drag";
-    const double y = *t.rowTop(t.layerHierarchy->getIndexDescription(layer->id())->flattenedIndex) + 10;
+    const double y = *t.rowGeometry().rowTop(t.layerHierarchy()->getIndexDescription(layer->id())->flattenedIndex) + 10;
     const auto scroll = rows->scrollView();
-    const double x = scroll->contentOffset().x + 30 + t.leftContentInset() + 20 * 2;  // the cell's left edge at frame 3
-    EXPECT_EQ(t.collectionViewProDropIntentForHoverAt(*rows, {x, y}, session), CollectionViewDropProposalIntent::insertAt);
+    const double x = scroll->contentOffset().x + 30 + timelineLeftInset(t) + 20 * 2;  // the cell's left edge at frame 3
+    EXPECT_EQ(t.rows()->dropDelegate.lock()->collectionViewProDropIntentForHoverAt(*rows, {x, y}, session),
+              CollectionViewDropProposalIntent::insertAt);
     const size_t steps = history().undoStack().size();
     const auto before = test::storedClipRecords(clip());
     // The drop as the collection view hands it over.
     auto* move = std::any_cast<std::shared_ptr<DrawingsMoveData>>(&session.localData);
     ASSERT_TRUE(move && *move);
-    t.restoreTimelineModeAfterDrag();
+    t.dragAndDrop().restoreTimelineModeAfterDrag();
     moveDrawings(editor(), MoveDrawingsAction{(*move)->moves});
     EXPECT_EQ(editor().perClipEditState().timelineMode, TimelineMode::keyframes) << "the mode comes back";
     EXPECT_EQ(clip().drawings[GUID("walk.1")]->start, 3);
@@ -703,9 +707,9 @@ TEST_F(TimelineViewControllerTest, ADrawingDraggedTwoFramesRightIsOneStepAndTheM
     history().undo();
     EXPECT_EQ(test::storedClipRecords(clip()), before);
     // Nothing lifts while a handle retimes.
-    t.isRetiming = true;
-    EXPECT_FALSE(t.collectionViewProDragDataFor(*rows, *cell, {30, 10}));
-    t.isRetiming = false;
+    t.dragAndDrop().setRetiming(true);
+    EXPECT_FALSE(t.rows()->dragDelegate.lock()->collectionViewProDragDataFor(*rows, *cell, {30, 10}));
+    t.dragAndDrop().setRetiming(false);
 }
 
 TEST_F(TimelineViewControllerTest, TheSavedProjectHoldsTheSpansAndTheTimelineStateOfTheClip) {

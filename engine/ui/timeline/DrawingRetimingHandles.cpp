@@ -8,6 +8,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "engine/ui/timeline/TimelineDragAndDrop.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/graphics/Path.hpp"
 #include "platform/ui/core/Layer.hpp"
@@ -51,7 +53,7 @@ void DrawingRetimingHandles::RetimingHandle::setUp() {
     mDragRec = rec;
     applyThemeColors();
     const std::weak_ptr<RetimingHandle> weak = std::static_pointer_cast<RetimingHandle>(shared_from_this());
-    TimelineViewController::observeThemeChanges(std::static_pointer_cast<ThemeRefreshing>(weak.lock()), observations);
+    observeThemeChanges(std::static_pointer_cast<ThemeRefreshing>(weak.lock()), observations);
 }
 
 void DrawingRetimingHandles::RetimingHandle::applyThemeColors() {
@@ -72,13 +74,13 @@ void DrawingRetimingHandles::RetimingHandle::handleDrag(double contentX, ui::Ges
     const auto t = timeline.lock();
     if (!t) return;
     const double w = t->singleFrameWidth();
-    const double l = t->leftContentInset();
+    const double l = timelineLeftInset(*t);
     int64_t frame = timeline::retimeFrameAtX(contentX, l, w, Edge::left);
     const ContinuousInputState input = continuousInputState(state);
-    const bool otherBusy = t->isRetiming && !isDragging;
+    const bool otherBusy = t->dragAndDrop().isRetiming() && !isDragging;
     const auto rows = t->rows();
-    const bool blocked = t->multiselectionHighlight.has_value() || (rows && rows->hasDragSession()) ||
-                         t->isChangingTimelineZoom;
+    const bool blocked = t->taps().multiselectionHighlight().has_value() || (rows && rows->hasDragSession()) ||
+                         t->taps().isChangingTimelineZoom();
     const auto rec = mDragRec.lock();
     if ((input == ContinuousInputState::began || input == ContinuousInputState::changed) && (blocked || otherBusy)) {
         if (rec) cancel(*rec);
@@ -89,15 +91,15 @@ void DrawingRetimingHandles::RetimingHandle::handleDrag(double contentX, ui::Ges
     const auto scroll = rows ? rows->scrollView() : nullptr;
     if (input == ContinuousInputState::began) {
         if (scroll) scroll->setScrollEnabled(false);
-        t->isRetiming = true;
+        t->dragAndDrop().setRetiming(true);
         if (rows && rec) rows->trackForAutoScroll(*rec, false);
         isDragging = true;
-        const auto editor = t->editor.lock();
+        const auto editor = t->editor();
         if (editor && editor->editState().magneticTimeline) {
             timeline::RetimeSnappingContext s;
             s.frameThreshold = timeline::snapThreshold(w);
             const bool right = edge == Edge::right;
-            s.snapFrames = t->snapFrames(getDrawingId ? getDrawingId() : std::nullopt, right ? -1 : 0, right ? 0 : 1, false);
+            s.snapFrames = t->dragAndDrop().snapFrames(getDrawingId ? getDrawingId() : std::nullopt, right ? -1 : 0, right ? 0 : 1, false);
             snapping = std::move(s);
         } else {
             snapping.reset();
@@ -105,12 +107,12 @@ void DrawingRetimingHandles::RetimingHandle::handleDrag(double contentX, ui::Ges
     }
     if (edge == Edge::right) frame -= 1;
     if (snapping) frame = timeline::snappedFrame(frame, *snapping);
-    const bool wasRetiming = t->isRetiming;
+    const bool wasRetiming = t->dragAndDrop().isRetiming();
     const int64_t delta = input == ContinuousInputState::changed ? frame - lastFrame : 0;
     if (input.isEnded()) {
         if (scroll) scroll->setScrollEnabled(true);
         if (rows) rows->endAutoScroll();
-        t->isRetiming = false;
+        t->dragAndDrop().setRetiming(false);
         isDragging = false;
     }
     lastFrame = frame;
@@ -129,7 +131,7 @@ std::shared_ptr<DrawingRetimingHandles> DrawingRetimingHandles::make() {
     view->leftHandle->setAccessibilityIdentifier("timeline.handle.left");
     view->rightHandle->setAccessibilityIdentifier("timeline.handle.right");
     view->applyThemeColors();
-    TimelineViewController::observeThemeChanges(view, view->observations);
+    observeThemeChanges(view, view->observations);
     return view;
 }
 

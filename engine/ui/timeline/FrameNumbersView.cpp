@@ -20,6 +20,8 @@
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/timeline/FrameMarkerInfoViewController.hpp"
+#include "engine/ui/timeline/TimelineDragAndDrop.hpp"
+#include "engine/ui/timeline/TimelineRuler.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Layer.hpp"
@@ -115,7 +117,7 @@ protected:
             if (!self) return;
             const auto ruler = self->mRuler.lock();
             const auto t = ruler ? ruler->timeline.lock() : nullptr;
-            const auto e = t ? t->editor.lock() : nullptr;
+            const auto e = t ? t->editor() : nullptr;
             if (!marker) {
                 const int64_t frame = e ? e->currentFrame() : 1;
                 const auto index = int64_t(self->mValues.markers.size());
@@ -323,7 +325,7 @@ std::shared_ptr<FrameMarkerView> FrameMarkerView::make() {
     view->addSubview(view->mShapeView);
     view->mShapeView->layer().addSublayer(view->mShape);
     view->refreshTheme();
-    TimelineViewController::observeThemeChanges(view, view->mObservations);
+    observeThemeChanges(view, view->mObservations);
     return view;
 }
 
@@ -376,7 +378,7 @@ void beginCursorSnapping(FrameNumbersView& ruler) {
         return;
     }
     ruler.snapping = timeline::CursorSnappingContext{timeline::cursorSnapThreshold(ruler.zoomWidth()),
-                                                     t->snapFrames(std::nullopt, 0, 0, true)};
+                                                     t->dragAndDrop().snapFrames(std::nullopt, 0, 0, true)};
 }
 
 void goToFrame(FrameNumbersView& ruler, int64_t frame) {
@@ -458,8 +460,8 @@ std::shared_ptr<FrameNumbersView> FrameNumbersView::setUp(const std::shared_ptr<
     view->addGestureRecognizer(view->mTap);
     view->mTap->requireToFail(view->mPan);
 
-    TimelineViewController::observeThemeChanges(view, view->mObservations);
-    TimelineViewController::observeThemeChanges(view->mPlayCursor, view->mObservations);
+    observeThemeChanges(view, view->mObservations);
+    observeThemeChanges(view->mPlayCursor, view->mObservations);
     return view;
 }
 
@@ -507,7 +509,7 @@ void FrameNumbersView::setLeftContentInset(double inset) { mLeftContentInset = i
 
 std::shared_ptr<AnimationEditor> FrameNumbersView::editor() const {
     const auto t = timeline.lock();
-    return t ? t->editor.lock() : nullptr;
+    return t ? t->editor() : nullptr;
 }
 
 std::shared_ptr<AnimationEditor> FrameNumbersView::delegateEditor() const {
@@ -517,7 +519,7 @@ std::shared_ptr<AnimationEditor> FrameNumbersView::delegateEditor() const {
 
 bool FrameNumbersView::showsMarkers() const {
     const auto t = timeline.lock();
-    return t && t->isShowingFrameMarkers;
+    return t && t->ruler().isShowingFrameMarkers();
 }
 
 double FrameNumbersView::markerAreaHeight() const { return showsMarkers() ? RulerMetrics::MARKER_AREA_HEIGHT : 0; }

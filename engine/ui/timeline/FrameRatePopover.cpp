@@ -27,7 +27,7 @@ FrameRatePopover::FrameRatePopover(std::weak_ptr<TimelineViewController> timelin
 void FrameRatePopover::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     const auto t = mTimeline.lock();
-    const auto editor = t ? t->editor.lock() : nullptr;
+    const auto editor = t ? t->editor() : nullptr;
     const auto clip = mClip.lock();
     if (!editor || !clip) {
         dismiss(false);
@@ -57,7 +57,7 @@ void FrameRatePopover::viewDidLoad() {
     const std::weak_ptr<TimelineViewController> weakTimeline = mTimeline;
     mSlider->getValue = [weakTimeline] {
         const auto tl = weakTimeline.lock();
-        const auto ed = tl ? tl->editor.lock() : nullptr;
+        const auto ed = tl ? tl->editor() : nullptr;
         return ed ? ed->currentClip()->data.fps : 1.0f;
     };
     FrameRatePopover* self = this;
@@ -68,7 +68,7 @@ void FrameRatePopover::viewDidLoad() {
 
 void FrameRatePopover::valueChanged(double value, ContinuousInputState state) {
     const auto t = mTimeline.lock();
-    const auto editor = t ? t->editor.lock() : nullptr;
+    const auto editor = t ? t->editor() : nullptr;
     if (!editor) return;
     const std::optional<float> fps = timeline::clampedFPS(value);
     if (!fps) return;

@@ -17,6 +17,8 @@
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 #include "engine/ui/timeline/KeyframeRowsGeometry.hpp"
+#include "engine/ui/timeline/TimelineFrameActions.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/controls/ScrollView.hpp"
 #include "platform/ui/core/Layer.hpp"
@@ -53,7 +55,7 @@ void KeyframeCell::setUp() {
     setAccessibilityIdentifier("timeline.keyframe");
     refreshTheme();
     setSelected(false, false);
-    TimelineViewController::observeThemeChanges(std::static_pointer_cast<KeyframeCell>(shared_from_this()), mObservations);
+    observeThemeChanges(std::static_pointer_cast<KeyframeCell>(shared_from_this()), mObservations);
 }
 
 void KeyframeCell::layoutSubviews() {
@@ -96,9 +98,9 @@ void KeyframesFlowLayout::performLayout(Layout& layout) {
     const auto view = keyframesView.lock();
     if (!view) return;
     const auto t = view->timeline.lock();
-    if (!t || !t->keyframeState) return;
-    const auto entry = t->keyframeState->keyframes.find(view->layerId);
-    if (entry == t->keyframeState->keyframes.end()) return;
+    if (!t || !t->keyframeState()) return;
+    const auto entry = t->keyframeState()->keyframes.find(view->layerId);
+    if (entry == t->keyframeState()->keyframes.end()) return;
     const timeline::KeyframeRowsLayout rows = timeline::layoutKeyframeRows(entry->second, view->frameWidth(), view->continuous());
     layout.itemsPerSection = rows.itemsPerSection;
     layout.sectionFrames = rows.sectionFrames;
@@ -130,14 +132,14 @@ void PropertyHighlightView::layoutSubviews() {
 
 std::shared_ptr<AnimationEditor> LayerKeyframesView::editor() const {
     const auto t = timeline.lock();
-    return t ? t->editor.lock() : nullptr;
+    return t ? t->editor() : nullptr;
 }
 
 const KeyframeUIState::KeyframesInLayer* LayerKeyframesView::rows() const {
     const auto t = timeline.lock();
-    if (!t || !t->keyframeState) return nullptr;
-    const auto it = t->keyframeState->keyframes.find(layerId);
-    return it == t->keyframeState->keyframes.end() ? nullptr : &it->second;
+    if (!t || !t->keyframeState()) return nullptr;
+    const auto it = t->keyframeState()->keyframes.find(layerId);
+    return it == t->keyframeState()->keyframes.end() ? nullptr : &it->second;
 }
 
 double LayerKeyframesView::frameWidth() const {
@@ -198,7 +200,7 @@ void LayerKeyframesView::layoutSubviews() {
 void LayerKeyframesView::refresh() {
     if (!mCollectionView) makeCollectionView();
     if (mCollectionView->frame() != bounds()) mCollectionView->setFrame(bounds());
-    if (const auto t = timeline.lock()) mCollectionView->collectionViewForAutoScroll = t->layerContentsCollectionView;
+    if (const auto t = timeline.lock()) mCollectionView->collectionViewForAutoScroll = t->views().rows;
     mCollectionView->reloadData(false);
     for (const auto& band : mSelectedHighlights) {
         band->removeFromSuperview();
@@ -374,7 +376,7 @@ void LayerKeyframesView::selectRowAndFrame(graphics::Point p) {
             if (ip.section >= 0 && ip.section < int64_t(entry->visiblePropertiesOrGroups.size())) {
                 const auto list = entry->keyframes.find(entry->visiblePropertiesOrGroups[size_t(ip.section)]);
                 if (list != entry->keyframes.end() && ip.item >= 0 && ip.item < int64_t(list->second.size())) {
-                    t->select(layerId, list->second[size_t(ip.item)].frame);
+                    t->taps().select(layerId, list->second[size_t(ip.item)].frame);
                     selectedFrame = true;
                 }
             }
@@ -383,10 +385,10 @@ void LayerKeyframesView::selectRowAndFrame(graphics::Point p) {
         if (!selectedFrame)
             if (const auto rowsView = t->rows(); rowsView && rowsView->scrollView()) {
                 const graphics::Point q = scroll->convertToView(p, rowsView->scrollView().get());
-                if (const auto row = t->rowIndexAtY(q.y))
+                if (const auto row = t->rowGeometry().rowIndexAtY(q.y))
                     if (const auto layer = t->layerAtRow(*row); layer && e->currentClip()->layers.contains(layer->id())) {
                         const double f = std::trunc((q.x - rowsView->contentInset.left) / frameWidth()) + 1;
-                        t->select(layer->id(), std::max<int64_t>(int64_t(std::clamp(f, -1e15, 1e15)), 1));
+                        t->taps().select(layer->id(), std::max<int64_t>(int64_t(std::clamp(f, -1e15, 1e15)), 1));
                     }
             }
     }
@@ -451,11 +453,11 @@ void LayerKeyframesView::offerActionsAfterTap(const TapMemory& before, const std
     }
     const std::weak_ptr<TimelineViewController> weakTimeline = t;
     const std::weak_ptr<ui::View> weakAnchor = anchor;
-    t->performAfterTapDelay([weakTimeline, weakAnchor, tracks, low, high, anchorRect, fromKeyframe] {
+    t->taps().performAfterTapDelay([weakTimeline, weakAnchor, tracks, low, high, anchorRect, fromKeyframe] {
         const auto timeline = weakTimeline.lock();
         const auto view = weakAnchor.lock();
         if (!timeline || !view) return;
-        timeline->showKeyframeActions(tracks, fromKeyframe, {low, high}, false, view, anchorRect);
+        timeline->frameActions().showKeyframeActions(tracks, fromKeyframe, {low, high}, false, view, anchorRect);
     });
 }
 
@@ -514,7 +516,7 @@ std::shared_ptr<DragData> LayerKeyframesView::collectionViewProDragDataFor(Colle
                                                                            graphics::Point) {
     const auto t = timeline.lock();
     const auto* entry = rows();
-    if (!t || !entry || t->isChangingTimelineZoom) return nullptr;
+    if (!t || !entry || t->taps().isChangingTimelineZoom()) return nullptr;
     const PMIndexPath ip = cell.indexPath;
     if (ip.section < 0 || ip.section >= int64_t(entry->visiblePropertiesOrGroups.size())) return nullptr;
     const KeyframeTrack& track = entry->visiblePropertiesOrGroups[size_t(ip.section)];

@@ -1,5 +1,7 @@
 #include "engine/ui/timeline/OnionSkinViewController.hpp"
 
+#include "engine/model/project/ProjectEditState.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/ContinuousInputState.hpp"
@@ -82,7 +84,7 @@ public:
 
 std::shared_ptr<AnimationEditor> editorOf(const std::weak_ptr<TimelineViewController>& timeline) {
     const auto t = timeline.lock();
-    return t ? t->editor.lock() : nullptr;
+    return t ? t->editor() : nullptr;
 }
 
 graphics::AffineTransform rotation(double angle) {

@@ -11,7 +11,7 @@ namespace pemlark {
 
 std::shared_ptr<SelectedFrameIndicator> SelectedFrameIndicator::make(graphics::Rect frame) {
     auto view = std::make_shared<SelectedFrameIndicator>(frame);
-    TimelineViewController::observeThemeChanges(view, view->mObservations);
+    observeThemeChanges(view, view->mObservations);
     return view;
 }
 
@@ -64,17 +64,19 @@ void SelectedFrameIndicator::layoutSubviews() {
 void SelectedFrameIndicator::refresh() {
     const auto t = timeline.lock();
     if (!t) return;
-    const auto editor = t->editor.lock();
-    const double w = t->singleFrameWidth();
+    const auto editor = t->editor();
+    const TimelineRowGeometry rows = t->rowGeometry();
+    const double w = rows.frameWidth;
     const int64_t current = editor ? editor->currentFrame() : 1;
-    const std::optional<int64_t> row = t->indexOfSelectedLayer();
-    const std::optional<double> top = row ? std::optional<double>(t->rowTop(*row).value_or(0)) : std::nullopt;
+    const std::optional<GUID> selected = editor ? editor->editState().selectedAnimationLayer : std::nullopt;
+    const std::optional<int64_t> row = selected ? rows.rowOf(*selected) : std::nullopt;
+    const std::optional<double> top = row ? std::optional<double>(rows.rowTop(*row).value_or(0)) : std::nullopt;
     const timeline::SelectedFrameIndicatorLayout l =
-        timeline::selectedFrameIndicatorLayout(editor ? w : TimelineMetrics::DEFAULT_FRAME_WIDTH, t->leftContentInset(),
-                                               current, top, row ? t->rowHeightAt(*row) : 0);
+        timeline::selectedFrameIndicatorLayout(editor ? w : TimelineMetrics::DEFAULT_FRAME_WIDTH, rows.leftInset,
+                                               current, top, row ? rows.rowHeightAt(*row) : 0);
     if (row) {
         mHighlightTop = l.rowTop;
-        mHighlightHeight = t->rowHeightAt(*row);
+        mHighlightHeight = rows.rowHeightAt(*row);
         mSelectedHighlight->setAlpha(1);
     } else {
         mHighlightHeight = 0;
@@ -82,7 +84,7 @@ void SelectedFrameIndicator::refresh() {
     }
     for (const auto& v : mHighlightViews) v->setHidden(!l.discrete);
     double height = 100;
-    if (const auto column = t->layerMastersView.lock())
+    if (const auto column = t->views().layerColumn.lock())
         if (const auto scroll = column->collectionView()->scrollView()) height += scroll->contentSize().height;
     graphics::Rect f = frame();
     f.origin.x = l.x;

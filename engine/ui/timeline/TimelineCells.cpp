@@ -27,6 +27,7 @@
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/image/SharedImage.hpp"
 #include "platform/ui/controls/ImageView.hpp"
@@ -45,7 +46,7 @@ constexpr double SELECTED_Z = 3.4028234663852886e38;  // the largest finite sing
 
 // None once the timeline's editor is gone.
 std::shared_ptr<ThumbnailManager> thumbnailManager(const TimelineViewController& timeline) {
-    const auto screens = timeline.editor.expired() ? nullptr : timeline.screensEngine();
+    const auto screens = timeline.editor() ? timeline.screensEngine() : nullptr;
     return screens ? screens->thumbnailManager() : nullptr;
 }
 
@@ -170,9 +171,9 @@ void AnimationDrawingCell::setUpRetimingHandles() {
     const auto retime = [weak](int64_t f, ContinuousInputState s, bool left) {
         const auto cell = weak.lock();
         const auto t = cell ? cell->timeline.lock() : nullptr;
-        const auto editor = t ? t->editor.lock() : nullptr;
+        const auto editor = t ? t->editor() : nullptr;
         if (!editor) return;
-        const auto& nodes = t->layerHierarchy->nodes();
+        const auto& nodes = t->layerHierarchy()->nodes();
         if (cell->indexPath.section < 0 || cell->indexPath.section >= int64_t(nodes.size())) return;
         const GUID layerId = nodes[size_t(cell->indexPath.section)].id;
         if (disallowed(*editor, layerId, s)) return;
@@ -203,7 +204,7 @@ void AnimationDrawingCell::setUpRetimingHandles() {
     mRetimingHandles->leftHandle->onDrag = [retime](int64_t f, ContinuousInputState s) { retime(f, s, true); };
     mRetimingHandles->rightHandle->onDrag = [retime](int64_t f, ContinuousInputState s) { retime(f, s, false); };
     const auto t = timeline.lock();
-    const auto editor = t ? t->editor.lock() : nullptr;
+    const auto editor = t ? t->editor() : nullptr;
     if (editor) mRetimingHandles->connect(editor->history());
 }
 
@@ -236,7 +237,7 @@ bool AnimationDrawingCell::pointInside(graphics::Point p, const ui::Event* event
 
 void AnimationDrawingCell::refresh() {
     const auto t = timeline.lock();
-    const auto editor = t ? t->editor.lock() : nullptr;
+    const auto editor = t ? t->editor() : nullptr;
     if (!editor) return;
     styleDrawingCellCornerRadius(*this);
     mContainer->layer().setCornerRadius(layer().cornerRadius());
@@ -256,7 +257,7 @@ void AnimationDrawingCell::refresh() {
     if (!mThumbnails) mThumbnails.emplace();
     mContainer->setBackgroundColor(std::nullopt);
     const auto& colors = theme::colors();
-    const double wp = t->thumbnailFrameWidth();
+    const double wp = t->taps().thumbnailFrameWidth();
     const graphics::Size size = bounds().size;
     const bool checker = thumbnailCheckerPattern(editor);
     if (drawing->isEmpty(*c)) {
@@ -299,7 +300,7 @@ void AnimationDrawingCell::refreshVisibleDrawingThumbnails() {
                                  mThumbnails->maxDrawingThumbnailCount};
     std::vector<timeline::ThumbnailSlot> slots;
     if (mThumbnails->firstDrawingThumbnailHandle)
-        slots = timeline::visibleDrawingThumbnailSlots(grid, size, v, t->thumbnailFrameWidth(), t->singleFrameWidth());
+        slots = timeline::visibleDrawingThumbnailSlots(grid, size, v, t->taps().thumbnailFrameWidth(), t->singleFrameWidth());
     resizePool(mThumbnails->drawingThumbnailImageViews, slots.size(), *mContainer);
     mThumbnails->drawingThumbnailHandles.clear();
     const auto manager = thumbnailManager(*t);
@@ -342,7 +343,7 @@ void AnimationDrawingCell::refreshAudioContent() {
     if (!audio) return;
     removeDrawingThumbnails();
     if (!mAudio) mAudio = AudioThumbnailData{};
-    const double wp = t->thumbnailFrameWidth();
+    const double wp = t->taps().thumbnailFrameWidth();
     const timeline::AudioSegments segments = timeline::audioSegments(audio->startOffset, bounds().size.width, wp);
     mAudio->offsetOfFirstSegmentInVisualFrames = segments.offsetOfFirstSegmentInVisualFrames;
     mAudio->allSegmentThumbnailHandles.clear();
@@ -368,7 +369,7 @@ void AnimationDrawingCell::refreshAudioThumbnails() {
     mAudio->visibleSegmentFrames.clear();
     timeline::AudioSegments segments{mAudio->offsetOfFirstSegmentInVisualFrames, 0,
                                      int64_t(mAudio->allSegmentThumbnailHandles.size())};
-    const auto slots = timeline::visibleAudioSegments(segments, bounds().size, v, t->thumbnailFrameWidth(), t->singleFrameWidth());
+    const auto slots = timeline::visibleAudioSegments(segments, bounds().size, v, t->taps().thumbnailFrameWidth(), t->singleFrameWidth());
     for (const auto& slot : slots) {
         mAudio->audioThumbnailHandles[mAudio->allSegmentThumbnailHandles[size_t(slot.index)]] =
             int64_t(mAudio->visibleSegmentFrames.size());
@@ -473,7 +474,7 @@ void GroupTimelineLayerCell::setTimeline(std::weak_ptr<TimelineViewController> o
         mRetimingHandles->leftHandle->onDrag = [weak](int64_t f, ContinuousInputState s) {
             const auto cell = weak.lock();
             const auto t = cell ? cell->timeline() : nullptr;
-            const auto editor = t ? t->editor.lock() : nullptr;
+            const auto editor = t ? t->editor() : nullptr;
             if (!editor || !std::dynamic_pointer_cast<GroupLayer>(editor->currentClip()->layers[cell->id])) return;
             if (disallowed(*editor, cell->id, s)) return;
             retimeGroupLayer(*editor, cell->id, std::max(f, int64_t(1)), false);
@@ -481,7 +482,7 @@ void GroupTimelineLayerCell::setTimeline(std::weak_ptr<TimelineViewController> o
         mRetimingHandles->rightHandle->onDrag = [weak](int64_t f, ContinuousInputState s) {
             const auto cell = weak.lock();
             const auto t = cell ? cell->timeline() : nullptr;
-            const auto editor = t ? t->editor.lock() : nullptr;
+            const auto editor = t ? t->editor() : nullptr;
             if (!editor) return;
             const auto group = std::dynamic_pointer_cast<GroupLayer>(editor->currentClip()->layers[cell->id]);
             if (!group || disallowed(*editor, cell->id, s)) return;
@@ -490,7 +491,7 @@ void GroupTimelineLayerCell::setTimeline(std::weak_ptr<TimelineViewController> o
     }
     mRetimingHandles->setTimeline(mTimeline);
     const auto t = mTimeline.lock();
-    const auto editor = t ? t->editor.lock() : nullptr;
+    const auto editor = t ? t->editor() : nullptr;
     if (editor) mRetimingHandles->connect(editor->history());
 }
 
@@ -510,11 +511,11 @@ void GroupTimelineLayerCell::refresh() {
     if (!mThumbnails) mThumbnails.emplace();
     mContainer->setFrame(bounds());
     const auto t = timeline();
-    const auto editor = t ? t->editor.lock() : nullptr;
+    const auto editor = t ? t->editor() : nullptr;
     const auto c = clip.lock();
     const auto group = c ? std::dynamic_pointer_cast<GroupLayer>(c->layers[id]) : nullptr;
     if (!group || !editor) return;
-    const timeline::ThumbnailGrid grid = timeline::groupThumbnailGrid(bounds().size.width, t->thumbnailFrameWidth());
+    const timeline::ThumbnailGrid grid = timeline::groupThumbnailGrid(bounds().size.width, t->taps().thumbnailFrameWidth());
     mThumbnails->numberOfFramesPerThumbnail = grid.numberOfFramesPerThumbnail;
     mThumbnails->thumbnailWidth = grid.thumbnailWidth;
     mThumbnails->maxDrawingThumbnailCount = grid.maxThumbnailCount;
@@ -534,7 +535,7 @@ void GroupTimelineLayerCell::refreshVisibleGroupThumbnails() {
     const graphics::Rect v = scroll ? graphics::Rect{{scroll->contentOffset().x - f.minX(), scroll->contentOffset().y - f.minY()},
                                                      scroll->bounds().size}
                                     : bounds();
-    const auto slots = timeline::visibleGroupThumbnailSlots(grid, bounds().size, v, t->thumbnailFrameWidth(), t->singleFrameWidth());
+    const auto slots = timeline::visibleGroupThumbnailSlots(grid, bounds().size, v, t->taps().thumbnailFrameWidth(), t->singleFrameWidth());
     resizePool(mThumbnails->drawingThumbnailImageViews, slots.size(), *mContainer);
     mThumbnails->drawingThumbnailHandles.clear();
     const auto manager = thumbnailManager(*t);
@@ -576,7 +577,7 @@ void AnimationBackgroundCell::setSelected(bool selected, bool secondary) {
 
 void AnimationBackgroundCell::refresh() {
     if (!std::exchange(mObserving, true))
-        TimelineViewController::observeThemeChanges(std::static_pointer_cast<AnimationBackgroundCell>(shared_from_this()),
+        observeThemeChanges(std::static_pointer_cast<AnimationBackgroundCell>(shared_from_this()),
                                                     observations);
     styleDrawingCellCornerRadius(*this);
     setAccessibilityIdentifier("timeline.cell." + id.text());
@@ -613,7 +614,7 @@ void PatternedTimelineLayerCell::setSelected(bool selected, bool secondary) {
 
 void PatternedTimelineLayerCell::refresh() {
     if (!std::exchange(mObserving, true))
-        TimelineViewController::observeThemeChanges(
+        observeThemeChanges(
             std::static_pointer_cast<PatternedTimelineLayerCell>(shared_from_this()), observations);
     styleDrawingCellCornerRadius(*this);
     setAccessibilityIdentifier("timeline.cell." + id.text());
@@ -631,7 +632,7 @@ VideoLayerCell::VideoLayerCell(graphics::Rect frame) : CollectionViewProCell(fra
 
 void VideoLayerCell::refresh() {
     if (!std::exchange(mObserving, true))
-        TimelineViewController::observeThemeChanges(std::static_pointer_cast<VideoLayerCell>(shared_from_this()),
+        observeThemeChanges(std::static_pointer_cast<VideoLayerCell>(shared_from_this()),
                                                     observations);
     styleDrawingCellCornerRadius(*this);
     setAccessibilityIdentifier("timeline.cell." + id.text());

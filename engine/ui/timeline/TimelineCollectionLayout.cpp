@@ -73,20 +73,20 @@ timeline::TimelineLayoutInput TimelineCollectionLayout::makeInput() const {
     in.frameWidth = timeline->singleFrameWidth();
     in.leftInset = view->contentInset.left;
     in.viewWidth = view->frame().size.width;
-    const auto editor = timeline->editor.lock();
+    const auto editor = timeline->editor();
     const std::shared_ptr<AnimationClip> clip = editor ? editor->currentClip() : nullptr;
     if (clip) {
         const AnimationClip::LastLayerContentFrames last = clip->getLastFrames(editor->engine()->resourceManager().get());
         in.lastVisibleFrame = last.lastGloballyVisibleFrame;
         in.lastAnyFrame = last.lastPotentiallyHiddenFrame;
     }
-    for (const FlatHierarchyNode& node : timeline->layerHierarchy->nodes()) {
+    for (const FlatHierarchyNode& node : timeline->layerHierarchy()->nodes()) {
         timeline::TimelineLayoutRow row;
         row.layerId = node.id;
         const std::shared_ptr<BaseLayer> layer = clip ? clip->layers[node.id] : nullptr;
         if (layer) {
             row.hasLayer = true;
-            row.propertyRows = timeline->keyframeState ? timeline->keyframeState->propertyRowCount(node.id) : 0;
+            row.propertyRows = timeline->keyframeState() ? timeline->keyframeState()->propertyRowCount(node.id) : 0;
             int64_t count = 0;
             switch (layer->type()) {
                 case LayerType::standard:

@@ -44,11 +44,11 @@ std::optional<int64_t> keyframeAtOrBefore(const KeyframeChannelData& data, int64
 // The row's shown keyframes, through the timeline's keyframe display state.
 const std::vector<KeyframeUIState::KeyframeInfo>* rowKeyframes(const TimelineViewController* timeline,
                                                                AnimationEditor& editor, const KeyframeTrack& row) {
-    if (!timeline || !timeline->keyframeState) return nullptr;
+    if (!timeline || !timeline->keyframeState()) return nullptr;
     const std::optional<GUID> animationLayer = editor.currentClip()->findAnimationLayerOfAnyLayer(row.layerId);
     if (!animationLayer) return nullptr;
-    const auto layer = timeline->keyframeState->keyframes.find(*animationLayer);
-    if (layer == timeline->keyframeState->keyframes.end()) return nullptr;
+    const auto layer = timeline->keyframeState()->keyframes.find(*animationLayer);
+    if (layer == timeline->keyframeState()->keyframes.end()) return nullptr;
     const auto list = layer->second.keyframes.find(row);
     return list == layer->second.keyframes.end() ? nullptr : &list->second;
 }

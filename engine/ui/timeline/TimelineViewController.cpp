@@ -1,55 +1,208 @@
 #include "engine/ui/timeline/TimelineViewController.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
-#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
+#include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
-#include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
-#include "engine/model/layers/group/GroupLayer.hpp"
-#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
-#include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
-#include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/panels/TransformHierarchyViewController.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
+#include "engine/ui/timeline/KeyframeUIStateBuilder.hpp"
 #include "engine/ui/timeline/SelectedFrameIndicator.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
 #include "engine/ui/timeline/TimelineCollectionLayout.hpp"
-#include "platform/media/AudioSession.hpp"
+#include "engine/ui/timeline/TimelineDataSource.hpp"
+#include "engine/ui/timeline/TimelineDragAndDrop.hpp"
+#include "engine/ui/timeline/TimelineFrameActions.hpp"
+#include "engine/ui/timeline/TimelineLayerActions.hpp"
+#include "engine/ui/timeline/TimelineLayerColumn.hpp"
+#include "engine/ui/timeline/TimelinePropertyActions.hpp"
+#include "engine/ui/timeline/TimelineRuler.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
+#include "engine/ui/timeline/TimelineToolbars.hpp"
 #include "platform/ui/controls/ScrollView.hpp"
-#include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace pemlark {
+
+TimelineRefreshPlan planTimelineRefresh(RefreshFlags f, const TimelineRefreshContext& c) {
+    TimelineRefreshPlan p;
+    p.zoom = f == (RefreshFlags::changeUILayout | RefreshFlags::changeTimelineLayout | RefreshFlags::changeTimelineZoom);
+    p.animateRows = !c.isRetiming && f.contains(RefreshFlags::undoOrRedo | RefreshFlags::modifyAnimation |
+                                                RefreshFlags::groupCollapseChanged);
+    if (f.contains(RefreshFlags::changeTimelineLayout)) {
+        p.arrangePlaybackToolbar = true;
+        p.refreshPlaybackToolbar = !p.zoom;
+    } else {
+        p.refreshPlaybackToolbar =
+            f.contains(RefreshFlags::modifyAnimation | RefreshFlags::changeTool | RefreshFlags::changedPlaybackState |
+                       RefreshFlags::onionSkinChanged | RefreshFlags::changeEffect | RefreshFlags::undoOrRedo) ||
+            (f.contains(RefreshFlags::changeDrawingLayer) && c.transformToolSelected);
+    }
+    const RefreshFlags rowReasons = RefreshFlags::changeFrame | RefreshFlags::modifyAnimation |
+                                    RefreshFlags::endContinuousInteraction | RefreshFlags::changeAnimationLayer |
+                                    RefreshFlags::changeProperty | RefreshFlags::changedLayerLock |
+                                    RefreshFlags::changeTimelineLayout;
+    const bool rows = f.contains(rowReasons);
+    const bool layerOrEffect = f.contains(RefreshFlags::changeDrawingLayer | RefreshFlags::changeEffect);
+    bool heightReason = false;
+    if (p.zoom) {
+        p.rebuild = p.reload = c.expanded;
+    } else if (!layerOrEffect) {
+        const bool update = rows || c.insetChanged || f.contains(RefreshFlags::undoOrRedo);
+        p.rebuild = p.reload = update && c.expanded;
+    } else {
+        p.rebuild = true;
+        p.reload = c.expanded && (rows || c.insetChanged || c.keyframeMode || f.contains(RefreshFlags::undoOrRedo));
+        heightReason = c.keyframeMode;
+    }
+    p.openTransformHierarchy = !f.needsRefreshAll() && f.contains(RefreshFlags::changeTransformHierarchy) &&
+                               !c.transformHierarchyOpen;
+    p.refreshHeight = !p.zoom && (f.contains(RefreshFlags::changeTimelineLayout | RefreshFlags::modifyAnimation) ||
+                                  heightReason || (c.keyframeMode && f.contains(RefreshFlags::undoOrRedo)));
+    p.syncSecondarySelection = f.contains(RefreshFlags::changeSecondarySelection | RefreshFlags::undoOrRedo);
+    return p;
+}
+
+double timelineLeftInset(const TimelineViewController& timeline) {
+    const auto rows = timeline.rows();
+    return rows ? rows->contentInset.left : TimelineMetrics::DISCRETE_LEFT_INSET;
+}
+
+void observeThemeChanges(const std::shared_ptr<ThemeRefreshing>& view, AutoremovedObservers& observations) {
+    const std::weak_ptr<ThemeRefreshing> weak = view;
+    observations.add(themeNotifications().on(std::string(THEME_DID_CHANGE_NOTIFICATION), [weak] {
+        if (const auto v = weak.lock()) v->refreshTheme();
+    }));
+}
+
 namespace {
 
-bool intersects(const graphics::Rect& a, const graphics::Rect& b) {
-    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+// Every reason the table above reloads the rows for.
+constexpr RefreshFlags TIMELINE_RELOAD_REASONS =
+    RefreshFlags::changeFrame | RefreshFlags::modifyAnimation | RefreshFlags::endContinuousInteraction |
+    RefreshFlags::changeAnimationLayer | RefreshFlags::changeProperty | RefreshFlags::changedLayerLock |
+    RefreshFlags::changeTimelineLayout | RefreshFlags::undoOrRedo | RefreshFlags::changeDrawingLayer |
+    RefreshFlags::changeEffect | RefreshFlags::groupCollapseChanged | RefreshFlags::changeTimelineZoom;
+
+// The rows' and the ruler's left inset; whether it changed. An offset past the old inset keeps its
+// place in the frames.
+bool updateTimelineLeftInset(const TimelineViews& views, double inset) {
+    const auto rows = views.rows.lock();
+    if (!rows) return false;
+    const double old = rows->contentInset.left;
+    rows->contentInset.left = inset;
+    if (const auto ruler = views.ruler.lock()) ruler->setLeftContentInset(inset);
+    if (old == inset) return false;
+    const auto scroll = rows->scrollView();
+    graphics::Point offset = scroll->contentOffset();
+    if (std::abs(offset.x) > old) {
+        offset.x += inset - old;
+        scroll->setContentOffset(offset);
+    }
+    return true;
+}
+
+// The rows scroll to the indicator when the frame changed (or before the first scroll) and it is
+// out of sight: the first time centred, then at the left edge. False without the views.
+bool scrollTimelineToCurrentFrame(const TimelineViews& views, bool frameChanged, bool initialScrollDone) {
+    const auto rows = views.rows.lock();
+    const auto indicator = views.selectedFrameIndicator.lock();
+    if (!rows || !indicator) return false;
+    if (!frameChanged && initialScrollDone) return true;
+    const auto scroll = rows->scrollView();
+    const graphics::Rect visible{scroll->contentOffset(), scroll->bounds().size};
+    const graphics::Rect f = indicator->frame();
+    const bool shown = f.minX() < visible.maxX() && visible.minX() < f.maxX();
+    if (shown) return true;
+    const double width = rows->bounds().size.width;
+    const double x = initialScrollDone ? f.minX() : std::max(f.minX() - width / 2, 0.0);
+    const double y = scroll->contentOffset().y;
+    scroll->scrollRectToVisible({{x, 0}, {width, scroll->contentSize().height}}, false);
+    scroll->setContentOffset({scroll->contentOffset().x, y});
+    clampContentOffsetToContentSize(*scroll);
+    return true;
+}
+
+// The layer column scrolls to the selected layer's row, as much of it as fits.
+void scrollTimelineToSelectedLayer(const TimelineViews& views, AnimationEditor* e, bool animated) {
+    const auto column = views.layerColumn.lock();
+    if (!e || !column || !e->editState().selectedAnimationLayer) return;
+    const auto frame = column->collectionView()->cellAttributesFrame(*e->editState().selectedAnimationLayer);
+    if (!frame) return;
+    const double height = column->collectionView()->bounds().size.height;
+    column->collectionView()->scrollView()->scrollRectToVisible(
+        {frame->origin, {frame->size.width, std::min(frame->size.height, height)}}, animated);
+}
+
+// The rows' and the column's selection follow the edit state's.
+void syncTimelineSelection(TimelineViewController& timeline, RefreshFlags flags, bool laidOut, bool reloaded) {
+    const auto e = timeline.editor();
+    const auto rows = timeline.rows();
+    const auto column = timeline.views().layerColumn.lock();
+    if (!e || !rows) return;
+    const ProjectEditState& state = e->editState();
+    if (laidOut && flags.contains(RefreshFlags::changeSecondarySelection | RefreshFlags::undoOrRedo)) {
+        if (column) column->collectionView()->setSecondarySelection(state.secondarySelectedAnimationLayers);
+        std::unordered_set<GUID> wanted = state.secondarySelectedAnimationDrawings;
+        wanted.insert(state.secondarySelectedAnimationLayers.begin(), state.secondarySelectedAnimationLayers.end());
+        rows->setSecondarySelection(wanted);
+    }
+    bool changed = false;
+    if (!timeline.dragAndDrop().isRetiming() && state.selectedAnimationLayer) {
+        const std::optional<GUID> before = rows->primarySelection();
+        const std::unordered_set<GUID> drawings = state.secondarySelectedAnimationDrawings;
+        if (state.selectedDrawing) {
+            rows->selectCell(*state.selectedDrawing, false);
+        } else {
+            if (rows->primarySelection() && rows->primarySelection() != state.selectedAnimationLayer)
+                rows->deselectCell(*rows->primarySelection());
+            if (e->editor()->selectedLayer() == state.selectedAnimationLayer)
+                rows->selectCell(*state.selectedAnimationLayer, false);
+        }
+        changed = rows->primarySelection() != before;
+        restoreSecondarySelectedDrawings(*e, drawings);
+    }
+    if (laidOut && (reloaded || changed || flags.contains(RefreshFlags::changeSecondarySelection)))
+        timeline.bringSelectionToFront();
 }
 
 }  // namespace
 
 // The rows until the first refresh: an empty tree.
 TimelineViewController::TimelineViewController()
-    : layerHierarchy(std::make_shared<FlattenedHierarchy>(std::make_shared<DummyHierarchy>(),
-                                                          std::make_shared<FlattenedHierarchyState>(),
-                                                          FlattenedHierarchy::Order::bottomToTop, true)) {}
+    : mLayerHierarchy(std::make_shared<FlattenedHierarchy>(std::make_shared<DummyHierarchy>(),
+                                                           std::make_shared<FlattenedHierarchyState>(),
+                                                           FlattenedHierarchy::Order::bottomToTop, true)),
+      mDataSource(std::make_shared<TimelineDataSource>(*this)),
+      mDragAndDrop(std::make_shared<TimelineDragAndDrop>(*this)),
+      mTaps(std::make_shared<TimelineTaps>(*this)),
+      mRuler(std::make_shared<TimelineRuler>(*this)),
+      mLayerColumn(std::make_shared<TimelineLayerColumn>(*this)),
+      mToolbars(std::make_shared<TimelineToolbars>(*this)),
+      mFrameActions(std::make_shared<TimelineFrameActions>(*this)),
+      mLayerActions(std::make_shared<TimelineLayerActions>(*this)),
+      mPropertyActions(std::make_shared<TimelinePropertyActions>(*this)) {}
 
-TimelineViewController::~TimelineViewController() {
-    if (mRouteObserver) media::AudioSession::shared().removeObserver(*mRouteObserver);
-}
+TimelineViewController::~TimelineViewController() = default;
 
 std::shared_ptr<TimelineViewController> TimelineViewController::self() {
     return std::static_pointer_cast<TimelineViewController>(shared_from_this());
@@ -57,20 +210,24 @@ std::shared_ptr<TimelineViewController> TimelineViewController::self() {
 
 void TimelineViewController::inject(std::weak_ptr<AnimationEditor> e, std::weak_ptr<SlidingPanelView> p,
                                     std::weak_ptr<ScreensEngine> engine) {
-    editor = std::move(e);
-    panel = std::move(p);
+    mEditor = std::move(e);
+    mPanel = std::move(p);
     mEngine = std::move(engine);
 }
 
 void TimelineViewController::setNeedsRefresh(std::initializer_list<RefreshFlags> reasons) const {
-    const auto e = editor.lock();
+    const auto e = editor();
     if (!e) return;
     for (const RefreshFlags r : reasons) e->editor()->setNeedsRefresh(r);
 }
 
 bool TimelineViewController::keyframeMode() const {
-    const auto e = editor.lock();
+    const auto e = editor();
     return e && e->perClipEditState().timelineMode == TimelineMode::keyframes;
+}
+
+void TimelineViewController::configure(LayersView& list, LayerCell& cell, const GUID& layerId) {
+    mLayerColumn->configure(list, cell, layerId);
 }
 
 // --- Views ----------------------------------------------------------------------------------------
@@ -86,87 +243,45 @@ void TimelineViewController::viewDidLoad() {
     const std::shared_ptr<ui::View>& root = view();
     root->setBackgroundColor(theme::colors().background_2);
     const std::weak_ptr<TimelineViewController> weak = self();
-    const auto e = editor.lock();
+    const auto e = editor();
     const auto history = e ? e->history() : nullptr;
+    using M = TimelineMetrics;
 
-    buildPlaybackToolbar();
-    const std::shared_ptr<ui::View>& top = playbackToolbar->view();
+    mToolbars->build();
+    const std::shared_ptr<Toolbar>& playback = mToolbars->playbackToolbar();
+    const std::shared_ptr<ui::View>& top = playback->view();
     top->setTranslatesAutoresizingMaskIntoConstraints(false);
     top->setAccessibilityIdentifier("timeline.playbackToolbar");
     root->addSubview(top);
     ui::LayoutConstraint::activate({top->leftAnchor().constraint(root->leftAnchor()),
                                     top->rightAnchor().constraint(root->rightAnchor()),
                                     top->topAnchor().constraint(root->topAnchor()),
-                                    top->heightAnchor().constraintEqualToConstant(PLAYBACK_TOOLBAR_HEIGHT)});
-
-    // The panel's height follows a drag on the playback toolbar; a tap offers the reset.
-    const std::shared_ptr<ui::View> dragHost = playbackToolbar->scrollView() ? std::static_pointer_cast<ui::View>(playbackToolbar->scrollView()) : top;
-    auto heightDrag = std::make_shared<LongPressGestureRecognizer>([weak](LongPressGestureRecognizer& r) {
-        if (const auto t = weak.lock()) t->handleHeightDrag(r);
-    });
-    heightDrag->minimumPressDuration = 0.1;
-    mHeightDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(
-        UniversalGestureRecognizerDelegate::Options::ignoreSubviews | UniversalGestureRecognizerDelegate::Options::simultaneous);
-    heightDrag->setDelegate(mHeightDragDelegate);
-    dragHost->addGestureRecognizer(heightDrag);
-    auto resetTap = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& r) {
-        const auto t = weak.lock();
-        if (t) t->showResetHeightPopover(r.location(t->view().get()));
-    });
-    resetTap->requireToFail(heightDrag);
-    dragHost->addGestureRecognizer(resetTap);
+                                    top->heightAnchor().constraintEqualToConstant(M::PLAYBACK_TOOLBAR_HEIGHT)});
 
     // The layer column.
     LayersView::Options columnOptions;
-    columnOptions.rowHeight = LAYER_HEIGHT;
-    columnOptions.propertyHeight = PROPERTY_HEIGHT;
-    columnOptions.toolbarHeight = CONTENTS_TOOLBAR_HEIGHT;
+    columnOptions.rowHeight = M::LAYER_HEIGHT;
+    columnOptions.propertyHeight = M::PROPERTY_HEIGHT;
+    columnOptions.toolbarHeight = M::CONTENTS_TOOLBAR_HEIGHT;
     columnOptions.showAddButtonOnLeft = true;
     columnOptions.addToolbarToView = false;
     auto column = LayersView::create(columnOptions);
     column->setDragAndDropHistory(history ? history->editHistory() : nullptr);
     column->setAccessibilityLabel("animation layer list");
     column->setAccessibilityIdentifier("timeline.layerColumn");
-    mLayerRowActions = std::make_shared<ClipLayerRowActions>(
-        [weak]() -> std::shared_ptr<Editor> {
-            const auto t = weak.lock();
-            const auto e = t ? t->editor.lock() : nullptr;
-            return e ? e->editor() : nullptr;
-        },
-        ClipLayerList::animationLayers,
-        [weak](LayersView&, LayerCell& cell, const GUID& id) {
-            if (const auto t = weak.lock()) t->showLayerActions(id, std::static_pointer_cast<LayerCell>(cell.shared_from_this()));
-        });
-    LayersView::Host columnHost;
-    columnHost.rows = [weak] {
-        const auto t = weak.lock();
-        return t ? t->layerRows() : LayerRows{};
-    };
-    columnHost.actions = mLayerRowActions;
-    columnHost.propertyActions = weak;
-    columnHost.cells = weak;
-    columnHost.newLayerActions = [weak] {
-        const auto t = weak.lock();
-        return t ? t->showAddActions() : nullptr;
-    };
-    columnHost.presenter = [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); };
-    columnHost.engine = [weak]() -> std::shared_ptr<ScreensEngine> {
-        const auto t = weak.lock();
-        return t ? t->screensEngine() : nullptr;
-    };
-    columnHost.animationEditor = [weak]() -> std::shared_ptr<AnimationEditor> {
-        const auto t = weak.lock();
-        return t ? t->editor.lock() : nullptr;
-    };
+    LayersView::Host columnHost = mLayerColumn->makeHost();
+    columnHost.propertyActions = mPropertyActions;
+    columnHost.cells = mLayerColumn;
     column->setHost(std::move(columnHost));
     column->setBackgroundColor(theme::colors().layersViewBackground);
     column->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(column);
-    layerMastersView = column;
-    mColumnToolbarView = column->toolbar() ? column->toolbar()->view() : std::make_shared<ui::View>();
-    mColumnToolbarView->setBackgroundColor(theme::colors().layersViewBackground);
-    mColumnToolbarView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(mColumnToolbarView);
+    mViews.layerColumn = column;
+    mViews.layerColumnToolbar = column->toolbar() ? column->toolbar()->view() : std::make_shared<ui::View>();
+    const std::shared_ptr<ui::View>& columnToolbar = mViews.layerColumnToolbar;
+    columnToolbar->setBackgroundColor(theme::colors().layersViewBackground);
+    columnToolbar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(columnToolbar);
 
     // The rows.
     auto rows = CollectionViewPro::make({}, std::make_unique<TimelineCollectionLayout>(weak),
@@ -179,14 +294,14 @@ void TimelineViewController::viewDidLoad() {
     rows->options.dragAutoScrollMargin.y = 20;
     rows->options.dragAutoScrollSpeedFactor = 2.5;
     rows->options.resetsScrollOffsetAfterContentSizeChange = true;
-    rows->contentInset.left = DISCRETE_LEFT_INSET;
+    rows->contentInset.left = M::DISCRETE_LEFT_INSET;
     rows->setBackgroundColor(theme::colors().background_0);
     rows->setBounceHorizontal(true);
     rows->scrollView()->showsHorizontalScrollIndicator = false;
-    rows->dataSource = weak;
-    rows->delegate = weak;
-    rows->dragDelegate = weak;
-    rows->dropDelegate = weak;
+    rows->dataSource = mDataSource;
+    rows->delegate = mDataSource;
+    rows->dragDelegate = mDragAndDrop;
+    rows->dropDelegate = mDragAndDrop;
     rows->dragAndDropOptions().history = history ? history->editHistory() : nullptr;
     rows->registerCell<AnimationDrawingCell>("frameCell");
     rows->registerCell<AnimationBackgroundCell>("backgroundCell");
@@ -195,52 +310,40 @@ void TimelineViewController::viewDidLoad() {
     rows->registerCell<VideoLayerCell>("videoCell");
     rows->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(rows);
-    layerContentsCollectionView = rows;
+    mViews.rows = rows;
 
-    // Pinch zoom; on the desktop over the whole panel (Ctrl and the wheel pinch too).
-    mPinchRec = std::make_shared<PinchGestureRecognizer>([weak](PinchGestureRecognizer& r) {
-        if (const auto t = weak.lock()) t->didPinchTimeline(r);
-    });
-    mSimultaneous = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options::simultaneous);
-    mPinchRec->setDelegate(mSimultaneous);
-    root->addGestureRecognizer(mPinchRec);
-
-    auto multiselection = std::make_shared<LongPressGestureRecognizer>([weak](LongPressGestureRecognizer& r) {
-        if (const auto t = weak.lock()) t->didDragForMultiSelection(r);
-    });
-    multiselection->minimumPressDuration = 0;
-    multiselection->numberOfTapsRequired = 1;
-    multiselection->maxDoubleTapDistance = 30;
-    multiselection->setDelegate(mSimultaneous);
-    rows->addGestureRecognizer(multiselection);
-    multiselectionRec = multiselection;
+    // The panel's height follows a drag on the playback toolbar, a tap offers the reset; pinch
+    // zoom over the whole panel (on the desktop Ctrl and the wheel pinch too); the rubber band.
+    const std::shared_ptr<ui::View> dragHost =
+        playback->scrollView() ? std::static_pointer_cast<ui::View>(playback->scrollView()) : top;
+    mTaps->install(*root, *dragHost, *rows);
 
     // The ruler.
     auto ruler = FrameNumbersView::setUp(history);
     ruler->timeline = weak;
-    ruler->delegate = weak;
+    ruler->delegate = mRuler;
     ruler->setTranslatesAutoresizingMaskIntoConstraints(false);
     ruler->setAccessibilityIdentifier("timeline.frameNumbers");
     ruler->resetsScrollOffsetAfterContentSizeChange = true;
     root->addSubview(ruler);
-    frameNumbersView = ruler;
-    auto rulerHeight = ruler->heightAnchor().constraintEqualToConstant(NUMBERS_VIEW_HEIGHT);
-    frameNumbersViewHeightConstraint = rulerHeight;
+    mViews.ruler = ruler;
+    auto rulerHeight = ruler->heightAnchor().constraintEqualToConstant(M::NUMBERS_VIEW_HEIGHT);
+    mViews.rulerHeight = rulerHeight;
 
     ui::LayoutConstraint::activate({
         column->leftAnchor().constraint(root->leftAnchor()),
-        column->bottomAnchor().constraint(root->bottomAnchor(), -CONTENTS_TOOLBAR_HEIGHT),
-        column->widthAnchor().constraintEqualToConstant(LAYER_COLUMN_WIDTH),
-        mColumnToolbarView->leftAnchor().constraint(root->leftAnchor()),
-        mColumnToolbarView->rightAnchor().constraint(column->rightAnchor()),
-        mColumnToolbarView->bottomAnchor().constraint(root->bottomAnchor()),
-        mColumnToolbarView->heightAnchor().constraintEqualToConstant(CONTENTS_TOOLBAR_HEIGHT),
+        column->bottomAnchor().constraint(root->bottomAnchor(), -M::CONTENTS_TOOLBAR_HEIGHT),
+        column->widthAnchor().constraintEqualToConstant(M::LAYER_COLUMN_WIDTH),
+        columnToolbar->leftAnchor().constraint(root->leftAnchor()),
+        columnToolbar->rightAnchor().constraint(column->rightAnchor()),
+        columnToolbar->bottomAnchor().constraint(root->bottomAnchor()),
+        columnToolbar->heightAnchor().constraintEqualToConstant(M::CONTENTS_TOOLBAR_HEIGHT),
         rows->leftAnchor().constraint(column->rightAnchor()),
         rows->rightAnchor().constraint(root->rightAnchor()),
-        rows->bottomAnchor().constraint(root->bottomAnchor(), -CONTENTS_TOOLBAR_HEIGHT),
+        rows->bottomAnchor().constraint(root->bottomAnchor(), -M::CONTENTS_TOOLBAR_HEIGHT),
         ruler->leftAnchor().constraint(column->rightAnchor()),
         ruler->rightAnchor().constraint(root->rightAnchor()),
-        ruler->topAnchor().constraint(root->topAnchor(), PLAYBACK_TOOLBAR_HEIGHT),
+        ruler->topAnchor().constraint(root->topAnchor(), M::PLAYBACK_TOOLBAR_HEIGHT),
         rulerHeight,
         column->topAnchor().constraint(ruler->bottomAnchor()),
         rows->topAnchor().constraint(ruler->bottomAnchor()),
@@ -248,19 +351,19 @@ void TimelineViewController::viewDidLoad() {
 
     auto indicator = SelectedFrameIndicator::make({{0, 0}, {82, 400}});
     rows->scrollView()->addSubview(indicator);
-    selectedFrameIndicator = indicator;
+    mViews.selectedFrameIndicator = indicator;
     indicator->timeline = weak;
 
-    buildContentsToolbar();
-    const std::shared_ptr<ui::View>& bottom = layerContentsToolbar->view();
-    layerContentsToolbar->layoutMargins.right = 24;
+    const std::shared_ptr<Toolbar>& contents = mToolbars->contentsToolbar();
+    const std::shared_ptr<ui::View>& bottom = contents->view();
+    contents->layoutMargins.right = 24;
     bottom->setTranslatesAutoresizingMaskIntoConstraints(false);
     bottom->setAccessibilityIdentifier("timeline.contentsToolbar");
     root->addSubview(bottom);
     ui::LayoutConstraint::activate({bottom->leftAnchor().constraint(column->rightAnchor()),
                                     bottom->rightAnchor().constraint(root->rightAnchor()),
                                     bottom->bottomAnchor().constraint(root->bottomAnchor()),
-                                    bottom->heightAnchor().constraintEqualToConstant(CONTENTS_TOOLBAR_HEIGHT)});
+                                    bottom->heightAnchor().constraintEqualToConstant(M::CONTENTS_TOOLBAR_HEIGHT)});
 
     // The column and the rows scroll together vertically, the rows and the ruler horizontally.
     const auto columnScroll = column->collectionView()->scrollView();
@@ -270,25 +373,16 @@ void TimelineViewController::viewDidLoad() {
     rowsScroll->addSyncTarget(ruler->scrollView(), SynchronizedScrollView::ScrollDirection::horizontal);
     ruler->scrollView()->addSyncTarget(rowsScroll, SynchronizedScrollView::ScrollDirection::horizontal);
     rowsScroll->setDirectionalLockEnabled(true);
-
-    // Playback stops when the output it played on goes away (headphones unplugged).
-    mRouteObserver = media::AudioSession::shared().addRouteChangeObserver(
-        [weak](const media::AudioSession::RouteChangeInfo& info) {
-            const auto t = weak.lock();
-            if (!t) return;
-            t->handleAudioRouteChange(info.reason == media::AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE &&
-                                      info.previousOutputWasHeadphones);
-        });
 }
 
 void TimelineViewController::viewDidAppear(bool animated) {
     TimelineScreen::viewDidAppear(animated);
     if (!mHasAppeared) {
         mHasAppeared = true;
-        const auto e = editor.lock();
+        const auto e = editor();
         const auto screen = e ? e->editor()->viewController() : nullptr;
         const double height = screen && screen->isViewLoaded() ? screen->view()->bounds().size.height : 0;
-        if (!isExpanded() && panel.lock() && height >= MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS) expandTimeline();
+        if (!isExpanded() && mPanel.lock() && height >= TIMELINE_MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS) expandTimeline();
     }
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
@@ -306,7 +400,7 @@ void TimelineViewController::viewDidLayoutSubviews() {
 // --- Panel ---------------------------------------------------------------------------------------
 
 double TimelineViewController::timelineTop() const {
-    const auto p = panel.lock();
+    const auto p = mPanel.lock();
     if (!p) return 0;
     double top = p->options().collapsedMargin;
     if (p->slidingState() == SlidingState::expanded)
@@ -315,36 +409,37 @@ double TimelineViewController::timelineTop() const {
 }
 
 double TimelineViewController::collapsedTimelineTop() const {
-    const auto p = panel.lock();
+    const auto p = mPanel.lock();
     return p ? p->options().collapsedMargin : 0;
 }
 
 bool TimelineViewController::isExpanded() const {
-    const auto p = panel.lock();
+    const auto p = mPanel.lock();
     return p && p->slidingState() == SlidingState::expanded;
 }
 
 void TimelineViewController::expandTimeline() {
-    if (const auto p = panel.lock()) p->present(true, [] {});
+    if (const auto p = mPanel.lock()) p->present(true, [] {});
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
-    if (const auto e = editor.lock()) e->editor()->refresh();
-    scrollToSelectedLayer(false);
+    if (const auto e = editor()) e->editor()->refresh();
+    scrollTimelineToSelectedLayer(mViews, editor().get(), false);
 }
 
 void TimelineViewController::collapseTimeline() {
-    if (const auto p = panel.lock()) p->dismiss([] {});
+    if (const auto p = mPanel.lock()) p->dismiss([] {});
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
 
 void TimelineViewController::toggleTimeline() {
-    const auto p = panel.lock();
+    const auto p = mPanel.lock();
     if (p && p->slidingState() == SlidingState::collapsed) expandTimeline();
     else collapseTimeline();
 }
 
 double TimelineViewController::computeTimelineHeight() const {
-    const auto e = editor.lock();
-    if (!e) return PLAYBACK_TOOLBAR_HEIGHT + NUMBERS_VIEW_HEIGHT + CONTENTS_TOOLBAR_HEIGHT;
+    using M = TimelineMetrics;
+    const auto e = editor();
+    if (!e) return M::PLAYBACK_TOOLBAR_HEIGHT + M::NUMBERS_VIEW_HEIGHT + M::CONTENTS_TOOLBAR_HEIGHT;
     timeline::TimelineHeightInput in;
     in.hasFrameMarkers = !e->currentClip()->data.markers.empty();
     const FlattenedHierarchy rows(std::make_shared<AnimationLayerVisualHierarchyResolver>(e), nullptr,
@@ -352,7 +447,7 @@ double TimelineViewController::computeTimelineHeight() const {
     const bool keyframes = e->perClipEditState().timelineMode == TimelineMode::keyframes;
     for (const FlatHierarchyNode& node : rows.nodes())
         in.rowsContentHeight +=
-            timeline::rowHeight(keyframes && keyframeState ? keyframeState->propertyRowCount(node.id) : 0);
+            timeline::rowHeight(keyframes && mKeyframeState ? mKeyframeState->propertyRowCount(node.id) : 0);
     in.customTimelineHeight = e->perClipEditState().customTimelineHeight;
     if (const auto screen = e->editor()->viewController()) in.editorViewHeight = screen->view()->bounds().size.height;
     return timeline::computeTimelineHeight(in);
@@ -360,203 +455,127 @@ double TimelineViewController::computeTimelineHeight() const {
 
 void TimelineViewController::refreshTimelineHeight() {
     const double a = computeTimelineHeight();
-    if (const auto p = panel.lock()) {
+    if (const auto p = mPanel.lock()) {
         SlidingPanelOptions options = p->options();
-        if (options.fixedDimension != a || options.slidingDistance != a - PLAYBACK_TOOLBAR_HEIGHT)
-            p->resize(a, a - PLAYBACK_TOOLBAR_HEIGHT, true);
+        if (options.fixedDimension != a || options.slidingDistance != a - TimelineMetrics::PLAYBACK_TOOLBAR_HEIGHT)
+            p->resize(a, a - TimelineMetrics::PLAYBACK_TOOLBAR_HEIGHT, true);
     }
-    const auto e = editor.lock();
-    isShowingFrameMarkers = e && !e->currentClip()->data.markers.empty();
-    if (const auto c = frameNumbersViewHeightConstraint.lock())
-        c->setConstant(isShowingFrameMarkers ? NUMBERS_VIEW_HEIGHT + MARKER_AREA_HEIGHT : NUMBERS_VIEW_HEIGHT);
+    mRuler->refreshMarkerArea();
 }
 
-void TimelineViewController::handleHeightDrag(LongPressGestureRecognizer& rec) {
-    const auto e = editor.lock();
-    const auto screen = e ? e->editor()->viewController() : nullptr;
-    if (!isExpanded() || !screen) return;
-    const std::shared_ptr<ui::View>& editorView = screen->view();
-    const double c = rec.location(editorView.get()).y;
-    if (rec.state() == ui::GestureRecognizer::State::began) {
-        const double bottomInMe = editorView->convertToView(graphics::Point{0, editorView->bounds().maxY()}, view().get()).y;
-        rec.tempData = TempDragData{rec.location(view().get()).y, bottomInMe - view()->bounds().size.height};
-    }
-    if (const auto* data = std::any_cast<TempDragData>(&rec.tempData)) {
-        PerClipEditState state = e->perClipEditState();
-        state.customTimelineHeight = data->offsetFromTimelineTop + std::abs(editorView->bounds().maxY() - c) - data->timelineBottomGap;
-        e->setPerClipEditState(state);
-        setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
-    }
-}
-
-void TimelineViewController::showResetHeightPopover(graphics::Point location) {
-    const auto e = editor.lock();
-    if (!e || !e->perClipEditState().customTimelineHeight || !isExpanded()) return;
-    const std::weak_ptr<TimelineViewController> weak = self();
-    auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 38;
-    menu->options.width = 300;
-    menu->options.tintColor = theme::colors().foreground_80;
-    menu->options.accessibilityId = "timeline/resetHeight";
-    menu->addGroupIfNotEmpty({{localized("editor.reset_timeline_height"), nullptr, [weak] {
-                                   const auto t = weak.lock();
-                                   const auto ed = t ? t->editor.lock() : nullptr;
-                                   if (!ed) return;
-                                   PerClipEditState state = ed->perClipEditState();
-                                   state.customTimelineHeight.reset();
-                                   ed->setPerClipEditState(state);
-                                   t->setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
-                               }}});
-    auto popover = std::make_shared<Popover>(menu);
-    popover->sourceView = view();
-    popover->sourceRect = graphics::Rect{{location.x, 0}, {0, 0}};
-    popover->options.permittedArrowDirections = {PopoverArrowDirection::down};
-    popover->options.dismissAnimatedOnTap = true;
-    pemlark::present(*this, popover, true);
-}
-
-// --- Frame width, insets, rows ---------------------------------------------------------------------
+// --- Rows ----------------------------------------------------------------------------------------
 
 double TimelineViewController::singleFrameWidth() const {
-    const auto e = editor.lock();
-    return e ? timeline::clampedFrameWidth(e->perClipEditState().singleFrameWidth) : DEFAULT_FRAME_WIDTH;
+    const auto e = editor();
+    return e ? timeline::clampedFrameWidth(e->perClipEditState().singleFrameWidth) : TimelineMetrics::DEFAULT_FRAME_WIDTH;
 }
 
-double TimelineViewController::thumbnailFrameWidth() const {
-    return isChangingTimelineZoom ? singleFrameWithAtStartOfPinch : singleFrameWidth();
-}
-
-double TimelineViewController::leftContentInset() const {
-    const auto rows = layerContentsCollectionView.lock();
-    return rows ? rows->contentInset.left : DISCRETE_LEFT_INSET;
-}
-
-bool TimelineViewController::updateLeftContentInset(double inset) {
-    const auto rows = layerContentsCollectionView.lock();
-    if (!rows) return false;
-    const double old = rows->contentInset.left;
-    rows->contentInset.left = inset;
-    if (const auto ruler = frameNumbersView.lock()) ruler->setLeftContentInset(inset);
-    if (old == inset) return false;
-    const auto scroll = rows->scrollView();
-    graphics::Point offset = scroll->contentOffset();
-    if (std::abs(offset.x) > old) {
-        offset.x += inset - old;
-        scroll->setContentOffset(offset);
+TimelineRowGeometry TimelineViewController::rowGeometry() const {
+    TimelineRowGeometry g;
+    const auto& nodes = mLayerHierarchy->nodes();
+    g.layers.reserve(nodes.size());
+    g.heights.reserve(nodes.size());
+    for (const FlatHierarchyNode& node : nodes) {
+        g.layers.push_back(node.id);
+        g.heights.push_back(timeline::rowHeight(mKeyframeState ? mKeyframeState->propertyRowCount(node.id) : 0));
     }
-    return true;
-}
-
-std::vector<double> TimelineViewController::rowHeights() const {
-    std::vector<double> out;
-    out.reserve(layerHierarchy->nodes().size());
-    for (const FlatHierarchyNode& node : layerHierarchy->nodes())
-        out.push_back(timeline::rowHeight(keyframeState ? keyframeState->propertyRowCount(node.id) : 0));
-    return out;
-}
-
-int64_t TimelineViewController::frameAtX(double x) const {
-    return timeline::frameAtX(x, leftContentInset(), singleFrameWidth());
-}
-
-std::optional<int64_t> TimelineViewController::rowIndexAtY(double y) const {
-    const std::vector<double> heights = rowHeights();
-    return timeline::rowIndexAtY(heights, y);
-}
-
-std::optional<double> TimelineViewController::rowTop(int64_t row) const {
-    const std::vector<double> heights = rowHeights();
-    return timeline::rowTop(heights, row);
-}
-
-std::pair<double, double> TimelineViewController::rowVerticalRange(int64_t row) const {
-    const double top = rowTop(row).value_or(0);
-    return {top, top + rowHeightAt(row)};
-}
-
-double TimelineViewController::rowHeightAt(int64_t row) const {
-    const auto& nodes = layerHierarchy->nodes();
-    if (!keyframeState || row < 0 || row >= int64_t(nodes.size())) return LAYER_HEIGHT;
-    return timeline::rowHeight(keyframeState->propertyRowCount(nodes[size_t(row)].id));
+    g.leftInset = timelineLeftInset(*this);
+    g.frameWidth = singleFrameWidth();
+    return g;
 }
 
 std::shared_ptr<BaseLayer> TimelineViewController::layerAtRow(int64_t row) const {
-    const auto e = editor.lock();
-    const auto& nodes = layerHierarchy->nodes();
+    const auto e = editor();
+    const auto& nodes = mLayerHierarchy->nodes();
     if (!e || row < 0 || row >= int64_t(nodes.size())) return nullptr;
     return e->currentClip()->layers[nodes[size_t(row)].id];
 }
 
-std::optional<int64_t> TimelineViewController::indexOfSelectedLayer() const {
-    const auto e = editor.lock();
-    if (!e || !e->editState().selectedAnimationLayer) return std::nullopt;
-    const auto& nodes = layerHierarchy->nodes();
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].id == *e->editState().selectedAnimationLayer) return int64_t(i);
-    return std::nullopt;
-}
-
-void TimelineViewController::scrollToSelectedLayer(bool animated) {
-    const auto e = editor.lock();
-    const auto column = layerMastersView.lock();
-    if (!e || !column || !e->editState().selectedAnimationLayer) return;
-    const auto frame = column->collectionView()->cellAttributesFrame(*e->editState().selectedAnimationLayer);
-    if (!frame) return;
-    const double height = column->collectionView()->bounds().size.height;
-    column->collectionView()->scrollView()->scrollRectToVisible(
-        {frame->origin, {frame->size.width, std::min(frame->size.height, height)}}, animated);
-}
-
 void TimelineViewController::bringSelectionToFront() {
-    const auto rows = layerContentsCollectionView.lock();
+    const auto rows = mViews.rows.lock();
     if (!rows) return;
     const auto scroll = rows->scrollView();
-    if (const auto indicator = selectedFrameIndicator.lock()) scroll->bringSubviewToFront(*indicator);
-    const auto e = editor.lock();
+    if (const auto indicator = mViews.selectedFrameIndicator.lock()) scroll->bringSubviewToFront(*indicator);
+    const auto e = editor();
     const auto& primary = rows->primarySelection();
     if (!e || !primary || !e->currentClip()->idIsDrawingOrTimelineGroup(*primary)) return;
     if (const auto cell = rows->cell(*primary); cell && cell->superview()) cell->superview()->bringSubviewToFront(*cell);
 }
 
-std::vector<int64_t> TimelineViewController::snapFrames(const std::optional<GUID>& excludingDrawing, int64_t startOffset,
-                                                         int64_t endOffset, bool onlyVisible) const {
-    std::vector<int64_t> out;
-    const auto e = editor.lock();
-    if (!e) return out;
-    const auto rows = layerContentsCollectionView.lock();
+// --- Refresh -------------------------------------------------------------------------------------
+// What each refresh reason rebuilds and reloads: a frame change during playback only reloads the
+// rows of an expanded panel; toolbars and the panel height move only for their own reasons.
+
+void TimelineViewController::refresh(RefreshFlags flags) {
+    using M = TimelineMetrics;
+    const auto e = editor();
+    if (!e) return;
+    ++mStats.refreshes;
+    (void)view();
+    const bool keyframes = keyframeMode();
+    bool insetChanged = false;
+    if (flags.contains(RefreshFlags::changeUILayout))
+        insetChanged = updateTimelineLeftInset(mViews, keyframes && singleFrameWidth() < M::MIN_DISCRETE_FRAME_WIDTH
+                                                           ? M::CONTINUOUS_LEFT_INSET
+                                                           : M::DISCRETE_LEFT_INSET);
+    TimelineRefreshContext context;
+    context.keyframeMode = keyframes;
+    context.expanded = isExpanded();
+    context.insetChanged = insetChanged;
+    context.isRetiming = mDragAndDrop->isRetiming();
+    context.transformToolSelected = e->editor()->selectedTool() == ToolType::transform;
+    context.transformHierarchyOpen = TransformHierarchyViewController::isOpen;
+    const TimelineRefreshPlan plan = planTimelineRefresh(flags, context);
+    mStats.lastPlan = plan;
+    // When the frame is the only reason to reload, the hierarchy, the rows' items and cells and
+    // the layer column stay as they are (none of them shows the frame); the ruler, the indicator,
+    // the contents toolbar, the scroll position and the selection follow it.
+    const bool frameOnly = plan.reload && !plan.zoom && !insetChanged && mHasPerformedInitialScrollToFrame &&
+                           (flags.rawValue & TIMELINE_RELOAD_REASONS.rawValue) == RefreshFlags::changeFrame.rawValue;
+
+    if (plan.arrangePlaybackToolbar) mToolbars->arrangePlaybackToolbarGroups();
+    if (plan.refreshPlaybackToolbar && mToolbars->playbackToolbar()) mToolbars->playbackToolbar()->refresh();
+
+    if (plan.rebuild && !frameOnly) {
+        mLayerHierarchy = std::make_shared<FlattenedHierarchy>(std::make_shared<AnimationLayerVisualHierarchyResolver>(e),
+                                                               std::make_shared<FlattenedHierarchyState>(),
+                                                               FlattenedHierarchy::Order::bottomToTop, false);
+    }
+    // A selected layer the clip lost (an undone addition) gives way to the top layer; a clip
+    // without layers leaves the selection as it is.
     const AnimationClip& clip = *e->currentClip();
-    const auto visible = [&](const GUID& id) {
-        if (!onlyVisible) return true;
-        const auto cell = rows ? rows->cell(id) : nullptr;
-        if (!cell) return false;
-        return intersects(cell->convertToView(cell->bounds(), rows.get()), rows->bounds());
-    };
-    for (const FlatHierarchyNode& node : layerHierarchy->nodes()) {
-        const auto layer = clip.layers[node.id];
-        if (!layer) continue;
-        if (layer->type() == LayerType::group) {
-            const auto& group = static_cast<const GroupLayer&>(*layer);
-            if (excludingDrawing == group.id() || !visible(group.id())) continue;
-            if (group.startFrame) out.push_back(*group.startFrame + startOffset);
-            if (group.endFrame) out.push_back(*group.endFrame + endOffset);
-        } else if (layer->type() == LayerType::standard) {
-            for (const GUID& id : static_cast<const StandardAnimationLayer&>(*layer).drawings) {
-                const auto drawing = clip.drawings[id];
-                if (excludingDrawing == id || !drawing || !visible(id)) continue;
-                out.push_back(drawing->start + startOffset);
-                out.push_back(drawing->end + endOffset);
+    const std::optional<GUID> selected = e->editState().selectedAnimationLayer;
+    if (selected && !clip.layers.contains(*selected) && !clip.data.animationLayerOrder.empty())
+        e->selectLayer(clip.data.animationLayerOrder.back(), true);
+    if (plan.openTransformHierarchy)
+        if (const auto item = mToolbars->transformHierarchyItem()) item->presentPopover();
+    // The property rows of keyframe mode.
+    if (plan.rebuild && !frameOnly)
+        mKeyframeState = keyframes && mLayerHierarchy ? makeKeyframeUIState(*e, *mLayerHierarchy) : nullptr;
+
+    const auto column = mViews.layerColumn.lock();
+    const auto rows = mViews.rows.lock();
+    const bool laidOut = column && column->frame().size.width != 0;
+    if (laidOut) {
+        if (plan.refreshHeight) refreshTimelineHeight();
+        if (plan.reload && rows) {
+            if (!frameOnly) {
+                ++mStats.rowsReloads;
+                column->reloadData(flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::groupCollapseChanged));
             }
+            if (const auto ruler = mViews.ruler.lock()) ruler->refreshCells();
+            if (!frameOnly) rows->reloadData(plan.animateRows);
+            if (!plan.zoom && mToolbars->contentsToolbar()) mToolbars->contentsToolbar()->refresh();
+            if (const auto indicator = mViews.selectedFrameIndicator.lock()) indicator->refresh();
+            if (scrollTimelineToCurrentFrame(mViews, flags.contains(RefreshFlags::changeFrame),
+                                             mHasPerformedInitialScrollToFrame))
+                mHasPerformedInitialScrollToFrame = true;
+            if (flags.contains(RefreshFlags::changeAnimationLayer))
+                scrollTimelineToSelectedLayer(mViews, e.get(), !flags.contains(RefreshFlags::changeTimelineLayout));
         }
     }
-    return out;
-}
-
-void TimelineViewController::observeThemeChanges(const std::shared_ptr<ThemeRefreshing>& view,
-                                                 AutoremovedObservers& observations) {
-    const std::weak_ptr<ThemeRefreshing> weak = view;
-    observations.add(themeNotifications().on(std::string(THEME_DID_CHANGE_NOTIFICATION), [weak] {
-        if (const auto v = weak.lock()) v->refreshTheme();
-    }));
+    syncTimelineSelection(*this, flags, laidOut, plan.reload && laidOut);
+    mTaps->refreshMultiselectionRecognizer();
 }
 
 }  // namespace pemlark

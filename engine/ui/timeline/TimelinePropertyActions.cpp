@@ -1,14 +1,11 @@
-// The actions popover of a second tap on a selected property row of the layer column: hide the
-// row, show the layer's hidden rows, split or join the position, collapse or expand a channel
-// group, migrate a path layer's whole-path keyframes, and copy, paste or delete the keyframes of
-// the selected rows. Built anew at every opening from the keyframe state of that moment; the
-// entries hold the controller (or the editor) weakly and do nothing once it is gone.
+#include "engine/ui/timeline/TimelinePropertyActions.hpp"
+
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Copy.hpp"
-#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
@@ -25,6 +22,9 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/layers/LayerCell.hpp"
+#include "engine/ui/layers/LayerPropertyListView.hpp"
+#include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/window/AlertController.hpp"
 
@@ -44,27 +44,17 @@ bool isPlainChannel(const KeyframeChannel& channel, std::string_view name) {
     return channel.kind == KeyframeChannel::Kind::channel && channel.name == name;
 }
 
-// The row's layer and sets to the next refresh: the layer column and the rows laid out again.
-void refreshLayout(AnimationEditor& editor) {
-    editor.editor()->setNeedsRefresh(RefreshFlags::changeUILayout);
-    editor.editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
-}
-
 }  // namespace
 
-void TimelineViewController::showAllProperties(AnimationEditor& editor, const GUID& layerId) {
-    showAllTracks(editor, layerId);
-}
-
-std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(const KeyframeTrack& track,
-                                                                           const GUID& rowLayer) {
-    const auto e = editor.lock();
+std::shared_ptr<ActionsPopover> TimelinePropertyActions::makePropertyActions(const KeyframeTrack& track, const GUID& rowLayer) {
+    const auto e = mScreen.editor();
+    const std::shared_ptr<KeyframeUIState>& keyframeState = mScreen.keyframeState();
     if (!e || !keyframeState) return nullptr;
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     const std::weak_ptr<AnimationEditor> weakEditor = e;
     const auto editorOf = [](const std::weak_ptr<TimelineViewController>& weak) {
         const auto t = weak.lock();
-        return t ? t->editor.lock() : nullptr;
+        return t ? t->editor() : nullptr;
     };
     AnimationClip& clip = *e->currentClip();
     const ProjectEditState& state = e->editState();
@@ -81,7 +71,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
 
     std::vector<Action> g1;
     g1.push_back({"layer.action.hide", Icon::actions_close.image(), [weakSelf, track, rowLayer] {
-                      if (const auto t = weakSelf.lock()) t->hideProperty(track, rowLayer);
+                      if (const auto t = weakSelf.lock()) t->propertyActions().hideProperty(rowLayer, track);
                   }});
     if (const auto it = state.hiddenChannelsOrGroupsPerAnimationLayer.find(rowLayer);
         it != state.hiddenChannelsOrGroupsPerAnimationLayer.end() && !it->second.empty())
@@ -102,7 +92,6 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
                               unhideTracks(*ed, rowLayer,
                                            {{track.layerId, KeyframeChannel::channel("x")},
                                             {track.layerId, KeyframeChannel::channel("y")}});
-                              refreshLayout(*ed);
                           }});
         if (xOrY && layer && canReplaceXAndYChannelsWithPosition(*layer))
             g1.push_back({"layer.action.collapse_pos_dimensions", Icon::actions_collapse_x_and_y.image(),
@@ -113,7 +102,8 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
                               const auto history = ed->history();
                               if (history) (void)history->beginEdits();
                               replaceXAndYChannelsWithPosition(*l, *ed->editor());
-                              refreshLayout(*ed);
+                              ed->editor()->setNeedsRefresh(RefreshFlags::changeUILayout);
+                              ed->editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
                               if (history) history->endEdits();
                           }});
         if (!position && !xOrY && kl->propertiesThatCanBeCollapsed.contains(track)) {
@@ -124,24 +114,13 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
             g1.push_back({"layer.action.collapse_channel_group", Icon::actions_collapse_x_and_y.image(),
                           [weakSelf, editorOf, parent, rowLayer] {
                               const auto ed = editorOf(weakSelf);
-                              if (!ed || !parent) return;
-                              collapseTrackGroup(*ed, rowLayer, *parent);
-                              refreshLayout(*ed);
+                              if (ed && parent) collapseChannelGroup(*ed, rowLayer, *parent);
                           }});
         }
         if (!position && !xOrY && kl->propertyGroupsThatCanBeExpanded.contains(track))
             g1.push_back({"layer.action.expand_channel_group", Icon::actions_separate_x_and_y.image(),
                           [weakSelf, editorOf, track, rowLayer] {
-                              const auto ed = editorOf(weakSelf);
-                              if (!ed) return;
-                              expandTrackGroup(*ed, rowLayer, track);
-                              if (const auto l = ed->currentClip()->layers[track.layerId]) {
-                                  std::vector<KeyframeTrack> children;
-                                  for (const KeyframeChannel& c : KeyframeUIState::channelsOrGroupsInGroup(track.channel, *l))
-                                      children.push_back({track.layerId, c});
-                                  unhideTracks(*ed, rowLayer, children);
-                              }
-                              refreshLayout(*ed);
+                              if (const auto ed = editorOf(weakSelf)) expandChannelGroup(*ed, rowLayer, track);
                           }});
         if (std::dynamic_pointer_cast<PathLayer>(layer) && isPlainChannel(channel, "lcp"))
             g1.push_back({"layer.action.migrate_legacy_control_points", Icon::tools_path.image(), [weakSelf, editorOf, track] {
@@ -186,11 +165,33 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makePropertyActions(cons
     return menu;
 }
 
-void TimelineViewController::showPropertyActions(const KeyframeTrack& track, const GUID& rowLayer,
-                                                 const std::shared_ptr<ui::View>& sourceView) {
+void TimelinePropertyActions::showPropertyActions(const KeyframeTrack& track, const GUID& rowLayer,
+                                                  const std::shared_ptr<ui::View>& sourceView) {
     const auto menu = makePropertyActions(track, rowLayer);
     if (!menu || !sourceView) return;
-    (void)pemlark::present(*this, menu, sourceView, std::nullopt, {PopoverArrowDirection::left}, true);
+    (void)pemlark::present(mScreen, menu, sourceView, std::nullopt, {PopoverArrowDirection::left}, true);
+}
+
+void TimelinePropertyActions::selectProperty(LayersView& list, const GUID& layerId,
+                                             const std::optional<KeyframeTrack>& track, bool deselectOthers) {
+    const auto e = mScreen.editor();
+    if (!e) return;
+    // A second tap on a selected property row opens its actions at the row's cell.
+    if (track && e->editState().selectedChannelsOrGroups.contains(*track)) {
+        const auto layerCell = std::dynamic_pointer_cast<LayerCell>(list.collectionView()->cell(layerId));
+        const auto& properties = layerCell ? layerCell->propertiesList() : nullptr;
+        if (const auto cell = properties ? properties->collectionView()->cell(LayerPropertyListView::rowId(*track)) : nullptr)
+            showPropertyActions(*track, layerId, cell);
+    }
+    selectTrack(*e, track, deselectOthers);
+}
+
+void TimelinePropertyActions::deselectProperty(const GUID&, const std::optional<KeyframeTrack>& track) {
+    if (const auto e = mScreen.editor()) deselectTrack(*e, track);
+}
+
+void TimelinePropertyActions::hideProperty(const GUID& layerId, const KeyframeTrack& track) {
+    if (const auto e = mScreen.editor()) hideTrack(*e, layerId, track);
 }
 
 }  // namespace pemlark

@@ -1,6 +1,5 @@
-// The actions popovers of a second tap on the selected frame: the frame actions (a drawing, or an
-// empty spot of a row), a transform row's, a timeline group bar's and the keyframe rows'. Each entry runs one editor
-// command; the entries hold the controller and the editor weakly.
+#include "engine/ui/timeline/TimelineFrameActions.hpp"
+
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -27,6 +26,8 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
+#include "engine/ui/timeline/TimelineToolbars.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 
 #include <algorithm>
@@ -38,19 +39,19 @@ namespace {
 
 using Action = ActionsPopover::Action;
 
-std::unordered_set<GUID> selectedDrawings(const ProjectEditState& s) {
+std::unordered_set<GUID> frameSelectedDrawings(const ProjectEditState& s) {
     std::unordered_set<GUID> out = s.secondarySelectedAnimationDrawings;
     if (s.selectedDrawing) out.insert(*s.selectedDrawing);
     return out;
 }
 
-std::unordered_set<GUID> selectedLayers(const ProjectEditState& s) {
+std::unordered_set<GUID> frameSelectedLayers(const ProjectEditState& s) {
     std::unordered_set<GUID> out = s.secondarySelectedAnimationLayers;
     if (s.selectedAnimationLayer) out.insert(*s.selectedAnimationLayer);
     return out;
 }
 
-std::shared_ptr<ActionsPopover> makeMenu(double width) {
+std::shared_ptr<ActionsPopover> makeFrameMenu(double width) {
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 38;
     menu->options.width = width;
@@ -58,7 +59,7 @@ std::shared_ptr<ActionsPopover> makeMenu(double width) {
     return menu;
 }
 
-bool isEmpty(const ActionsPopover& menu) {
+bool isEmptyMenu(const ActionsPopover& menu) {
     return std::all_of(menu.actions.begin(), menu.actions.end(), [](const auto& g) { return g.actions.empty(); });
 }
 
@@ -72,9 +73,9 @@ std::vector<Action> clearAndDelete(const std::weak_ptr<AnimationEditor>& weak) {
              const auto e = weak.lock();
              if (!e) return;
              // Both sets as selected now: deleting the drawings changes the selection.
-             const DeleteDrawingAction drawings{selectedDrawings(e->editState())};
+             const DeleteDrawingAction drawings{frameSelectedDrawings(e->editState())};
              DeleteLayerAction layers;
-             for (const GUID& id : selectedLayers(e->editState()))
+             for (const GUID& id : frameSelectedLayers(e->editState()))
                  if (const auto l = e->currentClip()->layers[id]; l && l->type() == LayerType::group) layers.layers.insert(id);
              const auto history = e->history();
              if (history) history->beginEdits();
@@ -85,17 +86,17 @@ std::vector<Action> clearAndDelete(const std::weak_ptr<AnimationEditor>& weak) {
     };
 }
 
-}  // namespace
-
-void TimelineViewController::sortDrawingsByStart(std::vector<std::shared_ptr<AnimationDrawing>>& drawings) {
+void sortDrawingsByStart(std::vector<std::shared_ptr<AnimationDrawing>>& drawings) {
     std::stable_sort(drawings.begin(), drawings.end(), [](const auto& a, const auto& b) { return a->start < b->start; });
 }
 
-std::optional<ActionsPopover::Action> TimelineViewController::loopDrawingsAction() {
-    const auto e = editor.lock();
+}  // namespace
+
+std::optional<ActionsPopover::Action> TimelineFrameActions::loopDrawingsAction() {
+    const auto e = mScreen.editor();
     if (!e) return std::nullopt;
-    std::unordered_set<GUID> candidates = selectedDrawings(e->editState());
-    for (const GUID& id : selectedLayers(e->editState()))
+    std::unordered_set<GUID> candidates = frameSelectedDrawings(e->editState());
+    for (const GUID& id : frameSelectedLayers(e->editState()))
         if (const auto g = std::dynamic_pointer_cast<GroupLayer>(e->currentClip()->layers[id]); g && !g->drawingId)
             candidates.insert(id);
     if (candidates.size() <= 1) return std::nullopt;
@@ -105,16 +106,16 @@ std::optional<ActionsPopover::Action> TimelineViewController::loopDrawingsAction
                   }};
 }
 
-std::shared_ptr<ActionsPopover> TimelineViewController::makeFrameActions(const std::shared_ptr<AnimationDrawing>& drawing) {
-    const auto e = editor.lock();
+std::shared_ptr<ActionsPopover> TimelineFrameActions::makeFrameActions(const std::shared_ptr<AnimationDrawing>& drawing) {
+    const auto e = mScreen.editor();
     if (!e) return nullptr;
     const std::weak_ptr<AnimationEditor> weak = e;
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     AnimationClip& clip = *e->currentClip();
     const ProjectEditState& state = e->editState();
-    const std::unordered_set<GUID> drawings = selectedDrawings(state);
-    const std::unordered_set<GUID> layers = selectedLayers(state);
-    auto menu = makeMenu(230);
+    const std::unordered_set<GUID> drawings = frameSelectedDrawings(state);
+    const std::unordered_set<GUID> layers = frameSelectedLayers(state);
+    auto menu = makeFrameMenu(230);
     menu->options.accessibilityId = "timeline/frameActions";
 
     std::vector<Action> g1;
@@ -145,7 +146,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeFrameActions(const s
                       }});
     }
     g1.push_back({"editor.start_multiselection", Icon::actions_select_multiple_drawings.image(), [weakSelf] {
-                      if (const auto t = weakSelf.lock()) t->startMultiselection();
+                      if (const auto t = weakSelf.lock()) t->taps().startMultiselection();
                   }});
     menu->addGroupIfNotEmpty(std::move(g1));
 
@@ -207,7 +208,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeFrameActions(const s
                               const auto ed = weak.lock();
                               if (!ed) return;
                               std::vector<std::shared_ptr<AnimationDrawing>> list;
-                              for (const GUID& id : selectedDrawings(ed->editState()))
+                              for (const GUID& id : frameSelectedDrawings(ed->editState()))
                                   if (const auto d = ed->currentClip()->drawings[id]) list.push_back(d);
                               sortDrawingsByStart(list);
                               const auto history = ed->history();
@@ -221,35 +222,35 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeFrameActions(const s
     return menu;
 }
 
-std::shared_ptr<ActionsPopover> TimelineViewController::makeTransformLayerActions() {
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
-    auto menu = makeMenu(280);
+std::shared_ptr<ActionsPopover> TimelineFrameActions::makeTransformLayerActions() {
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
+    auto menu = makeFrameMenu(280);
     menu->addGroupIfNotEmpty({{"editor.edit_transform_hierarchy", Icon::features_transform_hierarchy.image(), [weakSelf] {
                                    const auto t = weakSelf.lock();
                                    if (!t) return;
-                                   if (const auto item = t->transformHierarchyToolbarItem.lock()) item->presentPopover();
-                                   if (t->layerContentsToolbar) t->layerContentsToolbar->refresh();
+                                   if (const auto item = t->toolbars().transformHierarchyItem()) item->presentPopover();
+                                   if (t->toolbars().contentsToolbar()) t->toolbars().contentsToolbar()->refresh();
                                }}});
     return menu;
 }
 
-std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerFrameActions(const GUID& groupId) {
-    const auto e = editor.lock();
+std::shared_ptr<ActionsPopover> TimelineFrameActions::makeLayerFrameActions(const GUID& groupId) {
+    const auto e = mScreen.editor();
     if (!e) return nullptr;
     AnimationClip& clip = *e->currentClip();
     const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[groupId]);
     if (!group) return nullptr;
     const std::weak_ptr<AnimationEditor> weak = e;
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     const ProjectEditState& state = e->editState();
-    auto menu = makeMenu(230);
+    auto menu = makeFrameMenu(230);
     std::vector<Action> g1;
     if (!state.selectedDrawing && state.secondarySelectedAnimationDrawings.empty())
         g1.push_back({"editor.copy", Icon::actions_copy.image(), [weak, groupId] {
                           if (const auto ed = weak.lock()) copyAnimationLayers(*ed, {groupId});
                       }});
     g1.push_back({"editor.start_multiselection", Icon::actions_select_multiple_drawings.image(), [weakSelf] {
-                      if (const auto t = weakSelf.lock()) t->startMultiselection();
+                      if (const auto t = weakSelf.lock()) t->taps().startMultiselection();
                   }});
     if (group->endFrame) {
         ResourceManager* resources = e->engine() ? e->engine()->resourceManager().get() : nullptr;
@@ -269,9 +270,9 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerFrameActions(co
     return menu;
 }
 
-void TimelineViewController::presentActions(const std::shared_ptr<ActionsPopover>& menu,
+void TimelineFrameActions::presentActions(const std::shared_ptr<ActionsPopover>& menu,
                                             const std::shared_ptr<ui::View>& sourceView, graphics::Rect sourceRect) {
-    if (!menu || isEmpty(*menu) || !sourceView) return;
+    if (!menu || isEmptyMenu(*menu) || !sourceView) return;
     auto popover = std::make_shared<Popover>(menu);
     popover->sourceView = sourceView;
     popover->sourceRect = sourceRect;
@@ -281,25 +282,25 @@ void TimelineViewController::presentActions(const std::shared_ptr<ActionsPopover
     popover->options.backgroundColor = menu->options.backgroundColor;
     popover->options.parentSafeAreaOverride = menu->options.parentSafeAreaOverride;
     if (menu->options.accessibilityId) popover->setAccessibilityIdentifier(*menu->options.accessibilityId);
-    pemlark::present(*this, popover, true);
+    pemlark::present(mScreen, popover, true);
 }
 
-void TimelineViewController::showFrameActions(const std::shared_ptr<AnimationDrawing>& drawing,
+void TimelineFrameActions::showFrameActions(const std::shared_ptr<AnimationDrawing>& drawing,
                                               const std::shared_ptr<ui::View>& sourceView, graphics::Rect sourceRect) {
     presentActions(makeFrameActions(drawing), sourceView, sourceRect);
 }
 
-void TimelineViewController::showTransformLayerActions(const std::shared_ptr<ui::View>& sourceView, graphics::Rect sourceRect) {
+void TimelineFrameActions::showTransformLayerActions(const std::shared_ptr<ui::View>& sourceView, graphics::Rect sourceRect) {
     presentActions(makeTransformLayerActions(), sourceView, sourceRect);
 }
 
-void TimelineViewController::showLayerFrameActions(const GUID& groupId, const std::shared_ptr<ui::View>& sourceView,
+void TimelineFrameActions::showLayerFrameActions(const GUID& groupId, const std::shared_ptr<ui::View>& sourceView,
                                                    graphics::Rect sourceRect) {
     presentActions(makeLayerFrameActions(groupId), sourceView, sourceRect);
 }
 
-void TimelineViewController::showRequestedPopover(const PopoverRequest& request, const std::shared_ptr<ui::View>& source) {
-    const auto e = editor.lock();
+void TimelineFrameActions::showRequestedPopover(const TimelinePopoverRequest& request, const std::shared_ptr<ui::View>& source) {
+    const auto e = mScreen.editor();
     if (!e) return;
     if (request.kind == "frameActions")
         showFrameActions(request.id ? e->currentClip()->drawings[*request.id] : nullptr, source, request.sourceRect);
@@ -309,19 +310,19 @@ void TimelineViewController::showRequestedPopover(const PopoverRequest& request,
         showLayerFrameActions(*request.id, source, request.sourceRect);
 }
 
-std::shared_ptr<ActionsPopover> TimelineViewController::makeKeyframeActions(const std::vector<KeyframeTrack>& trackList,
+std::shared_ptr<ActionsPopover> TimelineFrameActions::makeKeyframeActions(const std::vector<KeyframeTrack>& trackList,
                                                                           bool onKeyframe,
                                                                           std::pair<int64_t, int64_t> absoluteFrames,
                                                                           bool useCurrentFrame) {
-    const auto e = editor.lock();
+    const auto e = mScreen.editor();
     if (!e) return nullptr;
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     const std::unordered_set<KeyframeTrack> tracks(trackList.begin(), trackList.end());
-    auto menu = makeMenu(230);
+    auto menu = makeFrameMenu(230);
     menu->options.accessibilityId = "timeline/keyframe/actions";
     const auto editorOf = [](const std::weak_ptr<TimelineViewController>& weak) {
         const auto t = weak.lock();
-        return t ? t->editor.lock() : nullptr;
+        return t ? t->editor() : nullptr;
     };
     std::vector<Action> g1;
     if (onKeyframe)
@@ -337,7 +338,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeKeyframeActions(cons
                           if (const auto ed = editorOf(weakSelf)) pasteKeyframes(*ed, ed->currentFrame());
                       }});
     g1.push_back({"editor.start_multiselection", Icon::actions_select_multiple_drawings.image(), [weakSelf] {
-                      if (const auto t = weakSelf.lock()) t->startMultiselection();
+                      if (const auto t = weakSelf.lock()) t->taps().startMultiselection();
                   }});
     menu->addGroupIfNotEmpty(std::move(g1));
     size_t selected = 0;
@@ -362,14 +363,14 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeKeyframeActions(cons
     return menu;
 }
 
-void TimelineViewController::showKeyframeActions(const std::vector<KeyframeTrack>& tracks, bool onKeyframe,
+void TimelineFrameActions::showKeyframeActions(const std::vector<KeyframeTrack>& tracks, bool onKeyframe,
                                                  std::pair<int64_t, int64_t> absoluteFrames, bool useCurrentFrame,
                                                  const std::shared_ptr<ui::View>& sourceView,
                                                  std::optional<graphics::Rect> sourceRect) {
-    lastKeyframeActionsRequest = KeyframeActionsRequest{tracks, onKeyframe, absoluteFrames, useCurrentFrame, sourceView, sourceRect};
+    mLastKeyframeActionsRequest = KeyframeActionsRequest{tracks, onKeyframe, absoluteFrames, useCurrentFrame, sourceView, sourceRect};
     const auto menu = makeKeyframeActions(tracks, onKeyframe, absoluteFrames, useCurrentFrame);
-    if (!menu || isEmpty(*menu) || !sourceView) return;
-    pemlark::present(*this, menu, sourceView, sourceRect, {PopoverArrowDirection::down}, true);
+    if (!menu || isEmptyMenu(*menu) || !sourceView) return;
+    pemlark::present(mScreen, menu, sourceView, sourceRect, {PopoverArrowDirection::down}, true);
 }
 
 }  // namespace pemlark

@@ -1,26 +1,35 @@
-// Drawings of frame-by-frame rows and the bars of groups are lifted, hovered frame by frame and
-// dropped as one "action.move_drawings" step; the timeline shows its frame-by-frame rows during
-// the drag and goes back to its mode after it.
-#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "engine/ui/timeline/TimelineDragAndDrop.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/DrawingMoves.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/commands/TimelineState.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/controls/ScrollView.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace pemlark {
+namespace {
 
-std::shared_ptr<DragData> TimelineViewController::collectionViewProDragDataFor(CollectionViewPro&,
+bool timelineRectsIntersect(const graphics::Rect& a, const graphics::Rect& b) {
+    return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+}  // namespace
+
+std::shared_ptr<DragData> TimelineDragAndDrop::collectionViewProDragDataFor(CollectionViewPro&,
                                                                                CollectionViewProCell& cell,
                                                                                graphics::Point locationInCell) {
-    const auto e = editor.lock();
-    if (!e || isRetiming) return nullptr;
-    const auto& nodes = layerHierarchy->nodes();
+    const auto e = mScreen.editor();
+    if (!e || mIsRetiming) return nullptr;
+    const FlattenedHierarchy& hierarchy = *mScreen.layerHierarchy();
+    const auto& nodes = hierarchy.nodes();
     const int64_t section = cell.indexPath.section;
     if (section < 0 || section >= int64_t(nodes.size())) return nullptr;
     const AnimationClip& clip = *e->currentClip();
@@ -34,29 +43,27 @@ std::shared_ptr<DragData> TimelineViewController::collectionViewProDragDataFor(C
         for (int guard = 0; at && guard < 10'000; ++guard) {
             const auto l = clip.layers[*at];
             if (l && l->type() == LayerType::group && selected.contains(*at)) return nullptr;
-            at = layerHierarchy->getParentNode(*at);
+            at = hierarchy.getParentNode(*at);
         }
     }
     DrawingsMoveData::DragItemData item{cell.id, layer->id(), {cell.indexPath.item, cell.indexPath.section}, locationInCell.x};
     return std::make_shared<DragData>(item);
 }
 
-void TimelineViewController::collectionViewProWillBeginLiftWith(CollectionViewPro&, CollectionDragSession&) {
-    const auto e = editor.lock();
+void TimelineDragAndDrop::collectionViewProWillBeginLiftWith(CollectionViewPro&, CollectionDragSession&) {
+    const auto e = mScreen.editor();
     if (!e) {
-        timelineModeBeforeDrag.reset();
+        mTimelineModeBeforeDrag.reset();
         return;
     }
-    PerClipEditState state = e->perClipEditState();
-    timelineModeBeforeDrag = state.timelineMode;
-    state.timelineMode = TimelineMode::frameByFrame;
-    e->setPerClipEditState(state);
-    setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::changeKeyframingMode});
+    mTimelineModeBeforeDrag = e->perClipEditState().timelineMode;
+    setTimelineMode(*e, TimelineMode::frameByFrame);
+    mScreen.setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::changeKeyframingMode});
 }
 
-std::optional<CollectionViewDropProposalIntent> TimelineViewController::collectionViewProDropIntentForHoverAt(
+std::optional<CollectionViewDropProposalIntent> TimelineDragAndDrop::collectionViewProDropIntentForHoverAt(
     CollectionViewPro& rows, graphics::Point location, CollectionDragSession& session) {
-    const auto e = editor.lock();
+    const auto e = mScreen.editor();
     if (!e) return CollectionViewDropProposalIntent::forbidden;
     const auto scroll = rows.scrollView();
     const graphics::Rect b{scroll->contentOffset(), scroll->bounds().size};
@@ -83,19 +90,19 @@ std::optional<CollectionViewDropProposalIntent> TimelineViewController::collecti
     const double offset = data.indexOfReferenceDragItem >= 0 && data.indexOfReferenceDragItem < int64_t(data.dragItems.size())
                               ? data.dragItems[size_t(data.indexOfReferenceDragItem)].dragXOffset
                               : 0;
-    const int64_t frame = timeline::hoverFrame(x, offset, singleFrameWidth());
-    const std::optional<int64_t> row = rowIndexAtY(location.y);
+    const int64_t frame = timeline::hoverFrame(x, offset, mScreen.singleFrameWidth());
+    const std::optional<int64_t> row = mScreen.rowGeometry().rowIndexAtY(location.y);
     if (!row) return CollectionViewDropProposalIntent::forbidden;
-    updateMoveData(*e, frame, *row, e->editState().magneticTimeline, *layerHierarchy, data);
+    updateMoveData(*e, frame, *row, e->editState().magneticTimeline, *mScreen.layerHierarchy(), data);
     return !data.moves.empty() || data.isIdentityMove ? CollectionViewDropProposalIntent::insertAt
                                                       : CollectionViewDropProposalIntent::forbidden;
 }
 
-void TimelineViewController::collectionViewProPerformDropWith(CollectionViewPro&,
+void TimelineDragAndDrop::collectionViewProPerformDropWith(CollectionViewPro&,
                                                               CollectionViewProDropCoordinator& coordinator) {
     restoreTimelineModeAfterDrag();
     const auto* data = std::any_cast<std::shared_ptr<DrawingsMoveData>>(&coordinator.dragSession.localData);
-    const auto e = editor.lock();
+    const auto e = mScreen.editor();
     if (!data || !*data || !e) return;
     moveDrawings(*e, MoveDrawingsAction{(*data)->moves});
     if ((*data)->lastHoveredFrame) e->setCurrentFrame(*(*data)->lastHoveredFrame);
@@ -105,25 +112,56 @@ void TimelineViewController::collectionViewProPerformDropWith(CollectionViewPro&
     }
 }
 
-void TimelineViewController::collectionViewProDidCancelDragWith(CollectionViewPro& rows, CollectionDragSession* session) {
+void TimelineDragAndDrop::collectionViewProDidCancelDragWith(CollectionViewPro& rows, CollectionDragSession* session) {
     restoreTimelineModeAfterDrag();
-    setNeedsRefresh({RefreshFlags::changeUILayout});
+    mScreen.setNeedsRefresh({RefreshFlags::changeUILayout});
     if (session && std::any_cast<std::shared_ptr<DrawingsMoveData>>(&session->localData)) rows.reloadData(true);
 }
 
-void TimelineViewController::collectionViewProDidFinishDragSession(CollectionViewPro&) {
-    setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
+void TimelineDragAndDrop::collectionViewProDidFinishDragSession(CollectionViewPro&) {
+    mScreen.setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
 
-void TimelineViewController::restoreTimelineModeAfterDrag() {
-    const auto e = editor.lock();
-    if (timelineModeBeforeDrag && e) {
-        PerClipEditState state = e->perClipEditState();
-        state.timelineMode = *timelineModeBeforeDrag;
-        e->setPerClipEditState(state);
-        setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::changeKeyframingMode});
+void TimelineDragAndDrop::restoreTimelineModeAfterDrag() {
+    const auto e = mScreen.editor();
+    if (mTimelineModeBeforeDrag && e) {
+        setTimelineMode(*e, *mTimelineModeBeforeDrag);
+        mScreen.setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::changeKeyframingMode});
     }
-    timelineModeBeforeDrag.reset();
+    mTimelineModeBeforeDrag.reset();
+}
+
+std::vector<int64_t> TimelineDragAndDrop::snapFrames(const std::optional<GUID>& excludingDrawing, int64_t startOffset,
+                                                     int64_t endOffset, bool onlyVisible) const {
+    std::vector<int64_t> out;
+    const auto e = mScreen.editor();
+    if (!e) return out;
+    const auto rows = mScreen.rows();
+    const AnimationClip& clip = *e->currentClip();
+    const auto visible = [&](const GUID& id) {
+        if (!onlyVisible) return true;
+        const auto cell = rows ? rows->cell(id) : nullptr;
+        if (!cell) return false;
+        return timelineRectsIntersect(cell->convertToView(cell->bounds(), rows.get()), rows->bounds());
+    };
+    for (const FlatHierarchyNode& node : mScreen.layerHierarchy()->nodes()) {
+        const auto layer = clip.layers[node.id];
+        if (!layer) continue;
+        if (layer->type() == LayerType::group) {
+            const auto& group = static_cast<const GroupLayer&>(*layer);
+            if (excludingDrawing == group.id() || !visible(group.id())) continue;
+            if (group.startFrame) out.push_back(*group.startFrame + startOffset);
+            if (group.endFrame) out.push_back(*group.endFrame + endOffset);
+        } else if (layer->type() == LayerType::standard) {
+            for (const GUID& id : static_cast<const StandardAnimationLayer&>(*layer).drawings) {
+                const auto drawing = clip.drawings[id];
+                if (excludingDrawing == id || !drawing || !visible(id)) continue;
+                out.push_back(drawing->start + startOffset);
+                out.push_back(drawing->end + endOffset);
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace pemlark

@@ -1,8 +1,5 @@
-// The layer column's two popovers: the actions of one layer row (rename, lock, onion skin, copy,
-// paste, duplicate, focus, alpha lock, fill reference, symbol, rasterize, merge down, masks, show
-// all properties, clear, delete) and the add button's (new layers next to the selected one, and
-// audio, video, images and image sequences from files or photos). Every entry re-resolves the
-// controller and its editor when pressed and does nothing once either is gone.
+#include "engine/ui/timeline/TimelineLayerActions.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -11,7 +8,6 @@
 #include "engine/editor/LibraryPresenter.hpp"
 #include "engine/editor/commands/Clear.hpp"
 #include "engine/editor/commands/Copy.hpp"
-#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/MarkerRecords.hpp"
@@ -23,6 +19,8 @@
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/commands/SymbolRecords.hpp"
 #include "engine/editor/commands/Symbols.hpp"
+#include "engine/editor/commands/TimelineLayers.hpp"
+#include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -45,8 +43,8 @@
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/timeline/TimelineLayerColumn.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
-#include "platform/foundation/Date.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/Window.hpp"
 
@@ -62,7 +60,7 @@ namespace {
 
 using Action = ActionsPopover::Action;
 
-std::shared_ptr<ActionsPopover> makeMenu(double width, std::string accessibilityId) {
+std::shared_ptr<ActionsPopover> makeLayerMenu(double width, std::string accessibilityId) {
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 38;
     menu->options.width = width;
@@ -71,12 +69,12 @@ std::shared_ptr<ActionsPopover> makeMenu(double width, std::string accessibility
     return menu;
 }
 
-bool isAudioLayer(const BaseLayer& layer) {
+bool isTimelineAudioLayer(const BaseLayer& layer) {
     const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
     return standard && standard->isAudioLayer;
 }
 
-std::unordered_set<GUID> selectionSet(const ProjectEditState& s) {
+std::unordered_set<GUID> layerSelectionSet(const ProjectEditState& s) {
     std::unordered_set<GUID> out = s.secondarySelectedAnimationLayers;
     if (s.selectedAnimationLayer) out.insert(*s.selectedAnimationLayer);
     return out;
@@ -84,7 +82,7 @@ std::unordered_set<GUID> selectionSet(const ProjectEditState& s) {
 
 // The layer's siblings, bottom first, in a tree of the clip's layers that lists every group's
 // children.
-std::vector<GUID> siblingsOf(const std::shared_ptr<AnimationEditor>& editor, const GUID& id) {
+std::vector<GUID> layerSiblingsOf(const std::shared_ptr<AnimationEditor>& editor, const GUID& id) {
     FlattenedHierarchy hierarchy(std::make_shared<AnimationLayerVisualHierarchyResolver>(editor),
                                  std::make_shared<FlattenedHierarchyState>(), FlattenedHierarchy::Order::bottomToTop, true);
     hierarchy.refresh();
@@ -94,58 +92,26 @@ std::vector<GUID> siblingsOf(const std::shared_ptr<AnimationEditor>& editor, con
 
 }  // namespace
 
-void setStandardAnimationLayerFlag(StandardAnimationLayer& layer, bool StandardAnimationLayer::*flag, bool value) {
-    layer.*flag = value;
-}
-
-std::shared_ptr<BaseLayer> TimelineViewController::layerForMaskActions(const GUID& id,
-                                                                       const std::weak_ptr<TimelineViewController>& timeline) {
-    const auto t = timeline.lock();
-    const auto e = t ? t->editor.lock() : nullptr;
-    return e ? e->currentClip()->layers[id] : nullptr;
-}
-
-void TimelineViewController::toggleLayerFlag(const GUID& layerId, bool StandardAnimationLayer::*flag, bool shown,
-                                             const std::string& actionKey, const std::string& property) {
-    const auto e = editor.lock();
-    const auto layer = e ? std::dynamic_pointer_cast<StandardAnimationLayer>(e->currentClip()->layers[layerId]) : nullptr;
-    if (!layer) return;
-    const auto history = e->history();
-    if (history) {
-        (void)history->beginEdits();
-        history->setEditName(actionKey);
-    }
-    (void)e->editor()->edit<bool>(
-        "", *layer, [flag](const BaseLayer& l) { return static_cast<const StandardAnimationLayer&>(l).*flag; },
-        [flag](BaseLayer& l, const bool& value) { setStandardAnimationLayerFlag(static_cast<StandardAnimationLayer&>(l), flag, value); },
-        PropertyId(property), !shown, (*layer).*flag);
-    layer->lastModifiedDate = Date::now();
-    e->editor()->setNeedsRefresh(RefreshFlags::modifyLayerProperty);
-    if (const auto& canvas = e->editor()->canvas()) canvas->setNeedsRender(std::nullopt, true, true);
-    e->currentClip()->markLayerAsUpdated(layerId);
-    if (history) history->endEdits();
-}
-
-std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const GUID& layerId,
+std::shared_ptr<ActionsPopover> TimelineLayerActions::makeLayerActions(const GUID& layerId,
                                                                          const std::shared_ptr<LayerCell>& cell) {
-    const auto e = editor.lock();
+    const auto e = mScreen.editor();
     const auto layer = e ? e->currentClip()->layers[layerId] : nullptr;
     if (!layer) return nullptr;
     AnimationClip& clip = *e->currentClip();
     const ProjectEditState& state = e->editState();
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     const std::weak_ptr<LayerCell> weakCell = cell;
-    const std::weak_ptr<LayersView> weakList = layerMastersView;
+    const std::weak_ptr<LayersView> weakList = mScreen.views().layerColumn;
     const LayerType type = layer->type();
     const auto* standard = dynamic_cast<const StandardAnimationLayer*>(layer.get());
-    const bool audio = isAudioLayer(*layer);
+    const bool audio = isTimelineAudioLayer(*layer);
     const bool drawingSequence = standard && !audio;
-    const std::vector<GUID> siblings = siblingsOf(e, layerId);
+    const std::vector<GUID> siblings = layerSiblingsOf(e, layerId);
     // The body with the live controller and editor.
     const auto run = [weakSelf](std::function<void(TimelineViewController&, AnimationEditor&)> body) {
         return [weakSelf, body = std::move(body)] {
             const auto t = weakSelf.lock();
-            const auto ed = t ? t->editor.lock() : nullptr;
+            const auto ed = t ? t->editor() : nullptr;
             if (ed) body(*t, *ed);
         };
     };
@@ -154,7 +120,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
         const auto l = weakList.lock();
         if (c && l) l->refreshCell(*c);
     };
-    auto menu = makeMenu(230, "timeline/layer/actions");
+    auto menu = makeLayerMenu(230, "timeline/layer/actions");
 
     std::vector<Action> g1;
     g1.push_back({"editor.rename", Icon::actions_rename.image(), [weakCell] {
@@ -164,16 +130,16 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
     g1.push_back({locked ? "layer.action.unlock" : "layer.action.lock",
                   (locked ? Icon::layer_controls_lock_closed : Icon::layer_controls_lock_open).image(),
                   run([locked, refreshCell](TimelineViewController&, AnimationEditor& a) {
-                      changeLayerLock(a, ChangeLayerLockAction{selectionSet(a.editState()), !locked});
+                      changeLayerLock(a, ChangeLayerLockAction{layerSelectionSet(a.editState()), !locked});
                       refreshCell();
                   })});
     if (drawingSequence) {
         const bool onion = standard->onionSkinEnabled;
         g1.push_back({onion ? "layer.action.disable_onion_skin" : "layer.action.enable_onion_skin",
                       Icon::layer_controls_onion_skin.image(),
-                      run([layerId, onion, refreshCell](TimelineViewController& t, AnimationEditor& a) {
-                          t.toggleLayerFlag(layerId, &StandardAnimationLayer::onionSkinEnabled, onion,
-                                            "action.layer_toggle_onion_skin", "onionSkinEnabled");
+                      run([layerId, onion, refreshCell](TimelineViewController&, AnimationEditor& a) {
+                          toggleStandardLayerFlag(a, layerId, &StandardAnimationLayer::onionSkinEnabled, onion,
+                                                  "action.layer_toggle_onion_skin", "onionSkinEnabled");
                           refreshCell();
                           a.editor()->setNeedsRefresh(RefreshFlags::modifyLayerProperty);
                           if (const auto& canvas = a.editor()->canvas()) canvas->setNeedsRender(std::nullopt, true, true);
@@ -190,7 +156,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
                       run([](TimelineViewController&, AnimationEditor& a) { pasteAnimationLayers(a, false); })});
     if (type != LayerType::camera && type != LayerType::background)
         g1.push_back({"editor.duplicate", Icon::actions_duplicate.image(), run([](TimelineViewController&, AnimationEditor& a) {
-                          duplicateLayer(a, DuplicateLayerAction{selectionSet(a.editState())});
+                          duplicateLayer(a, DuplicateLayerAction{layerSelectionSet(a.editState())});
                       })});
     if (type != LayerType::background && !audio)
         g1.push_back({"editor.focus", Icon::tool_controls_pivot.image(), run([layerId](TimelineViewController&, AnimationEditor& a) {
@@ -210,9 +176,9 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
     if (drawingSequence) {
         const bool alpha = standard->alphaLock;
         g2.push_back({alpha ? "layer.action.unlock_alpha" : "layer.action.lock_alpha", Icon::actions_lock_alpha.image(),
-                      run([layerId, alpha, refreshCell](TimelineViewController& t, AnimationEditor&) {
-                          t.toggleLayerFlag(layerId, &StandardAnimationLayer::alphaLock, alpha, "action.layer_toggle_alpha_lock",
-                                            "alphaLock");
+                      run([layerId, alpha, refreshCell](TimelineViewController&, AnimationEditor& a) {
+                          toggleStandardLayerFlag(a, layerId, &StandardAnimationLayer::alphaLock, alpha,
+                                                  "action.layer_toggle_alpha_lock", "alphaLock");
                           refreshCell();
                       })});
     }
@@ -233,14 +199,14 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
                                    run([](TimelineViewController&, AnimationEditor& a) {
                                        if (!a.editState().selectedAnimationLayer) return;
                                        createSymbolFromLayers(
-                                           a, std::make_shared<CreateSymbolFromLayersAction>(selectionSet(a.editState())));
+                                           a, std::make_shared<CreateSymbolFromLayersAction>(layerSelectionSet(a.editState())));
                                    })}});
     std::vector<Action> g4;
     if (selectedLayer) {
         const LayerType st = selectedLayer->type();
-        if (st != LayerType::camera && st != LayerType::transform && st != LayerType::background && !isAudioLayer(*selectedLayer))
+        if (st != LayerType::camera && st != LayerType::transform && st != LayerType::background && !isTimelineAudioLayer(*selectedLayer))
             g4.push_back({"layer.action.rasterize", Icon::actions_rasterize.image(), run([](TimelineViewController&, AnimationEditor& a) {
-                              rasterizeAnimationLayersWithProgressScreen(a, RasterizeAnimationLayersAction{selectionSet(a.editState())});
+                              rasterizeAnimationLayersWithProgressScreen(a, RasterizeAnimationLayersAction{layerSelectionSet(a.editState())});
                           })});
         const auto at = std::find(siblings.begin(), siblings.end(), *selected);
         if (at != siblings.end() && at != siblings.begin() && canMergeAnimationLayers(*e, *selected, *std::prev(at))) {
@@ -252,7 +218,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
     menu->addGroupIfNotEmpty(std::move(g4));
 
     if (type == LayerType::group || drawingSequence)
-        menu->addGroupIfNotEmpty(maskActions(*layer, layerHierarchy.get(), *e->editor()).actions);
+        menu->addGroupIfNotEmpty(mScreen.layerColumn().maskActions(*layer, mScreen.layerHierarchy().get(), *e->editor()).actions);
 
     if (const auto it = state.hiddenChannelsOrGroupsPerAnimationLayer.find(layerId);
         it != state.hiddenChannelsOrGroupsPerAnimationLayer.end() && !it->second.empty())
@@ -264,80 +230,38 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
             {"layer.action.clear", Icon::actions_clear.image(),
              run([](TimelineViewController&, AnimationEditor& a) { clearSelectedAnimationLayers(a); })},
             {"editor.delete", Icon::layer_controls_delete.image(),
-             run([](TimelineViewController&, AnimationEditor& a) { deleteLayer(a, DeleteLayerAction{selectionSet(a.editState())}); })},
+             run([](TimelineViewController&, AnimationEditor& a) { deleteLayer(a, DeleteLayerAction{layerSelectionSet(a.editState())}); })},
         });
     return menu;
 }
 
-void TimelineViewController::showLayerActions(const GUID& layerId, const std::shared_ptr<LayerCell>& cell) {
+void TimelineLayerActions::showLayerActions(const GUID& layerId, const std::shared_ptr<LayerCell>& cell) {
     const auto menu = makeLayerActions(layerId, cell);
     if (!menu || !cell) return;
     const graphics::Rect b = cell->bounds();
-    (void)pemlark::present(*this, menu, cell, graphics::Rect{b.origin, {b.size.width, 50}}, {PopoverArrowDirection::left}, true);
+    (void)pemlark::present(mScreen, menu, cell, graphics::Rect{b.origin, {b.size.width, 50}}, {PopoverArrowDirection::left}, true);
 }
 
-void TimelineViewController::addLayerNextToSelection(LayerType type, const GUID& selectedId) {
-    const auto e = editor.lock();
-    if (!e) return;
-    AnimationClip& clip = *e->currentClip();
-    const ProjectEditState& state = e->editState();
-    const auto history = e->history();
-    if (history) (void)history->beginEdits();
-    const auto selected = clip.layers[selectedId];
-    const std::optional<FlattenedHierarchy::FlattenedIndexDescription> place =
-        layerHierarchy ? layerHierarchy->getIndexDescription(selectedId) : std::nullopt;
-    const std::optional<GUID> parent = place ? place->parent : std::nullopt;
-    std::vector<GUID> siblings;
-    if (!state.secondarySelectedAnimationLayers.empty() && layerHierarchy) {
-        const std::vector<GUID> all = parent ? layerHierarchy->hierarchy().getChildren(*parent) : layerHierarchy->hierarchy().getRootIds();
-        for (const GUID& id : all)
-            if (id == selectedId || state.secondarySelectedAnimationLayers.contains(id)) siblings.push_back(id);
-    }
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(selected);
-    const bool open = group && layerHierarchy &&
-                      (layerHierarchy->ignoreGroupCollapsedState() || !layerHierarchy->hierarchy().isCollapsed(selectedId));
-    AddLayerAction action;
-    action.layerType = type;
-    action.selectNewLayer = true;
-    const bool inside = open && siblings.size() < 2;
-    if (inside) {
-        action.groupId = selectedId;
-        action.insertionIndex = int64_t(group->children.size());
-    } else {
-        action.groupId = parent;
-        action.insertionIndex = place ? std::max<int64_t>(0, place->siblingIndex + 1) : 0;
-    }
-    const std::optional<GUID> added = addLayer(*e, action);
-    if (added && type == LayerType::group && siblings.size() > 1 && !inside) {
-        MoveLayerAction move;
-        for (size_t i = 0; i < siblings.size(); ++i) move.items.push_back({siblings[i], parent, *added, int64_t(i)});
-        moveLayer(*e, move);
-        setSecondarySelection(*e, SecondarySelectionList::animationLayers, {});
-        e->editor()->setNeedsRefresh(RefreshFlags::changeSelection);
-        e->editor()->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
-    }
-    if (history) history->endEdits();
-}
-
-std::shared_ptr<ActionsPopover> TimelineViewController::showAddActions() {
-    const auto e = editor.lock();
+std::shared_ptr<ActionsPopover> TimelineLayerActions::showAddActions() {
+    const auto e = mScreen.editor();
     const std::optional<GUID> selected = e ? e->editState().selectedAnimationLayer : std::nullopt;
     if (!selected) return nullptr;
     const GUID s0 = *selected;
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
-    auto menu = makeMenu(220, "timeline/addActionsPopover");
-    const auto w = view()->window();
-    ui::EdgeInsets insets = w ? w->safeAreaInsets() : view()->safeAreaInsets();
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
+    auto menu = makeLayerMenu(220, "timeline/addActionsPopover");
+    const auto w = mScreen.view()->window();
+    ui::EdgeInsets insets = w ? w->safeAreaInsets() : mScreen.view()->safeAreaInsets();
     insets.bottom = std::min(insets.bottom, 20.0);
     menu->options.parentSafeAreaOverride = insets;
     const auto add = [weakSelf, s0](LayerType type) {
         return [weakSelf, s0, type] {
-            if (const auto t = weakSelf.lock()) t->addLayerNextToSelection(type, s0);
+            const auto t = weakSelf.lock();
+            if (const auto e = t ? t->editor() : nullptr) addLayerNextToSelection(*e, t->layerHierarchy().get(), type, s0);
         };
     };
-    const auto with = [weakSelf](std::function<void(TimelineViewController&)> body) {
+    const auto with = [weakSelf](std::function<void(TimelineLayerActions&)> body) {
         return [weakSelf, body = std::move(body)] {
-            if (const auto t = weakSelf.lock(); t && t->editor.lock()) body(*t);
+            if (const auto t = weakSelf.lock(); t && t->editor()) body(t->layerActions());
         };
     };
     std::vector<Action> g1;
@@ -347,24 +271,24 @@ std::shared_ptr<ActionsPopover> TimelineViewController::showAddActions() {
     g1.push_back({"layer", Icon::features_layers.image(), add(LayerType::standard)});
     menu->addGroupIfNotEmpty(std::move(g1));
     menu->addGroupIfNotEmpty({
-        {"layer.semantic_name.audio", Icon::features_audio.image(), with([](TimelineViewController& t) { t.showAddAudioChoices(); })},
+        {"layer.semantic_name.audio", Icon::features_audio.image(), with([](TimelineLayerActions& t) { t.showAddAudioChoices(); })},
         {"layer.semantic_name.video", Icon::features_video.image(),
-         with([](TimelineViewController& t) { t.presentDocumentPicker(FileImportTypeId::video); })},
-        {"layer.semantic_name.image", Icon::features_image.image(), with([](TimelineViewController& t) { t.showAddImageChoices(); })},
+         with([](TimelineLayerActions& t) { t.presentDocumentPicker(FileImportTypeId::video); })},
+        {"layer.semantic_name.image", Icon::features_image.image(), with([](TimelineLayerActions& t) { t.showAddImageChoices(); })},
         {"export.tab.image_sequence", Icon::features_image_sequence.image(),
-         with([](TimelineViewController& t) { t.presentDocumentPicker(FileImportTypeId::imageSequence); })},
+         with([](TimelineLayerActions& t) { t.presentDocumentPicker(FileImportTypeId::imageSequence); })},
     });
     return menu;
 }
 
-void TimelineViewController::showAddAudioChoices() {
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
+void TimelineLayerActions::showAddAudioChoices() {
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     (void)Alert::choice(
-        localized("alert.add_audio.title"), "", *this,
+        localized("alert.add_audio.title"), "", mScreen,
         {{localized("alert.add_audio.record"),
           [weakSelf] {
               const auto t = weakSelf.lock();
-              const auto e = t ? t->editor.lock() : nullptr;
+              const auto e = t ? t->editor() : nullptr;
               const auto& screen = e ? e->editor()->viewController() : nullptr;
               if (!screen) return;
               auto recording = std::make_shared<AudioRecordingViewController>();
@@ -375,31 +299,31 @@ void TimelineViewController::showAddAudioChoices() {
           }},
          {localized("library.import_from_files"),
           [weakSelf] {
-              if (const auto t = weakSelf.lock()) t->presentDocumentPicker(FileImportTypeId::audio);
+              if (const auto t = weakSelf.lock()) t->layerActions().presentDocumentPicker(FileImportTypeId::audio);
           }},
          {localized("library.import_from_photos"), [weakSelf] {
               const auto t = weakSelf.lock();
-              const auto e = t ? t->editor.lock() : nullptr;
+              const auto e = t ? t->editor() : nullptr;
               if (e) presentLibrary(*e, LibraryPresentation{true, true});
           }}});
 }
 
-void TimelineViewController::showAddImageChoices() {
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
-    (void)Alert::choice(localized("alert.import_image.title"), "", *this,
+void TimelineLayerActions::showAddImageChoices() {
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
+    (void)Alert::choice(localized("alert.import_image.title"), "", mScreen,
                         {{localized("library.import_from_photos"),
                           [weakSelf] {
                               const auto t = weakSelf.lock();
-                              const auto e = t ? t->editor.lock() : nullptr;
+                              const auto e = t ? t->editor() : nullptr;
                               if (e) presentLibrary(*e, LibraryPresentation{true, false});
                           }},
                          {localized("library.import_from_files"), [weakSelf] {
-                              if (const auto t = weakSelf.lock()) t->presentDocumentPicker(FileImportTypeId::image);
+                              if (const auto t = weakSelf.lock()) t->layerActions().presentDocumentPicker(FileImportTypeId::image);
                           }}});
 }
 
-void TimelineViewController::presentDocumentPicker(FileImportTypeId kind) {
-    currentFileImportTypeId = kind;
+void TimelineLayerActions::presentDocumentPicker(FileImportTypeId kind) {
+    mPendingImportKind = kind;
     std::vector<std::string> types;
     switch (kind) {
         case FileImportTypeId::audio: types = {"public.audio", "public.audiovisual-content"}; break;
@@ -408,27 +332,27 @@ void TimelineViewController::presentDocumentPicker(FileImportTypeId kind) {
     }
     auto picker = ui::DocumentPickerViewController::forOpening(std::move(types), kind != FileImportTypeId::imageSequence);
     picker->allowsMultipleSelection = kind == FileImportTypeId::imageSequence;
-    picker->setDelegate(std::static_pointer_cast<ui::DocumentPickerDelegate>(self()));
-    present(picker, true);
+    picker->setDelegate(weak_from_this());
+    mScreen.present(picker, true);
 }
 
-void TimelineViewController::documentPickerDidPickDocuments(ui::DocumentPickerViewController&,
+void TimelineLayerActions::documentPickerDidPickDocuments(ui::DocumentPickerViewController&,
                                                             const std::vector<std::filesystem::path>& urls) {
     importPickedDocuments(urls);
 }
 
-void TimelineViewController::importPickedDocuments(const std::vector<std::filesystem::path>& urls) {
-    const auto e = editor.lock();
+void TimelineLayerActions::importPickedDocuments(const std::vector<std::filesystem::path>& urls) {
+    const auto e = mScreen.editor();
     if (!e) return;
-    const FileImportTypeId kind = currentFileImportTypeId;
-    currentFileImportTypeId = FileImportTypeId::unknown;
+    const FileImportTypeId kind = mPendingImportKind;
+    mPendingImportKind = FileImportTypeId::unknown;
     if (urls.empty()) return;
-    const std::weak_ptr<TimelineViewController> weakSelf = self();
+    const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     if (kind == FileImportTypeId::imageSequence) {
         Import::importImageSequenceWithLoadingScreen(
-            urls, e, self(), nullptr, [weakSelf](std::optional<ImportResult> result, std::optional<ImportError> error) {
+            urls, e, mScreen.self(), nullptr, [weakSelf](std::optional<ImportResult> result, std::optional<ImportError> error) {
                 if (const auto t = weakSelf.lock())
-                    t->handleImportCompletion(result ? result->notes : std::vector<ImportNote>{}, error);
+                    t->layerActions().handleImportCompletion(result ? result->notes : std::vector<ImportNote>{}, error);
             });
         return;
     }
@@ -436,16 +360,16 @@ void TimelineViewController::importPickedDocuments(const std::vector<std::filesy
     ImportOptions options;
     options.importVideosAsAudioFiles = kind == FileImportTypeId::audio;
     options.addToCurrentClip = true;
-    Import::importFiles({urls.front()}, std::dynamic_pointer_cast<ImportEngine>(e->engine()), e, self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
+    Import::importFiles({urls.front()}, std::dynamic_pointer_cast<ImportEngine>(e->engine()), e, mScreen.self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
         const auto t = weakSelf.lock();
         if (!t || results.empty()) return;
-        t->handleImportCompletion(results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error);
+        t->layerActions().handleImportCompletion(results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error);
     });
 }
 
-void TimelineViewController::handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<ImportError> error) {
-    Import::handleImportNotes(notes, this);
-    if (error) Import::handleImportError(*error, this);
+void TimelineLayerActions::handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<ImportError> error) {
+    Import::handleImportNotes(notes, &mScreen);
+    if (error) Import::handleImportError(*error, &mScreen);
 }
 
 }  // namespace pemlark

@@ -1,6 +1,4 @@
-// The rows' sections, items and cells, and the bracketing of scrolls and reloads that tells the
-// thumbnail manager which drawing and waveform thumbnails are on screen.
-#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "engine/ui/timeline/TimelineDataSource.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -12,18 +10,20 @@
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
+#include "engine/ui/timeline/TimelineTaps.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 namespace pemlark {
 namespace {
 
 // None once the editor is gone.
-std::shared_ptr<ThumbnailManager> managerOf(const TimelineViewController& timeline) {
-    const auto screens = timeline.editor.expired() ? nullptr : timeline.screensEngine();
+std::shared_ptr<ThumbnailManager> rowsThumbnailManager(const TimelineViewController& timeline) {
+    const auto screens = timeline.editor() ? timeline.screensEngine() : nullptr;
     return screens ? screens->thumbnailManager() : nullptr;
 }
 
-int64_t itemCount(const BaseLayer& layer) {
+int64_t timelineItemCount(const BaseLayer& layer) {
     switch (layer.type()) {
         case LayerType::standard: return int64_t(static_cast<const StandardAnimationLayer&>(layer).drawings.size());
         case LayerType::group:
@@ -35,17 +35,28 @@ int64_t itemCount(const BaseLayer& layer) {
     }
 }
 
-}  // namespace
-
-int64_t TimelineViewController::numberOfSections(CollectionViewPro&) { return int64_t(layerHierarchy->nodes().size()); }
-
-int64_t TimelineViewController::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t section) {
-    const auto layer = layerAtRow(section);
-    return layer ? itemCount(*layer) : 0;
+// The background row's colour: its keyframed colour at frame 0, else its colour; none for another
+// layer.
+std::optional<RGBColor> backgroundRowColor(const AnimationEditor& e, const GUID& layerId) {
+    const auto background = std::dynamic_pointer_cast<BackgroundLayer>(e.currentClip()->layers[layerId]);
+    if (!background) return std::nullopt;
+    if (background->keyframes)
+        if (const auto keyed = background->keyframes->getTweenedKeyframe<RGBColor>(KeyframeChannel::channel("co"), 0))
+            return keyed;
+    return background->color;
 }
 
-GUID TimelineViewController::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
-    const auto layer = layerAtRow(indexPath.section);
+}  // namespace
+
+int64_t TimelineDataSource::numberOfSections(CollectionViewPro&) { return int64_t(mScreen.layerHierarchy()->nodes().size()); }
+
+int64_t TimelineDataSource::collectionViewProNumberOfItemsInSection(CollectionViewPro&, int64_t section) {
+    const auto layer = mScreen.layerAtRow(section);
+    return layer ? timelineItemCount(*layer) : 0;
+}
+
+GUID TimelineDataSource::collectionViewProIdForItemAt(CollectionViewPro&, PMIndexPath indexPath) {
+    const auto layer = mScreen.layerAtRow(indexPath.section);
     if (!layer) return GUID();
     if (layer->type() != LayerType::standard) return layer->id();
     const auto& drawings = static_cast<const StandardAnimationLayer&>(*layer).drawings;
@@ -53,12 +64,12 @@ GUID TimelineViewController::collectionViewProIdForItemAt(CollectionViewPro&, PM
     return drawings[size_t(indexPath.item)];
 }
 
-std::shared_ptr<CollectionViewProCell> TimelineViewController::collectionViewProCellForItemAt(CollectionViewPro& rows,
+std::shared_ptr<CollectionViewProCell> TimelineDataSource::collectionViewProCellForItemAt(CollectionViewPro& rows,
                                                                                              PMIndexPath indexPath) {
-    const auto e = editor.lock();
-    const auto layer = layerAtRow(indexPath.section);
+    const auto e = mScreen.editor();
+    const auto layer = mScreen.layerAtRow(indexPath.section);
     if (!e || !layer) return rows.dequeueReusableCell("frameCell", indexPath);
-    const std::weak_ptr<TimelineViewController> weak = self();
+    const std::weak_ptr<TimelineViewController> weak = mScreen.self();
     switch (layer->type()) {
         case LayerType::standard: {
             auto cell = std::static_pointer_cast<AnimationDrawingCell>(rows.dequeueReusableCell("frameCell", indexPath));
@@ -78,7 +89,8 @@ std::shared_ptr<CollectionViewProCell> TimelineViewController::collectionViewPro
             const GUID id = layer->id();
             cell->getColor = [weak, id]() -> std::optional<RGBColor> {
                 const auto t = weak.lock();
-                return t ? t->backgroundColorForRow(id) : std::nullopt;
+                const auto ed = t ? t->editor() : nullptr;
+                return ed ? backgroundRowColor(*ed, id) : std::nullopt;
             };
             return cell;
         }
@@ -91,50 +103,53 @@ std::shared_ptr<CollectionViewProCell> TimelineViewController::collectionViewPro
             cell->setPattern(pattern, &pattern);
             return cell;
         }
-        default: fatalError("TimelineViewController: a cell asked of a layer kind without items");
+        default: fatalError("TimelineDataSource: a cell asked of a layer kind without items");
     }
 }
 
-std::optional<RGBColor> TimelineViewController::backgroundColorForRow(const GUID& layerId) const {
-    const auto e = editor.lock();
-    if (!e) return std::nullopt;
-    const auto background = std::dynamic_pointer_cast<BackgroundLayer>(e->currentClip()->layers[layerId]);
-    if (!background) return std::nullopt;
-    if (background->keyframes)
-        if (const auto keyed = background->keyframes->getTweenedKeyframe<RGBColor>(KeyframeChannel::channel("co"), 0))
-            return keyed;
-    return background->color;
-}
-
-void TimelineViewController::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) {
-    if (const auto manager = managerOf(*this)) {
+void TimelineDataSource::beginThumbnailDefinition() const {
+    if (const auto manager = rowsThumbnailManager(mScreen)) {
         manager->drawingThumbnails.beginDefiningActiveThumbnails();
         manager->audioThumbnails.beginDefiningActiveThumbnails();
     }
 }
 
-void TimelineViewController::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) {
-    if (const auto manager = managerOf(*this)) {
+void TimelineDataSource::endThumbnailDefinition() const {
+    if (const auto manager = rowsThumbnailManager(mScreen)) {
         manager->endDefiningActiveDrawingThumbnails();
         manager->endDefiningActiveAudioThumbnails();
     }
-    bringSelectionToFront();
+}
+
+void TimelineDataSource::collectionViewProWillScroll(CollectionViewPro&, ui::ScrollView&) { beginThumbnailDefinition(); }
+
+void TimelineDataSource::collectionViewProDidScroll(CollectionViewPro&, ui::ScrollView&) {
+    endThumbnailDefinition();
+    mScreen.bringSelectionToFront();
 }
 
 // A reload's cells define the thumbnails they show inside the passes it opens and closes, as a
 // scroll's do; a close without an open would release every thumbnail the timeline shows.
-void TimelineViewController::collectionViewProWillReloadData(CollectionViewPro&) {
-    if (const auto manager = managerOf(*this)) {
-        manager->drawingThumbnails.beginDefiningActiveThumbnails();
-        manager->audioThumbnails.beginDefiningActiveThumbnails();
-    }
+void TimelineDataSource::collectionViewProWillReloadData(CollectionViewPro&) { beginThumbnailDefinition(); }
+
+void TimelineDataSource::collectionViewProDidReloadData(CollectionViewPro&) { endThumbnailDefinition(); }
+
+void TimelineDataSource::collectionViewProDidTap(CollectionViewPro& rows, CollectionViewProCell& cell) {
+    mScreen.taps().tapCell(rows, cell);
 }
 
-void TimelineViewController::collectionViewProDidReloadData(CollectionViewPro&) {
-    if (const auto manager = managerOf(*this)) {
-        manager->endDefiningActiveDrawingThumbnails();
-        manager->endDefiningActiveAudioThumbnails();
-    }
+void TimelineDataSource::collectionViewProDidTapScrollView(CollectionViewPro& rows, graphics::Point location) {
+    mScreen.taps().tapScrollView(rows, location);
+}
+
+void TimelineDataSource::collectionViewProDidSelect(CollectionViewPro&, CollectionViewProCell& cell, bool secondary) {
+    if (secondary) mScreen.taps().addToSecondarySelection(cell.id);
+}
+
+void TimelineDataSource::collectionViewProDidDeselect(CollectionViewPro&, CollectionViewProCell& cell) {
+    const auto e = mScreen.editor();
+    if (e && e->editState().secondarySelectedAnimationDrawings.contains(cell.id))
+        mScreen.taps().removeDrawingFromSecondarySelection(cell.id);
 }
 
 }  // namespace pemlark

@@ -1,7 +1,4 @@
-// The playback toolbar along the top edge (frames, effects, onion skin, loop, play, clip, rate,
-// expand) and the contents toolbar under the rows (magnetic timeline, transform hierarchy, mode,
-// easing, drawing and keyframe commands). Every closure holds the controller weakly.
-#include "engine/ui/timeline/TimelineViewController.hpp"
+#include "engine/ui/timeline/TimelineToolbars.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
@@ -12,8 +9,8 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/Drawings.hpp"
-#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
+#include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
@@ -35,6 +32,8 @@
 #include "engine/ui/timeline/FrameRatePopover.hpp"
 #include "engine/ui/timeline/OnionSkinViewController.hpp"
 #include "engine/ui/timeline/TimelineEasingCurveChannelWrapper.hpp"
+#include "engine/ui/timeline/TimelineRuler.hpp"
+#include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
@@ -52,27 +51,27 @@ constexpr double LOOP_MODE_BOTTOM = 18;
 using Item = ToolbarItem;
 using Weak = std::weak_ptr<TimelineViewController>;
 
-// The editor of a live controller, else none.
-std::shared_ptr<AnimationEditor> editorOf(const Weak& weak) {
+// The editor of a live timeline, else none.
+std::shared_ptr<AnimationEditor> toolbarEditorOf(const Weak& weak) {
     const auto t = weak.lock();
-    return t ? t->editor.lock() : nullptr;
+    return t ? t->editor() : nullptr;
 }
 
 // The timeline's popovers: pointing down at their button, the other options the popover's own
 // (margins 10, corner radius 14, outline, taps dismiss with animation and are consumed).
-Popover::Options popoverOptions() {
+Popover::Options toolbarPopoverOptions() {
     Popover::Options options;
     options.permittedArrowDirections = {PopoverArrowDirection::down};
     return options;
 }
 
-std::shared_ptr<Item> named(const std::string& id, std::shared_ptr<Item> item) {
+std::shared_ptr<Item> namedItem(const std::string& id, std::shared_ptr<Item> item) {
     item->accessibilityId = id;
     if (item->type.button) item->type.button->setAccessibilityIdentifier(id);
     return item;
 }
 
-// Rule D: a drawing layer (not audio) is selected and the keyframe buttons do not replace it.
+// A drawing layer (not audio) is selected and the keyframe buttons do not replace it.
 bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
     const auto& state = const_cast<AnimationEditor&>(e).editState();
     if (!state.selectedAnimationLayer) return false;
@@ -113,6 +112,14 @@ std::string effectsSwitchTooltip(AnimationEditor* e) {
     return localized(e->editor()->effectsEnabled() ? "timeline.effects.shown" : "timeline.effects.hidden");
 }
 
+// The audio split at the current frame, which moves to the new part.
+void splitAudioClipAtCurrentFrame(AnimationEditor& e) {
+    if (!e.editState().selectedAnimationLayer) return;
+    AddDrawingAction action(*e.editState().selectedAnimationLayer, e.currentFrame(), AddDrawingAction::ContentMode::copy());
+    addDrawing(e, action, true);
+    e.setCurrentFrame(action.insertionFrame.value_or(e.currentFrame()));
+}
+
 bool keyframeTracksSelected(const AnimationEditor& e) {
     auto& editor = const_cast<AnimationEditor&>(e);
     return editor.perClipEditState().timelineMode == TimelineMode::keyframes &&
@@ -121,18 +128,23 @@ bool keyframeTracksSelected(const AnimationEditor& e) {
 
 }  // namespace
 
-void TimelineViewController::buildPlaybackToolbar() {
-    const Weak weak = self();
+void TimelineToolbars::build() {
+    buildPlaybackToolbar();
+    buildContentsToolbar();
+}
+
+void TimelineToolbars::buildPlaybackToolbar() {
+    const Weak weak = mScreen.self();
     const auto when = [weak](std::function<bool(AnimationEditor&)> f, bool fallback) -> Item::Condition {
         return [weak, f = std::move(f), fallback] {
-            const auto e = editorOf(weak);
+            const auto e = toolbarEditorOf(weak);
             return e ? f(*e) : fallback;
         };
     };
     const auto act = [weak](std::function<void(TimelineViewController&, AnimationEditor&)> f) {
         return [weak, f = std::move(f)](Button&) {
             const auto t = weak.lock();
-            const auto e = t ? t->editor.lock() : nullptr;
+            const auto e = t ? t->editor() : nullptr;
             if (e) f(*t, *e);
         };
     };
@@ -140,72 +152,72 @@ void TimelineViewController::buildPlaybackToolbar() {
         const auto prefs = e.engine()->preferences();
         return prefs && prefs->forwardsBackwardsButtonBehaviour() == Preferences::ForwardsBackwardsButtonBehaviour::drawing;
     };
-    prevNextFrameToolbarGroup = ToolbarItemGroup::make(
-        {}, {named("timeline.previousFrame",
+    mPrevNextFrameGroup = ToolbarItemGroup::make(
+        {}, {namedItem("timeline.previousFrame",
                    Item::image(Icon::playback_controls_previous_frame.image(),
                                {.action = act([drawingSteps](TimelineViewController&, AnimationEditor& e) {
                                     if (drawingSteps(e)) e.goToPreviousDrawing();
                                     else e.setCurrentFrame(e.currentFrame() - 1);
                                 })})),
-             named("timeline.nextFrame", Item::image(Icon::playback_controls_next_frame.image(),
+             namedItem("timeline.nextFrame", Item::image(Icon::playback_controls_next_frame.image(),
                                                      {.action = act([drawingSteps](TimelineViewController&, AnimationEditor& e) {
                                                           if (drawingSteps(e)) e.goToNextDrawing();
                                                           else e.setCurrentFrame(e.currentFrame() + 1);
                                                       })}))});
     auto main = ToolbarItemGroup::make(
         {}, {Item::flexibleSpace(),
-             named("timeline.effects",
+             namedItem("timeline.effects",
                    Item::image(Icon::features_effects.image(),
-                               {.highlighted = [weak] { return effectsSwitchHighlight(editorOf(weak).get()); },
+                               {.highlighted = [weak] { return effectsSwitchHighlight(toolbarEditorOf(weak).get()); },
                                 .hiddenIf = when([](AnimationEditor& e) { return !e.currentClip()->layers.containsAnyEffectLayer(); }, true),
                                 .action = act([](TimelineViewController&, AnimationEditor& e) {
                                     if (e.editor()->effectsEnabled()) e.editor()->disableEffects();
                                     else e.editor()->enableEffects();
                                 }),
                                 .label = localized("effects"),
-                                .tooltip = [weak] { return effectsSwitchTooltip(editorOf(weak).get()); }})),
-             named("timeline.onionSkin",
+                                .tooltip = [weak] { return effectsSwitchTooltip(toolbarEditorOf(weak).get()); }})),
+             namedItem("timeline.onionSkin",
                    Item::image(Icon::layer_controls_onion_skin.image(),
                                {.highlighted = [weak]() -> Item::HighlightStyleConditionResult {
-                                    const auto e = editorOf(weak);
+                                    const auto e = toolbarEditorOf(weak);
                                     if (!e || !e->perClipEditState().onionSkinEnabled) return Item::HighlightStyleConditionResult::styled(std::nullopt);
                                     Item::HighlightStyle style;
                                     if (e->editState().onionSkin.hasActiveOutOfPegTransforms()) style.color = theme::colors().destructive;
                                     return Item::HighlightStyleConditionResult::styled(style);
                                 },
-                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleOnionSkin(); }),
+                                .action = act([](TimelineViewController&, AnimationEditor& e) { toggleOnionSkin(e); }),
                                 .if_ = &Item::True,
                                 .popover = [weak]() -> std::optional<Item::PopoverContent> {
                                     const auto t = weak.lock();
                                     if (!t) return std::nullopt;
                                     auto content = std::make_shared<OnionSkinViewController>();
                                     content->timeline = t;
-                                    return Item::PopoverContent{t, content, popoverOptions()};
+                                    return Item::PopoverContent{t, content, toolbarPopoverOptions()};
                                 }})),
-             named("timeline.loop",
+             namedItem("timeline.loop",
                    Item::image(Icon::playback_controls_loop.image(),
                                {.highlighted = [weak] {
-                                    const auto e = editorOf(weak);
+                                    const auto e = toolbarEditorOf(weak);
                                     return Item::HighlightStyleConditionResult::highlightedIf(e && e->perClipEditState().loop.enabled);
                                 },
-                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleLoop(); }),
+                                .action = act([](TimelineViewController&, AnimationEditor& e) { toggleLoop(e); }),
                                 .if_ = &Item::True,
                                 .popover = [weak]() -> std::optional<Item::PopoverContent> {
                                     const auto t = weak.lock();
                                     if (!t) return std::nullopt;
-                                    return Item::PopoverContent{t, t->makeLoopSettingsPopover(), popoverOptions()};
+                                    return Item::PopoverContent{t, t->toolbars().makeLoopSettingsPopover(), toolbarPopoverOptions()};
                                 }})),
              Item::flexibleSpace(),
-             named("timeline.jumpToStart", Item::image(Icon::playback_controls_fast_reverse.image(),
-                                                       {.action = act([](TimelineViewController& t, AnimationEditor&) { t.jumpToStart(); })}))});
+             namedItem("timeline.jumpToStart", Item::image(Icon::playback_controls_fast_reverse.image(),
+                                                       {.action = act([](TimelineViewController&, AnimationEditor& e) { jumpToStart(e); })}))});
     auto play = ToolbarItemGroup::make(
         when([](AnimationEditor& e) { return !e.isPlaying(); }, true),
-        {named("timeline.play", Item::image(Icon::playback_controls_play.image(),
+        {namedItem("timeline.play", Item::image(Icon::playback_controls_play.image(),
                                             {.action = act([](TimelineViewController&, AnimationEditor& e) { e.startPlayback(); })})
                                     ->tryToKeepCentered())});
     auto pause = ToolbarItemGroup::make(
         when([](AnimationEditor& e) { return e.isPlaying(); }, false),
-        {named("timeline.pause", Item::image(Icon::playback_controls_pause.image(),
+        {namedItem("timeline.pause", Item::image(Icon::playback_controls_pause.image(),
                                              {.action = act([](TimelineViewController&, AnimationEditor& e) { e.stopPlayback(); })})
                                      ->tryToKeepCentered())});
     AbsoluteFloatFormatOptions rateFormat;
@@ -213,21 +225,21 @@ void TimelineViewController::buildPlaybackToolbar() {
     rateFormat.suffix = " fps";
     const auto rate = std::make_shared<AbsoluteFloatFormat>(rateFormat);
     auto clip = ToolbarItemGroup::make(
-        {}, {named("timeline.jumpToEnd", Item::image(Icon::playback_controls_fast_forward.image(),
-                                                     {.action = act([](TimelineViewController& t, AnimationEditor&) { t.jumpToEnd(); })})),
+        {}, {namedItem("timeline.jumpToEnd", Item::image(Icon::playback_controls_fast_forward.image(),
+                                                     {.action = act([](TimelineViewController&, AnimationEditor& e) { jumpToEnd(e); })})),
              Item::flexibleSpace(),
-             named("timeline.clipName", Item::title("", {.dynamicLabel =
+             namedItem("timeline.clipName", Item::title("", {.dynamicLabel =
                                                               [weak] {
-                                                                  const auto e = editorOf(weak);
+                                                                  const auto e = toolbarEditorOf(weak);
                                                                   return e ? e->currentClip()->name() : std::string();
                                                               },
                                                           .action = act([](TimelineViewController& t, AnimationEditor&) {
-                                                              t.openScenesPopover();
+                                                              t.toolbars().openScenesPopover();
                                                           })})
                                              ->set(200)),
              Item::space(25),
-             named("timeline.fps", Item::title("", {.dynamicLabel = [weak, rate] {
-                                                        const auto e = editorOf(weak);
+             namedItem("timeline.fps", Item::title("", {.dynamicLabel = [weak, rate] {
+                                                        const auto e = toolbarEditorOf(weak);
                                                         return e ? rate->format(e->currentClip()->data.fps) : std::string();
                                                     },
                                                     .fixedButtonWidth = 54,
@@ -235,47 +247,47 @@ void TimelineViewController::buildPlaybackToolbar() {
                                                     .popover = [weak]() -> std::optional<Item::PopoverContent> {
                                                         const auto t = weak.lock();
                                                         if (!t) return std::nullopt;
-                                                        return Item::PopoverContent{t, t->makeFrameRatePopover(), popoverOptions()};
+                                                        return Item::PopoverContent{t, t->toolbars().makeFrameRatePopover(), toolbarPopoverOptions()};
                                                     }})),
              Item::flexibleSpace()});
-    toolbarExpandButton = ToolbarItemGroup::make(
+    mExpandGroup = ToolbarItemGroup::make(
         [weak] {
             const auto t = weak.lock();
-            const auto p = t ? t->panel.lock() : nullptr;
+            const auto p = t ? t->panel() : nullptr;
             return p && p->slidingState() == SlidingState::collapsed;
         },
-        {named("timeline.expand", Item::image(Icon::playback_controls_eject.image(),
+        {namedItem("timeline.expand", Item::image(Icon::playback_controls_eject.image(),
                                               {.action = act([](TimelineViewController& t, AnimationEditor&) { t.expandTimeline(); })}))});
-    toolbarCollapseButton = ToolbarItemGroup::make(
+    mCollapseGroup = ToolbarItemGroup::make(
         [weak] {
             const auto t = weak.lock();
             return t && t->isExpanded();
         },
-        {named("timeline.collapse", Item::image(Icon::playback_controls_un_eject.image(),
+        {namedItem("timeline.collapse", Item::image(Icon::playback_controls_un_eject.image(),
                                                 {.action = act([](TimelineViewController& t, AnimationEditor&) { t.collapseTimeline(); })}))});
     ToolbarOptions options;
     options.scrollable = true;
-    options.groups = {prevNextFrameToolbarGroup, main, play, pause, clip, toolbarExpandButton, toolbarCollapseButton};
-    playbackToolbar = Toolbar::make(Toolbar::Direction::horizontal, std::move(options));
+    options.groups = {mPrevNextFrameGroup, main, play, pause, clip, mExpandGroup, mCollapseGroup};
+    mPlayback = Toolbar::make(Toolbar::Direction::horizontal, std::move(options));
 }
 
-void TimelineViewController::buildContentsToolbar() {
-    const Weak weak = self();
+void TimelineToolbars::buildContentsToolbar() {
+    const Weak weak = mScreen.self();
     const auto shownIf = [weak](std::function<bool(AnimationEditor&)> f) -> Item::Condition {
         return [weak, f = std::move(f)] {
-            const auto e = editorOf(weak);
+            const auto e = toolbarEditorOf(weak);
             return !e || !f(*e);
         };
     };
     const auto act = [weak](std::function<void(TimelineViewController&, AnimationEditor&)> f) {
         return [weak, f = std::move(f)](Button&) {
             const auto t = weak.lock();
-            const auto e = t ? t->editor.lock() : nullptr;
+            const auto e = t ? t->editor() : nullptr;
             if (e) f(*t, *e);
         };
     };
     const auto ruleD = [](AnimationEditor& e) { return drawingButtonsShown(e, false); };
-    auto transformHierarchy = named(
+    auto transformHierarchy = namedItem(
         "timeline.transformHierarchy",
         Item::image(Icon::features_transform_hierarchy.image(),
                     {.highlighted = [] { return Item::HighlightStyleConditionResult::highlightedIf(TransformHierarchyViewController::isOpen); },
@@ -283,54 +295,52 @@ void TimelineViewController::buildContentsToolbar() {
                      .popover = [weak]() -> std::optional<Item::PopoverContent> {
                          const auto t = weak.lock();
                          if (!t) return std::nullopt;
-                         return Item::PopoverContent{t, t->makeTransformHierarchyPopover(), popoverOptions()};
+                         return Item::PopoverContent{t, t->toolbars().makeTransformHierarchyPopover(), toolbarPopoverOptions()};
                      }}));
-    transformHierarchyToolbarItem = transformHierarchy;
+    mTransformHierarchyItem = transformHierarchy;
     const auto title = [](const char* key, Item::TitleOptions o) { return Item::title(localized(key), std::move(o)); };
     auto group = ToolbarItemGroup::make(
-        {}, {named("timeline.magnetic",
+        {}, {namedItem("timeline.magnetic",
                    Item::image(Icon::features_magnetic_timeline.image(),
                                {.highlighted = [weak] {
-                                    const auto e = editorOf(weak);
+                                    const auto e = toolbarEditorOf(weak);
                                     return Item::HighlightStyleConditionResult::highlightedIf(e && e->editState().magneticTimeline);
                                 },
-                                .action = act([](TimelineViewController&, AnimationEditor& e) {
-                                    setMagneticTimeline(e, !e.editState().magneticTimeline);
-                                })})),
+                                .action = act([](TimelineViewController&, AnimationEditor& e) { toggleMagneticTimeline(e); })})),
              transformHierarchy,
-             named("timeline.keyframeMode",
+             namedItem("timeline.keyframeMode",
                    Item::image(Icon::features_keyframe_mode.image(),
                                {.highlighted = [weak] {
-                                    const auto e = editorOf(weak);
+                                    const auto e = toolbarEditorOf(weak);
                                     return Item::HighlightStyleConditionResult::highlightedIf(
                                         e && e->perClipEditState().timelineMode == TimelineMode::keyframes);
                                 },
-                                .action = act([](TimelineViewController& t, AnimationEditor&) { t.toggleKeyframeMode(); })})),
-             named("timeline.easing",
+                                .action = act([](TimelineViewController&, AnimationEditor& e) { toggleKeyframeMode(e); })})),
+             namedItem("timeline.easing",
                    Item::image(Icon::layers_curves.image(),
                                {.highlighted = [] { return Item::HighlightStyleConditionResult::highlightedIf(EasingCurvePopover::isShowing); },
                                 .hiddenIf = shownIf(keyframeTracksSelected),
                                 .action = [weak](Button& b) {
                                     if (const auto t = weak.lock())
-                                        t->openEasingCurvePopover(std::static_pointer_cast<ui::View>(b.shared_from_this()));
+                                        t->toolbars().openEasingCurvePopover(std::static_pointer_cast<ui::View>(b.shared_from_this()));
                                 }})),
              Item::flexibleSpace(),
-             named("timeline.addKeyframe", title("editor.add_keyframe",
+             namedItem("timeline.addKeyframe", title("editor.add_keyframe",
                                                  {.hiddenIf = shownIf(keyframeTracksSelected),
                                                   .action = act([](TimelineViewController&, AnimationEditor& e) {
                                                       addChannelKeyframes(e, e.editState().selectedChannelsOrGroups, std::nullopt);
                                                   })})),
-             named("timeline.addDrawing", title("editor.add_drawing", {.hiddenIf = shownIf(ruleD),
+             namedItem("timeline.addDrawing", title("editor.add_drawing", {.hiddenIf = shownIf(ruleD),
                                                                       .action = act([](TimelineViewController&, AnimationEditor& e) { addDrawing(e); })})),
              Item::space(38, shownIf(ruleD)),
-             named("timeline.duplicateDrawing",
+             namedItem("timeline.duplicateDrawing",
                    title("editor.duplicate_drawing.short",
                          {.hiddenIf = shownIf(ruleD), .action = act([](TimelineViewController&, AnimationEditor& e) { duplicateDrawing(e); })})),
-             named("timeline.splitAudio", title("editor.split_audio_clip",
+             namedItem("timeline.splitAudio", title("editor.split_audio_clip",
                                                 {.hiddenIf = shownIf([](AnimationEditor& e) { return drawingButtonsShown(e, true); }),
-                                                 .action = act([](TimelineViewController& t, AnimationEditor&) { t.splitAudioClip(); })})),
+                                                 .action = act([](TimelineViewController&, AnimationEditor& e) { splitAudioClipAtCurrentFrame(e); })})),
              Item::space(38),
-             named("timeline.deleteKeyframe",
+             namedItem("timeline.deleteKeyframe",
                    title("editor.delete_keyframe",
                          {.hiddenIf = shownIf([](AnimationEditor& e) {
                               return keyframeTracksSelected(e) &&
@@ -341,110 +351,55 @@ void TimelineViewController::buildContentsToolbar() {
                               deleteChannelKeyframes(e, e.editState().selectedChannelsOrGroups, {f, f},
                                                      e.editState().selectedKeyframeIndices);
                           })})),
-             named("timeline.extendDrawing",
+             namedItem("timeline.extendDrawing",
                    title("editor.extend_drawing",
                          {.hiddenIf = shownIf(ruleD), .action = act([](TimelineViewController&, AnimationEditor& e) { extendDrawing(e); })}))});
     ToolbarOptions options;
     options.scrollable = true;
     options.groups = {group};
-    layerContentsToolbar = Toolbar::make(Toolbar::Direction::horizontal, std::move(options));
+    mContents = Toolbar::make(Toolbar::Direction::horizontal, std::move(options));
 }
 
-void TimelineViewController::arrangePlaybackToolbarGroups() {
-    if (!playbackToolbar) return;
-    const auto e = editor.lock();
+void TimelineToolbars::arrangePlaybackToolbarGroups() {
+    if (!mPlayback) return;
+    const auto e = mScreen.editor();
     const auto prefs = e ? e->engine()->preferences() : nullptr;
     const bool left = prefs && prefs->appearance().leftHandMode;
-    std::vector<std::shared_ptr<ToolbarItemGroup>> groups = playbackToolbar->groups();
+    std::vector<std::shared_ptr<ToolbarItemGroup>> groups = mPlayback->groups();
     if (groups.size() < 3) return;
     if (left) {
-        if (groups.front() == toolbarCollapseButton) return;
+        if (groups.front() == mCollapseGroup) return;
         groups.erase(groups.begin());
         groups.resize(groups.size() - 2);
-        groups.insert(groups.begin(), {toolbarCollapseButton, toolbarExpandButton});
-        groups.push_back(prevNextFrameToolbarGroup);
+        groups.insert(groups.begin(), {mCollapseGroup, mExpandGroup});
+        groups.push_back(mPrevNextFrameGroup);
     } else {
-        if (groups.front() == prevNextFrameToolbarGroup) return;
+        if (groups.front() == mPrevNextFrameGroup) return;
         groups.erase(groups.begin(), groups.begin() + 2);
         groups.pop_back();
-        groups.insert(groups.begin(), prevNextFrameToolbarGroup);
-        groups.push_back(toolbarExpandButton);
-        groups.push_back(toolbarCollapseButton);
+        groups.insert(groups.begin(), mPrevNextFrameGroup);
+        groups.push_back(mExpandGroup);
+        groups.push_back(mCollapseGroup);
     }
-    playbackToolbar->setGroups(std::move(groups));
+    mPlayback->setGroups(std::move(groups));
 }
 
-void TimelineViewController::jumpToStart() {
-    const auto e = editor.lock();
-    if (!e) return;
-    const Loop& loop = e->perClipEditState().loop;
-    const int64_t target = loop.enabled && loop.start ? *loop.start : 1;
-    e->setCurrentFrame(target < e->currentFrame() ? target : 1);
-    e->stopPlayback();
+std::shared_ptr<ui::ViewController> TimelineToolbars::makeFrameRatePopover() {
+    const auto e = mScreen.editor();
+    return std::make_shared<FrameRatePopover>(mScreen.self(), e ? std::weak_ptr<AnimationClip>(e->currentClip()) : std::weak_ptr<AnimationClip>());
 }
 
-void TimelineViewController::jumpToEnd() {
-    const auto e = editor.lock();
-    if (!e) return;
-    const int64_t last = e->lastFrame();
-    const Loop& loop = e->perClipEditState().loop;
-    const int64_t target = loop.enabled && loop.end ? *loop.end : last;
-    e->setCurrentFrame(e->currentFrame() < target ? target : last);
-    e->stopPlayback();
-}
-
-void TimelineViewController::toggleOnionSkin() {
-    const auto e = editor.lock();
-    if (!e) return;
-    PerClipEditState state = e->perClipEditState();
-    state.onionSkinEnabled = !state.onionSkinEnabled;
-    e->setPerClipEditState(state);
-    if (e->canvas()) e->canvas()->setNeedsRender(std::nullopt, true, true);
-    setNeedsRefresh({RefreshFlags::modifyAnimation, RefreshFlags::onionSkinChanged});
-}
-
-void TimelineViewController::toggleLoop() {
-    const auto e = editor.lock();
-    if (!e) return;
-    PerClipEditState state = e->perClipEditState();
-    state.loop.enabled = !state.loop.enabled;
-    e->setPerClipEditState(state);
-    setNeedsRefresh({RefreshFlags::modifyAnimation});
-}
-
-void TimelineViewController::toggleKeyframeMode() {
-    const auto e = editor.lock();
-    if (!e) return;
-    PerClipEditState state = e->perClipEditState();
-    state.timelineMode = state.timelineMode == TimelineMode::keyframes ? TimelineMode::frameByFrame : TimelineMode::keyframes;
-    e->setPerClipEditState(state);
-    setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout, RefreshFlags::changeKeyframingMode});
-}
-
-void TimelineViewController::splitAudioClip() {
-    const auto e = editor.lock();
-    if (!e || !e->editState().selectedAnimationLayer) return;
-    AddDrawingAction action(*e->editState().selectedAnimationLayer, e->currentFrame(), AddDrawingAction::ContentMode::copy());
-    addDrawing(*e, action, true);
-    e->setCurrentFrame(action.insertionFrame.value_or(e->currentFrame()));
-}
-
-std::shared_ptr<ui::ViewController> TimelineViewController::makeFrameRatePopover() {
-    const auto e = editor.lock();
-    return std::make_shared<FrameRatePopover>(self(), e ? std::weak_ptr<AnimationClip>(e->currentClip()) : std::weak_ptr<AnimationClip>());
-}
-
-std::shared_ptr<ui::ViewController> TimelineViewController::makeTransformHierarchyPopover() {
+std::shared_ptr<ui::ViewController> TimelineToolbars::makeTransformHierarchyPopover() {
     auto content = std::make_shared<TransformHierarchyViewController>();
-    content->editor = editor;
-    content->engine = mEngine;
+    content->editor = mScreen.editor();
+    content->engine = mScreen.screensEngine();
     return content;
 }
 
-std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopover() {
+std::shared_ptr<ui::ViewController> TimelineToolbars::makeLoopSettingsPopover() {
     auto content = std::make_shared<ui::ViewController>();
     content->setPreferredContentSize({300, 160});
-    const auto e = editor.lock();
+    const auto e = mScreen.editor();
     if (!e) return content;
     const auto& root = content->view();
     root->setAccessibilityIdentifier("timeline.loopSettings");
@@ -455,7 +410,7 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopo
     title->setText(localized("loop"));
     root->addSubview(title);
 
-    const std::weak_ptr<TimelineViewController> weak = self();
+    const std::weak_ptr<TimelineViewController> weak = mScreen.self();
     const std::weak_ptr<AnimationEditor> weakEditor = e;
     // The end an open loop shows: the clip's last content frame when the popover is made.
     const int64_t lastFrame = e->lastFrame();
@@ -467,7 +422,7 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopo
         return ed ? ed->perClipEditState().loop.start.value_or(0) : int64_t(0);
     };
     start->onValueChanged = [weak](const int64_t& frame) {
-        if (const auto t = weak.lock()) t->setLoopStart(frame);
+        if (const auto t = weak.lock()) t->ruler().setLoopStart(frame);
     };
     auto end = LabelledInput<int64_t>::make(LabelledInputStyle::singleLine());
     end->setLabel(localized("end"));
@@ -477,7 +432,7 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopo
         return ed ? ed->perClipEditState().loop.end.value_or(lastFrame) : lastFrame;
     };
     end->onValueChanged = [weak](const int64_t& frame) {
-        if (const auto t = weak.lock()) t->setLoopEnd(frame);
+        if (const auto t = weak.lock()) t->ruler().setLoopEnd(frame);
     };
     root->addSubview(start);
     root->addSubview(end);
@@ -499,11 +454,7 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopo
     mode->setAccessibilityIdentifier("timeline.loop.mode");
     mode->select(e->perClipEditState().loop.mode);
     mode->onValueChanged = [weakEditor](const LoopMode& value) {
-        const auto ed = weakEditor.lock();
-        if (!ed) return;
-        PerClipEditState state = ed->perClipEditState();
-        state.loop.mode = value;
-        ed->setPerClipEditState(state);
+        if (const auto ed = weakEditor.lock()) setLoopMode(*ed, value);
     };
     root->addSubview(mode);
     ui::LayoutConstraint::activate({
@@ -515,32 +466,32 @@ std::shared_ptr<ui::ViewController> TimelineViewController::makeLoopSettingsPopo
     return content;
 }
 
-void TimelineViewController::openScenesPopover() {
-    const auto e = editor.lock();
+void TimelineToolbars::openScenesPopover() {
+    const auto e = mScreen.editor();
     if (!e) return;
     const auto screen = e->editor()->viewController();
     if (!screen) return;
     auto content = std::make_shared<ScenesViewController>();
     content->editor = e;
     auto popover = std::make_shared<Popover>(content);
-    popover->options = popoverOptions();
+    popover->options = toolbarPopoverOptions();
     popover->options.cornerRadius = 8;
     popover->options.showOutline = false;
     popover->sourceView = screen->view();
     popover->sourceRect = std::nullopt;
-    pemlark::present(*this, popover, true);
+    pemlark::present(mScreen, popover, true);
 }
 
-void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::View>& from) {
-    const auto e = editor.lock();
+void TimelineToolbars::openEasingCurvePopover(const std::shared_ptr<ui::View>& from) {
+    const auto e = mScreen.editor();
     if (!e || e->editState().selectedChannelsOrGroups.empty()) return;
     auto content = std::make_shared<EasingCurvePopover>();
     content->editor = e;
-    content->engine = mEngine;
+    content->engine = mScreen.screensEngine();
     content->propertyWrapper =
-        std::make_shared<TimelineEasingCurveChannelWrapper>(e, self(), e->editState().selectedChannelsOrGroups);
+        std::make_shared<TimelineEasingCurveChannelWrapper>(e, mScreen.self(), e->editState().selectedChannelsOrGroups);
     if (!content->propertyWrapper->get()) {
-        Alert::info(localized("alert.easing_curves.no_keyframes_selected.title"), "", 1.2, this);
+        Alert::info(localized("alert.easing_curves.no_keyframes_selected.title"), "", 1.2, &mScreen);
         return;
     }
     auto popover = std::make_shared<Popover>(content);
@@ -557,7 +508,7 @@ void TimelineViewController::openEasingCurvePopover(const std::shared_ptr<ui::Vi
             ed->editor()->setNeedsRefresh(RefreshFlags::changeTimelineLayout);
         }
     };
-    pemlark::present(*this, popover, true);
+    pemlark::present(mScreen, popover, true);
 }
 
 }  // namespace pemlark
