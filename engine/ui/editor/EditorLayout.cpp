@@ -37,6 +37,9 @@ namespace {
 constexpr double FULLSCREEN_TOOLBAR_OFFSET = 100;
 // The full-screen button in the top right corner.
 constexpr double EDITOR_FULLSCREEN_BUTTON_INSET = 4;
+constexpr double FULLSCREEN_BUTTON_SIZE = 42;
+// Points: a view whose shorter side is below this is forced into full screen.
+constexpr double FORCED_FULLSCREEN_SIZE_LIMIT = 500;
 
 bool leftHandMode(const Editor& editor) {
     const auto preferences = editor.engine()->preferences();
@@ -87,7 +90,7 @@ void EditorLayout::finishLoad() {
     // A view too small for the chrome starts in full screen, so that the first fit leaves it out.
     const graphics::Size size = mScreen.view()->bounds().size;
     mNeedsForcedFullscreenMode =
-        editor->options().forcedFullscreenModeAllowed && std::min(size.width, size.height) < forcedFullscreenSizeLimit;
+        editor->options().forcedFullscreenModeAllowed && std::min(size.width, size.height) < FORCED_FULLSCREEN_SIZE_LIMIT;
     if (mNeedsForcedFullscreenMode) updateFullscreenMode();
     initialCanvasFit();
 }
@@ -178,7 +181,7 @@ void EditorLayout::onWindowSizeChanged() {
     if (const auto& top = mScreen.toolbars().topToolbar()) top->refresh();
     const graphics::Size size = mScreen.view()->bounds().size;
     const bool needed = editor->options().forcedFullscreenModeAllowed &&
-                        std::min(size.width, size.height) < forcedFullscreenSizeLimit;
+                        std::min(size.width, size.height) < FORCED_FULLSCREEN_SIZE_LIMIT;
     if (needed != mNeedsForcedFullscreenMode) {
         mNeedsForcedFullscreenMode = needed;
         editor->setNeedsRefresh(RefreshFlags::changeUILayout);

@@ -27,10 +27,7 @@ public:
     static constexpr double TOOLBAR_WIDTH = 50;
     static constexpr double TOP_TOOLBAR_HEIGHT = 50;
     static constexpr double LAYERS_PANEL_WIDTH = 300;
-    static constexpr double FULLSCREEN_BUTTON_SIZE = 42;
     static constexpr double CANVAS_FIT_ANIMATION = 0.12;  // seconds
-    // Points: a view whose shorter side is below this is forced into full screen.
-    static constexpr double forcedFullscreenSizeLimit = 500;
 
     explicit EditorLayout(EditorViewController& screen) : mScreen(screen) {}
 
