@@ -198,8 +198,8 @@ void AppDelegate::validateCommand(ui::Command& command) {
         const std::optional<ToolType> tool = raw.empty() ? std::nullopt : toolTypeFromRaw(std::atoi(std::string(raw).c_str()));
         // The bone and mesh tools are entered through their effects.
         bool enabled = view && tool;
-        if (enabled && tool == ToolType::bone) enabled = view->isInBoneMode();
-        if (enabled && tool == ToolType::mesh) enabled = view->isInMeshMode();
+        if (enabled && tool == ToolType::bone) enabled = view->toolbars().isInBoneMode();
+        if (enabled && tool == ToolType::mesh) enabled = view->toolbars().isInMeshMode();
         setEnabled(enabled);
         const auto editor = view ? view->editor() : nullptr;
         command.state = editor && tool && editor->selectedTool() == tool ? ui::MenuElementState::on : ui::MenuElementState::off;
@@ -268,15 +268,15 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          }},
         {Action::zoomIn,
          [](AppDelegate&) {
-             if (const auto view = presentedEditorView()) view->perform(A::canvasZoomIn);
+             if (const auto view = presentedEditorView()) view->editorKeyCommands().perform(A::canvasZoomIn);
          }},
         {Action::zoomOut,
          [](AppDelegate&) {
-             if (const auto view = presentedEditorView()) view->perform(A::canvasZoomOut);
+             if (const auto view = presentedEditorView()) view->editorKeyCommands().perform(A::canvasZoomOut);
          }},
         {Action::zoomToFit,
          [](AppDelegate&) {
-             if (const auto view = presentedEditorView()) view->perform(A::canvasZoomToFit);
+             if (const auto view = presentedEditorView()) view->editorKeyCommands().perform(A::canvasZoomToFit);
          }},
         {Action::openHelp,
          [](AppDelegate&) {
@@ -292,7 +292,7 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
         const std::optional<ToolType> tool = raw.empty() ? std::nullopt : toolTypeFromRaw(std::atoi(raw.c_str()));
         if (!tool) return ApplicationDelegate::handlerForAction(action);
         return [tool = *tool](const ui::Command*) {
-            if (const auto view = presentedEditorView()) view->chooseTool(tool);
+            if (const auto view = presentedEditorView()) view->editorKeyCommands().chooseTool(tool);
         };
     }
     if (const auto found = handlers.find(action); found != handlers.end())

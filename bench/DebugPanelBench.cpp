@@ -53,7 +53,7 @@ void openPanel(benchmark::State& state) {
     for (auto _ : state) {
         std::shared_ptr<DebugViewController> panel;
         rounds.work.push_back(secondsOnce([&] {
-            panel = open.editorView().presentDebugPanel();
+            panel = open.editorView().editorKeyCommands().presentDebugPanel();
             open.settle();
         }));
         rounds.peers[0].push_back(open.fullRedraw());
@@ -70,7 +70,7 @@ void idleWithPanel(benchmark::State& state) {
     uint64_t editorAlone = 0, withPanel = 0;
     for (auto _ : state) {
         editorAlone = OpenEditor::idleWakeUps(IDLE_TIME);
-        const std::shared_ptr<DebugViewController> panel = open.editorView().presentDebugPanel();
+        const std::shared_ptr<DebugViewController> panel = open.editorView().editorKeyCommands().presentDebugPanel();
         open.settle();
         withPanel = OpenEditor::idleWakeUps(IDLE_TIME);
         if (panel) panel->dismiss(false);

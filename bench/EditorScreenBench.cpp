@@ -143,7 +143,7 @@ void panelToggleAndFullScreen(benchmark::State& state) {
     const bool toggleFullScreen = state.range(0) == 1;
     if (state.range(0) == 2) {
         // Zoomed in, away from the fit: the toggle does not re-fit, so only the panel's side changes.
-        for (int i = 0; i < 3; ++i) view.perform(KeyboardShortcutEditorAction::canvasZoomIn);
+        for (int i = 0; i < 3; ++i) view.editorKeyCommands().perform(KeyboardShortcutEditorAction::canvasZoomIn);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
         while (std::chrono::steady_clock::now() < until) {
             open.settle();
@@ -155,9 +155,9 @@ void panelToggleAndFullScreen(benchmark::State& state) {
         [&] {
             if (toggleFullScreen) {
                 fullScreen = !fullScreen;
-                view.toggleFullscreen();
+                view.layout().toggleFullscreen();
             } else {
-                view.togglePanels(true, false, false);
+                view.panels().togglePanels(true, false, false);
             }
             open.editor().refresh();
         },

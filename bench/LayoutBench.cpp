@@ -213,7 +213,7 @@ void layersPanelToggle(benchmark::State& state) {
     bench::compareChangeWithFullRedraw(
         state, *open.window,
         [&] {
-            view->togglePanels(true, false, false);
+            view->panels().togglePanels(true, false, false);
             editor.refresh();
         },
         [&](const auto& damage) { bench::showDamage(damage, open.surface, open.shown, int64_t(W)); });

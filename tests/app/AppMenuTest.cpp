@@ -179,8 +179,8 @@ TEST_F(AppMenuTest, TheToolsMenuSelectsEveryToolAndTheViewMenuZooms) {
     EXPECT_EQ(editor->selectedTool(), ToolType::transform);
     const auto view = std::dynamic_pointer_cast<EditorViewController>(editor->viewController());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->notificationView()->label()->text(), localized("tool.gradient.help"));
-    EXPECT_TRUE(view->colorPicker()) << "the colour panel opens, where the gradient is chosen";
+    EXPECT_EQ(view->banner().notificationView()->label()->text(), localized("tool.gradient.help"));
+    EXPECT_TRUE(view->panels().colorPicker()) << "the colour panel opens, where the gradient is chosen";
     // Bone and mesh are entered through their effects.
     EXPECT_TRUE(validated("selectToolFromMenu.11").command->isDisabled());
     EXPECT_TRUE(validated("selectToolFromMenu.12").command->isDisabled());

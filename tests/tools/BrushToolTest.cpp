@@ -714,7 +714,7 @@ TEST_F(BrushToolTest, ATapThatDismissedThePickerLeavesNoStep) {
     ASSERT_EQ(toolScreenOf(ed()), static_cast<ToolScreen*>(screen));
     const test::LayerImage before = heldImage();
     const std::vector<Float2> tap{{40, 40}, {41, 40}};
-    screen->toggleColorPicker();
+    screen->panels().toggleColorPicker();
     ASSERT_TRUE(screen->isColorPickerShown());
     EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 0);
     EXPECT_EQ(steps(), 0u);
@@ -723,7 +723,7 @@ TEST_F(BrushToolTest, ATapThatDismissedThePickerLeavesNoStep) {
     stroke(line({20, 30}, {90, 50}, 40));
     EXPECT_EQ(steps(), 1u);
     // The same tap with the picker hidden is drawn.
-    screen->toggleColorPicker();
+    screen->panels().toggleColorPicker();
     ASSERT_TRUE(testkit::drainUntil([&] { return !screen->isColorPickerShown(); }));
     EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 1);
     EXPECT_EQ(steps(), 2u);

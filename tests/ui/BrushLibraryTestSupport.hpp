@@ -55,7 +55,7 @@ protected:
     // The tool's toolbar item pressed twice: the tool, then its library.
     BrushLibraryViewController& openFromToolbar(ToolType type = ToolType::brush) {
         const size_t index = type == ToolType::brush ? 2 : type == ToolType::eraser ? 3 : 4;
-        const auto& item = view().leftToolbar()->groups()[0]->items[index];
+        const auto& item = view().toolbars().leftToolbar()->groups()[0]->items[index];
         if (ed().selectedTool() != type) {
             item->action(*item->type.button);
             settle(2);

@@ -28,9 +28,9 @@ TEST_F(CropToolScreenTest, ChoosingTheToolShowsItsInspectorAndItsGizmoOnTheCanva
     ed().refresh();
     settle(30);
     CropTool& tool = ed().toolOf<CropTool>(ToolType::crop);
-    EXPECT_TRUE(view().propertiesContainerExpanded()) << "the tool's inspector slides in";
-    EXPECT_FALSE(view().layersContainerExpanded()) << "the layer list slides away";
-    const auto panel = view().layersPanel();
+    EXPECT_TRUE(view().panels().propertiesContainerExpanded()) << "the tool's inspector slides in";
+    EXPECT_FALSE(view().panels().layersContainerExpanded()) << "the layer list slides away";
+    const auto panel = view().panels().layersPanel();
     ASSERT_TRUE(panel && panel->inspector() && panel->inspector()->inspector());
     const auto& groups = panel->inspector()->inspector()->controlGroups();
     ASSERT_EQ(groups.size(), 2u) << "the crop group and the apply button";

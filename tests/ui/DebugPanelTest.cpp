@@ -261,9 +261,9 @@ TEST_F(DebugPanelTest, TheBonesTabShowsTheBoneIndexOnlyForABoneEffectSelectedAtL
 TEST_F(DebugPanelTest, TheEntryNeedsTheEnvironmentFlagAndPresentsThePanelForItsEditor) {
     open();
     ::unsetenv("FLICKMOTH_DEBUG_UI");
-    EXPECT_FALSE(EditorViewController::debugPanelKeyCommand());
+    EXPECT_FALSE(EditorKeyCommands::debugPanelKeyCommand());
     ::setenv("FLICKMOTH_DEBUG_UI", "1", 1);
-    const auto command = EditorViewController::debugPanelKeyCommand();
+    const auto command = EditorKeyCommands::debugPanelKeyCommand();
     ::unsetenv("FLICKMOTH_DEBUG_UI");
     ASSERT_TRUE(command);
     ui::Key key;

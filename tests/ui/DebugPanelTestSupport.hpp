@@ -33,7 +33,7 @@ protected:
     // The panel presented over the open editor (the project opened first when it is not).
     DebugViewController& present() {
         if (!screen) open();
-        panel = view().presentDebugPanel();
+        panel = view().editorKeyCommands().presentDebugPanel();
         settle(40);  // the animated presentation has ended and the panel has appeared
         return *panel;
     }

@@ -111,7 +111,7 @@ protected:
     std::optional<ImportError> importedWithDropOptions(const std::filesystem::path& file) {
         bool reported = false;
         std::optional<ImportError> failure;
-        Import::importFile(file, engine, screen->editor(), nullptr, EditorViewController::dropImportOptions(),
+        Import::importFile(file, engine, screen->editor(), nullptr, EditorDropTarget::dropImportOptions(),
                            std::make_shared<Progress>(),
                            [&](std::optional<ImportResult>, std::optional<ImportError> error) {
                                reported = true;
@@ -134,7 +134,7 @@ TEST_F(EditorDropImportTest, ADroppedWavBecomesAStoredAudioClipOnANewAudioLayerA
     ASSERT_TRUE(dropped(wav));
     EXPECT_TRUE(std::dynamic_pointer_cast<ProgressViewController>(view().presentedViewController()))
         << "the import runs behind the progress screen";
-    ASSERT_TRUE(settleUntil([&] { return !view().notificationView()->isHidden(); })) << "the success banner";
+    ASSERT_TRUE(settleUntil([&] { return !view().banner().notificationView()->isHidden(); })) << "the success banner";
     EXPECT_TRUE(alerts.empty());
 
     const std::vector<AudioClipHandle> clips = audioClips();
@@ -190,7 +190,7 @@ TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolL
     const size_t stepsBefore = history().undoStack().size();
 
     ASSERT_TRUE(dropped(movie));
-    ASSERT_TRUE(settleUntil([&] { return !view().notificationView()->isHidden(); }));
+    ASSERT_TRUE(settleUntil([&] { return !view().banner().notificationView()->isHidden(); }));
     EXPECT_TRUE(alerts.empty());
 
     const std::vector<VideoClipHandle> stored = videos();
@@ -291,7 +291,7 @@ TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {
     ASSERT_TRUE(dropped(ogg));
     ASSERT_TRUE(settleUntil([&] { return !alerts.empty(); }));
     EXPECT_EQ(alerts, std::vector<std::string>{localized("alert.error.failed_import.title")});
-    EXPECT_TRUE(view().notificationView()->isHidden());
+    EXPECT_TRUE(view().banner().notificationView()->isHidden());
 }
 
 TEST_F(EditorDropImportTest, ACancelledSoundImportRemovesItsStoredFileAndAddsNoClip) {
@@ -302,7 +302,7 @@ TEST_F(EditorDropImportTest, ACancelledSoundImportRemovesItsStoredFileAndAddsNoC
     const size_t layers = clip->layers.count();
     auto progress = std::make_shared<Progress>();
     std::optional<std::vector<AssetImportResult>> results;
-    Import::importFiles({wav}, engine, screen->editor(), nullptr, progress, EditorViewController::dropImportOptions(),
+    Import::importFiles({wav}, engine, screen->editor(), nullptr, progress, EditorDropTarget::dropImportOptions(),
                         [&](std::vector<AssetImportResult> r) { results = std::move(r); });
     // The conversion has left the main thread; the cancel reaches it there.
     progress->cancel();
@@ -317,7 +317,7 @@ TEST_F(EditorDropImportTest, ACancelledSoundImportRemovesItsStoredFileAndAddsNoC
     for (int i = 0; i < 2; ++i) {
         results.reset();
         Import::importFiles({wav}, engine, screen->editor(), nullptr, std::make_shared<Progress>(),
-                            EditorViewController::dropImportOptions(),
+                            EditorDropTarget::dropImportOptions(),
                             [&](std::vector<AssetImportResult> r) { results = std::move(r); });
         ASSERT_TRUE(settleUntil([&] { return results.has_value(); }));
         EXPECT_FALSE(results->front().error);

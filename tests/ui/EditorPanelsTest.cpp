@@ -84,7 +84,9 @@ protected:
     [[nodiscard]] AnimationClip& clip() const { return *animationEditor().currentClip(); }
     [[nodiscard]] std::shared_ptr<AnimationDrawing> drawing() const { return ed().delegate()->getDrawing(ed()); }
     [[nodiscard]] std::shared_ptr<BaseLayer> layer(const GUID& id) const { return clip().layers[id]; }
-    [[nodiscard]] LayersPanelView& panel() const { return *view().layersPanel(); }
+    [[nodiscard]] LayersPanelView& panel() const { return *view().panels().layersPanel(); }
+    [[nodiscard]] EditorLayerList& layerList() const { return view().panels().layerList(); }
+    [[nodiscard]] EditorPopovers& popovers() const { return view().panels().popovers(); }
     [[nodiscard]] LayersView& list() const { return *panel().layersView(); }
     [[nodiscard]] std::vector<GUID> rows() const {
         std::vector<GUID> out;
@@ -99,9 +101,9 @@ protected:
 TEST_F(EditorPanelsTest, ACollapsedContainerDrawsNothingOverTheChromeAboveAndBelowThePanel) {
     open();
     (void)add(LayerType::pixel);
-    view().perform(A::toggleDrawingLayers);
+    view().editorKeyCommands().perform(A::toggleDrawingLayers);
     settle(30);
-    ASSERT_TRUE(view().layersContainerExpanded());
+    ASSERT_TRUE(view().panels().layersContainerExpanded());
     // The strips above and below the panel: the top toolbar, and the timeline's bar.
     const graphics::Rect frame = panel().convertToView(panel().bounds(), nullptr);
     const auto strip = [&](double y0, double y1) {
@@ -118,15 +120,15 @@ TEST_F(EditorPanelsTest, ACollapsedContainerDrawsNothingOverTheChromeAboveAndBel
     const std::vector<uint8_t> above = strip(0, frame.minY()), below = strip(frame.maxY(), window->bounds().height());
 
     // The inspector alone: the layer list slides out past the panel's top edge.
-    view().togglePanels(true, true, false);
+    view().panels().togglePanels(true, true, false);
     settle(30);
-    ASSERT_FALSE(view().layersContainerExpanded());
-    ASSERT_TRUE(view().propertiesContainerExpanded());
+    ASSERT_FALSE(view().panels().layersContainerExpanded());
+    ASSERT_TRUE(view().panels().propertiesContainerExpanded());
     EXPECT_TRUE(strip(0, frame.minY()) == above) << "the collapsed list shows nothing above the panel";
     // The list alone again: the inspector slides out past its bottom edge.
-    view().togglePanels(true, true, false);
+    view().panels().togglePanels(true, true, false);
     settle(30);
-    ASSERT_TRUE(view().layersContainerExpanded());
+    ASSERT_TRUE(view().panels().layersContainerExpanded());
     EXPECT_TRUE(strip(frame.maxY(), window->bounds().height()) == below) << "nor the collapsed inspector below it";
     EXPECT_TRUE(strip(0, frame.minY()) == above);
 }
@@ -134,30 +136,30 @@ TEST_F(EditorPanelsTest, ACollapsedContainerDrawsNothingOverTheChromeAboveAndBel
 TEST_F(EditorPanelsTest, TheTogglesSlideTheListAndTheInspectorAndNarrowTheCanvas) {
     open();
     (void)add(LayerType::pixel);
-    ASSERT_TRUE(view().layersPanel());
+    ASSERT_TRUE(view().panels().layersPanel());
     EXPECT_TRUE(find("editor.layersPanel"));
-    EXPECT_FALSE(view().layersContainerExpanded());
+    EXPECT_FALSE(view().panels().layersContainerExpanded());
     const double width = view().visibleCanvasRect(true, false).size.x;
 
-    view().perform(A::toggleDrawingLayers);
+    view().editorKeyCommands().perform(A::toggleDrawingLayers);
     settle(30);
-    EXPECT_TRUE(view().layersContainerExpanded());
-    EXPECT_FALSE(view().propertiesContainerExpanded());
-    EXPECT_NEAR(view().visibleCanvasRect(true, false).size.x, width - EditorViewController::LAYERS_PANEL_WIDTH, 1);
+    EXPECT_TRUE(view().panels().layersContainerExpanded());
+    EXPECT_FALSE(view().panels().propertiesContainerExpanded());
+    EXPECT_NEAR(view().visibleCanvasRect(true, false).size.x, width - EditorLayout::LAYERS_PANEL_WIDTH, 1);
     EXPECT_EQ(panel().slidingState(), SlidingState::expanded);
     std::vector<GUID> topFirst = drawing()->layers;
     std::reverse(topFirst.begin(), topFirst.end());
     EXPECT_EQ(rows(), topFirst);
     for (const GUID& id : topFirst) EXPECT_TRUE(cell(id)) << "the list shows the row, not only its tree";
 
-    view().perform(A::toggleProperties);
+    view().editorKeyCommands().perform(A::toggleProperties);
     settle(30);
-    EXPECT_TRUE(view().propertiesContainerExpanded());
-    view().perform(A::toggleDrawingLayers);
-    view().perform(A::toggleProperties);
+    EXPECT_TRUE(view().panels().propertiesContainerExpanded());
+    view().editorKeyCommands().perform(A::toggleDrawingLayers);
+    view().editorKeyCommands().perform(A::toggleProperties);
     settle(30);
-    EXPECT_FALSE(view().layersContainerExpanded());
-    EXPECT_FALSE(view().propertiesContainerExpanded());
+    EXPECT_FALSE(view().panels().layersContainerExpanded());
+    EXPECT_FALSE(view().panels().propertiesContainerExpanded());
     EXPECT_EQ(panel().slidingState(), SlidingState::collapsed) << "both closed: the panel slides away";
     EXPECT_NEAR(view().visibleCanvasRect(true, false).size.x, width, 1);
 }
@@ -168,7 +170,7 @@ TEST_F(EditorPanelsTest, TheListShowsTheDrawingTopFirstWithGroupsOpenOrClosed) {
     const GUID group = add(LayerType::group);
     const GUID inner = add(LayerType::pixel, group);
     const GUID top = add(LayerType::pixel);
-    view().togglePanels(true, false, false);
+    view().panels().togglePanels(true, false, false);
     settle(10);
     EXPECT_EQ(rows(), (std::vector<GUID>{top, group, inner, bottom}));
     const size_t steps = ed().history()->undoStack().size();
@@ -189,41 +191,41 @@ TEST_F(EditorPanelsTest, AGroupOfPathsIsAVectorGroupThatTakesNoDropsWhileCollaps
     const GUID mixedGroup = add(LayerType::group);
     (void)add(LayerType::path, mixedGroup);
     (void)add(LayerType::pixel, mixedGroup);
-    view().resetCachesAfterEdit();
+    layerList().resetCachesAfterEdit();
     auto& group = static_cast<GroupLayer&>(*layer(vectorGroup));
-    EXPECT_EQ(view().layerKindIcon(group), Icon::layers_vector_group.image());
-    EXPECT_EQ(view().layerKindIcon(*layer(emptyGroup)), Icon::layer_controls_folder_38.image()) << "no children";
-    EXPECT_EQ(view().layerKindIcon(*layer(mixedGroup)), Icon::layer_controls_folder_38.image()) << "a pixel child";
-    EXPECT_TRUE(view().canLayerBeParent(vectorGroup));
+    EXPECT_EQ(layerList().layerKindIcon(group), Icon::layers_vector_group.image());
+    EXPECT_EQ(layerList().layerKindIcon(*layer(emptyGroup)), Icon::layer_controls_folder_38.image()) << "no children";
+    EXPECT_EQ(layerList().layerKindIcon(*layer(mixedGroup)), Icon::layer_controls_folder_38.image()) << "a pixel child";
+    EXPECT_TRUE(layerList().canLayerBeParent(vectorGroup));
     group.collapsed = true;
-    EXPECT_FALSE(view().canLayerBeParent(vectorGroup)) << "a collapsed vector group";
-    EXPECT_TRUE(view().canLayerBeParent(mixedGroup));
+    EXPECT_FALSE(layerList().canLayerBeParent(vectorGroup)) << "a collapsed vector group";
+    EXPECT_TRUE(layerList().canLayerBeParent(mixedGroup));
     group.collapsed = false;
-    EXPECT_TRUE(view().canLayerBeParent(vectorGroup)) << "expanded again";
-    EXPECT_FALSE(view().canLayerBeParent(plain)) << "not a group";
+    EXPECT_TRUE(layerList().canLayerBeParent(vectorGroup)) << "expanded again";
+    EXPECT_FALSE(layerList().canLayerBeParent(plain)) << "not a group";
 }
 
 TEST_F(EditorPanelsTest, TheVectorGroupCacheEvictsTheLeastRecentlyUsedAnswer) {
     open();
     const GUID path = add(LayerType::path);
-    view().resetCachesAfterEdit();
+    layerList().resetCachesAfterEdit();
     // Groups outside the clip's storage: their answers come from their children as listed.
     GroupLayer watched{GUID()};
-    EXPECT_FALSE(view().groupLayerIsVectorGroupForUI(watched)) << "no children yet";
+    EXPECT_FALSE(layerList().groupLayerIsVectorGroupForUI(watched)) << "no children yet";
     watched.children = {path};
     std::vector<std::unique_ptr<GroupLayer>> others;
-    for (size_t i = 0; i < EditorViewController::GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY; ++i) {
+    for (size_t i = 0; i < EditorLayerList::GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY; ++i) {
         others.push_back(std::make_unique<GroupLayer>(GUID()));
-        if (i == 500) EXPECT_FALSE(view().groupLayerIsVectorGroupForUI(watched)) << "cached, and used again";
-        (void)view().groupLayerIsVectorGroupForUI(*others.back());
+        if (i == 500) EXPECT_FALSE(layerList().groupLayerIsVectorGroupForUI(watched)) << "cached, and used again";
+        (void)layerList().groupLayerIsVectorGroupForUI(*others.back());
     }
-    EXPECT_EQ(view().groupLayerIsVectorGroupCacheSize(), EditorViewController::GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY);
-    EXPECT_FALSE(view().groupLayerIsVectorGroupForUI(watched)) << "the 1001st evicted the oldest other, not this one";
-    for (size_t i = 0; i < EditorViewController::GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY; ++i)
-        (void)view().groupLayerIsVectorGroupForUI(GroupLayer(GUID()));
-    EXPECT_TRUE(view().groupLayerIsVectorGroupForUI(watched)) << "evicted, so computed again";
-    view().resetCachesAfterEdit();
-    EXPECT_EQ(view().groupLayerIsVectorGroupCacheSize(), 0u);
+    EXPECT_EQ(layerList().groupLayerIsVectorGroupCacheSize(), EditorLayerList::GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY);
+    EXPECT_FALSE(layerList().groupLayerIsVectorGroupForUI(watched)) << "the 1001st evicted the oldest other, not this one";
+    for (size_t i = 0; i < EditorLayerList::GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY; ++i)
+        (void)layerList().groupLayerIsVectorGroupForUI(GroupLayer(GUID()));
+    EXPECT_TRUE(layerList().groupLayerIsVectorGroupForUI(watched)) << "evicted, so computed again";
+    layerList().resetCachesAfterEdit();
+    EXPECT_EQ(layerList().groupLayerIsVectorGroupCacheSize(), 0u);
 }
 
 TEST_F(EditorPanelsTest, TheInspectorIsFilledOnceWhenThePropertiesOpenAfterDeferredRefreshes) {
@@ -232,21 +234,21 @@ TEST_F(EditorPanelsTest, TheInspectorIsFilledOnceWhenThePropertiesOpenAfterDefer
     ASSERT_TRUE(inspector);
     const int64_t before = inspector->refreshCount();
     for (int i = 0; i < 3; ++i) view().refresh(RefreshFlags::changeDrawingLayer);
-    EXPECT_TRUE(view().didDeferInspectorRefresh());
+    EXPECT_TRUE(view().panels().didDeferInspectorRefresh());
     EXPECT_EQ(inspector->refreshCount(), before) << "closed: nothing filled";
     EXPECT_FALSE(panel().currentLayerId);
     const GUID selected = add(LayerType::pixel);
-    view().togglePanels(false, true, false);
-    EXPECT_FALSE(view().didDeferInspectorRefresh());
+    view().panels().togglePanels(false, true, false);
+    EXPECT_FALSE(view().panels().didDeferInspectorRefresh());
     EXPECT_EQ(panel().currentLayerId, selected) << "the state at opening time";
     view().refresh(RefreshFlags::changeDrawingLayer);
-    EXPECT_FALSE(view().didDeferInspectorRefresh()) << "open: filled at once";
+    EXPECT_FALSE(view().panels().didDeferInspectorRefresh()) << "open: filled at once";
 }
 
 TEST_F(EditorPanelsTest, TheInspectorShowsTheLayersGroupsBesideTheAnimationLayersAndTheGuideSettingsWhileEdited) {
     open();
     const GUID pixel = add(LayerType::pixel);
-    view().togglePanels(false, true, false);
+    view().panels().togglePanels(false, true, false);
     settle(10);
     const auto root = panel().inspector()->inspector();
     ASSERT_TRUE(root);
@@ -267,7 +269,7 @@ TEST_F(EditorPanelsTest, TheInspectorShowsTheLayersGroupsBesideTheAnimationLayer
     EXPECT_FALSE(has(primary, "property_group.playback"));
 
     ed().editDrawingGuideSettings();
-    view().refreshInspector(true);
+    view().panels().refreshInspector(true);
     EXPECT_FALSE(panel().currentLayerId) << "no layer while the guides are edited";
     EXPECT_FALSE(root->primaryControlGroups.empty()) << "the guide's settings";
     EXPECT_FALSE(has(titled(root->primaryControlGroups), "property_group.blending"));
@@ -298,7 +300,7 @@ TEST_F(EditorPanelsTest, RowsShowTheNameVisibilityAndTheMarksOfTheLayer) {
     pixel.name = "Ink";
     pixel.locked = true;
     pixel.alphaLock = true;
-    view().togglePanels(true, false, false);
+    view().panels().togglePanels(true, false, false);
     settle(10);
     LayerCell* row = cell(id);
     ASSERT_TRUE(row);
@@ -322,11 +324,11 @@ TEST_F(EditorPanelsTest, TheLayerPopoverOffersWhatTheKindAllows) {
     const GUID bottom = add(LayerType::pixel);
     const GUID pixel = add(LayerType::pixel);
     const GUID vector = add(LayerType::vector);
-    view().togglePanels(true, false, false);
+    view().panels().togglePanels(true, false, false);
     settle(10);
     ASSERT_TRUE(cell(pixel) && cell(vector));
-    const Titles pixelMenu = titles(view().makeLayerActionsPopover(list(), *cell(pixel), *layer(pixel)));
-    const Titles vectorMenu = titles(view().makeLayerActionsPopover(list(), *cell(vector), *layer(vector)));
+    const Titles pixelMenu = titles(popovers().makeLayerActionsPopover(list(), *cell(pixel), *layer(pixel)));
+    const Titles vectorMenu = titles(popovers().makeLayerActionsPopover(list(), *cell(vector), *layer(vector)));
     EXPECT_EQ(pixelMenu[0], (std::vector<std::string>{"editor.rename", "layer.action.lock", "editor.copy", "editor.duplicate"}));
     EXPECT_EQ(pixelMenu[1], (std::vector<std::string>{"layer.action.lock_alpha", "editor.set_fill_reference"}));
     EXPECT_EQ(pixelMenu[2], (std::vector<std::string>{"layer.action.clear", "editor.delete"}));
@@ -337,15 +339,15 @@ TEST_F(EditorPanelsTest, TheLayerPopoverOffersWhatTheKindAllows) {
     EXPECT_NE(std::find(last.begin(), last.end(), "layer.action.convert_to_vector_group"), last.end());
     EXPECT_NE(std::find(last.begin(), last.end(), "layer.action.rasterize"), last.end());
     ASSERT_TRUE(cell(bottom));
-    const Titles bottomMenu = titles(view().makeLayerActionsPopover(list(), *cell(bottom), *layer(bottom)));
+    const Titles bottomMenu = titles(popovers().makeLayerActionsPopover(list(), *cell(bottom), *layer(bottom)));
     for (const auto& group : bottomMenu)
         EXPECT_EQ(std::find(group.begin(), group.end(), "layer.action.merge_down"), group.end()) << "the bottom-most";
 
     // Locking acts on every selected layer; the entry then reads unlock.
     animationEditor().mutableEditState().secondarySelectedDrawingLayers.insert(pixel);
-    press(view().makeLayerActionsPopover(list(), *cell(vector), *layer(vector)), "layer.action.lock");
+    press(popovers().makeLayerActionsPopover(list(), *cell(vector), *layer(vector)), "layer.action.lock");
     EXPECT_TRUE(layer(vector)->locked && layer(pixel)->locked);
-    const auto locked = view().makeLayerActionsPopover(list(), *cell(vector), *layer(vector));
+    const auto locked = popovers().makeLayerActionsPopover(list(), *cell(vector), *layer(vector));
     EXPECT_EQ(locked->actions[0].actions[1].title, "layer.action.unlock");
     EXPECT_EQ(locked->actions[0].actions[1].icon, Icon::layer_controls_lock_closed.image());
     press(locked, "layer.action.unlock");
@@ -357,15 +359,15 @@ TEST_F(EditorPanelsTest, HidingShowingAndInvertingAMaskAreUndoSteps) {
     const GUID mask = add(LayerType::pixel);
     const GUID clipped = add(LayerType::pixel);
     layer(clipped)->maskingData.clipping = true;
-    view().rebuildLayerHierarchy();
+    view().panels().rebuildLayerHierarchy();
     const auto entries = [&] {
         std::vector<std::string> out;
-        for (const auto& a : EditorViewController::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+        for (const auto& a : EditorPopovers::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
             out.push_back(a.title);
         return out;
     };
     const auto run = [&](const std::string& title) {
-        for (const auto& a : EditorViewController::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
+        for (const auto& a : EditorPopovers::maskActions(*layer(mask), view().layerHierarchy().get(), ed()).actions)
             if (a.title == title) return a.onPress();
         FAIL() << title;
     };
@@ -404,9 +406,9 @@ TEST_F(EditorPanelsTest, ACameraBelowOffersNoClippingUnlessOneIsClippingAlready)
     open();
     const GUID camera = add(LayerType::camera);
     const GUID above = add(LayerType::pixel);
-    view().rebuildLayerHierarchy();
+    view().panels().rebuildLayerHierarchy();
     const auto toggles = [&] {
-        const auto actions = EditorViewController::maskActions(*layer(above), view().layerHierarchy().get(), ed()).actions;
+        const auto actions = EditorPopovers::maskActions(*layer(above), view().layerHierarchy().get(), ed()).actions;
         return !actions.empty() && actions.front().title == "layer.action.toggle_mask";
     };
     EXPECT_FALSE(toggles());
@@ -425,8 +427,8 @@ TEST_F(EditorPanelsTest, ANewGroupTakesTheSelectedSiblingsAndANewLayerGoesIntoAn
     const GUID top = add(LayerType::pixel);
     ed().setSelectedLayer(b);
     animationEditor().mutableEditState().secondarySelectedDrawingLayers = {a, c};
-    view().rebuildLayerHierarchy();
-    press(view().makeNewLayerActionsPopover(), "layer.group.short");
+    view().panels().rebuildLayerHierarchy();
+    press(popovers().makeNewLayerActionsPopover(), "layer.group.short");
     settle(2);
     const auto group = std::dynamic_pointer_cast<GroupLayer>(layer(*ed().selectedLayer()));
     ASSERT_TRUE(group);
@@ -442,8 +444,8 @@ TEST_F(EditorPanelsTest, ANewGroupTakesTheSelectedSiblingsAndANewLayerGoesIntoAn
     const GUID open = add(LayerType::group);
     (void)add(LayerType::pixel, open);
     ed().setSelectedLayer(open);
-    view().rebuildLayerHierarchy();
-    press(view().makeNewLayerActionsPopover(), "layer");
+    view().panels().rebuildLayerHierarchy();
+    press(popovers().makeNewLayerActionsPopover(), "layer");
     const auto& children = std::static_pointer_cast<GroupLayer>(layer(open))->children;
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children.back(), *ed().selectedLayer()) << "on top inside the group";
@@ -460,7 +462,7 @@ std::shared_ptr<Popover> findPopover(const std::shared_ptr<ui::View>& in) {
 TEST_F(EditorPanelsTest, InLeftHandModeThePopoversPointLeftElseRight) {
     open();
     const GUID id = add(LayerType::pixel);
-    view().togglePanels(true, false, false);
+    view().panels().togglePanels(true, false, false);
     settle(10);
     for (const bool leftHanded : {false, true}) {
         SCOPED_TRACE(leftHanded ? "left-handed" : "right-handed");
@@ -485,7 +487,7 @@ TEST_F(EditorPanelsTest, InLeftHandModeThePopoversPointLeftElseRight) {
 TEST_F(EditorPanelsTest, TheEffectsSectionsPopoverWithNothingToPasteOrRasterizeIsNone) {
     open();
     const GUID pixel = add(LayerType::pixel);
-    EXPECT_FALSE(view().makeEffectActionsPopover(nullptr, pixel, nullptr));
+    EXPECT_FALSE(popovers().makeEffectActionsPopover(nullptr, pixel, nullptr));
 }
 
 TEST_F(EditorPanelsTest, TheInspectorsEffectRowsAndEffectsSectionOpenTheEditorsEffectPopover) {
@@ -520,7 +522,7 @@ TEST_F(EditorPanelsTest, TheInspectorsEffectRowsAndEffectsSectionOpenTheEditorsE
     host->editor = ed().shared_from_this();
     presentLayerEffectActions(host, from, pixel);
     ASSERT_TRUE(shown()) << "the effects section's popover";
-    EXPECT_EQ(titles(view().makeEffectActionsPopover(nullptr, pixel, nullptr)),
+    EXPECT_EQ(titles(popovers().makeEffectActionsPopover(nullptr, pixel, nullptr)),
               (Titles{{"layer.action.rasterize_effects"}}));
 }
 
@@ -529,10 +531,10 @@ TEST_F(EditorPanelsTest, TheTimelineKeyExpandsAndCollapsesTheTimeline) {
     const auto timeline = std::dynamic_pointer_cast<TimelineViewController>(view().timeline());
     if (!timeline) GTEST_SKIP() << "no timeline in this engine";
     const bool was = timeline->isExpanded();
-    view().perform(A::toggleTimeline);
+    view().editorKeyCommands().perform(A::toggleTimeline);
     settle(30);
     EXPECT_NE(timeline->isExpanded(), was);
-    view().perform(A::toggleTimeline);
+    view().editorKeyCommands().perform(A::toggleTimeline);
     settle(30);
     EXPECT_EQ(timeline->isExpanded(), was);
 }

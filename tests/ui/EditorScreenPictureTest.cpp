@@ -108,11 +108,11 @@ TEST_F(EditorScreenPictureTest, TheCompactEditorShowsTheMenuButtonOnly) {
 
 TEST_F(EditorScreenPictureTest, FullScreenHidesTheChromeButTheButton) {
     open();
-    view().toggleFullscreen();
+    view().layout().toggleFullscreen();
     ed().refresh();
     settle(20);
     inBothThemes("fullscreen", [&](const image::Image& shot, Theme) {
-        EXPECT_TRUE(view().isInFullScreenMode());
+        EXPECT_TRUE(view().layout().isInFullScreenMode());
         EXPECT_TRUE(find("editor/topToolbar")->isHidden());
         // The canvas's clear colour reaches the window's edges.
         const graphics::Color edge = pixelAt(shot, 10, 1000);
@@ -138,7 +138,7 @@ TEST_F(EditorScreenPictureTest, LeftHandedModePutsTheToolsOnTheRight) {
 
 TEST_F(EditorScreenPictureTest, TheActionsPopoverFromTheActionsButton) {
     open();
-    const auto& items = view().customToolbarGroup()->items;
+    const auto& items = view().toolbars().customToolbarGroup()->items;
     items[6]->pressed();
     settle(10);
     inBothThemes("actions-popover", [&](const image::Image&, Theme) {
@@ -152,16 +152,16 @@ TEST_F(EditorScreenPictureTest, TheLayersPanelAndALayersActionsPopover) {
     open();
     for (int i = 0; i < 3; ++i)
         (void)addLayer(animationEditor(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, i, true});
-    view().togglePanels(true, true, false);
+    view().panels().togglePanels(true, true, false);
     settle(40);
-    const auto panel = view().layersPanel();
+    const auto panel = view().panels().layersPanel();
     ASSERT_TRUE(panel);
     inBothThemes("layers-panel", [&](const image::Image&, Theme) {
         const ui::View* list = find("editor.layers");
         ASSERT_TRUE(list);
         EXPECT_TRUE(find("editor.inspector"));
         EXPECT_EQ(panel->slidingState(), SlidingState::expanded);
-        EXPECT_NEAR(panel->frame().origin.x, 1920 - EditorViewController::TOOLBAR_WIDTH - LayersPanelView::WIDTH, 1);
+        EXPECT_NEAR(panel->frame().origin.x, 1920 - EditorLayout::TOOLBAR_WIDTH - LayersPanelView::WIDTH, 1);
     });
     const auto cell = panel->layersView()->collectionView()->cell(*ed().selectedLayer());
     ASSERT_TRUE(cell);
@@ -217,9 +217,9 @@ TEST_F(EditorScreenPictureTest, ALayersRowShowsItsArtworkWithinASecondOfTheEdit)
                                                    },
                                                    std::nullopt, 0, true});
     ASSERT_TRUE(id);
-    view().togglePanels(true, true, false);
+    view().panels().togglePanels(true, true, false);
     settle(40);
-    const auto panel = view().layersPanel();
+    const auto panel = view().panels().layersPanel();
     ASSERT_TRUE(panel);
     ThumbnailManager& thumbnails = *engine->thumbnailManager();
     // The picture the row's thumbnail shows; none while it shows none.

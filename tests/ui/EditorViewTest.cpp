@@ -111,7 +111,7 @@ TEST_F(EditorViewTest, EachRefreshFlagTouchesOnlyTheChromeItCanChange) {
 
 TEST_F(EditorViewTest, TheKeyCommandsAreTheDefaultsInActionOrderWithTheUsersOverridesAndUnbindings) {
     open();
-    const std::vector<KeyCommand>& commands = view().storedKeyCommands();
+    const std::vector<KeyCommand>& commands = view().editorKeyCommands().storedKeyCommands();
     ASSERT_EQ(commands.size(), 58u);
     for (size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(int64_t(commands[i].action), int64_t(i));
     EXPECT_EQ(commands[0].input, "z");
@@ -124,7 +124,7 @@ TEST_F(EditorViewTest, TheKeyCommandsAreTheDefaultsInActionOrderWithTheUsersOver
     custom[A::eraserTool] = KeyboardShortcut{KeyboardModifierKey::option, "x"};
     custom[A::brushTool] = KeyboardShortcut{{}, ""};
     view().makeKeyCommands(custom);
-    const std::vector<KeyCommand>& rebound = view().storedKeyCommands();
+    const std::vector<KeyCommand>& rebound = view().editorKeyCommands().storedKeyCommands();
     ASSERT_EQ(rebound.size(), 57u) << "the empty key unbinds its action";
     for (const KeyCommand& command : rebound) EXPECT_NE(command.action, A::brushTool);
     const auto eraser = std::find_if(rebound.begin(), rebound.end(), [](const auto& c) { return c.action == A::eraserTool; });
@@ -137,7 +137,7 @@ TEST_F(EditorViewTest, TheCommandsYieldToAFocusedTextFieldAndWinOtherwise) {
     open();
     const auto priority = [&] {
         const std::vector<ui::KeyCommand> commands = view().keyCommands();
-        EXPECT_EQ(commands.size(), 58u + EditorViewController::extraKeyCommands().size())
+        EXPECT_EQ(commands.size(), 58u + EditorKeyCommands::extraKeyCommands().size())
             << "the bindable actions, then the keys of the crop and gradient tools and Ctrl++";
         const bool first = commands.front().wantsPriorityOverSystemBehavior;
         for (const ui::KeyCommand& c : commands) EXPECT_EQ(c.wantsPriorityOverSystemBehavior, first) << c.action;
@@ -169,7 +169,7 @@ TEST_F(EditorViewTest, KeysSwitchToolsUndoAndStepFramesThroughTheWindow) {
     };
     press("e");
     EXPECT_EQ(ed().selectedTool(), ToolType::eraser);
-    EXPECT_FALSE(view().notificationView()->isHidden()) << "the banner names the tool";
+    EXPECT_FALSE(view().banner().notificationView()->isHidden()) << "the banner names the tool";
     press("b");
     EXPECT_EQ(ed().selectedTool(), ToolType::brush);
 
@@ -180,7 +180,7 @@ TEST_F(EditorViewTest, KeysSwitchToolsUndoAndStepFramesThroughTheWindow) {
     EXPECT_EQ(animationEditor().currentFrame(), 4) << "past the clip's end is accepted";
 
     const size_t undoSteps = screen->editContext()->history->undoStack().size();
-    view().perform(A::addDrawing);
+    view().editorKeyCommands().perform(A::addDrawing);
     ASSERT_EQ(screen->editContext()->history->undoStack().size(), undoSteps + 1);
     press("z", ui::KEY_MODIFIER_COMMAND);
     EXPECT_EQ(screen->editContext()->history->undoStack().size(), undoSteps) << "undone";
@@ -197,7 +197,7 @@ TEST_F(EditorViewTest, BrushSizeStepsAndStrengthClampFollowTheirTables) {
     for (const Step& s : {Step{11, false, 6}, Step{10, false, 9}, Step{300, false, 250}, Step{301, false, 201},
                           Step{10, true, 15}, Step{300, true, 400}, Step{1, false, 0}, Step{50, true, 60}}) {
         SCOPED_TRACE(std::to_string(s.size) + (s.increase ? " up" : " down"));
-        const int64_t step = EditorViewController::brushSizeStep(s.size, s.increase);
+        const int64_t step = EditorKeyCommands::brushSizeStep(s.size, s.increase);
         EXPECT_EQ(s.increase ? s.size + step : s.size - step, s.expected);
     }
 
@@ -206,13 +206,13 @@ TEST_F(EditorViewTest, BrushSizeStepsAndStrengthClampFollowTheirTables) {
     const auto tool = brushTool();
     ASSERT_TRUE(tool && tool->brush());
     tool->setBrushSize(11);
-    view().perform(A::decreaseBrushSize);
+    view().editorKeyCommands().perform(A::decreaseBrushSize);
     EXPECT_EQ(tool->brush()->size, 6);
     tool->setBrushStrength(0.98f);
-    view().perform(A::increaseBrushStrength);
+    view().editorKeyCommands().perform(A::increaseBrushStrength);
     EXPECT_FLOAT_EQ(tool->brush()->strength, 1);
     tool->setBrushStrength(0.03f);
-    view().perform(A::decreaseBrushStrength);
+    view().editorKeyCommands().perform(A::decreaseBrushStrength);
     EXPECT_FLOAT_EQ(tool->brush()->strength, 0);
 }
 
@@ -223,15 +223,15 @@ TEST_F(EditorViewTest, ZoomStepsStopAtTheLimitAndRotationStepsThirtyDegrees) {
     const float maxScale = canvas.transformLimits().maxScale;
     t.scale = {maxScale, maxScale};
     canvas.setWorldFlipToCanvas(t, false, 0);
-    view().perform(A::canvasZoomIn);
+    view().editorKeyCommands().perform(A::canvasZoomIn);
     settle(20);
     EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().scale.x, maxScale) << "zoom in stops at the limit";
-    view().perform(A::canvasZoomOut);
+    view().editorKeyCommands().perform(A::canvasZoomOut);
     EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().scale.x, maxScale) << "a zoom step animates";
     settle(20);
     EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().scale.x, maxScale * 0.8f);
     const float rotation = canvas.worldFlipToCanvasTransform().rotation;
-    view().perform(A::canvasRotatePositive);
+    view().editorKeyCommands().perform(A::canvasRotatePositive);
     EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().rotation, rotation + 0.52359873f) << "at once";
 }
 
@@ -304,14 +304,14 @@ TEST_F(EditorViewTest, TheTopToolbarsWidthIsItsBaseThePreferredWidthsAndTheGaps)
 
 TEST_F(EditorViewTest, TheBottomConstraintsFollowTheExpansion) {
     open();
-    const EditorTopToolbar& top = *view().topToolbar();
+    const EditorTopToolbar& top = *view().toolbars().topToolbar();
     ASSERT_EQ(top.expandingBottomConstraints().size(), 1u) << "the banner's";
     const auto& constraint = top.expandingBottomConstraints().front().constraint;
     EXPECT_DOUBLE_EQ(constraint->constant(), 15);
-    view().topToolbar()->expandingToolbar()->setExpanded(true);
+    view().toolbars().topToolbar()->expandingToolbar()->setExpanded(true);
     EXPECT_DOUBLE_EQ(constraint->constant(), 65);
     EXPECT_TRUE(ed().needsRefreshFlags().contains(F::changeToolbarExpansion));
-    view().topToolbar()->expandingToolbar()->setExpanded(false);
+    view().toolbars().topToolbar()->expandingToolbar()->setExpanded(false);
     EXPECT_DOUBLE_EQ(constraint->constant(), 15);
 }
 
@@ -319,7 +319,7 @@ TEST_F(EditorViewTest, AtMostSevenHundredFortyFourPointsOnlyTheMenuButtonShows) 
     for (const double w : {744.0, 745.0}) {
         SCOPED_TRACE(w);
         open({w, 900});
-        const auto& items = view().customToolbarGroup()->items;
+        const auto& items = view().toolbars().customToolbarGroup()->items;
         ASSERT_EQ(items.size(), 7u);
         const bool compact = w <= 744;
         EXPECT_EQ(items[0]->hiddenCondition(), !compact) << "the menu button";
@@ -412,7 +412,7 @@ TEST_F(EditorViewTest, CropAndGradientHaveTheirToolbarItemsKeysAndTooltips) {
     settle(20);
     EXPECT_NEAR(canvas.worldFlipToCanvasTransform().scale.x, before * 1.2f, before * 1e-3) << "Ctrl++ zooms in";
 
-    const auto& tools = view().leftToolbar()->groups()[0]->items;
+    const auto& tools = view().toolbars().leftToolbar()->groups()[0]->items;
     ASSERT_EQ(tools.size(), 11u) << "the nine tools, then crop and gradient";
     EXPECT_EQ(*tools[9]->accessibilityId, "editor/tool/crop");
     EXPECT_EQ(*tools[10]->accessibilityId, "editor/tool/gradient");
@@ -430,15 +430,15 @@ TEST_F(EditorViewTest, CropAndGradientHaveTheirToolbarItemsKeysAndTooltips) {
     tools[9]->action(*tools[9]->type.button);
     EXPECT_EQ(ed().selectedTool(), ToolType::crop);
     EXPECT_TRUE(tools[9]->highlightedCondition().highlighted);
-    EXPECT_EQ(view().notificationView()->label()->text(), "Crop") << "named, though its description is empty";
+    EXPECT_EQ(view().banner().notificationView()->label()->text(), "Crop") << "named, though its description is empty";
     press("b");
     press("c");
     EXPECT_EQ(ed().selectedTool(), ToolType::crop) << "C selects it too";
 
     press("g", ui::KEY_MODIFIER_SHIFT);
     EXPECT_EQ(ed().selectedTool(), ToolType::crop) << "no gradient is being edited";
-    EXPECT_EQ(view().notificationView()->label()->text(), localized("tool.gradient.help"));
-    EXPECT_TRUE(view().colorPicker()) << "the colour panel opens, where the gradient is chosen";
+    EXPECT_EQ(view().banner().notificationView()->label()->text(), localized("tool.gradient.help"));
+    EXPECT_TRUE(view().panels().colorPicker()) << "the colour panel opens, where the gradient is chosen";
     press("g");
     EXPECT_EQ(ed().selectedTool(), ToolType::fill) << "a bindable action keeps its key";
 
@@ -446,13 +446,13 @@ TEST_F(EditorViewTest, CropAndGradientHaveTheirToolbarItemsKeysAndTooltips) {
 
 TEST_F(EditorViewTest, SideToolbarItemsFollowTheSelectionAndTheHistory) {
     open();
-    const Toolbar& right = *view().rightToolbar();
+    const Toolbar& right = *view().toolbars().rightToolbar();
     ASSERT_EQ(right.groups().size(), 2u);
     const auto& main = right.groups()[0]->items;
     const auto& history = right.groups()[1]->items;
     ed().setSelectedLayer(std::nullopt);
     right.refreshContext();
-    EXPECT_TRUE(view().rightToolbarContext().hideDeleteButton) << "no selected layer";
+    EXPECT_TRUE(view().toolbars().rightToolbarContext().hideDeleteButton) << "no selected layer";
     EXPECT_TRUE(main[3]->hiddenCondition()) << "delete";
     EXPECT_FALSE(main[5]->hiddenCondition()) << "the 50-point space shows instead";
     EXPECT_TRUE(main[4]->hiddenCondition()) << "no selection: no clear-selection button";
@@ -460,10 +460,10 @@ TEST_F(EditorViewTest, SideToolbarItemsFollowTheSelectionAndTheHistory) {
     EXPECT_TRUE(history[1]->hiddenCondition()) << "92 hides";
     EXPECT_FALSE(history[2]->enabledCondition()) << "undo on a fresh history";
     EXPECT_FALSE(history[3]->enabledCondition());
-    view().perform(A::addDrawing);
+    view().editorKeyCommands().perform(A::addDrawing);
     EXPECT_TRUE(history[2]->enabledCondition()) << "after the first edit";
 
-    const Toolbar& left = *view().leftToolbar();
+    const Toolbar& left = *view().toolbars().leftToolbar();
     ASSERT_EQ(left.groups().size(), 4u);
     EXPECT_TRUE(left.groups()[0]->condition()) << "the tools";
     EXPECT_FALSE(left.groups()[1]->condition()) << "the toolbox group never shows";
@@ -479,22 +479,22 @@ TEST_F(EditorViewTest, SideToolbarItemsFollowTheSelectionAndTheHistory) {
 
 TEST_F(EditorViewTest, LeftHandedModeSwapsTheSideToolbarsAndFullScreenMovesThemOut) {
     open();
-    ASSERT_EQ(view().leftToolbar()->view()->frame().origin.x, 0);
-    ASSERT_EQ(view().rightToolbar()->view()->frame().origin.x, 1870);
+    ASSERT_EQ(view().toolbars().leftToolbar()->view()->frame().origin.x, 0);
+    ASSERT_EQ(view().toolbars().rightToolbar()->view()->frame().origin.x, 1870);
     auto appearance = engine->preferences()->appearance();
     appearance.leftHandMode = true;
     engine->preferences()->setAppearance(appearance);
     view().refresh(F::changeTimelineLayout);
-    EXPECT_TRUE(view().isInLeftHandedMode());
-    EXPECT_EQ(view().rightToolbar()->view()->frame().origin.x, 0);
-    EXPECT_EQ(view().leftToolbar()->view()->frame().origin.x, 1870);
-    EXPECT_EQ(view().leftToolbar()->view()->frame().origin.y, 50);
-    view().toggleFullscreen();
+    EXPECT_TRUE(view().layout().isInLeftHandedMode());
+    EXPECT_EQ(view().toolbars().rightToolbar()->view()->frame().origin.x, 0);
+    EXPECT_EQ(view().toolbars().leftToolbar()->view()->frame().origin.x, 1870);
+    EXPECT_EQ(view().toolbars().leftToolbar()->view()->frame().origin.y, 50);
+    view().layout().toggleFullscreen();
     ed().refresh();
-    EXPECT_TRUE(view().isInFullScreenMode());
-    EXPECT_EQ(view().rightToolbar()->view()->frame().origin.x, -100);
-    EXPECT_EQ(view().leftToolbar()->view()->frame().origin.x, 1970);
-    EXPECT_TRUE(view().topToolbar()->isHidden());
+    EXPECT_TRUE(view().layout().isInFullScreenMode());
+    EXPECT_EQ(view().toolbars().rightToolbar()->view()->frame().origin.x, -100);
+    EXPECT_EQ(view().toolbars().leftToolbar()->view()->frame().origin.x, 1970);
+    EXPECT_TRUE(view().toolbars().topToolbar()->isHidden());
     const Rect visible = view().visibleCanvasRect(true, false);
     EXPECT_EQ(visible.size, (Float2{1920, 1080})) << "no insets in full screen";
     appearance.leftHandMode = false;
@@ -503,19 +503,19 @@ TEST_F(EditorViewTest, LeftHandedModeSwapsTheSideToolbarsAndFullScreenMovesThemO
 
 TEST_F(EditorViewTest, ASmallViewIsForcedIntoFullScreenUntilItGrows) {
     open({900, 480});
-    EXPECT_TRUE(view().needsForcedFullscreenMode());
-    EXPECT_TRUE(view().isInFullScreenMode());
-    view().toggleFullscreen();
+    EXPECT_TRUE(view().layout().needsForcedFullscreenMode());
+    EXPECT_TRUE(view().layout().isInFullScreenMode());
+    view().layout().toggleFullscreen();
     ed().refresh();
-    EXPECT_FALSE(view().userRequestedFullscreenMode()) << "the forced-full-screen alert instead";
-    EXPECT_TRUE(view().isInFullScreenMode());
+    EXPECT_FALSE(view().layout().userRequestedFullscreenMode()) << "the forced-full-screen alert instead";
+    EXPECT_TRUE(view().layout().isInFullScreenMode());
 
     window->setFrame({{0, 0}, {900, 600}});
     screen->view()->setFrame({{0, 0}, {900, 600}});
     settle();
     ed().refresh();
-    EXPECT_FALSE(view().needsForcedFullscreenMode());
-    EXPECT_FALSE(view().isInFullScreenMode());
+    EXPECT_FALSE(view().layout().needsForcedFullscreenMode());
+    EXPECT_FALSE(view().layout().isInFullScreenMode());
 }
 
 TEST_F(EditorViewTest, TheCanvasIsRefittedOnlyNearTheFit) {
@@ -525,13 +525,13 @@ TEST_F(EditorViewTest, TheCanvasIsRefittedOnlyNearTheFit) {
     Transform away = fit;
     away.scale = fit.scale * 3.0f;
     canvas.setWorldFlipToCanvas(away, false, 0);
-    view().updateCanvasLayout(false);
+    view().layout().updateCanvasLayout(false);
     EXPECT_EQ(canvas.worldFlipToCanvasTransform(), away) << "zoomed away by the user";
     Transform near = fit;
     near.scale = fit.scale * 0.95f;
     near.position = fit.position + Float2{30, 40};
     canvas.setWorldFlipToCanvas(near, false, 0);
-    view().updateCanvasLayout(false);
+    view().layout().updateCanvasLayout(false);
     EXPECT_EQ(canvas.worldFlipToCanvasTransform().position, ed().transformToFit().position);
     EXPECT_EQ(canvas.worldFlipToCanvasTransform().scale, ed().transformToFit().scale);
 }
@@ -545,24 +545,24 @@ TEST_F(EditorViewTest, TheStylusSwitchesToTheEraserAndBackAndACancelledSqueezeDo
                 if (std::dynamic_pointer_cast<ui::PencilInteraction>(interaction)) return interaction;
             return std::shared_ptr<ui::Interaction>{};
         }());
-    view().didReceiveTap(pencil, {});
+    view().gestures().didReceiveTap(pencil, {});
     EXPECT_EQ(ed().selectedTool(), ToolType::eraser);
-    view().didReceiveTap(pencil, {});
+    view().gestures().didReceiveTap(pencil, {});
     EXPECT_EQ(ed().selectedTool(), ToolType::brush);
     ui::PencilSqueeze squeeze;
     for (const auto phase : {ui::PencilInteractionPhase::began, ui::PencilInteractionPhase::changed,
                              ui::PencilInteractionPhase::cancelled}) {
         squeeze.phase = phase;
-        view().didReceiveSqueeze(pencil, squeeze);
+        view().gestures().didReceiveSqueeze(pencil, squeeze);
         EXPECT_EQ(ed().selectedTool(), ToolType::brush);
     }
     squeeze.phase = ui::PencilInteractionPhase::ended;
-    view().didReceiveSqueeze(pencil, squeeze);
+    view().gestures().didReceiveSqueeze(pencil, squeeze);
     EXPECT_EQ(ed().selectedTool(), ToolType::eraser);
 
-    view().performPencilPreferredAction(ui::PencilPreferredAction::showColorPalette);
-    EXPECT_TRUE(view().colorPicker());
-    view().performPencilPreferredAction(ui::PencilPreferredAction::showColorPalette);
+    view().gestures().performPencilPreferredAction(ui::PencilPreferredAction::showColorPalette);
+    EXPECT_TRUE(view().panels().colorPicker());
+    view().gestures().performPencilPreferredAction(ui::PencilPreferredAction::showColorPalette);
     settle();
     for (const auto& child : view().children()) EXPECT_FALSE(std::dynamic_pointer_cast<ColorPickerViewController>(child));
 }
@@ -600,7 +600,7 @@ TEST_F(EditorViewTest, ADroppedPngBecomesALayerEqualToTheFileAndPlainTextIsRefus
     // Pictures import as symbols by default: a new drawing-sequence layer whose drawing shows the
     // picture's own clip.
     ASSERT_EQ(clip->layers.count(), layersBefore + 2);
-    EXPECT_FALSE(view().notificationView()->isHidden()) << "the success banner";
+    EXPECT_FALSE(view().banner().notificationView()->isHidden()) << "the success banner";
     engine->resourceManager()->waitForAllResourceSaveTasks();
     EXPECT_FALSE(clip->hasChangesSincePersisted()) << "saved after the import";
 
@@ -644,10 +644,10 @@ TEST_F(EditorViewTest, ArrowKeysNudgeOnlyWithTheTransformToolAndTheTransformItem
     const auto& history = *screen->editContext()->history;
     ed().setSelectedTool(ToolType::brush);
     const size_t before = history.undoStack().size();
-    view().perform(A::moveLeft1Px);
+    view().editorKeyCommands().perform(A::moveLeft1Px);
     EXPECT_EQ(history.undoStack().size(), before) << "the brush ignores arrow keys";
 
-    const auto& tools = view().leftToolbar()->groups()[0]->items;
+    const auto& tools = view().toolbars().leftToolbar()->groups()[0]->items;
     ASSERT_TRUE(tools[0]->type.button);
     tools[0]->action(*tools[0]->type.button);
     EXPECT_EQ(ed().selectedTool(), ToolType::transform);

@@ -49,7 +49,7 @@ TEST_F(EffectTargetsTest, TheInspectorsTabChoosesDrawingOrTimelineLayers) {
         return layer && layer->effects ? layer->effects->size() : size_t(0);
     };
 
-    const auto panel = view().layersPanel();
+    const auto panel = view().panels().layersPanel();
     ASSERT_TRUE(panel && panel->inspector());
     const std::shared_ptr<InspectorViewController> inspector = panel->inspector()->inspector();
     ASSERT_TRUE(inspector && inspector->tabSelector());

@@ -94,7 +94,7 @@ TEST_F(SettingsKeyboardTest, RecordingClearingAndResettingShortcuts) {
         EXPECT_EQ(row.value().isCustomShortcut, c.storedAfter.has_value());
         // The editor screen's commands follow at once.
         std::optional<KeyboardShortcut> command;
-        for (const KeyCommand& k : view().storedKeyCommands())
+        for (const KeyCommand& k : view().editorKeyCommands().storedKeyCommands())
             if (k.action == c.step.action) {
                 KeyboardModifierKey modifiers;
                 modifiers.insert(k.modifierFlags);
@@ -109,7 +109,7 @@ TEST_F(SettingsKeyboardTest, RecordingClearingAndResettingShortcuts) {
     control<ButtonControl>(Tab::keyboard, "editor.reset").onPress();
     EXPECT_TRUE(preferences().customShortcuts().empty());
     EXPECT_EQ(alerts, 1);
-    EXPECT_EQ(view().storedKeyCommands(), KeyboardShortcut::makeKeyCommands({}));
+    EXPECT_EQ(view().editorKeyCommands().storedKeyCommands(), KeyboardShortcut::makeKeyCommands({}));
     for (const InspectorControlGroup& g : groups(Tab::keyboard))
         for (const AnyInspectorControl& c : g.controls)
             if (const auto* row = c.as<KeyboardShortcutControl>()) EXPECT_FALSE(row->value().isCustomShortcut);

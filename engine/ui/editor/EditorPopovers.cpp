@@ -1,6 +1,6 @@
-// EditorViewController: what can be done with one layer or one effect of the layers panel, and
-// the add button's popover. Every entry re-reads the editor when pressed and holds it weakly.
-#include "engine/ui/editor/EditorViewController.hpp"
+// EditorPopovers: what can be done with one layer or one effect of the layers panel, and the add
+// button's popover. Every entry re-reads the editor when pressed and holds it weakly.
+#include "engine/ui/editor/EditorPopovers.hpp"
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
@@ -39,13 +39,10 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
-#include "engine/ui/onboarding/OnboardingViewController.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
 #include "engine/ui/layers/LayersView.hpp"
-#include "engine/ui/panels/BoneBindingsListViewController.hpp"
-#include "engine/ui/panels/BoneHierarchyViewController.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -105,9 +102,9 @@ std::weak_ptr<LayerCell> weakCell(LayerCell& cell) {
 
 }  // namespace
 
-std::shared_ptr<ActionsPopover> EditorViewController::makeLayerActionsPopover(LayersView& list, LayerCell& cell,
+std::shared_ptr<ActionsPopover> EditorPopovers::makeLayerActionsPopover(LayersView& list, LayerCell& cell,
                                                                               const BaseLayer& layer) {
-    const auto editor = mEditor.lock();
+    const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return nullptr;
     const std::weak_ptr<Editor> weakEditor = editor;
@@ -186,7 +183,7 @@ std::shared_ptr<ActionsPopover> EditorViewController::makeLayerActionsPopover(La
                      })});
     menu->addGroupIfNotEmpty(std::move(third));
 
-    const MaskActions mask = maskActions(layer, mLayerHierarchy.get(), *editor);
+    const MaskActions mask = maskActions(layer, mScreen.panels().layerHierarchy().get(), *editor);
     menu->addGroupIfNotEmpty(mask.actions);
 
     std::vector<Action> fifth;
@@ -217,10 +214,11 @@ std::shared_ptr<ActionsPopover> EditorViewController::makeLayerActionsPopover(La
     return menu->actions.empty() ? nullptr : menu;
 }
 
-bool EditorViewController::canMergeAllVisible() const {
-    const auto editor = mEditor.lock();
+bool EditorPopovers::canMergeAllVisible() const {
+    const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (!animationEditor || !mLayerHierarchy || mLayerHierarchy->nodes().size() < 2 || !editor->selectedLayer())
+    const std::shared_ptr<FlattenedHierarchy>& hierarchy = mScreen.panels().layerHierarchy();
+    if (!animationEditor || !hierarchy || hierarchy->nodes().size() < 2 || !editor->selectedLayer())
         return false;
     const auto& clip = animationEditor->currentClip();
     const auto drawing = clip ? clip->findDrawingOfLayerOrEffect(*editor->selectedLayer()) : nullptr;
@@ -230,33 +228,33 @@ bool EditorViewController::canMergeAllVisible() const {
     return !target || std::holds_alternative<CopyPasteType::Raster>(target->value);
 }
 
-EditorViewController::MaskActions EditorViewController::maskActions(const BaseLayer& layer,
+EditorPopovers::MaskActions EditorPopovers::maskActions(const BaseLayer& layer,
                                                                     const FlattenedHierarchy* hierarchy, Editor& editor) {
     return makeLayerMaskActions(layer, hierarchy, editor, [](Editor& e, const GUID& id) -> std::shared_ptr<BaseLayer> {
         return e.layerResolver() ? e.layerResolver()->getLayer(id) : nullptr;
     });
 }
 
-void EditorViewController::presentLayerActionsPopover(LayersView& list, LayerCell& cell, const BaseLayer& layer) {
+void EditorPopovers::presentLayerActionsPopover(LayersView& list, LayerCell& cell, const BaseLayer& layer) {
     const auto menu = makeLayerActionsPopover(list, cell, layer);
     if (!menu) return;
     presentActions(menu, cell.shared_from_this());
 }
 
-void EditorViewController::presentActions(const std::shared_ptr<ActionsPopover>& menu, const std::shared_ptr<ui::View>& from) {
-    const auto editor = mEditor.lock();
+void EditorPopovers::presentActions(const std::shared_ptr<ActionsPopover>& menu, const std::shared_ptr<ui::View>& from) {
+    const auto editor = mScreen.editor();
     const auto preferences = editor ? editor->engine()->preferences() : nullptr;
     const bool leftHanded = preferences && preferences->appearance().leftHandMode;
-    (void)pemlark::present(*this, menu, from, std::nullopt, {leftHanded ? PopoverArrowDirection::left : PopoverArrowDirection::right},
+    (void)pemlark::present(mScreen, menu, from, std::nullopt, {leftHanded ? PopoverArrowDirection::left : PopoverArrowDirection::right},
                   true);
 }
 
-std::shared_ptr<ActionsPopover> EditorViewController::makeNewLayerActionsPopover() {
+std::shared_ptr<ActionsPopover> EditorPopovers::makeNewLayerActionsPopover() {
     auto menu = makeMenu(220, std::nullopt);
-    const std::weak_ptr<EditorViewController> weak = self();
+    const std::weak_ptr<EditorViewController> weak = mScreen.self();
     const auto add = [weak](LayerType kind) {
         return [weak, kind] {
-            if (const auto c = weak.lock()) c->addLayerFromPanel(kind);
+            if (const auto c = weak.lock()) c->panels().popovers().addLayerFromPanel(kind);
         };
     };
     menu->addGroupIfNotEmpty({{"layer", Icon::features_layers.image(), add(LayerType::placeholder)},
@@ -264,8 +262,8 @@ std::shared_ptr<ActionsPopover> EditorViewController::makeNewLayerActionsPopover
     return menu;
 }
 
-void EditorViewController::addLayerFromPanel(LayerType kind) {
-    const auto editor = mEditor.lock();
+void EditorPopovers::addLayerFromPanel(LayerType kind) {
+    const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return;
     const auto history = editor->history();
@@ -281,8 +279,9 @@ void EditorViewController::addLayerFromPanel(LayerType kind) {
         (void)addLayer(*animationEditor, AddLayerInDrawingAction{kind, {}, std::nullopt, 0, true});
         return finish();
     }
-    const std::optional<GUID> parent = mLayerHierarchy ? mLayerHierarchy->getParentNode(*selected) : std::nullopt;
-    const std::vector<GUID> siblings = siblingsOf(mLayerHierarchy.get(), *selected);
+    const std::shared_ptr<FlattenedHierarchy> hierarchy = mScreen.panels().layerHierarchy();
+    const std::optional<GUID> parent = hierarchy ? hierarchy->getParentNode(*selected) : std::nullopt;
+    const std::vector<GUID> siblings = siblingsOf(hierarchy.get(), *selected);
     const auto at = std::find(siblings.begin(), siblings.end(), *selected);
     std::vector<GUID> collected;
     const ProjectEditState& state = animationEditor->editState();
@@ -291,7 +290,7 @@ void EditorViewController::addLayerFromPanel(LayerType kind) {
             if (sibling == *selected || state.secondarySelectedDrawingLayers.contains(sibling)) collected.push_back(sibling);
     const auto selectedGroup = std::dynamic_pointer_cast<GroupLayer>(editor->layerResolver()->getLayer(*selected));
     const bool intoSelectedGroup =
-        selectedGroup && (!selectedGroup->collapsed || (mLayerHierarchy && mLayerHierarchy->ignoreGroupCollapsedState())) &&
+        selectedGroup && (!selectedGroup->collapsed || (hierarchy && hierarchy->ignoreGroupCollapsedState())) &&
         collected.size() <= 1;
     AddLayerInDrawingAction action{kind, {}, parent, 0, true};
     if (intoSelectedGroup) {
@@ -312,9 +311,9 @@ void EditorViewController::addLayerFromPanel(LayerType kind) {
     finish();
 }
 
-std::shared_ptr<ActionsPopover> EditorViewController::makeEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect,
+std::shared_ptr<ActionsPopover> EditorPopovers::makeEffectActionsPopover(const std::shared_ptr<BaseLayer>& effect,
                                                                                const GUID& layerId, LayerCell* nameCell) {
-    const auto editor = mEditor.lock();
+    const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return nullptr;
     const std::weak_ptr<Editor> weakEditor = editor;
@@ -375,35 +374,9 @@ std::shared_ptr<ActionsPopover> EditorViewController::makeEffectActionsPopover(c
     return menu->actions.empty() ? nullptr : menu;
 }
 
-void EditorViewController::presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
+void EditorPopovers::presentEffectActions(const std::shared_ptr<BaseLayer>& effect, const GUID& layerId,
                                                 const std::shared_ptr<ui::View>& from, LayerCell* nameCell) {
     if (const auto menu = makeEffectActionsPopover(effect, layerId, nameCell)) presentActions(menu, from);
-}
-
-}  // namespace pemlark
-
-namespace pemlark {
-
-std::shared_ptr<ui::ViewController> EditorViewController::makeBoneHierarchyScreen(
-    const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) {
-    auto page = std::make_shared<BoneHierarchyViewController>();
-    page->editor = editor;
-    page->engine = mEngine;
-    page->boneEffectId = boneEffectId;
-    return page;
-}
-
-std::shared_ptr<ui::ViewController> EditorViewController::makeBoneBindingsScreen(
-    const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) {
-    auto page = std::make_shared<BoneBindingsListViewController>();
-    page->editor = editor;
-    page->engine = mEngine;
-    page->boneEffectId = boneEffectId;
-    return page;
-}
-
-void EditorViewController::presentIKFeedbackLoopGuide() {
-    pemlark::presentQuickGuide(*this, OnboardingViewController::make<IKTargetChainFeedbackLoopOnboardingScreen>());
 }
 
 }  // namespace pemlark

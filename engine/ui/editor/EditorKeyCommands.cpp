@@ -1,6 +1,6 @@
-// EditorViewController: the 58 editor key commands, their priority and the tool selection they
+// EditorKeyCommands: the 58 editor key commands, their priority and the tool selection they
 // share with the tool toolbar and the stylus.
-#include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/editor/EditorKeyCommands.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
@@ -24,6 +24,7 @@
 #include "engine/ui/color/ColorPickerTools.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/debug/DebugPanel.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/window/Window.hpp"
@@ -62,21 +63,21 @@ void zoomAndRotate(Canvas& canvas, float factor, float angle) {
     const Float2 centre{float(size.x) / 2, float(size.y) / 2};
     const Float2 world = t.getAffineTransform().inverted() * centre;
     next.position = t.position - (next.getAffineTransform() * world - centre);
-    canvas.setWorldFlipToCanvas(next, angle == 0, float(EditorViewController::CANVAS_FIT_ANIMATION));
+    canvas.setWorldFlipToCanvas(next, angle == 0, float(EditorLayout::CANVAS_FIT_ANIMATION));
 }
 
 }  // namespace
 
-void EditorViewController::makeKeyCommands(const KeyboardShortcutMap& customShortcuts) {
+void EditorKeyCommands::makeKeyCommands(const KeyboardShortcutMap& customShortcuts) {
     mKeyCommands = KeyboardShortcut::makeKeyCommands(customShortcuts);
 }
 
-std::vector<ui::KeyCommand> EditorViewController::keyCommands() {
-    const std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
+std::vector<ui::KeyCommand> EditorKeyCommands::keyCommands() {
+    const std::shared_ptr<ui::Window> window = mScreen.isViewLoaded() ? mScreen.view()->window() : nullptr;
     const bool focused = window && ui::Responder::firstResponder(*window) != nullptr;
     std::vector<ui::KeyCommand> commands;
     commands.reserve(mKeyCommands.size());
-    const std::weak_ptr<EditorViewController> weak = self();
+    const std::weak_ptr<EditorViewController> weak = mScreen.self();
     for (const KeyCommand& command : mKeyCommands) {
         ui::KeyCommand made;
         made.input = command.input;
@@ -84,7 +85,7 @@ std::vector<ui::KeyCommand> EditorViewController::keyCommands() {
         made.action = std::string(command.handler());
         made.wantsPriorityOverSystemBehavior = !focused;
         made.handler = [weak, action = command.action] {
-            if (const auto controller = weak.lock()) controller->perform(action);
+            if (const auto controller = weak.lock()) controller->editorKeyCommands().perform(action);
         };
         commands.push_back(std::move(made));
     }
@@ -93,26 +94,27 @@ std::vector<ui::KeyCommand> EditorViewController::keyCommands() {
         extra.handler = [weak, action = extra.action] {
             const auto controller = weak.lock();
             if (!controller) return;
+            EditorKeyCommands& commands = controller->editorKeyCommands();
             if (action == "selectCropTool")
-                controller->chooseTool(ToolType::crop);
+                commands.chooseTool(ToolType::crop);
             else if (action == "selectGradientTool")
-                controller->chooseTool(ToolType::gradient);
+                commands.chooseTool(ToolType::gradient);
             else
-                controller->perform(KeyboardShortcutEditorAction::canvasZoomIn);
+                commands.perform(KeyboardShortcutEditorAction::canvasZoomIn);
         };
         commands.push_back(std::move(extra));
     }
     if (std::optional<ui::KeyCommand> debug = debugPanelKeyCommand()) {
         debug->wantsPriorityOverSystemBehavior = !focused;
         debug->handler = [weak] {
-            if (const auto controller = weak.lock()) (void)controller->presentDebugPanel();
+            if (const auto controller = weak.lock()) (void)controller->editorKeyCommands().presentDebugPanel();
         };
         commands.push_back(std::move(*debug));
     }
     return commands;
 }
 
-std::optional<ui::KeyCommand> EditorViewController::debugPanelKeyCommand() {
+std::optional<ui::KeyCommand> EditorKeyCommands::debugPanelKeyCommand() {
     const char* flag = std::getenv("FLICKMOTH_DEBUG_UI");
     if (!flag || std::string_view(flag) != "1") return std::nullopt;
     ui::KeyCommand c;
@@ -124,18 +126,18 @@ std::optional<ui::KeyCommand> EditorViewController::debugPanelKeyCommand() {
     return c;
 }
 
-std::shared_ptr<DebugViewController> EditorViewController::presentDebugPanel() {
-    const auto editor = mEditor.lock();
+std::shared_ptr<DebugViewController> EditorKeyCommands::presentDebugPanel() {
+    const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return nullptr;
     auto panel = std::make_shared<DebugViewController>();
     panel->editor = animationEditor;
     panel->modalPresentationStyle = ui::ModalPresentationStyle::formSheet;
-    present(panel, true);
+    mScreen.present(panel, true);
     return panel;
 }
 
-const std::vector<ui::KeyCommand>& EditorViewController::extraKeyCommands() {
+const std::vector<ui::KeyCommand>& EditorKeyCommands::extraKeyCommands() {
     static const std::vector<ui::KeyCommand> extras = [] {
         const auto command = [](std::string input, uint32_t modifiers, std::string action) {
             ui::KeyCommand c;
@@ -151,8 +153,8 @@ const std::vector<ui::KeyCommand>& EditorViewController::extraKeyCommands() {
     return extras;
 }
 
-std::string EditorViewController::toolTip(ToolType tool) const {
-    const auto editor = mEditor.lock();
+std::string EditorKeyCommands::toolTip(ToolType tool) const {
+    const auto editor = mScreen.editor();
     const auto preferences = editor ? editor->engine()->preferences() : nullptr;
     const KeyboardShortcutMap custom = preferences ? preferences->customShortcuts() : KeyboardShortcutMap{};
     std::optional<KeyboardShortcutEditorAction> action;
@@ -191,35 +193,36 @@ std::string EditorViewController::toolTip(ToolType tool) const {
     return text;
 }
 
-void EditorViewController::chooseTool(ToolType tool) {
-    const auto editor = mEditor.lock();
+void EditorKeyCommands::chooseTool(ToolType tool) {
+    const auto editor = mScreen.editor();
     if (!editor) return;
     switch (tool) {
     case ToolType::crop: selectTool(tool, localized("tool.crop")); return;
     case ToolType::gradient:
         // The colour panel links the tool to the gradient it edits; without one, say where it is.
-        if (const auto picker = colorPicker();
+        if (const auto picker = mScreen.panels().colorPicker();
             picker && picker->selectedColorType() == ColorPickerViewController::SelectedColorType::gradient) {
             colorpickertools::activateGradientTool(*picker);
-            showMessage(localized("tool.gradient"), 0.5);
+            mScreen.banner().showMessage(localized("tool.gradient"), 0.5);
         } else {
             // Its gradient is chosen there.
-            if (!colorPicker()) toggleColorPicker();
-            showMessage(localized("tool.gradient.help"), HELP_MESSAGE_DURATION);
+            if (!mScreen.panels().colorPicker()) mScreen.panels().toggleColorPicker();
+            mScreen.banner().showMessage(localized("tool.gradient.help"), HELP_MESSAGE_DURATION);
         }
         return;
     case ToolType::bone:
     case ToolType::mesh:
-        if (tool == ToolType::bone ? isInBoneMode() : isInMeshMode())
+        if (tool == ToolType::bone ? mScreen.toolbars().isInBoneMode() : mScreen.toolbars().isInMeshMode())
             selectTool(tool);
         else
-            showMessage(localized(tool == ToolType::bone ? "tool.bone.help" : "tool.mesh.help"), HELP_MESSAGE_DURATION);
+            mScreen.banner().showMessage(localized(tool == ToolType::bone ? "tool.bone.help" : "tool.mesh.help"),
+                                         HELP_MESSAGE_DURATION);
         return;
     default: selectTool(tool); return;
     }
 }
 
-int64_t EditorViewController::brushSizeStep(int64_t size, bool increase) {
+int64_t EditorKeyCommands::brushSizeStep(int64_t size, bool increase) {
     struct Row {
         int64_t bound, step;
     };
@@ -230,8 +233,8 @@ int64_t EditorViewController::brushSizeStep(int64_t size, bool increase) {
     return 100;
 }
 
-void EditorViewController::adjustBrushStrength(float delta) {
-    const auto editor = mEditor.lock();
+void EditorKeyCommands::adjustBrushStrength(float delta) {
+    const auto editor = mScreen.editor();
     const auto brushTool = editor ? std::dynamic_pointer_cast<BrushTool>(editor->activeTool()) : nullptr;
     if (!brushTool) return;
     const float current = brushTool->brush() ? brushTool->brush()->strength : 0.5f;
@@ -239,17 +242,17 @@ void EditorViewController::adjustBrushStrength(float delta) {
     brushTool->syncSliders();
 }
 
-void EditorViewController::selectTool(std::optional<ToolType> tool, std::optional<std::string> name) {
-    const auto editor = mEditor.lock();
+void EditorKeyCommands::selectTool(std::optional<ToolType> tool, std::optional<std::string> name) {
+    const auto editor = mScreen.editor();
     if (!editor) return;
     editor->setSelectedTool(tool);
     if (!tool) return;
     const std::string text = name ? *name : formatted(localized("tools.name"), description(*tool));
-    showMessage(text, 0.5);
+    mScreen.banner().showMessage(text, 0.5);
 }
 
-void EditorViewController::perform(KeyboardShortcutEditorAction action) {
-    const auto editor = mEditor.lock();
+void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
+    const auto editor = mScreen.editor();
     if (!editor) return;
     const std::shared_ptr<AnimationEditor> animationEditor = editor->animationEditor();
     Canvas& canvas = *editor->canvas();
@@ -372,14 +375,14 @@ void EditorViewController::perform(KeyboardShortcutEditorAction action) {
         fitted.position = editor->transformToFit().position;
         fitted.rotation = editor->transformToFit().rotation;
         fitted.scale = editor->transformToFit().scale;
-        canvas.setWorldFlipToCanvas(fitted, true, float(CANVAS_FIT_ANIMATION));
+        canvas.setWorldFlipToCanvas(fitted, true, float(EditorLayout::CANVAS_FIT_ANIMATION));
         return;
     }
     case A::canvasRotatePositive: zoomAndRotate(canvas, 1, ROTATION_STEP); return;
     case A::canvasRotateNegative: zoomAndRotate(canvas, 1, -ROTATION_STEP); return;
     case A::flipCanvasX: flip(true); return;
     case A::flipCanvasY: flip(false); return;
-    case A::toggleFullscreen: toggleFullscreen(); return;
+    case A::toggleFullscreen: mScreen.layout().toggleFullscreen(); return;
     case A::export_:
         if (const auto d = delegateOf()) d->openExportDialog();
         return;
@@ -392,12 +395,12 @@ void EditorViewController::perform(KeyboardShortcutEditorAction action) {
     case A::openLibrary:
         if (const auto d = delegateOf()) d->openLibrary();
         return;
-    case A::openColorPicker: toggleColorPicker(); return;
+    case A::openColorPicker: mScreen.panels().toggleColorPicker(); return;
     case A::toggleTimeline:
-        if (const auto timeline = mTimeline.lock()) timeline->toggleTimeline();
+        if (const auto timeline = mScreen.timeline()) timeline->toggleTimeline();
         return;
-    case A::toggleDrawingLayers: togglePanels(true, false, true); return;
-    case A::toggleProperties: togglePanels(false, true, true); return;
+    case A::toggleDrawingLayers: mScreen.panels().togglePanels(true, false, true); return;
+    case A::toggleProperties: mScreen.panels().togglePanels(false, true, true); return;
     case A::addDrawing: withAnimationEditor([](AnimationEditor& a) { addDrawing(a); }); return;
     case A::duplicateDrawing: withAnimationEditor([](AnimationEditor& a) { duplicateDrawing(a); }); return;
     case A::extendDrawing: withAnimationEditor([](AnimationEditor& a) { extendDrawing(a); }); return;
@@ -412,7 +415,7 @@ void EditorViewController::perform(KeyboardShortcutEditorAction action) {
     case A::increaseBrushSize: brushSize(true); return;
     case A::decreaseBrushStrength: adjustBrushStrength(-0.05f); return;
     case A::increaseBrushStrength: adjustBrushStrength(0.05f); return;
-    case A::back: dismissPopoversAndKeyboard(); return;
+    case A::back: mScreen.dismissPopoversAndKeyboard(); return;
     }
 }
 

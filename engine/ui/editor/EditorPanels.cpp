@@ -1,12 +1,13 @@
-// EditorViewController: the side panel of the layer list and the inspector, the tree the list
-// shows, the list's answers and requests, the rows' configuration and the inspector's filling.
-#include "engine/ui/editor/EditorViewController.hpp"
+// EditorPanels: the side panel of the layer list and the inspector, the tree the list shows, the
+// inspector's filling and the colour picker.
+#include "engine/ui/editor/EditorPanels.hpp"
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
+#include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -28,12 +29,14 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
+#include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 #include "engine/tools/ColorPickerPanel.hpp"
 #include "engine/tools/crop/CropTool.hpp"
-#include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/ScreensEngine.hpp"
+#include "engine/ui/color/ColorPickerViewController.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
@@ -139,99 +142,74 @@ private:
 
 }  // namespace
 
-void EditorViewController::buildLayersPanel() {
-    const auto editor = mEditor.lock();
+EditorPanels::EditorPanels(EditorViewController& screen)
+    : mScreen(screen),
+      mLayerList(std::make_shared<EditorLayerList>(screen)),
+      mPopovers(std::make_shared<EditorPopovers>(screen)) {}
+
+void EditorPanels::build() {
+    const auto editor = mScreen.editor();
     if (!editor) return;
-    const std::shared_ptr<EditorViewController> me = self();
+    const std::shared_ptr<EditorViewController> me = mScreen.self();
     const std::weak_ptr<EditorViewController> weak = me;
-    const auto panel = LayersPanelView::add(view(), layersPanelOptions(mIsInLeftHandedMode));
+    const bool leftHanded = mScreen.layout().isInLeftHandedMode();
+    const auto panel = LayersPanelView::add(mScreen.view(), layersPanelOptions(leftHanded));
     mLayersPanel = panel;
     mLayerHierarchy = std::make_shared<FlattenedHierarchy>(
         std::make_shared<VisualLayerHierarchyResolver>(editor, std::weak_ptr<AnimationDrawing>{}), nullptr,
         FlattenedHierarchy::Order::bottomToTop, false);
     panel->setEditorViewController(me);
-    panel->positionTrailingGapFillView(mIsInLeftHandedMode);
+    panel->positionTrailingGapFillView(leftHanded);
     panel->setUp(me);
     mInspectorDelegate = std::make_shared<InspectorDelegate>(weak);
     mPropertiesHost = std::make_shared<PropertiesHost>(weak);
     if (const auto inspector = panel->inspector()) inspector->delegate = mInspectorDelegate;
-    mLayerRowActions = std::make_shared<ClipLayerRowActions>(
-        [weak] {
-            const auto c = weak.lock();
-            return c ? c->mEditor.lock() : nullptr;
-        },
-        ClipLayerList::drawingLayers,
-        [weak](LayersView& list, LayerCell& cell, const GUID& id) {
-            const auto c = weak.lock();
-            if (const auto layer = c ? c->listedLayer(id) : nullptr) c->presentLayerActionsPopover(list, cell, *layer);
-        });
-    if (const auto list = panel->layersView()) {
-        LayersView::Host host;
-        host.rows = [weak] {
-            const auto c = weak.lock();
-            return c ? c->layerRows() : LayerRows{};
-        };
-        host.actions = mLayerRowActions;
-        host.cells = std::static_pointer_cast<LayerCellConfigurationDelegate>(me);
-        host.newLayerActions = [weak] {
-            const auto c = weak.lock();
-            return c ? c->makeNewLayerActionsPopover() : nullptr;
-        };
-        host.presenter = [weak]() -> std::shared_ptr<ui::ViewController> { return weak.lock(); };
-        host.engine = [weak]() -> std::shared_ptr<ScreensEngine> {
-            const auto c = weak.lock();
-            return c ? c->screensEngine() : nullptr;
-        };
-        host.animationEditor = [weak]() -> std::shared_ptr<AnimationEditor> {
-            const auto c = weak.lock();
-            const auto editor = c ? c->mEditor.lock() : nullptr;
-            return editor ? editor->animationEditor() : nullptr;
-        };
-        list->setHost(std::move(host));
-    }
+    if (const auto list = panel->layersView()) mLayerList->install(*list);
     panel->onPanelStateWillChange = [weak](LayersPanelView::Panel which) {
         const auto c = weak.lock();
-        const auto p = c ? c->layersPanel() : nullptr;
+        const auto p = c ? c->panels().layersPanel() : nullptr;
         if (!p) return;
+        EditorPanels& panels = c->panels();
         if (which == LayersPanelView::Panel::layers) {
             if (const auto layers = p->layersContainer(); layers && layers->slidingState() == SlidingState::collapsed)
-                c->rebuildLayerHierarchy();
+                panels.rebuildLayerHierarchy();
             return;
         }
         const auto properties = p->propertiesContainer();
-        if (properties && properties->slidingState() == SlidingState::collapsed && c->mDidDeferInspectorRefresh)
-            c->refreshInspector(true);
+        if (properties && properties->slidingState() == SlidingState::collapsed && panels.mDidDeferInspectorRefresh)
+            panels.refreshInspector(true);
     };
 }
 
-bool EditorViewController::isColorPickerShown() const {
-    return std::any_of(children().begin(), children().end(), [](const std::shared_ptr<ui::ViewController>& child) {
+bool EditorPanels::isColorPickerShown() const {
+    const auto& children = mScreen.children();
+    return std::any_of(children.begin(), children.end(), [](const std::shared_ptr<ui::ViewController>& child) {
         return std::dynamic_pointer_cast<ColorPickerPanel>(child) != nullptr;
     });
 }
 
-void EditorViewController::showToolInspector() {
+void EditorPanels::showToolInspector() {
     togglePanels(layersContainerExpanded(), !propertiesContainerExpanded(), true);
-    if (mRightToolbar) mRightToolbar->refresh();
+    if (const auto& right = mScreen.toolbars().rightToolbar()) right->refresh();
 }
 
-void EditorViewController::togglePanels(bool layers, bool properties, bool animated) {
+void EditorPanels::togglePanels(bool layers, bool properties, bool animated) {
     if (const auto panel = layersPanel()) {
         if (!layersContainerExpanded()) rebuildLayerHierarchy();
         if (layers) panel->toggle(LayersPanelView::Panel::layers);
         if (properties) panel->toggle(LayersPanelView::Panel::properties);
     }
-    updateCanvasLayout(animated);
-    if (const auto editor = mEditor.lock()) editor->setNeedsRefresh(RefreshFlags::changeUILayout);
+    mScreen.layout().updateCanvasLayout(animated);
+    if (const auto editor = mScreen.editor()) editor->setNeedsRefresh(RefreshFlags::changeUILayout);
 }
 
-SlidingState EditorViewController::layersContainerSlidingState() const {
+SlidingState EditorPanels::layersContainerSlidingState() const {
     const auto panel = mLayersPanel.lock();
     const auto container = panel ? panel->layersContainer() : nullptr;
     return container ? container->slidingState() : SlidingState::collapsed;
 }
 
-bool EditorViewController::effectsTargetDrawingLayers() const {
+bool EditorPanels::effectsTargetDrawingLayers() const {
     const auto panel = layersPanel();
     const std::shared_ptr<PropertyInspectorView> view = panel ? panel->inspector() : nullptr;
     const std::shared_ptr<InspectorViewController> inspector = view ? view->inspector() : nullptr;
@@ -240,14 +218,14 @@ bool EditorViewController::effectsTargetDrawingLayers() const {
     return !(inspector->secondaryControlGroups && tabs && tabs->selectedIndex() > 0);
 }
 
-SlidingState EditorViewController::propertiesContainerSlidingState() const {
+SlidingState EditorPanels::propertiesContainerSlidingState() const {
     const auto panel = mLayersPanel.lock();
     const auto container = panel ? panel->propertiesContainer() : nullptr;
     return container ? container->slidingState() : SlidingState::collapsed;
 }
 
-bool EditorViewController::canShowLayersContainer() const {
-    const auto editor = mEditor.lock();
+bool EditorPanels::canShowLayersContainer() const {
+    const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return false;
     const std::optional<GUID>& selected = animationEditor->editState().selectedAnimationLayer;
@@ -258,8 +236,8 @@ bool EditorViewController::canShowLayersContainer() const {
     return isFrameByFrameLayer(layer);
 }
 
-bool EditorViewController::canShowPropertiesContainer() const {
-    const auto editor = mEditor.lock();
+bool EditorPanels::canShowPropertiesContainer() const {
+    const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return false;
     if (editor->isEditingGuideAndRulerSettings() || editor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
@@ -268,11 +246,11 @@ bool EditorViewController::canShowPropertiesContainer() const {
     return !disallowedEditInfo(*animationEditor, state.selectedAnimationLayer, state.selectedDrawingLayer, true);
 }
 
-void EditorViewController::refreshLayersPanel(RefreshFlags flags) {
+void EditorPanels::refreshLayersPanel(RefreshFlags flags) {
     const auto panel = layersPanel();
-    const auto editor = mEditor.lock();
+    const auto editor = mScreen.editor();
     if (!panel || !editor) return;
-    ++mRefreshCounts.layersPanel;
+    ++mScreen.refreshCounts().layersPanel;
     if (!canShowLayersContainer() && layersContainerExpanded()) panel->collapse(LayersPanelView::Panel::layers);
     if (!canShowPropertiesContainer() && propertiesContainerExpanded())
         panel->collapse(LayersPanelView::Panel::properties);
@@ -287,15 +265,15 @@ void EditorViewController::refreshLayersPanel(RefreshFlags flags) {
         scrollToSelectedLayer(!flags.contains(RefreshFlags::changeTimelineLayout));
 }
 
-void EditorViewController::rebuildLayerHierarchy() {
+void EditorPanels::rebuildLayerHierarchy() {
     const auto state = mLayerHierarchy ? mLayerHierarchy->state() : nullptr;
     mLayerHierarchy = std::make_shared<FlattenedHierarchy>(
-        std::make_shared<VisualLayerHierarchyResolver>(mEditor, std::weak_ptr<AnimationDrawing>{}), state,
+        std::make_shared<VisualLayerHierarchyResolver>(mScreen.editor(), std::weak_ptr<AnimationDrawing>{}), state,
         FlattenedHierarchy::Order::bottomToTop, false);
 }
 
-void EditorViewController::scrollToSelectedLayer(bool animated) {
-    const auto editor = mEditor.lock();
+void EditorPanels::scrollToSelectedLayer(bool animated) {
+    const auto editor = mScreen.editor();
     const auto panel = layersPanel();
     const auto list = panel ? panel->layersView() : nullptr;
     if (!editor || !list || !layersContainerExpanded() || !editor->selectedLayer()) return;
@@ -308,51 +286,8 @@ void EditorViewController::scrollToSelectedLayer(bool animated) {
         scroll->scrollRectToVisible({frame.origin, {frame.size.width, height}}, animated);
 }
 
-bool EditorViewController::groupLayerIsVectorGroupForUI(const GroupLayer& group) {
-    if (const auto hit = mVectorGroupCache.find(group.id()); hit != mVectorGroupCache.end()) {
-        mVectorGroupCacheOrder.splice(mVectorGroupCacheOrder.begin(), mVectorGroupCacheOrder, hit->second);
-        return hit->second->second;
-    }
-    bool answer = false;
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    if (animationEditor && animationEditor->currentClip() && !group.children.empty()) {
-        const AnimationClip& clip = *animationEditor->currentClip();
-        answer = std::none_of(group.children.begin(), group.children.end(), [&](const GUID& id) {
-            const auto child = clip.layers[id];
-            return child && child->type() != LayerType::path && child->type() != LayerType::placeholder;
-        });
-    }
-    if (mVectorGroupCache.size() >= GROUP_LAYER_IS_VECTOR_GROUP_CACHE_CAPACITY && !mVectorGroupCacheOrder.empty()) {
-        mVectorGroupCache.erase(mVectorGroupCacheOrder.back().first);
-        mVectorGroupCacheOrder.pop_back();
-    }
-    mVectorGroupCacheOrder.emplace_front(group.id(), answer);
-    mVectorGroupCache[group.id()] = mVectorGroupCacheOrder.begin();
-    return answer;
-}
-
-void EditorViewController::resetCachesAfterEdit() {
-    mVectorGroupCache.clear();
-    mVectorGroupCacheOrder.clear();
-}
-
-std::shared_ptr<const ui::Image> EditorViewController::layerKindIcon(const BaseLayer& layer) {
-    switch (layer.type()) {
-    case LayerType::pixel: return Icon::layers_pixel.image();
-    case LayerType::vector: return Icon::layers_vector.image();
-    case LayerType::text: return Icon::tools_text.image();
-    case LayerType::path: return Icon::tools_path.image();
-    case LayerType::symbol: return Icon::layers_symbol.image();
-    case LayerType::group:
-        return groupLayerIsVectorGroupForUI(static_cast<const GroupLayer&>(layer)) ? Icon::layers_vector_group.image()
-                                                                                 : Icon::layer_controls_folder_38.image();
-    default: return nullptr;
-    }
-}
-
-void EditorViewController::refreshInspector(bool force) {
-    const auto editor = mEditor.lock();
+void EditorPanels::refreshInspector(bool force) {
+    const auto editor = mScreen.editor();
     if (!editor) return;
     const auto panel = layersPanel();
     if (!force && (!panel || !propertiesContainerExpanded())) {
@@ -389,69 +324,54 @@ void EditorViewController::refreshInspector(bool force) {
                                              localized(localizationKey(animationLayer->type())));
 }
 
-LayerRows EditorViewController::layerRows() {
-    const auto editor = mEditor.lock();
-    const auto animationEditor = editor ? editor->animationEditor() : nullptr;
-    LayerRowsQuery query;
-    query.layers = editor ? editor->layerResolver().get() : nullptr;
-    query.primary = editor ? editor->selectedLayer() : std::nullopt;
-    if (animationEditor) query.secondary = animationEditor->editState().secondarySelectedDrawingLayers;
-    if (animationEditor && animationEditor->currentClip() && animationEditor->project())
-        query.thumbnails = LayerThumbnailScope{animationEditor->currentClip()->id(), animationEditor->project()->id()};
-    query.canHaveChildren = [this](const GUID& id, const BaseLayer*) { return canLayerBeParent(id); };
-    query.abilities = {.lock = true, .duplicate = true, .swipe = true, .emptySelection = true};
-    return makeLayerRows(mLayerHierarchy, query);
+void EditorPanels::toggleColorPicker() {
+    const auto editor = mScreen.editor();
+    if (!editor) return;
+    if (editor->selectedTool() == ToolType::pipette) editor->setSelectedTool(editor->previouslySelectedTool());
+    for (const std::shared_ptr<ui::ViewController>& child : mScreen.children()) {
+        if (!std::dynamic_pointer_cast<ColorPickerPanel>(child)) continue;
+        const std::shared_ptr<ui::View>& shown = child->viewIfLoaded();
+        if (const auto popover = shown ? std::dynamic_pointer_cast<Popover>(shown->superview()) : nullptr)
+            popover->dismiss(false);
+        else
+            child->dismiss(true);
+        return;
+    }
+    const auto animationEditor = editor->animationEditor();
+    auto picker = std::make_shared<ColorPickerViewController>(
+        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, mScreen.screensEngine());
+    picker->editor = editor;
+    // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
+    const auto& tools = editor->options().availableTools;
+    picker->pipetteTabEnabled = !tools || tools->contains(ToolType::pipette);
+    mColorPicker = picker;
+    auto popover = std::make_shared<Popover>(picker);
+    popover->sourceView = mScreen.toolbars().colorButton();
+    Popover::Options options;
+    options.popoverLayoutMargins = mScreen.colorPickerPopoverMargins();
+    options.popoverLayoutMargins.bottom = 20;
+    options.consumesTapForDismiss =
+        editor->selectedTool() == ToolType::brush ? editor->options().consumeTapForColorPickerDismissal : true;
+    options.canBeFloatingPanel = animationEditor != nullptr;
+    if (animationEditor) options.floatingPanelCloseButtonCenterY = 30;
+    popover->options = options;
+    pemlark::present(mScreen, popover, true);
 }
 
-std::shared_ptr<BaseLayer> EditorViewController::listedLayer(const GUID& id) const {
-    const auto editor = mEditor.lock();
-    return editor && editor->layerResolver() ? editor->layerResolver()->getLayer(id) : nullptr;
-}
-
-bool EditorViewController::canLayerBeParent(const GUID& id) {
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(listedLayer(id));
-    return group && !(group->collapsed && groupLayerIsVectorGroupForUI(*group));
-}
-
-void EditorViewController::configure(LayersView&, LayerCell& cell, const GUID& id) {
-    const auto layer = listedLayer(id);
-    if (!layer) return;
-    cell.setName(layer->name);
-    const bool placeholder = layer->type() == LayerType::placeholder;
-    cell.primaryThumbnail().set(LayerCell::Thumbnail::Style::image);
-    cell.secondaryThumbnail().set(placeholder ? LayerCell::Thumbnail::Style::icon
-                                              : LayerCell::Thumbnail::Style::typeIndicator);
-    cell.secondaryThumbnail().set(layerKindIcon(*layer));
-    cell.set(layer->maskingData.clipping, layer->type() == LayerType::group, true, !placeholder);
-    const std::weak_ptr<Editor> weakEditor = mEditor;
-    cell.setQuickAction(LayerCell::QuickActionToggle{
-        Icon::layer_controls_visibility_on.image(), Icon::layer_controls_visibility_off.image(),
-        [weakEditor, id](bool visible) {
-            const auto editor = weakEditor.lock();
-            if (const auto animationEditor = editor ? editor->animationEditor() : nullptr)
-                changeLayerVisibility(*animationEditor, ChangeLayerVisibilityAction{id, visible});
-        },
-        [weakEditor, id] {
-            const auto editor = weakEditor.lock();
-            const auto l = editor && editor->layerResolver() ? editor->layerResolver()->getLayer(id) : nullptr;
-            return l && l->visible;
-        }});
-    cell.updateQuickActionVisibility();
-    std::vector<LayerCell::QuickLookIcon> icons;
-    if (layer->locked) icons.push_back({Icon::layer_controls_lock_closed.image(), true});
-    if (const auto* pixel = dynamic_cast<const PixelLayer*>(layer.get()); pixel && pixel->alphaLock)
-        icons.push_back({Icon::layer_controls_alpha_lock.image(), true});
-    if (layer->fillReference) icons.push_back({Icon::tools_fill.image(), true});
-    cell.setQuickLookIcons(icons.empty() ? std::nullopt : std::optional(std::move(icons)));
-}
-
-void EditorViewController::configureLayersPanelRow(LayersView& list, LayerCell& cell, const GUID& id) {
-    configure(list, cell, id);
-}
-
-void EditorViewController::configureTimelineRow(LayersView& list, LayerCell& cell, const GUID& id) {
-    if (const auto timeline = std::dynamic_pointer_cast<TimelineViewController>(mTimeline.lock()))
-        timeline->configure(list, cell, id);
+void EditorPanels::refreshColorPicker(RefreshFlags flags) {
+    using F = RefreshFlags;
+    const auto editor = mScreen.editor();
+    const auto picker = colorPicker();
+    if (!editor || !picker) return;
+    bool touchesColour = false;
+    for (const RefreshFlags f : {F::undoOrRedo, F::modifyAnimation, F::modifyLayerProperty, F::changeTool, F::changeSelection})
+        touchesColour = touchesColour || flags.contains(f);
+    if (picker->isFloatingPanel() && !touchesColour) return;
+    ++mScreen.refreshCounts().colorPicker;
+    // The gradient tool edits the panel's own client; every other refresh hands it the editor's.
+    if (editor->selectedTool() != ToolType::gradient || !picker->getCurrentColorInfo().isValid())
+        picker->setDelegate(editor->colorSelectionDelegate());
+    picker->refreshViews(true);
 }
 
 }  // namespace pemlark

@@ -1,6 +1,6 @@
-// EditorViewController: the tool toolbar and the right toolbar with the colour swatch, the panel
-// toggles, delete, clear selection and undo and redo.
-#include "engine/ui/editor/EditorViewController.hpp"
+// EditorToolbars: the top toolbar and its corner, the tool toolbar and the right toolbar with the
+// colour swatch, the panel toggles, delete, clear selection and undo and redo.
+#include "engine/ui/editor/EditorToolbars.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
@@ -27,10 +27,24 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
+#include "engine/toolkit/toolbar/ExpandingToolbar.hpp"
 #include "engine/ui/brushes/BrushLibraryViewController.hpp"
+#include "engine/ui/editor/EditorTopToolbar.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
 namespace {
+
+// The kinds the expanding top toolbar collects option buttons from, in order.
+constexpr ToolType EXPANDING_ITEM_TOOLS[] = {ToolType::brush,    ToolType::eraser, ToolType::selection, ToolType::transform,
+                                             ToolType::fill,     ToolType::pipette, ToolType::text,     ToolType::path,
+                                             ToolType::gradient, ToolType::smudge, ToolType::crop,      ToolType::bone,
+                                             ToolType::mesh,     ToolType::toolbox};
+
+constexpr uint8_t FEATURE_TOOL_TOOLBAR = 2;
+
+bool hasToolToolbar(const Editor& editor) { return (editor.options().features.rawValue & FEATURE_TOOL_TOOLBAR) != 0; }
 
 // A tool button: highlighted while its tool is selected; pressing it selects the tool, or runs
 // the re-selection action when the tool is selected already.
@@ -51,13 +65,13 @@ std::shared_ptr<ToolbarItem> toolItem(const Icon& icon, ToolType tool, std::weak
             if (reselect) reselect(button);
             return;
         }
-        c->chooseTool(tool);
+        c->editorKeyCommands().chooseTool(tool);
     };
     auto item = ToolbarItem::image(icon.image(), std::move(options));
     item->accessibilityId = "editor/tool/" + std::string(icon.asset.substr(icon.asset.find('/') + 1));
     if (item->type.button) {
         item->type.button->setAccessibilityIdentifier(*item->accessibilityId);
-        if (c) item->type.button->setToolTip(c->toolTip(tool));
+        if (c) item->type.button->setToolTip(c->editorKeyCommands().toolTip(tool));
     }
     return item;
 }
@@ -81,18 +95,93 @@ bool effectModeOn(const Editor& editor, LayerType kind) {
 
 }  // namespace
 
-bool EditorViewController::isInBoneMode() const {
-    const auto editor = mEditor.lock();
+void EditorToolbars::build() {
+    const auto editor = mScreen.editor();
+    if (!editor) return;
+    const Editor::Options& options = editor->options();
+    const std::shared_ptr<ui::View>& view = mScreen.view();
+    ui::Color tint = theme::colors().foreground_70;
+    Toolbar::setDefaultTintColor(tint);
+
+    mTopToolbar = EditorTopToolbar::make({{0, 0}, {view->bounds().size.width, EditorLayout::TOP_TOOLBAR_HEIGHT}});
+    mTopToolbar->setAccessibilityIdentifier("editor/topToolbar");
+    view->addSubview(mTopToolbar);
+    mTopToolbar->editorViewController = mScreen.self();
+    mTopToolbar->compactModeWidthThreshold = options.topToolbarCompactWidthThreshold.value_or(1000);
+    mTopToolbar->expandingToolbar()->expandable = options.topToolbarIsExpandable;
+    mTopToolbar->setTranslatesAutoresizingMaskIntoConstraints(false);
+    ui::LayoutConstraint::activate({mTopToolbar->leftAnchor().constraint(view->leftAnchor()),
+                                    mTopToolbar->rightAnchor().constraint(view->rightAnchor()),
+                                    mTopToolbar->topAnchor().constraint(view->safeAreaLayoutGuide()->topAnchor()),
+                                    mTopToolbar->heightAnchor().constraintEqualToConstant(EditorLayout::TOP_TOOLBAR_HEIGHT)});
+
+    if (options.showColorButtonInTopCorner) {
+        Toolbar::Options toolbarOptions;
+        toolbarOptions.groups = {ToolbarItemGroup::make({}, {makeColorButtonItem()})};
+        mColorButtonToolbar = Toolbar::make(Toolbar::Direction::horizontal, std::move(toolbarOptions));
+        mColorButtonToolbar->layoutMargins = {};
+        const std::shared_ptr<ui::View>& corner = mColorButtonToolbar->view();
+        corner->setBackgroundColor(theme::colors().layersViewBackground);
+        corner->setAccessibilityLabel("Color Button Toolbar");
+        corner->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view->addSubview(corner);
+        ui::LayoutConstraint::activate({corner->rightAnchor().constraint(view->rightAnchor()),
+                                        corner->topAnchor().constraint(view->topAnchor()),
+                                        corner->bottomAnchor().constraint(mTopToolbar->bottomAnchor()),
+                                        corner->widthAnchor().constraintEqualToConstant(EditorLayout::TOOLBAR_WIDTH)});
+    }
+    if (hasToolToolbar(*editor)) {
+        mLeftToolbar = makeLeftToolbar();
+        mLeftToolbar->view()->setAccessibilityIdentifier("editor/leftToolbar");
+        view->addSubview(mLeftToolbar->view());
+    }
+    if (options.showRightToolbar) {
+        mRightToolbar = makeRightToolbar();
+        mRightToolbar->view()->setAccessibilityIdentifier("editor/rightToolbar");
+        view->addSubview(mRightToolbar->view());
+    }
+    mScreen.layout().layoutSideToolbars();
+    buildTopToolbarItems();
+}
+
+void EditorToolbars::buildTopToolbarItems() {
+    const auto editor = mScreen.editor();
+    std::vector<std::shared_ptr<ToolbarItemGroup>> groups;
+    if (mCustomToolbarGroup) groups.push_back(mCustomToolbarGroup);
+    groups.push_back(ToolbarItemGroup::make({}, {ToolbarItem::flexibleSpace()}));
+    std::vector<EditorTopToolbar::ExpandingTopToolbarItem> items;
+    const std::weak_ptr<Editor> weakEditor = editor;
+    for (const ToolType type : EXPANDING_ITEM_TOOLS) {
+        const std::shared_ptr<Tool> tool = editor ? editor->getTool(type) : nullptr;
+        if (!tool) continue;
+        for (ToolControls& controls : tool->createControls()) {
+            if (!controls.expandingToolbarButtons) continue;
+            std::function<bool()> enabledIf = controls.enabledIf;
+            items.push_back({[weakEditor, type, enabledIf] {
+                                 const auto e = weakEditor.lock();
+                                 return e && e->selectedTool() == type && (!enabledIf || enabledIf());
+                             },
+                             *controls.expandingToolbarButtons, controls.spacings});
+        }
+    }
+    mTopToolbar->mainToolbar()->setGroups(std::move(groups));
+    mTopToolbar->setExpandingToolbarItems(std::move(items));
+    mTopToolbar->refresh();
+    mTopToolbar->refresh();
+}
+
+bool EditorToolbars::isInBoneMode() const {
+    const auto editor = mScreen.editor();
     return editor && effectModeOn(*editor, LayerType::boneEffect);
 }
 
-bool EditorViewController::isInMeshMode() const {
-    const auto editor = mEditor.lock();
+bool EditorToolbars::isInMeshMode() const {
+    const auto editor = mScreen.editor();
     return editor && effectModeOn(*editor, LayerType::meshEffect);
 }
 
-std::shared_ptr<ToolbarItem> EditorViewController::makeColorButtonItem() {
-    const auto editor = mEditor.lock();
+std::shared_ptr<ToolbarItem> EditorToolbars::makeColorButtonItem() {
+    const auto editor = mScreen.editor();
     auto swatch = std::make_shared<ColorButtonView>(graphics::Rect{{10, 10}, {30, 30}});
     const RGBColor primary = editor ? editor->colors().primary : RGBColor{Float3{0, 0, 0}};
     swatch->colorView()->setBackgroundColor(ui::Color{primary.r(), primary.g(), primary.b(), 1});
@@ -101,17 +190,17 @@ std::shared_ptr<ToolbarItem> EditorViewController::makeColorButtonItem() {
     ToolbarItem::ButtonOptions options;
     options.highlighted = &ToolbarItem::NotHighlighted;
     options.if_ = &ToolbarItem::True;
-    const std::weak_ptr<EditorViewController> weak = self();
+    const std::weak_ptr<EditorViewController> weak = mScreen.self();
     options.popover = [weak]() -> std::optional<ToolbarItem::PopoverContent> {
         const auto controller = weak.lock();
         if (!controller) return std::nullopt;
-        controller->toggleColorPicker();
+        controller->panels().toggleColorPicker();
         return std::nullopt;
     };
     auto item = ToolbarItem::buttonView(swatch, std::move(options));
     if (editor) {
         const std::weak_ptr<ui::View> weakSwatch = swatch;
-        const std::weak_ptr<Editor> weakEditor = mEditor;
+        const std::weak_ptr<Editor> weakEditor = editor;
         mObservations.add(editor->notifications().on(std::string(Editor::DID_CHANGE_COLORS), [weakSwatch, weakEditor] {
             const auto view = std::static_pointer_cast<ColorButtonView>(weakSwatch.lock());
             const auto e = weakEditor.lock();
@@ -123,9 +212,9 @@ std::shared_ptr<ToolbarItem> EditorViewController::makeColorButtonItem() {
     return item;
 }
 
-std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
-    const std::weak_ptr<EditorViewController> weak = self();
-    const std::weak_ptr<Editor> weakEditor = mEditor;
+std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
+    const std::weak_ptr<EditorViewController> weak = mScreen.self();
+    const std::weak_ptr<Editor> weakEditor = mScreen.editor();
     const auto transform = toolItem(Icon::tools_pointer, ToolType::transform, weak, [weakEditor](Button&) {
         const auto e = weakEditor.lock();
         if (!e) return;
@@ -156,7 +245,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
     auto tools = ToolbarItemGroup::make(
         [weak] {
             const auto c = weak.lock();
-            return !c || (!c->isInBoneMode() && !c->isInMeshMode());
+            return !c || (!c->toolbars().isInBoneMode() && !c->toolbars().isInMeshMode());
         },
         {transform, toolItem(Icon::tools_selection, ToolType::selection, weak),
          toolItem(Icon::tools_brush, ToolType::brush, weak, brushLibrary(ToolType::brush)),
@@ -207,7 +296,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
             BoneToolState state = tool->state();
             state.editMode = mode;
             tool->setState(state);
-            c->selectTool(ToolType::bone, localized(name));
+            c->editorKeyCommands().selectTool(ToolType::bone, localized(name));
             e->setNeedsRefresh(RefreshFlags::changeTool);
         };
         auto item = plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
@@ -216,7 +305,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
     };
     auto bone = ToolbarItemGroup::make([weak] {
         const auto c = weak.lock();
-        return c && c->isInBoneMode();
+        return c && c->toolbars().isInBoneMode();
     },
                                        {back(), transform,
                                         boneItem(Icon::tools_add_bone, BoneToolState::EditMode::addBones, "tool.bone_add"),
@@ -240,7 +329,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
             MeshToolState state = tool->state();
             state.editMode = mode;
             tool->setState(state);
-            c->selectTool(ToolType::mesh, localized(name));
+            c->editorKeyCommands().selectTool(ToolType::mesh, localized(name));
             e->setNeedsRefresh(RefreshFlags::changeTool);
         };
         auto item = plainItem(icon, "editor/tool/" + std::string(icon.asset.substr(6)), std::move(options));
@@ -249,7 +338,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
     };
     auto mesh = ToolbarItemGroup::make([weak] {
         const auto c = weak.lock();
-        return c && c->isInMeshMode();
+        return c && c->toolbars().isInMeshMode();
     },
                                        {back(), meshItem(Icon::tools_mesh_add, MeshToolState::EditMode::add, "tool.mesh_add"),
                                         meshItem(Icon::tools_mesh_cut, MeshToolState::EditMode::cut, "tool.mesh_cut"),
@@ -264,9 +353,9 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
     return toolbar;
 }
 
-void EditorViewController::refreshRightToolbarContext() {
-    const auto editor = mEditor.lock();
-    mRightToolbarContext.shouldShowLayersPanel = canShowLayersContainer();
+void EditorToolbars::refreshRightToolbarContext() {
+    const auto editor = mScreen.editor();
+    mRightToolbarContext.shouldShowLayersPanel = mScreen.panels().canShowLayersContainer();
     const auto preferences = editor ? editor->engine()->preferences() : nullptr;
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (preferences && preferences->quickDeleteBehaviour() == Preferences::QuickDeleteBehaviour::animationLayer) {
@@ -283,9 +372,9 @@ void EditorViewController::refreshRightToolbarContext() {
     }
 }
 
-std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
-    const std::weak_ptr<EditorViewController> weak = self();
-    const std::weak_ptr<Editor> weakEditor = mEditor;
+std::shared_ptr<Toolbar> EditorToolbars::makeRightToolbar() {
+    const std::weak_ptr<EditorViewController> weak = mScreen.self();
+    const std::weak_ptr<Editor> weakEditor = mScreen.editor();
     const auto hasSelection = [weakEditor] {
         const auto e = weakEditor.lock();
         return e && e->selection().has_value();
@@ -294,32 +383,32 @@ std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
     ToolbarItem::ButtonOptions layers;
     layers.highlighted = [weak] {
         const auto c = weak.lock();
-        return ToolbarItem::HighlightStyleConditionResult::highlightedIf(c && c->layersContainerExpanded());
+        return ToolbarItem::HighlightStyleConditionResult::highlightedIf(c && c->panels().layersContainerExpanded());
     };
     layers.enabledIf = [weak] {
         const auto c = weak.lock();
-        return c && c->rightToolbarContext().shouldShowLayersPanel;
+        return c && c->toolbars().rightToolbarContext().shouldShowLayersPanel;
     };
     layers.action = [weak](Button&) {
-        if (const auto c = weak.lock()) c->togglePanels(true, false, true);
+        if (const auto c = weak.lock()) c->panels().togglePanels(true, false, true);
     };
     ToolbarItem::ButtonOptions properties;
     properties.highlighted = [weak] {
         const auto c = weak.lock();
-        return ToolbarItem::HighlightStyleConditionResult::highlightedIf(c && c->propertiesContainerExpanded());
+        return ToolbarItem::HighlightStyleConditionResult::highlightedIf(c && c->panels().propertiesContainerExpanded());
     };
     properties.enabledIf = [weak] {
         const auto c = weak.lock();
-        return c && c->canShowPropertiesContainer();
+        return c && c->panels().canShowPropertiesContainer();
     };
     properties.action = [weak](Button&) {
-        if (const auto c = weak.lock()) c->togglePanels(false, true, true);
+        if (const auto c = weak.lock()) c->panels().togglePanels(false, true, true);
     };
     ToolbarItem::ButtonOptions remove;
     remove.highlighted = &ToolbarItem::NotHighlighted;
     remove.hiddenIf = [weak] {
         const auto c = weak.lock();
-        return c && c->rightToolbarContext().hideDeleteButton;
+        return c && c->toolbars().rightToolbarContext().hideDeleteButton;
     };
     remove.action = [weakEditor](Button&) {
         const auto e = weakEditor.lock();
@@ -342,7 +431,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
              plainItem(Icon::actions_clear_selection, "editor/clearSelection", std::move(clearSelection)),
              ToolbarItem::space(50, [weak] {
                  const auto c = weak.lock();
-                 return !c || !c->rightToolbarContext().hideDeleteButton;
+                 return !c || !c->toolbars().rightToolbarContext().hideDeleteButton;
              })});
 
     const auto historyOf = [weakEditor] {
@@ -377,7 +466,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
     Toolbar::Options options;
     options.groups = {main, history};
     options.refreshContext = [weak] {
-        if (const auto c = weak.lock()) c->refreshRightToolbarContext();
+        if (const auto c = weak.lock()) c->toolbars().refreshRightToolbarContext();
     };
     auto toolbar = Toolbar::make(Toolbar::Direction::vertical, std::move(options));
     toolbar->layoutMargins = {};

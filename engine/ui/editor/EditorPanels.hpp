@@ -1,0 +1,79 @@
+#pragma once
+// The editor screen's floating panels: the side panel with the layer list and the inspector,
+// shown and hidden by the right toolbar's toggles and kept to what the selection allows; the
+// tree the list shows; the inspector's filling (deferred while it is hidden); and the colour
+// picker's popover. It owns the layer list's rows and cells (EditorLayerList) and the action
+// popovers of the list and the inspector (EditorPopovers). Owned by its screen, which outlives
+// it; main thread only.
+#include "engine/editor/toolhost/RefreshFlags.hpp"
+#include "engine/toolkit/panels/SlidingPanelView.hpp"
+#include "engine/ui/editor/EditorLayerList.hpp"
+#include "engine/ui/editor/EditorPopovers.hpp"
+
+#include <memory>
+
+namespace pemlark {
+
+class ColorPickerViewController;
+class EditorViewController;
+class FlattenedHierarchy;
+class LayerPropertiesHost;
+class LayersPanelView;
+class PropertyInspectorDelegate;
+
+class EditorPanels final {
+public:
+    explicit EditorPanels(EditorViewController& screen);
+
+    // At load, below every toolbar: collapsed, the panel hides under the right one.
+    void build();
+    [[nodiscard]] EditorLayerList& layerList() const { return *mLayerList; }
+    [[nodiscard]] EditorPopovers& popovers() const { return *mPopovers; }
+
+    // The side panel.
+    void togglePanels(bool layers, bool properties, bool animated);
+    // The layer list hidden and the properties shown, then the right toolbar refreshed.
+    void showToolInspector();
+    [[nodiscard]] bool canShowLayersContainer() const;
+    [[nodiscard]] bool canShowPropertiesContainer() const;
+    [[nodiscard]] SlidingState layersContainerSlidingState() const;
+    [[nodiscard]] SlidingState propertiesContainerSlidingState() const;
+    [[nodiscard]] bool layersContainerExpanded() const { return layersContainerSlidingState() == SlidingState::expanded; }
+    [[nodiscard]] bool propertiesContainerExpanded() const {
+        return propertiesContainerSlidingState() == SlidingState::expanded;
+    }
+    [[nodiscard]] std::shared_ptr<LayersPanelView> layersPanel() const { return mLayersPanel.lock(); }
+    // Whether the inspector shows its first tab (or has no second one).
+    [[nodiscard]] bool effectsTargetDrawingLayers() const;
+    // The panel kept to what the selection allows, its tree and rows refreshed while open.
+    void refreshLayersPanel(RefreshFlags flags);
+    // Fills the inspector for the selection; unless forced, only marks it while it is hidden.
+    void refreshInspector(bool force);
+    [[nodiscard]] bool didDeferInspectorRefresh() const { return mDidDeferInspectorRefresh; }
+    [[nodiscard]] const std::shared_ptr<FlattenedHierarchy>& layerHierarchy() const { return mLayerHierarchy; }
+    void rebuildLayerHierarchy();
+    void scrollToSelectedLayer(bool animated);
+
+    // The colour picker: whether it is among the screen's children; opened in a popover on the
+    // colour button, or closed when open.
+    [[nodiscard]] bool isColorPickerShown() const;
+    void toggleColorPicker();
+    [[nodiscard]] std::shared_ptr<ColorPickerViewController> colorPicker() const { return mColorPicker.lock(); }
+    // A popover's picker follows every refresh, a floating one the changes that can touch its
+    // colour.
+    void refreshColorPicker(RefreshFlags flags);
+
+private:
+    EditorViewController& mScreen;
+    std::weak_ptr<ColorPickerViewController> mColorPicker;
+    std::weak_ptr<LayersPanelView> mLayersPanel;
+    std::shared_ptr<PropertyInspectorDelegate> mInspectorDelegate;
+    // What the layer properties' controls ask for the editor.
+    std::shared_ptr<LayerPropertiesHost> mPropertiesHost;
+    std::shared_ptr<FlattenedHierarchy> mLayerHierarchy;
+    std::shared_ptr<EditorLayerList> mLayerList;
+    std::shared_ptr<EditorPopovers> mPopovers;
+    bool mDidDeferInspectorRefresh = false;
+};
+
+}  // namespace pemlark
