@@ -2,6 +2,7 @@
 // share with the tool toolbar and the stylus.
 #include "engine/ui/editor/EditorKeyCommands.hpp"
 
+#include "engine/brush/Brush.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -19,7 +20,7 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
-#include "engine/tools/brush/BrushTool.hpp"
+#include "engine/tools/brush/BrushToolForScreens.hpp"
 #include "engine/tools/transform/TransformToolForPanels.hpp"
 #include "engine/ui/color/ColorPickerTools.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
@@ -235,7 +236,7 @@ int64_t EditorKeyCommands::brushSizeStep(int64_t size, bool increase) {
 
 void EditorKeyCommands::adjustBrushStrength(float delta) {
     const auto editor = mScreen.editor();
-    const auto brushTool = editor ? std::dynamic_pointer_cast<BrushTool>(editor->activeTool()) : nullptr;
+    const auto brushTool = editor ? brushToolOf(editor->activeTool()) : nullptr;
     if (!brushTool) return;
     const float current = brushTool->brush() ? brushTool->brush()->strength : 0.5f;
     brushTool->setBrushStrength(std::clamp(current + delta, 0.0f, 1.0f));
@@ -260,7 +261,7 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
         if (animationEditor) body(*animationEditor);
     };
     const auto brushSize = [&](bool increase) {
-        const auto brushTool = std::dynamic_pointer_cast<BrushTool>(editor->activeTool());
+        const auto brushTool = brushToolOf(editor->activeTool());
         if (!brushTool) return;
         const int64_t size = brushTool->brush() ? brushTool->brush()->size : 1;
         const int64_t step = brushSizeStep(size, increase);

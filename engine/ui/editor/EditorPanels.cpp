@@ -33,7 +33,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 #include "engine/tools/ColorPickerPanel.hpp"
-#include "engine/tools/crop/CropTool.hpp"
+#include "engine/tools/crop/CropToolForPanels.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
@@ -302,7 +302,7 @@ void EditorPanels::refreshInspector(bool force) {
     if (editor->selectedTool() == ToolType::crop || editor->isEditingGuideAndRulerSettings() || !selected) {
         // The crop tool shows its own controls, the drawing guide its settings.
         panel->currentLayerId.reset();
-        auto* crop = dynamic_cast<CropTool*>(editor->activeTool().get());
+        const auto crop = cropToolOf(editor->activeTool());
         if (editor->selectedTool() == ToolType::crop && crop)
             inspector->setControlGroups(crop->inspectorControls());
         else if (editor->isEditingGuideAndRulerSettings())

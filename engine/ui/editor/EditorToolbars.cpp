@@ -12,15 +12,16 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/tools/bone/BoneToolForPanels.hpp"
-#include "engine/tools/mesh/MeshTool.hpp"
-#include "engine/tools/selection/SelectionTool.hpp"
-#include "engine/tools/toolbox/ToolboxTool.hpp"
+#include "engine/tools/mesh/MeshToolForPanels.hpp"
+#include "engine/tools/selection/SelectionToolForPanels.hpp"
+#include "engine/tools/toolbox/ToolboxToolForPanels.hpp"
 #include "engine/tools/transform/TransformToolForPanels.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SmallViews.hpp"
@@ -219,7 +220,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
         const auto e = weakEditor.lock();
         if (!e) return;
         const auto tool = transformToolOf(*e);
-        const auto selection = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection));
+        const auto selection = selectionToolOf(*e);
         if (!tool || !selection || !tool->state().createSelectionWithSecondToolTap) return;
         if (e->selection())
             selection->clearSelection();
@@ -257,7 +258,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
          toolItem(Icon::tools_gradient, ToolType::gradient, weak)});
     auto toolbox = ToolbarItemGroup::make(&ToolbarItem::False, {toolItem(Icon::tools_toolbox, ToolType::toolbox, weak, [weakEditor](Button&) {
         const auto e = weakEditor.lock();
-        const auto tool = e ? std::dynamic_pointer_cast<ToolboxTool>(e->getTool(ToolType::toolbox)) : nullptr;
+        const auto tool = e ? toolboxToolOf(*e) : nullptr;
         if (!tool) return;
         ToolboxToolState state = tool->state();
         state.optionsExpanded = !state.optionsExpanded;
@@ -316,14 +317,14 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
         ToolbarItem::ButtonOptions options;
         options.highlighted = [weakEditor, mode] {
             const auto e = weakEditor.lock();
-            const auto tool = e ? std::dynamic_pointer_cast<MeshTool>(e->getTool(ToolType::mesh)) : nullptr;
+            const auto tool = e ? meshToolOf(*e) : nullptr;
             return ToolbarItem::HighlightStyleConditionResult::highlightedIf(
                 tool && e->selectedTool() == ToolType::mesh && tool->state().editMode == mode);
         };
         options.action = [weak, weakEditor, mode, name = std::string(name)](Button&) {
             const auto e = weakEditor.lock();
             const auto c = weak.lock();
-            const auto tool = e ? std::dynamic_pointer_cast<MeshTool>(e->getTool(ToolType::mesh)) : nullptr;
+            const auto tool = e ? meshToolOf(*e) : nullptr;
             if (!tool || !c) return;
             if (tool->state().editMode == mode && e->selectedTool() == ToolType::mesh) return;
             MeshToolState state = tool->state();
@@ -421,7 +422,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeRightToolbar() {
         const auto e = weakEditor.lock();
         if (!e || !e->selection()) return;
         e->flushWithoutRendering();
-        if (const auto tool = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection)))
+        if (const auto tool = selectionToolOf(*e))
             tool->clearSelection();
     };
     auto main = ToolbarItemGroup::make(

@@ -14,6 +14,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "engine/ui/editor/EditorTopToolbar.hpp"
+#include "engine/ui/layers/LayerRowActions.hpp"
 #include "engine/ui/onboarding/EditorOnboarding.hpp"
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
 #include "engine/ui/onboarding/IKTargetChainFeedbackLoopOnboarding.hpp"
@@ -23,7 +24,6 @@
 #include "engine/ui/panels/BoneBindingsListViewController.hpp"
 #include "engine/ui/panels/BoneHierarchyViewController.hpp"
 #include "engine/ui/panels/LayersPanelView.hpp"
-#include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/window/Window.hpp"
 
@@ -329,7 +329,8 @@ void EditorViewController::configureLayersPanelRow(LayersView& list, LayerCell& 
 }
 
 void EditorViewController::configureTimelineRow(LayersView& list, LayerCell& cell, const GUID& id) {
-    if (const auto timeline = std::dynamic_pointer_cast<TimelineViewController>(mTimeline.lock()))
+    // The timeline screen fills the rows of its own layer column.
+    if (const auto timeline = std::dynamic_pointer_cast<LayerCellConfigurationDelegate>(mTimeline.lock()))
         timeline->configure(list, cell, id);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/foundation/NotificationManager.hpp"
+#include "engine/ui/layers/LayerRowActions.hpp"
 #include "engine/ui/timeline/TimelineRowGeometry.hpp"
 
 #include <cstdint>
@@ -102,7 +103,7 @@ class TimelineViewController;
 // the row geometry's walk over the rows.
 [[nodiscard]] double timelineLeftInset(const TimelineViewController& timeline);
 
-class TimelineViewController final : public TimelineScreen {
+class TimelineViewController final : public TimelineScreen, public LayerCellConfigurationDelegate {
 public:
     TimelineViewController();
     ~TimelineViewController() override;
@@ -153,9 +154,9 @@ public:
     [[nodiscard]] TimelineFrameActions& frameActions() const { return *mFrameActions; }
     [[nodiscard]] TimelineLayerActions& layerActions() const { return *mLayerActions; }
     [[nodiscard]] TimelinePropertyActions& propertyActions() const { return *mPropertyActions; }
-    // Fills a layer row's cell as the layer column does; the editor screen fills its timeline
-    // rows with it.
-    void configure(LayersView& list, LayerCell& cell, const GUID& layerId);
+    // LayerCellConfigurationDelegate: fills a layer row's cell as the layer column does; the
+    // editor screen fills its timeline rows with it.
+    void configure(LayersView& list, LayerCell& cell, const GUID& layerId) override;
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
