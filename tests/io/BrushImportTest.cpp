@@ -328,8 +328,8 @@ TEST_F(BrushImportTest, AFailedWriteOrACancelLeavesNoFileAndListsNothing) {
         const auto read = BrushPackage::read(file, engine->brushManager()->sharedLibrary()->brushLibrary, {}, folders,
                                              nullptr);
         (void)::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(std::holds_alternative<BrushPackage::ReadError>(read));
-        EXPECT_EQ(std::get<BrushPackage::ReadError>(read), BrushPackage::ReadError::writeFailed);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, ErrorCode::writeFailed);
         EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
         EXPECT_EQ(libraryFiles(), filesBefore);
     }

@@ -7,7 +7,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 
 #include <vector>
@@ -58,7 +58,7 @@ void writeBrushPackage(const GUID& collectionId, const std::optional<GUID>& only
     source.texturesDir = BrushManager::texturesDir();
     const std::filesystem::path archive = makeExportFileURL(name, extension);
     const Status written = BrushPackage::write(source, exportsDirectory(), archive);
-    if (!written) printLine("Brush export: " + written.error().message);
+    if (!written) Logger::shared().error("Brush export: " + written.error().message);
     completion(written ? ExportResult{archive} : ExportResult{ExportError::failedToWriteFile});
     release();
 }
