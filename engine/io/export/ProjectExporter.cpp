@@ -105,7 +105,8 @@ struct ZipCorrupted {
     ExportResult operator()() const {
         const Status packed = Zip::zip(ProjectManager::projectFolderPath(projectId), archive, true, relay->progress());
         if (packed) return {archive};
-        return {packed.error().code == ErrorCode::cancelled ? ExportError::exportCancelled : ExportError::unknown};
+        if (packed.error().code == ErrorCode::cancelled) return Error::cancelled("project export: cancelled");
+        return Error::general("project export: " + archive.string() + ": " + packed.error().message);
     }
 };
 

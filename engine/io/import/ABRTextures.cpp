@@ -35,11 +35,11 @@ Read<BrushTexture> storeTexture(const SampleRecord& record, BrushTextureType typ
                                 const std::filesystem::path& texturesDir) {
     const auto picture = texturePicture(record, type);
     if (!picture)
-        return failed<BrushTexture>(ABRImportError::coreGraphicsError);
+        return failed<BrushTexture>(packError(ErrorCode::imageFailed));
     Result<BrushTexture> stored = storeBrushTexture(library, texturesDir, *picture, record.name, type);
     if (!stored)
-        return failed<BrushTexture>(stored.error().code == ErrorCode::writeFailed ? ABRImportError::textureWriteFailed
-                                                                                 : ABRImportError::coreGraphicsError);
+        return failed<BrushTexture>(stored.error().code == ErrorCode::writeFailed ? stored.error()
+                                                                                 : packError(ErrorCode::imageFailed));
     return {std::move(*stored), std::nullopt};
 }
 

@@ -63,7 +63,7 @@ void Import::importABRFile(const std::filesystem::path& url, const std::shared_p
     if (imported.cancelled)
         error = ImportError::importCancelled;
     else if (imported.error)
-        error = *imported.error == ABRImportError::textureWriteFailed ? ImportError::miscellaneous
+        error = imported.error->code == ErrorCode::writeFailed ? ImportError::miscellaneous
                                                                      : ImportError::unsupportedFileType;
     reportOnMain(std::move(onCompletion), std::move(result), error);
 }
