@@ -132,7 +132,7 @@ struct Stage {
 
     // The export driven by the main run loop, which sleeps while nothing is due, to its end.
     ExportResult run(const IExporter& exporter) const {
-        const auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+        const auto result = std::make_shared<ExportResult>(ExportResult{Error::general("the export did not finish")});
         const dispatch::MainTask task = runThenStop(exporter, context(), result);
         dispatch::runMainLoop();
         return *result;
@@ -194,14 +194,14 @@ std::vector<std::string> ffmpegMovie(std::vector<std::string> input, const std::
 bool exportBesidePeer(benchmark::State& state, const Stage& stage, const IExporter& exporter,
                       const std::vector<std::string>& peer, bench::Rounds& rounds, double& exportMB) {
     for (auto _ : state) {
-        ExportResult result{ExportError::unknown};
+        ExportResult result{Error::general("the export did not finish")};
         rounds.work.push_back(bench::secondsOnce([&] { result = stage.run(exporter); }));
-        if (!result.isSuccess()) {
+        if (!result.ok()) {
             state.SkipWithError("the export failed");
             return false;
         }
-        exportMB = fileMB(*result.url());
-        std::filesystem::remove(*result.url());
+        exportMB = fileMB(*result);
+        std::filesystem::remove(*result);
         const bench::ChildRun run = tool(peer);
         if (!run.ok) {
             state.SkipWithError("the peer program failed");
@@ -352,14 +352,14 @@ void pngSequenceBesideZip0(benchmark::State& state) {
     const ImageSequenceExporter exporter(settings);
     const std::filesystem::path pictures = benchRoot() / "pngs";
     const std::filesystem::path ownZip = benchRoot() / "own.zip", peerZip = benchRoot() / "zip0.zip";
-    ExportResult result{ExportError::unknown};
+    ExportResult result{Error::general("the export did not finish")};
     const double sequenceSeconds = bench::secondsOnce([&] { result = stage.run(exporter); });
-    if (!result.isSuccess()) return state.SkipWithError("the export failed");
+    if (!result.ok()) return state.SkipWithError("the export failed");
     std::filesystem::create_directories(pictures);
-    if (!tool({"unzip", "-q", result.url()->string(), "-d", (pictures / "Bench").string()}).ok)
+    if (!tool({"unzip", "-q", result->string(), "-d", (pictures / "Bench").string()}).ok)
         return state.SkipWithError("unzip failed");
-    const double sequenceMB = fileMB(*result.url());
-    std::filesystem::remove(*result.url());
+    const double sequenceMB = fileMB(*result);
+    std::filesystem::remove(*result);
     bench::Rounds rounds(1);
     for (auto _ : state) {
         Progress progress;

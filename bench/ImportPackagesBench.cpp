@@ -295,7 +295,7 @@ void brushPackageBesideUnzip(benchmark::State& state) {
         Atomic<BrushLibrary> library;
         bool ok = false;
         rounds.work.push_back(bench::secondsOnce([&] {
-            ok = std::holds_alternative<GUID>(BrushPackage::read(*package, library, {}, folders, nullptr));
+            ok = BrushPackage::read(*package, library, {}, folders, nullptr).ok();
         }));
         if (!ok || library.value().collections.size() != 1) return state.SkipWithError("the package was refused");
         const bench::ChildRun peer = bench::command(benchRoot(), {"unzip", "-q", package->string(), "-d", unpacked.string()});

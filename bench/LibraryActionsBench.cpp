@@ -93,13 +93,13 @@ void exportingAProject(benchmark::State& state) {
     const std::filesystem::path archive = benchRoot() / "peer.fmproj";
     bench::Rounds rounds(1);
     for (auto _ : state) {
-        auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+        auto result = std::make_shared<ExportResult>(ExportResult{Error::general("the export did not finish")});
         rounds.work.push_back(bench::secondsOnce([&] {
             dispatch::MainTask task =
                 exportProject(project, std::nullopt, nullptr, engine, std::make_shared<Progress>(), std::nullopt, result);
             (void)testkit::drainUntil([&] { return task.isDone(); });
         }));
-        if (!result->url()) return state.SkipWithError("the export failed");
+        if (!*result) return state.SkipWithError("the export failed");
         std::filesystem::create_directories(copy.parent_path());
         rounds.peers[0].push_back(shellSeconds("cp -r " + quoted(package) + " " + quoted(copy) + " && cd " +
                                                quoted(copy.parent_path()) + " && zip -q -0 -r " + quoted(archive) + " " +

@@ -364,13 +364,13 @@ void frameTimelineBesideImageMagick(benchmark::State& state) {
     Rounds rounds(1);
     double exportMB = 0;
     for (auto _ : state) {
-        const auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+        const auto result = std::make_shared<ExportResult>(ExportResult{Error::general("the export did not finish")});
         const double ours = secondsOnce([&] {
             TimelineStage::runToEnd([&] { return exporter.export_(stage.context(), result); });
         });
-        if (!result->isSuccess()) return state.SkipWithError("the export failed");
-        exportMB = double(std::filesystem::file_size(*result->url())) / 1e6;
-        std::filesystem::remove(*result->url());
+        if (!result->ok()) return state.SkipWithError("the export failed");
+        exportMB = double(std::filesystem::file_size(**result)) / 1e6;
+        std::filesystem::remove(**result);
         const ChildRun magick = command(dir, argv);
         if (!magick.ok) return state.SkipWithError("convert failed");
         rounds.work.push_back(ours);

@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Atomic<BrushLibrary> library;
     const auto read = BrushPackage::read(file, library, {}, folders, nullptr);
     const BrushLibrary after = library.value();
-    if (std::holds_alternative<BrushPackage::ReadError>(read)) {
+    if (!read) {
         fuzz::require(after == BrushLibrary{}, "brush_package", "a refused package lists nothing");
         for (const auto& folder : {folders.brushes, folders.collections, folders.textures, folders.reset})
             fuzz::require(emptyOrMissing(folder), "brush_package", "a refused package writes nothing");
     } else {
-        const GUID& id = std::get<GUID>(read);
+        const GUID& id = *read;
         fuzz::require(after.collections.size() == 1 && after.collections.front().id() == id, "brush_package",
                       "an accepted package lists its collection");
         fuzz::require(std::filesystem::exists(folders.collections / id.text()), "brush_package",

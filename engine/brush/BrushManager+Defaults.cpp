@@ -7,7 +7,7 @@
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/json/Json.hpp"
@@ -29,7 +29,7 @@ Status writeDocument(const json::Value& document, const std::filesystem::path& f
 
 void copyIfMissing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (FileIO::fileExists(to)) return;
-    if (Status copied = FileIO::copy(from, to); !copied) printLine("Failed to copy: " + copied.error().message);
+    if (Status copied = FileIO::copy(from, to); !copied) Logger::shared().error("Failed to copy: " + copied.error().message);
 }
 
 // The built-in brushes of the default collection the user's collection (or a new one of its id
@@ -140,7 +140,7 @@ void installUpdatedResetCopies() {
             recorded[entry.id] = entry.updateNumber;
             changed = true;
         } else {
-            printLine("Failed to update the reset copy of " + std::string(entry.id));
+            Logger::shared().error("Failed to update the reset copy of " + std::string(entry.id));
             if (found != installed.end()) recorded[entry.id] = found->second;
         }
     }

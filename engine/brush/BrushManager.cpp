@@ -7,7 +7,6 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/json/Json.hpp"
@@ -49,7 +48,7 @@ void keepDamagedCopy(const std::filesystem::path& file, std::string_view kind, s
     const std::filesystem::path copy = BrushManager::damagedDir() / kind / file.filename();
     (void)FileIO::createDirectory(copy.parent_path());
     if (Status kept = FileIO::safeCopyAndReplace(file, copy); !kept)
-        printLine("Failed to keep a copy of " + file.string() + ": " + kept.error().message);
+        Logger::shared().error("Failed to keep a copy of " + file.string() + ": " + kept.error().message);
 }
 
 BrushLibrary defaultLibrary() {

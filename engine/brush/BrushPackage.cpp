@@ -215,24 +215,32 @@ Folders Folders::ofLibrary() {
             BrushManager::resetDir(), BrushManager::tempImportDir()};
 }
 
-std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<BrushLibrary>& library,
-                                   const std::function<bool(const GUID&)>& collectionInUse, const Folders& folders,
-                                   Progress* progress) {
+Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& library,
+                  const std::function<bool(const GUID&)>& collectionInUse, const Folders& folders, Progress* progress) {
+    const auto readFailed = [&](const std::string& why) {
+        return Error::io("the brush package " + file.string() + " cannot be read: " + why);
+    };
+    const auto writeFailed = [&](const std::filesystem::path& path) {
+        return Error(ErrorCode::writeFailed, "the brush package " + file.string() + ": cannot write " + path.string());
+    };
     std::string name = file.filename().string();
     if (name.empty()) name = "unnamed_collection.fmbrushes";
-    if (FileIO::fileExists(folders.scratch) && !FileIO::deleteDirectory(folders.scratch)) return ReadError::readFailed;
+    if (FileIO::fileExists(folders.scratch) && !FileIO::deleteDirectory(folders.scratch))
+        return readFailed("cannot empty " + folders.scratch.string());
     const ScratchFolder scratch{folders.scratch};
-    if (!FileIO::createDirectory(folders.scratch)) return ReadError::readFailed;
+    if (!FileIO::createDirectory(folders.scratch)) return readFailed("cannot create " + folders.scratch.string());
     const std::filesystem::path archive = folders.scratch / name;
-    if (!FileIO::copy(file, archive)) return ReadError::readFailed;
+    if (!FileIO::copy(file, archive)) return readFailed("cannot copy it to " + archive.string());
     const std::filesystem::path unpacked = folders.scratch / "package";
     if (const Status unpackedAll = Zip::unzip(archive, unpacked, progress,
                                               {.maxBytes = MAX_PACKAGE_BYTES, .maxEntries = MAX_PACKAGE_ENTRIES});
         !unpackedAll)
-        return unpackedAll.error().code == ErrorCode::cancelled ? ReadError::cancelled : ReadError::readFailed;
+        return unpackedAll.error().code == ErrorCode::cancelled ? Error::cancelled("the brush package's unpack was cancelled")
+                                                                 : readFailed(unpackedAll.error().message);
     (void)FileIO::deleteFile(archive);
     std::optional<Checked> package = checkPackage(unpacked);
-    if (!package) return ReadError::unsupportedFileType;
+    if (!package)
+        return Error(ErrorCode::unsupportedFileType, file.string() + " is not a brush package of this program");
 
     // Nothing has been written up to here.
     const BrushLibrary current = library.value();
@@ -256,13 +264,13 @@ std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<Bru
             brush = std::move(copy);
         }
         const json::Value document = brush->toJson();
-        if (!written.write(document, folders.brushes / brush->id().text()) ||
-            !written.write(document, folders.reset / brush->id().text()))
-            return ReadError::writeFailed;
+        for (const std::filesystem::path& target : {folders.brushes / brush->id().text(), folders.reset / brush->id().text()})
+            if (!written.write(document, target)) return writeFailed(target);
         brushes.push_back(brush->handle());
     }
     BrushCollection collection(collectionId, package->collection->name().value(), brushes);
-    if (!written.write(collection.toJson(), folders.collections / collectionId.text())) return ReadError::writeFailed;
+    if (!written.write(collection.toJson(), folders.collections / collectionId.text()))
+        return writeFailed(folders.collections / collectionId.text());
 
     std::vector<BrushTexture> added;
     for (const BrushTexture& texture : package->textures) {
@@ -270,7 +278,7 @@ std::variant<GUID, ReadError> read(const std::filesystem::path& file, Atomic<Bru
         if (FileIO::fileExists(target) ||
             std::any_of(added.begin(), added.end(), [&](const BrushTexture& t) { return t.id == texture.id; }))
             continue;
-        if (!written.copy(package->folder / "Textures" / texture.id.text(), target)) return ReadError::writeFailed;
+        if (!written.copy(package->folder / "Textures" / texture.id.text(), target)) return writeFailed(target);
         added.push_back(texture);
     }
 

@@ -1,6 +1,5 @@
 // The preferences file: its place, loading (with damaged files kept aside) and saving.
 #include "engine/core/Preferences.hpp"
-#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/UnreadableFile.hpp"
@@ -111,16 +110,12 @@ Status Preferences::save(const Preferences& preferences) { return save(preferenc
 
 Status Preferences::save(const Preferences& preferences, const std::filesystem::path& url) {
     if (unreadInThisRun().contains(url)) {
-        Error error = Error::io("Preferences were not saved: " + url.string() +
-                                " could not be read in this run and would be lost");
-        Logger::shared().error(error.message);
-        return error;
+        return Error::io("Preferences were not saved: " + url.string() +
+                         " could not be read in this run and would be lost");
     }
     auto bytes = Serialization::toBytes(preferences.toJson());
-    if (!bytes) {
-        printLine("Preferences failed to save");
-        return bytes.error();
-    }
+    if (!bytes)
+        return Error(bytes.error().code, "Preferences were not saved to " + url.string() + ": " + bytes.error().message);
     return FileIO::safeWrite(*bytes, url);
 }
 

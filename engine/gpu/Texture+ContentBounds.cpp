@@ -1,7 +1,7 @@
 // Content bounds of drawings: on the CPU from pixels, and on the GPU with two compute kernels over
 // a grid of chunks (ContentBoundsKernels.hpp), falling back to the CPU when the GPU pass fails.
 #include "engine/gpu/Texture.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 
 #include "engine/gpu/ContentBoundsKernels.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
@@ -163,8 +163,7 @@ std::optional<IntRect> boundsOnGPU(const std::shared_ptr<ComputeKernel>& chunkKe
     commandBuffer->waitUntilCompleted();
 
     if (const std::optional<Error> error = commandBuffer->error()) {
-        printLine(error->message);
-        printLine("command buffer took too long");
+        Logger::shared().error("content bounds: the command buffer failed: " + error->message);
         return std::nullopt;
     }
     int16_t bounds[4];

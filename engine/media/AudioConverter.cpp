@@ -15,16 +15,8 @@ namespace pemlark {
 
 namespace {
 
-Error failure(AudioConverter::ConversionError kind, const std::string& what) {
-    if (kind == AudioConverter::ConversionError::invalidNumberOfChannels)
-        return Error::invalid("AudioConverter.ConversionError.invalidNumberOfChannels: " + what);
-    if (kind == AudioConverter::ConversionError::unsupportedFormat)
-        return Error::unsupported("AudioConverter.ConversionError.unsupportedFormat: " + what);
-    return Error::general("AudioConverter.ConversionError.unknown: " + what);
-}
-
 // A failure of the media layer, its reason carried by the error.
-Error mediaFailure(const Error& cause) { return failure(AudioConverter::ConversionError::unknown, cause.message); }
+Error mediaFailure(const Error& cause) { return Error::general("cannot convert the sound: " + cause.message); }
 
 // What the converting thread and its queued progress updates share.
 struct ProgressState {
@@ -52,12 +44,6 @@ void finish(const std::shared_ptr<ProgressState>& state) {
 
 }  // namespace
 
-AudioConverter::ConversionError AudioConverter::errorKind(const Error& error) {
-    if (error.code == ErrorCode::invalid) return ConversionError::invalidNumberOfChannels;
-    if (error.code == ErrorCode::unsupported) return ConversionError::unsupportedFormat;
-    return ConversionError::unknown;
-}
-
 Status AudioConverter::convert(const std::filesystem::path& from, const std::filesystem::path& to,
                                const std::shared_ptr<Progress>& progress, double expectedDuration) {
     auto state = std::make_shared<ProgressState>();
@@ -83,12 +69,12 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
         // A header the media layer refuses is a kind of its own: the file is a sound, but not one
         // the program takes.
         if (opened.error().code == ErrorCode::unsupported)
-            return fail(failure(ConversionError::unsupportedFormat, opened.error().message));
+            return fail(Error::unsupported(opened.error().message));
         return fail(mediaFailure(opened.error()));
     }
     media::AudioReader& source = **opened;
     const uint32_t channels = source.fileDataFormat().channelsPerFrame;
-    if (channels == 0) return fail(failure(ConversionError::invalidNumberOfChannels, from.string() + " has no channels"));
+    if (channels == 0) return fail(Error::invalid(from.string() + " has no channels"));
 
     const media::AudioStreamDescription output = media::AudioStreamDescription::pcm16(OUTPUT_SAMPLE_RATE, channels);
     (void)FileIO::createAllIntermediateDirectories(to);
@@ -99,7 +85,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
 
     state->expectedFrames = std::max(expectedDuration * OUTPUT_SAMPLE_RATE, 1.0);
     const uint32_t framesPerRead = static_cast<uint32_t>(BUFFER_BYTES / (2 * static_cast<int64_t>(channels)));
-    if (framesPerRead == 0) return fail(failure(ConversionError::unknown, "too many channels in " + from.string()));
+    if (framesPerRead == 0) return fail(Error::general("too many channels in " + from.string()));
     std::vector<int16_t> buffer(static_cast<size_t>(BUFFER_BYTES / 2));
     while (true) {
         const Result<uint32_t> read = source.read(framesPerRead, buffer.data());

@@ -15,10 +15,6 @@ class Progress;
 
 class AudioConverter {
 public:
-    // unsupportedFormat: the source declares a sound the program does not take (a sample rate or
-    // channel count past the media layer's limits), refused from its header.
-    enum class ConversionError : uint8_t { unknown, invalidNumberOfChannels, unsupportedFormat };
-
     static constexpr double OUTPUT_SAMPLE_RATE = 44100.0;
     static constexpr int64_t BUFFER_BYTES = 32768;
 
@@ -26,12 +22,11 @@ public:
 
     // An existing destination is replaced; its folders are made. expectedDuration (seconds) scales
     // the progress. A cancelled progress ends the conversion with success, the destination
-    // holding what was written so far. Failures carry a ConversionError (see errorKind).
+    // holding what was written so far. A failure's code is unsupported when the source declares a
+    // sound the program does not take (a sample rate or channel count past the media layer's
+    // limits, refused from its header), invalid when it has no channels, general otherwise.
     static Status convert(const std::filesystem::path& from, const std::filesystem::path& to,
                           const std::shared_ptr<Progress>& progress, double expectedDuration);
-
-    // The case of an error made by convert.
-    [[nodiscard]] static ConversionError errorKind(const Error& error);
 };
 
 }  // namespace pemlark

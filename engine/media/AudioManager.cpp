@@ -1,7 +1,7 @@
 #include "engine/media/AudioManager.hpp"
-#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/Threads.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/AudioSession.hpp"
 #include "platform/media/AudioUnit.hpp"
@@ -168,7 +168,7 @@ bool AudioManager::render(int16_t* samples, uint32_t frameCount, uint32_t channe
 
 bool AudioManager::check(const Status& status, const char* message) {
     if (status) return true;
-    printLine(std::string(message) + " " + status.error().message);
+    Logger::shared().error(std::string(message) + " " + status.error().message);
     return false;
 }
 
@@ -177,7 +177,7 @@ void AudioManager::updateAudioSessionCategory() {
     const auto category = needsAudioRecording() ? media::AudioSession::Category::playAndRecord
                                                 : media::AudioSession::Category::playback;
     if (Status s = media::AudioSession::shared().setCategory(category, true); !s) {
-        printLine(s.error().message);
+        Logger::shared().error(s.error().message);
     }
     mIsChangingAudioSessionCategory.store(false, std::memory_order_release);
 }
@@ -193,7 +193,7 @@ void AudioManager::keepUnit(std::unique_ptr<media::AudioOutputUnit> unit) {
 
 void AudioManager::setUpAndStart() {
     if (Status s = media::AudioSession::shared().setPreferredIOBufferDuration(PREFERRED_IO_BUFFER_DURATION); !s) {
-        printLine(s.error().message);
+        Logger::shared().error(s.error().message);
         return;
     }
     {

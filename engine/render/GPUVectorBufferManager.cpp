@@ -3,7 +3,7 @@
 #include "engine/render/GPUVectorBufferManager.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/geometry/VectorShape.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
 #include "engine/gpu/PooledMemoryReservation.hpp"
@@ -296,13 +296,13 @@ std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManage
     if (!buffer) {
         ResourceMapLock locks(resourceManager);
         resourceManager.decreaseMemoryUsage(length, ResourceType::vectorHeap);
-        printLine("GPU failed to create a new heap");
+        Logger::shared().error("GPU failed to create a new heap");
         return std::nullopt;
     }
     const Handle<HeapEntry> handle = mHeaps.create(HeapEntry{std::make_shared<BufferHeap>(std::move(buffer)), 0});
     const auto allocation = mHeaps.find(handle)->heap->allocator().allocate(size);
     if (!allocation) {
-        printLine("New empty heap failed to create new buffer");
+        Logger::shared().error("New empty heap failed to create new buffer");
         return std::nullopt;
     }
     return storeInHeap(handle, *allocation, bufferToData);
@@ -396,7 +396,7 @@ std::optional<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildS
     GPUVectorTempBuffers buffers = tempBufferPool.update([](SPool<GPUVectorTempBuffers>& pool) { return pool.get(); });
     const VectorShapeTessellation tessellation = tessellateVectorShape(shape, needsFill, needsStroke, buffers);
     const int64_t size = tessellation.byteCount(buffers);
-    if (tessellation.tooLarge) printLine("Vector shape too large for the GPU: more than 2 GiB of vertices; not drawn");
+    if (tessellation.tooLarge) Logger::shared().warning("Vector shape too large for the GPU: more than 2 GiB of vertices; not drawn");
     const auto toData = [&](const std::shared_ptr<gpu::Buffer>* buffer,
                             std::optional<OffsetAllocator::Allocation> allocation) {
         VectorShapeGPUData data;

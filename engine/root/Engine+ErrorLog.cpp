@@ -15,23 +15,6 @@
 namespace pemlark {
 namespace {
 
-std::string_view codeName(ErrorCode code) {
-    switch (code) {
-    case ErrorCode::general: return "general";
-    case ErrorCode::notFound: return "notFound";
-    case ErrorCode::truncated: return "truncated";
-    case ErrorCode::invalid: return "invalid";
-    case ErrorCode::unsupportedVersion: return "unsupportedVersion";
-    case ErrorCode::io: return "io";
-    case ErrorCode::cancelled: return "cancelled";
-    case ErrorCode::outOfMemory: return "outOfMemory";
-    case ErrorCode::unsupported: return "unsupported";
-    case ErrorCode::database: return "database";
-    case ErrorCode::record: return "record";
-    }
-    return "unknown";
-}
-
 // "2024-05-01 09:30:00 +0000": the date in UTC to the second.
 std::string dateText(Date date) {
     const double seconds = std::floor(date.timeIntervalSince1970);
@@ -48,7 +31,7 @@ std::string dateText(Date date) {
 
 void Engine::recordError(Atomic<std::vector<std::string>>& buffer, const Error& error) {
     std::string line = dateText(Date::now()) + ": " + error.message + " {domain: pemlark, code: " +
-                       std::to_string(int(error.code)) + " (" + std::string(codeName(error.code)) + ")}";
+                       std::to_string(int(error.code)) + " (" + std::string(toString(error.code)) + ")}";
     printLine(line);
     buffer.update([&](std::vector<std::string>& lines) { lines.push_back(std::move(line)); });
 }

@@ -2,7 +2,6 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
@@ -198,7 +197,7 @@ Status writeClipRow(db::Database& database, const db::Row& row, std::string_view
 void deleteClipRow(db::Database& database, std::string_view table, const GUID& id, float step, Progress* progress) {
     auto deleted = database.deleteRow(table, db::Row(std::string(table)).set("id", id.text()));
     if (!deleted) {
-        printLine(deleted.error().message);
+        Logger::shared().error(deleted.error().message);
         return;
     }
     clipProgressAdd(progress, step);
@@ -521,7 +520,7 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
         if (Status status = save(*clip, temporary); status) {
             FileIO::printIfFailed(FileIO::safeMoveAndReplace(temporary, url));
         } else {
-            printLine("Failed to convert the clip file " + url.string() + ": " + status.error().message);
+            Logger::shared().error("Failed to convert the clip file " + url.string() + ": " + status.error().message);
             if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
         }
     }
@@ -594,7 +593,7 @@ void AnimationClipLoader::cleanupDatabase(const std::filesystem::path& url) {
     Status status = queue ? (*queue)->vacuum() : Status(queue.error());
     if (queue)
         if (Status closed = (*queue)->close(); status && !closed) status = closed;
-    if (!status) printLine("error in cleanupDatabase(forClipAtURL: " + url.string() + ") - " + status.error().message);
+    if (!status) Logger::shared().error("error in cleanupDatabase(forClipAtURL: " + url.string() + ") - " + status.error().message);
 }
 
 // Default clips

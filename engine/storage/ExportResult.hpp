@@ -1,19 +1,13 @@
 #pragma once
-// The outcome of an export, which backups report as well: the written file, or why there is none.
-#include <cstdint>
+// The outcome of an export, which backups report as well: the written file, or the Error that says
+// why there is none. Its code is nothingToExport, cancelled, writeFailed, exceededLayerLimit (more
+// layers than a layered document holds) or general.
+#include "platform/foundation/Result.hpp"
+
 #include <filesystem>
-#include <variant>
 
 namespace pemlark {
 
-enum class ExportError : uint8_t { unknown, nothingToExport, exportCancelled, failedToWriteFile, exceededPSDLayerLimit };
-
-struct ExportResult {
-    std::variant<std::filesystem::path, ExportError> value;
-
-    [[nodiscard]] bool isSuccess() const { return std::holds_alternative<std::filesystem::path>(value); }
-    [[nodiscard]] const std::filesystem::path* url() const { return std::get_if<std::filesystem::path>(&value); }
-    [[nodiscard]] const ExportError* error() const { return std::get_if<ExportError>(&value); }
-};
+using ExportResult = Result<std::filesystem::path>;
 
 }  // namespace pemlark

@@ -101,7 +101,7 @@ struct BackupJob {
 
 dispatch::MainTask runBackup(BackupJob job) {
     co_await dispatch::yield();
-    ExportResult result{ExportError::unknown};
+    ExportResult result{Error::general("backup: the project is gone")};
     {
         const std::shared_ptr<Project> project = job.project.lock();
         const std::shared_ptr<ProjectLibraryServices> engine = job.engine.lock();
@@ -109,23 +109,24 @@ dispatch::MainTask runBackup(BackupJob job) {
         // backup's name: a failed save fails the backup, and no archive is written.
         if (project && engine && job.saved && ProjectManager::saveProjectAndLibraries(*project, *engine)) {
             result = job.plan.newURL ? writeBackupArchive(project->id(), *job.plan.newURL, job.progress.get())
-                                     : ExportResult{ExportError::failedToWriteFile};
+                                     : ExportResult{Error(ErrorCode::writeFailed, "backup: no file is planned")};
         } else if (project && engine) {
-            result = ExportResult{ExportError::failedToWriteFile};
+            result = ExportResult{Error(ErrorCode::writeFailed, "backup: the project was not saved")};
         }
         job.progress->setValue(1.0f);
 
         // A failed deletion or long-term copy is printed and leaves the backup a success.
-        if (result.isSuccess() && project) {
-            if (job.plan.deleteOldest && job.plan.oldest && *job.plan.oldest != *result.url())
+        if (result.ok() && project) {
+            if (job.plan.deleteOldest && job.plan.oldest && *job.plan.oldest != *result)
                 FileIO::printIfFailed(FileIO::deleteFile(*job.plan.oldest));
             const Date reference = job.plan.longTermDate.value_or(project->createdDate());
             const double minutes = (job.now.timeIntervalSince1970 - reference.timeIntervalSince1970) / 60.0;
-            if (!(minutes < job.longIntervalMinutes)) FileIO::printIfFailed(FileIO::safeCopyAndReplace(*result.url(), job.plan.longTermURL));
+            if (!(minutes < job.longIntervalMinutes)) FileIO::printIfFailed(FileIO::safeCopyAndReplace(*result, job.plan.longTermURL));
         }
     }
 
-    const bool succeeded = result.isSuccess();
+    const bool succeeded = result.ok();
+    if (!result && result.error().code != ErrorCode::cancelled) Logger::shared().error(result.error().message);
     const auto finish = [editor = job.editor, project = job.project, succeeded] {
         if (const std::shared_ptr<ProjectEditorServices> shown = editor.lock())
             shown->editorScreen().showInfoAlert(
@@ -153,25 +154,15 @@ std::string folderName(const std::filesystem::path& url) {
 
 // A package copy as its last committed save left it: the files of that save still staged are
 // moved into place, and the staging folder goes (what else it holds was never committed).
-bool withoutStagingFolder(const std::filesystem::path& copy) {
+Status withoutStagingFolder(const std::filesystem::path& copy) {
     const std::filesystem::path staging = copy / std::string(ProjectManager::stagingFolderName);
-    if (!fs::itemExists(staging)) return true;
+    if (!fs::itemExists(staging)) return {};
     const std::shared_ptr<Project> project = Project::load(copy / "data", nullptr, ProjectResources::registryFactory());
-    if (!project) {
-        Logger::shared().error("The package copy " + copy.string() + " has no readable project database");
-        return false;
-    }
-    if (Status complete = ProjectManager::completeCommittedSave(*project, copy); !complete) {
-        Logger::shared().error("The package copy " + copy.string() + ": " + complete.error().message);
-        return false;
-    }
-    if (fs::itemExists(staging)) {
-        if (Status removed = FileIO::deleteDirectory(staging); !removed) {
-            Logger::shared().error(removed.error().message);
-            return false;
-        }
-    }
-    return true;
+    if (!project) return Error::invalid("the package copy " + copy.string() + " has no readable project database");
+    if (Status complete = ProjectManager::completeCommittedSave(*project, copy); !complete)
+        return Error(complete.error().code, "the package copy " + copy.string() + ": " + complete.error().message);
+    if (fs::itemExists(staging)) PEMLARK_TRY(FileIO::deleteDirectory(staging));
+    return {};
 }
 
 }  // namespace
@@ -188,12 +179,17 @@ ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::pa
     (void)FileIO::createAllIntermediateDirectories(copy / "");
     if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteFile(copy));
     const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
-    if (!FileIO::fileExists(package) || !FileIO::copy(package, copy)) return {ExportError::failedToWriteFile};
-    if (!withoutStagingFolder(copy)) return {ExportError::failedToWriteFile};
-    if (prepareCopy && !prepareCopy(copy)) return {ExportError::failedToWriteFile};
+    const auto notWritten = [&](const std::string& why) {
+        return Error(ErrorCode::writeFailed, "backup " + archive.string() + ": " + why);
+    };
+    if (!FileIO::fileExists(package) || !FileIO::copy(package, copy))
+        return notWritten("the package " + package.string() + " cannot be copied");
+    if (Status prepared = withoutStagingFolder(copy); !prepared) return notWritten(prepared.error().message);
+    if (prepareCopy && !prepareCopy(copy)) return notWritten("the copy " + copy.string() + " cannot be prepared");
     const Status packed = Zip::zip(copy, archive, true, progress);
-    if (packed) return {archive};
-    return {packed.error().code == ErrorCode::cancelled ? ExportError::exportCancelled : ExportError::unknown};
+    if (packed) return archive;
+    if (packed.error().code == ErrorCode::cancelled) return Error::cancelled("backup " + archive.string() + ": cancelled");
+    return Error::general("backup " + archive.string() + ": " + packed.error().message);
 }
 
 void ProjectManager::backupProject(const std::shared_ptr<Project>& project,

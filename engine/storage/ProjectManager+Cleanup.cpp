@@ -5,7 +5,7 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -24,7 +24,7 @@ namespace {
 // whatever the one before it reported.
 void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibraryServices& engine) {
     if (!FileIO::fileNameForId(project.id().text())) {
-        printLine("[WARNING]: the storage of project \"" + project.id().text() + "\" is not cleaned up: its id is no folder name");
+        Logger::shared().warning("the storage of project \"" + project.id().text() + "\" is not cleaned up: its id is no folder name");
         return;
     }
     const std::filesystem::path package = ProjectManager::projectFolderPath(project.id());
@@ -36,7 +36,7 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
     for (const AnimationClipHandle& clip : clips) {
         // An id read from a damaged database never names a file outside the package.
         if (!FileIO::fileNameForId(clip.id.text())) {
-            printLine("error in cleanupDatabase(forClipAtURL: clip id \"" + clip.id.text() + "\" is no file name");
+            Logger::shared().error("error in cleanupDatabase(forClipAtURL: clip id \"" + clip.id.text() + "\" is no file name");
             continue;
         }
         AnimationClipLoader::cleanupDatabase(ProjectManager::pathForAnimation(clip.id, package));

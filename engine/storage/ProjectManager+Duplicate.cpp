@@ -6,7 +6,6 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -256,7 +255,7 @@ Status PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
     if (drawings.count() != clip->drawings.count()) {
         for (const auto& [id, drawing] : clip->drawings)
             if (!contains(id)) PEMLARK_TRY(record(duplicateDrawing(*drawing, *clip), drawings, layers));
-        printLine("Warning: Animation clip " + old.text() + " has unused drawings!");
+        Logger::shared().warning("Animation clip " + old.text() + " has unused drawings!");
     }
     if (layers.count() != clip->layers.count()) {
         std::vector<std::pair<int64_t, std::shared_ptr<BaseLayer>>> unused;
@@ -267,7 +266,7 @@ Status PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
         });
         for (const auto& [_, layer] : unused)
             if (!contains(layer->id())) PEMLARK_TRY(record(duplicateLayer(*layer, *clip, {true}), drawings, layers));
-        printLine("Warning: Animation clip " + old.text() + " has unused layers!");
+        Logger::shared().warning("Animation clip " + old.text() + " has unused layers!");
     }
     remapReferences(layers);
     clip->drawings = std::move(drawings);
@@ -302,7 +301,7 @@ void PackageCopy::sharedTextures() {
         const auto layer = mapped(owner.layer);
         const auto id = mapped(texture.id());
         if (!layer || !id) {
-            printLine("Warning: Texture " + texture.id().text() + " has no existing owner!");
+            Logger::shared().warning("Texture " + texture.id().text() + " has no existing owner!");
             continue;
         }
         shared.emplace(Owner{owner.type, *layer},
@@ -313,7 +312,7 @@ void PackageCopy::sharedTextures() {
     for (const auto& [textureId, list] : mResources.sharedTextureOwners) {
         const auto id = mapped(textureId);
         if (!id) {
-            printLine("Warning: Texture " + textureId.text() + " has no existing owner!");
+            Logger::shared().warning("Texture " + textureId.text() + " has no existing owner!");
             continue;
         }
         std::vector<Owner>& copies = owners[*id];
@@ -478,7 +477,7 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
     const std::filesystem::path copy = tempProjectDuplicateDir() / newId.text() / "";
     PackageCopy steps(*project, *resources, projectFolder, copy);
     const auto report = [&](const Error& error) {
-        printLine("Project duplication of " + projectFolder.string() + " failed: " + error.message);
+        Logger::shared().error("Project duplication of " + projectFolder.string() + " failed: " + error.message);
     };
     if (Status entered = steps.enter(oldId, newId); !entered) {
         report(entered.error());

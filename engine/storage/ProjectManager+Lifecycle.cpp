@@ -8,7 +8,6 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
@@ -184,7 +183,7 @@ std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& conf
 
 void ProjectManager::deleteProject(const GUID& id) {
     if (!FileIO::fileNameForId(id.text())) {
-        printLine("Failed to delete project " + id.text() + ": the id is no folder name");
+        Logger::shared().error("Failed to delete project " + id.text() + ": the id is no folder name");
         return;
     }
     const std::shared_ptr<ProjectLibraryServices> services = requireEngine();
@@ -206,7 +205,7 @@ void ProjectManager::deleteProject(const GUID& id) {
         projects.update([&](ProjectsCollection& list) { list.remove(id); });
         corruptedProjects.update([&](std::unordered_set<GUID>& ids) { ids.erase(id); });
     } else {
-        printLine("Failed to delete project " + id.text());
+        Logger::shared().error("Failed to delete project " + id.text());
     }
     folders.update([&](Folders& tree) { tree.remove(id); });
     unloadCachedResources(resources);

@@ -38,27 +38,22 @@ std::filesystem::path inPackage(const std::filesystem::path& file, const GUID& p
     return relative;
 }
 
-// Whether each pixel layer record of every clip of the project has the texture record that
-// names its pixels; false when a clip file cannot be read.
-bool everyPixelLayerHasItsTexture(const Project& project, const ProjectResources& resources) {
+// Nothing when each pixel layer record of every clip of the project has the texture record that
+// names its pixels; else why not (a clip file that cannot be read, too).
+Status everyPixelLayerHasItsTexture(const Project& project, const ProjectResources& resources) {
     const auto shared = resources.sharedTextures.value();
     for (const AnimationClipHandle& clip : resources.animations.value()) {
-        if (!FileIO::fileNameForId(clip.id.text())) return false;
+        if (Result<std::string> name = FileIO::fileNameForId(clip.id.text()); !name) return name.error();
         const std::filesystem::path file =
             ProjectManager::currentPath(ProjectManager::pathForAnimation(clip.id, project.id()), project.id());
         const Result<std::vector<GUID>> layers = AnimationClipLoader::pixelLayerIds(file);
-        if (!layers) {
-            Logger::shared().error("Project " + project.id().text() + ": " + layers.error().message);
-            return false;
-        }
+        if (!layers) return layers.error();
         for (const GUID& layer : *layers)
-            if (!shared.contains(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layer})) {
-                Logger::shared().error("Project " + project.id().text() + ": the pixel layer " + layer.text() +
-                                       " of clip " + clip.id.text() + " has no texture record");
-                return false;
-            }
+            if (!shared.contains(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layer}))
+                return Error(ErrorCode::record, "the pixel layer " + layer.text() + " of clip " + clip.id.text() +
+                                                    " has no texture record");
     }
-    return true;
+    return {};
 }
 
 void keepFirst(Status& first, Status status) {
@@ -210,7 +205,13 @@ std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project
     }
     if (unnamed.empty()) return {};
     // A texture record that is gone leaves its layer without pixels, and its file unnamed.
-    const bool whole = project.damageFoundOnLoad().empty() && everyPixelLayerHasItsTexture(project, *resources);
+    bool whole = project.damageFoundOnLoad().empty();
+    if (whole) {
+        if (const Status checked = everyPixelLayerHasItsTexture(project, *resources); !checked) {
+            Logger::shared().error("Project " + id + ": " + checked.error().message);
+            whole = false;
+        }
+    }
     std::vector<std::filesystem::path> keptAside;
     for (const std::filesystem::path& entry : unnamed) {
         if (whole) {

@@ -16,6 +16,10 @@
 namespace pemlark::Zip {
 namespace {
 
+// The errors of an unpack that come with no reason of the system's, named for their case.
+Error malformedArchive() { return Error::invalid("invalidFormat"); }
+Error unpackRefusal(ErrorCode code) { return Error(code, std::string(toString(code))); }
+
 using namespace detail;
 
 // The most of an entry's stored bytes read at once.
@@ -43,19 +47,19 @@ struct Directory {
 
 // The end records: where the central directory lies and how many entries it holds.
 std::optional<Error> findDirectory(StreamReader& file, int64_t fileSize, Directory& out) {
-    if (fileSize < int64_t(END_OF_CENTRAL_DIRECTORY_SIZE)) return zipFailure(ZipError::invalidFormat);
+    if (fileSize < int64_t(END_OF_CENTRAL_DIRECTORY_SIZE)) return malformedArchive();
     const int64_t endAt = fileSize - int64_t(END_OF_CENTRAL_DIRECTORY_SIZE);
     file.seek(endAt);
     const std::optional<std::vector<std::byte>> endBytes = file.readData(int64_t(END_OF_CENTRAL_DIRECTORY_SIZE));
-    if (!endBytes || endBytes->size() != END_OF_CENTRAL_DIRECTORY_SIZE) return zipFailure(ZipError::invalidFormat);
+    if (!endBytes || endBytes->size() != END_OF_CENTRAL_DIRECTORY_SIZE) return malformedArchive();
     StreamReader end{LittleEndianDataStream(*endBytes)};
-    if (end.readUI32() != END_OF_CENTRAL_DIRECTORY_SIGNATURE) return zipFailure(ZipError::invalidFormat);
+    if (end.readUI32() != END_OF_CENTRAL_DIRECTORY_SIGNATURE) return malformedArchive();
     end.skip(4);  // disk numbers
     end.skip(2);  // entries on this disk
     const uint16_t totalEntries = end.readUI16();
     const uint32_t directorySize = end.readUI32();
     const uint32_t directoryOffset = end.readUI32();
-    if (end.readUI16() != 0) return zipFailure(ZipError::invalidFormat);  // archives with a comment are not read
+    if (end.readUI16() != 0) return malformedArchive();  // archives with a comment are not read
 
     const int64_t locatorAt = endAt - int64_t(ZIP64_LOCATOR_SIZE);
     bool zip64 = false;
@@ -70,19 +74,19 @@ std::optional<Error> findDirectory(StreamReader& file, int64_t fileSize, Directo
         const uint64_t recordOffset = file.readUI64();
         // The record must lie whole before its locator.
         if (recordOffset > MAX_POSITION || recordOffset + ZIP64_END_OF_CENTRAL_DIRECTORY_SIZE > uint64_t(locatorAt))
-            return zipFailure(ZipError::invalidFormat);
+            return malformedArchive();
         file.seek(int64_t(recordOffset));
-        if (file.readUI32() != ZIP64_END_OF_CENTRAL_DIRECTORY_SIGNATURE) return zipFailure(ZipError::invalidFormat);
+        if (file.readUI32() != ZIP64_END_OF_CENTRAL_DIRECTORY_SIGNATURE) return malformedArchive();
         file.skip(8 + 2 + 2 + 4 + 4 + 8);  // record size, versions, disks, entries on this disk
         const uint64_t count = file.readUI64();
         const uint64_t size = file.readUI64();
         const uint64_t offset = file.readUI64();
-        if (count > MAX_POSITION || size > MAX_POSITION || offset > MAX_POSITION) return zipFailure(ZipError::invalidFormat);
+        if (count > MAX_POSITION || size > MAX_POSITION || offset > MAX_POSITION) return malformedArchive();
         out = {offset, size, count, recordOffset};
     }
     // The directory lies within the file, before the end records, and can hold its entries.
-    if (out.offset > out.end || out.size > out.end - out.offset) return zipFailure(ZipError::invalidFormat);
-    if (out.count > out.size / CENTRAL_DIRECTORY_HEADER_SIZE) return zipFailure(ZipError::invalidFormat);
+    if (out.offset > out.end || out.size > out.end - out.offset) return malformedArchive();
+    if (out.count > out.size / CENTRAL_DIRECTORY_HEADER_SIZE) return malformedArchive();
     return std::nullopt;
 }
 
@@ -114,20 +118,20 @@ std::optional<Error> readZip64Field(const std::vector<uint8_t>& extra, Entry& en
             };
             CentralDirectoryEntry& r = entry.record;
             if (r.uncompressedSize == MAX32) {
-                if (!take(field.uncompressedFileSize, 8)) return zipFailure(ZipError::invalidFormat);
+                if (!take(field.uncompressedFileSize, 8)) return malformedArchive();
                 entry.uncompressedSize = field.uncompressedFileSize;
             }
             if (r.compressedSize == MAX32) {
-                if (!take(field.compressedDataSize, 8)) return zipFailure(ZipError::invalidFormat);
+                if (!take(field.compressedDataSize, 8)) return malformedArchive();
                 entry.compressedSize = field.compressedDataSize;
             }
             if (r.relativeLocalFileHeaderOffset == MAX32) {
-                if (!take(field.localHeaderRecordOffset, 8)) return zipFailure(ZipError::invalidFormat);
+                if (!take(field.localHeaderRecordOffset, 8)) return malformedArchive();
                 entry.localHeaderOffset = field.localHeaderRecordOffset;
             }
             if (r.fileStartDiskNumber == MAX16) {
                 uint64_t disk = 0;
-                if (!take(disk, 4)) return zipFailure(ZipError::invalidFormat);
+                if (!take(disk, 4)) return malformedArchive();
                 field.fileStartDiskNumber = uint32_t(disk);
             }
             r.zip64Info = field;
@@ -141,22 +145,22 @@ std::optional<Error> readZip64Field(const std::vector<uint8_t>& extra, Entry& en
 std::optional<Error> readDirectory(StreamReader& file, const Directory& directory, std::vector<Entry>& entries) {
     file.seek(int64_t(directory.offset));
     const std::optional<std::vector<std::byte>> bytes = file.readData(int64_t(directory.size));
-    if (!bytes || bytes->size() != directory.size) return zipFailure(ZipError::invalidFormat);
+    if (!bytes || bytes->size() != directory.size) return malformedArchive();
     StreamReader cd{LittleEndianDataStream(std::move(*bytes))};
     const int64_t cdSize = int64_t(directory.size);
     entries.reserve(size_t(directory.count));
     for (uint64_t i = 0; i < directory.count; ++i) {
-        if (cdSize - cd.nextByte < int64_t(CENTRAL_DIRECTORY_HEADER_SIZE)) return zipFailure(ZipError::invalidFormat);
+        if (cdSize - cd.nextByte < int64_t(CENTRAL_DIRECTORY_HEADER_SIZE)) return malformedArchive();
         Entry entry;
         CentralDirectoryEntry& r = entry.record;
         r.signature = cd.readUI32();
-        if (r.signature != CENTRAL_DIRECTORY_SIGNATURE) return zipFailure(ZipError::invalidFormat);
+        if (r.signature != CENTRAL_DIRECTORY_SIGNATURE) return malformedArchive();
         r.versionMadeBy = cd.readUI16();
         r.version = cd.readUI16();
         r.flag = cd.readUI16();
         const uint16_t method = cd.readUI16();
         if (method != uint16_t(CompressionMethod::store) && method != uint16_t(CompressionMethod::deflate))
-            return zipFailure(ZipError::unsupportedCompressionFormat);
+            return Error(ErrorCode::unsupportedCompression, "unsupportedCompressionFormat");
         r.compressionMethod = CompressionMethod(method);
         r.lastModificationTime = cd.readUI16();
         r.lastModificationDate = cd.readUI16();
@@ -171,7 +175,7 @@ std::optional<Error> readDirectory(StreamReader& file, const Directory& director
         r.externalFileAttributes = cd.readUI32();
         r.relativeLocalFileHeaderOffset = cd.readUI32();
         const int64_t variable = int64_t(r.fileNameLength) + r.extraFieldLength + r.fileCommentLength;
-        if (cdSize - cd.nextByte < variable) return zipFailure(ZipError::invalidFormat);
+        if (cdSize - cd.nextByte < variable) return malformedArchive();
         r.filename = cd.readString(r.fileNameLength);
         entry.compressedSize = r.compressedSize;
         entry.uncompressedSize = r.uncompressedSize;
@@ -182,7 +186,7 @@ std::optional<Error> readDirectory(StreamReader& file, const Directory& director
         cd.skip(r.fileCommentLength);
         if (entry.compressedSize > MAX_POSITION || entry.uncompressedSize > MAX_POSITION ||
             entry.localHeaderOffset > MAX_POSITION)
-            return zipFailure(ZipError::invalidFormat);
+            return malformedArchive();
         entries.push_back(std::move(entry));
     }
     return std::nullopt;
@@ -219,20 +223,20 @@ std::filesystem::path normalFolder(const std::filesystem::path& path) {
 // the central directory.
 std::optional<Error> locateData(StreamReader& file, Entry& entry, const Directory& directory) {
     const uint64_t headerAt = entry.localHeaderOffset;
-    if (headerAt > directory.offset || directory.offset - headerAt < LOCAL_FILE_HEADER_SIZE) return zipFailure(ZipError::invalidFormat);
+    if (headerAt > directory.offset || directory.offset - headerAt < LOCAL_FILE_HEADER_SIZE) return malformedArchive();
     file.seek(int64_t(headerAt));
-    if (file.readUI32() != LOCAL_FILE_HEADER_SIGNATURE) return zipFailure(ZipError::invalidFormat);
+    if (file.readUI32() != LOCAL_FILE_HEADER_SIGNATURE) return malformedArchive();
     file.skip(4);  // version, flags
     const uint16_t method = file.readUI16();
     if (method != uint16_t(CompressionMethod::store) && method != uint16_t(CompressionMethod::deflate))
-        return zipFailure(ZipError::unsupportedCompressionFormat);
+        return Error(ErrorCode::unsupportedCompression, "unsupportedCompressionFormat");
     file.skip(2 + 2 + 4 + 4 + 4);  // time, date, CRC-32, sizes
     const uint16_t nameLength = file.readUI16();
     const uint16_t extraLength = file.readUI16();
     const uint64_t dataAt = headerAt + LOCAL_FILE_HEADER_SIZE + nameLength + extraLength;
-    if (dataAt > directory.offset || entry.compressedSize > directory.offset - dataAt) return zipFailure(ZipError::invalidFormat);
+    if (dataAt > directory.offset || entry.compressedSize > directory.offset - dataAt) return malformedArchive();
     if (method == uint16_t(CompressionMethod::store) && entry.compressedSize != entry.uncompressedSize)
-        return zipFailure(ZipError::invalidFormat);
+        return malformedArchive();
     entry.dataAt = dataAt;
     entry.method = CompressionMethod(method);
     return std::nullopt;
@@ -241,13 +245,13 @@ std::optional<Error> locateData(StreamReader& file, Entry& entry, const Director
 // Writes an entry's checked bytes to a new file of the staging folder, in pieces, never whole in
 // memory, and flushes the file: only what the unpack wrote is flushed, never the whole volume.
 std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::filesystem::path& destination) {
-    if (entry.uncompressedSize == 0 && entry.record.crc32 != 0) return zipFailure(ZipError::invalidFormat);
+    if (entry.uncompressedSize == 0 && entry.record.crc32 != 0) return malformedArchive();
     if (Status made = fs::makeFolders(destination.parent_path()); !made) {
-        return zipFailure(ZipError::failedToAccessFile, made.error().message);
+        return Error(ErrorCode::io, made.error().message);
     }
     Result<FileHandle> out = FileHandle::creatingForWriting(destination);
     if (!out) {
-        return zipFailure(ZipError::failedToAccessFile, out.error().message);
+        return Error(ErrorCode::io, out.error().message);
     }
     uint32_t crc = 0;
     uint64_t produced = 0;
@@ -261,7 +265,7 @@ std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::
     std::optional<compression::RawInflater> inflater;
     if (entry.method == CompressionMethod::deflate) {
         Result<compression::RawInflater> made = compression::RawInflater::create();
-        if (!made) return zipFailure(ZipError::failedToDecompress);
+        if (!made) return Error(ErrorCode::decompressionFailed, "failedToDecompress");
         inflater.emplace(std::move(*made));
     }
     bool tooLong = false;
@@ -270,7 +274,7 @@ std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::
     while (left > 0) {
         const int64_t take = int64_t(std::min<uint64_t>(left, READ_CHUNK));
         const std::optional<std::vector<std::byte>> piece = file.readData(take);
-        if (!piece || int64_t(piece->size()) != take) return zipFailure(ZipError::invalidFormat);
+        if (!piece || int64_t(piece->size()) != take) return malformedArchive();
         left -= uint64_t(take);
         if (!inflater) {
             deliver(*piece);
@@ -284,18 +288,18 @@ std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::
                 deliver(chunk);
                 return true;
             });
-            if (!inflated) return zipFailure(ZipError::failedToDecompress);
+            if (!inflated) return Error(ErrorCode::decompressionFailed, "failedToDecompress");
         }
-        if (writeFailed) return zipFailure(ZipError::failedToAccessFile, writeFailed->message);
+        if (writeFailed) return Error(ErrorCode::io, writeFailed->message);
     }
     if (tooLong || (inflater && !inflater->finished()) || produced != entry.uncompressedSize)
-        return zipFailure(ZipError::failedToDecompress);
-    if (crc != entry.record.crc32) return zipFailure(ZipError::invalidFormat);
+        return Error(ErrorCode::decompressionFailed, "failedToDecompress");
+    if (crc != entry.record.crc32) return malformedArchive();
     if (Status synced = out->sync(); !synced) {
-        return zipFailure(ZipError::failedToAccessFile, synced.error().message);
+        return Error(ErrorCode::io, synced.error().message);
     }
     if (Status closed = out->close(); !closed) {
-        return zipFailure(ZipError::failedToAccessFile, closed.error().message);
+        return Error(ErrorCode::io, closed.error().message);
     }
     return std::nullopt;
 }
@@ -422,7 +426,7 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
         return {};
     };
     Result<LittleEndianFileStream> opened = LittleEndianFileStream::open(url);
-    if (!opened) return finishWith(zipFailure(ZipError::failedToAccessFile, opened.error().message));
+    if (!opened) return finishWith(Error(ErrorCode::io, opened.error().message));
     LittleEndianFileStream stream = std::move(*opened);
     StreamReader file{stream};
     const auto finishClosed = [&](std::optional<Error> result) {
@@ -433,7 +437,7 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
     // The whole archive is checked before anything is written.
     Directory directory;
     if (std::optional<Error> error = findDirectory(file, file.getByteCount(), directory)) return finishClosed(error);
-    if (limits.maxEntries && directory.count > *limits.maxEntries) return finishClosed(zipFailure(ZipError::tooManyEntries));
+    if (limits.maxEntries && directory.count > *limits.maxEntries) return finishClosed(unpackRefusal(ErrorCode::tooManyEntries));
     std::vector<Entry> entries;
     if (std::optional<Error> error = readDirectory(file, directory, entries)) return finishClosed(error);
     std::stable_sort(entries.begin(), entries.end(),
@@ -442,38 +446,38 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
     uint64_t total = 0;
     for (const Entry& entry : entries)
         total = entry.uncompressedSize > UINT64_MAX - total ? UINT64_MAX : total + entry.uncompressedSize;
-    if (limits.maxBytes && total > *limits.maxBytes) return finishClosed(zipFailure(ZipError::beyondSizeLimit));
+    if (limits.maxBytes && total > *limits.maxBytes) return finishClosed(unpackRefusal(ErrorCode::beyondSizeLimit));
     // The volume the staging folder goes on: the nearest folder that stands on the way to it.
     std::filesystem::path volume = root.parent_path();
     while (!fs::itemExists(volume) && volume.has_relative_path()) volume = volume.parent_path();
     if (const Result<uint64_t> free = fs::freeBytes(volume); free && total > *free)
-        return finishClosed(zipFailure(ZipError::notEnoughSpace));
+        return finishClosed(unpackRefusal(ErrorCode::notEnoughSpace));
     for (size_t i = 0; i < entries.size(); ++i) {
         if (std::optional<Error> error = locateData(file, entries[i], directory)) return finishClosed(error);
         // Each entry's bytes end where the next entry's header begins, at the latest.
         if (i + 1 < entries.size() && entries[i].dataAt + entries[i].compressedSize > entries[i + 1].localHeaderOffset)
-            return finishClosed(zipFailure(ZipError::overlappingEntries));
+            return finishClosed(unpackRefusal(ErrorCode::overlappingEntries));
     }
 
     std::vector<std::filesystem::path> names(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].record.filename;
         const std::filesystem::path destination = normalFolder(root / std::filesystem::path(name));
-        if (name.find('\0') != std::string::npos || !liesInside(destination, root)) return finishClosed(zipFailure(ZipError::invalidFormat));
-        if (limits.refuseLinks && isLinkEntry(entries[i].record)) return finishClosed(zipFailure(ZipError::invalidFormat));
+        if (name.find('\0') != std::string::npos || !liesInside(destination, root)) return finishClosed(malformedArchive());
+        if (limits.refuseLinks && isLinkEntry(entries[i].record)) return finishClosed(malformedArchive());
         names[i] = destination.lexically_relative(root);
         if (names[i] == ".") names[i].clear();
-        if (!names[i].empty() && reachesALink(root, names[i])) return finishClosed(zipFailure(ZipError::underSymbolicLink));
+        if (!names[i].empty() && reachesALink(root, names[i])) return finishClosed(unpackRefusal(ErrorCode::underSymbolicLink));
     }
     if (Status made = fs::makeFolders(root.parent_path()); !made) {
-        return finishClosed(zipFailure(ZipError::failedToAccessFile, made.error().message));
+        return finishClosed(Error(ErrorCode::io, made.error().message));
     }
 
     // Unpacked beside the destination, on its volume.
     const std::filesystem::path staging = stagingFolderFor(root);
     if (fs::itemExists(staging)) (void)fs::removeItem(staging);
     if (Status made = fs::makeFolders(staging); !made) {
-        return finishClosed(zipFailure(ZipError::failedToAccessFile, made.error().message));
+        return finishClosed(Error(ErrorCode::io, made.error().message));
     }
     const auto failWith = [&](Error error) {
         if (Status removed = fs::removeItem(staging); !removed) Logger::shared().error(removed.error().message);
@@ -481,14 +485,14 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
     };
     const size_t n = entries.size();
     for (size_t i = 0; i < n; ++i) {
-        if (progress && progress->isCancelled()) return failWith(zipFailure(ZipError::cancelled));
+        if (progress && progress->isCancelled()) return failWith(unpackRefusal(ErrorCode::cancelled));
         const bool isFolder = entries[i].record.filename.ends_with('/');
         std::optional<Error> error;
         if (names[i].empty()) {
             // The destination itself.
         } else if (isFolder) {
             if (Status made = fs::makeFolders(staging / names[i]); !made)
-                error = zipFailure(ZipError::failedToAccessFile, made.error().message);
+                error = Error(ErrorCode::io, made.error().message);
         } else {
             error = extract(file, entries[i], staging / names[i]);
         }
@@ -496,41 +500,41 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
         // The last hundredth is the move into place.
         if (progress) progress->setValue(std::max(progress->value(), 0.99f * float(i + 1) / float(n)));
     }
-    if (progress && progress->isCancelled()) return failWith(zipFailure(ZipError::cancelled));
+    if (progress && progress->isCancelled()) return failWith(unpackRefusal(ErrorCode::cancelled));
     // The files are flushed as they are written; their names are flushed here.
     if (Status synced = syncFolderTree(staging); !synced) {
-        return failWith(zipFailure(ZipError::failedToAccessFile, synced.error().message));
+        return failWith(Error(ErrorCode::io, synced.error().message));
     }
 
     if (!fs::itemExists(root)) {
         if (Status moved = fs::moveItem(staging, root); !moved) {
-            return failWith(zipFailure(ZipError::failedToAccessFile, moved.error().message));
+            return failWith(Error(ErrorCode::io, moved.error().message));
         }
         if (Status synced = fs::syncFolder(root.parent_path()); !synced) {
             // Not durable: a failure leaves no folder where there was none.
-            Error failed = zipFailure(ZipError::failedToAccessFile, synced.error().message);
+            Error failed = Error(ErrorCode::io, synced.error().message);
             if (Status back = fs::moveItem(root, staging); !back)
-                return finishClosed(zipFailure(ZipError::failedToAccessFile, failed.message + "; " + back.error().message));
+                return finishClosed(Error(ErrorCode::io, failed.message + "; " + back.error().message));
             return failWith(std::move(failed));
         }
         return finishClosed(std::nullopt);
     }
     const Result<fs::FileInfo> there = fs::fileInfo(root);
     if (!there || there->kind != fs::FileKind::directory) {
-        return failWith(zipFailure(ZipError::failedToAccessFile, "cannot unpack into " + root.string() + ": it is no folder"));
+        return failWith(Error(ErrorCode::io, "cannot unpack into " + root.string() + ": it is no folder"));
     }
     const std::filesystem::path aside = staging / ".replaced";
     Merge merge(staging, aside);
     if (Status fit = merge.fits(staging, root); !fit)
-        return failWith(zipFailure(ZipError::failedToAccessFile, fit.error().message));
+        return failWith(Error(ErrorCode::io, fit.error().message));
     if (Status made = fs::makeFolders(aside); !made) {
-        return failWith(zipFailure(ZipError::failedToAccessFile, made.error().message));
+        return failWith(Error(ErrorCode::io, made.error().message));
     }
     Status merged = merge.into(staging, root);
     if (merged) merged = merge.syncTouchedFolders();
     if (!merged) {
         merge.undo();
-        return failWith(zipFailure(ZipError::failedToAccessFile, merged.error().message));
+        return failWith(Error(ErrorCode::io, merged.error().message));
     }
     if (Status removed = fs::removeItem(staging); !removed) Logger::shared().error(removed.error().message);
     return finishClosed(std::nullopt);

@@ -48,7 +48,7 @@ public:
     // Writes bytes at the end of the archive; the failure when the write fails.
     std::optional<Error> write(std::span<const std::byte> bytes) {
         if (Status status = mHandle.write(bytes); !status)
-            return zipFailure(ZipError::failedToAccessFile, status.error().message);
+            return Error(ErrorCode::io, status.error().message);
         mOffset += bytes.size();
         return std::nullopt;
     }
@@ -63,13 +63,13 @@ public:
             Result<FileHandle> opened = FileHandle::forReading(*source);
             Result<uint64_t> length = opened ? opened->size() : Result<uint64_t>(opened.error());
             if (!length) {
-                return zipFailure(ZipError::failedToReadFileToBeZipped, length.error().message);
+                return Error(ErrorCode::unreadableSource, length.error().message);
             }
             input.emplace(std::move(*opened));
             size = *length;
         }
         const uint64_t offset = mOffset;
-        if (!mZip64 && (size >= MAX32 || offset >= MAX32 || mEntries.size() >= MAX16)) return zipFailure(ZipError::invalidFormat);
+        if (!mZip64 && (size >= MAX32 || offset >= MAX32 || mEntries.size() >= MAX16)) return Error::invalid("invalidFormat");
         uint32_t crc = 0;
         const DosTime when = dosTimeNow();
         const auto nameLength = uint16_t(name.size());
@@ -125,7 +125,7 @@ public:
                 const Result<size_t> got = input->readAt(done, std::span(chunk).first(want));
                 if (!got || *got != want) {
                     // A file that shrank while it was read is no longer the file listed.
-                    return zipFailure(ZipError::failedToReadFileToBeZipped, got ? "cannot read " + source->string() + ": it changed while it was packed"
+                    return Error(ErrorCode::unreadableSource, got ? "cannot read " + source->string() + ": it changed while it was packed"
                                   : got.error().message);
                 }
                 const std::span<const std::byte> piece = std::span(chunk).first(want);
@@ -136,7 +136,7 @@ public:
             std::vector<std::byte> crcBytes;
             appendUI32(crcBytes, crc);
             if (Status patched = mHandle.writeAt(offset + 14, crcBytes); !patched) {
-                return zipFailure(ZipError::failedToAccessFile, patched.error().message);
+                return Error(ErrorCode::io, patched.error().message);
             }
             entry.crc32 = crc;
         }
@@ -176,7 +176,7 @@ public:
         const uint64_t directorySize = mOffset - directoryOffset;
         const uint64_t count = mEntries.size();
         if (!mZip64 && (directoryOffset >= MAX32 || directorySize >= MAX32 || count >= MAX16))
-            return zipFailure(ZipError::invalidFormat);
+            return Error::invalid("invalidFormat");
         if (mZip64) {
             const uint64_t recordOffset = mOffset;
             std::vector<std::byte> record;
@@ -212,10 +212,10 @@ public:
         appendUI16(end, 0);
         if (std::optional<Error> failed = write(end)) return failed;
         if (Status synced = mHandle.sync(); !synced) {
-            return zipFailure(ZipError::failedToAccessFile, synced.error().message);
+            return Error(ErrorCode::io, synced.error().message);
         }
         if (Status closed = mHandle.close(); !closed) {
-            return zipFailure(ZipError::failedToAccessFile, closed.error().message);
+            return Error(ErrorCode::io, closed.error().message);
         }
         return std::nullopt;
     }
@@ -256,7 +256,7 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
     };
     std::error_code ec;
     if (!std::filesystem::is_directory(url, ec))
-        return finishWith(zipFailure(ZipError::invalidFormat, "cannot pack " + url.string() + ": it is no folder"));
+        return finishWith(Error(ErrorCode::invalid, "cannot pack " + url.string() + ": it is no folder"));
     const std::filesystem::path folder = standardized(url);
     const std::filesystem::path archive = standardized(outURL);
 
@@ -265,7 +265,7 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
     const std::filesystem::path partial = partialArchivePath(outURL);
     Result<FileHandle> handle = FileHandle::creatingForWriting(partial);
     if (!handle) {
-        return finishWith(zipFailure(ZipError::failedToAccessFile, handle.error().message));
+        return finishWith(Error(ErrorCode::io, handle.error().message));
     }
     Writer writer(std::move(*handle), zip64);
     // Every failure takes the archive written so far with it, as a cancellation does.
@@ -287,7 +287,7 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
     const size_t n = urls.size();
     for (size_t i = 0; i < n; ++i) {
         const float reached = float(i + 1) / float(n);
-        if (progress && progress->isCancelled()) return fail(zipFailure(ZipError::cancelled), reached);
+        if (progress && progress->isCancelled()) return fail(Error::cancelled("cancelled"), reached);
         const std::filesystem::path& entryURL = urls[i];
         std::string name = standardized(entryURL).string();
         // The base path goes only as the name's prefix.
@@ -296,10 +296,10 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
         const Result<fs::FileInfo> info = fs::fileInfo(entryURL);
         const bool isFolder = info && info->kind == fs::FileKind::directory;
         if (isFolder && (name.empty() || name.back() != '/')) name.push_back('/');
-        if (name.size() > MAX16) return fail(zipFailure(ZipError::invalidFormat), reached);
+        if (name.size() > MAX16) return fail(Error::invalid("invalidFormat"), reached);
         // A pipe, socket or device holds no file to pack (and opening a pipe would wait on a writer).
         if (info && info->kind == fs::FileKind::other)
-            return fail(zipFailure(ZipError::failedToReadFileToBeZipped, "cannot pack " + entryURL.string() + ": not a file"),
+            return fail(Error(ErrorCode::unreadableSource, "cannot pack " + entryURL.string() + ": not a file"),
                         reached);
 
         if (std::optional<Error> error = writer.addEntry(name, isFolder ? nullptr : &entryURL))
@@ -313,48 +313,11 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
         std::filesystem::rename(partial, outURL, renamed);
         if (renamed) {
             (void)FileIO::deleteFileUncoordinated(partial);
-            return finishWith(zipFailure(ZipError::failedToAccessFile,
+            return finishWith(Error(ErrorCode::io,
                                          "cannot rename " + partial.string() + " to " + outURL.string() + ": " + renamed.message()));
         }
     }
     return finishWith(std::nullopt);
-}
-
-Error zipFailure(ZipError kind, std::string message) {
-    ErrorCode code = ErrorCode::invalid;
-    switch (kind) {
-    case ZipError::cancelled: code = ErrorCode::cancelled; break;
-    case ZipError::failedToAccessFile:
-    case ZipError::failedToReadFileToBeZipped:
-    case ZipError::notEnoughSpace: code = ErrorCode::io; break;
-    case ZipError::unsupportedCompressionFormat: code = ErrorCode::unsupported; break;
-    default: break;
-    }
-    if (message.empty()) message = std::string(toString(kind));
-    return Error(code, std::move(message), ZIP_ERROR_CODES + int32_t(kind), {});
-}
-
-std::optional<ZipError> zipError(const Error& error) {
-    const int32_t kind = error.libraryCode - ZIP_ERROR_CODES;
-    if (kind < 0 || kind > int32_t(ZipError::underSymbolicLink)) return std::nullopt;
-    return ZipError(kind);
-}
-
-std::string_view toString(ZipError error) {
-    switch (error) {
-    case ZipError::invalidFormat: return "invalidFormat";
-    case ZipError::unsupportedCompressionFormat: return "unsupportedCompressionFormat";
-    case ZipError::failedToAccessFile: return "failedToAccessFile";
-    case ZipError::failedToReadFileToBeZipped: return "failedToReadFileToBeZipped";
-    case ZipError::failedToDecompress: return "failedToDecompress";
-    case ZipError::cancelled: return "cancelled";
-    case ZipError::overlappingEntries: return "overlappingEntries";
-    case ZipError::tooManyEntries: return "tooManyEntries";
-    case ZipError::beyondSizeLimit: return "beyondSizeLimit";
-    case ZipError::notEnoughSpace: return "notEnoughSpace";
-    case ZipError::underSymbolicLink: return "underSymbolicLink";
-    }
-    return "unknown";
 }
 
 }  // namespace pemlark::Zip

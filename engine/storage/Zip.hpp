@@ -16,29 +16,15 @@ class Progress;
 
 namespace Zip {
 
-enum class ZipError {
-    invalidFormat,                 // the input is not a folder (packing) or the archive is malformed
-    unsupportedCompressionFormat,  // an entry is neither stored nor deflated
-    failedToAccessFile,            // the archive or an extracted file cannot be opened or written
-    failedToReadFileToBeZipped,    // a file below the packed folder cannot be read
-    failedToDecompress,            // an entry does not inflate to its declared size
-    cancelled,
-    // Refusals of an unpack, before anything is written.
-    overlappingEntries,   // an entry's bytes run into the next entry's
-    tooManyEntries,       // more entries than the caller allows
-    beyondSizeLimit,      // the entries' sizes together pass the caller's limit
-    notEnoughSpace,       // the entries' sizes together pass the destination volume's free space
-    underSymbolicLink,    // an entry would be written at or through a symbolic link in the destination
-};
-[[nodiscard]] std::string_view toString(ZipError error);
-
-// The Error of a pack or unpack that failed: its code is cancelled, io (a file that cannot be
-// read or written, no room), unsupported (an entry's compression) or invalid (the rest), its
-// message says what failed (the kind's name when none is given) and its libraryCode holds the
-// kind, which zipError reads back (none for an error made elsewhere).
-inline constexpr int32_t ZIP_ERROR_CODES = 0x5A1000;
-[[nodiscard]] Error zipFailure(ZipError kind, std::string message = {});
-[[nodiscard]] std::optional<ZipError> zipError(const Error& error);
+// A pack or unpack that fails returns an Error whose code says why: invalid (the input is not a
+// folder, or the archive is malformed), unsupportedCompression (an entry neither stored nor
+// deflated), io (the archive or an extracted file cannot be opened or written), unreadableSource
+// (a file below the packed folder cannot be read), decompressionFailed (an entry does not inflate
+// to its declared size), cancelled, and the refusals of an unpack, before anything is written:
+// overlappingEntries (an entry's bytes run into the next entry's), tooManyEntries (more than the
+// caller allows), beyondSizeLimit (the entries' sizes together pass the caller's limit),
+// notEnoughSpace (they pass the destination volume's free space), underSymbolicLink (an entry
+// would be written at or through a symbolic link in the destination).
 
 enum class CompressionMethod : uint16_t { store = 0, deflate = 8 };
 
@@ -80,7 +66,7 @@ struct CentralDirectoryEntry {
 // Packs the folder url and everything below it into the archive outURL (created or replaced).
 // Entry names begin with the folder's own name; files are stored, empty folders get entries of
 // their own. Values or names beyond the fields' widths, and a url that is no folder, give
-// invalidFormat. The archive is written under the hidden name ".<name>.partial" beside it and
+// invalid. The archive is written under the hidden name ".<name>.partial" beside it and
 // renamed onto outURL, synced, once complete; any failure or a cancellation removes what was
 // written and leaves outURL as it was. The progress's cancellation is read before each entry.
 Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64, Progress* progress);
@@ -89,11 +75,11 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
 struct UnpackLimits {
     std::optional<uint64_t> maxBytes;    // the entries' uncompressed sizes together
     std::optional<uint64_t> maxEntries;  // the central directory's entries
-    bool refuseLinks = false;            // an entry a Unix host marked a symbolic link: invalidFormat
+    bool refuseLinks = false;            // an entry a Unix host marked a symbolic link: invalid
 };
 
 // Unpacks the archive url into the folder outURL. Refused before anything is written (see
-// ZipError): overlapping entries, more entries or more bytes than the limits allow, more bytes
+// above): overlapping entries, more entries or more bytes than the limits allow, more bytes
 // than the volume holds free, an entry at or below a symbolic link that stands in outURL. The
 // entries are unpacked into a staging folder beside outURL, each checked against its CRC-32 and
 // declared sizes, required to land inside and flushed with the folders that name it (never the

@@ -1,6 +1,6 @@
 #include "engine/support/Inflate.hpp"
-#include "engine/foundation/PrintLine.hpp"
 
+#include "engine/foundation/Logger.hpp"
 #include "platform/compression/Compression.hpp"
 
 #include <cstddef>
@@ -16,7 +16,7 @@ int32_t zlib_inflate(const uint8_t* source, uint32_t sourceLength, uint8_t* dest
     const Status status = compression::zlibInflate(std::as_bytes(std::span(source, sourceLength)),
                                                    std::as_writable_bytes(std::span(destination, destinationCapacity)));
     if (status) return 0;
-    if (status.error().code == ErrorCode::general) printLine("inflateInit failed");
+    if (status.error().code == ErrorCode::general) Logger::shared().error("inflateInit failed");
     return 1;
 }
 

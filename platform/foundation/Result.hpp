@@ -21,7 +21,26 @@ enum class ErrorCode : int {
     unsupported,      // a feature this build or device does not have
     database,         // the database refused a statement: libraryCode and statement say more
     record,           // a row that does not match its record, or no row for a record's key
+    // Archives
+    unreadableSource,        // a file to be packed cannot be read
+    decompressionFailed,     // an entry does not inflate to its declared size
+    unsupportedCompression,  // a compression the reader does not decode
+    overlappingEntries,      // an entry's bytes run into the next entry's
+    tooManyEntries,          // more entries than the caller allows
+    beyondSizeLimit,         // the entries' sizes together pass the caller's limit
+    notEnoughSpace,          // the destination volume has not room for what is written
+    underSymbolicLink,       // a path would be written at or through a symbolic link
+    // Exports and imports
+    nothingToExport,
+    writeFailed,             // an output file could not be written
+    exceededLayerLimit,      // more layers than the document format holds
+    unsupportedColorMode,
+    unsupportedFileType,     // not the layout of the kind of file it claims to be
+    imageFailed,             // an image could not be made, scaled or decoded
+    encodeFailed,            // a picture could not be encoded
 };
+// The case's name: "notFound", "unsupportedVersion"…
+[[nodiscard]] std::string_view toString(ErrorCode code);
 
 struct Error {
     ErrorCode code = ErrorCode::general;

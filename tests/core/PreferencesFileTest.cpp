@@ -619,11 +619,10 @@ TEST(PreferencesFile, EncodingFailureLeavesTheOldFile) {
     auto g = broken.gestures();
     g.touchSensitivity = std::numeric_limits<float>::quiet_NaN();  // JSON has no text for it
     broken.setGestures(g);
-    testing::internal::CaptureStdout();
     Status status = P::save(broken, url);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(status);
-    EXPECT_EQ(out, "Preferences failed to save\n");
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().message.find("Preferences were not saved to " + url.string()), std::string::npos)
+        << status.error().message;
     EXPECT_EQ(fileText(url), before);
 }
 
@@ -704,9 +703,10 @@ TEST(PreferencesFile, AFailedReadNeverCostsTheFile) {
     EXPECT_FALSE(overwrite);
     EXPECT_EQ(fileText(url), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "preferences.unreadable"));
-    ASSERT_EQ(errors.size(), 2u);
+    // The load logs its failure; the save returns its own to the caller, which logs it.
+    ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("could not be read"), std::string::npos);
-    EXPECT_NE(errors[1].find("not saved"), std::string::npos);
+    EXPECT_NE(overwrite.error().message.find("not saved"), std::string::npos);
 
     // The next load reads the file; from then on saves write it.
     P::load(url, [&](std::unique_ptr<P> loaded) {

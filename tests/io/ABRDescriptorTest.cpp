@@ -3,6 +3,7 @@
 // by the test and read back.
 #include "engine/io/import/ABRDescriptor.hpp"
 #include "engine/storage/StreamReader.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(ABRDescriptor, ItemsByKind) {
         const char* what;
         PackWriter bytes;  // a type code and its value
         std::optional<Item> expected;
-        std::optional<ABRImportError> error;
+        std::optional<ErrorCode> error;
     };
     auto bytes = [](auto build) {
         PackWriter w;
@@ -140,37 +141,37 @@ TEST(ABRDescriptor, ItemsByKind) {
         {"a unit float in percent", bytes([](PackWriter& w) { w.code("UntF").raw("#Prc").dbl(25); }),
          Item{UnitFloat{25, PSDUnitType::percent}}, {}},
         {"an unknown unit", bytes([](PackWriter& w) { w.code("UntF").raw("#Foo").dbl(25); }), {},
-         ABRImportError::corrupted},
+         ErrorCode::invalid},
         {"an enumeration", bytes([](PackWriter& w) { w.code("enum").key("BlnM").key("Mltp"); }),
          Item{EnumValue{"BlnM", "Mltp"}}, {}},
         {"raw data", bytes([](PackWriter& w) { w.code("tdta").u32(3).raw("abc"); }),
          Item{RawData{std::byte('a'), std::byte('b'), std::byte('c')}}, {}},
-        {"a reference", bytes([](PackWriter& w) { w.code("obj ").u32(0); }), {}, ABRImportError::corrupted},
-        {"an alias", bytes([](PackWriter& w) { w.code("alis").u32(0); }), {}, ABRImportError::corrupted},
-        {"a class", bytes([](PackWriter& w) { w.code("type").u32(0); }), {}, ABRImportError::corrupted},
-        {"a null", bytes([](PackWriter& w) { w.code("null"); }), {}, ABRImportError::corrupted},
-        {"a pattern", bytes([](PackWriter& w) { w.code("Pat ").u32(0); }), {}, ABRImportError::corrupted},
-        {"an unknown kind", bytes([](PackWriter& w) { w.code("zzzz").u32(0); }), {}, ABRImportError::corrupted},
+        {"a reference", bytes([](PackWriter& w) { w.code("obj ").u32(0); }), {}, ErrorCode::invalid},
+        {"an alias", bytes([](PackWriter& w) { w.code("alis").u32(0); }), {}, ErrorCode::invalid},
+        {"a class", bytes([](PackWriter& w) { w.code("type").u32(0); }), {}, ErrorCode::invalid},
+        {"a null", bytes([](PackWriter& w) { w.code("null"); }), {}, ErrorCode::invalid},
+        {"a pattern", bytes([](PackWriter& w) { w.code("Pat ").u32(0); }), {}, ErrorCode::invalid},
+        {"an unknown kind", bytes([](PackWriter& w) { w.code("zzzz").u32(0); }), {}, ErrorCode::invalid},
         {"a list", bytes([](PackWriter& w) { w.code("VlLs").u32(2).code("long").u32(1).code("bool").u8(0); }),
          Item{List{Item{int32_t(1)}, Item{false}}}, {}},
         // Damage: lengths and counts past the bytes that are there.
         {"raw data past the end", bytes([](PackWriter& w) { w.code("tdta").u32(100).raw("abc"); }), {},
-         ABRImportError::corrupted},
+         ErrorCode::invalid},
         {"a list claiming four billion elements", bytes([](PackWriter& w) { w.code("VlLs").u32(0xFFFFFFFF); }), {},
-         ABRImportError::corrupted},
+         ErrorCode::invalid},
         {"a string claiming more units than there are", bytes([](PackWriter& w) { w.code("TEXT").u32(0x7FFFFFFF); }),
-         {}, ABRImportError::corrupted},
+         {}, ErrorCode::invalid},
         {"an enumeration whose key runs past the end",
-         bytes([](PackWriter& w) { w.code("enum").key("BlnM").u32(40).raw("Mltp"); }), {}, ABRImportError::corrupted},
+         bytes([](PackWriter& w) { w.code("enum").key("BlnM").u32(40).raw("Mltp"); }), {}, ErrorCode::invalid},
         {"an integer cut short", bytes([](PackWriter& w) { w.code("long").raw("\0\0"); }), {},
-         ABRImportError::corrupted},
+         ErrorCode::invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StreamReader r = c.bytes.reader();
         const ItemType type = itemType(r.readUI32());
         const auto read = readItem(r, type);
-        EXPECT_EQ(read.error, c.error);
+        EXPECT_EQ(codeOf(read.error), c.error);
         EXPECT_EQ(read.value, c.expected);
     }
 }
@@ -198,7 +199,7 @@ TEST(ABRDescriptor, BrushTipKeysHaveAFixedFormWhateverTheirTypeCode) {
     w.key("Hrdn").code("UntF").raw("#Prc").dbl(80);
     StreamReader r = w.reader();
     const auto read = readDescriptor(r);
-    ASSERT_TRUE(read.value) << int(*read.error);
+    ASSERT_TRUE(read.value) << read.error->message;
     const Dictionary expected = {{"Dmtr", Item{UnitFloat{30, PSDUnitType::pixel}}},
                                  {"sampledData", Item{std::string("tip-1")}},
                                  {"Hrdn", Item{UnitFloat{80, PSDUnitType::percent}}}};
@@ -208,7 +209,7 @@ TEST(ABRDescriptor, BrushTipKeysHaveAFixedFormWhateverTheirTypeCode) {
     PackWriter bad;
     bad.unicode("").key("sampledBrush").u32(1).key("Dmtr").code("zzzz").raw("#Pxl").dbl(30);
     StreamReader badReader = bad.reader();
-    EXPECT_EQ(readDescriptor(badReader).error, ABRImportError::corrupted);
+    EXPECT_EQ(codeOf(readDescriptor(badReader).error), ErrorCode::invalid);
 }
 
 TEST(ABRDescriptor, NestingEndsAtTheLimit) {
@@ -278,7 +279,7 @@ TEST(ABRDescriptor, RandomTreesReadBackEqualAndCutTreesFailCleanly) {
         w.descriptor("brushPreset", data);
         StreamReader r = w.reader();
         const auto read = readDescriptor(r);
-        ASSERT_TRUE(read.value) << "round " << round << " error " << int(read.error.value_or(ABRImportError(99)));
+        ASSERT_TRUE(read.value) << "round " << round << " error " << (read.error ? read.error->message : "");
         EXPECT_EQ(read.value->data, data) << "round " << round;
         EXPECT_EQ(r.nextByte, int64_t(w.out.data.size()));
         if (round % 20 != 0)
@@ -289,7 +290,7 @@ TEST(ABRDescriptor, RandomTreesReadBackEqualAndCutTreesFailCleanly) {
                 std::vector<std::byte>(w.out.data.begin(), w.out.data.begin() + std::ptrdiff_t(cut))));
             const auto partial = readDescriptor(cutReader);
             EXPECT_FALSE(partial.value) << "cut at " << cut;
-            EXPECT_EQ(partial.error, ABRImportError::corrupted) << "cut at " << cut;
+            EXPECT_EQ(codeOf(partial.error), ErrorCode::invalid) << "cut at " << cut;
         }
     }
 }

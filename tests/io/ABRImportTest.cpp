@@ -12,6 +12,7 @@
 #include "tests/io/ABRTestPacks.hpp"
 #include "tests/testkit/EngineTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -199,19 +200,19 @@ TEST_F(ABRImportTest, ProgressCancelAndDamageLeaveNothingBehind) {
         const char* what;
         Bytes bytes;
         Progress* progress;
-        std::optional<ABRImportError> error;
+        std::optional<ErrorCode> error;
         bool wasCancelled;
     };
     const std::vector<Case> cases = {
         {"cancelled", pack({tips, twoPresets}), &cancelled, std::nullopt, true},
-        {"a damaged third tip", pack({block("samp", damaged), twoPresets}), nullptr, ABRImportError::corrupted, false},
-        {"nothing at all", pack({block("samp", {})}), nullptr, ABRImportError::corrupted, false},
+        {"a damaged third tip", pack({block("samp", damaged), twoPresets}), nullptr, ErrorCode::invalid, false},
+        {"nothing at all", pack({block("samp", {})}), nullptr, ErrorCode::invalid, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const abr::PackImport imported = import(c.bytes, "Gone.abr", c.progress);
         EXPECT_FALSE(imported.collection);
-        EXPECT_EQ(imported.error, c.error);
+        EXPECT_EQ(codeOf(imported.error), c.error);
         EXPECT_EQ(imported.cancelled, c.wasCancelled);
         EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(BrushManager::texturesDir()),

@@ -6,6 +6,7 @@
 
 #include "tests/io/ABRTestPacks.hpp"
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,22 +95,22 @@ TEST(ABRPack, Headers) {
     struct Case {
         const char* what;
         Bytes bytes;
-        std::optional<ABRImportError> error;
+        std::optional<ErrorCode> error;
     };
     Bytes shortFile(20, 0);
     Bytes version5(21, 0);
     version5[1] = 5;
     const std::vector<Case> cases = {
-        {"20 bytes", shortFile, ABRImportError::corrupted},
-        {"version 5", version5, ABRImportError::unsupportedVersion},
+        {"20 bytes", shortFile, ErrorCode::invalid},
+        {"version 5", version5, ErrorCode::unsupportedVersion},
         {"version 10, sub-version 2", pack({Bytes(20, 0)}, 10, 2), std::nullopt},
         {"version 6, sub-version 1", pack({Bytes(20, 0)}, 6, 1), std::nullopt},
-        {"sub-version 3", pack({Bytes(20, 0)}, 7, 3), ABRImportError::unsupportedVersion},
+        {"sub-version 3", pack({Bytes(20, 0)}, 7, 3), ErrorCode::unsupportedVersion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StreamReader reader = readerOf(c.bytes);
-        EXPECT_EQ(readPackHeader(reader).error, c.error);
+        EXPECT_EQ(codeOf(readPackHeader(reader).error), c.error);
     }
 }
 
@@ -121,7 +122,7 @@ TEST(ABRPack, TheLookAheadCountsRecordsAndFindsPresets) {
         Bytes bytes;
         int64_t records;
         bool hasPresets;
-        std::optional<ABRImportError> error;
+        std::optional<ErrorCode> error;
     };
     const std::vector<Case> cases = {
         {"tips, patterns and presets", pack({tips, block("patt", pattern("p")), block("desc", presets())}), 3, true, {}},
@@ -129,9 +130,9 @@ TEST(ABRPack, TheLookAheadCountsRecordsAndFindsPresets) {
         {"another block skipped", pack({tips, block("phry", Bytes(8, 1)), block("desc", presets())}), 2, true, {}},
         {"no preset block", pack({tips, block("patt", pattern("p"))}), 3, false, {}},
         {"patterns before the tips are not looked for", pack({block("patt", pattern("p")), tips}), 2, false, {}},
-        {"no tip block", pack({block("desc", presets())}), 0, false, ABRImportError::corrupted},
-        {"a record length of 0", pack({block("samp", zeroRecord)}), 0, false, ABRImportError::corrupted},
-        {"presets not under Brsh", pack({tips, block("desc", presets("Brsx"))}), 0, false, ABRImportError::corrupted},
+        {"no tip block", pack({block("desc", presets())}), 0, false, ErrorCode::invalid},
+        {"a record length of 0", pack({block("samp", zeroRecord)}), 0, false, ErrorCode::invalid},
+        {"presets not under Brsh", pack({tips, block("desc", presets("Brsx"))}), 0, false, ErrorCode::invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,7 +140,7 @@ TEST(ABRPack, TheLookAheadCountsRecordsAndFindsPresets) {
         reader.seek(4);
         const auto scan = scanSections(reader);
         EXPECT_EQ(reader.nextByte, 4);
-        EXPECT_EQ(scan.error, c.error);
+        EXPECT_EQ(codeOf(scan.error), c.error);
         if (!scan.value)
             continue;
         EXPECT_EQ(scan.value->recordCount, c.records);
@@ -152,7 +153,7 @@ TEST(ABRPack, TheLookAheadCountsRecordsAndFindsPresets) {
     longBlock[4 + 11] += 40;
     StreamReader reader = readerOf(longBlock);
     reader.seek(4);
-    EXPECT_EQ(scanSections(reader).error, ABRImportError::corrupted);
+    EXPECT_EQ(codeOf(scanSections(reader).error), ErrorCode::invalid);
 }
 
 TEST(ABRPack, TipsAndPatternsBecomeTexturesAndLeaveNoneAfterAnErrorOrACancel) {
@@ -163,7 +164,7 @@ TEST(ABRPack, TipsAndPatternsBecomeTexturesAndLeaveNoneAfterAnErrorOrACancel) {
         StreamReader reader = readerOf(good);
         reader.seek(4);
         const auto ids = readPackTextures(reader, 1, library, directory.path(), {});
-        ASSERT_TRUE(ids.value) << int(*ids.error);
+        ASSERT_TRUE(ids.value) << ids.error->message;
         EXPECT_EQ(ids.value->size(), 3u);
         const auto textures = library.value().textures;
         ASSERT_EQ(textures.size(), 3u);
@@ -191,8 +192,8 @@ TEST(ABRPack, TipsAndPatternsBecomeTexturesAndLeaveNoneAfterAnErrorOrACancel) {
         Atomic<BrushLibrary> library;
         StreamReader reader = readerOf(bytes);
         reader.seek(4);
-        EXPECT_EQ(readPackTextures(reader, 1, library, directory.path(), {}).error,
-                  ABRImportError::unsupportedCompression);
+        EXPECT_EQ(codeOf(readPackTextures(reader, 1, library, directory.path(), {}).error),
+                  ErrorCode::unsupportedCompression);
         EXPECT_TRUE(library.value().textures.empty());
         EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
     }

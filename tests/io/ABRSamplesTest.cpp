@@ -4,6 +4,7 @@
 #include "engine/io/import/ABRSamples.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "tests/io/ABRTestPacks.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(ABRSamples, TipsDecodeByDepthAndCompression) {
         const Bytes bytes = tipRecord(c.tip);
         StreamReader reader = readerOf(bytes);
         const auto read = readSample(reader, c.tip.subVersion);
-        ASSERT_TRUE(read.value) << int(*read.error);
+        ASSERT_TRUE(read.value) << read.error->message;
         EXPECT_EQ(read.value->id, "tip");
         EXPECT_EQ(read.value->pixels, (DecodedPixels{c.tip.width, c.tip.height, 1, c.pixels}));
         EXPECT_EQ(reader.nextByte, int64_t(bytes.size()));
@@ -196,7 +197,7 @@ TEST(ABRSamples, TipsDecodeToTheMasksGimpReads) {
         const Bytes bytes = tipRecord(tips[i]);
         StreamReader reader = readerOf(bytes);
         const auto read = readSample(reader, 1);
-        ASSERT_TRUE(read.value) << int(*read.error);
+        ASSERT_TRUE(read.value) << read.error->message;
         EXPECT_EQ(read.value->pixels, (DecodedPixels{tips[i].width, tips[i].height, 1, samples[i]}));
         // GIMP reads 8-bit tips only, naming the brushes of a pack after the file and their place.
         if (tips[i].depth != 8) continue;
@@ -219,24 +220,24 @@ TEST(ABRSamples, TipsRefusedEndAtTheRecordsPaddedEnd) {
         const char* what;
         Tip tip;
         uint16_t readAs;  // the pack's sub-version
-        ABRImportError error;
+        ErrorCode error;
     };
     const std::vector<Case> cases = {
-        {"sub-version 3", {.data = {1}}, 3, ABRImportError::unsupportedVersion},
-        {"compression 2", {.compression = 2, .data = {1}}, 1, ABRImportError::unsupportedCompression},
-        {"width 0", {.width = 0, .data = {1}}, 1, ABRImportError::corrupted},
-        {"width 5001", {.width = 5001, .data = {1}}, 1, ABRImportError::corrupted},
-        {"depth 24", {.depth = 24, .data = {1, 2, 3}}, 1, ABRImportError::corrupted},
-        {"raw data short of the size", {.width = 4, .data = {1, 2, 3}}, 1, ABRImportError::corrupted},
-        {"a run past the tip", {.width = 2, .compression = 1, .data = {0, 2, 0xFE, 7}}, 1, ABRImportError::corrupted},
-        {"a row count of 0", {.width = 2, .compression = 1, .data = {0, 0, 0xFF, 7}}, 1, ABRImportError::corrupted},
+        {"sub-version 3", {.data = {1}}, 3, ErrorCode::unsupportedVersion},
+        {"compression 2", {.compression = 2, .data = {1}}, 1, ErrorCode::unsupportedCompression},
+        {"width 0", {.width = 0, .data = {1}}, 1, ErrorCode::invalid},
+        {"width 5001", {.width = 5001, .data = {1}}, 1, ErrorCode::invalid},
+        {"depth 24", {.depth = 24, .data = {1, 2, 3}}, 1, ErrorCode::invalid},
+        {"raw data short of the size", {.width = 4, .data = {1, 2, 3}}, 1, ErrorCode::invalid},
+        {"a run past the tip", {.width = 2, .compression = 1, .data = {0, 2, 0xFE, 7}}, 1, ErrorCode::invalid},
+        {"a row count of 0", {.width = 2, .compression = 1, .data = {0, 0, 0xFF, 7}}, 1, ErrorCode::invalid},
         {"a literal past the record", {.width = 17, .compression = 1, .data = {0, 18, 0x10, 1}}, 1,
-         ABRImportError::corrupted},
+         ErrorCode::invalid},
         {"5000 x 5000 raw in a few bytes", {.width = 5000, .height = 5000, .data = {1, 2}}, 1,
-         ABRImportError::corrupted},
+         ErrorCode::invalid},
         {"5000 x 5000 run-length in a few bytes",
-         {.width = 5000, .height = 5000, .compression = 1, .data = Bytes(10000, 1)}, 1, ABRImportError::corrupted},
-        {"a sub-version 2 header past the record", {.data = {1}}, 2, ABRImportError::corrupted},
+         {.width = 5000, .height = 5000, .compression = 1, .data = Bytes(10000, 1)}, 1, ErrorCode::invalid},
+        {"a sub-version 2 header past the record", {.data = {1}}, 2, ErrorCode::invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,12 +247,12 @@ TEST(ABRSamples, TipsRefusedEndAtTheRecordsPaddedEnd) {
         StreamReader reader = readerOf(bytes);
         const auto read = readSample(reader, c.readAs);
         EXPECT_FALSE(read.value);
-        EXPECT_EQ(read.error, c.error);
+        EXPECT_EQ(codeOf(read.error), c.error);
         EXPECT_EQ(reader.nextByte, int64_t(recordEnd));
     }
     // A record length of 0 stays after the length field.
     StreamReader empty = readerOf(Bytes(8, 0));
-    EXPECT_EQ(readSample(empty, 1).error, ABRImportError::corrupted);
+    EXPECT_EQ(codeOf(readSample(empty, 1).error), ErrorCode::invalid);
     EXPECT_EQ(empty.nextByte, 4);
 }
 
@@ -345,7 +346,7 @@ TEST(ABRSamples, PatternsDecodeGreyAndRGBRawOrRunLength) {
         const Bytes bytes = patternRecord(c.pattern);
         StreamReader reader = readerOf(bytes);
         const auto read = readPattern(reader);
-        ASSERT_TRUE(read.value) << int(*read.error);
+        ASSERT_TRUE(read.value) << read.error->message;
         EXPECT_EQ(read.value->id, "id");
         EXPECT_EQ(read.value->name, "Pa");
         EXPECT_EQ(read.value->pixels, c.pixels);
@@ -358,27 +359,27 @@ TEST(ABRSamples, PatternsRefused) {
     struct Case {
         const char* what;
         Pattern pattern;
-        ABRImportError error;
+        ErrorCode error;
     };
     const std::vector<Case> cases = {
-        {"version 2", {.version = 2, .format = 8, .channels = grey}, ABRImportError::unsupportedVersion},
-        {"data version 2", {.dataVersion = 2, .format = 8, .channels = grey}, ABRImportError::unsupportedVersion},
-        {"CMYK", {.mode = 4, .format = 8, .channels = grey}, ABRImportError::unsupportedColorMode},
-        {"bitmap", {.mode = 0, .format = 8, .channels = grey}, ABRImportError::unsupportedColorMode},
-        {"mode 5", {.mode = 5, .format = 8, .channels = grey}, ABRImportError::corrupted},
-        {"mode 65537", {.mode = 65537, .format = 8, .channels = grey}, ABRImportError::corrupted},
-        {"format 16", {.format = 16, .channels = grey}, ABRImportError::unsupportedColorMode},
-        {"width 10001", {.format = 8, .width = 10001, .channels = grey}, ABRImportError::corrupted},
+        {"version 2", {.version = 2, .format = 8, .channels = grey}, ErrorCode::unsupportedVersion},
+        {"data version 2", {.dataVersion = 2, .format = 8, .channels = grey}, ErrorCode::unsupportedVersion},
+        {"CMYK", {.mode = 4, .format = 8, .channels = grey}, ErrorCode::unsupportedColorMode},
+        {"bitmap", {.mode = 0, .format = 8, .channels = grey}, ErrorCode::unsupportedColorMode},
+        {"mode 5", {.mode = 5, .format = 8, .channels = grey}, ErrorCode::invalid},
+        {"mode 65537", {.mode = 65537, .format = 8, .channels = grey}, ErrorCode::invalid},
+        {"format 16", {.format = 16, .channels = grey}, ErrorCode::unsupportedColorMode},
+        {"width 10001", {.format = 8, .width = 10001, .channels = grey}, ErrorCode::invalid},
         {"a 400 MB pattern claimed in a small record",
-         {.width = 10000, .height = 10000, .channels = grey}, ABRImportError::corrupted},
+         {.width = 10000, .height = 10000, .channels = grey}, ErrorCode::invalid},
         {"channel compression 2", {.format = 8, .channels = {{.compression = 2, .data = {1}}}},
-         ABRImportError::unsupportedCompression},
+         ErrorCode::unsupportedCompression},
         {"channel compression 4", {.format = 8, .channels = {{.compression = 4, .data = {1}}}},
-         ABRImportError::corrupted},
+         ErrorCode::invalid},
         {"another rectangle", {.format = 8, .channels = {{.data = {5, 6}, .otherRectangle = true}}},
-         ABRImportError::corrupted},
-        {"raw bytes missing", {.format = 8, .channels = {{.data = {5}}, NO_MASK, NO_MASK}}, ABRImportError::corrupted},
-        {"channel records missing", {.format = 8, .channels = {{.data = {5, 6}}}}, ABRImportError::corrupted},
+         ErrorCode::invalid},
+        {"raw bytes missing", {.format = 8, .channels = {{.data = {5}}, NO_MASK, NO_MASK}}, ErrorCode::invalid},
+        {"channel records missing", {.format = 8, .channels = {{.data = {5, 6}}}}, ErrorCode::invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,7 +389,7 @@ TEST(ABRSamples, PatternsRefused) {
         StreamReader reader = readerOf(bytes);
         const auto read = readPattern(reader);
         EXPECT_FALSE(read.value);
-        EXPECT_EQ(read.error, c.error);
+        EXPECT_EQ(codeOf(read.error), c.error);
         EXPECT_EQ(reader.nextByte, int64_t(recordEnd));
     }
 }

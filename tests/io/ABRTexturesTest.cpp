@@ -4,6 +4,7 @@
 
 #include "platform/image/Image.hpp"
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +60,11 @@ TEST(ABRTextures, AFailedWriteIsItsOwnErrorAndLeavesNoEntry) {
     const auto blocker = directory.path() / "Textures";
     std::ofstream(blocker) << "not a folder";
     Atomic<BrushLibrary> library;
-    EXPECT_EQ(storeTexture(record(2, 2, 1, 9), BrushTextureType::shape, library, blocker).error,
-              ABRImportError::textureWriteFailed);
+    EXPECT_EQ(codeOf(storeTexture(record(2, 2, 1, 9), BrushTextureType::shape, library, blocker).error),
+              ErrorCode::writeFailed);
     EXPECT_TRUE(library.value().textures.empty());
-    EXPECT_EQ(storeTexture(record(0, 0, 1, 9), BrushTextureType::shape, library, directory.path()).error,
-              ABRImportError::coreGraphicsError);
+    EXPECT_EQ(codeOf(storeTexture(record(0, 0, 1, 9), BrushTextureType::shape, library, directory.path()).error),
+              ErrorCode::imageFailed);
 }
 
 }  // namespace

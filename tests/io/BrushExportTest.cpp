@@ -55,11 +55,11 @@ TEST_F(BrushExportTest, ACollectionPackagesEveryBrushWithEachTextureOnce) {
     const ExportResult result = awaitCompletion([&](BrushExportCompletion done) {
         exportBrushCollection(collection, std::nullopt, engine->brushManager(), engine->resourceManager(), std::move(done));
     });
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(result.url()->extension(), ".fmbrushes");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->extension(), ".fmbrushes");
     // Named after the collection's shown name, not its localisation key.
-    EXPECT_EQ(result.url()->string().find("resources.brush_collection"), std::string::npos) << *result.url();
-    const std::string printed = summary(*result.url(), collection.text());
+    EXPECT_EQ(result->string().find("resources.brush_collection"), std::string::npos) << *result;
+    const std::string printed = summary(*result, collection.text());
     EXPECT_NE(printed.find(" True True True"), std::string::npos) << printed;
     EXPECT_NE(printed.substr(0, printed.find(' ')), "0") << printed;
 }
@@ -69,12 +69,12 @@ TEST_F(BrushExportTest, OneBrushPackagesItAloneInItsCollection) {
     const ExportResult result = awaitCompletion([&](BrushExportCompletion done) {
         exportBrush(brush, engine->brushManager(), engine->resourceManager(), std::move(done));
     });
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(result.url()->extension(), ".fmbrush");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->extension(), ".fmbrush");
     const std::optional<BrushCollectionHandle> holder =
         engine->brushManager()->findCollectionOfBrush(BrushSettingsHandle(brush), *engine->resourceManager());
     ASSERT_TRUE(holder);
-    EXPECT_EQ(summary(*result.url(), holder->id().text()), "1 True True True\n");
+    EXPECT_EQ(summary(*result, holder->id().text()), "1 True True True\n");
 }
 
 TEST_F(BrushExportTest, ABrushInNoCollectionIsAnUnknownErrorAtOnce) {
@@ -85,15 +85,15 @@ TEST_F(BrushExportTest, ABrushInNoCollectionIsAnUnknownErrorAtOnce) {
         got = std::move(result);
     });
     ASSERT_TRUE(called) << "on the caller's thread, before returning";
-    ASSERT_NE(got.error(), nullptr);
-    EXPECT_EQ(*got.error(), ExportError::unknown);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().code, ErrorCode::general);
     // A collection that cannot be loaded: unknown as well, from the export queue, with no archive.
     const ExportResult missing = awaitCompletion([&](BrushExportCompletion done) {
         exportBrushCollection(GUID("no.such.collection"), std::nullopt, engine->brushManager(), engine->resourceManager(),
                               std::move(done));
     });
-    ASSERT_NE(missing.error(), nullptr);
-    EXPECT_EQ(*missing.error(), ExportError::unknown);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ErrorCode::general);
 }
 
 }  // namespace

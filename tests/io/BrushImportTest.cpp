@@ -16,6 +16,7 @@
 #include "tests/testkit/EngineTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -328,8 +329,8 @@ TEST_F(BrushImportTest, AFailedWriteOrACancelLeavesNoFileAndListsNothing) {
         const auto read = BrushPackage::read(file, engine->brushManager()->sharedLibrary()->brushLibrary, {}, folders,
                                              nullptr);
         (void)::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(std::holds_alternative<BrushPackage::ReadError>(read));
-        EXPECT_EQ(std::get<BrushPackage::ReadError>(read), BrushPackage::ReadError::writeFailed);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, ErrorCode::writeFailed);
         EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
         EXPECT_EQ(libraryFiles(), filesBefore);
     }
@@ -339,6 +340,43 @@ TEST_F(BrushImportTest, AFailedWriteOrACancelLeavesNoFileAndListsNothing) {
     EXPECT_EQ(importFile(file, {}, cancelled).error, ImportError::importCancelled);
     EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
     EXPECT_EQ(libraryFiles(), filesBefore);
+}
+
+// Each refusal of a package says why by its code, and names the package it could not read.
+TEST_F(BrushImportTest, ARefusedPackageCarriesItsCodeAndItsFile) {
+    const fs::path good = zipped(stagePackage("set"), "Set.fmbrushes");
+    const fs::path noLayout = work() / "plain";
+    fs::create_directories(noLayout);
+    abrtest::writeFile(noLayout / "readme", {'h', 'i'});
+    const fs::path notAPackage = zipped(noLayout, "Plain.fmbrushes");
+    const fs::path text = work() / "text.fmbrush";
+    abrtest::writeFile(text, {'h', 'i'});
+    auto cancelled = std::make_shared<Progress>();
+    cancelled->cancel();
+    struct Case {
+        const char* label;
+        fs::path file;
+        Progress* progress;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"a missing file", work() / "gone.fmbrushes", nullptr, ErrorCode::io},
+        {"not an archive", text, nullptr, ErrorCode::io},
+        {"an archive of another layout", notAPackage, nullptr, ErrorCode::unsupportedFileType},
+        {"a cancel while unpacking", good, cancelled.get(), ErrorCode::cancelled},
+    };
+    const BrushLibrary before = engine->brushManager()->brushLibrary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Result<GUID> read = BrushPackage::read(c.file, engine->brushManager()->sharedLibrary()->brushLibrary, {},
+                                                     BrushPackage::Folders::ofLibrary(), c.progress);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().code, c.code);
+        if (c.code != ErrorCode::cancelled) {
+            EXPECT_NE(read.error().message.find(c.file.string()), std::string::npos) << read.error().message;
+        }
+        EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
+    }
 }
 
 // The brush-package fuzz target's kept inputs reach the accepting path: written by python3's

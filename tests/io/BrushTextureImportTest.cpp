@@ -66,15 +66,15 @@ TEST(BrushTextureImport, StoringAddsTheEntryAndItsGreyFile) {
     const auto textures = directory.path() / "Brushes" / "Textures";
     Atomic<BrushLibrary> library;
     const image::GreyImage picture{3, 2, {0, 50, 100, 150, 200, 250}};
-    const StoredTexture first = storeBrushTexture(library, textures, picture, "", BrushTextureType::shape);
-    const StoredTexture second = storeBrushTexture(library, textures, picture, "Grain", BrushTextureType::grain);
-    ASSERT_TRUE(first.texture && second.texture);
-    EXPECT_NE(first.texture->id, second.texture->id);
-    EXPECT_EQ(second.texture->name, "Grain");
-    EXPECT_EQ(second.texture->resolution, (Resolution{3, 2}));
-    EXPECT_EQ(library.value().textures, (std::vector<BrushTexture>{*first.texture, *second.texture}));
+    const Result<BrushTexture> first = storeBrushTexture(library, textures, picture, "", BrushTextureType::shape);
+    const Result<BrushTexture> second = storeBrushTexture(library, textures, picture, "Grain", BrushTextureType::grain);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->id, second->id);
+    EXPECT_EQ(second->name, "Grain");
+    EXPECT_EQ(second->resolution, (Resolution{3, 2}));
+    EXPECT_EQ(library.value().textures, (std::vector<BrushTexture>{*first, *second}));
 
-    const auto file = textures / (first.texture->id.text() + ".png");
+    const auto file = textures / (first->id.text() + ".png");
     std::string out;
     ASSERT_EQ(test::runShell("identify -format '%wx%h %[channels] %z' " + test::shellQuoted(file.string()), &out), 0)
         << out;
@@ -86,14 +86,15 @@ TEST(BrushTextureImport, AFailedWriteLeavesNoEntry) {
     const auto blocker = directory.path() / "Textures";
     std::ofstream(blocker) << "a file where the folder should be";
     Atomic<BrushLibrary> library;
-    const StoredTexture stored =
+    const Result<BrushTexture> stored =
         storeBrushTexture(library, blocker, image::GreyImage{1, 1, {9}}, "tip", BrushTextureType::shape);
-    EXPECT_FALSE(stored.texture);
-    EXPECT_EQ(stored.error, TextureStoreError::writeFailed);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().code, ErrorCode::writeFailed);
     EXPECT_TRUE(library.value().textures.empty());
     // An empty picture cannot be encoded: nothing is added.
-    EXPECT_EQ(storeBrushTexture(library, blocker, image::GreyImage{}, "", BrushTextureType::shape).error,
-              TextureStoreError::encodeFailed);
+    const Result<BrushTexture> empty = storeBrushTexture(library, blocker, image::GreyImage{}, "", BrushTextureType::shape);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().code, ErrorCode::encodeFailed);
     EXPECT_TRUE(library.value().textures.empty());
 }
 

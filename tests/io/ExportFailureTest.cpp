@@ -53,7 +53,7 @@ protected:
         std::string label;
         std::shared_ptr<IExporter> exporter;
         std::string file;
-        std::set<ExportError> failures;
+        std::set<ErrorCode> failures;
     };
     std::vector<Kind> kinds(Resolution size) const {
         VideoExportSettings video;
@@ -78,19 +78,19 @@ protected:
         layered.lastFrame = 24;
         layered.psdExportOptions.mode = PSDExportMode::frameTimeline;
         layered.psdExportOptions.rasterizeVectorShapes = true;
-        using E = ExportError;
-        return {{"psd", std::make_shared<PSDExporter>(layered), "Layers.psd", {E::exportCancelled, E::failedToWriteFile}},
-                {"video", std::make_shared<VideoExporter>(video), "Walk.mov", {E::exportCancelled, E::unknown}},
-                {"gif", std::make_shared<GifExporter>(gif), "Loop.gif", {E::exportCancelled, E::failedToWriteFile}},
+        using E = ErrorCode;
+        return {{"psd", std::make_shared<PSDExporter>(layered), "Layers.psd", {E::cancelled, E::writeFailed}},
+                {"video", std::make_shared<VideoExporter>(video), "Walk.mov", {E::cancelled, E::general}},
+                {"gif", std::make_shared<GifExporter>(gif), "Loop.gif", {E::cancelled, E::writeFailed}},
                 {"sequence", std::make_shared<ImageSequenceExporter>(sequence), "walk.zip",
-                 {E::exportCancelled, E::failedToWriteFile}},
+                 {E::cancelled, E::writeFailed}},
                 {"project", std::make_shared<ProjectExporter>(ProjectExportSettings{project->id(), "Film", nullptr, {}}),
-                 "Film.fmproj", {E::exportCancelled, E::unknown, E::failedToWriteFile}}};
+                 "Film.fmproj", {E::cancelled, E::general, E::writeFailed}}};
     }
 
     void expectFailedCleanly(const Kind& kind, const ExportResult& result) {
-        ASSERT_NE(result.error(), nullptr) << kind.label << " wrote " << std::filesystem::file_size(*result.url());
-        EXPECT_TRUE(kind.failures.contains(*result.error())) << kind.label << " " << int(*result.error());
+        ASSERT_FALSE(result) << kind.label << " wrote " << std::filesystem::file_size(*result);
+        EXPECT_TRUE(kind.failures.contains(result.error().code)) << kind.label << " " << result.error().message;
         EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / kind.file)) << kind.label;
         EXPECT_EQ(hiddenLeftovers(), std::vector<std::string>{}) << kind.label;
     }
@@ -113,11 +113,11 @@ TEST_F(ExportFailureTest, CancelsAtSeededPointsEndTheRunWithNothingUnderItsName)
                 if (drains++ == at) progress->cancel();
             });
             expectProgressWithinUnitRange();
-            if (result.isSuccess()) continue;
+            if (result.ok()) continue;
             ++failedRuns;
             expectFailedCleanly(kind, result);
-            if (kind.label != "sequence" && kind.label != "psd" && result.error()) {
-                EXPECT_EQ(*result.error(), ExportError::exportCancelled);
+            if (kind.label != "sequence" && kind.label != "psd" && !result) {
+                EXPECT_EQ(result.error().code, ErrorCode::cancelled);
             }
         }
         EXPECT_GE(failedRuns, 1) << kind.label << " was never cancelled";
@@ -132,8 +132,8 @@ TEST_F(ExportFailureTest, AFolderThatCannotBeWrittenFailsEveryExportWithoutAFile
     ASSERT_TRUE(std::filesystem::is_regular_file(exports)) << exports;
     for (const Kind& kind : kinds({W, H})) {
         const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
-        ASSERT_NE(result.error(), nullptr) << kind.label << " " << (result.url() ? result.url()->string() : "");
-        EXPECT_TRUE(kind.failures.contains(*result.error())) << kind.label << " " << int(*result.error());
+        ASSERT_FALSE(result) << kind.label << " " << (result ? result->string() : "");
+        EXPECT_TRUE(kind.failures.contains(result.error().code)) << kind.label << " " << result.error().message;
     }
     // Every still format reports the failed write as such.
     for (const ExportImageFileType type : {ExportImageFileType::png, ExportImageFileType::jpeg, ExportImageFileType::tiff,
@@ -143,8 +143,8 @@ TEST_F(ExportFailureTest, AFolderThatCannotBeWrittenFailsEveryExportWithoutAFile
         still.fileType = type;
         still.resolution = {W, H};
         const ExportResult result = run(ImageExporter(still), context(clipsContext({24})));
-        ASSERT_NE(result.error(), nullptr) << toString(type);
-        EXPECT_EQ(*result.error(), ExportError::failedToWriteFile) << toString(type);
+        ASSERT_FALSE(result) << toString(type);
+        EXPECT_EQ(result.error().code, ErrorCode::writeFailed) << toString(type);
     }
     expectProgressWithinUnitRange();
     std::filesystem::remove(exports);
@@ -174,8 +174,8 @@ TEST_F(ExportFailureTest, DISABLED_OnAFullDisk) {
     for (const Kind& kind : kinds({512, 384})) {
         const ExportResult result = run(*kind.exporter, context(clipsContext({24})));
         expectFailedCleanly(kind, result);
-        if (result.error()) {
-            EXPECT_NE(*result.error(), ExportError::exportCancelled) << kind.label;
+        if (!result) {
+            EXPECT_NE(result.error().code, ErrorCode::cancelled) << kind.label;
         }
     }
     // The failed movie lowered the decoder limit and was tried once more.
@@ -206,7 +206,7 @@ TEST_F(ExportFailureTest, AMainQueueTimerKeepsTickingThroughA240FrameExport) {
     const ExportResult result = run(VideoExporter(s), context(clipsContext({240})),
                                     [&] { clock.advance(std::chrono::milliseconds(10)); });
     *ticking = false;
-    ASSERT_TRUE(result.isSuccess());
+    ASSERT_TRUE(result.ok());
     // At least a tick for every frame, and ticks that saw the export under way: a main queue held
     // by the export would see nothing between 0 and 1. How many distinct values the ticks see
     // depends on how far the export queue's thread gets between two of them, which a loaded

@@ -194,7 +194,7 @@ ExportContext ExportFixture::context(ExportClipsContext clips) {
 }
 
 ExportResult ExportFixture::run(const IExporter& exporter, ExportContext context, const std::function<void()>& between) {
-    const auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+    const auto result = std::make_shared<ExportResult>(ExportResult{Error::general("the export did not finish")});
     const dispatch::MainTask task = exporter.export_(std::move(context), result);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (!task.isDone()) {

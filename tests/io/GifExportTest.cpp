@@ -54,9 +54,9 @@ protected:
 TEST_F(GifExportTest, HeldDrawingsBecomeOneFrameOfTheirSummedDelay) {
     addInk(*scene(0), "Ink", {{1, 3}, {4, 9}, {10, 10}, {11, 34}});
     const ExportResult result = run(GifExporter(settings(34)), context(clipsContext({34})));
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(result.url()->filename(), "Loop.gif");
-    const GifInfo info = gifInfo(*result.url());
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->filename(), "Loop.gif");
+    const GifInfo info = gifInfo(*result);
     EXPECT_EQ(info.images, 4);
     EXPECT_TRUE(info.loops);
     EXPECT_EQ(info.delays, (std::vector<std::string>{"0.12s", "0.24s", "0.04s", "0.99s"}));
@@ -79,8 +79,8 @@ TEST_F(GifExportTest, ResampledRatesSkipOrRepeatSourceFrames) {
     for (const Case& c : {Case{12, 12, "0.08s", "0.08s"}, Case{48, 24, "0.02s", "0.04s"}}) {
         SCOPED_TRACE(c.fps);
         const ExportResult result = run(GifExporter(settings(24, c.fps)), context(clipsContext({24})));
-        ASSERT_TRUE(result.isSuccess());
-        const GifInfo info = gifInfo(*result.url());
+        ASSERT_TRUE(result.ok());
+        const GifInfo info = gifInfo(*result);
         EXPECT_EQ(info.images, c.images);
         ASSERT_GE(info.delays.size(), 2u);
         EXPECT_EQ(info.delays[0], c.first);
@@ -102,8 +102,8 @@ TEST_F(GifExportTest, ThePlaybackRateIsTheRateOfTheDelayTheFileStores) {
     for (const float fps : {12.0f, 24.0f, 30.0f}) {
         SCOPED_TRACE(fps);
         const ExportResult result = run(GifExporter(settings(24, fps)), context(clipsContext({24})));
-        ASSERT_TRUE(result.isSuccess());
-        const GifInfo info = gifInfo(*result.url());
+        ASSERT_TRUE(result.ok());
+        const GifInfo info = gifInfo(*result);
         ASSERT_FALSE(info.delays.empty());
         const double seconds = std::stod(info.delays[0]);  // the first frame holds one position
         EXPECT_NEAR(GifExporter::playbackRate(fps), 1 / seconds, 0.01);
@@ -118,8 +118,8 @@ TEST_F(GifExportTest, DecodedFramesMatchTheRenderedOnesWithinPaletteAndThreshold
     s.bitDepth = 16;
     s.alphaThreshold = 0.5f;
     const ExportResult result = run(GifExporter(s), context(clipsContext({6})));
-    ASSERT_TRUE(result.isSuccess());
-    const Shell exploded = shell("gifsicle -U --explode " + quoted(*result.url()) + " -o " + quoted(scratch.path() / "f"));
+    ASSERT_TRUE(result.ok());
+    const Shell exploded = shell("gifsicle -U --explode " + quoted(*result) + " -o " + quoted(scratch.path() / "f"));
     ASSERT_EQ(exploded.status, 0) << exploded.output;
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
@@ -149,12 +149,12 @@ TEST_F(GifExportTest, ARangeOutsideEveryClipWritesAFramelessGif) {
     GifExportSettings s = settings(12);
     s.firstFrame = 10;
     const ExportResult result = run(GifExporter(s), context(clipsContext({5})));
-    ASSERT_TRUE(result.isSuccess());
+    ASSERT_TRUE(result.ok());
     // The header, the loop block and the trailer; gifsicle reads it and lists no image.
-    const Shell info = shell("gifsicle --info " + quoted(*result.url()));
+    const Shell info = shell("gifsicle --info " + quoted(*result));
     EXPECT_EQ(info.status, 0) << info.output;
     EXPECT_EQ(info.output.find("image #"), std::string::npos) << info.output;
-    std::ifstream in(*result.url(), std::ios::binary);
+    std::ifstream in(*result, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(bytes.starts_with("GIF89a"));
     EXPECT_NE(bytes.find("NETSCAPE2.0"), std::string::npos);
@@ -166,8 +166,8 @@ TEST_F(GifExportTest, AFirstFramePastTheLastWritesAFramelessGifWithFiniteProgres
     GifExportSettings s = settings(3);
     s.firstFrame = 7;
     const ExportResult result = run(GifExporter(s), context(clipsContext({24})));
-    ASSERT_TRUE(result.isSuccess());
-    const GifInfo info = gifInfo(*result.url());
+    ASSERT_TRUE(result.ok());
+    const GifInfo info = gifInfo(*result);
     EXPECT_LE(info.images, 0);
     EXPECT_TRUE(info.delays.empty());
     expectProgressWithinUnitRange();
@@ -178,8 +178,8 @@ TEST_F(GifExportTest, AnEmptyClipListExportsNothingAndLeavesNoFile) {
     std::filesystem::create_directories(older.parent_path());
     std::ofstream(older) << "older";
     const ExportResult result = run(GifExporter(settings(3)), context(clipsContext({0})));
-    ASSERT_NE(result.error(), nullptr);
-    EXPECT_EQ(*result.error(), ExportError::nothingToExport);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, ErrorCode::nothingToExport);
     EXPECT_FALSE(std::filesystem::exists(older));
 }
 

@@ -76,9 +76,9 @@ TEST_F(ImageExportTest, EachFormatReadsBackWithItsSizeAndAlpha) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
         const ExportResult result = run(ImageExporter(settings(c.type)), context(clipsContext({8})));
-        ASSERT_TRUE(result.isSuccess());
-        EXPECT_EQ(result.url()->filename(), std::string("Still.") + c.extension);
-        const Shell identified = shell("/usr/bin/identify -format '%m %wx%h %A\\n' " + quoted(*result.url()));
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result->filename(), std::string("Still.") + c.extension);
+        const Shell identified = shell("/usr/bin/identify -format '%m %wx%h %A\\n' " + quoted(*result));
         ASSERT_EQ(identified.status, 0) << identified.output;
         const std::string alpha = identified.output.substr(identified.output.rfind(' ') + 1);
         // ImageMagick names the BMP version it read ("BMP3").
@@ -95,14 +95,14 @@ TEST_F(ImageExportTest, EachFormatReadsBackWithItsSizeAndAlpha) {
 
 TEST_F(ImageExportTest, PngKeepsTheRenderedPixelsAndJpegPaintsOnWhite) {
     const ExportResult png = run(ImageExporter(settings(ExportImageFileType::png)), context(clipsContext({8})));
-    ASSERT_TRUE(png.isSuccess());
-    const Result<image::Image> decoded = image::decode(fileBytes(*png.url()));
+    ASSERT_TRUE(png.ok());
+    const Result<image::Image> decoded = image::decode(fileBytes(*png));
     ASSERT_TRUE(decoded);
     EXPECT_GE(psnr(decoded->pixels, reference(scene(0), 5, RGBAColor::clear), true), 45);
 
     const ExportResult jpeg = run(ImageExporter(settings(ExportImageFileType::jpeg)), context(clipsContext({8})));
-    ASSERT_TRUE(jpeg.isSuccess());
-    const Result<image::Image> photo = image::decode(fileBytes(*jpeg.url()));
+    ASSERT_TRUE(jpeg.ok());
+    const Result<image::Image> photo = image::decode(fileBytes(*jpeg));
     ASSERT_TRUE(photo);
     EXPECT_GE(psnr(photo->pixels, reference(scene(0), 5, RGBAColor::white)), 30);
     // The half-transparent red lies on white: pink, opaque.
@@ -114,8 +114,8 @@ TEST_F(ImageExportTest, PngKeepsTheRenderedPixelsAndJpegPaintsOnWhite) {
 
 TEST_F(ImageExportTest, TgaHoldsItsHeaderAndStraightAlpha) {
     const ExportResult result = run(ImageExporter(settings(ExportImageFileType::tga)), context(clipsContext({8})));
-    ASSERT_TRUE(result.isSuccess());
-    const std::vector<std::byte> bytes = fileBytes(*result.url());
+    ASSERT_TRUE(result.ok());
+    const std::vector<std::byte> bytes = fileBytes(*result);
     ASSERT_EQ(bytes.size(), 18u + size_t(W) * H * 4);
     const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 48, 0, 32, 0x28};
     for (size_t i = 0; i < 18; ++i) EXPECT_EQ(uint8_t(bytes[i]), header[i]) << i;
@@ -129,13 +129,13 @@ TEST_F(ImageExportTest, TgaHoldsItsHeaderAndStraightAlpha) {
 
 TEST_F(ImageExportTest, AFrameInNoClipIsAnUnknownErrorAndTheNextExportReplacesTheFile) {
     const ExportResult missing = run(ImageExporter(settings(ExportImageFileType::png, 9)), context(clipsContext({8})));
-    ASSERT_NE(missing.error(), nullptr);
-    EXPECT_EQ(*missing.error(), ExportError::unknown);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ErrorCode::general);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Still.png"));
     const ExportResult first = run(ImageExporter(settings(ExportImageFileType::png, 1)), context(clipsContext({8})));
     const ExportResult second = run(ImageExporter(settings(ExportImageFileType::png, 5)), context(clipsContext({8})));
-    ASSERT_TRUE(first.isSuccess() && second.isSuccess());
-    const Result<image::Image> decoded = image::decode(fileBytes(*second.url()));
+    ASSERT_TRUE(first.ok() && second.ok());
+    const Result<image::Image> decoded = image::decode(fileBytes(*second));
     ASSERT_TRUE(decoded);
     EXPECT_GE(psnr(decoded->pixels, reference(scene(0), 5, RGBAColor::clear), true), 45);
 }

@@ -90,11 +90,11 @@ protected:
         s.frameForStaticExport = std::min<int64_t>(2, length);
         s.psdExportOptions.mode = mode;
         const ExportResult result = run(PSDExporter(s), context(clipsContext({length})));
-        if (!result.isSuccess()) {
+        if (!result.ok()) {
             ADD_FAILURE() << name << ": the export failed";
             return {};
         }
-        return *result.url();
+        return *result;
     }
 
     static constexpr const char* LABEL = "\xE5\xB0\x8F\xC4\xA9\xE2\x80\xA6 (x)";
@@ -223,7 +223,7 @@ TEST_F(PSDAgPsdExport, CancelsThroughTheLinkedDocumentsLeaveNoFile) {
     s.lastFrame = 3;
     s.psdExportOptions.mode = PSDExportMode::frameTimeline;
     const PSDExporter exporter(s);
-    ASSERT_TRUE(run(exporter, context(clipsContext({3}))).isSuccess());
+    ASSERT_TRUE(run(exporter, context(clipsContext({3}))).ok());
     std::filesystem::remove(exportsDirectory() / "Cancelled.psd");
     const int64_t total = int64_t(published->size());
     ASSERT_GT(total, 12);
@@ -242,14 +242,14 @@ TEST_F(PSDAgPsdExport, CancelsThroughTheLinkedDocumentsLeaveNoFile) {
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(exportsDirectory()))
             left.push_back(entry.path().filename().string());
-        if (result.isSuccess()) {
+        if (result.ok()) {
             EXPECT_EQ(left, std::vector<std::string>{"Cancelled.psd"});
             std::filesystem::remove(exportsDirectory() / "Cancelled.psd");
             continue;
         }
         ++cancelled;
-        ASSERT_TRUE(result.error());
-        EXPECT_EQ(*result.error(), ExportError::exportCancelled);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, ErrorCode::cancelled);
         EXPECT_EQ(left, std::vector<std::string>{});
     }
     EXPECT_GE(cancelled, 8);

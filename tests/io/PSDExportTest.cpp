@@ -158,11 +158,11 @@ protected:
     }
     std::filesystem::path exported(const PSDExportSettings& s) {
         const ExportResult result = run(PSDExporter(s), context(clipsContext({24})));
-        if (!result.isSuccess()) {
-            ADD_FAILURE() << "the export failed: " << int(*result.error());
+        if (!result.ok()) {
+            ADD_FAILURE() << "the export failed: " << result.error().message;
             return {};
         }
-        return *result.url();
+        return *result;
     }
 };
 
@@ -621,8 +621,8 @@ TEST_F(PSDExportTest, ThirtyTwoThousandSevenHundredSixtySixRecordsAreTheMost) {
     };
     addPixel();
     const ExportResult most = run(PSDExporter(settings("Most", PSDExportMode::singleFrame)), context(clipsContext({24})));
-    ASSERT_TRUE(most.isSuccess());
-    const auto doc = readDocument(*most.url());
+    ASSERT_TRUE(most.ok());
+    const auto doc = readDocument(*most);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->info.layers.size(), 32766u);
     EXPECT_EQ(doc->info.layers.back().name, "Paint");
@@ -630,8 +630,8 @@ TEST_F(PSDExportTest, ThirtyTwoThousandSevenHundredSixtySixRecordsAreTheMost) {
     addPixel();
     const ExportResult tooMany =
         run(PSDExporter(settings("TooMany", PSDExportMode::singleFrame)), context(clipsContext({24})));
-    ASSERT_TRUE(tooMany.error());
-    EXPECT_EQ(*tooMany.error(), ExportError::exceededPSDLayerLimit);
+    ASSERT_FALSE(tooMany);
+    EXPECT_EQ(tooMany.error().code, ErrorCode::exceededLayerLimit);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "TooMany.psd"));
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / ".TooMany.psd.partial"));
 }
@@ -754,19 +754,19 @@ TEST_F(PSDExportTest, ACancelledLinkedDocumentLeavesTheSectionFramed) {
 }
 
 TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {
-    using E = ExportError;
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::nothingToExport), E::nothingToExport);
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::failedToAccessFile), E::failedToWriteFile);
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::exceededPSDLayerLimit), E::exceededPSDLayerLimit);
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::cancelled), E::exportCancelled);
+    using E = ErrorCode;
+    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::nothingToExport).code, E::nothingToExport);
+    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::failedToAccessFile).code, E::writeFailed);
+    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::exceededPSDLayerLimit).code, E::exceededLayerLimit);
+    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::cancelled).code, E::cancelled);
     // A clip of another size among all scenes: nothing to export, no file.
     addInk(*scene(0), "Ink", {{1, 24}});
     addScene("Other")->resolution = {W + 1, H};
     PSDExportSettings s = settings("Mixed", PSDExportMode::singleFrame);
     s.range = ExportClipRange::allScenes;
     const ExportResult result = run(PSDExporter(s), context(clipsContext({24, 24})));
-    ASSERT_TRUE(result.error());
-    EXPECT_EQ(*result.error(), E::nothingToExport);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, E::nothingToExport);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Mixed.psd"));
 }
 

@@ -74,11 +74,11 @@ protected:
         s.frameForStaticExport = 2;
         s.psdExportOptions.mode = mode;
         const ExportResult result = run(PSDExporter(s), context(clipsContext({lastFrame})));
-        if (!result.isSuccess()) {
-            ADD_FAILURE() << "the export of " << name << " failed: " << int(*result.error());
+        if (!result.ok()) {
+            ADD_FAILURE() << "the export of " << name << " failed: " << result.error().message;
             return {};
         }
-        return *result.url();
+        return *result;
     }
 };
 

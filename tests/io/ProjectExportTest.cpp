@@ -78,18 +78,18 @@ TEST_F(ProjectExportTest, TheWholeProjectUnzipsToOneFolderNamedByItsId) {
     project->setName("My/Film");
     const ProjectExporter exporter(ProjectExportSettings{project->id(), "My/Film", nullptr, std::nullopt});
     const ExportResult result = run(exporter, context(clipsContext({1})));
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(*result.url(), exportsDirectory() / "My_Film.fmproj");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(*result, exportsDirectory() / "My_Film.fmproj");
     const std::string top = project->id().text() + "/";
-    const std::set<std::string> names = archiveEntries(*result.url());
+    const std::set<std::string> names = archiveEntries(*result);
     EXPECT_TRUE(names.contains(top + "data"));
     EXPECT_TRUE(names.contains(top + "Animations/" + scene(0)->id().text() + ".fmanim"));
     for (const std::string& name : names) EXPECT_TRUE(name.starts_with(top)) << name;
     EXPECT_FLOAT_EQ(progress->value(), 1);
     // Again: the archive is replaced.
     const ExportResult again = run(exporter, context(clipsContext({1})));
-    ASSERT_TRUE(again.isSuccess());
-    EXPECT_EQ(archiveEntries(*again.url()), names);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(archiveEntries(*again), names);
     expectProgressWithinUnitRange();
 }
 
@@ -105,11 +105,11 @@ TEST_F(ProjectExportTest, APartialPackageHoldsOnlyTheSubsetAndNoScenes) {
     std::ofstream(outside) << "not the package's";
     const ProjectExporter exporter(ProjectExportSettings{project->id(), "Part", subset, std::nullopt});
     const ExportResult result = run(exporter, context(clipsContext({1})));
-    ASSERT_TRUE(result.isSuccess());
+    ASSERT_TRUE(result.ok());
     EXPECT_TRUE(std::filesystem::exists(outside));
-    EXPECT_EQ(result.url()->filename(), "Part.fmproj");
+    EXPECT_EQ(result->filename(), "Part.fmproj");
     const std::string top = project->id().text() + "/";
-    const std::set<std::string> names = archiveEntries(*result.url());
+    const std::set<std::string> names = archiveEntries(*result);
     const auto has = [&](const std::string& path) { return names.contains(top + path); };
     EXPECT_TRUE(has("Animations/" + a->id().text() + ".fmanim"));
     EXPECT_TRUE(has("Animations/" + b->id().text() + ".fmanim"));
@@ -120,7 +120,7 @@ TEST_F(ProjectExportTest, APartialPackageHoldsOnlyTheSubsetAndNoScenes) {
     EXPECT_FALSE(has("Audio/other") || has("Audio/other.wav"));
 
     const std::filesystem::path unpacked = exportsDirectory() / "unpacked";
-    ASSERT_EQ(shell("unzip -q -o " + quoted(*result.url()) + " -d " + quoted(unpacked)).status, 0);
+    ASSERT_EQ(shell("unzip -q -o " + quoted(*result) + " -d " + quoted(unpacked)).status, 0);
     const std::filesystem::path data = unpacked / project->id().text() / "data";
     EXPECT_EQ(librarytest::sqlite(data, "SELECT count(*) FROM scenes;"), "0\n");
     EXPECT_EQ(librarytest::sqlite(data, "SELECT json_extract(value, '$.na') FROM meta_d WHERE key = 'me';"), "Part\n");
@@ -171,13 +171,13 @@ TEST_F(ProjectExportTest, ADamagedPackageIsZippedAsItLiesButCannotBeCutToASubset
     const GUID id = project->id();
     const std::filesystem::path package = ProjectManager::projectFolderPath(id);
     std::ofstream(package / "data", std::ios::trunc) << "not a database";
-    const auto damaged = std::make_shared<ExportResult>();
+    const auto damaged = std::make_shared<ExportResult>(Error::general("the export did not finish"));
     const dispatch::MainTask zipping = exportCorruptedProject(id, progress, damaged);
     while (!zipping.isDone()) dispatch::drainMainQueue();
-    ASSERT_TRUE(damaged->isSuccess());
-    EXPECT_EQ(*damaged->url(), exportsDirectory() / (id.text() + ".fmproj"));
-    EXPECT_TRUE(archiveEntries(*damaged->url()).contains(id.text() + "/data"));
-    const Shell content = shell("unzip -p " + quoted(*damaged->url()) + " " + quoted(std::filesystem::path(id.text() + "/data")));
+    ASSERT_TRUE(damaged->ok());
+    EXPECT_EQ(**damaged, exportsDirectory() / (id.text() + ".fmproj"));
+    EXPECT_TRUE(archiveEntries(**damaged).contains(id.text() + "/data"));
+    const Shell content = shell("unzip -p " + quoted(**damaged) + " " + quoted(std::filesystem::path(id.text() + "/data")));
     EXPECT_EQ(content.output, "not a database");
     EXPECT_FLOAT_EQ(progress->value(), 1);
 
@@ -189,8 +189,8 @@ TEST_F(ProjectExportTest, ADamagedPackageIsZippedAsItLiesButCannotBeCutToASubset
     const std::shared_ptr<ProjectResources> subset = exportResourceSubset(chosen, {}, *project, clips());
     const ExportResult partial = run(ProjectExporter(ProjectExportSettings{id, "Part", subset, std::nullopt}),
                                      context(clipsContext({1})));
-    ASSERT_NE(partial.error(), nullptr);
-    EXPECT_EQ(*partial.error(), ExportError::failedToWriteFile);
+    ASSERT_FALSE(partial);
+    EXPECT_EQ(partial.error().code, ErrorCode::writeFailed);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Part.fmproj"));
     EXPECT_FLOAT_EQ(progress->value(), 1);
 }

@@ -59,9 +59,9 @@ TEST_F(SequenceExportTest, FramesAreNumberedToOneDigitMoreThanTheirCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastFile);
         const ExportResult result = run(ImageSequenceExporter(settings(c.name, c.first, c.last)), context(clipsContext({104})));
-        ASSERT_TRUE(result.isSuccess());
-        EXPECT_EQ(result.url()->filename(), FileIO::sanitized(c.name) + ".zip");
-        const std::vector<std::string> names = entries(*result.url());
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result->filename(), FileIO::sanitized(c.name) + ".zip");
+        const std::vector<std::string> names = entries(*result);
         ASSERT_EQ(names.size(), size_t(c.last - c.first + 1));
         for (const std::string& entry : names) EXPECT_TRUE(entry.starts_with(c.folder)) << entry;
         EXPECT_EQ(names.front(), c.firstFile);
@@ -103,11 +103,11 @@ TEST_F(SequenceExportTest, DrawingsGoIntoAFolderPerSceneNamedAfterTheirLayers) {
     // layer end before it, the hidden layer and the sound track give nothing. The second scene covers 11 to 34: its
     // drawings 1 to 7 start by frame 24.
     const ExportResult result = run(ImageSequenceExporter(s), context(clipsContext({10, 24})));
-    ASSERT_TRUE(result.isSuccess());
+    ASSERT_TRUE(result.ok());
     std::vector<std::string> expected;
     for (int k = 1; k <= 7; ++k) expected.push_back("cells/Scene 2/Line_00" + std::to_string(k) + ".png");
     expected.insert(expected.end(), {"cells/Scene/Grouped_01.png", "cells/Scene/Ink_02.png"});
-    EXPECT_EQ(entries(*result.url()), expected);
+    EXPECT_EQ(entries(*result), expected);
     EXPECT_TRUE(progress->localRangeStack().empty());
 }
 
@@ -119,14 +119,14 @@ TEST_F(SequenceExportTest, PerDrawingNamesKeepLayersApartAndEachDrawingRendersAl
     ImageSequenceExportSettings s = settings("cells", 8, 20);
     s.exportDrawingSequences = true;
     const ExportResult result = run(ImageSequenceExporter(s), context(clipsContext({20})));
-    ASSERT_TRUE(result.isSuccess());
+    ASSERT_TRUE(result.ok());
     const std::string folder = "cells/" + FileIO::sanitized(first.name()) + "/";
     // An empty layer name becomes a lone underscore.
-    EXPECT_EQ(entries(*result.url()),
+    EXPECT_EQ(entries(*result),
               (std::vector<std::string>{folder + "Ink 2_01.png", folder + "Ink_01.png", folder + "__01.png"}));
     // The red drawing alone, without the blue one over the same frames.
     const std::filesystem::path png = exportsDirectory() / "red.png";
-    ASSERT_EQ(shell("unzip -p " + quoted(*result.url()) + " " + exporttest::quoted(std::filesystem::path(folder + "Ink_01.png")) + " > " + quoted(png)).status, 0);
+    ASSERT_EQ(shell("unzip -p " + quoted(*result) + " " + exporttest::quoted(std::filesystem::path(folder + "Ink_01.png")) + " > " + quoted(png)).status, 0);
     const std::optional<std::vector<std::byte>> bytes = FileIO::readFile(png);
     ASSERT_TRUE(bytes);
     const Result<image::Image> decoded = image::decode(*bytes);
@@ -142,23 +142,23 @@ TEST_F(SequenceExportTest, NothingToPlanStillArchivesTheEmptyFolder) {
     ImageSequenceExportSettings s = settings("none", 1, 4);
     s.exportDrawingSequences = true;
     const ExportResult result = run(ImageSequenceExporter(s), context(clipsContext({4})));
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_TRUE(entries(*result.url()).empty());
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(entries(*result).empty());
 }
 
 TEST_F(SequenceExportTest, AFirstFramePastTheLastArchivesNoImageWithFiniteProgress) {
     addInk(*scene(0), "Ink", {{1, 24}});
     const ExportResult result = run(ImageSequenceExporter(settings("back", 7, 3)), context(clipsContext({24})));
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_TRUE(entries(*result.url()).empty());
+    ASSERT_TRUE(result.ok());
+    EXPECT_TRUE(entries(*result).empty());
     expectProgressWithinUnitRange();
 }
 
 TEST_F(SequenceExportTest, TheFirstImageInNoClipEndsTheExportWithoutAnArchive) {
     addInk(*scene(0), "Ink", {{1, 5}});
     const ExportResult result = run(ImageSequenceExporter(settings("walk", 1, 10)), context(clipsContext({5})));
-    ASSERT_NE(result.error(), nullptr);
-    EXPECT_EQ(*result.error(), ExportError::unknown);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, ErrorCode::general);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "walk.zip"));
     // The images written before it stay in the working folder.
     EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "walk" / "walk_005.png"));

@@ -155,9 +155,9 @@ TEST_F(VideoExportTest, FilesOfEverySettingReadBackWithTheirCodecRateAndTags) {
         s.codec = c.codec;
         s.includeAudio = c.audio;
         const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
-        ASSERT_TRUE(result.isSuccess());
-        EXPECT_EQ(result.url()->filename(), c.type == ExportVideoFileType::mp4 ? "Walk.mp4" : "Walk.mov");
-        const std::vector<Stream> streams = probe(*result.url());
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result->filename(), c.type == ExportVideoFileType::mp4 ? "Walk.mp4" : "Walk.mov");
+        const std::vector<Stream> streams = probe(*result);
         ASSERT_EQ(streams.size(), c.audio ? 2u : 1u);
         const Stream& video = streams[0];
         EXPECT_EQ(video.at("codec_name"), c.codecName);
@@ -188,8 +188,8 @@ TEST_F(VideoExportTest, ClipsThatNeverSoundWriteNoSoundTrack) {
     VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
     s.includeAudio = true;
     const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
-    ASSERT_TRUE(result.isSuccess());
-    const std::vector<Stream> streams = probe(*result.url());
+    ASSERT_TRUE(result.ok());
+    const std::vector<Stream> streams = probe(*result);
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].at("codec_type"), "video");
 }
@@ -206,8 +206,8 @@ TEST_F(VideoExportTest, DecodedPicturesMatchTheRenderedFrames) {
         s.includeAlpha = c.alpha;
         s.codec = ExportVideoCodec::proRes4444;
         const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
-        ASSERT_TRUE(result.isSuccess());
-        const std::vector<std::byte> pictures = decodedPictures(*result.url(), scratch.path());
+        ASSERT_TRUE(result.ok());
+        const std::vector<std::byte> pictures = decodedPictures(*result, scratch.path());
         const size_t frameBytes = size_t(W) * H * 4;
         ASSERT_EQ(pictures.size(), frameBytes * 24);
         double worst = 1e9;
@@ -233,11 +233,11 @@ TEST_F(VideoExportTest, TheSoundTrackPlaysTheClipsSoundWhereItsSceneStarts) {
     s.lastFrame = 48;
     s.includeAudio = true;
     const ExportResult result = run(VideoExporter(s), context(clipsContext({24, 24})));
-    ASSERT_TRUE(result.isSuccess());
-    const std::vector<Stream> streams = probe(*result.url());
+    ASSERT_TRUE(result.ok());
+    const std::vector<Stream> streams = probe(*result);
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_EQ(streams[0].at("nb_read_frames"), "48");
-    const std::vector<int16_t> sound = decodedSound(*result.url(), scratch.path());
+    const std::vector<int16_t> sound = decodedSound(*result, scratch.path());
     const int64_t samplesPerClipFrame = int64_t(rate / 24);
     const int64_t start = 24 * samplesPerClipFrame;
     ASSERT_GE(int64_t(sound.size()) / 2, start + 20000);
@@ -251,8 +251,8 @@ TEST_F(VideoExportTest, TheSoundTrackPlaysTheClipsSoundWhereItsSceneStarts) {
 
 TEST_F(VideoExportTest, AClipOfLengthZeroAndAnEmptySceneListExportNothing) {
     const ExportResult result = run(VideoExporter(settings(ExportVideoFileType::mp4, 24)), context(clipsContext({0})));
-    ASSERT_NE(result.error(), nullptr);
-    EXPECT_EQ(*result.error(), ExportError::nothingToExport);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, ErrorCode::nothingToExport);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
 }
 
@@ -260,16 +260,16 @@ TEST_F(VideoExportTest, AnOddSizedH264MovieFailsWithoutAFileAndProResTakesIt) {
     VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
     s.resolution = {W + 1, H};
     const ExportResult failed = run(VideoExporter(s), context(clipsContext({24})));
-    ASSERT_NE(failed.error(), nullptr);
-    EXPECT_EQ(*failed.error(), ExportError::unknown);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, ErrorCode::general);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
     expectProgressWithinUnitRange();
     s.fileType = ExportVideoFileType::mov;
     s.includeAlpha = true;
     s.codec = ExportVideoCodec::proRes4444;
     const ExportResult written = run(VideoExporter(s), context(clipsContext({24})));
-    ASSERT_TRUE(written.isSuccess());
-    EXPECT_EQ(probe(*written.url())[0].at("width"), std::to_string(W + 1));
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(probe(*written)[0].at("width"), std::to_string(W + 1));
 }
 
 TEST_F(VideoExportTest, FirstFramePastTheLastIsExportedAloneWithFiniteProgress) {
@@ -277,8 +277,8 @@ TEST_F(VideoExportTest, FirstFramePastTheLastIsExportedAloneWithFiniteProgress) 
     s.firstFrame = 7;
     s.lastFrame = 3;
     const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
-    ASSERT_TRUE(result.isSuccess());
-    EXPECT_EQ(probe(*result.url())[0].at("nb_read_frames"), "1");
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(probe(*result)[0].at("nb_read_frames"), "1");
     expectProgressWithinUnitRange();
 }
 

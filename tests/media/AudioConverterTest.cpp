@@ -4,6 +4,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/AudioFile.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -128,24 +129,23 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
     {
         std::ofstream(blocker) << "x";
     }
-    using Kind = AudioConverter::ConversionError;
     struct Case {
         const char* label;
         std::filesystem::path from, to;
-        Kind kind;
+        ErrorCode code;
     };
     const Case cases[] = {
-        {"missing source", folder / "missing.wav", folder / "a.wav", Kind::unknown},
-        {"not a sound file", folder / "words.mp3", folder / "b.wav", Kind::unknown},
-        {"destination under a file", folder / "ok.wav", blocker / "c.wav", Kind::unknown},
-        {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav", Kind::unsupportedFormat},
+        {"missing source", folder / "missing.wav", folder / "a.wav", ErrorCode::general},
+        {"not a sound file", folder / "words.mp3", folder / "b.wav", ErrorCode::general},
+        {"destination under a file", folder / "ok.wav", blocker / "c.wav", ErrorCode::general},
+        {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav", ErrorCode::unsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const auto progress = std::make_shared<Progress>();
         const Status result = AudioConverter::convert(c.from, c.to, progress, 1.0);
         ASSERT_FALSE(result);
-        EXPECT_EQ(AudioConverter::errorKind(result.error()), c.kind);
+        EXPECT_EQ(result.error().code, c.code);
         testkit::drainAll();
         EXPECT_TRUE(progress->localRangeStack().empty());
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the storage tests: shell commands, trees of files and their comparison.
 #include "engine/storage/Zip.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,10 @@ Tree randomTree(uint32_t seed, int files);
 
 }  // namespace pemlark::storagetest
 
-namespace pemlark::Zip {
-// Test failures name the error.
-inline void PrintTo(ZipError error, std::ostream* out) { *out << toString(error); }
-}  // namespace pemlark::Zip
-
 namespace pemlark {
-// The kind of a failed pack or unpack, none when it succeeded; a failure without a kind fails
-// the test.
-inline std::optional<Zip::ZipError> zipFailureOf(const Status& status) {
+// The code of a failed pack or unpack, none when it succeeded.
+inline std::optional<ErrorCode> zipFailureOf(const Status& status) {
     if (status) return std::nullopt;
-    const std::optional<Zip::ZipError> kind = Zip::zipError(status.error());
-    if (!kind) ADD_FAILURE() << "an archive error without its kind: " << status.error().message;
-    return kind;
+    return status.error().code;
 }
 }  // namespace pemlark

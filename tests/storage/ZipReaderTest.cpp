@@ -10,7 +10,6 @@ namespace {
 
 using namespace storagetest;
 using testing::TempDirectory;
-using Zip::ZipError;
 
 // Writes an archive of the entries given as name=text arguments with python's zipfile.
 // argv: archive, compression (stored|deflated|bzip2), force_zip64 (0|1), entries...
@@ -154,7 +153,7 @@ TEST(ZipReader, AZip64FieldHoldsOnlyTheValuesWhoseFieldsAreFull) {
     EXPECT_EQ(readText(dir.path() / "out" / "n"), "payload");
     // The same field too short for a value it must hold.
     writeBytes(archive, local + central.substr(0, central.size() - 12) + le16(1) + le16(4) + le32(0) + "\0\0\0\0" + end);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out2", nullptr)), ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out2", nullptr)), ErrorCode::invalid);
 }
 
 TEST(ZipReader, HostileArchivesFailCleanly) {
@@ -162,7 +161,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
     const auto out = dir.path() / "out";
     std::filesystem::create_directories(out);
     writeBytes(out / "kept", "mine");
-    const auto check = [&](const char* label, const std::filesystem::path& archive, std::optional<ZipError> expected) {
+    const auto check = [&](const char* label, const std::filesystem::path& archive, std::optional<ErrorCode> expected) {
         SCOPED_TRACE(label);
         Progress progress;
         EXPECT_EQ(zipFailureOf(Zip::unzip(archive, out, &progress)), expected);
@@ -171,15 +170,15 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         EXPECT_EQ(readTree(out), (Tree{{"kept", "mine"}}));
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil"));
     };
-    check("missing archive", dir.path() / "none.zip", ZipError::failedToAccessFile);
+    check("missing archive", dir.path() / "none.zip", ErrorCode::io);
     writeBytes(dir.path() / "short.zip", "PK\x05\x06");
-    check("shorter than an end record", dir.path() / "short.zip", ZipError::invalidFormat);
+    check("shorter than an end record", dir.path() / "short.zip", ErrorCode::invalid);
     check("a name leaving the folder",
-          pythonArchive(dir, "up.zip", "stored", false, {"first=1", "../evil=x"}), ZipError::invalidFormat);
+          pythonArchive(dir, "up.zip", "stored", false, {"first=1", "../evil=x"}), ErrorCode::invalid);
     check("an absolute name", pythonArchive(dir, "abs.zip", "stored", false, {"ok=1", "/tmp/evil=x"}),
-          ZipError::invalidFormat);
+          ErrorCode::invalid);
     check("an unsupported method", pythonArchive(dir, "bz.zip", "bzip2", false, {"b=bz"}),
-          ZipError::unsupportedCompressionFormat);
+          ErrorCode::unsupportedCompression);
 
     // A comment is not accepted.
     const auto commented = pythonArchive(dir, "c.zip", "stored", false, {"c=1"});
@@ -188,7 +187,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         b.replace(b.size() - 2, 2, le16(3));
         writeBytes(commented, b + "abc");
     }
-    check("a comment", commented, ZipError::invalidFormat);
+    check("a comment", commented, ErrorCode::invalid);
 
     // A damaged byte in a stored entry's data.
     const auto crc = pythonArchive(dir, "crc.zip", "stored", false, {"good=fine", "bad=hello"});
@@ -197,7 +196,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         b[b.find("hello")] = 'j';
         writeBytes(crc, b);
     }
-    check("a CRC-32 that does not match", crc, ZipError::invalidFormat);
+    check("a CRC-32 that does not match", crc, ErrorCode::invalid);
 
     // Deflated bytes that inflate to more, or less, than the declared size.
     for (uint32_t declared : {100u, 100000u}) {
@@ -206,7 +205,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         const size_t record = b.rfind(le32(0x02014b50));
         b.replace(record + 24, 4, le32(declared));
         writeBytes(bomb, b);
-        check(declared == 100 ? "a deflate bomb" : "a declared size too large", bomb, ZipError::failedToDecompress);
+        check(declared == 100 ? "a deflate bomb" : "a declared size too large", bomb, ErrorCode::decompressionFailed);
     }
 
     // Stored bytes said to run into the central directory.
@@ -217,7 +216,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         b.replace(record + 20, 8, le32(5000) + le32(5000));
         writeBytes(past, b);
     }
-    check("bytes past the end", past, ZipError::invalidFormat);
+    check("bytes past the end", past, ErrorCode::invalid);
 
     // Entry counts the directory cannot hold.
     const auto counts = pythonArchive(dir, "n.zip", "stored", false, {"a=1"});
@@ -226,7 +225,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         b.replace(b.size() - 12, 2, le16(65535));
         writeBytes(counts, b);
     }
-    check("a huge entry count", counts, ZipError::invalidFormat);
+    check("a huge entry count", counts, ErrorCode::invalid);
 
     // A central directory outside the file.
     const auto outside = pythonArchive(dir, "o.zip", "stored", false, {"a=1"});
@@ -235,7 +234,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         b.replace(b.size() - 6, 4, le32(0x7FFFFFF0));
         writeBytes(outside, b);
     }
-    check("a directory past the end", outside, ZipError::invalidFormat);
+    check("a directory past the end", outside, ErrorCode::invalid);
 
     // Zip64 values of 2^63 and more.
     TempDirectory src;
@@ -248,7 +247,7 @@ TEST(ZipReader, HostileArchivesFailCleanly) {
         b.replace(record + 46 + 3 + 4, 8, le64(uint64_t(1) << 63));  // the uncompressed size
         writeBytes(huge, b);
     }
-    check("a size of 2^63", huge, ZipError::invalidFormat);
+    check("a size of 2^63", huge, ErrorCode::invalid);
 
     // Every cut of an archive fails without leaving anything behind.
     const auto whole = pythonArchive(dir, "w.zip", "deflated", true, {"a=*xyz", "d/", "b=bee"});
@@ -267,7 +266,7 @@ TEST(ZipReader, AFailedWriteFailsTheCallAndCleansUp) {
     const auto out = dir.path() / "out";
     writeBytes(out / "Pack", "a file where a folder must go");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, out, nullptr)), ZipError::failedToAccessFile);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, out, nullptr)), ErrorCode::io);
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(out / "first"));
     EXPECT_EQ(readText(out / "Pack"), "a file where a folder must go");
@@ -291,7 +290,7 @@ TEST(ZipReader, CancellingLeavesTheFolderAsItWas) {
     writeBytes(dir.path() / "out" / "old", "x");
     Progress progress;
     progress.cancel();
-    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out", &progress)), ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, dir.path() / "out", &progress)), ErrorCode::cancelled);
     EXPECT_EQ(progress.value(), 1.0f);
     EXPECT_EQ(readTree(dir.path() / "out"), (Tree{{"old", "x"}}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2)

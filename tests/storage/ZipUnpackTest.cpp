@@ -22,7 +22,6 @@ namespace {
 using namespace storagetest;
 using testing::TempDirectory;
 using testkit::FaultyFileSystem;
-using Zip::ZipError;
 
 // Writes an archive of name=text entries with python's zipfile ("*" texts repeated 1000 times,
 // "0:<n>" texts n zero bytes). argv: archive, compression (stored|deflated), entries...
@@ -213,7 +212,7 @@ TEST_F(ZipUnpackTest, AnUnpackFlushesItsOwnFilesAndNeverTheVolume) {
 TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     // Overlapping entries: sixteen entries of one body.
     const auto overlap = overlappingArchive(dir);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(overlap, destination, nullptr)), ZipError::overlappingEntries);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(overlap, destination, nullptr)), ErrorCode::overlappingEntries);
     expectUntouched("overlap");
     EXPECT_TRUE(pythonFacts(overlap, destination).overlap);
     EXPECT_FALSE(pythonFacts(archive, destination).overlap);
@@ -221,7 +220,7 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     // More entries than allowed; exactly as many are allowed.
     const Facts facts = pythonFacts(archive, destination);
     EXPECT_EQ(facts.entries, 4u);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, nullptr, {.maxEntries = facts.entries - 1})), ZipError::tooManyEntries);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, nullptr, {.maxEntries = facts.entries - 1})), ErrorCode::tooManyEntries);
     expectUntouched("entries");
 
     // More bytes than allowed: a 64 MiB body of zeros in a small archive.
@@ -229,7 +228,7 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     EXPECT_LT(std::filesystem::file_size(bomb), 1u << 20);
     const Facts bombFacts = pythonFacts(bomb, destination);
     EXPECT_EQ(bombFacts.bytes, 67108864u);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(bomb, destination, nullptr, {.maxBytes = bombFacts.bytes - 1})), ZipError::beyondSizeLimit);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(bomb, destination, nullptr, {.maxBytes = bombFacts.bytes - 1})), ErrorCode::beyondSizeLimit);
     expectUntouched("bytes");
 
     // More bytes than the volume holds free: a declared size past it, in a Zip64 field.
@@ -246,7 +245,7 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     }
     const Facts hugeFacts = pythonFacts(huge, destination);
     EXPECT_GT(hugeFacts.bytes, hugeFacts.free);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(huge, destination, nullptr)), ZipError::notEnoughSpace);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(huge, destination, nullptr)), ErrorCode::notEnoughSpace);
     expectUntouched("space");
 
     // An entry below a symbolic link that stands in the destination.
@@ -257,17 +256,17 @@ TEST_F(ZipUnpackTest, RefusalsComeFirstAndPythonsZipfileAgrees) {
     const auto through = pythonArchive(dir, "through.zip", "stored", {"ok=1", "link/evil=x"});
     EXPECT_TRUE(pythonFacts(through, destination).link);
     EXPECT_FALSE(pythonFacts(archive, destination).link);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(through, destination, nullptr)), ZipError::underSymbolicLink);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(through, destination, nullptr)), ErrorCode::underSymbolicLink);
     expectUntouched("link");
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     // At the link itself, too.
     const auto at = pythonArchive(dir, "at.zip", "stored", {"link=x"});
     EXPECT_TRUE(pythonFacts(at, destination).link);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(at, destination, nullptr)), ZipError::underSymbolicLink);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(at, destination, nullptr)), ErrorCode::underSymbolicLink);
     expectUntouched("at the link");
-    for (const ZipError error : {ZipError::overlappingEntries, ZipError::tooManyEntries, ZipError::beyondSizeLimit,
-                                 ZipError::notEnoughSpace, ZipError::underSymbolicLink})
-        EXPECT_NE(Zip::toString(error), "unknown");
+    for (const ErrorCode error : {ErrorCode::overlappingEntries, ErrorCode::tooManyEntries, ErrorCode::beyondSizeLimit,
+                                  ErrorCode::notEnoughSpace, ErrorCode::underSymbolicLink})
+        EXPECT_NE(toString(error), "unknown");
 }
 
 // Damaged archives, a cancellation, a file where the archive has a folder: the destination stays.
@@ -281,7 +280,7 @@ TEST_F(ZipUnpackTest, AFailureLeavesTheDestinationByteForByte) {
         bytes[bytes.find("hello")] = 'j';
         writeBytes(damaged, bytes);
     }
-    EXPECT_EQ(zipFailureOf(Zip::unzip(damaged, destination, nullptr)), ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(damaged, destination, nullptr)), ErrorCode::invalid);
     expectUntouched("a damaged entry");
     for (size_t cut = 0; cut < good.size(); cut += 11) {
         writeBytes(dir.path() / "cut.zip", good.substr(0, cut));
@@ -290,7 +289,7 @@ TEST_F(ZipUnpackTest, AFailureLeavesTheDestinationByteForByte) {
     }
     Progress cancelled;
     cancelled.cancel();
-    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, &cancelled)), ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, &cancelled)), ErrorCode::cancelled);
     expectUntouched("cancelled");
 
     // A folder of the archive where the user has a file: refused before anything moves.
@@ -298,7 +297,7 @@ TEST_F(ZipUnpackTest, AFailureLeavesTheDestinationByteForByte) {
     writeBytes(destination / "more", "a file where the archive has a folder");
     before = testkit::snapshotTree(destination);
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, nullptr)), ZipError::failedToAccessFile);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(archive, destination, nullptr)), ErrorCode::io);
     (void)::testing::internal::GetCapturedStdout();
     expectUntouched("a file in the way");
 }
@@ -338,7 +337,7 @@ TEST_F(ZipUnpackTest, AFaultAtAnyCallLeavesTheDestinationWholeOrAsItWas) {
             for (const int error : {EIO, ENOSPC, EROFS}) {
                 SCOPED_TRACE("call " + std::to_string(n) + ": " + std::strerror(error));
                 reset();
-                std::optional<ZipError> result;
+                std::optional<ErrorCode> result;
                 ::testing::internal::CaptureStdout();
                 {
                     FaultyFileSystem faulty(FaultyFileSystem::failingCall(n, error));
@@ -377,7 +376,7 @@ TEST_F(ZipUnpackTest, OnASmallDiskAnArchivePastTheFreeSpaceIsRefused) {
     const auto big = pythonArchive(dir, "big.zip", "deflated", {"zeros=0:8388608"});
     const Facts facts = pythonFacts(big, target);
     EXPECT_GT(facts.bytes, facts.free);
-    EXPECT_EQ(zipFailureOf(Zip::unzip(big, target, nullptr)), ZipError::notEnoughSpace);
+    EXPECT_EQ(zipFailureOf(Zip::unzip(big, target, nullptr)), ErrorCode::notEnoughSpace);
     EXPECT_EQ(testkit::snapshotTree(target), mine);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk), std::filesystem::directory_iterator()), 1);
     ASSERT_EQ(zipFailureOf(Zip::unzip(archive, target, nullptr)), std::nullopt);

@@ -162,32 +162,32 @@ TEST(ZipWriterTest, FailuresAndCancellingLeaveNoArchive) {
     const auto archive = dir.path() / "x.zip";
     Progress progress;
     // A file in place of a folder: no archive at all.
-    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack" / "a", archive, true, &progress)), Zip::ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack" / "a", archive, true, &progress)), ErrorCode::invalid);
     EXPECT_EQ(progress.value(), 1.0f);
     EXPECT_FALSE(std::filesystem::exists(archive));
     // A file that cannot be read, after others were written.
     std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "Pack" / "c");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), Zip::ZipError::failedToReadFileToBeZipped);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), ErrorCode::unreadableSource);
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(archive));
     std::filesystem::remove(dir.path() / "Pack" / "c");
     // A pipe is no file, and packing never waits on it.
     ASSERT_EQ(::mkfifo((dir.path() / "Pack" / "pipe").c_str(), 0644), 0);
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), Zip::ZipError::failedToReadFileToBeZipped);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, nullptr)), ErrorCode::unreadableSource);
     (void)::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(std::filesystem::exists(archive));
     std::filesystem::remove(dir.path() / "Pack" / "pipe");
     // An archive that cannot be written.
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", dir.path() / "Pack" / "a" / "x.zip", true, nullptr)),
-              Zip::ZipError::failedToAccessFile);
+              ErrorCode::io);
     (void)::testing::internal::GetCapturedStdout();
     // Cancelled: the partial archive goes, the progress ends at 1.
     Progress cancelled;
     cancelled.cancel();
-    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, &cancelled)), Zip::ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, &cancelled)), ErrorCode::cancelled);
     EXPECT_EQ(cancelled.value(), 1.0f);
     EXPECT_FALSE(std::filesystem::exists(archive));
     // An archive already there stays as it was until a new one is complete, and nothing else is
@@ -197,7 +197,7 @@ TEST(ZipWriterTest, FailuresAndCancellingLeaveNoArchive) {
     writeTree(dir.path() / "Pack", {{"c", "33"}});
     Progress again;
     again.cancel();
-    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, &again)), Zip::ZipError::cancelled);
+    EXPECT_EQ(zipFailureOf(Zip::zip(dir.path() / "Pack", archive, true, &again)), ErrorCode::cancelled);
     EXPECT_EQ(std::filesystem::file_size(archive), before);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
@@ -225,7 +225,7 @@ TEST(ZipWriterTest, CountsBeyondThePlainFieldsNeedZip64) {
     const auto pack = dir.path / "Many";
     for (int i = 0; i < 65535; ++i) std::filesystem::create_directories(pack / std::to_string(i));
     const auto archive = dir.path / "m.zip";
-    EXPECT_EQ(zipFailureOf(Zip::zip(pack, archive, false, nullptr)), Zip::ZipError::invalidFormat);
+    EXPECT_EQ(zipFailureOf(Zip::zip(pack, archive, false, nullptr)), ErrorCode::invalid);
     EXPECT_FALSE(std::filesystem::exists(archive));
 }
 

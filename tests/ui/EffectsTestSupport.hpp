@@ -168,15 +168,15 @@ inline std::vector<std::byte> exportedFrame(const std::shared_ptr<Engine>& engin
     clips.currentClipHandle = project->scenes().at(0);
     clips.lengthOfCurrentClip = 2;
     clips.absoluteFrameRangesOfAllScenes = {{1, 2}};
-    const auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+    const auto result = std::make_shared<ExportResult>(ExportResult{Error::general("the export did not finish")});
     const dispatch::MainTask task =
         ImageExporter(settings).export_(ExportContext{engine, project, clips, std::make_shared<Progress>()}, result);
     EXPECT_TRUE(testkit::drainUntil([&] { return task.isDone(); }));
-    if (!result->isSuccess()) {
+    if (!result->ok()) {
         ADD_FAILURE() << "the export failed";
         return {};
     }
-    std::ifstream in(*result->url(), std::ios::binary);
+    std::ifstream in(*(*result), std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const Result<image::Image> decoded = image::decode(std::as_bytes(std::span(bytes)));
     if (!decoded || decoded->width != PAGE.x || decoded->height != PAGE.y) {

@@ -271,15 +271,15 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     // Every error's alert: none for a cancel, the layer limit's own message.
     Alert::alertsEnabled = false;
     struct Case {
-        ExportError error;
+        ErrorCode code;
         std::optional<std::string> message;  // none: no alert
     };
-    for (const Case& c : {Case{ExportError::exportCancelled, std::nullopt}, Case{ExportError::unknown, ""},
-                          Case{ExportError::nothingToExport, ""}, Case{ExportError::failedToWriteFile, ""},
-                          Case{ExportError::exceededPSDLayerLimit, localized("alert.error.failed_export.psd_layer_limit_exceeded")}}) {
-        SCOPED_TRACE(int(c.error));
+    for (const Case& c : {Case{ErrorCode::cancelled, std::nullopt}, Case{ErrorCode::general, ""},
+                          Case{ErrorCode::nothingToExport, ""}, Case{ErrorCode::writeFailed, ""},
+                          Case{ErrorCode::exceededLayerLimit, localized("alert.error.failed_export.psd_layer_limit_exceeded")}}) {
+        SCOPED_TRACE(toString(c.code));
         notifiedAlerts.clear();
-        exportScreen->run().showFailedAlert(c.error);
+        exportScreen->run().showFailedAlert(c.code);
         ASSERT_EQ(notifiedAlerts.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);

@@ -7,7 +7,6 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 
 #include <vector>
@@ -22,7 +21,7 @@ void writeBrushPackage(const GUID& collectionId, const std::optional<GUID>& only
     const std::shared_ptr<BrushCollection> collection =
         resources.tryGetAndCapture(std::make_shared<BrushCollectionHandle>(collectionId), false);
     if (!collection) {
-        completion({ExportError::unknown});
+        completion(Error::general("brush export: the collection " + collectionId.text() + " cannot be loaded"));
         return;
     }
     std::vector<std::shared_ptr<Resource>> captured{collection};
@@ -36,7 +35,7 @@ void writeBrushPackage(const GUID& collectionId, const std::optional<GUID>& only
         const std::shared_ptr<BrushSettingsContainer> brush =
             resources.tryGetAndCapture(std::make_shared<BrushSettingsHandle>(*onlyBrush), false);
         if (!brush) {
-            completion({ExportError::failedToWriteFile});
+            completion(Error(ErrorCode::writeFailed, "brush export: the brush " + onlyBrush->text() + " cannot be loaded"));
             release();
             return;
         }
@@ -58,8 +57,8 @@ void writeBrushPackage(const GUID& collectionId, const std::optional<GUID>& only
     source.texturesDir = BrushManager::texturesDir();
     const std::filesystem::path archive = makeExportFileURL(name, extension);
     const Status written = BrushPackage::write(source, exportsDirectory(), archive);
-    if (!written) printLine("Brush export: " + written.error().message);
-    completion(written ? ExportResult{archive} : ExportResult{ExportError::failedToWriteFile});
+    completion(written ? ExportResult{archive}
+                       : ExportResult{Error(ErrorCode::writeFailed, "brush export: " + written.error().message)});
     release();
 }
 
@@ -70,7 +69,7 @@ void exportBrush(const GUID& brushId, const std::shared_ptr<BrushManager>& brush
     const std::optional<BrushCollectionHandle> collection =
         brushes->findCollectionOfBrush(BrushSettingsHandle(brushId), *resources);
     if (!collection) {
-        completion({ExportError::unknown});
+        completion(Error::general("brush export: the brush " + brushId.text() + " is in no collection"));
         return;
     }
     exportBrushCollection(collection->id(), brushId, brushes, resources, std::move(completion));

@@ -152,7 +152,7 @@ dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext contex
     const std::vector<std::shared_ptr<AnimationClip>> clips =
         clipsToExport(settings.range, engine, *context.project, context.clips);
     if (clips.empty()) {
-        *result = {ExportError::nothingToExport};
+        *result = {Error(ErrorCode::nothingToExport, "GIF export: nothing to export")};
         co_return;
     }
     const auto box = std::make_shared<GifBox>();
@@ -160,7 +160,7 @@ dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext contex
     box->url = url;
     auto beginning = onExportQueue(BeginGif{box});
     if (!co_await beginning) {
-        *result = {ExportError::failedToWriteFile};
+        *result = {Error(ErrorCode::writeFailed, "GIF export: the file could not be written")};
         co_return;
     }
 
@@ -222,9 +222,9 @@ dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext contex
     auto ending = onExportQueue(EndGif{box, cancelled});
     const bool written = co_await ending;
     for (const std::shared_ptr<Texture>& texture : textures) resources.release(*texture);
-    if (cancelled) *result = {ExportError::exportCancelled};
+    if (cancelled) *result = {Error(ErrorCode::cancelled, "GIF export: cancelled")};
     else if (written) *result = {url};
-    else *result = {ExportError::failedToWriteFile};
+    else *result = {Error(ErrorCode::writeFailed, "GIF export: the file could not be written")};
 }
 
 }  // namespace

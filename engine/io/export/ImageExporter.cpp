@@ -49,9 +49,10 @@ struct WriteImage {
     std::filesystem::path url;
     ExportResult operator()() const {
         const Result<std::vector<std::byte>> bytes = encoded(imageOf(*texture), type, jpegQuality);
-        if (!bytes) return {ExportError::unknown};
-        if (!FileIO::safeWrite(*bytes, url)) return {ExportError::failedToWriteFile};
-        return {url};
+        if (!bytes) return Error(ErrorCode::general, "image export: " + url.string() + ": " + bytes.error().message);
+        if (const Status written = FileIO::safeWrite(*bytes, url); !written)
+            return Error(ErrorCode::writeFailed, "image export: " + written.error().message);
+        return url;
     }
 };
 
@@ -68,14 +69,14 @@ dispatch::MainTask ImageExporter::exportImage(ExportContext context, ImageExport
         exportToTextureOnCurrentThread(context, settings, std::move(onlyRenderDrawing), std::nullopt, texture);
     co_await rendering;
     if (!*texture) {
-        *result = {ExportError::unknown};
+        *result = Error(ErrorCode::general, "image export: the image was not rendered");
         co_return;
     }
     context.progress->setValue(0.5f);
     auto writing = onExportQueue(WriteImage{*texture, settings.fileType, settings.jpegQuality, url});
     *result = co_await writing;
     context.engine->resourceManager()->release(**texture);
-    if (result->isSuccess()) context.progress->setValue(1);
+    if (result->ok()) context.progress->setValue(1);
 }
 
 dispatch::MainTask ImageExporter::export_(ExportContext context, std::shared_ptr<ExportResult> result) const {

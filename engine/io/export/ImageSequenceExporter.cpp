@@ -98,12 +98,12 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
     ++*openRanges;
 
     const std::string_view extension = fileExtension(settings.fileType);
-    const auto image = std::make_shared<ExportResult>();
+    const auto image = std::make_shared<ExportResult>(Error::general("image sequence export: no image was written"));
     if (!settings.exportDrawingSequences) {
         const int64_t count = settings.lastFrame - settings.firstFrame + 1;
         for (int64_t frame = settings.firstFrame; frame <= settings.lastFrame; ++frame) {
             if (progress.isCancelled()) {
-                *result = {ExportError::exportCancelled};
+                *result = {Error(ErrorCode::cancelled, "image sequence export: cancelled")};
                 co_return;
             }
             std::string file = base + "_" + ImageSequenceExporter::paddedNumber(frame - settings.firstFrame + 1, count) + ".";
@@ -114,7 +114,7 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
             const dispatch::MainTask writing = ImageExporter::exportImage(
                 context, ImageSequenceExporter::imageSettings(settings, frame), std::nullopt, folder / file, image);
             co_await writing;
-            if (!image->isSuccess()) {
+            if (!image->ok()) {
                 *result = *image;
                 co_return;
             }
@@ -126,7 +126,7 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
         const size_t n = plan.items.size();
         for (size_t j = 0; j < n; ++j) {
             if (progress.isCancelled()) {
-                *result = {ExportError::exportCancelled};
+                *result = {Error(ErrorCode::cancelled, "image sequence export: cancelled")};
                 co_return;
             }
             const DrawingExportItem& item = plan.items[j];
@@ -138,7 +138,7 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
                 context, ImageSequenceExporter::imageSettings(settings, item.absoluteFrameInExportRange), item.drawingId,
                 url, image);
             co_await writing;
-            if (!image->isSuccess()) {
+            if (!image->ok()) {
                 *result = *image;
                 co_return;
             }
@@ -151,7 +151,7 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
     const auto relay = std::make_shared<ExportProgressRelay>(context.progress);
     auto zipping = onExportQueue(ZipFolder{folder, archive, relay});
     if (!co_await zipping) {
-        *result = {ExportError::failedToWriteFile};
+        *result = {Error(ErrorCode::writeFailed, "image sequence export: the file could not be written")};
         co_return;
     }
     progress.setValue(1);

@@ -98,7 +98,7 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
         if (progress.isCancelled()) {
             progress.popLocalRange();
             progress.popLocalRange();
-            *result = {ExportError::exportCancelled};
+            *result = {Error(ErrorCode::cancelled, "PSD export: cancelled")};
             co_return;
         }
         const std::filesystem::path url =
@@ -113,7 +113,7 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
             FileIO::printIfFailed(FileIO::deleteFile(folder));
             progress.popLocalRange();
             progress.popLocalRange();
-            *result = {PSDExporter::exportErrorOf(**outcome)};
+            *result = PSDExporter::exportErrorOf(**outcome);
             co_return;
         }
     }
@@ -124,7 +124,7 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
     const bool zipped = co_await zipping;
     progress.popLocalRange();
     if (!zipped) {
-        *result = {ExportError::failedToWriteFile};
+        *result = {Error(ErrorCode::writeFailed, "PSD export: the file could not be written")};
         co_return;
     }
     progress.setValue(1);
@@ -137,7 +137,7 @@ dispatch::MainTask runPSDExport(PSDExportSettings settings, ExportContext contex
         clipsToExport(settings.range, *context.engine, *context.project, context.clips);
     std::erase(clips, nullptr);
     if (clips.empty()) {
-        *result = {ExportError::nothingToExport};
+        *result = {Error(ErrorCode::nothingToExport, "PSD export: nothing to export")};
         co_return;
     }
     if (settings.psdExportOptions.mode == PSDExportMode::psdSequence) {
@@ -174,14 +174,14 @@ std::string PSDExporter::sequenceMemberName(std::string_view name, int64_t frame
            ImageSequenceExporter::paddedNumber(frame - firstFrame + 1, lastFrame - firstFrame + 1) + ".psd";
 }
 
-ExportError PSDExporter::exportErrorOf(PSDExportError error) {
+Error PSDExporter::exportErrorOf(PSDExportError error) {
     switch (error) {
-        case PSDExportError::nothingToExport: return ExportError::nothingToExport;
-        case PSDExportError::failedToAccessFile: return ExportError::failedToWriteFile;
-        case PSDExportError::exceededPSDLayerLimit: return ExportError::exceededPSDLayerLimit;
-        case PSDExportError::cancelled: return ExportError::exportCancelled;
+        case PSDExportError::nothingToExport: return Error(ErrorCode::nothingToExport, psdErrorText(error));
+        case PSDExportError::failedToAccessFile: return Error(ErrorCode::writeFailed, psdErrorText(error));
+        case PSDExportError::exceededPSDLayerLimit: return Error(ErrorCode::exceededLayerLimit, psdErrorText(error));
+        case PSDExportError::cancelled: return Error(ErrorCode::cancelled, psdErrorText(error));
     }
-    return ExportError::unknown;
+    return Error::general(psdErrorText(error));
 }
 
 }  // namespace pemlark

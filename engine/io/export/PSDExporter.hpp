@@ -24,7 +24,9 @@ public:
     // one digit more than the frame count has, ".psd".
     [[nodiscard]] static std::string sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame,
                                                         int64_t lastFrame);
-    [[nodiscard]] static ExportError exportErrorOf(PSDExportError error);
+    // The export's error of the writer's: code nothingToExport, writeFailed, exceededLayerLimit or
+    // cancelled.
+    [[nodiscard]] static Error exportErrorOf(PSDExportError error);
 };
 
 }  // namespace pemlark

@@ -3,7 +3,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/ExportFrameRendering.hpp"
@@ -49,7 +49,7 @@ std::vector<std::string> filesOutsideSubset(const ProjectResources& project, con
     const auto add = [&](std::string_view folder, const GUID& id, std::initializer_list<std::string_view> extensions) {
         const Result<std::string> file = FileIO::fileNameForId(id.text());
         if (!file) {
-            printLine("Project export: no file for the resource id " + id.text() + ": " + file.error().message);
+            Logger::shared().error("Project export: no file for the resource id " + id.text() + ": " + file.error().message);
             return;
         }
         for (const std::string_view extension : extensions) {
@@ -105,7 +105,8 @@ struct ZipCorrupted {
     ExportResult operator()() const {
         const Status packed = Zip::zip(ProjectManager::projectFolderPath(projectId), archive, true, relay->progress());
         if (packed) return {archive};
-        return {packed.error().code == ErrorCode::cancelled ? ExportError::exportCancelled : ExportError::unknown};
+        if (packed.error().code == ErrorCode::cancelled) return Error::cancelled("project export: cancelled");
+        return Error::general("project export: " + archive.string() + ": " + packed.error().message);
     }
 };
 

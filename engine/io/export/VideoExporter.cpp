@@ -104,7 +104,7 @@ struct FinishWriter {
 };
 
 struct Attempt {
-    ExportResult result{ExportError::unknown};
+    ExportResult result{Error(ErrorCode::general, "video export: failed")};
     bool retry = false;
 };
 
@@ -117,7 +117,7 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     const std::vector<std::shared_ptr<AnimationClip>> clips =
         clipsToExport(settings.range, engine, *context.project, context.clips);
     if (clips.empty()) {
-        out->result = {ExportError::nothingToExport};
+        out->result = {Error(ErrorCode::nothingToExport, "video export: nothing to export")};
         co_return;
     }
     const GUID projectId = context.project->id();
@@ -148,7 +148,7 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     auto creating = onExportQueue(CreateWriter{box, url, writerSettings});
     if (!co_await creating) {
         if (box->error) engine.projectLibraryServices().logError(*box->error);
-        out->result = {ExportError::unknown};
+        out->result = {Error(ErrorCode::general, "video export: failed")};
         co_return;
     }
 
@@ -239,7 +239,7 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     const bool finished = co_await finishing;
     for (const std::shared_ptr<Texture>& texture : textures) resources.release(*texture);
     if (cancelled) {
-        out->result = {ExportError::exportCancelled};
+        out->result = {Error(ErrorCode::cancelled, "video export: cancelled")};
         co_return;
     }
     if (finished) {
@@ -248,7 +248,7 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
         co_return;
     }
     if (box->error) engine.projectLibraryServices().logError(*box->error);
-    out->result = {ExportError::unknown};
+    out->result = {Error(ErrorCode::general, "video export: failed")};
     using Usage = ExternalSettings::Resources::VideoDecoderMemoryUsage;
     if (ExternalSettings::Resources::videoDecodingMemoryPressure() != Usage::low) {
         ExternalSettings::Resources::setVideoDecodingMemoryPressure(Usage::low);

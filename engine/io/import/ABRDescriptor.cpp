@@ -3,14 +3,26 @@
 #include "engine/storage/StreamReader.hpp"
 
 #include <array>
+#include <string>
 
 namespace pemlark::abr {
+
+Error packError(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::invalid: return Error::invalid("brush pack: the structure or a size does not fit");
+        case ErrorCode::unsupportedVersion: return Error::unsupportedVersion("brush pack: a version that is not read");
+        case ErrorCode::unsupportedCompression:
+            return Error(code, "brush pack: a channel neither raw nor run-length");
+        case ErrorCode::imageFailed: return Error(code, "brush pack: an image could not be made, scaled or encoded");
+        case ErrorCode::unsupportedColorMode: return Error(code, "brush pack: a pattern neither grayscale nor RGB");
+        case ErrorCode::writeFailed: return Error(code, "brush pack: a texture file could not be written");
+        default: return Error(code, "brush pack: " + std::string(toString(code)));
+    }
+}
 
 bool Item::operator==(const Item& other) const { return value == other.value; }
 
 namespace {
-
-constexpr auto CORRUPTED = ABRImportError::corrupted;
 
 // Whether count more bytes lie between the position and the end of the source.
 bool has(StreamReader& reader, int64_t count) {
@@ -42,11 +54,11 @@ std::optional<std::string> utf8FromUtf16(const std::vector<uint8_t>& bytes) {
 // A UInt32 unit code and an 8-byte float.
 Read<Item> readUnitFloat(StreamReader& reader) {
     if (!has(reader, 12))
-        return failed<Item>(CORRUPTED);
+        return failed<Item>(packError(ErrorCode::invalid));
     const auto unit = psdUnitTypeFromRaw(reader.readUI32());
     const double value = reader.readDouble();
     if (!unit)
-        return failed<Item>(CORRUPTED);
+        return failed<Item>(packError(ErrorCode::invalid));
     return {Item{UnitFloat{value, *unit}}, std::nullopt};
 }
 
@@ -60,10 +72,10 @@ Read<ItemHead> readItemHead(StreamReader& reader) {
     if (key.error)
         return failed<ItemHead>(*key.error);
     if (!has(reader, 4))
-        return failed<ItemHead>(CORRUPTED);
+        return failed<ItemHead>(packError(ErrorCode::invalid));
     const ItemType type = itemType(reader.readUI32());
     if (type == ItemType::unknown)
-        return failed<ItemHead>(CORRUPTED);
+        return failed<ItemHead>(packError(ErrorCode::invalid));
     return {ItemHead{std::move(*key.value), type}, std::nullopt};
 }
 
@@ -94,24 +106,24 @@ ItemType itemType(uint32_t code) {
 
 Read<std::string> readKey(StreamReader& reader) {
     if (!has(reader, 4))
-        return failed<std::string>(CORRUPTED);
+        return failed<std::string>(packError(ErrorCode::invalid));
     uint32_t length = reader.readUI32();
     if (length == 0)
         length = 4;
     if (!has(reader, length))
-        return failed<std::string>(CORRUPTED);
+        return failed<std::string>(packError(ErrorCode::invalid));
     return {reader.readString(length), std::nullopt};
 }
 
 Read<std::string> readUnicodeString(StreamReader& reader) {
     if (!has(reader, 4))
-        return failed<std::string>(CORRUPTED);
+        return failed<std::string>(packError(ErrorCode::invalid));
     const uint32_t count = reader.readUI32();
     if (count == 0)
         return {std::string(), std::nullopt};
     // The units and the terminating zero unit, which is skipped unread.
     if (!has(reader, int64_t(count) * 2))
-        return failed<std::string>(CORRUPTED);
+        return failed<std::string>(packError(ErrorCode::invalid));
     const auto text = utf8FromUtf16(reader.read(int64_t(count - 1) * 2));
     reader.skip(2);
     return {text.value_or(std::string()), std::nullopt};
@@ -121,7 +133,7 @@ Read<Item> readItem(StreamReader& reader, ItemType type, int depth) {
     switch (type) {
     case ItemType::boolean:
         if (!has(reader, 1))
-            return failed<Item>(CORRUPTED);
+            return failed<Item>(packError(ErrorCode::invalid));
         return {Item{reader.readByte() != 0}, std::nullopt};
     case ItemType::text: {
         auto text = readUnicodeString(reader);
@@ -148,11 +160,11 @@ Read<Item> readItem(StreamReader& reader, ItemType type, int depth) {
     }
     case ItemType::double_:
         if (!has(reader, 8))
-            return failed<Item>(CORRUPTED);
+            return failed<Item>(packError(ErrorCode::invalid));
         return {Item{reader.readDouble()}, std::nullopt};
     case ItemType::integer:
         if (!has(reader, 4))
-            return failed<Item>(CORRUPTED);
+            return failed<Item>(packError(ErrorCode::invalid));
         return {Item{reader.readI32()}, std::nullopt};
     case ItemType::list: {
         auto list = readList(reader, depth + 1);
@@ -163,10 +175,10 @@ Read<Item> readItem(StreamReader& reader, ItemType type, int depth) {
     case ItemType::unitFloat: return readUnitFloat(reader);
     case ItemType::rawData: {
         if (!has(reader, 4))
-            return failed<Item>(CORRUPTED);
+            return failed<Item>(packError(ErrorCode::invalid));
         const uint32_t length = reader.readUI32();
         if (!has(reader, length))
-            return failed<Item>(CORRUPTED);
+            return failed<Item>(packError(ErrorCode::invalid));
         auto bytes = reader.readData(length);
         return {Item{bytes ? std::move(*bytes) : RawData()}, std::nullopt};
     }
@@ -175,24 +187,24 @@ Read<Item> readItem(StreamReader& reader, ItemType type, int depth) {
     case ItemType::null:
     case ItemType::reference:
     case ItemType::pattern:
-    case ItemType::unknown: return failed<Item>(CORRUPTED);
+    case ItemType::unknown: return failed<Item>(packError(ErrorCode::invalid));
     }
-    return failed<Item>(CORRUPTED);
+    return failed<Item>(packError(ErrorCode::invalid));
 }
 
 Read<List> readList(StreamReader& reader, int depth) {
     if (depth > MAX_DEPTH || !has(reader, 4))
-        return failed<List>(CORRUPTED);
+        return failed<List>(packError(ErrorCode::invalid));
     const uint32_t count = reader.readUI32();
     if (!countFits(reader, count))
-        return failed<List>(CORRUPTED);
+        return failed<List>(packError(ErrorCode::invalid));
     List list;
     for (uint32_t i = 0; i < count; ++i) {
         if (!has(reader, 4))
-            return failed<List>(CORRUPTED);
+            return failed<List>(packError(ErrorCode::invalid));
         const ItemType type = itemType(reader.readUI32());
         if (type == ItemType::unknown)
-            return failed<List>(CORRUPTED);
+            return failed<List>(packError(ErrorCode::invalid));
         auto item = readItem(reader, type, depth);
         if (item.error)
             return failed<List>(*item.error);
@@ -204,7 +216,7 @@ Read<List> readList(StreamReader& reader, int depth) {
 
 Read<Descriptor> readDescriptor(StreamReader& reader, int depth) {
     if (depth > MAX_DEPTH)
-        return failed<Descriptor>(CORRUPTED);
+        return failed<Descriptor>(packError(ErrorCode::invalid));
     auto name = readUnicodeString(reader);
     if (name.error)
         return failed<Descriptor>(*name.error);
@@ -212,10 +224,10 @@ Read<Descriptor> readDescriptor(StreamReader& reader, int depth) {
     if (classID.error)
         return failed<Descriptor>(*classID.error);
     if (!has(reader, 4))
-        return failed<Descriptor>(CORRUPTED);
+        return failed<Descriptor>(packError(ErrorCode::invalid));
     const uint32_t count = reader.readUI32();
     if (!countFits(reader, count))
-        return failed<Descriptor>(CORRUPTED);
+        return failed<Descriptor>(packError(ErrorCode::invalid));
     Descriptor descriptor{std::move(*name.value), std::move(*classID.value), {}};
     if (descriptor.classID == "sampledBrush" || descriptor.classID == "computedBrush") {
         auto data = readBrushTipDescriptor(reader, count, depth);
@@ -238,7 +250,7 @@ Read<Descriptor> readDescriptor(StreamReader& reader, int depth) {
 
 Read<Dictionary> readBrushTipDescriptor(StreamReader& reader, uint32_t itemCount, int depth) {
     if (!countFits(reader, itemCount))
-        return failed<Dictionary>(CORRUPTED);
+        return failed<Dictionary>(packError(ErrorCode::invalid));
     Dictionary data;
     for (uint32_t i = 0; i < itemCount; ++i) {
         auto head = readItemHead(reader);

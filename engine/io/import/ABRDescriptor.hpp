@@ -3,7 +3,7 @@
 // descriptor's items become a dictionary, a list an array. Every read checks its lengths and counts
 // against the bytes left before it reads or allocates; a read past the end, a kind we do not read
 // or nesting deeper than MAX_DEPTH is `corrupted`, and an error ends the whole read.
-#include "engine/io/import/ABRImportError.hpp"
+#include "engine/io/import/ABRError.hpp"
 #include "engine/io/psd/Descriptor.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 
@@ -80,10 +80,10 @@ inline constexpr int MAX_DEPTH = 32;
 template <class T>
 struct Read {
     std::optional<T> value;
-    std::optional<ABRImportError> error;
+    std::optional<Error> error;
 };
 template <class T>
-[[nodiscard]] Read<T> failed(ABRImportError error) {
+[[nodiscard]] Read<T> failed(Error error) {
     return Read<T>{std::nullopt, error};
 }
 

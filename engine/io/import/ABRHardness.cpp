@@ -121,9 +121,9 @@ HardnessTexture makeHardnessTexture(const HardnessTip& tip, Atomic<BrushLibrary>
     const std::optional<image::GreyImage> picture = renderHardnessPicture(tip, *round, renderer, resources);
     if (!picture)
         return {roundId, false};
-    const StoredTexture stored =
+    const Result<BrushTexture> stored =
         storeBrushTexture(library, texturesDir, *picture, tip.name, BrushTextureType::shape, id);
-    if (stored.error)
+    if (!stored)
         return {roundId, false};
     return {id, true};
 }

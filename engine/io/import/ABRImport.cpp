@@ -61,7 +61,7 @@ PackImport importBrushPack(StreamReader& reader, std::string_view filename, cons
         return {std::nullopt, scan.error};
     const std::optional<List>& presets = scan.value->presets;
     if (scan.value->recordCount == 0 && !presets)
-        return {std::nullopt, ABRImportError::corrupted};
+        return {std::nullopt, packError(ErrorCode::invalid)};
 
     const int64_t total = scan.value->recordCount + (presets ? int64_t(presets->size()) : 0);
     int64_t done = 0;
@@ -104,7 +104,7 @@ PackImport importBrushPack(StreamReader& reader, std::string_view filename, cons
             for (const GUID& id : hardnessTextures)
                 made.emplace(id.text(), id);
             removeTextures(made, library, destination.texturesDir);
-            return {std::nullopt, ABRImportError::textureWriteFailed};
+            return {std::nullopt, packError(ErrorCode::writeFailed)};
         }
         step();
     }

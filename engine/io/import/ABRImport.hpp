@@ -6,7 +6,7 @@
 // them behind. Runs on the caller's thread; renders through the renderer, never on its queue.
 #include "engine/brush/Forward.hpp"
 #include "engine/core/BrushHandles.hpp"
-#include "engine/io/import/ABRImportError.hpp"
+#include "engine/io/import/ABRError.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -32,7 +32,7 @@ struct PackDestination {
 
 struct PackImport {
     std::optional<BrushCollectionHandle> collection;  // only with presets
-    std::optional<ABRImportError> error;
+    std::optional<Error> error;
     bool cancelled = false;
 };
 

@@ -53,13 +53,13 @@ struct RestorePosition {
 Read<PackHeader> readPackHeader(StreamReader& reader) {
     reader.seek(0);
     if (reader.getByteCount() < 21)
-        return failed<PackHeader>(ABRImportError::corrupted);
+        return failed<PackHeader>(packError(ErrorCode::invalid));
     PackHeader header{reader.readUI16(), 0};
     if (header.version != 6 && header.version != 7 && header.version != 10)
-        return failed<PackHeader>(ABRImportError::unsupportedVersion);
+        return failed<PackHeader>(packError(ErrorCode::unsupportedVersion));
     header.subVersion = reader.readUI16();
     if (header.subVersion != 1 && header.subVersion != 2)
-        return failed<PackHeader>(ABRImportError::unsupportedVersion);
+        return failed<PackHeader>(packError(ErrorCode::unsupportedVersion));
     return {header, std::nullopt};
 }
 
@@ -84,31 +84,31 @@ Read<PackScan> scanSections(StreamReader& reader) {
     const RestorePosition restore{reader, reader.nextByte};
     PackScan scan;
     if (!findSection(reader, TIPS))
-        return failed<PackScan>(ABRImportError::corrupted);
+        return failed<PackScan>(packError(ErrorCode::invalid));
     auto tips = countRecords(reader);
     if (!tips)
-        return failed<PackScan>(ABRImportError::corrupted);
+        return failed<PackScan>(packError(ErrorCode::invalid));
     scan.recordCount = *tips;
     if (findSection(reader, PATTERNS)) {
         auto patterns = countRecords(reader);
         if (!patterns)
-            return failed<PackScan>(ABRImportError::corrupted);
+            return failed<PackScan>(packError(ErrorCode::invalid));
         scan.recordCount += *patterns;
     }
     if (!findSection(reader, PRESETS))
         return {scan, std::nullopt};
     if (!blockEnd(reader))
-        return failed<PackScan>(ABRImportError::corrupted);
+        return failed<PackScan>(packError(ErrorCode::invalid));
     // The descriptor's version, name, class and count, which the reader passes over.
     reader.skip(22);
     auto key = readKey(reader);
     if (key.error)
         return failed<PackScan>(*key.error);
     if (*key.value != "Brsh" || reader.nextByte + 4 > reader.getByteCount())
-        return failed<PackScan>(ABRImportError::corrupted);
+        return failed<PackScan>(packError(ErrorCode::invalid));
     const ItemType type = itemType(reader.readUI32());
     if (type == ItemType::unknown)
-        return failed<PackScan>(ABRImportError::corrupted);
+        return failed<PackScan>(packError(ErrorCode::invalid));
     auto item = readItem(reader, type);
     if (item.error)
         return failed<PackScan>(*item.error);
@@ -128,7 +128,7 @@ Read<TextureIds> readPackTextures(StreamReader& reader, uint16_t subVersion, Ato
     TextureIds ids;
     std::vector<GUID> stored;
     // On an error or a cancel: no texture of the pack is left behind.
-    const auto undo = [&](std::optional<ABRImportError> error) {
+    const auto undo = [&](std::optional<Error> error) {
         TextureIds all;
         for (const GUID& id : stored)
             all.emplace(id.text(), id);
@@ -139,12 +139,12 @@ Read<TextureIds> readPackTextures(StreamReader& reader, uint16_t subVersion, Ato
     for (const uint32_t key : {TIPS, PATTERNS}) {
         if (!findSection(reader, key)) {
             if (key == TIPS)
-                return undo(ABRImportError::corrupted);
+                return undo(packError(ErrorCode::invalid));
             continue;
         }
         const auto end = blockEnd(reader);
         if (!end)
-            return undo(ABRImportError::corrupted);
+            return undo(packError(ErrorCode::invalid));
         while (reader.nextByte < *end) {
             if (isCancelled && isCancelled())
                 return undo(std::nullopt);

@@ -3,7 +3,7 @@
 // read inside the record's padded end; sizes are checked against what the record can hold and
 // against the memory left before a buffer is made. Whatever happens, the read position ends at
 // the record's padded end (except after a record length of 0).
-#include "engine/io/import/ABRImportError.hpp"
+#include "engine/io/import/ABRError.hpp"
 #include "engine/io/import/ABRDescriptor.hpp"
 
 #include <cstdint>
@@ -48,7 +48,7 @@ struct PackBitsOutput {
 };
 // Decodes rows of PackBits runs, each row's byte count from rowCounts, reading no further than
 // end. A run past the destination, a row count below 1 or bytes missing is `corrupted`.
-[[nodiscard]] std::optional<ABRImportError> decodePackBitsRows(StreamReader& reader, int64_t end,
+[[nodiscard]] std::optional<Error> decodePackBitsRows(StreamReader& reader, int64_t end,
                                                                std::span<const uint16_t> rowCounts,
                                                                PackBitsOutput& output);
 

@@ -35,13 +35,12 @@ Read<BrushTexture> storeTexture(const SampleRecord& record, BrushTextureType typ
                                 const std::filesystem::path& texturesDir) {
     const auto picture = texturePicture(record, type);
     if (!picture)
-        return failed<BrushTexture>(ABRImportError::coreGraphicsError);
-    StoredTexture stored = storeBrushTexture(library, texturesDir, *picture, record.name, type);
-    if (stored.error)
-        return failed<BrushTexture>(*stored.error == TextureStoreError::writeFailed
-                                        ? ABRImportError::textureWriteFailed
-                                        : ABRImportError::coreGraphicsError);
-    return {std::move(stored.texture), std::nullopt};
+        return failed<BrushTexture>(packError(ErrorCode::imageFailed));
+    Result<BrushTexture> stored = storeBrushTexture(library, texturesDir, *picture, record.name, type);
+    if (!stored)
+        return failed<BrushTexture>(stored.error().code == ErrorCode::writeFailed ? stored.error()
+                                                                                 : packError(ErrorCode::imageFailed));
+    return {std::move(*stored), std::nullopt};
 }
 
 }  // namespace pemlark::abr

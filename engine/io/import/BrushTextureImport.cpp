@@ -53,18 +53,19 @@ image::GreyImage fittedBrushTextureImage(image::GreyImage picture, int64_t maxSi
     return fitted(std::move(picture), maxSide);
 }
 
-StoredTexture storeBrushTexture(Atomic<BrushLibrary>& library, const std::filesystem::path& texturesDir,
-                                const image::GreyImage& picture, std::string name, BrushTextureType type,
-                                std::optional<GUID> id) {
+Result<BrushTexture> storeBrushTexture(Atomic<BrushLibrary>& library, const std::filesystem::path& texturesDir,
+                                       const image::GreyImage& picture, std::string name, BrushTextureType type,
+                                       std::optional<GUID> id) {
     auto png = image::encodeGreyPNG(picture);
     if (!png)
-        return {std::nullopt, TextureStoreError::encodeFailed};
+        return Error(ErrorCode::encodeFailed, "the brush texture \"" + name + "\" cannot be encoded: " + png.error().message);
     BrushTexture texture{id ? std::move(*id) : GUID(), std::move(name), type, Resolution{picture.width, picture.height}};
     const auto file = FileIO::fileNameForId(texture.id.text());
     if (!file)
-        return {std::nullopt, TextureStoreError::writeFailed};
+        return Error(ErrorCode::writeFailed, "the brush texture cannot be stored: " + file.error().message);
     library.update([&](BrushLibrary& value) { value.textures.push_back(texture); });
-    if (!FileIO::safeWrite(*png, texturesDir / (*file + ".png"))) {
+    const std::filesystem::path target = texturesDir / (*file + ".png");
+    if (const Status written = FileIO::safeWrite(*png, target); !written) {
         // No entry without its file.
         library.update([&](BrushLibrary& value) {
             const auto added = std::find_if(value.textures.rbegin(), value.textures.rend(),
@@ -72,9 +73,10 @@ StoredTexture storeBrushTexture(Atomic<BrushLibrary>& library, const std::filesy
             if (added != value.textures.rend())
                 value.textures.erase(std::next(added).base());
         });
-        return {std::nullopt, TextureStoreError::writeFailed};
+        return Error(ErrorCode::writeFailed,
+                     "the brush texture " + target.string() + " cannot be written: " + written.error().message);
     }
-    return {std::move(texture), std::nullopt};
+    return texture;
 }
 
 }  // namespace pemlark

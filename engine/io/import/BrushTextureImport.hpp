@@ -3,6 +3,7 @@
 // its storing as a library entry with its PNG file. A texture whose file cannot be written leaves
 // no entry behind.
 #include "engine/brush/BrushLibrary.hpp"
+#include "platform/foundation/Result.hpp"
 #include "platform/image/GreyImage.hpp"
 
 #include <filesystem>
@@ -26,18 +27,13 @@ inline constexpr int64_t BRUSH_TEXTURE_MAX_SIDE = 1024;
 [[nodiscard]] image::GreyImage fittedBrushTextureImage(image::GreyImage picture,
                                                        int64_t maxSide = BRUSH_TEXTURE_MAX_SIDE);
 
-enum class TextureStoreError : uint8_t {
-    encodeFailed,  // the picture could not be made a PNG file
-    writeFailed,   // the file could not be written; the entry was taken out again
-};
-struct StoredTexture {
-    std::optional<BrushTexture> texture;
-    std::optional<TextureStoreError> error;
-};
 // Encodes the picture, appends a new texture (the id, else a fresh one; the name, the type and the
 // picture's size) to the library's textures and writes "<id>.png" into texturesDir, creating it.
-[[nodiscard]] StoredTexture storeBrushTexture(Atomic<BrushLibrary>& library, const std::filesystem::path& texturesDir,
-                                              const image::GreyImage& picture, std::string name,
-                                              BrushTextureType type, std::optional<GUID> id = std::nullopt);
+// The texture, else an error whose code is encodeFailed (the picture could not be made a PNG
+// file) or writeFailed (the file could not be written; the entry was taken out again).
+[[nodiscard]] Result<BrushTexture> storeBrushTexture(Atomic<BrushLibrary>& library,
+                                                     const std::filesystem::path& texturesDir,
+                                                     const image::GreyImage& picture, std::string name,
+                                                     BrushTextureType type, std::optional<GUID> id = std::nullopt);
 
 }  // namespace pemlark

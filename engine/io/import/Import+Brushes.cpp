@@ -24,14 +24,13 @@ void reportOnMain(Import::Completion onCompletion, std::optional<ImportResult> r
     });
 }
 
-ImportError packageError(BrushPackage::ReadError error) {
-    switch (error) {
-        case BrushPackage::ReadError::readFailed: return ImportError::readFailed;
-        case BrushPackage::ReadError::unsupportedFileType: return ImportError::unsupportedFileType;
-        case BrushPackage::ReadError::writeFailed: return ImportError::miscellaneous;
-        case BrushPackage::ReadError::cancelled: return ImportError::importCancelled;
+ImportError packageError(const Error& error) {
+    switch (error.code) {
+        case ErrorCode::io: return ImportError::readFailed;
+        case ErrorCode::unsupportedFileType: return ImportError::unsupportedFileType;
+        case ErrorCode::cancelled: return ImportError::importCancelled;
+        default: return ImportError::miscellaneous;
     }
-    return ImportError::miscellaneous;
 }
 
 }  // namespace
@@ -44,10 +43,9 @@ void Import::importBrushPackage(const std::filesystem::path& url, const std::sha
         url, brushes->sharedLibrary()->brushLibrary,
         [&](const GUID& id) { return resources->isResourceLoaded(BrushCollectionHandle(id)); },
         BrushPackage::Folders::ofLibrary(), progress.get());
-    if (const auto* error = std::get_if<BrushPackage::ReadError>(&read))
-        return reportOnMain(std::move(onCompletion), std::nullopt, packageError(*error));
+    if (!read) return reportOnMain(std::move(onCompletion), std::nullopt, packageError(read.error()));
     if (progress) progress->setValue(1);
-    reportOnMain(std::move(onCompletion), ImportResult{std::get<GUID>(read), {}}, std::nullopt);
+    reportOnMain(std::move(onCompletion), ImportResult{*read, {}}, std::nullopt);
 }
 
 void Import::importABRFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
@@ -65,7 +63,7 @@ void Import::importABRFile(const std::filesystem::path& url, const std::shared_p
     if (imported.cancelled)
         error = ImportError::importCancelled;
     else if (imported.error)
-        error = *imported.error == ABRImportError::textureWriteFailed ? ImportError::miscellaneous
+        error = imported.error->code == ErrorCode::writeFailed ? ImportError::miscellaneous
                                                                      : ImportError::unsupportedFileType;
     reportOnMain(std::move(onCompletion), std::move(result), error);
 }
@@ -87,12 +85,13 @@ void Import::runBrushTextureImport(std::vector<std::byte> data, std::optional<st
         if (!*decoded) return finish(std::nullopt, ImportError::unsupportedFileType);
         const std::optional<image::GreyImage> picture = makeBrushTextureImage(**decoded);
         if (!picture) return finish(std::nullopt, ImportError::unsupportedFileType);
-        const StoredTexture stored = storeBrushTexture(engine->brushManager()->sharedLibrary()->brushLibrary,
-                                                       BrushManager::texturesDir(), *picture, name.value_or(""), type);
-        if (stored.error)
-            return finish(std::nullopt, *stored.error == TextureStoreError::encodeFailed ? ImportError::unsupportedFileType
-                                                                                         : ImportError::miscellaneous);
-        finish(ImportResult{stored.texture->id, {}}, std::nullopt);
+        const Result<BrushTexture> stored = storeBrushTexture(engine->brushManager()->sharedLibrary()->brushLibrary,
+                                                              BrushManager::texturesDir(), *picture, name.value_or(""),
+                                                              type);
+        if (!stored)
+            return finish(std::nullopt, stored.error().code == ErrorCode::encodeFailed ? ImportError::unsupportedFileType
+                                                                                        : ImportError::miscellaneous);
+        finish(ImportResult{stored->id, {}}, std::nullopt);
     });
 }
 

@@ -13,7 +13,7 @@
 #include "engine/editor/commands/ResourceRecords.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/AudioConverter.hpp"
@@ -208,7 +208,7 @@ std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& e
     if (!resources || !manager) return fail(ImportError::miscellaneous);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(job.stored, ec)) {
-        printLine("Failed to import the audio file!");
+        Logger::shared().error("Failed to import the audio file!");
         return ImportError::unsupportedFileType;
     }
     const media::Asset stored(job.stored);

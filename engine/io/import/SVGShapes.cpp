@@ -2,7 +2,7 @@
 // every SVG transform applied.
 #include "engine/io/import/SVGShapes.hpp"
 
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/geometry/Bezier64.hpp"
 #include "engine/geometry/BezierPath.hpp"
 #include "engine/geometry/ClosedBezierPath.hpp"
@@ -88,7 +88,7 @@ Path path(const NSVGshape& shape) {
             continue;
         }
         if ((p->npts - 1) % 3 != 0) {
-            printLine("SVG: Invalid path!");
+            Logger::shared().warning("SVG: Invalid path!");
             continue;
         }
         const int32_t n = (p->npts - 1) / 3;

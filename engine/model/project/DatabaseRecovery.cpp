@@ -1,7 +1,7 @@
 #include "engine/model/project/DatabaseRecovery.hpp"
 
 #include "engine/core/FileIO.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/FileCoordination.hpp"
@@ -128,7 +128,7 @@ void SQLiteUtils::fatalDatabaseError(const Error& error) { fatalError(fatalMessa
 
 void closeDatabaseConnection(db::DatabaseQueue& queue) {
     if (Status status = queue.close(); !status)
-        printLine("Failed to close database connection: " + status.error().message);
+        Logger::shared().error("Failed to close database connection: " + status.error().message);
 }
 
 }  // namespace pemlark

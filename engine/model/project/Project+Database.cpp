@@ -2,7 +2,6 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/project/Folders.hpp"
@@ -270,7 +269,7 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
         if (written && written->ok()) {
             FileIO::printIfFailed(FileIO::safeMoveAndReplace(temporary, location));
         } else {
-            printLine("Failed to convert the project at " + location.string() + ": " +
+            Logger::shared().error("Failed to convert the project at " + location.string() + ": " +
                       (written ? written->error().message : std::string("no file access")));
             if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));
         }
@@ -357,16 +356,16 @@ Status Project::writeDatabase(const std::filesystem::path& location, bool dbAlre
 void Project::cleanupDatabase(const std::filesystem::path& projectFolder) {
     const std::filesystem::path location = projectFolder / "data";
     if (!FileIO::fileExists(location)) {
-        printLine("No project database at " + location.string());
+        Logger::shared().error("No project database at " + location.string());
         return;
     }
     auto queue = db::DatabaseQueue::open(location);
     if (!queue) {
-        printLine(queue.error().message);
+        Logger::shared().error(queue.error().message);
         return;
     }
-    if (Status status = (*queue)->vacuum(); !status) printLine(status.error().message);
-    if (Status status = (*queue)->close(); !status) printLine(status.error().message);
+    if (Status status = (*queue)->vacuum(); !status) Logger::shared().error(status.error().message);
+    if (Status status = (*queue)->close(); !status) Logger::shared().error(status.error().message);
 }
 
 }  // namespace pemlark

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/GUID.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/io/export/BrushExport.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/extensions/Share.hpp"
@@ -25,12 +26,13 @@ BrushExportCompletion presentSharedPackage(const std::shared_ptr<ui::ViewControl
         dispatch::Queue::main().async([weak, result = std::move(result)] {
             const auto presenter = weak.lock();
             if (!presenter) return;
-            if (const std::filesystem::path* url = result.url()) {
-                (void)Share::share(*url, *presenter, [](const std::shared_ptr<ui::ActivityViewController>& sheet, bool) {
+            if (result) {
+                (void)Share::share(*result, *presenter, [](const std::shared_ptr<ui::ActivityViewController>& sheet, bool) {
                     if (sheet) sheet->dismiss(true);
                 });
                 return;
             }
+            Logger::shared().error(result.error().message);
             auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), "",
                                                    ui::AlertControllerStyle::alert);
             alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});

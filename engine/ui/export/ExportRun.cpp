@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/model/project/Project.hpp"
@@ -34,7 +35,7 @@ constexpr double SAVED_ALERT_SECONDS = 3;
 // Awaits the exporter; the result reaches the screen only while it exists.
 dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportContext context,
                              std::weak_ptr<ExportViewController> screen) {
-    auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+    auto result = std::make_shared<ExportResult>(Error::general("the export did not finish"));
     co_await exporter->export_(std::move(context), result);
     if (const auto s = screen.lock()) s->run().handleResult(*result);
 }
@@ -90,15 +91,16 @@ void ExportRun::handleResult(const ExportResult& result) {
     std::shared_ptr<ui::ViewController> presenter = mScreen.presentedViewController();
     if (!presenter) presenter = screenPointer();
     const std::weak_ptr<ExportViewController> weak = screenPointer();
-    if (const ExportError* error = result.error()) {
-        const ExportError e = *error;
-        finish([weak, e] {
-            if (const auto s = weak.lock()) s->run().showFailedAlert(e);
+    if (!result) {
+        const ErrorCode code = result.error().code;
+        if (code != ErrorCode::cancelled) Logger::shared().error(result.error().message);
+        finish([weak, code] {
+            if (const auto s = weak.lock()) s->run().showFailedAlert(code);
         });
-    } else if (const std::filesystem::path* url = result.url()) {
+    } else {
         // A cancel pressed while the last frame was written still ends the run with nothing offered.
         if (mProgress && mProgress->isCancelled()) finish({});
-        else shareAgain(*url, presenter);
+        else shareAgain(*result, presenter);
     }
     if (mScreen.updateTimer) mScreen.updateTimer->setEnabled(true);
 }
@@ -176,10 +178,10 @@ void ExportRun::finish(std::function<void()> then) {
     if (then) then();
 }
 
-void ExportRun::showFailedAlert(ExportError error) {
-    if (error == ExportError::exportCancelled) return;
+void ExportRun::showFailedAlert(ErrorCode code) {
+    if (code == ErrorCode::cancelled) return;
     const std::string message =
-        error == ExportError::exceededPSDLayerLimit ? localized("alert.error.failed_export.psd_layer_limit_exceeded") : "";
+        code == ErrorCode::exceededLayerLimit ? localized("alert.error.failed_export.psd_layer_limit_exceeded") : "";
     auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), message, ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
     Alert::presentOrNotify(alert, mScreen, true);

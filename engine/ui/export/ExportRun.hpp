@@ -51,8 +51,8 @@ public:
     void announceSaved(const std::vector<std::filesystem::path>& saved);
     // What the last completed share saved.
     [[nodiscard]] const std::vector<std::filesystem::path>& saved() const { return mSaved; }
-    // Nothing for a cancelled export; otherwise the failed-export alert.
-    void showFailedAlert(ExportError error);
+    // Nothing for a cancelled export; otherwise the failed-export alert, which names a layer limit.
+    void showFailedAlert(ErrorCode code);
 
 private:
     [[nodiscard]] std::shared_ptr<ExportViewController> screenPointer() const;

@@ -4,6 +4,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ProjectExporter.hpp"
 #include "engine/model/project/Project.hpp"
@@ -24,7 +25,7 @@ namespace {
 dispatch::MainTask runProjectExport(std::shared_ptr<Project> project, std::optional<GUID> corruptedId,
                                     std::shared_ptr<ScreensEngine> engine, std::shared_ptr<Progress> progress,
                                     std::function<void(ExportResult)> onResult) {
-    auto result = std::make_shared<ExportResult>(ExportResult{ExportError::unknown});
+    auto result = std::make_shared<ExportResult>(Error::general("the export did not finish"));
     if (project) co_await exportProject(project, std::nullopt, nullptr, engine, progress, std::nullopt, result);
     else co_await exportCorruptedProject(*corruptedId, progress, result);
     onResult(*result);
@@ -98,9 +99,9 @@ void LibraryExport::exportProject(const GUID& id) {
 }
 
 void LibraryExport::handleResult(const ExportResult& result) {
-    if (const std::filesystem::path* url = result.url()) {
+    if (result) {
         const std::weak_ptr<LibraryViewController> weak = mScreen.self();
-        (void)Share::share(*url, mScreen, [weak](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
+        (void)Share::share(*result, mScreen, [weak](std::shared_ptr<ui::ActivityViewController> sheet, bool) {
             if (sheet)
                 if (const auto presenter = sheet->presentingViewController();
                     presenter && presenter->presentedViewController() == sheet)
@@ -112,6 +113,7 @@ void LibraryExport::handleResult(const ExportResult& result) {
         });
         return;
     }
+    if (result.error().code != ErrorCode::cancelled) Logger::shared().error(result.error().message);
     auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), "", ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
     Alert::presentOrNotify(alert, mScreen, true);

@@ -3,6 +3,7 @@
 // package behind a progress screen and offered through the share sheet; one clip opened first;
 // everything else (folders with what they hold at any depth) handed to the client's export.
 // Owned by its screen, which outlives it; main thread only.
+#include "engine/storage/ExportResult.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 
 #include <vector>
@@ -10,7 +11,6 @@
 namespace pemlark {
 
 class LibraryViewController;
-struct ExportResult;
 
 class LibraryExport final {
 public:

@@ -7,6 +7,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
@@ -230,7 +231,8 @@ void SettingsViewController::viewDidLayoutSubviews() {
 void SettingsViewController::viewDidDisappear(bool animated) {
     ui::ViewController::viewDidDisappear(animated);
     // What the sheet changed survives a crash of the app later on.
-    if (const auto preferences = this->preferences()) (void)Preferences::save(*preferences);
+    if (const auto preferences = this->preferences())
+        if (const Status saved = Preferences::save(*preferences); !saved) Logger::shared().error(saved.error().message);
 }
 
 std::vector<InspectorControlGroup> SettingsViewController::createControlGroups(Preferences::SettingsTab tab) {
