@@ -3,6 +3,7 @@
 // and python's json read it.
 #include "engine/core/EditorState.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -247,16 +248,16 @@ TEST_F(StoredEditFixtures, PerClipStatesOnionSkinsAndEditorStates) {
 
     const auto e1 = read<EditorState>("editor-state-v1.json");
     EXPECT_EQ(e1.selectedTool, ToolType::transform);
-    EXPECT_TRUE(e1.snappingEnabled);
+    EXPECT_TRUE(snappingEnabled(e1));
     EXPECT_EQ(e1.pathToolState, PathToolState{});
     EXPECT_EQ(e1.boneToolState, BoneToolState{});
     const auto e2 = read<EditorState>("editor-state-v2.json");
-    EXPECT_TRUE(e2.snappingEnabled);
+    EXPECT_TRUE(snappingEnabled(e2));
     EXPECT_EQ(e2.pathToolState.mode, PathToolState::DrawMode::rect);
     EXPECT_TRUE(e2.pathToolState.defaultPathStyle.filled);
     const auto e3 = read<EditorState>("editor-state-v3.json");
     EXPECT_FALSE(e3.selectedTool);
-    EXPECT_FALSE(e3.snappingEnabled);
+    EXPECT_FALSE(snappingEnabled(e3));
     EXPECT_EQ(e3.boneToolState.editMode, BoneToolState::EditMode::transform);
     EXPECT_EQ(e3.meshToolState.editMode, MeshToolState::EditMode::transform);
 }

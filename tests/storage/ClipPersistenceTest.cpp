@@ -3,6 +3,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/project/Project.hpp"
@@ -177,7 +178,7 @@ protected:
     static void editEveryScene(const std::vector<std::shared_ptr<AnimationClip>>& scenes, uint32_t seed) {
         ClipEditor editor(seed);
         for (const auto& clip : scenes)
-            for (int i = 0; i < 12; ++i) editor.edit(*clip);
+            for (int i = 0; i < 12; ++i) pemlark::edit(editor, *clip);
     }
 };
 
@@ -188,7 +189,7 @@ TEST_F(ClipPersistenceTest, RandomEditsSavedInBetweenReloadEqualInAFreshEngine) 
         ClipEditor editor(seed);
         std::mt19937 saves(seed * 7919u);
         for (int step = 0; step < 80; ++step) {
-            editor.edit(*scene(*project, step % 2));
+            pemlark::edit(editor, *scene(*project, step % 2));
             if (saves() % 6 == 0) {
                 ASSERT_TRUE(library().save(*project, services()));
             }

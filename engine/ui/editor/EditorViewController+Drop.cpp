@@ -4,6 +4,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -64,7 +65,7 @@ void EditorViewController::toggleColorPicker() {
     }
     const auto animationEditor = editor->animationEditor();
     auto picker = std::make_shared<ColorPickerViewController>(
-        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, mEngine.lock());
+        colorSelectionDelegate(*editor), animationEditor ? animationEditor->editContext() : nullptr, mEngine.lock());
     picker->editor = editor;
     // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
     const auto& tools = editor->options().availableTools;

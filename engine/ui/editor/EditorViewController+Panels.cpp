@@ -11,6 +11,8 @@
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorDelegate.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -262,7 +264,7 @@ bool EditorViewController::canShowPropertiesContainer() const {
     const auto editor = mEditor.lock();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return false;
-    if (editor->isEditingGuideAndRulerSettings() || editor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (isEditingGuideAndRulerSettings(*editor) || allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor))
         return true;
     const ProjectEditState& state = animationEditor->editState();
     return !disallowedEditInfo(*animationEditor, state.selectedAnimationLayer, state.selectedDrawingLayer, true);
@@ -364,13 +366,13 @@ void EditorViewController::refreshInspector(bool force) {
     if (!inspector) return;
     const auto resolver = editor->layerResolver();
     const auto selected = editor->selectedLayer() && resolver ? resolver->getLayer(*editor->selectedLayer()) : nullptr;
-    if (editor->selectedTool() == ToolType::crop || editor->isEditingGuideAndRulerSettings() || !selected) {
+    if (editor->selectedTool() == ToolType::crop || isEditingGuideAndRulerSettings(*editor) || !selected) {
         // The crop tool shows its own controls, the drawing guide its settings.
         panel->currentLayerId.reset();
         auto* crop = dynamic_cast<CropTool*>(editor->activeTool().get());
         if (editor->selectedTool() == ToolType::crop && crop)
             inspector->setControlGroups(crop->inspectorControls());
-        else if (editor->isEditingGuideAndRulerSettings())
+        else if (isEditingGuideAndRulerSettings(*editor))
             inspector->setControlGroups(showDrawingGuideSettings(mPropertiesHost));
         else
             inspector->setControlGroups({});

@@ -4,6 +4,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/color/ColorPickerViewController.hpp"
@@ -86,7 +87,7 @@ void EditorViewController::refresh(RefreshFlags flags) {
         ++mRefreshCounts.colorPicker;
         // The gradient tool edits the panel's own client; every other refresh hands it the editor's.
         if (editor->selectedTool() != ToolType::gradient || !picker->getCurrentColorInfo().isValid())
-            picker->setDelegate(editor->colorSelectionDelegate());
+            picker->setDelegate(colorSelectionDelegate(*editor));
         picker->refreshViews(true);
     }
 }

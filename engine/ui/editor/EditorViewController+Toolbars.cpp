@@ -10,6 +10,9 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -111,7 +114,7 @@ std::shared_ptr<ToolbarItem> EditorViewController::makeColorButtonItem() {
     if (editor) {
         const std::weak_ptr<ui::View> weakSwatch = swatch;
         const std::weak_ptr<Editor> weakEditor = mEditor;
-        mObservations.add(editor->notifications().on(std::string(Editor::DID_CHANGE_COLORS), [weakSwatch, weakEditor] {
+        mObservations.add(editor->notifications().on(std::string(EditorNotifications::DID_CHANGE_COLORS), [weakSwatch, weakEditor] {
             const auto view = std::static_pointer_cast<ColorButtonView>(weakSwatch.lock());
             const auto e = weakEditor.lock();
             if (!view || !e) return;
@@ -131,7 +134,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeLeftToolbar() {
         const auto tool = transformToolOf(*e);
         const auto selection = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection));
         if (!tool || !selection || !tool->state().createSelectionWithSecondToolTap) return;
-        if (e->selection())
+        if (pemlark::selection(*e))
             selection->clearSelection();
         else
             selection->selectAll();
@@ -287,7 +290,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
     const std::weak_ptr<Editor> weakEditor = mEditor;
     const auto hasSelection = [weakEditor] {
         const auto e = weakEditor.lock();
-        return e && e->selection().has_value();
+        return e && pemlark::selection(*e).has_value();
     };
 
     ToolbarItem::ButtonOptions layers;
@@ -329,8 +332,8 @@ std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
     clearSelection.hiddenIf = [hasSelection] { return !hasSelection(); };
     clearSelection.action = [weakEditor](Button&) {
         const auto e = weakEditor.lock();
-        if (!e || !e->selection()) return;
-        e->flushWithoutRendering();
+        if (!e || !pemlark::selection(*e)) return;
+        flushWithoutRendering(*e);
         if (const auto tool = std::dynamic_pointer_cast<SelectionTool>(e->getTool(ToolType::selection)))
             tool->clearSelection();
     };
@@ -355,7 +358,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
         return history && !history->undoStack().empty();
     };
     undo.action = [weakEditor](Button&) {
-        if (const auto e = weakEditor.lock()) e->undo();
+        if (const auto e = weakEditor.lock()) pemlark::undo(*e);
     };
     ToolbarItem::ButtonOptions redo;
     redo.highlighted = &ToolbarItem::NotHighlighted;
@@ -364,7 +367,7 @@ std::shared_ptr<Toolbar> EditorViewController::makeRightToolbar() {
         return history && !history->redoStack().empty();
     };
     redo.action = [weakEditor](Button&) {
-        if (const auto e = weakEditor.lock()) e->redo();
+        if (const auto e = weakEditor.lock()) pemlark::redo(*e);
     };
     auto history = ToolbarItemGroup::make([historyOf] { return historyOf() != nullptr; },
                                           {ToolbarItem::space(142, hasSelection),

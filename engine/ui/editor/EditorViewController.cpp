@@ -1,5 +1,6 @@
 #include "engine/ui/editor/EditorViewController.hpp"
 
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/ui/onboarding/EditorOnboarding.hpp"
 #include "engine/ui/onboarding/EffectsOnboarding.hpp"
 #include "engine/ui/onboarding/PixelLayerTransformEditOnboarding.hpp"
@@ -255,7 +256,7 @@ void EditorViewController::buildCanvasGestures() {
     };
     auto undoTap = std::make_shared<TapGestureRecognizer>([weakEditor, gesturesOf] {
         const auto e = weakEditor.lock();
-        if (e && gesturesOf(e).twoFingerTapToUndoEnabled) e->undo();
+        if (e && gesturesOf(e).twoFingerTapToUndoEnabled) pemlark::undo(*e);
     });
     undoTap->numberOfTouchesRequired = 2;
     undoTap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self()));
@@ -263,7 +264,7 @@ void EditorViewController::buildCanvasGestures() {
     undoTapRec = undoTap;
     auto redoTap = std::make_shared<TapGestureRecognizer>([weakEditor, gesturesOf] {
         const auto e = weakEditor.lock();
-        if (e && gesturesOf(e).threeFingerTapToRedoEnabled) e->redo();
+        if (e && gesturesOf(e).threeFingerTapToRedoEnabled) pemlark::redo(*e);
     });
     redoTap->numberOfTouchesRequired = 3;
     redoTap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self()));
@@ -347,7 +348,7 @@ void EditorViewController::observeNotifications() {
     const std::weak_ptr<EditorViewController> weak = self();
     const std::weak_ptr<Editor> weakEditor = mEditor;
     NotificationManager& notifications = editor->notifications();
-    for (const auto& [name, format] : {std::pair{Editor::DID_UNDO, "undo_message"}, std::pair{Editor::DID_REDO, "redo_message"}}) {
+    for (const auto& [name, format] : {std::pair{EditorNotifications::DID_UNDO, "undo_message"}, std::pair{EditorNotifications::DID_REDO, "redo_message"}}) {
         mObservations.add(notifications.on<std::string>(std::string(name), [weak, format = std::string(format)](std::string key) {
             if (const auto controller = weak.lock()) controller->showMessage(formatted(localized(format), localized(key)), 0.5);
         }));
@@ -361,7 +362,7 @@ void EditorViewController::observeNotifications() {
         if (const auto controller = weak.lock()) controller->showMessage(text, 2);
     }));
     const std::pair<std::string_view, std::pair<const char*, double>> fixed[] = {
-        {Editor::DID_DRAW_OUTSIDE_OF_BOUNDS, {"alert.brush.draw_out_of_bounds", 0.5}},
+        {EditorNotifications::DID_DRAW_OUTSIDE_OF_BOUNDS, {"alert.brush.draw_out_of_bounds", 0.5}},
         {DID_ATTEMPT_TRIMMED_TEXT_EDIT_NOTIFICATION, {"alert.text.attempt_trimmed_edit", 1.5}},
         {EMPTY_SELECTION_AREA_EDIT, {"alert.text.attempt_empty_selection_area_edit", 1.5}},
     };

@@ -25,6 +25,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/io/import/Import.hpp"
@@ -114,7 +116,7 @@ void TimelineViewController::toggleLayerFlag(const GUID& layerId, bool StandardA
         (void)history->beginEdits();
         history->setEditName(actionKey);
     }
-    (void)e->editor()->edit<bool>(
+    (void)edit<bool>(*e->editor(),
         "", *layer, [flag](const BaseLayer& l) { return static_cast<const StandardAnimationLayer&>(l).*flag; },
         [flag](BaseLayer& l, const bool& value) { setStandardAnimationLayerFlag(static_cast<StandardAnimationLayer&>(l), flag, value); },
         PropertyId(property), !shown, (*layer).*flag);
@@ -201,7 +203,7 @@ std::shared_ptr<ActionsPopover> TimelineViewController::makeLayerActions(const G
                           context.projectResources = resources.get();
                           context.services = &a.renderDataServices();
                           if (const auto bounds = l->calculateBoundsInWorldSpace(context, std::nullopt))
-                              a.editor()->bringIntoView(*bounds, true, true);
+                              bringIntoView(*a.editor(), *bounds, true, true);
                       })});
     menu->addGroupIfNotEmpty(std::move(g1));
 

@@ -9,6 +9,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -96,7 +97,7 @@ void TimelineViewController::setAudioLayerSoundOn(const GUID& id, bool on) {
         history->setEditName("action.layer_toggle_mute");
     }
     const bool muted = !on;
-    (void)e->editor()->edit<bool>(
+    (void)edit<bool>(*e->editor(),
         "", *layer, [](const BaseLayer& l) { return static_cast<const StandardAnimationLayer&>(l).muted; },
         [](BaseLayer& l, const bool& value) { static_cast<StandardAnimationLayer&>(l).muted = value; }, PropertyId("muted"),
         muted, layer->muted);
