@@ -11,6 +11,7 @@
 #include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -243,11 +244,11 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          }},
         {Action::undo,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor()) editor->editor()->undo();
+             if (const auto editor = presentedEditor()) pemlark::undo(*editor->editor());
          }},
         {Action::redo,
          [](AppDelegate&) {
-             if (const auto editor = presentedEditor()) editor->editor()->redo();
+             if (const auto editor = presentedEditor()) pemlark::redo(*editor->editor());
          }},
         {Action::cut,
          [](AppDelegate&) {

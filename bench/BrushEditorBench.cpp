@@ -21,6 +21,7 @@
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/foundation/SeededRandom.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -127,7 +128,7 @@ struct OpenBrushEditor : bench::HeadlessEditorScreen {
                 set.inputs.push_back(input);
             }
             tool->didReceive(set);
-            pad().editor()->renderPreDisplay(pad().canvas()->renderQueue());
+            pad().editor()->canvasDelegate()->renderPreDisplay(pad().canvas()->renderQueue());
         }
         tool->pencilInputsDidEnd(false);
         pad().editor()->refresh();

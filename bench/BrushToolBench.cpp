@@ -21,6 +21,9 @@
 #include "engine/core/TexturePixelFormat.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -96,7 +99,7 @@ struct BrushToolBench : bench::PixelLayerEditor {
     // and the GPU waited for.
     void receive(const PencilInputSet& batch) {
         if (const auto delegate = pencil().pencilDelegate.lock()) delegate->didReceive(batch);
-        editor->renderPreDisplay(canvas->renderQueue());
+        editor->canvasDelegate()->renderPreDisplay(canvas->renderQueue());
         canvas->flush();
     }
     // The bytes of the textures the tool holds for the layer it edits.
@@ -186,7 +189,7 @@ void batchToVisibleSurface(benchmark::State& state) {
         for (const PencilInputSet& batch : batches) seconds += secondsOnce([&] { b.receive(batch); });
         b.pencil().endStroke(false);
         recorded = recorded && b.history->undoStack().size() == 1;
-        b.editor->undo();
+        pemlark::undo(*b.editor);
         b.canvas->flush();
         if (timed) rounds.work.push_back(seconds);
     };
@@ -247,12 +250,12 @@ void endOfStroke(benchmark::State& state) {
             b.pencil().endStroke(false);
             b.canvas->flush();
         });
-        const double flushed = secondsOnce([&] { b.editor->flushWithoutLeavingTools(); });
+        const double flushed = secondsOnce([&] { flushWithoutLeavingTools(*b.editor); });
         if (const auto& steps = b.history->undoStack(); !steps.empty() && !steps.back().actions.empty())
             if (const auto record = std::dynamic_pointer_cast<PixelLayerTextureEditAction>(steps.back().actions.front()))
                 region = record->modifiedRegionInNewSpace;
-        b.editor->undo();
-        b.editor->flushWithoutLeavingTools();
+        pemlark::undo(*b.editor);
+        flushWithoutLeavingTools(*b.editor);
         if (!timed) return;
         commit.work.push_back(committed);
         flush.work.push_back(committed + flushed);

@@ -15,6 +15,8 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/commands/Stash.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -161,7 +163,7 @@ void pixelCutSoftEllipse(benchmark::State& state) {
     bench::Rounds cut(2);
     for (auto _ : state) {
         ed.setSelectedLayer(layer->id());
-        ed.setSelection(soft);
+        setSelection(ed, soft);
         cut.work.push_back(bench::secondsOnce([&] {
             copyPasteSelection(editor, {.cut = true, .addToClipboard = true});
             setup.canvas->flush();
@@ -229,7 +231,7 @@ void vectorCutShapes(benchmark::State& state) {
     drawing->add(*group);
     clip.layers.add(group);
     clip.markLayerAsAdded(group->id());
-    for (const GUID& child : group->children) ed.layerDidChange(*clip.layers[child]);
+    for (const GUID& child : group->children) layerDidChange(ed, *clip.layers[child]);
     setup.project->mutableEditState().selectedAnimationLayer = GUID("BENCHLAYER0");
     setup.project->mutableEditState().selectedDrawing = drawing->id();
     ed.refresh();
@@ -253,7 +255,7 @@ void vectorCutShapes(benchmark::State& state) {
     bench::Rounds cut(1);
     for (auto _ : state) {
         ed.setSelectedLayer(group->id());
-        ed.setSelection(selection);
+        setSelection(ed, selection);
         cut.work.push_back(bench::secondsOnce([&] { copyPasteSelection(editor, {.cut = true, .addToClipboard = true}); }));
         if (!setup.editContext->clipboard.copiedContentLayers) return state.SkipWithError("nothing was cut");
         setup.history->undo();

@@ -5,6 +5,8 @@
 #include "Rounds.hpp"
 
 #include "engine/canvas/GizmoHandle.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -216,7 +218,7 @@ void cropOfThreeScenes(benchmark::State& state) {
         rounds.work.push_back(seconds);
         rounds.peers[0].push_back(vipsCuts(project));
         rounds.peers[1].push_back(memcpyCuts(project));
-        project.screen->editor->editor()->undo();
+        pemlark::undo(*project.screen->editor->editor());
         project.base.canvas->flush();
     }
     state.counters["libvips_ms"] = rounds.peerSeconds(0) * 1000;
@@ -229,7 +231,7 @@ void cropOfThreeScenes(benchmark::State& state) {
 void gizmoDragEvent(benchmark::State& state) {
     RefreshBenchEditor bench(10);
     Editor& editor = *bench.editor->editor();
-    editor.snappingEnabled = true;
+    setSnappingEnabled(editor, true);
     editor.setSelectedTool(ToolType::crop);
     editor.setNeedsRefresh(RefreshFlags::changeToolState);
     editor.refresh();

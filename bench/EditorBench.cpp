@@ -34,6 +34,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
@@ -917,20 +919,20 @@ void pixelEditRounds(benchmark::State& state, IntRect area, IntRect region, IntR
     };
     bench::Rounds first(1), undo(1), redo(1);
     first.work.push_back(bench::secondsOnce([&] {
-        b.editor->undoPixelLayerTextureEdit(record);
+        undoPixelLayerTextureEdit(*b.editor, record);
         b.canvas->flush();
     }));
     first.peers[0].push_back(bench::secondsOnce([&] { copy(firstUndoBytes); }));
-    b.editor->redoPixelLayerTextureEdit(record);
+    redoPixelLayerTextureEdit(*b.editor, record);
     b.canvas->flush();
     for (auto _ : state) {
         undo.work.push_back(bench::secondsOnce([&] {
-            b.editor->undoPixelLayerTextureEdit(record);
+            undoPixelLayerTextureEdit(*b.editor, record);
             b.canvas->flush();
         }));
         undo.peers[0].push_back(bench::secondsOnce([&] { copy(undoBytes); }));
         redo.work.push_back(bench::secondsOnce([&] {
-            b.editor->redoPixelLayerTextureEdit(record);
+            redoPixelLayerTextureEdit(*b.editor, record);
             b.canvas->flush();
         }));
         redo.peers[0].push_back(bench::secondsOnce([&] { copy(redoBytes); }));
@@ -1003,7 +1005,7 @@ void mergedFloatEdits(benchmark::State& state) {
         for (auto _ : state) {
             edits.work.push_back(bench::secondsOnce([&] {
                 h.history->beginEdits();
-                for (int i = 0; i < MERGED_EDITS; ++i) editor->edit("", *layer, width, float(i));
+                for (int i = 0; i < MERGED_EDITS; ++i) pemlark::edit(*editor, "", *layer, width, float(i));
                 h.history->endEdits();
             }));
             edits.peers[0].push_back(bench::secondsOnce([&] {

@@ -18,6 +18,7 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -123,7 +124,7 @@ void strokeInputToPresent(benchmark::State& state) {
                 open.editor().canvas()->setNeedsRender(std::nullopt, true, false);
                 open.present();
             }));
-        open.screen->editor()->editor()->undo();
+        pemlark::undo(*open.screen->editor()->editor());
     }
     const double median = bench::median(samples), p95 = percentile(samples, 0.95), frame = bench::median(frames);
     state.counters["input_to_present_median_ms"] = median * 1e3;

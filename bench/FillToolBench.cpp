@@ -7,6 +7,7 @@
 #include "bench/Rounds.hpp"
 
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -64,7 +65,7 @@ void thresholdPreview(benchmark::State& state) {
         const double preview = bench::secondsOnce([&] { tool.pixelFill(point, false); });
         tool.resetDynamicFill();
         const double commit = bench::secondsOnce([&] { tool.pixelFill(point, true); });
-        editor.undo();
+        pemlark::undo(editor);
         tool.pixelFill(point, false);
         state.SetIterationTime(preview);
         rounds.work.push_back(preview);
@@ -112,7 +113,7 @@ void vectorFillAmongStrokes(benchmark::State& state) {
     for (auto _ : state) {
         const double seconds = bench::secondsOnce([&] { tool.fill(tap, true); });
         shapes = layer->shapes.size();
-        editor.undo();
+        pemlark::undo(editor);
         state.SetIterationTime(seconds);
     }
     state.counters["shapes_after_fill"] = double(shapes);

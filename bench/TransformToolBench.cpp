@@ -21,6 +21,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -499,7 +500,7 @@ void pathPickUp(benchmark::State& state) {
     setup.editor->mutableEditState().selectedDrawingLayer = group->id();
     editor.setSelectedTool(ToolType::transform);
     editor.setSelectedLayer(group->id());
-    editor.setSelection(selection);
+    setSelection(editor, selection);
     editor.setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeSelectionArea);
     editor.refresh();
     TransformTool& tool = editor.toolOf<TransformTool>(ToolType::transform);
@@ -522,7 +523,7 @@ void pathPickUp(benchmark::State& state) {
     for (auto _ : state) {
         rounds.work.push_back(secondsOnce([&] {
             // Drawn anew by someone else: the sub-tool takes the region again.
-            editor.setSelection(selection);
+            setSelection(editor, selection);
             sub.refresh(RefreshFlags::changeSelectionArea);
         }));
         picked = 0;

@@ -20,6 +20,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -94,7 +96,7 @@ struct VectorBench {
     [[nodiscard]] PencilInputGestureRecognizer& pencil() const { return *setup->canvas->pencilInputRecognizer(); }
     void receive(const PencilInputSet& batch) {
         if (const auto delegate = pencil().pencilDelegate.lock()) delegate->didReceive(batch);
-        editor().renderPreDisplay(setup->canvas->renderQueue());
+        editor().canvasDelegate()->renderPreDisplay(setup->canvas->renderQueue());
     }
 };
 
@@ -174,7 +176,7 @@ void tracedStrokeEnd(benchmark::State& state) {
         for (const PencilInputSet& batch : batches) b.receive(batch);
         rounds.work.push_back(secondsOnce([&] { b.pencil().endStroke(false); }));
         oneShape = oneShape && b.layer->shapes.size() == 1;
-        b.editor().undo();
+        pemlark::undo(b.editor());
         canvas.flush();
         rounds.peers[0].push_back(secondsOnce([&] {
             potrace_state_t* traced = potrace_trace(param, &bitmap.bitmap);
@@ -236,7 +238,7 @@ void regionEraser(benchmark::State& state) {
             history.endEdits();
         }));
         left = b.layer->shapes.size();
-        b.editor().undo();
+        pemlark::undo(b.editor());
         rounds.peers[0].push_back(secondsOnce([&] {
             for (const ClipperLib::Path& outline : outlines) {
                 ClipperLib::Clipper clipper;

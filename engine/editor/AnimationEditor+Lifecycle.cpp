@@ -10,6 +10,7 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/media/AudioManager.hpp"
@@ -116,7 +117,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
 
     mCanvas->flush();
     mLayersBelow->release(*mEngine->resourceManager());
-    if (mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mEditor) ||
+    if (mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mEditor->canvasDelegate()) ||
         mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mPlaybackController))
         mCanvas->setDelegate({});
     if (const auto& timer = mCanvas->updateTimer()) timer->setFire({});

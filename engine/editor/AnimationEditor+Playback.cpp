@@ -7,6 +7,8 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -54,7 +56,7 @@ void AnimationEditor::playbackControllerDidChange(int64_t frame) {
 
 void AnimationEditor::playbackControllerDidStop() {
     if (mIsDisposed) return;
-    mCanvas->setDelegate(mEditor);
+    mCanvas->setDelegate(mEditor->canvasDelegate());
     if (const auto& selected = editState().selectedAnimationLayer) selectLayer(*selected, true);
     if (!mEditor->active()) applyEditorActive(true);
     mEditor->setNeedsRefresh(RefreshFlags::changeFrame | RefreshFlags::changedPlaybackState);
@@ -64,8 +66,8 @@ void AnimationEditor::playbackControllerDidStop() {
 void AnimationEditor::fitCanvasToVisibleArea(Canvas& canvas) {
     if (!mEditor->options().autoFitCanvas) return;
     Transform target = canvas.worldFlipToCanvasTransform();
-    target.position = mEditor->transformToFit().position;
-    target.scale = mEditor->transformToFit().scale;
+    target.position = transformToFit(*mEditor).position;
+    target.scale = transformToFit(*mEditor).scale;
     canvas.setWorldFlipToCanvas(target, true, 0.12f);
 }
 

@@ -11,6 +11,11 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
@@ -135,7 +140,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mEditor->setDelegate(weak_from_this());
     mEditor->setAnimationEditor(weak_from_this());
     mPlaybackController->setDelegate(weak_from_this());
-    mCanvas->setDelegate(mEditor);
+    mCanvas->setDelegate(mEditor->canvasDelegate());
     mCanvas->setRenderTimerEnabled(true);
     mCanvas->setPixelFormat(mProject->pixelFormat());
 
@@ -164,7 +169,7 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
             if (!resource || resource->type() != ResourceType::videoFrame || self->isPlaying()) return;
             self->setNeedsRender();
         }));
-    for (std::string_view name : {Editor::DID_UNDO, Editor::DID_REDO}) {
+    for (std::string_view name : {EditorNotifications::DID_UNDO, EditorNotifications::DID_REDO}) {
         mObservations.add(mEditor->notifications().on(std::string(name), [weakSelf] {
             if (const auto self = weakSelf.lock()) self->markClipModified(*self->mCurrentClip);
         }));
@@ -198,7 +203,7 @@ void AnimationEditor::setCurrentFrame(int64_t frame) {
     const int64_t oldFrame = state.currentFrame;
     if (newFrame != oldFrame) {
         if (const auto& tool = mEditor->activeTool()) tool->currentFrameWillChange();
-        mEditor->performPendingAutoMerge();
+        performPendingAutoMerge(*mEditor);
     }
     state.currentFrame = newFrame;
     const bool playing = isPlaying();
@@ -370,11 +375,11 @@ std::optional<OnionSkin> AnimationEditor::onionSkinForRenderData() {
 void AnimationEditor::updateRenderDataHandle() {
     const std::optional<OnionSkin> onionSkin = onionSkinForRenderData();
     mRenderData = mEngine->renderDataSets()->get(
-        RenderDataSetHandle{mCurrentClip->id(), currentFrame(), false, onionSkin, mEditor->effectsEnabled()});
+        RenderDataSetHandle{mCurrentClip->id(), currentFrame(), false, onionSkin, effectsEnabled(*mEditor)});
 }
 
 RenderDataSet& AnimationEditor::currentRenderData() {
-    if (mRenderData->effects() != mEditor->effectsEnabled()) updateRenderDataHandle();
+    if (mRenderData->effects() != effectsEnabled(*mEditor)) updateRenderDataHandle();
     mRenderData->updateIfNecessary(mServices, mProject->id(), {}, editState().selectedAnimationLayer);
     return *mRenderData;
 }
@@ -388,7 +393,7 @@ void AnimationEditor::refresh(RefreshFlags flags) {
     if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::modifyAnimation)) updateEditorSelectedLayer();
     else if (flags.contains(RefreshFlags::changeDrawingLayer)) rememberSelectedDrawingLayer();
 
-    const bool effectsChanged = mEditor->effectsEnabled() != mRenderData->effects();
+    const bool effectsChanged = effectsEnabled(*mEditor) != mRenderData->effects();
     if (flags.contains(RefreshFlags::onionSkinChanged) || effectsChanged) {
         const std::optional<OnionSkin>& o = mRenderData->onionSkin();
         const OnionSkin& e = editState().onionSkin;
@@ -450,17 +455,17 @@ void AnimationEditor::onDidAddUndoableAction() {
 }
 
 void AnimationEditor::applyEditorActive(bool active) {
-    const bool before = mEditor->effectsEnabled();
-    mEditor->setChangingActiveState(true);
+    const bool before = effectsEnabled(*mEditor);
+    setChangingActiveState(*mEditor, true);
     if (!active) {
         mEditor->deactivateActiveTool();
-        mEditor->performPendingAutoMerge();
+        performPendingAutoMerge(*mEditor);
     } else {
         mEditor->activateSelectedTool();
     }
-    mEditor->setActiveFlag(active);
-    mEditor->setChangingActiveState(false);
-    if (mEditor->effectsEnabled() != before) setNeedsRender();
+    setActiveFlag(*mEditor, active);
+    setChangingActiveState(*mEditor, false);
+    if (effectsEnabled(*mEditor) != before) setNeedsRender();
 }
 
 void AnimationEditor::setEditorActive(bool active) {
@@ -479,7 +484,7 @@ void AnimationEditor::focus(const BaseLayer& layer) {
     context.projectResources = projectResources().get();
     context.services = &mServices;
     if (const auto bounds = layer.calculateBoundsInWorldSpace(context, std::nullopt))
-        mEditor->bringIntoView(*bounds, true);
+        bringIntoView(*mEditor, *bounds, true);
 }
 
 }  // namespace pemlark

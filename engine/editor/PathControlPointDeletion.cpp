@@ -11,6 +11,8 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/path/PathLayer+Properties.hpp"
@@ -94,7 +96,7 @@ void setPathKeyframe(Editor& editor, PathLayer& layer, const Path& path) {
                 EditKeyframeAction::edit(PATH_EDIT_NAME, layer, wholePathChannel(),
                                          KeyframeOperation::edit(k, KeyframeSingleValue{path}), editor);
                 editor.setNeedsRefresh(RefreshFlags::modifyLayerProperty);
-                editor.layerDidChange(layer);
+                layerDidChange(editor, layer);
                 return;
             }
             if (channel->localFrames[size_t(k)] > frame) {
@@ -108,12 +110,12 @@ void setPathKeyframe(Editor& editor, PathLayer& layer, const Path& path) {
     EditKeyframeAction::edit(PATH_EDIT_NAME, layer, wholePathChannel(),
                              KeyframeOperation::insert(at, frame, easing, KeyframeSingleValue{path}), editor);
     editor.setNeedsRefresh(RefreshFlags::modifyAnimation | RefreshFlags::modifyLayerProperty);
-    editor.layerDidChange(layer);
+    layerDidChange(editor, layer);
 }
 
 void deletePathControlPoints(Editor& editor, PathLayer& layer, std::span<const Path::ControlPointIndex> indices) {
     const std::shared_ptr<AnimationEditor> ae = editor.animationEditor();
-    if (ae && !editor.allowAllEditsRegardlessOfLayerLockedStateOrVisibility &&
+    if (ae && !allowAllEditsRegardlessOfLayerLockedStateOrVisibility(editor) &&
         disallowedEditInfo(*ae, std::nullopt, layer.id(), true))
         return;
     std::vector<Path::ControlPointIndex> sorted(indices.begin(), indices.end());
@@ -154,9 +156,9 @@ void deletePathControlPoints(Editor& editor, PathLayer& layer, std::span<const P
             path.cornerRadius = std::move(radii);
             if (keyframes) channelsChanged |= keyframes->removeIndexChannels2DAndShiftOthers(names, i.subpathIndex);
         }
-        (void)editor.edit(PATH_EDIT_NAME, layer, pathLayerProperties().path, path);
+        (void)pemlark::edit(editor, PATH_EDIT_NAME, layer, pathLayerProperties().path, path);
         layer.lastModifiedDate = Date::now();
-        if (channelsChanged) (void)editor.edit(PATH_EDIT_NAME, layer, baseLayerProperties().keyframes, keyframes);
+        if (channelsChanged) (void)pemlark::edit(editor, PATH_EDIT_NAME, layer, baseLayerProperties().keyframes, keyframes);
     }
     if (ae) {
         (void)autoAdjustPivot(*ae, AutoAdjustPivotAction{layer.id(), std::nullopt}, true);

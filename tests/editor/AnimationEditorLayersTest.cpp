@@ -6,6 +6,11 @@
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
@@ -53,9 +58,9 @@ protected:
     // An undo brings back the record before, a redo the record after.
     void expectUndoRedo(const std::map<std::string, std::string>& before) {
         const auto after = record();
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_EQ(record(), before);
-        ed().redo();
+        pemlark::redo(ed());
         EXPECT_EQ(record(), after);
     }
     // Each deletion alert shown while alerts are off.
@@ -193,7 +198,7 @@ TEST_F(AnimationEditorLayersTest, AddingInTheDrawingNeedsAnUnlockedFrameByFrameL
     EXPECT_FALSE(addLayer(editor(), action));
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(steps(), stepsBefore);
-    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed(), true);
     EXPECT_TRUE(addLayer(editor(), action));
 }
 
@@ -238,7 +243,7 @@ TEST_F(AnimationEditorLayersTest, DeletingAGroupTakesEverythingInsideAndOneUndoB
     EXPECT_FALSE(state().hiddenChannelsOrGroupsPerAnimationLayer.contains(outer));
     EXPECT_FALSE(state().expandedChannelGroupsPerAnimationLayer.contains(outer));
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.delete_layer");
-    EXPECT_TRUE(ed().layerAutoMergeEnabled);
+    EXPECT_TRUE(layerAutoMergeEnabled(ed()));
     expectUndoRedo(before);
 }
 
@@ -255,7 +260,7 @@ TEST_F(AnimationEditorLayersTest, AChildDeletedWithItsGroupComesBackInsideIt) {
     EXPECT_FALSE(clip().layers[group]);
     EXPECT_FALSE(clip().layers[b]);
     expectUndoRedo(before);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer<GroupLayer>(group)->children, (std::vector<GUID>{a, b}));
 }
 
@@ -298,10 +303,10 @@ TEST_F(AnimationEditorLayersTest, LockedLayersRefuseTheWholeDeletionHiddenOnesDo
     EXPECT_TRUE(clip().layers[content]);
     EXPECT_EQ(alerts, 2);
 
-    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed(), true);
     deleteLayer(editor(), DeleteLayerAction{four});
     for (const GUID& id : four) EXPECT_FALSE(clip().layers[id]);
-    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed(), false);
     const GUID hidden = add(LayerType::vector);
     clip().layers[hidden]->visible = false;
     deleteLayer(editor(), DeleteLayerAction{{hidden}});
@@ -396,10 +401,10 @@ TEST_F(AnimationEditorLayersTest, QuickDeleteFollowsThePreference) {
     quickLayerDelete(editor());
     EXPECT_TRUE(clip().layers[audio]);
     state().selectedDrawingLayer = content;
-    ed().setSelection(Selection{});
+    setSelection(ed(), Selection{});
     quickLayerDelete(editor());
     EXPECT_TRUE(clip().layers[content]);
-    ed().setSelection(std::nullopt);
+    setSelection(ed(), std::nullopt);
     quickLayerDelete(editor());
     EXPECT_FALSE(clip().layers[content]);
 
@@ -529,7 +534,7 @@ TEST_F(AnimationEditorEffectsTest, AParallaxEffectBringsACameraWhenTheClipHasNon
     addEffect(editor(), LayerType::parallaxEffect, *clip().layers[vector]);
     EXPECT_EQ(clip().data.cameraLayer, camera);
     EXPECT_EQ(clip().layers.typeCounts()[size_t(LayerType::camera)], 1);
-    ed().undo();
+    pemlark::undo(ed());
     expectUndoRedo(before);
 }
 
@@ -566,12 +571,12 @@ TEST_F(AnimationEditorEffectsTest, QuickDeleteTakesTheSelectedEffectUnlessItIsLo
     state().selectedEffect = blur->id();
     state().selectedDrawingLayer = vector;
     blur->locked = true;
-    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed(), true);
     quickLayerDelete(editor());
     // The locked effect falls through to the selected layer, which takes its effects along.
     EXPECT_FALSE(clip().layers[vector]);
     blur->locked = false;
-    ed().undo();
+    pemlark::undo(ed());
     state().selectedEffect = blur->id();
     clip().layers[blur->id()]->locked = false;
     quickLayerDelete(editor());
@@ -598,7 +603,7 @@ TEST_F(AnimationEditorLayersTest, SelectingAnImageEffectLeavesNoToolActive) {
     }
     // Selecting one again from another selection does the same, and so does a modifier.
     ed().setSelectedTool(ToolType::transform);
-    ed().selectEffect(added.front());
+    selectEffect(ed(), added.front());
     EXPECT_EQ(ed().selectedTool(), std::nullopt);
     ed().setSelectedTool(ToolType::transform);
     const auto spin = addEffect(editor(), LayerType::spinEffect, *clip().layers[vector]);
@@ -611,19 +616,19 @@ TEST_F(AnimationEditorLayersTest, SelectingADeformationSelectsTheToolAndModeThat
     const auto& transform = ed().toolOf<TransformTool>(ToolType::transform);
     const auto& meshTool = ed().toolOf<MeshTool>(ToolType::mesh);
     ed().setSelectedTool(ToolType::brush);
-    ed().setSelection(Selection{});
+    setSelection(ed(), Selection{});
     const auto perspective = addEffect(editor(), LayerType::perspectiveEffect, *clip().layers[pixel]);
     ASSERT_TRUE(perspective);
     EXPECT_EQ(ed().selectedTool(), ToolType::transform);
     EXPECT_EQ(transform.scalingMode, ScalingMode::perspective);
-    EXPECT_FALSE(ed().selection()) << "the selection is cleared first";
+    EXPECT_FALSE(selection(ed())) << "the selection is cleared first";
 
     // With the transform tool already selected, the mode still follows the effect.
     const auto warp = addEffect(editor(), LayerType::warpEffect, *clip().layers[pixel]);
     ASSERT_TRUE(warp);
     EXPECT_EQ(ed().selectedTool(), ToolType::transform);
     EXPECT_EQ(transform.scalingMode, ScalingMode::warp);
-    ed().selectEffect(perspective->id());
+    selectEffect(ed(), perspective->id());
     EXPECT_EQ(transform.scalingMode, ScalingMode::perspective);
 
     // A mesh of 2 points gets points added; one of 3 is transformed, and the selection stays.
@@ -633,14 +638,14 @@ TEST_F(AnimationEditorLayersTest, SelectingADeformationSelectsTheToolAndModeThat
     EXPECT_EQ(meshTool.state().editMode, MeshToolState::EditMode::add);
     auto& points = dynamic_cast<MeshEffect&>(*clip().layers[mesh->id()]).controlPoints;
     points = {{0, 0}, {10, 0}, {0, 10}};
-    ed().setSelection(Selection{});
-    ed().selectEffect(warp->id());
-    EXPECT_FALSE(ed().selection());
-    ed().setSelection(Selection{});
-    ed().selectEffect(mesh->id());
+    setSelection(ed(), Selection{});
+    selectEffect(ed(), warp->id());
+    EXPECT_FALSE(selection(ed()));
+    setSelection(ed(), Selection{});
+    selectEffect(ed(), mesh->id());
     EXPECT_EQ(ed().selectedTool(), ToolType::mesh);
     EXPECT_EQ(meshTool.state().editMode, MeshToolState::EditMode::transform);
-    EXPECT_TRUE(ed().selection());
+    EXPECT_TRUE(selection(ed()));
     EXPECT_EQ(transform.scalingMode, ScalingMode::warp) << "the transform tool keeps its mode";
 }
 

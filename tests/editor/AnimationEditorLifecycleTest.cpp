@@ -6,6 +6,8 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -33,7 +35,7 @@ protected:
     // Undoes through the Editor of the editor shown, kept alive while the undo switches clips.
     void undo() {
         const std::shared_ptr<Editor> tools = editor().editor();
-        tools->undo();
+        pemlark::undo(*tools);
     }
 };
 
@@ -110,7 +112,7 @@ TEST_F(AnimationEditorLifecycleTest, AnUndoAfterASaveIsSavedToo) {
     undo();
     ASSERT_TRUE(e.saveUnsavedChanges());
     EXPECT_FALSE(clipOnDisk(clip().id())->layers[id]->locked);
-    editor().editor()->redo();
+    pemlark::redo(*editor().editor());
     ASSERT_TRUE(e.saveUnsavedChanges());
     EXPECT_TRUE(clipOnDisk(clip().id())->layers[id]->locked);
 }
@@ -160,9 +162,9 @@ TEST_F(AnimationEditorLifecycleTest, DisposingRunsOnceAndKeepsTheStoredSelection
     EXPECT_TRUE(engine->preferences()->didUpdateEditorState());
 
     // A second disposal tears nothing down.
-    canvas->setDelegate(e.editor());
+    canvas->setDelegate(e.editor()->canvasDelegate());
     e.endEditingCurrentClipAndDispose();
-    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()));
+    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()->canvasDelegate()));
 }
 
 TEST_F(AnimationEditorLifecycleTest, AnEditorLetGoUndisposedTearsItselfDown) {

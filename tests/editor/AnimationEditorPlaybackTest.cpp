@@ -2,6 +2,7 @@
 // for a tool that starts on an empty frame, and the backup timer on the stepped clock.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -69,7 +70,7 @@ TEST_F(AnimationEditorPlaybackTest, WhilePlayingTheControllerDrawsAndTheEditorRe
     EXPECT_EQ(play(10), (std::vector<int64_t>{7, 8, 9, 10}));
     EXPECT_FALSE(e.isPlaying());
     EXPECT_EQ(e.currentFrame(), 10);
-    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()));
+    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()->canvasDelegate()));
     EXPECT_TRUE(e.editor()->active());
     EXPECT_EQ(state().selectedDrawing, layer->drawings[2]);
 }
@@ -113,7 +114,7 @@ TEST_F(AnimationEditorPlaybackTest, StoppingWhenNothingPlaysChangesNothing) {
     EXPECT_EQ(e.currentFrame(), 6);
     EXPECT_EQ(e.previousFrameBeforePlay(), std::nullopt);
     EXPECT_TRUE(e.editor()->needsRefreshFlags().isEmpty());
-    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()));
+    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()->canvasDelegate()));
 }
 
 TEST_F(AnimationEditorPlaybackTest, EnteringTheBackgroundStopsPlayback) {
@@ -253,14 +254,14 @@ TEST_F(AnimationEditorPlaybackTest, ADrawingMadeForAToolIsOneUndoStep) {
     EXPECT_EQ(clip().getDrawing(made)->layers, std::vector<GUID>{placeholder->id()});
     EXPECT_EQ(state().selectedDrawingLayer, placeholder->id());
 
-    e.editor()->undo();
+    pemlark::undo(*e.editor());
     EXPECT_FALSE(clip().getDrawing(made));
     EXPECT_FALSE(clip().layers[placeholder->id()]);
     const auto restored = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[layer->id()]);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->drawings.size(), 3u);
 
-    e.editor()->redo();
+    pemlark::redo(*e.editor());
     ASSERT_TRUE(clip().getDrawing(made));
     EXPECT_TRUE(clip().layers[placeholder->id()]);
     const auto redone = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[layer->id()]);

@@ -6,6 +6,8 @@
 #include "engine/editor/commands/SymbolRecords.hpp"
 #include "engine/editor/commands/Symbols.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
@@ -73,8 +75,8 @@ protected:
             if (int(image.pixels[i + 2]) > 200 && int(image.pixels[i + 1]) < 60) ++count;
         return count;
     }
-    void undo() { editor().editor()->undo(); }
-    void redo() { editor().editor()->redo(); }
+    void undo() { pemlark::undo(*editor().editor()); }
+    void redo() { pemlark::redo(*editor().editor()); }
 };
 
 TEST_F(AnimationEditorSymbolsTest, LayersBecomeASymbolThatKeepsThePictureAndUndoesAndRedoes) {
@@ -252,7 +254,7 @@ TEST_F(AnimationEditorSymbolsTest, ADrawingBecomesASymbolOverTheSameFrames) {
     blur->radius = 20;  // moved with its target; grown bounds must not stretch the square
     right->effects = std::vector<GUID>{blur->id()};
     // The symbol's clip draws its effects; the editor then draws them too.
-    editor().editor()->enableEffects();
+    enableEffects(*editor().editor());
     const std::vector<GUID> drawingsBefore = layer->drawings;
     editor().setCurrentFrame(30);
     const image::Image before = picture();

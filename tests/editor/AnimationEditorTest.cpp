@@ -373,7 +373,7 @@ TEST_F(AnimationEditorTest, TheEditorFillsTheHostAndJoinsIt) {
     EXPECT_EQ(controller->parent(), screen->host);
     EXPECT_EQ(controller->view()->superview(), screen->host->view());
     EXPECT_EQ(controller->view()->frame(), screen->host->view()->bounds());
-    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()));
+    EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()->canvasDelegate()));
     EXPECT_EQ(e.editor()->animationEditor().get(), &e);
     EXPECT_EQ(e.playbackController()->delegate().get(), static_cast<AnimationPlaybackControllerDelegate*>(&e));
 }

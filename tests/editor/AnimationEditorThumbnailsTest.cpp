@@ -4,6 +4,7 @@
 // manager forgot the editor (as leaving the project renders it) shows the pixel layers.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
@@ -100,7 +101,7 @@ TEST_F(AnimationEditorThumbnailsTest, AnEditAndItsUndoReachTheThumbnailsOnScreen
     EXPECT_NE(texel(drawingPicture, drawingX, drawingY), drawingPaper);
     EXPECT_EQ(texel(layerPicture, 60, 30), THUMBNAIL_WHITE_TEXEL) << "the right half stays white";
 
-    ed().undo();
+    pemlark::undo(ed());
     ed().refresh();
     ASSERT_TRUE(refreshesUntil([&] { return texel(layerPicture, 20, 30) == THUMBNAIL_WHITE_TEXEL; }))
         << "the undo too";

@@ -2,6 +2,8 @@
 // way as one step, pixel textures handed to the history and given back byte for byte, refusals,
 // selection areas and the tools' selected points and strokes.
 #include "engine/editor/commands/Clear.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -68,19 +70,19 @@ TEST_F(ClearLayerTest, PixelClearHandsTheTextureToTheStepAndUndoGivesBackTheSame
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].type, Owner::OwnerType::history);
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), image);
     EXPECT_EQ(textureOf(*layer)->id(), original.id()) << "the same texture, not a copy";
     EXPECT_EQ(ownersOf(original.id()), std::vector<Owner>{layer->owner()});
 
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_FALSE(textureOf(*layer));
     const std::vector<Owner> again = ownersOf(original.id());
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].type, Owner::OwnerType::history);
     EXPECT_NE(again[0], held[0]) << "each clear makes an owner of its own";
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), image);
     expectNoCaptureLeft();
 }
@@ -92,7 +94,7 @@ TEST_F(ClearLayerTest, DroppingADoneClearReleasesTheTextureAndAnUndoneOneRelease
     const GUID doneTexture = textureOf(*done)->id();
     clear("done");
     clear("undone");
-    ed().undo();
+    pemlark::undo(ed());
     history().reset();
     EXPECT_TRUE(ownersOf(doneTexture).empty()) << "the done step's owner let go";
     EXPECT_TRUE(textureOf(*undone)) << "the layer keeps what the undone step gave back";
@@ -128,12 +130,12 @@ TEST_F(ClearLayerTest, EachKindIsEmptiedAsOneStepThatUndoRestores) {
         EXPECT_TRUE(c.emptied());
         ASSERT_EQ(steps(), before + 1);
         EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_FALSE(c.emptied());
-        ed().redo();
+        pemlark::redo(ed());
         EXPECT_TRUE(c.emptied());
     }
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_TRUE(clip().layers[GUID("child")]) << "undo brings the group's children back";
     EXPECT_EQ(std::static_pointer_cast<GroupLayer>(clip().layers[GUID("grp")])->children, std::vector<GUID>{GUID("child")});
 }
@@ -167,7 +169,7 @@ TEST_F(ClearLayerTest, TextIsClearedWhateverTheSelectionWhileASelectionAreaSpare
     text->text = "hello";
     auto vector = put(std::make_shared<VectorLayer>(GUID("vec")));
     vector->shapes.push_back(squareShape(Rect{{0, 0}, {5, 5}}));
-    ed().setSelection(rectSelection());
+    setSelection(ed(), rectSelection());
     clear("txt");
     EXPECT_EQ(text->text, "");
     clear("vec");
@@ -180,7 +182,7 @@ TEST_F(ClearLayerTest, SelectedPathPointsGoWithTheSelectionAreaInOneStep) {
     path->path.cornerRadius[{0, 3}] = 2;
     ed().setSelectedLayer(path->id());
     ed().setSelectedTool(ToolType::path);
-    ed().setSelection(rectSelection());
+    setSelection(ed(), rectSelection());
     state().selectedPathControlPoints = {{0, 1}, {1, 0}};
 
     clear("pth");
@@ -190,9 +192,9 @@ TEST_F(ClearLayerTest, SelectedPathPointsGoWithTheSelectionAreaInOneStep) {
     ASSERT_EQ(path->path.subpaths[0].controlPoints.size(), 3u);
     EXPECT_EQ(path->path.subpaths[0].controlPoints[1].position, (Float2{10, 10}));
     EXPECT_EQ(path->path.cornerRadius.at({0, 2}), 2) << "radii follow their points";
-    EXPECT_FALSE(ed().selection());
+    EXPECT_FALSE(selection(ed()));
     EXPECT_EQ(steps(), 1u);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(path->path.subpaths.size(), 2u);
     EXPECT_EQ(path->path.subpaths[1].controlPoints.size(), 2u);
     EXPECT_EQ(path->path.subpaths[0].controlPoints.size(), 4u);
@@ -209,7 +211,7 @@ TEST_F(ClearLayerTest, TransformToolPathEditingLeavesUnsplitStrokesToTheSelectio
     Selection both;
     both.areas.push_back(SelectionRect{true, Rect{{-1, -1}, {7, 7}}});
     both.areas.push_back(SelectionRect{true, Rect{{19, -1}, {7, 7}}});
-    ed().setSelection(both);
+    setSelection(ed(), both);
     ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeSelectionArea);
     ed().refresh();
     auto& transform = ed().toolOf<TransformTool>(ToolType::transform);
@@ -223,7 +225,7 @@ TEST_F(ClearLayerTest, TransformToolPathEditingLeavesUnsplitStrokesToTheSelectio
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.clear_layer");
 
     // Without a selection left, the layer is emptied.
-    ed().setSelection(std::nullopt);
+    setSelection(ed(), std::nullopt);
     ed().setNeedsRefresh(RefreshFlags::changeSelectionArea);
     ed().refresh();
     clear("vec");

@@ -6,6 +6,7 @@
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Stash.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
@@ -227,7 +228,7 @@ TEST_F(ClipboardStashTest, ALayerPastedIntoAnotherProjectLandsBesideTheSelectedL
         std::replace(siblings.begin(), siblings.end(), *pastedId, pastedMark);
         EXPECT_EQ(siblings, c.siblings);
         EXPECT_EQ(imageOf(*pastedId), original);
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_EQ(layersOf(std::nullopt), (std::vector<GUID>{GUID("a"), GUID("g")}));
         EXPECT_EQ(layersOf(GUID("g")), (std::vector<GUID>{GUID("c"), GUID("d")}));
     }
@@ -240,11 +241,11 @@ TEST_F(ClipboardStashTest, UndoMarksTheImportDeletedRedoUnmarksAndDroppingTheUnd
     openOther();
     pasteContentLayers(editor());
     const AnimationClipHandle imported = pasted<SymbolLayer>()->clip;
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_TRUE(resources().isMarkedAsDeleted(imported));
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_FALSE(resources().isMarkedAsDeleted(imported));
-    ed().undo();
+    pemlark::undo(ed());
     history().reset();
     EXPECT_FALSE(resources().animations.value().contains(imported)) << "the dropped step removes the clip";
 }

@@ -1,6 +1,9 @@
 // Copy-on-write of shared pixel textures on a real project: which owner a copy remembers, the GPU
 // copy, its record in the history, undo re-sharing and redo copying anew, the brush sub-tool
 // around the switch, and a shared texture that cannot be loaded.
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 namespace pemlark {
@@ -55,7 +58,7 @@ TEST_F(CopyOnWriteTest, ACopyRemembersAnotherPixelLayerFirstElseAnyOtherOwner) {
         const size_t steps = history().undoStack().size();
 
         auto action = std::make_shared<CopyOnWriteAction>(layer->id());
-        EXPECT_EQ(ed().copyOnWriteIfShared(action, true), c.previous.has_value());
+        EXPECT_EQ(copyOnWriteIfShared(ed(), action, true), c.previous.has_value());
         EXPECT_EQ(action->previousSharedOwner, c.previous);
         const SharedTexture after = *textureOf(*layer);
         if (!c.previous) {
@@ -84,10 +87,10 @@ TEST_F(CopyOnWriteTest, UndoSharesThePreviousTextureAgainAndEachRedoCopiesAnew) 
     auto layer = sharedLayer({duplicate});
     const SharedTexture shared = *textureOf(*layer);
     auto action = std::make_shared<CopyOnWriteAction>(layer->id());
-    ASSERT_TRUE(ed().copyOnWriteIfShared(action, true));
+    ASSERT_TRUE(copyOnWriteIfShared(ed(), action, true));
     const SharedTexture firstCopy = *textureOf(*layer);
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(textureOf(*layer), shared);
     EXPECT_FALSE(resources().getOwnersPerSharedTexture().contains(firstCopy.id())) << "the copy is left unowned";
     EXPECT_EQ(resources().sharedTextureOwners.at(shared.id()).size(), 2u);
@@ -95,13 +98,13 @@ TEST_F(CopyOnWriteTest, UndoSharesThePreviousTextureAgainAndEachRedoCopiesAnew) 
     for (int redo = 0; redo < 2; ++redo) {
         SCOPED_TRACE(redo);
         action->previousSharedOwner.reset();
-        ed().redo();
+        pemlark::redo(ed());
         const SharedTexture copy = *textureOf(*layer);
         EXPECT_NE(copy.id(), shared.id());
         EXPECT_NE(copy.id(), firstCopy.id()) << "a redo makes a new copy";
         EXPECT_EQ(action->previousSharedOwner, duplicate) << "and chooses the owner again";
         EXPECT_EQ(imageOf(layer->id()), image);
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_EQ(textureOf(*layer), shared);
     }
     expectNoCaptureLeft();
@@ -111,12 +114,12 @@ TEST_F(CopyOnWriteTest, UndoChangesNothingOnceThePreviousOwnerHasNoTexture) {
     const Owner clipboard{OwnerType::clipboard, GUID("clipboard copy")};
     auto layer = sharedLayer({clipboard});
     auto action = std::make_shared<CopyOnWriteAction>(layer->id());
-    ASSERT_TRUE(ed().copyOnWriteIfShared(action, false));
+    ASSERT_TRUE(copyOnWriteIfShared(ed(), action, false));
     EXPECT_TRUE(history().undoStack().empty()) << "without undo nothing is recorded";
     const SharedTexture copy = *textureOf(*layer);
     resources().removeSharedOwner(clipboard);
 
-    EXPECT_EQ(ed().undoCopyOnWrite(action), action);
+    EXPECT_EQ(undoCopyOnWrite(ed(), action), action);
     EXPECT_EQ(textureOf(*layer), copy);
 }
 
@@ -127,7 +130,7 @@ TEST_F(CopyOnWriteTest, UndoEndsAndRestartsTheActiveToolWhenTheSubToolHoldsEithe
     ed().setSelectedTool(ToolType::text);
     ASSERT_EQ(ed().activeTool(), tool);
     auto subTool = std::make_shared<test::HoldingSubTool>(ed(), [this](const GUID& id) { return imageOf(id); });
-    ed().setPixelLayerEditDelegate(subTool);
+    setPixelLayerEditDelegate(ed(), subTool);
     struct Case {
         const char* label;
         std::optional<GUID> holding;
@@ -145,17 +148,17 @@ TEST_F(CopyOnWriteTest, UndoEndsAndRestartsTheActiveToolWhenTheSubToolHoldsEithe
         auto layer = sharedLayer({duplicate});
         const SharedTexture shared = *textureOf(*layer);
         auto action = std::make_shared<CopyOnWriteAction>(layer->id());
-        ASSERT_TRUE(ed().copyOnWriteIfShared(action, false));
+        ASSERT_TRUE(copyOnWriteIfShared(ed(), action, false));
         ed().setActive(c.active);
         subTool->holding = c.holding;
         const int starts = tool->starts, ends = tool->ends;
 
-        ed().undoCopyOnWrite(action);
+        undoCopyOnWrite(ed(), action);
         EXPECT_EQ(textureOf(*layer), shared);
         EXPECT_EQ(tool->ends - ends, c.restarts);
         EXPECT_EQ(tool->starts - starts, c.restarts);
         EXPECT_EQ(ed().active(), c.active);
-        EXPECT_FALSE(ed().isChangingActiveState());
+        EXPECT_FALSE(isChangingActiveState(ed()));
 
         subTool->holding.reset();
         ed().setActive(true);
@@ -172,7 +175,7 @@ TEST_F(CopyOnWriteTest, ASharedTextureThatCannotBeLoadedIsCopiedAsClearedPixels)
     resources().addSharedOwner(lost, std::nullopt, layer->owner());
     resources().addSharedOwner(lost, layer->owner(), Owner{OwnerType::clipboard, GUID("clipboard copy")});
 
-    ASSERT_TRUE(ed().copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer->id()), true));
+    ASSERT_TRUE(copyOnWriteIfShared(ed(), std::make_shared<CopyOnWriteAction>(layer->id()), true));
     const SharedTexture copy = *textureOf(*layer);
     EXPECT_EQ(copy.texture.size(), lost.texture.size());
     EXPECT_EQ(copy.texture.pixelFormat(), lost.texture.pixelFormat());

@@ -7,6 +7,7 @@
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/EditProjectAction.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
@@ -137,7 +138,7 @@ TEST_F(DrawingCommandsTest, SplittingKeyframesRebasesEveryChannelButTheOneLeftOu
     late.insertKeyframe(8, EasingCurve::linear(), KeyframeSingleValue{2.0f}, 1);
     content->keyframes->set(KeyframeChannel::channel("late"), late);
     content->keyframes->set(KeyframeChannel::channel("ti"), late);
-    editor().editor()->splitKeyframes(*content, 4, KeyframeChannel::channel("ti"));
+    splitKeyframes(*editor().editor(), *content, 4, KeyframeChannel::channel("ti"));
     EXPECT_EQ(content->keyframes->get(KeyframeChannel::channel("op"))->localFrames, (std::vector<int64_t>{0, 6}));
     EXPECT_EQ(content->keyframes->get(KeyframeChannel::channel("late"))->localFrames, (std::vector<int64_t>{2, 4}));
     EXPECT_EQ(content->keyframes->get(KeyframeChannel::channel("ti"))->localFrames, (std::vector<int64_t>{6, 8}));

@@ -6,6 +6,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/commands/DrawingRecords.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -62,8 +63,8 @@ protected:
     [[nodiscard]] Stored stored() const { return storedClip(clip()); }
 
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
-    void undo() { editor().editor()->undo(); }
-    void redo() { editor().editor()->redo(); }
+    void undo() { pemlark::undo(*editor().editor()); }
+    void redo() { pemlark::redo(*editor().editor()); }
 };
 
 }  // namespace pemlark::test

@@ -4,6 +4,7 @@
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 
 #include "engine/editor/commands/Conversion.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
@@ -62,7 +63,7 @@ TEST_F(DrawingConversionTest, EachContentLayerGetsALayerAboveTheSourceOverTheDra
     EXPECT_EQ(history().undoStack().back().localizationKey,
               std::optional<std::string>("action.convert_drawing_to_animation_layers"));
     EXPECT_TRUE(editor().editor()->active());
-    EXPECT_FALSE(editor().editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility);
+    EXPECT_FALSE(allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor().editor()));
     EXPECT_EQ(state().selectedAnimationLayer, source->id());
     EXPECT_FALSE(clip().getDrawing(target->id()));
     EXPECT_EQ(ranges(*source), (test::Ranges{{1, 3}, {10, 12}})) << "the later drawing keeps its frames";

@@ -23,6 +23,7 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -636,13 +637,13 @@ TEST_P(EditCommandsPropertyTest, EveryCommandUndoesAndRedoesExactlyAndKeepsDrawi
             continue;
         }
         ++recorded[command.name];
-        for (size_t i = 0; i < pushed; ++i) editor().editor()->undo();
+        for (size_t i = 0; i < pushed; ++i) pemlark::undo(*editor().editor());
         const EditPropertyState undone = current();
         EXPECT_EQ(editPropertyDiff(before.stored, undone.stored), "") << "undo";
         EXPECT_EQ(editPropertyDiff(before.owners, undone.owners), "") << "undo, texture owners";
         expectDrawingsApart();
         expectOwnersAccountedFor("after the undo");
-        for (size_t i = 0; i < pushed; ++i) editor().editor()->redo();
+        for (size_t i = 0; i < pushed; ++i) pemlark::redo(*editor().editor());
         const EditPropertyState redone = current();
         EXPECT_EQ(editPropertyDiff(after.stored, redone.stored), "") << "redo";
         EXPECT_EQ(editPropertyDiff(after.owners, redone.owners), "") << "redo, texture owners";
@@ -653,7 +654,7 @@ TEST_P(EditCommandsPropertyTest, EveryCommandUndoesAndRedoesExactlyAndKeepsDrawi
         }
     }
     // Every step undone, then the history dropped: what its records held is given back.
-    while (history().canUndo() && !HasFailure()) editor().editor()->undo();
+    while (history().canUndo() && !HasFailure()) pemlark::undo(*editor().editor());
     expectOwnersAccountedFor("after undoing everything");
     history().trimHistory(1);
     expectOwnersAccountedFor("with one redo step left");

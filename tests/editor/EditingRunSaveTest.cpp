@@ -18,6 +18,7 @@
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/UndoableAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -271,11 +272,11 @@ TEST_F(EditingRunSaveTest, AnEditedProjectSavesSoundDatabasesReopensAsEditedAndS
     });
     step("delete drawing", [&] { deleteDrawing(editor(), {{GUID("ink.1")}}); });
     // An undone step is dropped by the next command, whose snapshots replace it.
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     step("delete layer", [&] { deleteLayer(editor(), {{*added}}); });
     step("move layer", [&] { moveLayer(editor(), {{{GUID("ink"), std::nullopt, std::nullopt, 0}}}); });
     // One undone step stays for redo when the project is saved.
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     collectSnapshots();
 
     const GUID clipId = clip().id();

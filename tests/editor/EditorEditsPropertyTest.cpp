@@ -6,6 +6,10 @@
 
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
+#include "engine/editor/toolhost/EditorSmartActions.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
 #include "engine/model/layers/camera/CameraLayer+Properties.hpp"
 #include "engine/model/layers/effects/EffectLayers+Properties.hpp"
@@ -93,39 +97,39 @@ TEST_F(EditorEditsPropertyTest, UndoingAndRedoingEveryStepOfARandomProgramRestor
                     --depth;
                 }
                 switch (valuesOnly ? pick(5) : pick(9)) {
-                    case 0: ed().edit("", *path, p.strokeWidth, float(pick(10))); break;
+                    case 0: pemlark::edit(ed(), "", *path, p.strokeWidth, float(pick(10))); break;
                     case 1: {
                         Transform moved = path->transform;
                         moved.position = {float(pick(5)), 1};
                         moved.rotation = float(pick(3));
-                        ed().edit("", *path, p.transform, moved);
+                        pemlark::edit(ed(), "", *path, p.transform, moved);
                         break;
                     }
-                    case 2: ed().edit("", *text, t.text, std::string(size_t(pick(4)), 'a')); break;
-                    case 3: ed().edit("", *text, base.visible, pick(2) == 0); break;
+                    case 2: pemlark::edit(ed(), "", *text, t.text, std::string(size_t(pick(4)), 'a')); break;
+                    case 3: pemlark::edit(ed(), "", *text, base.visible, pick(2) == 0); break;
                     case 4: {
                         using Op = EditArrayOperation<VectorLayerShape>;
                         VectorLayerShape s;
                         s.strokeWidth = float(pick(9));
                         const auto n = int64_t(vector->shapes.size());
                         const int kind = n == 0 ? 0 : pick(4);
-                        if (kind == 0) ed().editArray("", *vector, v.shapes, Op::append(s));
-                        else if (kind == 1) ed().editArray("", *vector, v.shapes, Op::insert(pick(int(n) + 1), s));
-                        else if (kind == 2) ed().editArray("", *vector, v.shapes, Op::remove(pick(int(n))));
-                        else ed().editArray("", *vector, v.shapes, Op::edit(pick(int(n)), s));
+                        if (kind == 0) editArray(ed(), "", *vector, v.shapes, Op::append(s));
+                        else if (kind == 1) editArray(ed(), "", *vector, v.shapes, Op::insert(pick(int(n) + 1), s));
+                        else if (kind == 2) editArray(ed(), "", *vector, v.shapes, Op::remove(pick(int(n))));
+                        else editArray(ed(), "", *vector, v.shapes, Op::edit(pick(int(n)), s));
                         break;
                     }
                     case 5:
                         mergeReset = true;  // an insert may reset the group's merge candidates
-                        ed().editKeyframe("", *path, pick(12), pick(2) == 0, xRef, {float(pick(7))});
+                        editKeyframe(ed(), "", *path, pick(12), pick(2) == 0, xRef, {float(pick(7))});
                         break;
                     case 6:
                         mergeReset = true;
-                        ed().removeKeyframes(*path, x, pick(12), pick(12) + 4);
+                        removeKeyframes(ed(), *path, x, pick(12), pick(12) + 4);
                         break;
                     case 7:
                         mergeReset = true;
-                        ed().editSmartActionKeyframes("", *text, {bones->id(), 0}, pick(10), x, {float(pick(7))});
+                        editSmartActionKeyframes(ed(), "", *text, {bones->id(), 0}, pick(10), x, {float(pick(7))});
                         break;
                     case 8:
                         if (replaced < slots.size()) {
@@ -135,7 +139,7 @@ TEST_F(EditorEditsPropertyTest, UndoingAndRedoingEveryStepOfARandomProgramRestor
                             ASSERT_TRUE(slot);
                             auto made = std::make_shared<TextLayer>(slot->id());
                             made->text = "made";
-                            ed().replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(*slot, made));
+                            replacePlaceholder(ed(), std::make_shared<ReplacePlaceholderAction>(*slot, made));
                             ++replaced;
                         }
                         break;
@@ -253,7 +257,7 @@ TEST_F(EditorEditsPropertyTest, EveryRegisteredPropertyEditsUndoesAndRedoes) {
             const size_t stepsBefore = steps();
             // Through the record the editor makes for any value type.
             const PropertyId id(property->path().text());
-            ed().edit<std::any>(
+            pemlark::edit<std::any>(ed(),
                 "", *layer, [property](const BaseLayer& l) { return property->getAny(l); },
                 [property](BaseLayer& l, const std::any& value) { property->setAny(l, value); }, id, after);
             ASSERT_EQ(steps(), stepsBefore + 1);

@@ -5,6 +5,7 @@
 
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
@@ -45,8 +46,8 @@ public:
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
     // The records of the last step.
     [[nodiscard]] size_t lastStepRecords() const { return history().undoStack().back().actions.size(); }
-    void undo() const { ed().undo(); }
-    void redo() const { ed().redo(); }
+    void undo() const { pemlark::undo(ed()); }
+    void redo() const { pemlark::redo(ed()); }
     void begin() const { history().beginEdits(); }
     void end() const { history().endEdits(); }
 

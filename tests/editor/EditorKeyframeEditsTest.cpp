@@ -4,6 +4,8 @@
 #include "tests/editor/EditorEditsTestSupport.hpp"
 
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorSmartActions.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
 
 #include <gtest/gtest.h>
@@ -38,7 +40,7 @@ public:
         return out;
     }
     void keyframe(BaseLayer& layer, int64_t frame, float value) {
-        ed().editOnlyKeyframes("", layer, frame, KEYFRAME_X, nullptr, {value});
+        editOnlyKeyframes(ed(), "", layer, frame, KEYFRAME_X, nullptr, {value});
     }
     KeyframePropertyRefPtr x;
 };
@@ -72,7 +74,7 @@ TEST_F(EditorKeyframeEditsTest, EditKeyframeDecidesBetweenThePlainValueTheKeyfra
         for (const auto& [f, v] : c.before) keyframe(*path, f, v);
         history().reset();
         engine->preferences()->setAddKeyframeOnFirstFrame(c.firstFrameRule);
-        ed().editKeyframe("action.x", *path, c.frame, c.autoAdd, x, {9.0f});
+        editKeyframe(ed(), "action.x", *path, c.frame, c.autoAdd, x, {9.0f});
         engine->preferences()->setAddKeyframeOnFirstFrame(true);
         EXPECT_EQ(keys(*path), c.after);
         EXPECT_EQ(path->transform.position.x, c.plain);
@@ -91,7 +93,7 @@ TEST_F(EditorKeyframeEditsTest, EditKeyframeDecidesBetweenThePlainValueTheKeyfra
 TEST_F(EditorKeyframeEditsTest, InsertedKeyframesTakeTheDefaultEasing) {
     keyframe(*path, 0, 1);
     keyframe(*path, 10, 2);
-    ed().editKeyframe("", *path, 5, false, x, {3.0f});
+    editKeyframe(ed(), "", *path, 5, false, x, {3.0f});
     EXPECT_EQ(path->keyframes->get(KEYFRAME_X)->easingCurves[1], EasingCurve::hold());
 }
 
@@ -143,9 +145,9 @@ TEST_F(EditorKeyframeEditsTest, EditOnlyKeyframesAnswersTheIndexBeforeAnyFrameZe
         SCOPED_TRACE(rule);
         path->keyframes.reset();
         engine->preferences()->setAddKeyframeOnFirstFrame(rule);
-        EXPECT_EQ(ed().editOnlyKeyframes("", *path, 6, KEYFRAME_X, x, {2.0f}), 0);
+        EXPECT_EQ(editOnlyKeyframes(ed(), "", *path, 6, KEYFRAME_X, x, {2.0f}), 0);
         EXPECT_EQ(keys(*path).size(), rule ? 2u : 1u);
-        EXPECT_EQ(ed().editOnlyKeyframes("", *path, 6, KEYFRAME_X, x, {3.0f}), rule ? 1 : 0);
+        EXPECT_EQ(editOnlyKeyframes(ed(), "", *path, 6, KEYFRAME_X, x, {3.0f}), rule ? 1 : 0);
     }
 }
 
@@ -155,21 +157,21 @@ TEST_F(EditorKeyframeEditsTest, EditAllKeyframesMapsEveryValueAndKeepsFramesAndE
     const auto easings = path->keyframes->get(KEYFRAME_X)->easingCurves;
     history().reset();
     const auto add10 = [](const KeyframeSingleValue& v) { return KeyframeSingleValue{*v.as<float>() + 10}; };
-    ed().editAllKeyframes("", *path, 3, false, x, add10);
+    editAllKeyframes(ed(), "", *path, 3, false, x, add10);
     EXPECT_EQ(keys(*path), (Keys{{0, 11}, {7, 12}}));
     EXPECT_EQ(path->keyframes->get(KEYFRAME_X)->easingCurves, easings);
     EXPECT_EQ(steps(), 1u);
     // Without keyframes: the plain value at the current frame.
     path->keyframes.reset();
     path->transform.position.x = 1;
-    ed().editAllKeyframes("", *path, 3, false, x, add10);
+    editAllKeyframes(ed(), "", *path, 3, false, x, add10);
     EXPECT_EQ(path->transform.position.x, 11);
 }
 
 TEST_F(EditorKeyframeEditsTest, RemoveKeyframesRemovesTheRangeFromTheLast) {
     for (int64_t f : {0, 1, 2, 3, 4, 5}) keyframe(*path, f * 10, float(f));
     history().reset();
-    ed().removeKeyframes(*path, KEYFRAME_X, 15, 45);  // indices 2 to 4
+    removeKeyframes(ed(), *path, KEYFRAME_X, 15, 45);  // indices 2 to 4
     EXPECT_EQ(keys(*path), (Keys{{0, 0}, {10, 1}, {50, 5}}));
     ASSERT_EQ(steps(), 1u);
     std::vector<int64_t> removed;
@@ -178,7 +180,7 @@ TEST_F(EditorKeyframeEditsTest, RemoveKeyframesRemovesTheRangeFromTheLast) {
     EXPECT_EQ(removed, (std::vector<int64_t>{4, 3, 2}));
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.delete_keyframe");
     // A range without keyframes records nothing, yet reports the layer.
-    ed().removeKeyframes(*path, KEYFRAME_X, 60, 90);
+    removeKeyframes(ed(), *path, KEYFRAME_X, 60, 90);
     EXPECT_EQ(steps(), 1u);
     EXPECT_TRUE(ed().needsRefreshFlags().contains(RefreshFlags::modifyLayerProperty));
 }
@@ -189,7 +191,7 @@ TEST_F(EditorKeyframeEditsTest, PastingReplacesOrInsertsWithTheCopiedEasingsAndN
     KeyframeChannelData copied;
     copied.insertKeyframe(0, EasingCurve::linear(), {5.0f}, 0);
     copied.insertKeyframe(5, EasingCurve::hold(), {6.0f}, 1);
-    ed().pasteKeyframeValues(*path, KEYFRAME_X, copied, 20);
+    pasteKeyframeValues(ed(), *path, KEYFRAME_X, copied, 20);
     EXPECT_EQ(keys(*path), (Keys{{20, 5}, {25, 6}}));
     EXPECT_EQ(path->keyframes->get(KEYFRAME_X)->easingCurves,
               (std::vector<EasingCurve>{EasingCurve::linear(), EasingCurve::hold()}));
@@ -199,7 +201,7 @@ TEST_F(EditorKeyframeEditsTest, PastingReplacesOrInsertsWithTheCopiedEasingsAndN
 
     // Float keyframes onto a colour channel change nothing.
     text->keyframes.reset();
-    ed().pasteKeyframeValues(*text, KeyframeChannel::channel("co"), copied, 0);
+    pasteKeyframeValues(ed(), *text, KeyframeChannel::channel("co"), copied, 0);
     EXPECT_FALSE(text->keyframes);
     EXPECT_EQ(steps(), 1u);
 }
@@ -207,8 +209,8 @@ TEST_F(EditorKeyframeEditsTest, PastingReplacesOrInsertsWithTheCopiedEasingsAndN
 TEST_F(EditorKeyframeEditsTest, PlainEditsOfOneChannelMergeInOneGroup) {
     path->transform.position.x = 1;
     begin();
-    ed().editKeyframe("", *path, 0, false, x, {2.0f});
-    ed().editKeyframe("", *path, 0, false, x, {3.0f});
+    editKeyframe(ed(), "", *path, 0, false, x, {2.0f});
+    editKeyframe(ed(), "", *path, 0, false, x, {3.0f});
     end();
     EXPECT_EQ(lastStepRecords(), 1u);
     undo();
@@ -242,10 +244,10 @@ TEST_F(EditorKeyframeEditsTest, SmartActionKeyframesFollowTheirOwnDecisionTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bones->actions[0].keyframes.clear();
-        for (const auto& [f, v] : c.before) ed().editSmartActionKeyframes("", *path, handle, f, KEYFRAME_X, {v});
+        for (const auto& [f, v] : c.before) editSmartActionKeyframes(ed(), "", *path, handle, f, KEYFRAME_X, {v});
         history().reset();
         clip().changeFlags.set({});
-        ed().editSmartActionKeyframes("action.smart", *path, handle, c.frame, KEYFRAME_X, {9.0f});
+        editSmartActionKeyframes(ed(), "action.smart", *path, handle, c.frame, KEYFRAME_X, {9.0f});
         EXPECT_EQ(actionKeys(), c.after);
         EXPECT_FALSE(path->keyframes) << "the target's own keyframes stay";
         EXPECT_TRUE(markedForSaving(bones->id()));
@@ -263,9 +265,9 @@ TEST_F(EditorKeyframeEditsTest, SmartActionKeyframesFollowTheirOwnDecisionTable)
 
 TEST_F(EditorKeyframeEditsTest, SmartActionValueEditsMergeAndBadHandlesDoNothing) {
     const SmartActionHandle handle{bones->id(), 0};
-    ed().editSmartActionKeyframes("", *path, handle, 4, KEYFRAME_X, {1.0f});
+    editSmartActionKeyframes(ed(), "", *path, handle, 4, KEYFRAME_X, {1.0f});
     begin();
-    for (float v : {2.0f, 3.0f, 4.0f}) ed().editSmartActionKeyframes("", *path, handle, 4, KEYFRAME_X, {v});
+    for (float v : {2.0f, 3.0f, 4.0f}) editSmartActionKeyframes(ed(), "", *path, handle, 4, KEYFRAME_X, {v});
     end();
     EXPECT_EQ(lastStepRecords(), 1u);
     undo();
@@ -275,7 +277,7 @@ TEST_F(EditorKeyframeEditsTest, SmartActionValueEditsMergeAndBadHandlesDoNothing
     for (const SmartActionHandle& bad :
          {SmartActionHandle{bones->id(), 1}, SmartActionHandle{bones->id(), -1}, SmartActionHandle{path->id(), 0},
           SmartActionHandle{GUID("missing"), 0}})
-        ed().editSmartActionKeyframes("", *path, bad, 4, KEYFRAME_X, {1.0f});
+        editSmartActionKeyframes(ed(), "", *path, bad, 4, KEYFRAME_X, {1.0f});
     EXPECT_EQ(steps(), before);
     EXPECT_FALSE(history().currentEditContext());
 }

@@ -4,6 +4,8 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "tests/testkit/ResourcesTestSupport.hpp"
@@ -38,7 +40,7 @@ public:
         resources().addSharedOwner(test::sharedNamed("T"), std::nullopt, pixels->owner());
         begin();
         history().setEditName("action.draw");
-        ed().replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(*placeholder, pixels));
+        replacePlaceholder(ed(), std::make_shared<ReplacePlaceholderAction>(*placeholder, pixels));
         if (refreshedAtOnce) *refreshedAtOnce = ed().needsRefreshFlags().isEmpty();
         end();
         return pixels;
@@ -91,7 +93,7 @@ TEST_F(EditorPlaceholderTest, ALockedPlaceholderIsNotReplaced) {
 
 TEST_F(EditorPlaceholderTest, AStepWhoseClipCannotBeReadStaysAndSaysSo) {
     begin();
-    ed().edit("", *path, pathLayerProperties().strokeWidth, 2.0f);
+    pemlark::edit(ed(), "", *path, pathLayerProperties().strokeWidth, 2.0f);
     history().appendAction(std::make_shared<GenericEdit>("", MergeId::none(), GUID("gone")));
     end();
     int alerts = 0;
@@ -104,7 +106,7 @@ TEST_F(EditorPlaceholderTest, AStepWhoseClipCannotBeReadStaysAndSaysSo) {
     // The same on the redo side: the step's clip goes after it was undone.
     history().reset();
     begin();
-    ed().edit("", *path, pathLayerProperties().strokeWidth, 3.0f);
+    pemlark::edit(ed(), "", *path, pathLayerProperties().strokeWidth, 3.0f);
     const auto snapshot = std::make_shared<GenericEdit>("", MergeId::none(), clip().id());
     history().appendAction(snapshot);
     end();
@@ -121,8 +123,8 @@ TEST_F(EditorPlaceholderTest, AStepWhoseClipCannotBeReadStaysAndSaysSo) {
 TEST_F(EditorPlaceholderTest, EditsInsideASnapshotRecordUndoAndRedoWithIt) {
     begin();
     history().setClipBeingEdited(clip().id());  // later edits go into the group's snapshot record
-    ed().edit("", *path, pathLayerProperties().strokeWidth, 5.0f);
-    ed().editArray("", *bones, boneEffectProperties().bones, EditArrayOperation<Bone>::append(Bone{}));
+    pemlark::edit(ed(), "", *path, pathLayerProperties().strokeWidth, 5.0f);
+    editArray(ed(), "", *bones, boneEffectProperties().bones, EditArrayOperation<Bone>::append(Bone{}));
     end();
     ASSERT_EQ(lastStepRecords(), 1u);
     ASSERT_EQ(history().undoStack().back().actions.front()->type(), int64_t(EditorActionType::genericEdit));

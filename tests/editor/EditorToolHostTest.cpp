@@ -5,6 +5,12 @@
 
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/editor/toolhost/Editor+Private.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -155,16 +161,16 @@ TEST_F(EditorToolHostTest, SwitchingTools) {
     EXPECT_EQ(log, (std::vector<std::string>{"end 6"}));
     EXPECT_EQ(e.activeTool(), nullptr);
     log.clear();
-    e.flush();
+    flush(e);
     EXPECT_TRUE(log.empty());
     EXPECT_FALSE(e.active());
     e.setActive(true);
     log.clear();
-    e.flush();
+    flush(e);
     EXPECT_EQ(log, (std::vector<std::string>{"end 6", "start 6"}));
     EXPECT_TRUE(e.active());
     log.clear();
-    e.flushWithoutRendering();
+    flushWithoutRendering(e);
     EXPECT_EQ(log, (std::vector<std::string>{"end 6", "start 6"}));
 }
 
@@ -195,7 +201,7 @@ TEST_F(EditorToolHostTest, TheSavedStateAtConstructionAndThroughSetState) {
     const auto e = standaloneEditor(EditorState::defaultState());
     int colourPosts = 0;
     AutoremovedObservers observers;
-    observers.add(e->notifications().on(std::string(Editor::DID_CHANGE_COLORS), [&] { ++colourPosts; }));
+    observers.add(e->notifications().on(std::string(EditorNotifications::DID_CHANGE_COLORS), [&] { ++colourPosts; }));
     EditorState state = EditorState::defaultState();
     state.primaryColor = RGBColor(Float3{1, 0, 0});
     state.snappingEnabled = false;
@@ -226,10 +232,10 @@ TEST_F(EditorToolHostTest, TheSelectionMaskIsDrawnWhenStaleAndFreedOnTheRefreshA
     e.refresh();
     Selection s;
     s.areas = {SelectionRect{true, Rect({10, 10}, {40, 40})}};
-    e.setSelection(s);
+    setSelection(e, s);
     const auto overlay = [&e] {
         RenderQueue queue;
-        e.renderTemporaryOverlays(queue);
+        renderTemporaryOverlays(e, queue);
         int targets = 0, marching = 0;
         for (const AnyRenderNode& node : queue.nodes) {
             targets += node.type() == RenderNodeType::setRenderTarget;
@@ -239,14 +245,14 @@ TEST_F(EditorToolHostTest, TheSelectionMaskIsDrawnWhenStaleAndFreedOnTheRefreshA
     };
     // First frame: the mask is drawn (into it and back) and the lines follow.
     EXPECT_EQ(overlay(), (std::pair{2, 1}));
-    ASSERT_TRUE(e.selectionMask());
-    EXPECT_FALSE(e.selectionMaskNeedsRender());
+    ASSERT_TRUE(selectionMask(e));
+    EXPECT_FALSE(selectionMaskNeedsRender(e));
     // Nothing changed: only the lines.
     EXPECT_EQ(overlay(), (std::pair{0, 1}));
     // A changed area draws the mask again.
     e.setNeedsRefresh(RefreshFlags::changeSelectionArea);
     e.refresh();
-    EXPECT_TRUE(e.selectionMaskNeedsRender());
+    EXPECT_TRUE(selectionMaskNeedsRender(e));
     EXPECT_EQ(overlay(), (std::pair{2, 1}));
     // A moved canvas too.
     Transform moved = canvas->worldFlipToCanvasTransform();
@@ -255,11 +261,11 @@ TEST_F(EditorToolHostTest, TheSelectionMaskIsDrawnWhenStaleAndFreedOnTheRefreshA
     EXPECT_EQ(overlay(), (std::pair{2, 1}));
     // A tool that hides the selection: no overlay at all.
     // Dropping the selection keeps the mask until the next refresh.
-    e.setSelection(std::nullopt);
-    EXPECT_TRUE(e.selectionMask());
+    setSelection(e, std::nullopt);
+    EXPECT_TRUE(selectionMask(e));
     e.setNeedsRefresh(RefreshFlags::changeSelection);
     e.refresh();
-    EXPECT_FALSE(e.selectionMask());
+    EXPECT_FALSE(selectionMask(e));
     EXPECT_EQ(overlay(), (std::pair{0, 0}));
 }
 
@@ -277,16 +283,16 @@ TEST_F(EditorToolHostTest, TheVectorFillOutlineFadesInItsSecondHalfAndIsRemovedA
     Editor& e = editor();
     v.shape.path.commands = {VectorPathCommand::oval(Rect({0, 0}, {10, 10}))};
     v.presentationStartTime = Date::now();
-    e.setVectorFillRegionVisualization(v);
+    setVectorFillRegionVisualization(e, v);
     RenderQueue queue;
-    e.renderTemporaryOverlays(queue);
+    renderTemporaryOverlays(e, queue);
     ASSERT_EQ(queue.nodes.size(), 1u);
     EXPECT_EQ(queue.nodes[0].type(), RenderNodeType::gpuVector);
-    EXPECT_TRUE(e.vectorFillRegionVisualization());
+    EXPECT_TRUE(vectorFillRegionVisualization(e));
     v.presentationStartTime = Date(Date::now().timeIntervalSince1970 - 10);
-    e.setVectorFillRegionVisualization(v);
-    e.renderTemporaryOverlays(queue);
-    EXPECT_FALSE(e.vectorFillRegionVisualization());
+    setVectorFillRegionVisualization(e, v);
+    renderTemporaryOverlays(e, queue);
+    EXPECT_FALSE(vectorFillRegionVisualization(e));
 }
 
 // Mend: an area no wider or taller than its insets fits at scale 1, never a mirroring scale.
@@ -305,45 +311,45 @@ TEST_F(EditorToolHostTest, TheFitOfTheVisibleArea) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        e.visibleCanvasArea = Rect({0, 0}, c.area);
-        e.updateTransformToFit();
-        EXPECT_FLOAT_EQ(e.transformToFit().scale.x, c.scale);
-        EXPECT_FLOAT_EQ(e.transformToFit().scale.y, c.scale);
+        setVisibleCanvasArea(e, Rect({0, 0}, c.area));
+        updateTransformToFit(e);
+        EXPECT_FLOAT_EQ(transformToFit(e).scale.x, c.scale);
+        EXPECT_FLOAT_EQ(transformToFit(e).scale.y, c.scale);
     }
-    e.visibleCanvasArea = Rect({0, 0}, {1200, 1000});
-    e.updateTransformToFit();
-    EXPECT_EQ(e.transformToFit().position, (Float2{100, 500 - 48 * 1000.0f / 128}));
-    e.fitContentToVisibleArea(false, true);
-    EXPECT_TRUE(e.isCanvasCloseToFit());
+    setVisibleCanvasArea(e, Rect({0, 0}, {1200, 1000}));
+    updateTransformToFit(e);
+    EXPECT_EQ(transformToFit(e).position, (Float2{100, 500 - 48 * 1000.0f / 128}));
+    fitContentToVisibleArea(e, false, true);
+    EXPECT_TRUE(isCanvasCloseToFit(e));
     Transform t = canvas->worldFlipToCanvasTransform();
     t.position += Float2{60, 60};
     canvas->setWorldFlipToCanvas(t, false, 0);
-    EXPECT_TRUE(e.isCanvasCloseToFit());
+    EXPECT_TRUE(isCanvasCloseToFit(e));
     t.position += Float2{40, 0};
     canvas->setWorldFlipToCanvas(t, false, 0);
-    EXPECT_FALSE(e.isCanvasCloseToFit());
-    e.fitContentToVisibleArea(false, true);
+    EXPECT_FALSE(isCanvasCloseToFit(e));
+    fitContentToVisibleArea(e, false, true);
     t = canvas->worldFlipToCanvasTransform();
     t.scale = t.scale * 1.2f;
     canvas->setWorldFlipToCanvas(t, false, 0);
-    EXPECT_FALSE(e.isCanvasCloseToFit());
+    EXPECT_FALSE(isCanvasCloseToFit(e));
 }
 
 TEST_F(EditorToolHostTest, BringingARectangleIntoView) {
     Editor& e = editor();
-    e.visibleCanvasArea = Rect({0, 0}, {400, 300});
+    setVisibleCanvasArea(e, Rect({0, 0}, {400, 300}));
     showWorldAsCanvasPixels();
     // Inside the area inset by 50: unchanged.
-    e.bringIntoView(Rect({100, 100}, {50, 50}), false, false);
+    bringIntoView(e, Rect({100, 100}, {50, 50}), false, false);
     EXPECT_EQ(canvas->worldFlipToCanvasTransform().position, (Float2{0, 0}));
     // Past the right edge: moved just enough.
-    e.bringIntoView(Rect({380, 100}, {10, 10}), false, false);
+    bringIntoView(e, Rect({380, 100}, {10, 10}), false, false);
     EXPECT_EQ(canvas->worldFlipToCanvasTransform().position, (Float2{-40, 0}));
     // Zero size: nothing.
-    e.bringIntoView(Rect({900, 900}, {0, 10}), false, false);
+    bringIntoView(e, Rect({900, 900}, {0, 10}), false, false);
     EXPECT_EQ(canvas->worldFlipToCanvasTransform().position, (Float2{-40, 0}));
     // Zoomed to fit: centred in the inset area.
-    e.bringIntoView(Rect({0, 0}, {100, 50}), true, false);
+    bringIntoView(e, Rect({0, 0}, {100, 50}), true, false);
     EXPECT_FLOAT_EQ(canvas->worldFlipToCanvasTransform().scale.x, 3);
     EXPECT_EQ((canvas->worldToCanvas() * Float2{50, 25}), (Float2{200, 150}));
 }
@@ -352,28 +358,28 @@ TEST_F(EditorToolHostTest, EnablingEffectsDeselectsOrSwitchesTheToolsThatHideThe
     Editor& e = editor();
     state().effectsEnabled = false;
     e.setSelectedTool(ToolType::brush);
-    e.enableEffects();
+    enableEffects(e);
     EXPECT_TRUE(state().effectsEnabled);
     EXPECT_EQ(e.selectedTool(), std::nullopt);
 
     e.setSelectedTool(ToolType::bone);
-    EXPECT_FALSE(e.effectsEnabled());
-    e.enableEffects();
+    EXPECT_FALSE(effectsEnabled(e));
+    enableEffects(e);
     EXPECT_EQ(e.selectedTool(), ToolType::bone);
     EXPECT_EQ(e.toolOf<BoneTool>(ToolType::bone).state().editMode, BoneToolState::EditMode::transform);
-    EXPECT_TRUE(e.effectsEnabled());
+    EXPECT_TRUE(effectsEnabled(e));
 
     e.setSelectedTool(ToolType::mesh);
-    e.enableEffects();
+    enableEffects(e);
     EXPECT_EQ(e.selectedTool(), ToolType::mesh);
     EXPECT_EQ(e.toolOf<MeshTool>(ToolType::mesh).state().editMode, MeshToolState::EditMode::cut);
 
     // Selecting the effect already selected leaves the secondary selection alone.
     state().selectedEffect = GUID("fx");
     state().secondarySelectedEffects = {GUID("other")};
-    e.selectEffect(GUID("fx"));
+    selectEffect(e, GUID("fx"));
     EXPECT_EQ(state().secondarySelectedEffects.size(), 1u);
-    e.selectEffect(GUID("fx2"));
+    selectEffect(e, GUID("fx2"));
     EXPECT_TRUE(state().secondarySelectedEffects.empty());
     EXPECT_EQ(state().selectedEffect, GUID("fx2"));
 }
@@ -381,29 +387,29 @@ TEST_F(EditorToolHostTest, EnablingEffectsDeselectsOrSwitchesTheToolsThatHideThe
 TEST_F(EditorToolHostTest, DrawingGuidesAreCreatedToggledAndEdited) {
     Editor& e = editor();
     project->setDrawingGuidesState(std::nullopt);
-    e.toggleDrawingGuides();
-    ASSERT_TRUE(e.drawingGuidesState());
-    EXPECT_TRUE(e.drawingGuidesState()->guidesEnabled);
-    EXPECT_EQ(e.drawingGuidesState()->guideType, DrawingGuideType::grid);
-    EXPECT_EQ(e.drawingGuidesState()->gridGuideSettings(), getDefaultSettings(DrawingGuideType::grid, Float2{128, 96}));
-    EXPECT_FLOAT_EQ(e.drawingGuidesState()->symmetryGuideSettings().rotation, float(M_PI / 2));
+    toggleDrawingGuides(e);
+    ASSERT_TRUE(drawingGuidesState(e));
+    EXPECT_TRUE(drawingGuidesState(e)->guidesEnabled);
+    EXPECT_EQ(drawingGuidesState(e)->guideType, DrawingGuideType::grid);
+    EXPECT_EQ(drawingGuidesState(e)->gridGuideSettings(), getDefaultSettings(DrawingGuideType::grid, Float2{128, 96}));
+    EXPECT_FLOAT_EQ(drawingGuidesState(e)->symmetryGuideSettings().rotation, float(M_PI / 2));
     // The ruler reset from the project's size: 128 × 96.
-    EXPECT_EQ(e.drawingGuidesState()->rulerOrigin, (Float2{64, 48}));
-    EXPECT_FLOAT_EQ(e.drawingGuidesState()->rulerShapeSize.x, 0.3f * 96);
-    EXPECT_FLOAT_EQ(e.drawingGuidesState()->rulerLineWidth, 0.16f * 96);
-    e.toggleDrawingGuides();
-    EXPECT_FALSE(e.drawingGuidesState()->guidesEnabled);
-    e.toggleRuler();
-    EXPECT_TRUE(e.drawingGuidesState()->rulerEnabled);
+    EXPECT_EQ(drawingGuidesState(e)->rulerOrigin, (Float2{64, 48}));
+    EXPECT_FLOAT_EQ(drawingGuidesState(e)->rulerShapeSize.x, 0.3f * 96);
+    EXPECT_FLOAT_EQ(drawingGuidesState(e)->rulerLineWidth, 0.16f * 96);
+    toggleDrawingGuides(e);
+    EXPECT_FALSE(drawingGuidesState(e)->guidesEnabled);
+    toggleRuler(e);
+    EXPECT_TRUE(drawingGuidesState(e)->rulerEnabled);
 
     // Editing with guides and ruler off turns the guides on and keeps the state for a cancel.
-    e.toggleRuler();
+    toggleRuler(e);
     e.refresh();
-    e.editDrawingGuideSettings();
-    EXPECT_TRUE(e.isEditingGuideAndRulerSettings());
-    EXPECT_TRUE(e.drawingGuidesState()->guidesEnabled);
-    ASSERT_TRUE(e.drawingGuidesStateForCancel());
-    EXPECT_EQ(*e.drawingGuidesStateForCancel(), *e.drawingGuidesState());
+    editDrawingGuideSettings(e);
+    EXPECT_TRUE(isEditingGuideAndRulerSettings(e));
+    EXPECT_TRUE(drawingGuidesState(e)->guidesEnabled);
+    ASSERT_TRUE(drawingGuidesStateForCancel(e));
+    EXPECT_EQ(*drawingGuidesStateForCancel(e), *drawingGuidesState(e));
     EXPECT_TRUE(e.needsRefreshFlags().did(RefreshFlags::changeDrawingGuideState | RefreshFlags::changeUILayout));
 }
 
@@ -414,12 +420,12 @@ TEST_F(EditorToolHostTest, UndoAsksTheRunningToolFirst) {
     e.setTool(tool);
     e.setSelectedTool(ToolType::text);
     tool->undoAllowed = false;
-    e.undo();
-    e.redo();
+    pemlark::undo(e);
+    pemlark::redo(e);
     EXPECT_EQ(tool->preparations, 0);
     tool->undoAllowed = true;
-    e.undo();
-    e.redo();
+    pemlark::undo(e);
+    pemlark::redo(e);
     EXPECT_EQ(tool->preparations, 2);
 }
 
@@ -440,7 +446,7 @@ TEST_F(EditorToolHostTest, EnteringASymbolOpensItsClipAtTheClampedFrame) {
         AnimationEditor& a = open(project->scenes().front());
         a.renderDataSet().withRenderData<SymbolLayer::RenderData>(
             symbol->id(), [&](SymbolLayer::RenderData& d) { d.clipFrame = k.clipFrame; });
-        a.editor()->enterSymbol(symbol->id());
+        enterSymbol(*a.editor(), symbol->id());
         ASSERT_EQ(screen->editor->currentClip()->id(), inner->id());
         EXPECT_EQ(state().currentFrame, k.opened);
         ASSERT_FALSE(screen->editContext->editingClips.empty());
@@ -551,9 +557,9 @@ TEST_F(EditorToolHostTest, ARefreshHandsLaterReceiversTheReasonsRaisedDuringItTh
 
 TEST_F(EditorToolHostTest, ARefreshTakesTheCanvasFlipAndFingerDrawingFromThePreferences) {
     Editor& e = editor();
-    e.visibleCanvasArea = Rect({0, 0}, {128, 96});
+    setVisibleCanvasArea(e, Rect({0, 0}, {128, 96}));
     showWorldAsCanvasPixels();
-    const Float2 centre = e.visibleCanvasArea.center();
+    const Float2 centre = visibleCanvasArea(e).center();
     const Float2 worldAtCentre = canvas->worldToCanvas().inverted() * centre;
     const auto preferences = engine->preferences();
     preferences->setFlipCanvasX(true);

@@ -5,6 +5,7 @@
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 
@@ -23,7 +24,7 @@ class EditorValueEditsTest : public EditorEditsFixture {};
 
 TEST_F(EditorValueEditsTest, AnEditWritesReportsAndRecordsTheValueEvenWhenUnchanged) {
     const auto& p = pathLayerProperties();
-    const auto action = ed().edit("action.width", *path, p.strokeWidth, 4.0f);
+    const auto action = pemlark::edit(ed(), "action.width", *path, p.strokeWidth, 4.0f);
     EXPECT_EQ(path->strokeWidth, 4);
     EXPECT_EQ(action->oldValue(), 0);
     EXPECT_EQ(action->localizationKey(), "action.width");
@@ -33,7 +34,7 @@ TEST_F(EditorValueEditsTest, AnEditWritesReportsAndRecordsTheValueEvenWhenUnchan
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.width");
 
     // The same value again is still a step of its own.
-    ed().edit("action.width", *path, p.strokeWidth, 4.0f);
+    pemlark::edit(ed(), "action.width", *path, p.strokeWidth, 4.0f);
     EXPECT_EQ(steps(), 2u);
     undo();
     EXPECT_EQ(path->strokeWidth, 4);
@@ -45,7 +46,7 @@ TEST_F(EditorValueEditsTest, AnEditWritesReportsAndRecordsTheValueEvenWhenUnchan
 
 TEST_F(EditorValueEditsTest, AnExplicitOldValueIsWhatUndoRestores) {
     path->opacity = 0.5f;
-    ed().edit("", *path, pathLayerProperties().opacity, 0.25f, 0.75f);
+    pemlark::edit(ed(), "", *path, pathLayerProperties().opacity, 0.25f, 0.75f);
     undo();
     EXPECT_EQ(path->opacity, 0.75f);
 }
@@ -63,31 +64,31 @@ TEST_F(EditorValueEditsTest, EditsMergeOnlyForOneLayerAndPathInOneGroup) {
         {"one path of one layer in one group",
          [&](EditorValueEditsTest& f) {
              f.begin();
-             for (float w : {1.0f, 2.0f, 3.0f}) f.ed().edit("", *f.path, p.strokeWidth, w);
+             for (float w : {1.0f, 2.0f, 3.0f}) pemlark::edit(f.ed(), "", *f.path, p.strokeWidth, w);
              f.end();
          },
          1, 1},
         {"two paths of one layer",
          [&](EditorValueEditsTest& f) {
              f.begin();
-             f.ed().edit("", *f.path, p.strokeWidth, 3.0f);
-             f.ed().edit("", *f.path, p.opacity, 0.5f);
-             f.ed().edit("", *f.path, p.strokeWidth, 3.0f);
+             pemlark::edit(f.ed(), "", *f.path, p.strokeWidth, 3.0f);
+             pemlark::edit(f.ed(), "", *f.path, p.opacity, 0.5f);
+             pemlark::edit(f.ed(), "", *f.path, p.strokeWidth, 3.0f);
              f.end();
          },
          1, 2},
         {"one name on two kinds",
          [&](EditorValueEditsTest& f) {
              f.begin();
-             f.ed().edit("", *f.path, p.strokeWidth, 3.0f);
-             f.ed().edit("", *f.text, t.strokeWidth, 0.5f);
+             pemlark::edit(f.ed(), "", *f.path, p.strokeWidth, 3.0f);
+             pemlark::edit(f.ed(), "", *f.text, t.strokeWidth, 0.5f);
              f.end();
          },
          1, 2},
         {"two groups",
          [&](EditorValueEditsTest& f) {
-             f.ed().edit("", *f.path, p.strokeWidth, 2.0f);
-             f.ed().edit("", *f.path, p.strokeWidth, 3.0f);
+             pemlark::edit(f.ed(), "", *f.path, p.strokeWidth, 2.0f);
+             pemlark::edit(f.ed(), "", *f.path, p.strokeWidth, 3.0f);
          },
          2, 1},
     };
@@ -124,8 +125,8 @@ TEST_F(EditorValueEditsTest, TheGetSetFormMergesByPropertyId) {
         history().reset();
         path->transform.position = {0, 0};
         begin();
-        ed().edit<Float2>("", *path, get, set, "crop.origin", Float2{1, 2});
-        ed().edit<Float2>("", *path, get, set, c.second, Float2{3, 4});
+        pemlark::edit<Float2>(ed(), "", *path, get, set, "crop.origin", Float2{1, 2});
+        pemlark::edit<Float2>(ed(), "", *path, get, set, c.second, Float2{3, 4});
         end();
         EXPECT_EQ(path->transform.position, (Float2{3, 4}));
         EXPECT_EQ(lastStepRecords(), c.records);
@@ -138,8 +139,8 @@ TEST_F(EditorValueEditsTest, WithoutAHistoryTheValueIsWrittenAndNothingRecorded)
     Editor::Options options;
     options.pixelLayerSize = {64, 64};
     const auto bare = Editor::make(engine, canvas, clip().getLayerResolver(), nullptr, options, EditorState{});
-    EXPECT_FALSE(bare->isHistoryEnabled());
-    bare->edit("", *path, pathLayerProperties().strokeWidth, 7.0f);
+    EXPECT_FALSE(isHistoryEnabled(*bare));
+    pemlark::edit(*bare, "", *path, pathLayerProperties().strokeWidth, 7.0f);
     EXPECT_EQ(path->strokeWidth, 7);
     EXPECT_EQ(steps(), 0u);
 }
@@ -161,7 +162,7 @@ TEST_F(EditorValueEditsTest, PathsNameTheirStepsAndMapEntriesReadAsOptional) {
     EXPECT_EQ(entry.path(), b.actionKeyframes(0, GUID("target")).path());
     EXPECT_EQ(pathLayerProperties().strokeWidth.path().text(), "PathLayer.strokeWidth");
     EXPECT_FALSE(entry.get(*bones).has_value());
-    ed().edit("", *bones, entry, std::optional<KeyframeData>(KeyframeData{}));
+    pemlark::edit(ed(), "", *bones, entry, std::optional<KeyframeData>(KeyframeData{}));
     EXPECT_TRUE(bones->actions[0].keyframes.contains(GUID("target")));
     undo();
     // Writing none erased the entry.
@@ -183,22 +184,22 @@ TEST_F(EditorValueEditsTest, ArrayEditsRecordOneElementAndMergeOnlyValueEditsOfO
     };
     using Op = EditArrayOperation<VectorLayerShape>;
     // append on an empty list records an insert at 0
-    const auto appended = ed().editArray("", *vector, v.shapes, Op::append(shape(1)));
+    const auto appended = editArray(ed(), "", *vector, v.shapes, Op::append(shape(1)));
     EXPECT_EQ(appended->operation().kind, EditArrayAction<VectorLayerShape>::OperationData::Kind::insert);
     EXPECT_EQ(appended->operation().index, 0);
-    ed().editArray("", *vector, v.shapes, Op::append(shape(2)));
-    ed().editArray("", *vector, v.shapes, Op::insert(1, shape(3)));
+    editArray(ed(), "", *vector, v.shapes, Op::append(shape(2)));
+    editArray(ed(), "", *vector, v.shapes, Op::insert(1, shape(3)));
     EXPECT_EQ(widths(), (std::vector<float>{1, 3, 2}));
 
     begin();
-    ed().editArray("", *vector, v.shapes, Op::edit(0, shape(10)));
-    ed().editArray("", *vector, v.shapes, Op::edit(0, shape(11)));
-    ed().editArray("", *vector, v.shapes, Op::edit(2, shape(12)));
+    editArray(ed(), "", *vector, v.shapes, Op::edit(0, shape(10)));
+    editArray(ed(), "", *vector, v.shapes, Op::edit(0, shape(11)));
+    editArray(ed(), "", *vector, v.shapes, Op::edit(2, shape(12)));
     end();
     EXPECT_EQ(lastStepRecords(), 2u);  // index 0 merged, index 2 its own
     EXPECT_EQ(widths(), (std::vector<float>{11, 3, 12}));
 
-    ed().editArray("", *vector, v.shapes, Op::remove(1));
+    editArray(ed(), "", *vector, v.shapes, Op::remove(1));
     EXPECT_EQ(widths(), (std::vector<float>{11, 12}));
     undo();  // the removed element goes back to its index
     EXPECT_EQ(widths(), (std::vector<float>{11, 3, 12}));
@@ -267,7 +268,7 @@ class EditorValueEditsDeathTest : public EditorEditsFixture {};
 
 TEST_F(EditorValueEditsDeathTest, AWrongLayerKindEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(ed().edit("", *text, pathLayerProperties().strokeWidth, 1.0f),
+    EXPECT_DEATH(pemlark::edit(ed(), "", *text, pathLayerProperties().strokeWidth, 1.0f),
                  "not of the root kind of PathLayer.strokeWidth");
 }
 

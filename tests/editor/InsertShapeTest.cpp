@@ -4,6 +4,7 @@
 #include "engine/editor/ShapePreset.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/tools/path/PathTool.hpp"
@@ -170,11 +171,11 @@ TEST_F(InsertShapeTest, OneUndoStepRestoresTheStoredClipAndRedoBringsTheShapeBac
         EXPECT_EQ(history().undoStack().back().localizationKey, "action.add_shape");
         const auto after = test::storedClipRecords(clip());
         EXPECT_EQ(after.size(), before.size() + (groups ? 2 : 1));
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_EQ(test::storedClipRecords(clip()), before);
-        ed().redo();
+        pemlark::redo(ed());
         EXPECT_EQ(test::storedClipRecords(clip()), after);
-        ed().undo();
+        pemlark::undo(ed());
         ed().setSelectedLayer(GUID("below"));
     }
 }

@@ -5,6 +5,7 @@
 // drawn with every layer, bit for bit.
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
@@ -134,7 +135,7 @@ protected:
             // A vector layer below 1 draws through a group, which keeps the layers below from being
             // put back while it lies above: most go back to 1.
             VectorLayer& layer = *pick(vectors);
-            ed().edit("", layer, v.opacity, below(4) ? 1.0f : 0.3f + 0.1f * float(below(7)));
+            edit(ed(), "", layer, v.opacity, below(4) ? 1.0f : 0.3f + 0.1f * float(below(7)));
             break;
         }
         case 3: {
@@ -142,12 +143,12 @@ protected:
             std::vector<VectorLayerShape> shapes = layer.shapes;
             shapes.front() = squareShape(Rect{{float(below(100)), float(below(70))}, {float(10 + below(30)), 20}});
             shapes.front().fill = Fill::color({0.9f, 0.4f, 0.1f, 0.7f});
-            ed().edit("", layer, v.shapes, std::move(shapes));
+            edit(ed(), "", layer, v.shapes, std::move(shapes));
             break;
         }
         case 4: {
             BaseLayer& layer = *clip().layers[GUID(pick(selectable))];
-            ed().edit("", layer, baseLayerProperties().visible, !layer.visible);
+            edit(ed(), "", layer, baseLayerProperties().visible, !layer.visible);
             break;
         }
         case 5: {
@@ -169,14 +170,14 @@ protected:
             BaseLayer& layer = *clip().layers[GUID(below(2) ? "c" : "d")];
             LayerMaskingData masking = layer.maskingData;
             masking.clipping = !masking.clipping;
-            ed().edit("", layer, baseLayerProperties().maskingData, masking);
+            edit(ed(), "", layer, baseLayerProperties().maskingData, masking);
             break;
         }
         case 8:
-            if (!history().undoStack().empty()) ed().undo();
+            if (!history().undoStack().empty()) pemlark::undo(ed());
             break;
         case 9:
-            if (!history().redoStack().empty()) ed().redo();
+            if (!history().redoStack().empty()) pemlark::redo(ed());
             break;
         default:
             break;  // the same frame again
@@ -212,7 +213,7 @@ protected:
         // Cases that move layers come late, the frame change last: what lies below d changes with them.
         const Case cases[] = {
             {"an edit of the selected layer's shapes", false,
-             [&] { ed().edit("", vector("d.1.v0"), v.shapes, {squareShape(Rect{{5, 5}, {40, 40}})}); }},
+             [&] { edit(ed(), "", vector("d.1.v0"), v.shapes, {squareShape(Rect{{5, 5}, {40, 40}})}); }},
             {"a live edit of the selected layer", false,
              [&] {
                  vector("d.1.v1").shapes.front() = squareShape(Rect{{50, 10}, {20, 60}});
@@ -220,11 +221,11 @@ protected:
                  ed().setNeedsRefresh(RefreshFlags::changeToolState);
              }},
             {"an edit of a layer above", false,
-             [&] { ed().edit("", vector("e.1.v0"), v.shapes, {squareShape(Rect{{70, 8}, {25, 25}})}); }},
+             [&] { edit(ed(), "", vector("e.1.v0"), v.shapes, {squareShape(Rect{{70, 8}, {25, 25}})}); }},
             // A change of visibility anywhere drops the kept pixels: the render data does not mark it.
             {"a layer above hidden", true, [&] { changeLayerVisibility(editor(), {GUID("e"), false}); }},
             {"an undoable edit of shapes below", true,
-             [&] { ed().edit("", vector("a.1.v0"), v.shapes, {squareShape(Rect{{12, 40}, {50, 20}})}); }},
+             [&] { edit(ed(), "", vector("a.1.v0"), v.shapes, {squareShape(Rect{{12, 40}, {50, 20}})}); }},
             // The clip keeps the marks of a live edit until the tool records its step: until then
             // every frame draws the layers below again.
             {"a live edit below without a record", true,
@@ -239,25 +240,25 @@ protected:
             {"a layer below hidden", true, [&] { changeLayerVisibility(editor(), {GUID("a"), false}); }},
             {"a layer below shown", true, [&] { changeLayerVisibility(editor(), {GUID("a"), true}); }},
             {"a content layer below hidden", true,
-             [&] { ed().edit("", *clip().layers[GUID("b.1.v1")], baseLayerProperties().visible, false); }},
+             [&] { edit(ed(), "", *clip().layers[GUID("b.1.v1")], baseLayerProperties().visible, false); }},
             {"the opacity of a vector layer below", true,
-             [&] { ed().edit("", vector("b.1.v0"), v.opacity, 0.35f); }},
-            {"the opacity of a pixel layer below", true, [&] { ed().edit("", *pixels[0], p.opacity, 0.5f); }},
+             [&] { edit(ed(), "", vector("b.1.v0"), v.opacity, 0.35f); }},
+            {"the opacity of a pixel layer below", true, [&] { edit(ed(), "", *pixels[0], p.opacity, 0.5f); }},
             {"the blend mode of a pixel layer below", true,
-             [&] { ed().edit("", *pixels[1], p.blendMode, BlendMode::multiply); }},
+             [&] { edit(ed(), "", *pixels[1], p.blendMode, BlendMode::multiply); }},
             {"the blend mode of a group below", true,
              [&] {
                  auto& group = *std::dynamic_pointer_cast<GroupLayer>(clip().layers[GUID("g")]);
-                 ed().edit("", group, groupLayerProperties().blendMode, BlendMode::screen);
+                 edit(ed(), "", group, groupLayerProperties().blendMode, BlendMode::screen);
              }},
             {"clipping below turned off", true,
              [&] {
                  LayerMaskingData masking = clip().layers[GUID("c")]->maskingData;
                  masking.clipping = false;
-                 ed().edit("", *clip().layers[GUID("c")], baseLayerProperties().maskingData, masking);
+                 edit(ed(), "", *clip().layers[GUID("c")], baseLayerProperties().maskingData, masking);
              }},
-            {"an undo of an edit above", true, [&] { ed().undo(); },
-             [&] { ed().edit("", vector("e.1.v1"), v.shapes, {squareShape(Rect{{60, 30}, {20, 20}})}); }},
+            {"an undo of an edit above", true, [&] { pemlark::undo(ed()); },
+             [&] { edit(ed(), "", vector("e.1.v1"), v.shapes, {squareShape(Rect{{60, 30}, {20, 20}})}); }},
             {"layers below reordered", true, [&] { moveToIndex("a", 5); }},
             {"a layer below moved above", true, [&] { moveToIndex("a", 99); }},
             {"a layer above moved below", true, [&] { moveToIndex("e", 3); }},
@@ -324,12 +325,12 @@ TEST_F(LayersBelowReuseTest, AFrameAfterAnEditBelowOrAnUndoDrawsTheLayersBelowAg
     EXPECT_EQ(editor().framesReusingLayersBelow(), 1);
 
     // An edit of the selected layer keeps them; one of a layer below does not.
-    ed().edit("", *std::dynamic_pointer_cast<VectorLayer>(clip().layers[GUID("d.1.v0")]), vectorLayerProperties().shapes,
+    edit(ed(), "", *std::dynamic_pointer_cast<VectorLayer>(clip().layers[GUID("d.1.v0")]), vectorLayerProperties().shapes,
               {squareShape(Rect{{20, 20}, {30, 30}})});
     ed().refresh();
     (void)frame(reused, std::nullopt, true);
     EXPECT_EQ(editor().framesReusingLayersBelow(), 2);
-    ed().edit("", *clip().layers[GUID("a.1.v0")], vectorLayerProperties().opacity, 0.5f);
+    edit(ed(), "", *clip().layers[GUID("a.1.v0")], vectorLayerProperties().opacity, 0.5f);
     ed().refresh();
     (void)frame(reused, std::nullopt, true);
     EXPECT_EQ(editor().framesReusingLayersBelow(), 2);
@@ -337,7 +338,7 @@ TEST_F(LayersBelowReuseTest, AFrameAfterAnEditBelowOrAnUndoDrawsTheLayersBelowAg
     EXPECT_EQ(editor().framesReusingLayersBelow(), 3);
 
     // An undo, whatever it changed.
-    ed().undo();
+    pemlark::undo(ed());
     ed().refresh();
     (void)frame(reused, std::nullopt, true);
     EXPECT_EQ(editor().framesReusingLayersBelow(), 3);
@@ -345,7 +346,7 @@ TEST_F(LayersBelowReuseTest, AFrameAfterAnEditBelowOrAnUndoDrawsTheLayersBelowAg
     // A region larger than the one kept.
     (void)frame(reused, IntRect{{0, 0}, {20, 20}}, true);
     EXPECT_EQ(editor().framesReusingLayersBelow(), 4);
-    ed().edit("", *clip().layers[GUID("a.1.v0")], vectorLayerProperties().opacity, 0.25f);
+    edit(ed(), "", *clip().layers[GUID("a.1.v0")], vectorLayerProperties().opacity, 0.25f);
     ed().refresh();
     (void)frame(reused, IntRect{{0, 0}, {20, 20}}, true);
     (void)frame(reused, std::nullopt, true);
@@ -369,11 +370,11 @@ TEST_F(LayersBelowReuseTest, AGroupAboveDrawnThroughATemporaryTargetKeepsTheLaye
     (void)reusedFramesAndCompare(std::nullopt, "the frame that fills the cache");
     EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "plain layers above"), 1);
     auto& above = *std::dynamic_pointer_cast<VectorLayer>(clip().layers[GUID("e.1.v1")]);
-    ed().edit("", above, vectorLayerProperties().opacity, 0.7f);
+    edit(ed(), "", above, vectorLayerProperties().opacity, 0.7f);
     ed().refresh();
     EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "a group above"), 1);
     EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "a group above, the frame after"), 1);
-    ed().edit("", above, vectorLayerProperties().opacity, 1.0f);
+    edit(ed(), "", above, vectorLayerProperties().opacity, 1.0f);
     ed().refresh();
     EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "plain layers above again"), 1);
 }

@@ -1,5 +1,8 @@
 // Merging all visible layers, the automatic merge after a drawing tool and the drawing-layer
 // helpers the tools use.
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "tests/editor/MergeDownTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -69,7 +72,7 @@ TEST_F(MergeDownTest, MergeAllVisibleMakesALayerThatDrawsTheFrameOfTheVisibleLay
     showSources(false);
     expectFrame(before, "the merged layer alone");
     showSources(true);
-    ed().undo();
+    pemlark::undo(ed());
     lookUpAgain();
     EXPECT_FALSE(clip().layers[merged->id()]);
     expectFrame(before, "after its undo");
@@ -132,22 +135,22 @@ TEST_F(MergeDownTest, APendingAutomaticMergeRunsOnlyWhileActiveAndEnabled) {
     const auto upper = path("upper", {{5, 0}, {1, 1}});
     ASSERT_TRUE(ed().active());
 
-    ed().setLayerToBeAutoMerged(upper->id());
-    ed().layerAutoMergeEnabled = false;
-    ed().performPendingAutoMerge();
+    setLayerToBeAutoMerged(ed(), upper->id());
+    setLayerAutoMergeEnabled(ed(), false);
+    performPendingAutoMerge(ed());
     EXPECT_TRUE(clip().layers[upper->id()]);
-    EXPECT_EQ(ed().layerToBeAutoMerged(), upper->id());
+    EXPECT_EQ(layerToBeAutoMerged(ed()), upper->id());
 
-    ed().layerAutoMergeEnabled = true;
-    ed().setActiveFlag(false);
-    ed().performPendingAutoMerge();
+    setLayerAutoMergeEnabled(ed(), true);
+    setActiveFlag(ed(), false);
+    performPendingAutoMerge(ed());
     EXPECT_TRUE(clip().layers[upper->id()]);
 
     // Selecting another layer runs it.
-    ed().setActiveFlag(true);
+    setActiveFlag(ed(), true);
     const auto before = record();
     ed().setSelectedLayer(lower->id());
-    EXPECT_FALSE(ed().layerToBeAutoMerged());
+    EXPECT_FALSE(layerToBeAutoMerged(ed()));
     EXPECT_FALSE(clip().layers[upper->id()]);
     EXPECT_EQ(lower->path.subpaths.size(), 2u);
     expectUndoRedo(before);
@@ -157,11 +160,11 @@ TEST_F(MergeDownTest, AFreshPathJoinsAMatchingNeighbourOnly) {
     const auto below = path("below", {{0, 0}, {1, 1}});
     const auto fresh = path("fresh", {{5, 0}, {1, 1}});
     const auto above = path("above", {{9, 0}, {1, 1}}, {1, 0, 0, 1});
-    ed().autoMergeLayer(*fresh, 1);  // a different fill above
+    autoMergeLayer(ed(), *fresh, 1);  // a different fill above
     EXPECT_TRUE(clip().layers[fresh->id()]);
-    ed().autoMergeLayer(*fresh, 5);  // past the end
+    autoMergeLayer(ed(), *fresh, 5);  // past the end
     EXPECT_TRUE(clip().layers[fresh->id()]);
-    ed().autoMergeLayer(*fresh, -1);
+    autoMergeLayer(ed(), *fresh, -1);
     EXPECT_FALSE(clip().layers[fresh->id()]);
     EXPECT_EQ(below->path.subpaths.size(), 2u);
     EXPECT_EQ(above->path.subpaths.size(), 1u);

@@ -13,6 +13,7 @@
 #include "engine/editor/commands/Merge.hpp"
 #include "engine/editor/commands/MergeRecords.hpp"
 #include "engine/editor/commands/Rasterize.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/RenderTarget.hpp"
@@ -126,9 +127,9 @@ protected:
     // Undo gives back the clip as it was before the merge, redo the clip as merged.
     void expectUndoAndRedoRestore(const std::map<std::string, std::string>& before) {
         const auto after = record();
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         EXPECT_EQ(record(), before);
-        editor().editor()->redo();
+        pemlark::redo(*editor().editor());
         EXPECT_EQ(record(), after);
     }
     // The clip rendered at the frame in its own pixels, as BGRA bytes, as one display segment.
@@ -413,7 +414,7 @@ TEST_F(MergeAnimationLayersTest, InATimelineGroupTheMergedLayerTakesTheUpperPlac
     EXPECT_EQ(merged->parentGroupId, group->id());
     EXPECT_EQ(group->children[1], above->id());
     EXPECT_EQ(std::count(clip().data.animationLayerOrder.begin(), clip().data.animationLayerOrder.end(), merged->id()), 0);
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     EXPECT_EQ(record(), before);
 }
 

@@ -1,6 +1,7 @@
 // Merging a layer down by the raster route: pairs that would change their look become one pixel
 // layer, the pixels read back from the software GPU, merging onto a pixel layer, and the layers
 // that are refused.
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "tests/editor/MergeDownTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST_F(MergeDownTest, HiddenLockedAndBottomLayersAreRefused) {
     const auto lower = vector("allowed.l", {{0, 0}, {1, 1}});
     const auto upper = vector("allowed.u", {{5, 5}, {1, 1}});
     upper->locked = true;
-    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed(), true);
     mergeDown(editor(), MergeDown{upper->id()});
     EXPECT_EQ(lower->shapes.size(), 2u);
 }

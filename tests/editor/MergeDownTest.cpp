@@ -1,6 +1,8 @@
 // Merging a layer down by the vector routes on a real project: which route each pair of kinds
 // takes, the shapes carried between layer spaces, the frames of the vector routes unchanged
 // (ImageMagick), groups of vector art and the path-join test.
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "tests/editor/MergeDownTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -165,7 +167,7 @@ TEST_F(MergeDownTest, VectorRoutesLeaveTheFrameAsItWas) {
         const RGBAColor upperColour = c.sameFill ? RGBAColor{1, 0, 0, 1} : RGBAColor{0, 0, 1, 1};
         const GUID upper = make(c.upper, p + "upper", {{0, 0}, {16, 12}}, upperColour, placedAt({30, 20}, 2));
         ASSERT_TRUE(canMergeDownAsVectors(editor(), *clip().layers[upper], *clip().layers[lower]) ||
-                    (c.sameFill && Editor::canAutoMergeLayer(*layer<PathLayer>(upper), *layer<PathLayer>(lower))))
+                    (c.sameFill && canAutoMergeLayer(*layer<PathLayer>(upper), *layer<PathLayer>(lower))))
             << "the pair merges as vectors";
         clip().refreshFlags.allAreDirty = true;
         const auto before = frame();
@@ -176,10 +178,10 @@ TEST_F(MergeDownTest, VectorRoutesLeaveTheFrameAsItWas) {
         ASSERT_EQ(drawing->layers.size(), 1u);
         EXPECT_FALSE(layer<PixelLayer>(drawing->layers[0])) << "not the raster route";
         expectFrame(before, "after the merge");
-        ed().undo();
+        pemlark::undo(ed());
         lookUpAgain();
         expectFrame(before, "after its undo");
-        ed().redo();
+        pemlark::redo(ed());
         lookUpAgain();
         expectFrame(before, "after its redo");
     }
@@ -271,8 +273,8 @@ TEST_F(MergeDownTest, ThePathJoinTestAcceptsOnlyPathsThatLookTheSameAsOne) {
         PathLayer a(GUID("a")), b(GUID("b"));
         a.fill = b.fill = Fill::color({0, 0, 1, 1});
         c.setUp(a, b);
-        EXPECT_EQ(Editor::canAutoMergeLayer(a, b), c.joins);
-        EXPECT_EQ(Editor::canAutoMergeLayer(b, a), c.joins);
+        EXPECT_EQ(canAutoMergeLayer(a, b), c.joins);
+        EXPECT_EQ(canAutoMergeLayer(b, a), c.joins);
     }
 }
 

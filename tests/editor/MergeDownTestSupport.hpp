@@ -9,6 +9,8 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Merge.hpp"
 #include "engine/editor/commands/MergeRecords.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
@@ -60,9 +62,9 @@ public:
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
     void expectUndoRedo(const std::map<std::string, std::string>& before) {
         const auto after = record();
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_EQ(record(), before);
-        ed().redo();
+        pemlark::redo(ed());
         EXPECT_EQ(record(), after);
         lookUpAgain();
     }
@@ -111,7 +113,7 @@ public:
     std::optional<OwnedPixels> ownedPixels(const GUID& id) {
         // The running brush tool may hold the layer in its surfaces: they reach the layer's texture
         // when the editor flushes.
-        ed().flush();
+        flush(ed());
         const auto& textures = ed().projectResources()->sharedTextures;
         const auto shared = textures.read([&](const auto& map) -> std::optional<SharedTexture> {
             const auto it = map.find(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, id});
@@ -151,9 +153,9 @@ public:
     void expectRasterUndoRedo(const std::map<std::string, std::string>& before, const GUID& made) {
         const auto pixels = ownedPixels(made);
         expectUndoRedo(before);
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_FALSE(ownedPixels(made)) << "undo drops the merged texture's owner";
-        ed().redo();
+        pemlark::redo(ed());
         EXPECT_EQ(ownedPixels(made), pixels) << "redo gives the merged pixels back";
         lookUpAgain();
     }

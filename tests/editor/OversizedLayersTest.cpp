@@ -9,6 +9,7 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/commands/StashRecords.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -197,12 +198,12 @@ TEST_F(OversizedLayersTest, UndoRedoAndDroppingTheStepKeepClipsAndTextureOwnersR
     const test::StoredClip newClipAfter = test::storedClip(*newClip);
     const Owner owner{OwnerType::layer, movedId};
 
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     EXPECT_EQ(stored(), before) << "undo restores the pasted-into clip";
     EXPECT_TRUE(resources().isMarkedAsDeleted(handle)) << "and takes the new clip away";
     EXPECT_FALSE(newClip->layers.contains(movedId));
 
-    editor().editor()->redo();
+    pemlark::redo(*editor().editor());
     EXPECT_EQ(stored(), after) << "redo pastes and moves again";
     EXPECT_FALSE(resources().isMarkedAsDeleted(handle));
     EXPECT_EQ(test::storedClip(*newClip), newClipAfter);

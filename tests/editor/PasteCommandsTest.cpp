@@ -8,6 +8,8 @@
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/Duplication.hpp"
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
@@ -46,8 +48,8 @@ protected:
     int rows = 0;
 
     [[nodiscard]] Clipboard& clipboard() const { return screen->editContext->clipboard; }
-    void undo() { ed().undo(); }
-    void redo() { ed().redo(); }
+    void undo() { pemlark::undo(ed()); }
+    void redo() { pemlark::redo(ed()); }
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
 
     // A vector layer of the drawing named as its id, on top.
@@ -193,9 +195,9 @@ TEST_F(PasteCommandsTest, ContentLayerPasteIsRefusedForOtherEntriesAudioAndLocke
     EXPECT_TRUE(canPasteContentLayers(editor())) << "a hidden layer takes the paste";
     paint.locked = true;
     EXPECT_FALSE(canPasteContentLayers(editor()));
-    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed(), true);
     EXPECT_TRUE(canPasteContentLayers(editor()));
-    ed().allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed(), false);
     paint.locked = false;
     paint.isAudioLayer = true;
     EXPECT_FALSE(canPasteContentLayers(editor()));

@@ -9,6 +9,8 @@
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 
 #include <limits>
@@ -101,9 +103,9 @@ TEST_F(PasteEffectsTest, EffectsOfTwoLayersPasteOntoAThirdAsOneStepEqualToTheirS
     }
 
     const auto after = record();
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     EXPECT_EQ(record(), before);
-    editor().editor()->redo();
+    pemlark::redo(*editor().editor());
     EXPECT_EQ(record(), after);
 
     // The clipboard stays: a second paste makes further copies.
@@ -135,7 +137,7 @@ TEST_F(PasteEffectsTest, CopiesGoInAfterTheGivenIndexOrLast) {
         const auto before = record();
         pasteEffects(editor(), target, c.index);
         EXPECT_EQ(kindsOf(effectsOf(target)), c.expected);
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         EXPECT_EQ(record(), before);
         EXPECT_EQ(effectsOf(target), existing);
     }
@@ -172,7 +174,7 @@ TEST_F(PasteEffectsTest, OnlyUnlockedTargetsThatTakeEveryCopiedKindAccept) {
          content,
          [&] {
              clip().layers[content]->locked = true;
-             editor().editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+             setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor().editor(), true);
          },
          true},
         {"onto a hidden layer", {blur}, content, [&] { clip().layers[content]->visible = false; }, true},
@@ -191,7 +193,7 @@ TEST_F(PasteEffectsTest, OnlyUnlockedTargetsThatTakeEveryCopiedKindAccept) {
         clip().layers[content]->locked = false;
         clip().layers[content]->visible = true;
         drawn.locked = false;
-        editor().editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
+        setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor().editor(), false);
         copyEffects(editor(), c.copied);
         if (c.setUp) c.setUp();
         history().reset();

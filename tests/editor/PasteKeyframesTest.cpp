@@ -7,6 +7,7 @@
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -172,9 +173,9 @@ TEST_F(PasteKeyframesTest, APasteIsOneStepThatUndoAndRedoRestoreAsStoredAndCanBe
     const auto* pasted = clip().layers[GUID("C")]->keyframes->get(KeyframeChannel::channel("x"));
     EXPECT_EQ(*pasted, *clip().layers[GUID("A")]->keyframes->get(KeyframeChannel::channel("x")));
     const auto after = record();
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     EXPECT_EQ(record(), before);
-    editor().editor()->redo();
+    pemlark::redo(*editor().editor());
     EXPECT_EQ(record(), after);
 
     // The clipboard is not used up: a second paste at a frame moves the copies there.
@@ -265,7 +266,7 @@ TEST_F(PasteKeyframesTest, ThePasteCommandTakesLayersAndDrawingsBeforeKeyframes)
         paste(editor());
         EXPECT_EQ(framesOf("B", "x"), Frames{});
         EXPECT_GT(clip().layers.count(), layersBefore);  // the entry itself was pasted
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
     }
 
     // Copied effects are no reason to paste.

@@ -3,6 +3,8 @@
 // the brush sub-tool holding the layer or not. Undoing everything gives back the first images,
 // redoing everything the last, the duplicate never changes, and once the history is gone no
 // texture keeps a capture.
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <random>
@@ -25,7 +27,7 @@ TEST_F(PixelLayerTextureEditPropertyTest, RandomEditsUndoAndRedoToTheImagesOfEac
         auto layer = pixelLayer(name, filled(IntRect{0, 0, 6, 5}, [&](Int2 p) { return paintColour(p, seed); }));
         auto duplicate = pixelLayer(name + " duplicate");
         auto subTool = std::make_shared<test::HoldingSubTool>(ed(), [this](const GUID& id) { return imageOf(id); });
-        ed().setPixelLayerEditDelegate(subTool);
+        setPixelLayerEditDelegate(ed(), subTool);
 
         std::vector<LayerImage> images{imageOf(layer->id())};
         LayerImage duplicated;
@@ -66,17 +68,17 @@ TEST_F(PixelLayerTextureEditPropertyTest, RandomEditsUndoAndRedoToTheImagesOfEac
         };
         for (size_t step = EDITS; step-- > 0;) {
             hold(step);
-            ed().undo();
+            pemlark::undo(ed());
             check(step);
         }
         for (size_t step = 1; step <= EDITS; ++step) {
             hold(step);
-            ed().redo();
+            pemlark::redo(ed());
             check(step);
         }
         for (size_t step = EDITS; step-- > 0;) {
             hold(step + 1);
-            ed().undo();
+            pemlark::undo(ed());
             check(step);
         }
         EXPECT_GT(subTool->applied, 0);
@@ -85,7 +87,7 @@ TEST_F(PixelLayerTextureEditPropertyTest, RandomEditsUndoAndRedoToTheImagesOfEac
             if (r->oldContent) made.insert(r->oldContent->id());
             if (r->newContent) made.insert(r->newContent->id());
         }
-        ed().setPixelLayerEditDelegate({});
+        setPixelLayerEditDelegate(ed(), {});
         history().reset();
         for (const auto& r : records) EXPECT_TRUE(r->isDisposed);
         EXPECT_TRUE(engine->projectManager()->historyTextures.value().empty());

@@ -4,6 +4,8 @@
 // textures that are gone or damaged.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 
 #include <fstream>
@@ -101,10 +103,10 @@ TEST_F(PixelLayerTextureEditTest, UndoAndRedoBringBackThePixelsAndTheContentArea
 
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
-            ed().undo();
+            pemlark::undo(ed());
             EXPECT_EQ(imageOf(layer->id()), before);
             EXPECT_EQ(textureOf(*layer).has_value(), test::hasPixels(before.area));
-            ed().redo();
+            pemlark::redo(ed());
             EXPECT_EQ(imageOf(layer->id()), after);
         }
         noteContents(*record);
@@ -118,7 +120,7 @@ TEST_F(PixelLayerTextureEditTest, AZeroRegionUndoesTheWholeOldArea) {
     const LayerImage before = imageOf(layer->id());
     paint(*layer, {.region = {0, 0, 8, 8}, .newArea = {1, 1, 6, 6}, .seed = 3, .zeroRegion = true});
     ASSERT_NE(imageOf(layer->id()), before);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
 }
 
@@ -129,7 +131,7 @@ TEST_F(PixelLayerTextureEditTest, TheNewContentIsSavedOnceAsAHistoryTextureThatS
     const LayerImage after = imageOf(layer->id());
     EXPECT_FALSE(record->oldContentIsOwnedByAction) << "the push gave the old content to the history";
 
-    ed().undo();
+    pemlark::undo(ed());
     ASSERT_TRUE(record->newContent);
     const TextureHandle newContent = *record->newContent;
     EXPECT_EQ(newContent.size(), (Int2{8, 3}));
@@ -146,9 +148,9 @@ TEST_F(PixelLayerTextureEditTest, TheNewContentIsSavedOnceAsAHistoryTextureThatS
         EXPECT_TRUE(std::filesystem::exists(*path));
     }
     for (int round = 0; round < 2; ++round) {
-        ed().redo();
+        pemlark::redo(ed());
         EXPECT_EQ(imageOf(layer->id()), after);
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_EQ(imageOf(layer->id()), before);
         EXPECT_EQ(record->newContent, newContent) << "a later undo reuses the saved pixels";
     }
@@ -168,7 +170,7 @@ TEST_F(PixelLayerTextureEditTest, WithoutAHistoryTheRecordKeepsItsNewContentUnti
     auto alone = Editor::make(engine, canvas, clip().getLayerResolver(), ed().projectResources(), options, EditorState{});
     ASSERT_FALSE(alone->history());
 
-    alone->undoPixelLayerTextureEdit(record);
+    undoPixelLayerTextureEdit(*alone, record);
     EXPECT_EQ(imageOf(layer->id()), before);
     ASSERT_TRUE(record->newContent);
     EXPECT_TRUE(record->newContentIsOwnedByAction);
@@ -190,18 +192,18 @@ TEST_F(PixelLayerTextureEditTest, UndoWhileTheSubToolHoldsTheLayerLeavesTheCopyA
     auto record = paint(*layer, {{5, 5, 6, 2}, {0, 0, 11, 8}});
     const LayerImage after = imageOf(layer->id());
     auto subTool = std::make_shared<test::HoldingSubTool>(ed(), [this](const GUID& id) { return imageOf(id); });
-    ed().setPixelLayerEditDelegate(subTool);
+    setPixelLayerEditDelegate(ed(), subTool);
     subTool->holding = layer->id();
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(subTool->copied, 1);
     EXPECT_EQ(subTool->applied, 1);
     EXPECT_EQ(imageOf(layer->id()), before);
-    ed().redo();
-    ed().undo();
+    pemlark::redo(ed());
+    pemlark::undo(ed());
     EXPECT_EQ(subTool->copied, 1) << "the new content is taken once";
     EXPECT_EQ(subTool->applied, 3);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(imageOf(layer->id()), after);
     noteContents(*record);
     history().reset();
@@ -217,11 +219,11 @@ TEST_F(PixelLayerTextureEditTest, UndoOnASharedTextureLeavesTheOtherOwnerTheEdit
     auto duplicate = pixelLayer("duplicate");
     resources().addSharedOwner(*textureOf(*layer), layer->owner(), duplicate->owner());
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
     EXPECT_EQ(imageOf(duplicate->id()), after);
     EXPECT_NE(textureOf(*layer)->id(), textureOf(*duplicate)->id());
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(imageOf(layer->id()), after);
     EXPECT_EQ(imageOf(duplicate->id()), after);
     noteContents(*record);
@@ -238,7 +240,7 @@ TEST_F(PixelLayerTextureEditTest, UndoOwnersToKeepSharedFollowTheRecreatedTextur
     resources().addSharedOwner(*textureOf(*layer), layer->owner(), view);
     record->ownersToKeepShared = std::vector<Owner>{layer->owner(), view};
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
     EXPECT_EQ(imageOf(view), before);
     EXPECT_EQ(resources().sharedTextureOwners.at(textureOf(*layer)->id()).size(), 2u);
@@ -268,12 +270,12 @@ TEST_F(PixelLayerTextureEditTest, AHistoryTextureGoneOrDamagedLeavesThePixels) {
             std::filesystem::remove(*path);
         }
 
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_EQ(imageOf(layer->id()).area, (IntRect{0, 0, 8, 8}));
         if (!c.damaged) {
             EXPECT_EQ(imageOf(layer->id()), after) << "the layer keeps its pixels";
         }
-        ed().redo();
+        pemlark::redo(ed());
         EXPECT_EQ(imageOf(layer->id()), after);
         noteContents(*record);
         history().reset();

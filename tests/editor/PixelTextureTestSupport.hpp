@@ -6,6 +6,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/toolhost/CopyOnWriteAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
 #include "engine/editor/toolhost/PixelLayerEditDelegate.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
@@ -70,7 +71,7 @@ public:
     void applyTextureEdit(const std::optional<TextureHandle>& content, PixelLayerTextureEditAction& action) override {
         ++applied;
         const std::optional<GUID> held = std::exchange(holding, std::nullopt);
-        editor.applyPixelLayerTextureEdit(content, action);
+        applyPixelLayerTextureEdit(editor, content, action);
         holding = held;
     }
     void copyModifiedRegion(const TextureHandle& into, const PixelLayerTextureEditAction& action) override {
@@ -233,7 +234,7 @@ protected:
         HistoryManager& h = history();
         h.beginEdits();
         h.setEditName("action.brush_stroke");
-        ed().copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer.id()), true);
+        copyOnWriteIfShared(ed(), std::make_shared<CopyOnWriteAction>(layer.id()), true);
         const LayerImage before = imageOf(layer.id());
         const IntRect saved = p.saveWholeOldLayer || p.zeroRegion ? before.area : p.region;
         std::optional<TextureHandle> old;

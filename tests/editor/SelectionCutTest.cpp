@@ -7,6 +7,9 @@
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/CopyPasteType.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -100,7 +103,7 @@ TEST_F(SelectionCutTest, TargetsFollowTheLayerKindTheGroupMembersAndTheSoftEdge)
             selection = rectSelection(Rect{{0, 0}, {10, 10}});
             selection->softEdge = c.softEdge;
         }
-        ed().setSelection(selection);
+        setSelection(ed(), selection);
         const auto target = selectionTarget(editor(), GUID(c.layer));
         ASSERT_EQ(target.has_value(), c.expected.has_value());
         if (!target) continue;
@@ -122,7 +125,7 @@ TEST_F(SelectionCutTest, ContentLayersGoAboveTheReferenceIntoGroupsOrInPlaceOfAP
     pixelLayer("b");
     pixelLayer("c");
     ed().setSelectedLayer(GUID("c"));
-    const auto above = ed().addContentLayer(LayerType::vector);
+    const auto above = addContentLayer(ed(), LayerType::vector);
     ASSERT_TRUE(above);
     EXPECT_EQ(drawing->layers, (std::vector<GUID>{GUID("a"), GUID("b"), GUID("c"), *above}));
     EXPECT_EQ(ed().selectedLayer(), above);
@@ -130,7 +133,7 @@ TEST_F(SelectionCutTest, ContentLayersGoAboveTheReferenceIntoGroupsOrInPlaceOfAP
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.add_layer");
 
     ed().setSelectedLayer(GUID("b"));
-    const auto second = ed().addContentLayer(LayerType::pixel);
+    const auto second = addContentLayer(ed(), LayerType::pixel);
     ASSERT_TRUE(second);
     EXPECT_EQ(drawing->layers[2], *second) << "at the sibling index of the reference plus one";
 
@@ -138,9 +141,9 @@ TEST_F(SelectionCutTest, ContentLayersGoAboveTheReferenceIntoGroupsOrInPlaceOfAP
     pixelLayer("g2");
     auto g = group("g", {GUID("g1"), GUID("g2")});
     ed().setSelectedLayer(g->id());
-    Editor::AddContentLayerPlacement into;
+    AddContentLayerPlacement into;
     into.intoGroup = true;
-    const auto inside = ed().addContentLayer(LayerType::path, into);
+    const auto inside = addContentLayer(ed(), LayerType::path, into);
     ASSERT_TRUE(inside);
     EXPECT_EQ(g->children.size(), 3u);
     EXPECT_EQ(g->children.back(), *inside);
@@ -149,7 +152,7 @@ TEST_F(SelectionCutTest, ContentLayersGoAboveTheReferenceIntoGroupsOrInPlaceOfAP
     ed().setSelectedLayer(GUID("hole"));
     const int64_t before = clip().layers.count();
     bool configured = false;
-    const auto replaced = ed().addContentLayer(LayerType::vector, {}, [&](BaseLayer& l) { configured = l.type() == LayerType::vector; });
+    const auto replaced = addContentLayer(ed(), LayerType::vector, {}, [&](BaseLayer& l) { configured = l.type() == LayerType::vector; });
     EXPECT_EQ(replaced, GUID("hole"));
     EXPECT_EQ(clip().layers[GUID("hole")]->type(), LayerType::vector);
     EXPECT_TRUE(configured);
@@ -160,7 +163,7 @@ TEST_F(SelectionCutTest, AFillTargetIsAPathLayerNextToTheReferenceInsideItsGroup
     pixelLayer("a");
     ed().setSelectedLayer(GUID("a"));
     // Without an enclosing group, a group asked for is added first and the path goes inside it.
-    const auto grouped = ed().addVectorFillTarget(true, 1, true, std::nullopt, true);
+    const auto grouped = addVectorFillTarget(ed(), true, 1, true, std::nullopt, true);
     ASSERT_TRUE(grouped.layer && grouped.group);
     const auto group = std::dynamic_pointer_cast<GroupLayer>(clip().layers[*grouped.group]);
     ASSERT_TRUE(group);
@@ -170,15 +173,15 @@ TEST_F(SelectionCutTest, AFillTargetIsAPathLayerNextToTheReferenceInsideItsGroup
     EXPECT_EQ(drawing->layers, (std::vector<GUID>{GUID("a"), group->id()}));
 
     // A group reference of the drawing takes the path; one inside a group goes beside it there.
-    const auto inGroup = ed().addVectorFillTarget(true, 1, true, group->id(), false);
+    const auto inGroup = addVectorFillTarget(ed(), true, 1, true, group->id(), false);
     EXPECT_EQ(inGroup.group, group->id());
     EXPECT_EQ(group->children.size(), 2u);
-    const auto beside = ed().addVectorFillTarget(true, 1, true, grouped.layer, false);
+    const auto beside = addVectorFillTarget(ed(), true, 1, true, grouped.layer, false);
     EXPECT_EQ(beside.group, group->id()) << "no second group inside a group";
     EXPECT_EQ(group->children.size(), 3u);
 
     // Without a group asked for, the path goes next to the reference.
-    const auto plain = ed().addVectorFillTarget(false, 1, true, GUID("a"), false);
+    const auto plain = addVectorFillTarget(ed(), false, 1, true, GUID("a"), false);
     ASSERT_TRUE(plain.layer);
     EXPECT_FALSE(plain.group);
     EXPECT_EQ(drawing->layers[1], *plain.layer);
@@ -189,7 +192,7 @@ TEST_F(SelectionCutTest, AFillTargetIsAPathLayerNextToTheReferenceInsideItsGroup
         const std::string name = createGroup ? "hole1" : "hole2";
         layerOf<PlaceholderLayer>(name);
         bool configured = false;
-        const auto filled = ed().addVectorFillTarget(createGroup, 1, true, GUID(name), false,
+        const auto filled = addVectorFillTarget(ed(), createGroup, 1, true, GUID(name), false,
                                                      [&](BaseLayer& l) { configured = l.type() == LayerType::path; });
         EXPECT_TRUE(configured);
         if (createGroup) {
@@ -207,7 +210,7 @@ TEST_F(SelectionCutTest, ARectangleCutMovesItsPixelsToTheClipboardAndOneUndoRest
     auto layer = pixelLayer("P", source);
     ed().setSelectedLayer(layer->id());
     const IntRect cutRect{20, 10, 16, 12};
-    ed().setSelection(rectSelection(Rect(cutRect)));
+    setSelection(ed(), rectSelection(Rect(cutRect)));
     const std::vector<GUID> listBefore = drawing->layers;
     const size_t stepsBefore = history().undoStack().size();
 
@@ -217,7 +220,7 @@ TEST_F(SelectionCutTest, ARectangleCutMovesItsPixelsToTheClipboardAndOneUndoRest
     EXPECT_EQ(drawing->layers, listBefore) << "the temporary layer is gone";
     EXPECT_EQ(history().undoStack().size(), stepsBefore + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.cut_selection");
-    EXPECT_FALSE(ed().selection()) << "the selection is cleared";
+    EXPECT_FALSE(pemlark::selection(ed())) << "the selection is cleared";
     const LayerImage cutSource = imageOf(layer->id());
     EXPECT_EQ(cutSource.area, source.area) << "the cut lies inside the content";
     for (int64_t y = source.area.origin.y; y < source.area.origin.y + source.area.size.y; ++y)
@@ -244,7 +247,7 @@ TEST_F(SelectionCutTest, ASoftCutSplitsThePixelsBetweenClipboardAndLayerAndUndoR
     Selection soft;
     soft.areas.push_back(SelectionOval{true, Rect{{18, 12}, {28, 22}}});
     soft.softEdge = 6;
-    ed().setSelection(soft);
+    setSelection(ed(), soft);
 
     copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
@@ -270,7 +273,7 @@ TEST_F(SelectionCutTest, ACopyLeavesTheLayerAsItWasAndTheClipboardOwnsTheCopy) {
     auto layer = pixelLayer("P", source);
     const auto texture = textureOf(*layer);
     ed().setSelectedLayer(layer->id());
-    ed().setSelection(rectSelection(Rect{{0, 0}, {30, 20}}));
+    setSelection(ed(), rectSelection(Rect{{0, 0}, {30, 20}}));
 
     copyPasteSelection(editor(), {.addToClipboard = true});
 
@@ -289,7 +292,7 @@ TEST_F(SelectionCutTest, ASelectionOverNothingRollsBackAndSaysSo) {
     auto layer = pixelLayer("P", source);
     ed().setSelectedLayer(layer->id());
     copyEasing(editor(), EasingCurve::hold());
-    ed().setSelection(rectSelection(Rect{{80, 60}, {20, 20}}));
+    setSelection(ed(), rectSelection(Rect{{80, 60}, {20, 20}}));
     const size_t stepsBefore = history().undoStack().size();
     const std::vector<GUID> listBefore = drawing->layers;
 
@@ -300,7 +303,7 @@ TEST_F(SelectionCutTest, ASelectionOverNothingRollsBackAndSaysSo) {
     EXPECT_EQ(emptyNotices, 1);
     EXPECT_TRUE(clipboard().copiedEasing) << "nothing reached the clipboard";
     EXPECT_EQ(imageOf(layer->id()), source);
-    EXPECT_TRUE(ed().selection()) << "the selection stays";
+    EXPECT_TRUE(pemlark::selection(ed())) << "the selection stays";
 }
 
 TEST_F(SelectionCutTest, ACutWithoutSelectionTakesTheWholeLayerAndClearingKeepsTheClipboard) {
@@ -312,7 +315,7 @@ TEST_F(SelectionCutTest, ACutWithoutSelectionTakesTheWholeLayerAndClearingKeepsT
 
     auto cleared = pixelLayer("C", source);
     ed().setSelectedLayer(cleared->id());
-    ed().setSelection(rectSelection(Rect{{0, 0}, {128, 96}}));
+    setSelection(ed(), rectSelection(Rect{{0, 0}, {128, 96}}));
     const auto clipboardBefore = clipboard().copiedContentLayers;
     cutSelectionWithoutClipboard(editor(), "action.clear_layer");
     EXPECT_EQ(clipboard().copiedContentLayers, clipboardBefore);
@@ -327,7 +330,7 @@ TEST_F(SelectionCutTest, ARingOfRectangleMinusEllipseIsCutAndSoftEdgesFadeOut) {
     ed().setSelectedLayer(layer->id());
     Selection ring = rectSelection(Rect{{8, 6}, {48, 36}});
     ring.areas.push_back(SelectionOval{false, Rect{{16, 12}, {32, 24}}});
-    ed().setSelection(ring);
+    setSelection(ed(), ring);
     copyPasteSelection(editor(), {.addToClipboard = true});
     const LayerImage copied = clipboardImage();
     EXPECT_EQ(copied.at({32, 24}), 0u) << "the ellipse's inside is not copied";
@@ -336,7 +339,7 @@ TEST_F(SelectionCutTest, ARingOfRectangleMinusEllipseIsCutAndSoftEdgesFadeOut) {
     Selection soft = rectSelection(Rect{{20, 14}, {20, 16}});
     soft.softEdge = 8;
     ed().setSelectedLayer(layer->id());
-    ed().setSelection(soft);
+    setSelection(ed(), soft);
     copyPasteSelection(editor(), {.addToClipboard = true});
     const LayerImage faded = clipboardImage();
     EXPECT_TRUE(faded.area.contains(IntRect{20, 14, 20, 16}.origin));
@@ -393,7 +396,7 @@ TEST_F(SelectionCutTest, RectangleAndEllipseCopiesMatchImageMagickMaskingTheSame
         ed().setSelectedLayer(layer->id());
         Selection selection;
         selection.areas.push_back(c.area);
-        ed().setSelection(selection);
+        setSelection(ed(), selection);
         copyPasteSelection(editor(), {.addToClipboard = true});
         const std::filesystem::path ours = dir / (std::string(c.name) + ".pam");
         writeSelectionCutPam(ours, clipboardImage(), frame);

@@ -7,6 +7,8 @@
 
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -94,7 +96,7 @@ protected:
         s.areas.push_back(SelectionRect{true, r});
         s.inverted = inverted;
         ed().setSelectedLayer(layer);
-        ed().setSelection(s);
+        setSelection(ed(), s);
     }
     template <class L>
     std::shared_ptr<L> add(const std::string& id) {
@@ -109,7 +111,7 @@ protected:
         layer->path = std::move(path);
         if (filled) layer->fill = Fill::color(RGBAColor::black);
         else layer->strokeColor = Fill::color(RGBAColor::black), layer->strokeWidth = 2;
-        ed().layerDidChange(*layer);  // evaluated anew into the render data
+        layerDidChange(ed(), *layer);  // evaluated anew into the render data
         return layer;
     }
     // The clipboard's one copied content layer (the root of its copy) and the copy's layers.
@@ -215,7 +217,7 @@ TEST_F(SelectionCutVectorTest, TheCopyIsFrozenAtTheCurrentTransformAndLeavesTheS
     auto source = pathLayer("moved", selectionCutVectorPolygon({{25, 25}, {50, 25}, {40, 40}}));
     source->transform.position = {3, 4};
     source->keyframes = KeyframeData{};
-    ed().layerDidChange(*source);
+    layerDidChange(ed(), *source);
     const std::string stored = test::recordWithoutDate(source->toJson(), "LD");
     const size_t steps = history().undoStack().size();
     select(source->id(), selection);
@@ -254,7 +256,7 @@ TEST_F(SelectionCutVectorTest, VectorShapesSplitOneByOneKeepingTheirStyles) {
                      shapeOf({{70, 10}, {90, 10}, {80, 30}}, 2),          // outside
                      shapeOf({{10, 30}, {45, 22}, {50, 70}, {15, 60}}, 3)};  // crossing
     const std::vector<VectorLayerShape> before = layer->shapes;
-    ed().layerDidChange(*layer);
+    layerDidChange(ed(), *layer);
     const auto stored = test::storedClipRecords(clip());
 
     select(layer->id(), selection);
@@ -288,7 +290,7 @@ TEST_F(SelectionCutVectorTest, VectorLayersWhollyOutsideOrInsideTheSelection) {
     shape.fill = Fill::color(RGBAColor::black);
     shape.path = selectionCutVectorPolygon({{70, 10}, {90, 10}, {80, 30}});
     layer->shapes = {shape};
-    ed().layerDidChange(*layer);
+    layerDidChange(ed(), *layer);
     const auto stored = test::storedClipRecords(clip());
     const size_t steps = history().undoStack().size();
     select(layer->id(), selection);
@@ -299,7 +301,7 @@ TEST_F(SelectionCutVectorTest, VectorLayersWhollyOutsideOrInsideTheSelection) {
 
     shape.path = selectionCutVectorPolygon({{25, 25}, {50, 25}, {40, 45}});
     layer->shapes = {shape, shape};
-    ed().layerDidChange(*layer);
+    layerDidChange(ed(), *layer);
     select(layer->id(), selection);
     copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
     ASSERT_TRUE(copiedRoot<VectorLayer>());

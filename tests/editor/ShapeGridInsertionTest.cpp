@@ -2,6 +2,8 @@
 // undo step and switches to the transform tool; without an open animation editor the tool still
 // switches; a number beyond the nine presets changes nothing.
 #include "engine/editor/ShapePreset.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorShapePresets.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/toolkit/popovers/ShapePresetPopover.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
@@ -18,7 +20,7 @@ protected:
         state().selectedAnimationLayer = GUID("paint");
         state().selectedDrawing = drawing->id();
         ed().setSelectedTool(ToolType::brush);
-        popover->delegate = editor().editor();
+        popover->delegate = editor().editor()->shapePresetPopoverDelegate();
     }
     std::shared_ptr<ShapePresetPopover> popover = std::make_shared<ShapePresetPopover>();
 };
@@ -33,7 +35,7 @@ TEST_F(ShapeGridTest, ATapInsertsItsShapeAsOneStepAndSwitchesToTheTransformTool)
     const auto shape = std::dynamic_pointer_cast<PathLayer>(clip().layers[drawing->layers.back()]);
     ASSERT_TRUE(shape) << "a path layer on top of the drawing";
     EXPECT_EQ(ed().selectedTool(), ToolType::transform);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(clip().drawings[GUID("paint.1")]->layers.size(), layers) << "one step takes it away";
 }
 
@@ -54,7 +56,7 @@ TEST_F(ShapeGridTest, WithoutAnAnimationEditorTheToolStillSwitches) {
         Editor::make(engine, canvas, c.getLayerResolver(), nullptr, std::move(options), EditorState{});
     ASSERT_FALSE(alone->animationEditor());
     alone->setSelectedTool(ToolType::brush);
-    popover->delegate = alone;
+    popover->delegate = alone->shapePresetPopoverDelegate();
     popover->choose(0);
     EXPECT_EQ(alone->selectedTool(), ToolType::transform);
 }

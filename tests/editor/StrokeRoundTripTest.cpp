@@ -8,6 +8,8 @@
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/BrushHandles.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
@@ -45,7 +47,7 @@ protected:
         HistoryManager& h = history();
         h.beginEdits();
         h.setEditName("action.brush_stroke");
-        ed().copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer.id()), true);
+        copyOnWriteIfShared(ed(), std::make_shared<CopyOnWriteAction>(layer.id()), true);
         const test::LayerImage before = imageOf(layer.id());
         ASSERT_EQ(before.area, INK_AREA);
         const TextureHandle old = texture(before.area.size, before.pixels);
@@ -125,11 +127,11 @@ TEST_F(StrokeRoundTripTest, AStrokeUndoneBeforeSavingIsGoneWhenTheProjectIsOpene
     EXPECT_TRUE(ink.onlyNearTheLine);
     ASSERT_EQ(history().undoStack().size(), 1u);
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), blank);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(imageOf(layer->id()), painted);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), blank);
 
     reopen();
@@ -153,7 +155,7 @@ TEST_F(StrokeRoundTripTest, AStrokeKeptIsSavedAndOpensAgainWithItsPixels) {
     loadBrushes();
     drawStroke(*inkLayer());
     EXPECT_NE(imageOf(GUID("ink")), painted);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(GUID("ink")), painted);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
@@ -189,7 +190,7 @@ TEST_F(VectorGroupRepairTest, ConvertsTheGroupsOfAnimationDrawingsThatLoseNothin
     EXPECT_TRUE(clip().layers[locked->layers.at(0)]->locked);
     const auto hidden = clip().getDrawing(*groups[3]->drawingId);
     EXPECT_FALSE(clip().layers[hidden->layers.at(0)]->visible);
-    EXPECT_FALSE(editor().editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility);
+    EXPECT_FALSE(allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor().editor()));
 }
 
 TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWas) {

@@ -1,6 +1,7 @@
 // The bone tool on a real editor: the bone pick's rules, the deletion of a bone with its
 // children, IK targets and channels renumbered (one undo), taps, bones drawn and posed by drags
 // into the bind pose or as keyframes, and binding layers to a bone.
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/tools/bone/BoneTool.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -150,7 +151,7 @@ protected:
     }
     BoneTool& select(BoneToolState::EditMode mode = BoneToolState::EditMode::transform, bool selectEffect = true) {
         ed().setSelectedTool(ToolType::bone);
-        if (selectEffect) ed().selectEffect(rig->id());
+        if (selectEffect) pemlark::selectEffect(ed(), rig->id());
         BoneTool& tool = ed().toolOf<BoneTool>(ToolType::bone);
         BoneToolState s = tool.state();
         s.editMode = mode;
@@ -359,7 +360,7 @@ TEST_F(BoneToolFixture, TransformDragsWriteTheBindPoseWithEffectsOffAndKeyframes
     rig->bones = {bone("B1", -1, {{0, 0}, 0, 100}), bone("B2", 0, {{1, 0}, 0, 50})};
     BoneTool& tool = select();
     editor().mutableEditState().effectsEnabled = false;
-    ASSERT_FALSE(ed().effectsEnabled());
+    ASSERT_FALSE(effectsEnabled(ed()));
     BoneToolState both = tool.state();
     both.positionEditingEnabled = both.scaleEditingEnabled = true;
     tool.setState(both);

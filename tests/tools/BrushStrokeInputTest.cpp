@@ -2,6 +2,8 @@
 // the canvas's pencil recogniser and the running brush tool, leave one undo step painted along
 // the drag, and undo and redo through the editor; the frames and the layer are read back and
 // compared by ImageMagick as well as pixel for pixel.
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/tools/BrushToolTestSupport.hpp"
 
@@ -51,7 +53,7 @@ protected:
             wait(1.0 / 60);
             t = ui::mediaTime();
             send(TouchPhase::moved, {pen(at(2 * e - 1), t - 1.0 / 120), pen(at(2 * e), t)});
-            ed().renderPreDisplay(canvas->renderQueue());
+            ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
         }
         wait(1.0 / 60);
         send(TouchPhase::ended, {pen(b, ui::mediaTime())});
@@ -96,11 +98,11 @@ TEST_F(BrushStrokeInputTest, AStylusDragIsOneUndoStepPaintedAlongItsPath) {
     EXPECT_GT(ink.dark, 300) << "painted along the drag";
     EXPECT_TRUE(ink.onlyNearTheLine);
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(flushedImage(layer->id()), blank);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(flushedImage(layer->id()), painted);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(flushedImage(layer->id()), blank);
     EXPECT_EQ(steps(), 0u);
 }
@@ -119,7 +121,7 @@ TEST_F(BrushStrokeInputTest, ImageMagickFindsNoDifferenceAfterUndo) {
     const std::optional<int64_t> drawn = test::imageMagickDifferingPixels(frameBefore, frameDuring, size);
     if (drawn) { EXPECT_GT(*drawn, 100) << "the held stroke shows in the frame"; }
 
-    ed().undo();
+    pemlark::undo(ed());
     const std::vector<uint32_t> frameUndone = test::renderClipFrame(*engine, editor(), 1);
     EXPECT_EQ(frameUndone, frameBefore);
     if (const auto n = test::imageMagickDifferingPixels(frameBefore, frameUndone, size)) { EXPECT_EQ(*n, 0); }

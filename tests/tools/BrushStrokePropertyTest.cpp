@@ -7,6 +7,9 @@
 // tool holds the layer and in the layer's own texture after a flush.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 
@@ -72,14 +75,14 @@ protected:
                                int64_t(uniform(20, 50)));
                 Selection selection;
                 selection.areas = {SelectionRect{true, Rect(*mask)}};
-                ed().setSelection(selection);
+                setSelection(ed(), selection);
             } else {
-                ed().setSelection(std::nullopt);
+                setSelection(ed(), std::nullopt);
             }
             ed().setNeedsRefresh(RefreshFlags::changeSelectionArea);
             if (!sharer && coin(0.3)) {
                 // Another layer starts to share the layer's texture: the stroke copies it first.
-                ed().flush();
+                flush(ed());
                 if (const std::optional<SharedTexture> texture = textureOf(*layer)) {
                     sharer = SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, GUID(id + ".sharer")};
                     resources().addSharedOwner(*texture, layer->owner(), *sharer);
@@ -148,7 +151,7 @@ protected:
                 }
             states.push_back(after);
         }
-        ed().setSelection(std::nullopt);
+        setSelection(ed(), std::nullopt);
         ed().setNeedsRefresh(RefreshFlags::changeSelectionArea);
         use(ToolType::brush, layer->id());
 
@@ -156,14 +159,14 @@ protected:
         // layer's texture after a flush.
         for (size_t i = states.size() - 1; i > 0; --i) {
             SCOPED_TRACE(::testing::Message() << "undo to state " << i - 1);
-            ed().undo();
+            pemlark::undo(ed());
             EXPECT_EQ(heldImage(), states[i - 1]);
             if (i % 2 == 0) { EXPECT_EQ(flushedImage(layer->id()), states[i - 1]); }
         }
         EXPECT_EQ(flushedImage(layer->id()), start) << "undo all restores the start byte for byte";
         for (size_t i = 1; i < states.size(); ++i) {
             SCOPED_TRACE(::testing::Message() << "redo to state " << i);
-            ed().redo();
+            pemlark::redo(ed());
             EXPECT_EQ(heldImage(), states[i]);
             if (i % 2 == 1) { EXPECT_EQ(flushedImage(layer->id()), states[i]); }
         }

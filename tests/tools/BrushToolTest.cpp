@@ -6,6 +6,9 @@
 
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/SeededRandom.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -83,7 +86,7 @@ TEST_F(BrushToolTest, AStrokeIsOneUndoStepOfTheRegionItChanged) {
     EXPECT_EQ(before, imageOf(layer->id())) << "the surface holds the layer's pixels";
     EXPECT_TRUE(heldIsClearOutsideItsArea());
 
-    const int added = countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(line({20, 30}, {90, 50}, 40)); });
+    const int added = countPosts(EditorNotifications::DID_ADD_BRUSH_STROKE, [&] { stroke(line({20, 30}, {90, 50}, 40)); });
     EXPECT_EQ(added, 1);
     ASSERT_EQ(steps(), 1u);
     EXPECT_EQ(lastStepName(), "action.brush_stroke");
@@ -100,10 +103,10 @@ TEST_F(BrushToolTest, AStrokeIsOneUndoStepOfTheRegionItChanged) {
     EXPECT_EQ(layer->temporaryTexture->sharedTexture.texture, *brush.pixelSubTool().tempSurface())
         << "the layer shows the surface";
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(heldImage(), before);
     EXPECT_EQ(flushedImage(layer->id()), before);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(flushedImage(layer->id()), after);
     expectNoCaptureLeft();
 }
@@ -135,17 +138,17 @@ TEST_F(BrushToolTest, UndoWhileTheLayerIsHeldGoesToTheSurfacesAndReachesTheLayer
     const test::LayerImage after = heldImage();
     ASSERT_TRUE(brush.pixelSubTool().isEditing(layer->id()));
     // The layer's own texture has the stroke only once written back.
-    ed().flush();
+    flush(ed());
     ASSERT_EQ(imageOf(layer->id()), after);
     ASSERT_TRUE(brush.pixelSubTool().isEditing(layer->id())) << "the tool holds the layer again after the flush";
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(heldImage(), before) << "shown at once";
     ASSERT_TRUE(layer->temporaryTexture);
     EXPECT_EQ(layer->temporaryTexture->contentArea, before.area);
     EXPECT_EQ(imageOf(layer->id()), after) << "the layer's texture waits for the flush";
     EXPECT_EQ(flushedImage(layer->id()), before);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(heldImage(), after);
     EXPECT_EQ(flushedImage(layer->id()), after);
 }
@@ -161,7 +164,7 @@ TEST_F(BrushToolTest, AFirstStrokeOnAnEmptyLayerStoresNoOldPixelsAndItsUndoEmpti
     EXPECT_EQ(record->oldLayerContentArea, IntRect::zero);
     EXPECT_EQ(record->undoTextureAreaInOldSpace, IntRect::zero);
     EXPECT_TRUE(hasPixels(flushedImage(layer->id()).area));
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FALSE(hasPixels(flushedImage(layer->id()).area));
     EXPECT_FALSE(textureOf(*layer)) << "the layer is left without a texture";
 }
@@ -192,7 +195,7 @@ TEST_F(BrushToolTest, WithoutAHistoryStrokesStayInTheSurfaceAndRecordNothing) {
         for (size_t j = i; j < std::min(points.size(), i + 4); ++j)
             set.inputs.push_back(sample(points[j], t0 + double(j) / 120));
         brush.didReceive(set);
-        alone->renderPreDisplay(canvas->renderQueue());
+        alone->canvasDelegate()->renderPreDisplay(canvas->renderQueue());
     }
     brush.pencilInputsDidEnd(false);
     alone->refresh();
@@ -201,7 +204,7 @@ TEST_F(BrushToolTest, WithoutAHistoryStrokesStayInTheSurfaceAndRecordNothing) {
     ASSERT_TRUE(sub.tempSurface());
     const test::LayerImage whole{IntRect({0, 0}, sub.tempSurface()->size()), pixelsOf(*sub.tempSurface())};
     EXPECT_NE(whole.crop(PAPER), before.pixels) << "the stroke stays in the surface";
-    alone->flushWithoutLeavingTools();
+    flushWithoutLeavingTools(*alone);
     EXPECT_EQ(imageOf(layer->id()), before) << "and never dates the layer for a flush";
     alone->setSelectedTool(std::nullopt);
     alone->refresh();
@@ -215,9 +218,9 @@ TEST_F(BrushToolTest, AFlushAfterTheEraserEmptiedTheLayerDropsItsTexture) {
     stroke(line({20, 45}, {70, 45}, 30));
     ASSERT_EQ(steps(), 1u);
     EXPECT_EQ(eraser.pixelSubTool().layerContentArea(), IntRect::zero) << "the bounds are measured again";
-    ed().flush();
+    flush(ed());
     EXPECT_FALSE(textureOf(*layer));
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(flushedImage(layer->id()).area, IntRect(40, 40, 10, 10));
 }
 
@@ -260,7 +263,7 @@ TEST_F(BrushToolTest, TheBrushOnNoLayerMakesAPixelLayerAtItsFirstStroke) {
     EXPECT_GT(layerCount(), layers);
     EXPECT_TRUE(tool().pixelSubTool().isEditing(made->id()));
     EXPECT_TRUE(hasPixels(flushedImage(made->id()).area));
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FALSE(clip().layers[made->id()]) << "undo takes the layer away";
     EXPECT_FALSE(textureOf(*made));
 }
@@ -453,7 +456,7 @@ TEST_F(BrushToolTest, AStrokeOutsideTheLayerAreaPostsAndRecordsNothing) {
     const auto layer = paper();
     use(ToolType::brush, layer->id());
     const test::LayerImage before = heldImage();
-    const int posts = countPosts(Editor::DID_DRAW_OUTSIDE_OF_BOUNDS, [&] { stroke(line({400, 400}, {500, 420}, 20)); });
+    const int posts = countPosts(EditorNotifications::DID_DRAW_OUTSIDE_OF_BOUNDS, [&] { stroke(line({400, 400}, {500, 420}, 20)); });
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(steps(), 0u);
     EXPECT_EQ(heldImage(), before);
@@ -477,7 +480,7 @@ TEST_F(BrushToolTest, SamplesOutOfReachAreDroppedAndTheRestOfTheStrokeDraws) {
     stroke(good);
     ASSERT_EQ(steps(), 1u);
     const test::LayerImage drawn = heldImage();
-    ed().undo();
+    pemlark::undo(ed());
     ASSERT_EQ(heldImage(), before);
     std::vector<Float2> mixed = good;
     mixed.insert(mixed.begin() + 5, bad.begin(), bad.end());
@@ -716,7 +719,7 @@ TEST_F(BrushToolTest, ATapThatDismissedThePickerLeavesNoStep) {
     const std::vector<Float2> tap{{40, 40}, {41, 40}};
     screen->panels().toggleColorPicker();
     ASSERT_TRUE(screen->isColorPickerShown());
-    EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 0);
+    EXPECT_EQ(countPosts(EditorNotifications::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 0);
     EXPECT_EQ(steps(), 0u);
     EXPECT_EQ(heldImage(), before);
     // A longer stroke with the picker shown stays.
@@ -725,7 +728,7 @@ TEST_F(BrushToolTest, ATapThatDismissedThePickerLeavesNoStep) {
     // The same tap with the picker hidden is drawn.
     screen->panels().toggleColorPicker();
     ASSERT_TRUE(testkit::drainUntil([&] { return !screen->isColorPickerShown(); }));
-    EXPECT_EQ(countPosts(Editor::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 1);
+    EXPECT_EQ(countPosts(EditorNotifications::DID_ADD_BRUSH_STROKE, [&] { stroke(tap, 0.6f, 0.01); }), 1);
     EXPECT_EQ(steps(), 2u);
 }
 

@@ -8,6 +8,8 @@
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
@@ -87,7 +89,7 @@ protected:
             for (size_t j = i; j < std::min(points.size(), i + 4); ++j)
                 set.inputs.push_back(sample(points[j], t0 + double(j) * spacing, force));
             if (const auto delegate = pencil().pencilDelegate.lock()) delegate->didReceive(set);
-            ed().renderPreDisplay(canvas->renderQueue());
+            ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
         }
         pencil().endStroke(false);
         ed().refresh();
@@ -115,7 +117,7 @@ protected:
     }
     // The layer's own pixels once the editor has written back what the tool holds.
     LayerImage flushedImage(const GUID& layer) {
-        ed().flush();
+        flush(ed());
         return imageOf(layer);
     }
 

@@ -5,6 +5,7 @@
 // layer's thumbnail on screen and display refreshes drawing it between the steps.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
@@ -132,8 +133,8 @@ TEST_F(BrushUndoRedoTest, EveryUndoAndRedoOfTwoStrokesLeavesTheLayersTextureAsTh
         };
         for (const Step& step : sequence) {
             SCOPED_TRACE(step.label);
-            if (step.undo) ed().undo();
-            else ed().redo();
+            if (step.undo) pemlark::undo(ed());
+            else pemlark::redo(ed());
             between();
             EXPECT_EQ(stored(layer->id(), c.brushKeepsLayer), step.expected);
         }

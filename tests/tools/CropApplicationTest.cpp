@@ -5,6 +5,7 @@
 // or kept shared, each undone and redone.
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/effects/BoneRig.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -166,15 +167,15 @@ TEST_F(CropApplicationTest, CroppingAnySceneCropsAllScenesInOneStepAndEndsOnIt) 
         EXPECT_EQ(editor().editor()->selectedTool(), ToolType::brush);
         EXPECT_TRUE(screen->editContext->savingEnabled);
 
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         for (const AnimationClipHandle& h : project->scenes()) EXPECT_EQ(clipOf(h)->resolution, before);
         EXPECT_EQ(project->resolution(), before);
         EXPECT_EQ(editor().editor()->options().pixelLayerSize, (Int2{before.width, before.height}))
             << "new pixel layers take the canvas size again";
         EXPECT_EQ(clip().id(), start.id);
-        editor().editor()->redo();
+        pemlark::redo(*editor().editor());
         for (const AnimationClipHandle& h : project->scenes()) EXPECT_EQ(clipOf(h)->resolution, (Resolution{60, 50}));
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
     }
 }
 
@@ -192,7 +193,7 @@ TEST_F(CropApplicationTest, TheViewKeepsThePictureInPlace) {
         const Float2 expected = view.position + view.scale * Float2{float(c.crop.origin.x), float(c.crop.origin.y)};
         expectNear(canvas->worldFlipToCanvasTransform().position, expected, "the old point of the crop origin stays put");
         EXPECT_EQ(editor().editor()->selectedTool(), ToolType::brush);
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
     }
 }
 
@@ -282,7 +283,7 @@ TEST_F(CropApplicationTest, LayersKeepTheirPlaceOnTheContentThroughGroupsAndHier
     ASSERT_NE(linkedMove, moves.end());
     EXPECT_EQ((*linkedMove)->oldValue(), (*linkedMove)->newValue());
 
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     EXPECT_EQ(top->transform.position, (Float2{100, 50}));
     EXPECT_EQ((*top->keyframes->get(KeyframeChannel::channel("pos"))->values.as<PathControlPoint>())[0].position,
               (Float2{100, 50}));
@@ -377,11 +378,11 @@ TEST_F(CropApplicationTest, PixelContentIsMovedCutOrDroppedAndUndoneExactly) {
                    Float2{float(c.newArea.origin.x), float(c.newArea.origin.y)},
                    "the layer's pixels sit at their new canvas place");
 
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         EXPECT_EQ(snapshot(), before) << "undo gives back every record and pixel";
-        editor().editor()->redo();
+        pemlark::redo(*editor().editor());
         EXPECT_EQ(imageOf(layer->id()), after);
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         resources().removeSharedOwner(layer->owner());
         std::erase(drawing->layers, layer->id());
         clip().layers.remove(layer->id());
@@ -410,7 +411,7 @@ TEST_F(CropApplicationTest, ATextureSharedOnlyByCroppedLayersStaysSharedAndIsCut
     EXPECT_EQ(cuts[0]->ownersToKeepShared->size(), 2u);
     // The brush, selected after the crop, holds the selected layer: the undo shares the texture anew.
     ASSERT_EQ(editor().editor()->selectedLayer(), first->id());
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
 
     EXPECT_EQ(textureOf(*first)->id(), textureOf(*second)->id());
     EXPECT_EQ(imageOf(second->id()), image);
@@ -431,7 +432,7 @@ TEST_F(CropApplicationTest, ATextureSharedWithTheClipboardIsLeftToTheClipboard) 
         EXPECT_NE(textureOf(*layer)->id(), shared.id()) << "the layer has its own texture";
         EXPECT_EQ(imageOf(clipboard), (LayerImage{shared.contentArea, pixelsOf(shared.texture)}))
             << "the clipboard keeps its texture and area";
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         resources().removeSharedOwner(clipboard);
     }
 }
@@ -458,7 +459,7 @@ TEST_F(CropApplicationTest, ScaledLayersPivotsAndMeshPointsKeepToTheirPixels) {
     for (const auto& r : recordsOf<EditAction<std::optional<Float2>>>(lastStep()))
         pivotEdit = pivotEdit || r->layerId() == autoPivot->id();
     EXPECT_FALSE(pivotEdit) << "an automatic pivot is set by its own rule";
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
 
     crop(IntRect(0, 0, 100, 80));
     EXPECT_EQ(mesh->controlPoints, (std::vector<Float2>{{1, 1}, {30, 5}})) << "a crop at the origin moves no point";
@@ -584,13 +585,13 @@ TEST_F(CropPropertyTest, KeptPixelsRenderTheSameAndUndoAndRedoAreExact) {
                                     << r.description();
         }
         const Snapshot end = snapshot();
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         EXPECT_EQ(snapshot(), start);
-        editor().editor()->redo();
+        pemlark::redo(*editor().editor());
         EXPECT_EQ(snapshot(), end);
         EXPECT_EQ(renderScenes().pixels, after.pixels);
         // Teardown of the seed's project: the next seed starts on a fresh one.
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         for (const AnimationClipHandle& h : std::vector(project->scenes().begin() + 1, project->scenes().end()))
             resources().remove(h);
         project->setScenes({project->scenes()[0]});

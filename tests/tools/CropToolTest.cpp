@@ -5,6 +5,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/tools/crop/CropTool.hpp"
@@ -69,13 +70,13 @@ TEST_F(CropToolFixture, TypedSidesAreLimitedAndEachEditIsAStep) {
     ASSERT_EQ(history().undoStack().size(), before + 2) << "separate edits are separate steps";
     EXPECT_EQ(lastStepName(), "action.crop_region");
 
-    ed().undo();
+    pemlark::undo(ed());
     ed().refresh();
     EXPECT_EQ(tool.getCrop(), cropOf(10, 20, 4096, 300));
-    ed().undo();
+    pemlark::undo(ed());
     ed().refresh();
     EXPECT_EQ(tool.getCrop(), whole());
-    ed().redo();
+    pemlark::redo(ed());
     ed().refresh();
     EXPECT_EQ(tool.getCrop(), cropOf(10, 20, 4096, 300)) << "the record holds the limited width";
     EXPECT_EQ(tool.cropGizmo()->crop(), cropOf(10, 20, 4096, 300));
@@ -105,7 +106,7 @@ TEST_F(CropToolFixture, ADragIsOneStepAndLeavingTheToolRemovesTheSteps) {
     EXPECT_NE(tool.getCrop(), start);
 
     tool.setCrop(cropOf(1, 2, 3, 4));
-    ed().undo();
+    pemlark::undo(ed());
     ed().refresh();
     EXPECT_EQ(cropSteps(), 2u) << "one to undo, one to redo";
     ed().setSelectedTool(ToolType::brush);

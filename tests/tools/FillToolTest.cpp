@@ -5,6 +5,8 @@
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -84,9 +86,9 @@ TEST_F(FillToolFixture, AnEmptyLayerFillsTheWholeCanvasInOneStep) {
     const LayerImage image = imageOf(layer->id());
     EXPECT_EQ(image.area, IntRect({0, 0}, ed().options().pixelLayerSize));
     EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p == FILL_RED; }));
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FALSE(textureOf(*layer)) << "undo leaves the layer empty again";
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(imageOf(layer->id()), image);
 }
 
@@ -120,9 +122,9 @@ TEST_F(FillToolFixture, AFillStaysInsideTheOutlineAndUndoesExactly) {
             const Int2 p{x, y};
             ASSERT_EQ(after.at(p), insideRing(p) ? FILL_RED : before.at(p)) << x << "," << y;
         }
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(imageOf(layer->id()), after);
 }
 
@@ -175,7 +177,7 @@ TEST_F(FillToolFixture, TheSelectionBoundsTheFill) {
     auto layer = pixelLayer("art", ring());
     Selection selection;
     selection.areas.push_back(SelectionRect{true, Rect(25, 25, 10, 10)});
-    ed().setSelection(selection);
+    setSelection(ed(), selection);
     FillTool& tool = use(layer->id());
     tool.pixelFill(world({30, 30}), true);
     const LayerImage after = imageOf(layer->id());
@@ -209,7 +211,7 @@ TEST_F(FillToolFixture, AnEraseFillThatClearsEverythingLeavesTheLayerEmpty) {
     tool.pixelFill(world({15, 15}), true);
     ASSERT_EQ(steps(), stepsBefore + 1);
     EXPECT_FALSE(textureOf(*layer)) << "nothing visible is left";
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
 }
 

@@ -4,6 +4,8 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/VectorFillOpenRegionVisualization.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -76,7 +78,7 @@ TEST_F(VectorFillFixture, ATapInsideAClosedStrokeAddsAShapeBeneathIt) {
     EXPECT_LT(bounds.size.x, 70);
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(lastStepName(), "action.layer_fill");
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->shapes.size(), 1u);
 }
 
@@ -99,8 +101,8 @@ TEST_F(VectorFillFixture, AnOpenAreaSaysSoAndOutlinesTheStrokes) {
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(steps(), before);
     EXPECT_EQ(layer->shapes.size(), 1u);
-    ASSERT_TRUE(ed().vectorFillRegionVisualization());
-    EXPECT_DOUBLE_EQ(ed().vectorFillRegionVisualization()->fadeDuration, 2.0);
+    ASSERT_TRUE(vectorFillRegionVisualization(ed()));
+    EXPECT_DOUBLE_EQ(vectorFillRegionVisualization(ed())->fadeDuration, 2.0);
     EXPECT_FALSE(history().currentEditContext());
 }
 

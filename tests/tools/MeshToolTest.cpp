@@ -2,6 +2,7 @@
 // anew after each change with the cut triangles kept out and renumbered, keyframe channels of
 // later points shifted, the 16-bit point limit, one "action.edit_mesh" step per tap or drag; and
 // the gizmo's lines and handles.
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/tools/mesh/MeshTool.hpp"
 #include "engine/tools/mesh/MeshGizmo.hpp"
 
@@ -123,7 +124,7 @@ protected:
     }
     MeshTool& select(Mode mode) {
         ed().setSelectedTool(ToolType::mesh);
-        ed().selectEffect(mesh->id());
+        selectEffect(ed(), mesh->id());
         MeshTool& tool = ed().toolOf<MeshTool>(ToolType::mesh);
         tool.setState(MeshToolState{mode});
         ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeEffect);
@@ -173,7 +174,7 @@ protected:
 
 TEST_F(MeshToolFixture, TapsAddPointsAndTheThirdMakesATriangle) {
     MeshTool& tool = select(Mode::add);
-    ASSERT_FALSE(ed().effectsEnabled()) << "adding points hides effects";
+    ASSERT_FALSE(effectsEnabled(ed())) << "adding points hides effects";
     EXPECT_EQ(tool.selectedMeshEffect(), mesh);
     EXPECT_FALSE(tool.isPipetteCurrentlyAllowed());
     const size_t before = steps();

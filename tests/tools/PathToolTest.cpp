@@ -10,6 +10,10 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
@@ -37,7 +41,7 @@ protected:
         PixelTextureFixture::SetUp();
         state().selectedAnimationLayer = GUID("paint");
         state().selectedDrawing = drawing->id();
-        ed().snappingEnabled = false;
+        setSnappingEnabled(ed(), false);
     }
     PathTool& use(PathToolState options = {}, const std::optional<GUID>& layer = std::nullopt) {
         ed().setSelectedTool(ToolType::path);
@@ -132,9 +136,9 @@ TEST_F(PathToolFixture, TapsDrawPointsIntoANewLayerOneStepEach) {
     EXPECT_EQ(state().selectedPathControlPoints, (PathControlPointIndexSet{{0, 1}}));
     EXPECT_EQ(steps(), before + 2);
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->path.subpaths[0].controlPoints.size(), 1u);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FALSE(clip().layers[layer->id()]) << "undo removes the layer the first tap made";
 }
 
@@ -291,14 +295,14 @@ TEST_F(PathToolFixture, LeavingTheToolTakesItsPartsAway) {
     auto layer = pathLayerOf("p", path);
     PathTool& tool = use(mode(DrawMode::freehand), layer->id());
     ASSERT_TRUE(tool.pathGizmo()->superview());
-    EXPECT_TRUE(ed().colorSelectionDelegate()->strongDelegate) << "the picker edits the layer's colours";
+    EXPECT_TRUE(colorSelectionDelegate(ed())->strongDelegate) << "the picker edits the layer's colours";
     ed().setSelectedTool(ToolType::brush);
     ed().refresh();
     EXPECT_FALSE(tool.pathGizmo()->superview());
     EXPECT_FALSE(tool.tapRec()->view());
     EXPECT_FALSE(tool.dragRec()->view());
     EXPECT_FALSE(tool.secondTouchRec()->view());
-    EXPECT_FALSE(ed().colorSelectionDelegate()->strongDelegate) << "the editor's own colours again";
+    EXPECT_FALSE(colorSelectionDelegate(ed())->strongDelegate) << "the editor's own colours again";
 }
 
 TEST_F(PathToolFixture, StartingKeepsASelectionOfTwoPointsButNotOfOne) {
@@ -392,8 +396,8 @@ TEST_F(PathToolFixture, DeletingPointsOpensAndRemovesSubpathsWithTheirChannels) 
     tool.deleteControlPoint(0, 0);
     ASSERT_EQ(layer->path.subpaths.size(), 1u) << "the emptied subpath goes";
     EXPECT_EQ(keyedX(*layer, 0, 0), 50.0f) << "the later subpath's channels renumber";
-    ed().undo();
-    ed().undo();
+    pemlark::undo(ed());
+    pemlark::undo(ed());
     EXPECT_EQ(layer->path, path);
     EXPECT_EQ(keyedX(*layer, 1, 0), 50.0f);
 }
@@ -461,7 +465,7 @@ TEST_F(PathToolFixture, ClearingSelectedPointsRenumbersTheirChannels) {
     (void)use(mode(DrawMode::freehand), layer->id());
     Selection selection;
     selection.areas.push_back(SelectionRect{true, Rect(30, 0, 20, 20)});
-    ed().setSelection(selection);
+    setSelection(ed(), selection);
     state().selectedPathControlPoints = {{0, 1}};
     clearLayer(editor(), ClearLayerAction{layer->id()});
     ASSERT_EQ(layer->path.subpaths[0].controlPoints.size(), 2u);
@@ -477,7 +481,7 @@ TEST_F(PathToolFixture, ThePickerEditsTheSelectedPathsStrokeAndFill) {
     auto layer = pathLayerOf("p", path);
     PathTool& tool = use(mode(DrawMode::freehand), layer->id());
     // The proxy is made anew by each refresh that redirects the colours.
-    const auto picker = [&]() -> ColorPickerProxy& { return *ed().colorSelectionDelegate(); };
+    const auto picker = [&]() -> ColorPickerProxy& { return *colorSelectionDelegate(ed()); };
     const RGBAColor red(RGBColor(1, 0, 0), 1);
     const size_t before = steps();
     picker().colorPickerDidSelectPrimaryColor({ColorInfo{red, std::nullopt}, ContinuousInputState::began | ContinuousInputState::ended});
@@ -486,7 +490,7 @@ TEST_F(PathToolFixture, ThePickerEditsTheSelectedPathsStrokeAndFill) {
     EXPECT_TRUE(tool.state().defaultPathStyle.stroked);
     EXPECT_EQ(picker().getPrimaryColor().rgba, red);
     EXPECT_EQ(steps(), before + 1);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->strokeColor, Fill::color(RGBAColor::clear));
 
     // A clear stroke turns stroking off; with a filled style the primary colour takes the fill's.
@@ -513,9 +517,9 @@ TEST_F(PathToolFixture, AGroupOfOnePathIsEditedThroughIt) {
     auto inner = pathLayerOf("inner", path);
     auto g = group("g", {inner->id()});
     (void)use(mode(DrawMode::freehand), g->id());
-    ASSERT_TRUE(ed().colorSelectionDelegate()->strongDelegate);
+    ASSERT_TRUE(colorSelectionDelegate(ed())->strongDelegate);
     const RGBAColor blue(RGBColor(0, 0, 1), 1);
-    ed().colorSelectionDelegate()->colorPickerDidSelectSecondaryColor(
+    colorSelectionDelegate(ed())->colorPickerDidSelectSecondaryColor(
         {ColorInfo{blue, std::nullopt}, ContinuousInputState::began | ContinuousInputState::ended});
     EXPECT_EQ(inner->fill, Fill::color(blue));
 }

@@ -88,7 +88,7 @@ protected:
     void step(double seconds) { clock.advance(std::chrono::nanoseconds(int64_t(seconds * 1e9))); }
     int colourPosts(const std::function<void()>& change) {
         int posts = 0;
-        const auto remove = ed().notifications().on(std::string(Editor::DID_CHANGE_COLORS), [&] { ++posts; });
+        const auto remove = ed().notifications().on(std::string(EditorNotifications::DID_CHANGE_COLORS), [&] { ++posts; });
         change();
         remove();
         return posts;

@@ -6,6 +6,8 @@
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -80,7 +82,7 @@ protected:
         pencil().endStroke(cancelled);
         ed().refresh();
     }
-    [[nodiscard]] const std::optional<Selection>& selection() const { return ed().selection(); }
+    [[nodiscard]] const std::optional<Selection>& selection() const { return pemlark::selection(ed()); }
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
     [[nodiscard]] std::string lastStepName() const {
         return history().undoStack().empty() ? std::string() : HistoryManager::getEditName(history().undoStack().back());
@@ -102,9 +104,9 @@ TEST_F(SelectionToolFixture, ARectangleIsKeptAsDrawnAsOneStep) {
     EXPECT_FALSE(selection()->unfinishedArea());
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(lastStepName(), "action.selection");
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FALSE(selection());
-    ed().redo();
+    pemlark::redo(ed());
     ASSERT_TRUE(selection());
     EXPECT_EQ(selection()->areas.size(), 1u);
 }
@@ -132,7 +134,7 @@ TEST_F(SelectionToolFixture, AManuallyClosedOutlineGrowsOverStrokesAndClosesByAT
     EXPECT_FALSE(tool.closeTapGizmo()->superview());
     EXPECT_FALSE(tool.marchingAntsTimerRuns());
     EXPECT_EQ(steps(), before + 1) << "all the area's steps became one";
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FALSE(selection());
 }
 
@@ -148,7 +150,7 @@ TEST_F(SelectionToolFixture, FreehandStrokesOfThreeCommandsOrMoreBecomeCurves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ed().setSelection(std::nullopt);
+        setSelection(ed(), std::nullopt);
         (void)use(mode(AreaMode::freehand));
         stroke(c.points);
         ASSERT_TRUE(selection());
@@ -201,7 +203,7 @@ TEST_F(SelectionToolFixture, ClearingAnOpenAreaDropsItsStepsAndUndoesToTheFinish
     EXPECT_FALSE(selection());
     EXPECT_EQ(steps(), afterRect + 1) << "the open area's steps are gone; the clear is one step";
     for (const auto& group : history().undoStack()) EXPECT_FALSE(group.tag.contains(HistoryActionTag::toolInternal));
-    ed().undo();
+    pemlark::undo(ed());
     ASSERT_TRUE(selection());
     EXPECT_EQ(selection()->areas.size(), 1u);
     EXPECT_FALSE(selection()->unfinishedFreehandArea) << "the open outline does not come back";
@@ -221,7 +223,7 @@ TEST_F(SelectionToolFixture, UndoingToAnOpenAreaSwitchesToTheTool) {
     history().beginEdits();
     history().appendAction(std::make_shared<SelectionEditAction>(open, selection()));
     history().endEdits();
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(ed().selectedTool(), ToolType::selection);
 }
 
@@ -243,9 +245,9 @@ TEST_F(SelectionToolFixture, InvertIsNotUndoableWhileSelectAllAndSoftEdgeAre) {
     history().endEdits();
     EXPECT_EQ(steps(), before + 2);
     EXPECT_FLOAT_EQ(selection()->softEdge, 12.5f);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FLOAT_EQ(selection()->softEdge, 0);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_FALSE(selection());
 }
 
@@ -304,11 +306,11 @@ TEST_F(SelectionToolFixture, CreateMaskIsOneStepThatUndoesAndRedoes) {
     EXPECT_EQ(image.area, IntRect(10, 12, 30, 20)) << "cropped to the selection";
     EXPECT_EQ(image.at({20, 20}) >> 24, 0xFFu);
 
-    ed().undo();
+    pemlark::undo(ed());
     ASSERT_TRUE(selection());
     EXPECT_FALSE(below->maskingData.clipping);
     EXPECT_EQ(drawingLayers(), layersBefore);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_FALSE(selection());
     EXPECT_TRUE(below->maskingData.clipping);
     EXPECT_EQ(imageOf(maskId), image) << "redo brings the mask's pixels back";
@@ -449,7 +451,7 @@ TEST_F(SelectionToolFixture, TheToolbarFollowsTheState) {
     EXPECT_TRUE(subtract->tintCondition());
 
     EXPECT_FALSE(items[4]->enabledCondition()) << "no selection, no layer, nothing to paste";
-    ed().setSelection(Selection{});
+    setSelection(ed(), Selection{});
     EXPECT_TRUE(items[4]->enabledCondition());
 }
 

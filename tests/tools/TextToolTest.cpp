@@ -4,6 +4,9 @@
 // typing and composing through the window's text input (every caret on a character boundary),
 // width-handle drags, text edits that keep aligned text anchored, layer creation by a tap, undo,
 // permissions, colours and the highlights drawn under the text.
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/tools/text/TextTool.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -339,7 +342,7 @@ TEST_F(TextToolFixture, TheGizmoFramesTheTextWithAWidthHandleOnEachSide) {
     }
     EXPECT_TRUE(g.pointInside({viewOf(g, b.origin + b.size * 0.5f).x, viewOf(g, b.origin + b.size * 0.5f).y}));
     EXPECT_FALSE(g.pointInside({-500, -500}));
-    EXPECT_FALSE(ed().effectsEnabled()) << "effects are off while the tool runs";
+    EXPECT_FALSE(effectsEnabled(ed())) << "effects are off while the tool runs";
     EXPECT_EQ(tool.getLayersForRenderOverride(), (std::unordered_set<GUID>{GUID("words")}));
 
     // White-space-only text with manual breaks: a frame 0.2 of its height wide, placed by the alignment.
@@ -347,7 +350,7 @@ TEST_F(TextToolFixture, TheGizmoFramesTheTextWithAWidthHandleOnEachSide) {
                                            {TextAlignment::right, 1.0f}}) {
         words->text = "  ";
         words->alignment = alignment;
-        ed().layerDidChange(*words);
+        layerDidChange(ed(), *words);
         settle();
         const Rect& layoutBounds = g.renderData().layoutData->textBounds;
         const float w = 0.2f * layoutBounds.size.y;
@@ -403,7 +406,7 @@ TEST_F(TextToolFixture, TapsPlaceTheCaretAndASecondTapOnItOffersTheActions) {
     EXPECT_EQ(g.context().selection().endIndex, 11);
     // Empty text: no actions at all.
     words->text.clear();
-    ed().layerDidChange(*words);
+    layerDidChange(ed(), *words);
     settle();
     g.context().setSelection(TextEditingContext::Selection::caret(0));
     ui::Pasteboard::general().setString(std::nullopt);
@@ -461,7 +464,7 @@ TEST_F(TextToolFixture, SelectionHandlesGrabWideAndTurnWithTheText) {
 
     // A quarter turn of the layer turns the handles with it, centred on the carets' middles.
     words->transform.rotation = std::numbers::pi_v<float> / 2;
-    ed().layerDidChange(*words);
+    layerDidChange(ed(), *words);
     settle();
     const graphics::AffineTransform t = g.selectionStartHandle()->transform();
     EXPECT_NEAR(t.a, 0, 1e-5);
@@ -547,7 +550,7 @@ TEST_F(TextToolFixture, TrimmedTextCannotBeEditedAndATrimChangeEndsEditing) {
     TextGizmo& g = editing(tool, 2);
     ASSERT_TRUE(g.isFirstResponder());
     words->endTrim = 0.5f;
-    ed().layerDidChange(*words);
+    layerDidChange(ed(), *words);
     settle();
     EXPECT_FALSE(g.isFirstResponder()) << "a trim change ends the editing at the next refresh";
     int attempts = 0;
@@ -612,7 +615,7 @@ TEST_F(TextToolFixture, TypingAndComposingThroughTheWindowAreNamedStepsOfTheLaye
 
     // Undo while typing: back one step, a collapsed caret at the former selection end.
     g.context().setSelection({2, 4});
-    ed().undo();
+    pemlark::undo(ed());
     settle();
     EXPECT_EQ(words->text, "Hello,ABC world");
     EXPECT_TRUE(g.context().selection().isCaret());
@@ -656,7 +659,7 @@ TEST_F(TextToolFixture, TextInputMembersFollowTheirRules) {
 
     // Down to a shorter line lands before its last character.
     words->text = "abcdef\nxy";
-    ed().layerDidChange(*words);
+    layerDidChange(ed(), *words);
     settle();
     EXPECT_EQ(offset(g.position(P(5), Direction::down, 1)), 8);
     EXPECT_EQ(offset(g.position(P(8), Direction::up, 1)), 1);
@@ -734,7 +737,7 @@ TEST_F(TextToolFixture, TextEditsKeepAlignedManualBreakTextAnchored) {
         words->lineBreakMode = c.mode;
         words->lineBreakWidth = 200;
         words->transform.position = {10, 10};
-        ed().layerDidChange(*words);
+        layerDidChange(ed(), *words);
         settle();
         TextGizmo& g = editing(tool, 5);
         const float before = g.renderData().layoutData->textBounds.size.x;
@@ -760,7 +763,7 @@ TEST_F(TextToolFixture, WidthHandlesSetAutomaticBreaksAndKeepTheOppositeEdge) {
     EXPECT_EQ(words->lineBreakWidth, 1);
     EXPECT_EQ(words->transform.position, start);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.layer_text_width");
-    ed().undo();
+    pemlark::undo(ed());
     settle();
     EXPECT_EQ(words->lineBreakMode, TextLayer::LineBreakMode::manualBreak);
     // The left handle dragged right by d layer units (past the drag's hysteresis): narrower by d, moved right by d.
@@ -792,7 +795,7 @@ TEST_F(TextToolFixture, ATapCreatesSelectsOrReachesTextLayers) {
     ASSERT_TRUE(made);
     EXPECT_EQ(made->color, RGBAColor(0, 0, 0, 1));
     EXPECT_EQ(made->strokeColor, RGBAColor(0, 0, 0, 1));
-    EXPECT_EQ(ed().colorSelectionDelegate()->getPrimaryColor().rgba, made->color) << "the panel is bound to the new layer";
+    EXPECT_EQ(colorSelectionDelegate(ed())->getPrimaryColor().rgba, made->color) << "the panel is bound to the new layer";
     EXPECT_NE(made->id(), GUID("words"));
     EXPECT_EQ(history().undoStack().size(), steps + 1);
     Canvas& c = *ed().canvas();
@@ -836,7 +839,7 @@ TEST_F(TextToolFixture, LockedTextShowsNoGizmoAndAlertsOnlyOnSwitchingTools) {
 
 TEST_F(TextToolFixture, TheColourPanelEditsFillAndStrokeAndIgnoresGradients) {
     textTool();
-    const std::shared_ptr<ColorPickerProxy>& proxy = ed().colorSelectionDelegate();
+    const std::shared_ptr<ColorPickerProxy>& proxy = colorSelectionDelegate(ed());
     ASSERT_TRUE(proxy);
     EXPECT_TRUE(proxy->colorPickerCanSelectTransparency());
     EXPECT_FALSE(proxy->colorPickerCanSelectGradient());

@@ -2,6 +2,9 @@
 // sub-tool, perspective and warp on a transformable layer through its effects (the alert and
 // its actions), the actions a gizmo tap offers, and a transform layer's content box following
 // its pivot.
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -128,7 +131,7 @@ TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) 
     ASSERT_TRUE(pixelAlert);
     EXPECT_EQ(pixelAlert->actions().size(), 3u);
     pixelAlert->actions()[1].handler(pixelAlert->actions()[1]);
-    EXPECT_TRUE(ed().selection()) << "editing the contents selects them all";
+    EXPECT_TRUE(selection(ed())) << "editing the contents selects them all";
     EXPECT_EQ(again.scalingMode, ScalingMode::perspective);
 }
 
@@ -161,7 +164,7 @@ TEST_F(TransformControlsFixture, GizmoOffsetsOfALayerAreWrittenIntoItsEffectsAsO
     EXPECT_EQ(stepName(), "action.layer_transform");
     EXPECT_TRUE(perspective->visible);
     EXPECT_EQ(perspective->perspective, corners);
-    EXPECT_EQ(ed().currentEditState().selectedEffect, perspective->id());
+    EXPECT_EQ(currentEditState(ed()).selectedEffect, perspective->id());
     ASSERT_TRUE(history().undo());
     EXPECT_FALSE(perspective->visible);
     EXPECT_EQ(perspective->perspective, PerspectiveTransformOffsets{});
@@ -248,7 +251,7 @@ TEST_F(TransformControlsFixture, ATransformLayersBoxFollowsItsPivot) {
     history().endEdits();
     EXPECT_EQ(layer->contentBounds, Rect(80, 40, 40, 20));
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.layer_transform");
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->contentBounds, Rect(0, 0, 40, 20));
 }
 

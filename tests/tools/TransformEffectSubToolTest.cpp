@@ -2,6 +2,7 @@
 // (an animation layer): when the tool hands it the gizmo, whole-box drags computed from the
 // corners at the start of the drag, a hidden effect shown inside the drag's step, a warp's box
 // drag writing nothing, a smaller incoming grid, and a warp the bones deform refusing the edit.
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -103,7 +104,7 @@ protected:
     TransformTool& select(const BaseLayer& effect) {
         ed().setSelectedTool(ToolType::transform);
         ed().setSelectedLayer(pixel->id());
-        ed().selectEffect(effect.id());
+        selectEffect(ed(), effect.id());
         ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer | RefreshFlags::changeEffect);
         ed().refresh();
         return ed().toolOf<TransformTool>(ToolType::transform);
@@ -160,7 +161,7 @@ TEST_F(TransformEffectSubToolFixture, TheToolHandsTheGizmoToTheSubToolOfAnAnimat
     own->effectTargetId = text->id();
     text->effects = std::vector<GUID>{own->id()};
     ed().setSelectedLayer(text->id());
-    ed().selectEffect(own->id());
+    selectEffect(ed(), own->id());
     ed().setNeedsRefresh(RefreshFlags::changeEffect | RefreshFlags::changeDrawingLayer);
     ed().refresh();
     ASSERT_TRUE(tool.currentSubTool());
@@ -213,14 +214,14 @@ TEST_F(TransformEffectSubToolFixture, AHiddenPerspectiveIsShownAndEffectsTurnedO
     TransformTool& tool = select(*perspective);
     auto& sub = tool.perspectiveWarpEffectTransformSubTool();
     EXPECT_EQ(sub.getPerspectiveOffsets(), PerspectiveTransformOffsets{}) << "hidden: the rest corners";
-    ed().disableEffects();
-    ASSERT_FALSE(ed().effectsEnabled());
+    disableEffects(ed());
+    ASSERT_FALSE(effectsEnabled(ed()));
     const size_t steps = history().undoStack().size();
     PerspectiveTransformOffsets corners;
     corners.p2 = {0.1f, -0.1f};
     sub.applyPerspectiveOffsets({corners, ContinuousInputState::began | ContinuousInputState::ended});
     EXPECT_TRUE(perspective->visible);
-    EXPECT_TRUE(ed().effectsEnabled());
+    EXPECT_TRUE(effectsEnabled(ed()));
     EXPECT_EQ(perspective->perspective, corners);
     EXPECT_EQ(history().undoStack().size(), steps + 1);
     history().undo();

@@ -10,6 +10,9 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -40,7 +43,7 @@ protected:
         // Touches land on the canvas, not on the screen's empty host view above it.
         screen->host->view()->removeFromSuperview();
         state().selectedAnimationLayer = GUID("paint");
-        ed().snappingEnabled = false;
+        setSnappingEnabled(ed(), false);
     }
     TransformTool& use(const GUID& layer) {
         ed().setSelectedTool(ToolType::transform);
@@ -96,7 +99,7 @@ TEST_F(TransformInputFixture, ABodyDragMovesThePixelsByTheDeltaInOneStep) {
         LayerImage movedImage{IntRect(before.area.origin + whole, before.area.size), before.pixels};
         EXPECT_EQ(imageOf(layer->id()), movedImage);
     }
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
 }
 
@@ -226,7 +229,7 @@ TEST_F(TransformInputFixture, TwoSelectedLayersMoveTogetherByFingerAndAPinchLeav
     EXPECT_EQ(sub.temporaryTransform(), Transform::identity) << "the box is back around the layers";
     EXPECT_EQ(steps(), stepsBefore + 1) << "no half step";
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(a->transform.position, (Float2{0, 0}));
     EXPECT_EQ(b->transform.position, (Float2{0, 0}));
 }
@@ -267,7 +270,7 @@ TEST_F(TransformInputFixture, HalfAVectorLayerIsPickedUpWarpedByFingerAndUndoneI
     // The right half of the rectangle.
     Selection right;
     right.areas.push_back(SelectionRect{true, Rect(44, 0, 50, 50)});
-    ed().setSelection(right);
+    setSelection(ed(), right);
     state().selectedDrawingLayer = layer->id();
     TransformTool& tool = use(layer->id());
     ASSERT_TRUE(tool.currentSubTool());
@@ -308,11 +311,11 @@ TEST_F(TransformInputFixture, HalfAVectorLayerIsPickedUpWarpedByFingerAndUndoneI
     gizmo.setHidden(false);
     screen->host->view()->setHidden(false);
 
-    ed().undo();
+    pemlark::undo(ed());
     ed().refresh();
     EXPECT_EQ(layer->shapes, before);
     EXPECT_FALSE(sub.warpOffsets()) << "the sub-tool's state goes back with the strokes";
-    EXPECT_EQ(ed().selection(), right);
+    EXPECT_EQ(selection(ed()), right);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // turn equals -rotate 90 and a whole move equals -roll (no pixel differs), and a perspective
 // commit matches -distort Perspective inside the quad within two levels.
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
@@ -112,7 +113,7 @@ TEST_F(TransformMagickFixture, ANearestQuarterTurnAndAWholeMoveEqualRotateAndRol
     EXPECT_EQ(imageMagickDifferingPixels(after.pixels, expectedTurn, {24, 32}), 0);
 
     // A whole move is a roll of the canvas when nothing wraps.
-    ed().undo();
+    pemlark::undo(ed());
     TransformTool& again = use(layer->id(), TransformToolState::ResizingFilter::nearestNeighbor);
     again.nudge({9, -5});
     commit(again);

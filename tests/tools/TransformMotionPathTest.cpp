@@ -8,6 +8,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/render/CompositeNodes.hpp"
@@ -37,7 +39,7 @@ protected:
         longDrawing = clip().drawings[GUID("long.1")];
         state().selectedAnimationLayer = GUID("long");
         square = addSquare(clip(), *longDrawing, "moving", Rect(0, 0, 10, 10));
-        ed().snappingEnabled = false;
+        setSnappingEnabled(ed(), false);
     }
     void TearDown() override {
         longDrawing.reset();
@@ -148,7 +150,7 @@ TEST_F(MotionPathFixture, DeletingAPositionKeyframeTakesTheTurnAndScaleOfItsFram
     EXPECT_EQ(frames("y"), (std::vector<int64_t>{10}));
     ASSERT_EQ(history().undoStack().size(), steps + 1);
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.delete_keyframe");
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(*square->keyframes, before);
 
     // Indices outside the keyframes, or of another subpath, delete nothing.
@@ -202,7 +204,7 @@ TEST_F(MotionPathFixture, OnlyKeyframesInsideTheCanvasSnapAndOnlyWithSnappingOn)
     TransformableLayerTransformSubTool& sub = use();
     refresh();
     EXPECT_FALSE(sub.createSnappingContext()) << "snapping off";
-    ed().snappingEnabled = true;
+    setSnappingEnabled(ed(), true);
     const std::shared_ptr<SnappingContext> context = sub.createSnappingContext();
     ASSERT_TRUE(context);
     std::vector<Float2> expected;

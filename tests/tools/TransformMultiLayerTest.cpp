@@ -7,6 +7,9 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -57,7 +60,7 @@ protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
         state().selectedAnimationLayer = GUID("paint");
-        ed().snappingEnabled = false;
+        setSnappingEnabled(ed(), false);
     }
     // The transform tool on the first layer with the others as the secondary selection.
     TransformTool& select(const std::vector<GUID>& layers) {
@@ -179,7 +182,7 @@ TEST_F(MultiLayerFixture, ChildrenOfSelectedLayersFollowTheirParentAndMoveOnce) 
             EXPECT_NEAR(now.ty - before.at(id).ty, 5, 1e-3f) << id.text() << " moves once";
         }
         leave(tool);
-        ed().undo();
+        pemlark::undo(ed());
         for (const GUID& id : k.selected) expectNear(world(*clip().layers[id]), before.at(id), 1e-5f, "undone");
     }
 }
@@ -224,7 +227,7 @@ TEST_F(MultiLayerFixture, TheBoxCarriesEveryLayerAsIfAttached) {
     }
     // An undo starts the box afresh around the layers as they are then.
     leave(tool);
-    for (int round = 0; round < 6; ++round) ed().undo();
+    for (int round = 0; round < 6; ++round) pemlark::undo(ed());
     TransformTool& again = select(ids);
     EXPECT_EQ(multi(again).temporaryTransform(), Transform::identity);
     for (size_t i = 0; i < layers.size(); ++i) expectNear(world(*layers[i]), before[i], 1e-5f, "undone");
@@ -277,7 +280,7 @@ TEST_F(MultiLayerFixture, KeyframesAtTheCurrentFrameOrAllOfThemWhenALayerIsElsew
         EXPECT_NEAR(floatKey(*keyed, "rot", 0), 0.3f, 1e-4f);
         EXPECT_NEAR(floatKey(*keyed, "rot", 1), c.laterKeyAfter, 1e-4f);
         leave(tool);
-        ed().undo();
+        pemlark::undo(ed());
         EXPECT_NEAR(floatKey(*keyed, "rot", 0), 0, 1e-6f);
         EXPECT_NEAR(floatKey(*keyed, "rot", 1), 0.2f, 1e-6f);
     }
@@ -301,7 +304,7 @@ TEST_F(MultiLayerFixture, AFlipMirrorsEveryLayerAboutTheBoxCentreInOneStep) {
     EXPECT_NEAR(a->transform.rotation, -0.3f, 1e-5f) << "the rotation is negated";
     leave(tool);
     EXPECT_EQ(steps(), stepsBefore + 1);
-    ed().undo();
+    pemlark::undo(ed());
     expectNear(world(*a), beforeA, 1e-6f, "a undone");
     expectNear(world(*b), beforeB, 1e-6f, "b undone");
 }
@@ -337,9 +340,9 @@ TEST_F(MultiLayerFixture, ADragOfTwentyLayersAtMixedFramesIsOneStep) {
         expectNear(layers[i]->transform.position, before[i] + moved, 1e-2f, layers[i]->id().text());
     leave(tool);
     EXPECT_EQ(steps(), stepsBefore + 1) << "one undo step for the drag of all";
-    ed().undo();
+    pemlark::undo(ed());
     for (size_t i = 0; i < layers.size(); ++i) expectNear(layers[i]->transform.position, before[i], 1e-6f, "undone");
-    ed().redo();
+    pemlark::redo(ed());
     for (size_t i = 0; i < layers.size(); ++i) expectNear(layers[i]->transform.position, before[i] + moved, 1e-2f, "redone");
 }
 
@@ -388,7 +391,7 @@ TEST_F(MultiLayerFixture, PixelAndVectorLayersTogetherCommitAsOneNamedStep) {
             EXPECT_NE(action->type(), int64_t(EditorActionType::temporaryPixelLayerTransformEdit));
     EXPECT_EQ(imageOf(pix->id()).area, IntRect(8, 2, 16, 16));
     expectNear(vec->transform.position, {8, 2}, 1e-3f, "the vector layer");
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(pix->id()), before);
     expectNear(vec->transform.position, {0, 0}, 1e-6f, "the vector layer undone");
 }
@@ -402,9 +405,9 @@ TEST_F(MultiLayerFixture, TheSubToolRestartsOnlyWhenItsLayersNoLongerFit) {
     EXPECT_TRUE(sub.canKeepEditing(layers)) << "vector layers only";
     Selection area;
     area.areas.push_back(SelectionRect{true, Rect(0, 0, 4, 4)});
-    ed().setSelection(area);
+    setSelection(ed(), area);
     EXPECT_TRUE(sub.canKeepEditing(layers)) << "no path layer: a selection changes nothing";
-    ed().setSelection(std::nullopt);
+    setSelection(ed(), std::nullopt);
 
     auto path = contentLayer<PathLayer>("path");
     TransformTool& again = select({a->id(), path->id()});
@@ -415,7 +418,7 @@ TEST_F(MultiLayerFixture, TheSubToolRestartsOnlyWhenItsLayersNoLongerFit) {
     ed().setNeedsRefresh(RefreshFlags::changeSecondarySelection);
     ed().refresh();
     EXPECT_EQ(withPath.subTools().at(a->id()), kept.lock()) << "kept while nothing changed";
-    ed().setSelection(area);
+    setSelection(ed(), area);
     EXPECT_FALSE(withPath.canKeepEditing(pathLayers));
     ed().setNeedsRefresh(RefreshFlags::changeSelectionArea);
     ed().refresh();

@@ -9,6 +9,9 @@
 #include "engine/editor/commands/Clear.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -78,7 +81,7 @@ protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
         state().selectedAnimationLayer = GUID("paint");
-        ed().snappingEnabled = false;
+        setSnappingEnabled(ed(), false);
     }
     std::shared_ptr<PathLayer> pathLayer(const std::string& id, Path path, bool filled) {
         auto layer = contentLayer<PathLayer>(id);
@@ -93,7 +96,7 @@ protected:
         ed().setSelectedTool(ToolType::transform);
         state().selectedDrawingLayer = layer;
         ed().setSelectedLayer(layer);
-        ed().setSelection(std::move(selection));
+        setSelection(ed(), std::move(selection));
         ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeSelectionArea);
         ed().refresh();
         TransformTool& tool = ed().toolOf<TransformTool>(ToolType::transform);
@@ -113,11 +116,11 @@ protected:
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
     [[nodiscard]] std::vector<GUID> drawingLayers() const { return drawing->layers; }
     void undo() {
-        ed().undo();
+        pemlark::undo(ed());
         ed().refresh();
     }
     void redo() {
-        ed().redo();
+        pemlark::redo(ed());
         ed().refresh();
     }
     // Every layer of the clip as stored, by id, modification dates left out.
@@ -380,9 +383,9 @@ TEST_F(PathEditFixture, TheOutlineFollowsATurnAndUndoBringsBackTheOldOutlineAndS
     quarter.position = centre;
     EXPECT_TRUE(sub.shouldEditorVisualizeSelection());
     drag(sub, {quarter});
-    ASSERT_TRUE(ed().selection());
+    ASSERT_TRUE(pemlark::selection(ed()));
     const AffineTransform want = AffineTransform::forRotation(PI / 2, centre) * selection.selectionToWorld;
-    const AffineTransform& got = ed().selection()->selectionToWorld;
+    const AffineTransform& got = pemlark::selection(ed())->selectionToWorld;
     EXPECT_NEAR(got.a, want.a, 1e-5f);
     EXPECT_NEAR(got.b, want.b, 1e-5f);
     EXPECT_NEAR(got.tx, want.tx, 1e-3f);
@@ -392,13 +395,13 @@ TEST_F(PathEditFixture, TheOutlineFollowsATurnAndUndoBringsBackTheOldOutlineAndS
     EXPECT_EQ(steps(), 1u);
 
     undo();
-    EXPECT_EQ(ed().selection(), selection);
+    EXPECT_EQ(pemlark::selection(ed()), selection);
     EXPECT_EQ(layer->path, squares({{0, 0}, {30, 0}}));
     EXPECT_EQ(sub.getTransform(), Transform::identity);
     ASSERT_TRUE(sub.selectedRegionStrokes()) << "the region survives the undo";
     redo();
     EXPECT_NEAR(sub.getTransform().rotation, PI / 2, 1e-6f) << "redo restores the temporary transform";
-    EXPECT_EQ(ed().selection()->selectionToWorld, got);
+    EXPECT_EQ(pemlark::selection(ed())->selectionToWorld, got);
 }
 
 TEST_F(PathEditFixture, RefreshKeepsItsOwnWorkAndStartsAgainOnOthersChanges) {
@@ -414,7 +417,7 @@ TEST_F(PathEditFixture, RefreshKeepsItsOwnWorkAndStartsAgainOnOthersChanges) {
     EXPECT_TRUE(sub.selectedRegionStrokes());
 
     // Someone else draws a new selection: bounds and region come again from the layer.
-    ed().setSelection(rectSelection({{{-5, -5}, {20, 20}}}));
+    setSelection(ed(), rectSelection({{{-5, -5}, {20, 20}}}));
     ed().setNeedsRefresh(RefreshFlags::changeSelectionArea);
     ed().refresh();
     EXPECT_EQ(sub.getTransform(), Transform::identity);
@@ -468,7 +471,7 @@ TEST_F(PathEditFixture, LeavingWithAPendingChangeClearsTheSelection) {
         PathEditTransformSubTool& sub = pick(layer->id(), rectSelection({{{25, -5}, {20, 20}}}));
         if (moved) drag(sub, {moveBy({0, 20})});
         tool().selectedLayerWillChange();
-        EXPECT_EQ(ed().selection().has_value(), !moved);
+        EXPECT_EQ(pemlark::selection(ed()).has_value(), !moved);
         EXPECT_FALSE(sub.layerId());
         EXPECT_FALSE(sub.selectedRegionStrokes());
     }
@@ -487,7 +490,7 @@ TEST_F(PathEditFixture, SeededDragsUndoneAndRedoneStoreWhatEachStepStored) {
         history().reset();
         PathEditTransformSubTool& sub = pick(id, rectSelection({{{15, -5}, {30, 60}}}));
         std::vector<std::map<std::string, std::string>> states{stored()};
-        std::vector<std::optional<Selection>> selections{ed().selection()};
+        std::vector<std::optional<Selection>> selections{pemlark::selection(ed())};
         for (int step = 0; step < 4; ++step) {
             Transform t;
             t.position = {offset(rng), offset(rng)};
@@ -495,13 +498,13 @@ TEST_F(PathEditFixture, SeededDragsUndoneAndRedoneStoreWhatEachStepStored) {
             t.scale = {scale(rng), scale(rng)};
             drag(sub, {moveBy(t.position * 0.5f), t});
             states.push_back(stored());
-            selections.push_back(ed().selection());
+            selections.push_back(pemlark::selection(ed()));
         }
         ASSERT_EQ(steps(), 4u);
         for (size_t i = states.size() - 1; i-- > 0;) {
             undo();
             EXPECT_EQ(stored(), states[i]) << "after undoing to step " << i;
-            EXPECT_EQ(ed().selection(), selections[i]) << "the outline of step " << i;
+            EXPECT_EQ(pemlark::selection(ed()), selections[i]) << "the outline of step " << i;
         }
         for (size_t i = 1; i < states.size(); ++i) {
             redo();

@@ -5,6 +5,8 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -66,7 +68,7 @@ TEST_F(TransformRulesFixture, TheSelectionChoosesTheSubTool) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ed().setSelection(c.selectionArea ? std::optional(area) : std::nullopt);
+        setSelection(ed(), c.selectionArea ? std::optional(area) : std::nullopt);
         TransformToolState s;
         s.smartPixelEditModeSwitching = c.smart;
         tool.setState(s);
@@ -174,7 +176,7 @@ TEST_F(TransformRulesFixture, ResettingAKeyframedPixelLayerIsOneStep) {
     ASSERT_TRUE(layer->keyframes);
     EXPECT_FALSE(layer->keyframes->data.contains(KeyframeChannel::channel("rot")));
     EXPECT_TRUE(layer->keyframes->data.contains(KeyframeChannel::channel("op"))) << "only transform channels";
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->transform.rotation, 0.5f);
     EXPECT_TRUE(layer->keyframes->data.contains(KeyframeChannel::channel("rot")));
 }

@@ -5,6 +5,10 @@
 #include "engine/canvas/Snapping.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/tools/transform/PathTransformToolStateEdit.hpp"
@@ -73,9 +77,9 @@ TEST_F(TransformToolFixture, APixelMoveCommitsExactlyAsOneStepAndUndoesExactly) 
             EXPECT_NE(action->type(), int64_t(EditorActionType::temporaryPixelLayerTransformEdit));
     EXPECT_EQ(imageOf(layer->id()), moved(before, {11, 7}));
 
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(imageOf(layer->id()), moved(before, {11, 7}));
 }
 
@@ -91,13 +95,13 @@ TEST_F(TransformToolFixture, TenTemporaryStepsLeaveOneStepBackToTheStart) {
         sub.applyTransformChange({t.getChange(sub.temporaryTransform()), ContinuousInputState::began | ContinuousInputState::ended});
     }
     EXPECT_EQ(steps(), stepsBefore + 10) << "each step undoable while the tool runs";
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(sub.temporaryTransform().position, (Float2{9, 18})) << "undo moves the temporary state back";
-    ed().redo();
+    pemlark::redo(ed());
     leave(tool);
     EXPECT_EQ(steps(), stepsBefore + 1);
     EXPECT_EQ(imageOf(layer->id()), moved(before, {10, 20}));
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
 }
 
@@ -125,7 +129,7 @@ TEST_F(TransformToolFixture, ATransformableLayerMovesThroughTheGizmoInOneStep) {
     EXPECT_EQ(tool.currentSubTool()->type(), TransformSubToolType::transformableLayer);
     TransformGizmo& gizmo = *tool.transformGizmo();
     ASSERT_TRUE(gizmo.superview());
-    ed().snappingEnabled = false;
+    setSnappingEnabled(ed(), false);
     const size_t stepsBefore = steps();
     const Transform start = tool.transformableLayerTransformSubTool().getTransform();
     const AffineTransform screenToParent =
@@ -142,7 +146,7 @@ TEST_F(TransformToolFixture, ATransformableLayerMovesThroughTheGizmoInOneStep) {
     EXPECT_NEAR(now.x, expected.x, 1e-3f);
     EXPECT_NEAR(now.y, expected.y, 1e-3f);
     EXPECT_EQ(steps(), stepsBefore + 1);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->transform.position, start.position);
 }
 
@@ -152,7 +156,7 @@ TEST_F(TransformToolFixture, ASelectionMovesOnlyTheSelectedPixels) {
     const LayerImage before = imageOf(layer->id());
     Selection selection;
     selection.areas.push_back(SelectionRect{true, Rect(0, 0, 20, 20)});
-    ed().setSelection(selection);
+    setSelection(ed(), selection);
     TransformTool& tool = use(layer->id());
     PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
     ASSERT_TRUE(sub.selectionBounds());
@@ -169,8 +173,8 @@ TEST_F(TransformToolFixture, ASelectionMovesOnlyTheSelectedPixels) {
         return before.at(p);
     });
     EXPECT_EQ(imageOf(layer->id()), expected);
-    EXPECT_FALSE(ed().selection()) << "the moved pixels are no longer selected";
-    ed().undo();
+    EXPECT_FALSE(pemlark::selection(ed())) << "the moved pixels are no longer selected";
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
 }
 
@@ -184,7 +188,7 @@ TEST_F(TransformToolFixture, ASharedTextureIsCopiedBeforeTheCommit) {
     leave(tool);
     EXPECT_EQ(imageOf(layer->id()), moved(before, {3, 2}));
     EXPECT_EQ(imageOf(duplicate), before) << "the duplicate keeps the old pixels";
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(imageOf(layer->id()), before);
     EXPECT_EQ(imageOf(duplicate), before);
 }
@@ -192,7 +196,7 @@ TEST_F(TransformToolFixture, ASharedTextureIsCopiedBeforeTheCommit) {
 TEST_F(TransformToolFixture, ABodyDragSnapsTheBoxToTheCanvasEdge) {
     auto layer = painted(*drawing, "pix", 9, IntRect(20, 20, 30, 30));
     TransformTool& tool = use(layer->id());
-    ed().snappingEnabled = true;
+    setSnappingEnabled(ed(), true);
     TransformGizmo& gizmo = *tool.transformGizmo();
     PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
     const AffineTransform layerToScreen = canvas->canvasToScreen() * canvas->worldToCanvas() * sub.getParentToWorld();
@@ -289,7 +293,7 @@ TEST_F(TransformToolFixture, ExtremeTransformsNeverLoseOrCrash) {
         if (c.keepsPixels) {
             EXPECT_EQ(imageOf(layer->id()), before);
         } else {
-            ed().undo();
+            pemlark::undo(ed());
             EXPECT_EQ(imageOf(layer->id()), before) << "undo brings the pixels back";
         }
         EXPECT_TRUE(tool.pixelLayerTransformSubTool().isIdentity()) << "the state is reset";
@@ -303,19 +307,19 @@ TEST_F(TransformToolFixture, APastedLayerIsMergedDownOnceTheUserLeavesIt) {
     // Pasted, then another layer selected: nothing until the pasted one is selected again.
     tool.autoMergeLayerAfterEdit = pasted->id();
     tool.currentFrameWillChange();
-    EXPECT_FALSE(ed().layerToBeAutoMerged()) << "another layer is selected";
+    EXPECT_FALSE(layerToBeAutoMerged(ed())) << "another layer is selected";
     EXPECT_TRUE(tool.autoMergeLayerAfterEdit);
     ed().setSelectedLayer(pasted->id());
     tool.currentFrameWillChange();
-    EXPECT_EQ(ed().layerToBeAutoMerged(), pasted->id()) << "a pixel layer on a pixel layer";
+    EXPECT_EQ(layerToBeAutoMerged(ed()), pasted->id()) << "a pixel layer on a pixel layer";
     EXPECT_FALSE(tool.autoMergeLayerAfterEdit);
 
-    ed().setLayerToBeAutoMerged(std::nullopt);
+    setLayerToBeAutoMerged(ed(), std::nullopt);
     auto path = contentLayer<PathLayer>("path");
     ed().setSelectedLayer(path->id());
     tool.autoMergeLayerAfterEdit = path->id();
     tool.currentFrameWillChange();
-    EXPECT_FALSE(ed().layerToBeAutoMerged()) << "a path layer is never merged";
+    EXPECT_FALSE(layerToBeAutoMerged(ed())) << "a path layer is never merged";
 }
 
 }  // namespace
@@ -359,20 +363,20 @@ TEST_F(TransformToolFixture, PathEditStateRecordsMergePerLayerAndUndoPastOtherSu
 
     // Sub-tools other than the path-edit one ignore the restored state; the step still undoes.
     const Transform held = tool.currentSubTool()->getTransform();
-    ed().undo();
+    pemlark::undo(ed());
     ed().refresh();
     EXPECT_EQ(steps(), before);
     ASSERT_TRUE(tool.currentSubTool());
     EXPECT_EQ(tool.currentSubTool()->type(), TransformSubToolType::transformableLayer);
     EXPECT_EQ(tool.currentSubTool()->getTransform(), held);
-    ed().redo();
+    pemlark::redo(ed());
     EXPECT_EQ(steps(), before + 1);
 }
 
 TEST_F(TransformToolFixture, SubToolsShareTheToolsGizmoAnswersSaveWhereTheyHaveNone) {
     auto layer = painted(*drawing, "pix", 9, IntRect(0, 0, 20, 20));
     TransformTool& tool = use(layer->id());
-    ed().snappingEnabled = true;
+    setSnappingEnabled(ed(), true);
     for (const std::shared_ptr<TransformSubTool>& sub : tool.allSubTools()) {
         const TransformSubToolType type = sub->type();
         SCOPED_TRACE(int(type));

@@ -4,6 +4,8 @@
 // eraser trims what it crosses; each one undo step.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "platform/ui/window/Window.hpp"
 
@@ -53,7 +55,7 @@ protected:
             wait(1.0 / 120);
             const double f = double(e) / double(events);
             send(TouchPhase::moved, {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f});
-            ed().renderPreDisplay(canvas->renderQueue());
+            ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
         }
         if (held) {
             for (int e = 0; e < 8; ++e) {
@@ -90,7 +92,7 @@ TEST_F(VectorBrushInputTest, APenDragIsOneCentreLineShape) {
     EXPECT_NEAR(points.back().position.x, 100, 3);
     EXPECT_NEAR(points.back().position.y, 60, 3);
     EXPECT_EQ(layer->shapes[0].strokeWidth, 6);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_TRUE(layer->shapes.empty());
 }
 
@@ -102,7 +104,7 @@ TEST_F(VectorBrushInputTest, ADragHeldStillBecomesALineThatTheNextTouchCommits) 
     for (int e = 1; e <= 20; ++e) {
         wait(1.0 / 120);
         send(TouchPhase::moved, {10 + 2.0 * e, 20 + (e % 2 ? 0.6 : -0.6)});
-        ed().renderPreDisplay(canvas->renderQueue());
+        ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
     }
     for (int e = 0; e < 8; ++e) {
         wait(0.125);
@@ -137,7 +139,7 @@ TEST_F(VectorBrushInputTest, TheLineEraserDragTrimsBetweenCrossings) {
     EXPECT_EQ(lastStepName(), "action.vector_eraser_stroke");
     ASSERT_EQ(layer->shapes.size(), 3u);
     EXPECT_EQ(layer->shapes[0].path.subpaths.size(), 2u);
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->shapes[0].path.subpaths.size(), 1u);
 }
 

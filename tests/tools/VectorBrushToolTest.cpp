@@ -4,6 +4,8 @@
 // undo step. World units are canvas pixels.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -465,7 +467,7 @@ protected:
         PencilInputSet set;
         for (size_t i = 0; i < n; ++i) set.inputs.push_back(sample(points[std::min(i, points.size() - 1)], t0 + double(i) * 0.01));
         tool.didReceive(set);
-        ed().renderPreDisplay(canvas->renderQueue());
+        ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
         wait(1);
     }
 };
@@ -682,7 +684,7 @@ TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
     pencil().beginStroke();
     for (const PencilInputSet& set : batches) {
         brush.didReceive(set);
-        ed().renderPreDisplay(canvas->renderQueue());
+        ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
     }
     pencil().endStroke(false);
     ed().refresh();
@@ -814,7 +816,7 @@ namespace {
 
 TEST_F(VectorBrushToolTest, SymmetryCopiesAreUnitedIntoTheTracedOutline) {
     const auto layer = vectorLayer("vector");
-    ed().setDrawingGuidesState(brush_test::symmetryGuide(SymmetryDrawingGuideMode::quadrant, {128, 96}));
+    setDrawingGuidesState(ed(), brush_test::symmetryGuide(SymmetryDrawingGuideMode::quadrant, {128, 96}));
     useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
     stroke(line({20, 20}, {40, 30}, 12));
     ASSERT_EQ(layer->shapes.size(), 1u);
@@ -1059,11 +1061,11 @@ TEST_F(RecognisedShapeTest, ZoomingWhileAShapeIsHeldMovesOnlyTheDisplayUntilTheN
     ASSERT_TRUE(brush.autoShape());
     pencil().endStroke(false);
     const std::vector<Float2> before = brush.autoShape()->controlPoints;
-    ed().renderPreDisplay(canvas->renderQueue());  // the frame before the zoom
+    ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());  // the frame before the zoom
     Transform zoom;
     zoom.scale = {2, 2};
     canvas->setWorldFlipToCanvas(zoom, false, 0);
-    ed().renderPreDisplay(canvas->renderQueue());
+    ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
     const AffineTransform displayed = brush.vectorSubTool().tempSurfaceTransform;
     EXPECT_EQ(displayed, AffineTransform(2, 0, 0, 2, 0, 0)) << "the surface is shown zoomed";
     EXPECT_EQ(brush.autoShape()->controlPoints, before) << "the shape itself stays";

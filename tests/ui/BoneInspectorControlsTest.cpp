@@ -8,6 +8,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
@@ -242,7 +243,7 @@ TEST_F(BoneInspectorControls, TheIKTargetOffersEveryOtherBone) {
 TEST_F(BoneInspectorControls, SelectingARigWithoutBonesStartsAddingBones) {
     bones->bones.clear();
     ed().setSelectedTool(ToolType::brush);
-    ed().selectEffect(bones->id());
+    selectEffect(ed(), bones->id());
     EXPECT_EQ(ed().selectedTool(), ToolType::bone);
     EXPECT_EQ(ed().toolOf<BoneTool>(ToolType::bone).state().editMode, BoneToolState::EditMode::addBones);
 }

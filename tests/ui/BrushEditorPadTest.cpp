@@ -6,6 +6,8 @@
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "platform/image/Image.hpp"
@@ -45,7 +47,7 @@ protected:
             for (int j = i; j < std::min(41, i + 4); ++j)
                 set.inputs.push_back(brush_test::pencilAt(a + (b - a) * (float(j) / 40), t0 + double(j) / 120, 0.6f));
             tool.didReceive(set);
-            pad().editor()->renderPreDisplay(pad().canvas()->renderQueue());
+            pad().editor()->canvasDelegate()->renderPreDisplay(pad().canvas()->renderQueue());
         }
         tool.pencilInputsDidEnd(false);
         pad().editor()->refresh();
@@ -201,7 +203,7 @@ TEST_F(BrushEditorPadTest, VectorStrokesKeepTheirOwnPathLayersStayDrawnAndAChang
     settings.vectorLineJoin = LineJoinStyle::miter;
     showBrushEditor(addBrush(settings), 1280, 800);
     ASSERT_TRUE(brushEditor->pad());
-    EXPECT_FALSE(pad().editor()->isHistoryEnabled()) << "nothing on the pad can be undone";
+    EXPECT_FALSE(isHistoryEnabled(*pad().editor())) << "nothing on the pad can be undone";
     const image::Image before = padShot();
 
     stroke({100, 100}, {400, 200});

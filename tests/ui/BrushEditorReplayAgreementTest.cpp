@@ -4,6 +4,7 @@
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/foundation/SeededRandom.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/render/Renderer.hpp"
@@ -57,7 +58,7 @@ protected:
                 set.inputs.push_back(brush_test::pencilAt(s.from + (s.to - s.from) * (float(j) / 40), t0 + double(j) / 120,
                                                           0.3f + 0.5f * float(j) / 40));
             tool.didReceive(set);
-            pad().editor()->renderPreDisplay(pad().canvas()->renderQueue());
+            pad().editor()->canvasDelegate()->renderPreDisplay(pad().canvas()->renderQueue());
         }
         tool.pencilInputsDidEnd(false);
         pad().editor()->refresh();

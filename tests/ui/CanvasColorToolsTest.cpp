@@ -299,7 +299,7 @@ TEST_F(CanvasColorToolsTest, ThePipetteOfThePanelSendsPicksToItsClientAndLeavesT
     Texture::write(std::as_bytes(std::span(pixels)), *canvas->renderTarget().texture, std::nullopt, 0);
     const Editor::Colors colours = ed().colors();
     int posts = 0;
-    const auto remove = ed().notifications().on(std::string(Editor::DID_CHANGE_COLORS), [&] { ++posts; });
+    const auto remove = ed().notifications().on(std::string(EditorNotifications::DID_CHANGE_COLORS), [&] { ++posts; });
     panel->setCurrentTab(ColorPickerViewController::Tab::pick);
     panel->currentTabDidChange();
     ed().refresh();

@@ -12,6 +12,8 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -441,13 +443,13 @@ TEST_F(ColorPickerPanelTest, SwappingAPathLayersColoursIsOneUndoStepAndTheBrushC
     EXPECT_EQ(layer->strokeColor, Fill::color(RGBAColor(0, 0, 1, 1)));
     EXPECT_EQ(layer->fill, Fill::color(RGBAColor(1, 0, 0, 1)));
     EXPECT_EQ(steps(), before + 1) << "the two changes are one step";
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->strokeColor, Fill::color(RGBAColor(1, 0, 0, 1)));
     EXPECT_EQ(layer->fill, Fill::color(RGBAColor(0, 0, 1, 1)));
 
     // The editor's brush colours: swapped, no step.
     ed().setColors({RGBColor(1, 0, 0), RGBColor(0, 1, 0)});
-    auto brush = make(true, ed().colorSelectionDelegate());
+    auto brush = make(true, colorSelectionDelegate(ed()));
     const size_t brushBefore = steps();
     brush->colorSlots()->swapColors();
     EXPECT_EQ(ed().colors().primary, RGBColor(0, 1, 0));
@@ -482,7 +484,7 @@ TEST_F(ColorPickerPanelTest, ADragOnTheSquareIsOneUndoStepOfAPathLayer) {
     const RGBAColor* stroke = layer->strokeColor.asColor();
     ASSERT_TRUE(stroke);
     EXPECT_NE(*stroke, RGBAColor(1, 0, 0, 1));
-    ed().undo();
+    pemlark::undo(ed());
     EXPECT_EQ(layer->strokeColor, Fill::color(RGBAColor(1, 0, 0, 1)));
 }
 

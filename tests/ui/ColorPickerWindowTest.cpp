@@ -14,6 +14,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
@@ -79,7 +80,7 @@ TEST_F(ColorPickerWindowTest, XdotoolDragsTheHueRingUndoesItAndMovesASwatch) {
     layer->strokeColor = Fill::color(red);
     const auto proxy = PathTool::makeColorSelectionProxy(layer->id(), editor().editor()->weak_from_this());
     auto root = std::make_shared<UndoingRoot>();
-    root->undo = [this] { editor().editor()->undo(); };
+    root->undo = [this] { pemlark::undo(*editor().editor()); };
     window.window()->setRootViewController(root);
     auto panel = std::make_shared<ColorPickerViewController>(proxy, screen->editContext, engine);
     panel->editor = editor().editor()->weak_from_this();

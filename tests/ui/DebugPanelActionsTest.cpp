@@ -15,6 +15,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/AssertionSwitches.hpp"
 #include "engine/model/layers/effects/GaussianBlurEffect.hpp"
@@ -204,7 +205,7 @@ TEST_F(DebugPanelActionsTest, SyntheticSamplesAreStylusSamplesInThePixelLayerSqu
     open();
     const Int2 size = ed().options().pixelLayerSize;
     for (const int width : {0, 640}) {
-        ed().setPixelLayerSize({width, 480});
+        setPixelLayerSize(ed(), {width, 480});
         for (int round = 0; round < 20; ++round)
             for (const PencilInput& s : da::randomStrokeSamples(ed())) {
                 EXPECT_GE(s.force, 0.1f);
@@ -221,7 +222,7 @@ TEST_F(DebugPanelActionsTest, SyntheticSamplesAreStylusSamplesInThePixelLayerSqu
                 if (width == 0) EXPECT_EQ(s.position, (Float2{0, 0}));
             }
     }
-    ed().setPixelLayerSize(size);
+    setPixelLayerSize(ed(), size);
 }
 
 TEST_F(DebugPanelActionsTest, StrokePassesDuplicateTheSelectionAndTheLaterItemsOnlyUndoOrRedo) {
@@ -237,7 +238,7 @@ TEST_F(DebugPanelActionsTest, StrokePassesDuplicateTheSelectionAndTheLaterItemsO
     // Small strokes and no layer to copy keep the 200 items quick; what they do is the same.
     animationEditor().mutableEditState().selectedDrawingLayer.reset();
     animationEditor().mutableEditState().secondarySelectedDrawingLayers.clear();
-    ed().setPixelLayerSize({8, 8});
+    setPixelLayerSize(ed(), {8, 8});
     press(T::contentGen, "100 brush strokes & undo / redo");
     EXPECT_TRUE(closed());
     runItemsFor(std::chrono::milliseconds(50'000));
@@ -252,7 +253,7 @@ TEST_F(DebugPanelActionsTest, StrokePassesDuplicateTheSelectionAndTheLaterItemsO
 TEST_F(DebugPanelActionsTest, TimedStrokeItemsRunHalfASecondApartAfterThePanelCloses) {
     open();
     selectedPath();
-    ed().setPixelLayerSize({8, 8});
+    setPixelLayerSize(ed(), {8, 8});
     DebugViewController& p = present();
     p.factor = 12;
     press(T::contentGen, "Duplicate Async x factor + random brush strokes");
@@ -295,7 +296,7 @@ TEST_F(DebugPanelActionsTest, TheStrokeRunPutsAutoShapeBackHoweverItEnds) {
 TEST_F(DebugPanelActionsTest, TheStrokeRunDrawsItsStrokesHalfASecondApartOnTheSteppedClock) {
     setAutoShape(true);
     open();
-    ed().setPixelLayerSize({8, 8});
+    setPixelLayerSize(ed(), {8, 8});
     DebugViewController& p = present();
     p.factor = 2;
     p.factor2 = 3;
@@ -332,7 +333,7 @@ TEST_F(DebugPanelActionsTest, NothingIsDrawnOnceTheEditorGoesMidRun) {
     };
     setAutoShape(true);
     open();
-    ed().setPixelLayerSize({8, 8});
+    setPixelLayerSize(ed(), {8, 8});
     DebugViewController& p = present();
     p.factor = 2;
     p.factor2 = 3;

@@ -4,6 +4,8 @@
 // copy taken when editing began, Reset per guide kind; snapping; none of it in the undo history.
 #include "LayerPanelTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/GuidesAndRulerState.hpp"
@@ -32,14 +34,14 @@ class DrawingGuideSettings_ : public test::LayerPanelFixture {
 protected:
     void SetUp() override {
         LayerPanelFixture::SetUp();
-        ed().editDrawingGuideSettings();
+        editDrawingGuideSettings(ed());
         stepsAtStart = steps();
     }
     [[nodiscard]] State guides() const { return *project->drawingGuidesState(); }
     void change(const std::function<void(State&)>& body) {
         State s = guides();
         body(s);
-        ed().setDrawingGuidesState(s);
+        setDrawingGuidesState(ed(), s);
     }
     [[nodiscard]] std::vector<InspectorControlGroup> panel() const { return showDrawingGuideSettings(weakHost()); }
     static std::vector<std::string> ids(const InspectorControlGroup& g) {
@@ -216,13 +218,13 @@ TEST_F(DrawingGuideSettings_, DoneKeepsTheChangesAndCancelPutsBackTheStateFromTh
     });
     pressButton(0);  // Cancel
     EXPECT_EQ(guides(), start);
-    EXPECT_FALSE(ed().isEditingGuideAndRulerSettings());
+    EXPECT_FALSE(isEditingGuideAndRulerSettings(ed()));
 
-    ed().editDrawingGuideSettings();
+    editDrawingGuideSettings(ed());
     change([](State& s) { s.guideType = DrawingGuideType::isometric; });
     pressButton(1);  // Done
     EXPECT_EQ(guides().guideType, DrawingGuideType::isometric);
-    EXPECT_FALSE(ed().isEditingGuideAndRulerSettings());
+    EXPECT_FALSE(isEditingGuideAndRulerSettings(ed()));
     EXPECT_EQ(steps(), stepsAtStart);
 }
 
@@ -252,9 +254,9 @@ TEST_F(DrawingGuideSettings_, ResetRestoresTheCurrentKindsDefaultsAndTheRuler) {
 TEST_F(DrawingGuideSettings_, SnappingIsTheEditorsAndWithoutTheEditorNothingChanges) {
     const State before = guides();
     const auto snapping = control<ToggleControl>(snappingControlGroup(weakHost()).value(), "editor_snapping_enabled");
-    ed().snappingEnabled = true;
+    setSnappingEnabled(ed(), true);
     snapping.onChange(false);
-    EXPECT_FALSE(ed().snappingEnabled);
+    EXPECT_FALSE(snappingEnabled(ed()));
     EXPECT_FALSE(snapping.current());
     EXPECT_EQ(guides(), before);
 

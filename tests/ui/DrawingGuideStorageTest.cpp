@@ -2,6 +2,7 @@
 // project's "gS" row, taken by sqlite3 and read by python3's json, holds what the panel left.
 #include "LayerPanelTestSupport.hpp"
 
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -24,8 +25,8 @@ class DrawingGuideStorage : public test::LayerPanelFixture {
 protected:
     void SetUp() override {
         LayerPanelFixture::SetUp();
-        ed().editDrawingGuideSettings();  // the state made, the guide on, the copy for Cancel taken
-        ASSERT_TRUE(ed().drawingGuidesState());
+        editDrawingGuideSettings(ed());  // the state made, the guide on, the copy for Cancel taken
+        ASSERT_TRUE(drawingGuidesState(ed()));
     }
     template <class C>
     [[nodiscard]] C control(const std::string& id) const {
@@ -58,14 +59,14 @@ TEST_F(DrawingGuideStorage, TheSavedRowHoldsWhatDoneKeptAndWhatCancelPutBack) {
     choose("drawing_guide_type", DrawingGuideType::grid);
     control<SliderControl>("drawing_guide_size").onChange(ContinuousValue<float>{33, ContinuousInputState::changed});
     control<ButtonStackControl>("done_or_cancel_editing_drawing_guide_settings").buttons[1].onPress();  // Done
-    EXPECT_FALSE(ed().isEditingGuideAndRulerSettings());
+    EXPECT_FALSE(isEditingGuideAndRulerSettings(ed()));
     EXPECT_EQ(saved(), "True 0 33\n");
 
-    ed().editDrawingGuideSettings();
+    editDrawingGuideSettings(ed());
     choose("drawing_guide_type", DrawingGuideType::ellipse);
     control<ToggleControl>("drawing_guides_enabled").onChange(false);
     control<ButtonStackControl>("done_or_cancel_editing_drawing_guide_settings").buttons[0].onPress();  // Cancel
-    EXPECT_FALSE(ed().isEditingGuideAndRulerSettings());
+    EXPECT_FALSE(isEditingGuideAndRulerSettings(ed()));
     EXPECT_EQ(saved(), "True 0 33\n");
     EXPECT_EQ(steps(), 0u) << "no guide edit is an undo step";
 }

@@ -5,6 +5,7 @@
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/Effects.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
@@ -268,7 +269,7 @@ TEST_F(EditorPanelsTest, TheInspectorShowsTheLayersGroupsBesideTheAnimationLayer
     EXPECT_TRUE(has(titled(*root->secondaryControlGroups), "property_group.playback"));
     EXPECT_FALSE(has(primary, "property_group.playback"));
 
-    ed().editDrawingGuideSettings();
+    editDrawingGuideSettings(ed());
     view().panels().refreshInspector(true);
     EXPECT_FALSE(panel().currentLayerId) << "no layer while the guides are edited";
     EXPECT_FALSE(root->primaryControlGroups.empty()) << "the guide's settings";

@@ -9,6 +9,8 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -141,12 +143,12 @@ TEST_F(EditorToolsWindowTest, XdotoolFillsSelectsAndDrawsAPathOneStepEachAndCtrl
     turn(10);
     picture("3-selected");
     EXPECT_EQ(steps(), before + 1) << "the outline and its closing are one step";
-    ASSERT_TRUE(ed().selection());
-    EXPECT_EQ(ed().selection()->areas.size(), 1u);
+    ASSERT_TRUE(selection(ed()));
+    EXPECT_EQ(selection(ed())->areas.size(), 1u);
     EXPECT_GT(darkPixels(onCanvas(0.38, 0.33), onCanvas(0.67, 0.72)), 100) << "the closed area's outline is drawn";
     ctrlZ();
     EXPECT_EQ(steps(), before);
-    EXPECT_TRUE(!ed().selection() || ed().selection()->areas.empty()) << "Ctrl+Z takes the area back";
+    EXPECT_TRUE(!selection(ed()) || selection(ed())->areas.empty()) << "Ctrl+Z takes the area back";
 
     choose("path");
     ASSERT_EQ(ed().activeTool()->type(), ToolType::path);
@@ -239,7 +241,7 @@ TEST_F(EditorToolsWindowTest, XdotoolDragsTwoSelectedLayersTogetherInOneStep) {
     state.selectedDrawingLayer = squares[0]->id();
     state.secondarySelectedDrawingLayers = {squares[1]->id()};
     ed().setSelectedLayer(squares[0]->id());
-    ed().snappingEnabled = false;
+    setSnappingEnabled(ed(), false);
     choose("pointer");
     turn(10);
     ASSERT_TRUE(ed().activeTool() && ed().activeTool()->type() == ToolType::transform);

@@ -1,6 +1,8 @@
 // The editor view of an open clip: the refresh by flags, the key commands and their priority,
 // the brush steps, the top toolbar's width, the project group's compact switch, the side
 // toolbars' conditions and frames, full screen, the stylus and dropped files.
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
@@ -532,8 +534,8 @@ TEST_F(EditorViewTest, TheCanvasIsRefittedOnlyNearTheFit) {
     near.position = fit.position + Float2{30, 40};
     canvas.setWorldFlipToCanvas(near, false, 0);
     view().layout().updateCanvasLayout(false);
-    EXPECT_EQ(canvas.worldFlipToCanvasTransform().position, ed().transformToFit().position);
-    EXPECT_EQ(canvas.worldFlipToCanvasTransform().scale, ed().transformToFit().scale);
+    EXPECT_EQ(canvas.worldFlipToCanvasTransform().position, transformToFit(ed()).position);
+    EXPECT_EQ(canvas.worldFlipToCanvasTransform().scale, transformToFit(ed()).scale);
 }
 
 TEST_F(EditorViewTest, TheStylusSwitchesToTheEraserAndBackAndACancelledSqueezeDoesNothing) {
@@ -651,11 +653,11 @@ TEST_F(EditorViewTest, ArrowKeysNudgeOnlyWithTheTransformToolAndTheTransformItem
     ASSERT_TRUE(tools[0]->type.button);
     tools[0]->action(*tools[0]->type.button);
     EXPECT_EQ(ed().selectedTool(), ToolType::transform);
-    EXPECT_FALSE(ed().selection());
+    EXPECT_FALSE(selection(ed()));
     tools[0]->action(*tools[0]->type.button);
-    EXPECT_TRUE(ed().selection()) << "the second tap selects everything";
+    EXPECT_TRUE(selection(ed())) << "the second tap selects everything";
     tools[0]->action(*tools[0]->type.button);
-    EXPECT_FALSE(ed().selection()) << "the third clears it";
+    EXPECT_FALSE(selection(ed())) << "the third clears it";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // blur and a drop shadow, where effects are deleted, added and undone in between; compared by
 // ImageMagick's compare.
 #include "engine/editor/commands/Effects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
@@ -109,7 +110,7 @@ TEST_P(EffectsAgreementTest, TheCanvasTheExportAndARelaunchShowOneFrameWhileEffe
             (void)addEffect(animationEditor(), kind, *animationEditor().currentClip()->layers[barId]);
         } else {
             steps += " undo";
-            ed().undo();
+            pemlark::undo(ed());
         }
         last = expectCanvasAndExportAgree("after" + steps);
     }

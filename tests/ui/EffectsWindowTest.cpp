@@ -7,6 +7,7 @@
 #include "tests/ui/EffectsTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/toolkit/toolbar/ToolbarTooltip.hpp"
@@ -59,7 +60,7 @@ protected:
     std::vector<std::byte> chooseTransformAndCompare(const std::string& when) {
         choose("pointer");  // the transform tool
         EXPECT_TRUE(ed().activeTool() && ed().activeTool()->type() == ToolType::transform) << when;
-        EXPECT_TRUE(ed().effectsEnabled()) << when;
+        EXPECT_TRUE(effectsEnabled(ed())) << when;
         effectstest::showPageOneToOne(*animationEditor().canvas(), {40, 40});
         animationEditor().setNeedsRender();
         turn(10);
@@ -89,7 +90,7 @@ TEST_F(EffectsWindowTest, XdotoolSeesWhyTheBrushHidesEffectsAndTheExportEqualsTh
     // brush's button pressed while it is chosen already would open the brush library instead.
     if (!ed().activeTool() || ed().activeTool()->type() != ToolType::brush) choose("brush");
     ASSERT_TRUE(ed().activeTool() && ed().activeTool()->type() == ToolType::brush);
-    ASSERT_FALSE(ed().effectsEnabled());
+    ASSERT_FALSE(effectsEnabled(ed()));
     hoverOverSwitch();
     EXPECT_EQ(tooltip(), "The Brush tool hides effects. Click to show them.");
     picture("1-hidden-by-brush");

@@ -9,6 +9,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/path/PathLayer+Properties.hpp"
@@ -69,7 +70,7 @@ protected:
                              .current = [this] { return path->opacity; },
                              .onChange = [this](const ContinuousValue<float>& v) {
                                  ++changes;
-                                 ed().edit("action.layer_opacity", *path, pathLayerProperties().opacity, v.currentValue);
+                                 edit(ed(), "action.layer_opacity", *path, pathLayerProperties().opacity, v.currentValue);
                              }};
     }
     // A drag of the slider's thumb from its place to 80 points right of it.
@@ -124,21 +125,21 @@ TEST_F(InspectorEditor, ATypedValueIsOneStep) {
 
 TEST_F(InspectorEditor, ASwitchAChoiceAColourDragAndATransformFieldAreOneStepEach) {
     const auto pick = [this](const DropdownControl::Item& item, const DropdownControl::DropdownContext& c) {
-        ed().edit("action.layer_cap_style", *path, pathLayerProperties().capStyle, std::any_cast<LineCapStyle>(item.data));
+        edit(ed(), "action.layer_cap_style", *path, pathLayerProperties().capStyle, std::any_cast<LineCapStyle>(item.data));
         c.dismiss();
     };
     DropdownControl::Group caps{std::nullopt, {{.title = "Butt", .data = LineCapStyle::butt},
                                                {.title = "Round", .data = LineCapStyle::round}}};
     host->show({InspectorControlGroup(std::vector<AnyInspectorControl>{
         ToggleControl{.id = GUID("visible"), .label = "Visible", .current = [this] { return path->visible; },
-                      .onChange = [this](bool on) { ed().edit("action.layer_toggle_visible", *path, baseLayerProperties().visible, on); }},
+                      .onChange = [this](bool on) { edit(ed(), "action.layer_toggle_visible", *path, baseLayerProperties().visible, on); }},
         DropdownControl{.id = GUID("cap"), .label = "Cap", .current = [this] { return std::string(path->capStyle == LineCapStyle::round ? "Round" : "Butt"); },
                         .onChange = pick, .options = std::vector{caps}},
         ColorControl{.id = GUID("fill"), .label = "Fill", .current = [this] { return path->fill; },
                      .onChange = [this](const ContinuousValue<Fill>& v) {
                          // The owner's rule: one group from the gesture's beginning to its end.
                          if (v.state.isBegan()) history().beginEdits();
-                         ed().edit("action.layer_fill", *path, pathLayerProperties().fill, v.currentValue);
+                         edit(ed(), "action.layer_fill", *path, pathLayerProperties().fill, v.currentValue);
                          if (v.state.isEnded()) history().endEdits();
                      }},
         TransformControl{.id = GUID("transform"), .currentX = [this] { return path->transform.position.x; },
@@ -257,7 +258,7 @@ TEST_F(InspectorEditor, TheSwatchOpensThePickerAndADragOnItsSquareIsOneUndoStep)
             .onChange = [this, &states](const ContinuousValue<Fill>& v) {
                 states.push_back(v.state);
                 if (v.state.isBegan()) history().beginEdits();
-                ed().edit("action.layer_fill", *path, pathLayerProperties().fill, v.currentValue);
+                edit(ed(), "action.layer_fill", *path, pathLayerProperties().fill, v.currentValue);
                 if (v.state.isEnded()) history().endEdits();
             }}})});
         const Fill before = path->fill;

@@ -4,6 +4,7 @@
 // "12" and Return into the size field, and records Shift+K in the shortcut row.
 #include "InspectorGallery.hpp"
 
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/path/PathLayer+Properties.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
@@ -68,7 +69,7 @@ TEST_F(InspectorSession, XdotoolDragsPicksTypesAndRecordsAShortcut) {
     auto model = std::make_shared<inspectortest::GalleryModel>();
     path->opacity = model->opacity;
     model->onOpacity = [this](const ContinuousValue<float>& v) {
-        ed().edit("action.layer_opacity", *path, pathLayerProperties().opacity, v.currentValue);
+        edit(ed(), "action.layer_opacity", *path, pathLayerProperties().opacity, v.currentValue);
     };
     inspector->setControlGroups(inspectortest::galleryGroups(model));
     const std::weak_ptr<PropertyInspectorView> shown = inspector;

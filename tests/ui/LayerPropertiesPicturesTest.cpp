@@ -8,6 +8,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/ui/properties/DrawingGuideSettingsPanel.hpp"
@@ -57,7 +58,7 @@ TEST_F(LayerPropertiesPictures, EachKindsPanelIsDrawnInBothThemes) {
         {"effect", panel(*blur), "gaussian.radius_" + blur->id().text()},
         {"guides", [&] { return showDrawingGuideSettings(weakHost()); }, "drawing_guide_opacity"},
     };
-    ed().editDrawingGuideSettings();
+    editDrawingGuideSettings(ed());
     test::useProgramLook();
     pemlark::testing::TempDirectory temp;
     for (const Theme t : THEME_ALL_CASES) {

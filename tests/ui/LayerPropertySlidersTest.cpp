@@ -7,6 +7,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ToolType.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
@@ -102,7 +103,7 @@ TEST_F(LayerPropertySliders, ACornerRadiusReachesTheSelectedPointsOnlyWithThePat
         SCOPED_TRACE(c.name);
         path->path.cornerRadius.clear();
         ed().setSelectedTool(c.tool);
-        ed().setSelection(c.selectionArea ? std::optional<Selection>(Selection{}) : std::nullopt);
+        setSelection(ed(), c.selectionArea ? std::optional<Selection>(Selection{}) : std::nullopt);
         state().selectedPathControlPoints = std::unordered_set<Index>(c.selected.begin(), c.selected.end());
         const size_t before = steps();
         applyCornerRadius(weakHost(), 6, path->id(), at(0));

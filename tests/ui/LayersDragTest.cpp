@@ -10,6 +10,7 @@
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -379,10 +380,10 @@ TEST_F(LayersProjectDragTest, SeededDropsLandWhereTheyWereDroppedAsOneUndoStep) 
             EXPECT_EQ(*(at + 1), expectedOrder.back()) << "the row above it in the list is the last dropped";
         }
 
-        editor().editor()->undo();
+        pemlark::undo(*editor().editor());
         EXPECT_EQ(tree(), treeBefore);
         for (const GUID& id : ids) EXPECT_EQ(world(id), before.at(id)) << "undo is exact";
-        editor().editor()->redo();
+        pemlark::redo(*editor().editor());
         EXPECT_EQ(tree(), treeAfter);
         reload();
     }
@@ -470,7 +471,7 @@ TEST_F(LayersProjectDragTest, ATouchDragIntoAGroupIsOneUndoStep) {
     EXPECT_EQ(group->children, std::vector<GUID>{a->id()});
     EXPECT_EQ(this->steps(), steps + 1);
     EXPECT_EQ(history().undoStack().back().localizationKey, "action.move_layer");
-    editor().editor()->undo();
+    pemlark::undo(*editor().editor());
     EXPECT_TRUE(group->children.empty());
 }
 

@@ -15,6 +15,7 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -114,7 +115,7 @@ TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
     list->reloadData(false);
     // The list follows the undo as its owner reloads it on a change.
     root->undo = [this, shown = std::weak_ptr<LayersView>(list)] {
-        ed().undo();
+        pemlark::undo(ed());
         if (const auto l = shown.lock()) l->reloadData(false);
     };
     // A turn of the app's loop: the window's events, the main queue's work, and the stepped clock.

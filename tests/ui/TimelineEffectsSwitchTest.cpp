@@ -5,6 +5,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/layers/effects/GaussianBlurEffect.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -147,7 +148,7 @@ TEST_F(TimelineEffectsSwitchTest, ItsLookAndTooltipSayWhetherEffectsShowAndWhich
     EXPECT_EQ(button().accessibilityLabel(), "Effects");
     ed().setSelectedTool(ToolType::transform);
     settle();
-    ASSERT_TRUE(ed().effectsEnabled());
+    ASSERT_TRUE(effectsEnabled(ed()));
     EXPECT_EQ(highlight(), theme::colors().toolbarItemHighlight) << "shown: the plain highlight";
     hover(centre());
     EXPECT_EQ(tooltip(), "Effects are shown. Click to hide them.");
@@ -159,7 +160,7 @@ TEST_F(TimelineEffectsSwitchTest, ItsLookAndTooltipSayWhetherEffectsShowAndWhich
     ed().setSelectedTool(ToolType::brush);
     settle();
     ASSERT_TRUE(ed().activeTool() && !ed().activeTool()->supportsEffects());
-    ASSERT_FALSE(ed().effectsEnabled());
+    ASSERT_FALSE(effectsEnabled(ed()));
     ASSERT_TRUE(editor().editState().effectsEnabled);
     EXPECT_EQ(highlight(), theme::colors().destructive) << "hidden by the tool: the destructive highlight";
     hover(centre());
@@ -168,14 +169,14 @@ TEST_F(TimelineEffectsSwitchTest, ItsLookAndTooltipSayWhetherEffectsShowAndWhich
 
     // A press shows them: the brush is put down, and the tooltip follows at once.
     press();
-    EXPECT_TRUE(ed().effectsEnabled());
+    EXPECT_TRUE(effectsEnabled(ed()));
     EXPECT_NE(ed().selectedTool(), std::optional<ToolType>(ToolType::brush));
     EXPECT_EQ(highlight(), theme::colors().toolbarItemHighlight);
     EXPECT_EQ(tooltip(), "Effects are shown. Click to hide them.");
 
     // The next press switches them off: no highlight.
     press();
-    EXPECT_FALSE(ed().effectsEnabled());
+    EXPECT_FALSE(effectsEnabled(ed()));
     EXPECT_FALSE(editor().editState().effectsEnabled);
     EXPECT_EQ(highlight(), std::nullopt);
     EXPECT_EQ(tooltip(), "Effects are hidden. Click to show them.");

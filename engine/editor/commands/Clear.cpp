@@ -15,6 +15,10 @@
 #include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -90,10 +94,10 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
     ProjectEditState& state = editor.mutableEditState();
     const bool wasActive = editor.editor()->active();
     const bool storedEffects = state.effectsEnabled;
-    if (!editor.editor()->effectsEnabled()) state.effectsEnabled = false;
+    if (!effectsEnabled(*editor.editor())) state.effectsEnabled = false;
     clearPauseEditor(editor);
 
-    const bool hasSelectionArea = editor.editor()->selection().has_value();
+    const bool hasSelectionArea = pemlark::selection(*editor.editor()).has_value();
     bool changed = true;
     switch (type) {
         case LayerType::pixel:
@@ -106,9 +110,9 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
             break;
         case LayerType::vector:
             if (hasSelectionArea) cutSelectionWithoutClipboard(editor, name);
-            else editor.editor()->edit(name, *layer, vectorLayerProperties().shapes, {});
+            else edit(*editor.editor(), name, *layer, vectorLayerProperties().shapes, {});
             break;
-        case LayerType::text: editor.editor()->edit(name, *layer, textLayerProperties().text, std::string()); break;
+        case LayerType::text: edit(*editor.editor(), name, *layer, textLayerProperties().text, std::string()); break;
         case LayerType::path: {
             auto& path = static_cast<PathLayer&>(*layer);
             const std::optional<ToolType> tool = editor.editor()->selectedTool();
@@ -124,7 +128,7 @@ void clearLayer(AnimationEditor& editor, const ClearLayerAction& action) {
             } else if (hasSelectionArea) {
                 cutSelectionWithoutClipboard(editor, name);
             } else {
-                editor.editor()->edit(name, path, pathLayerProperties().path, Path{});
+                edit(*editor.editor(), name, path, pathLayerProperties().path, Path{});
             }
             break;
         }
@@ -152,7 +156,7 @@ std::shared_ptr<ClearPixelLayerAction> clearPixelLayer(
     AnimationEditor& editor, const std::shared_ptr<ClearPixelLayerAction>& action) {
     const auto layer = layerAs<PixelLayer>(editor.currentClip()->layers[action->layer]);
     if (!layer) return action;
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         if (const auto refusal = disallowedEditInfo(editor, editor.editState().selectedAnimationLayer, layer->id(),
                                                     true)) {
             showDisallowedLayerEditAlert(editor, *refusal);

@@ -12,6 +12,7 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -417,9 +418,9 @@ void clipsApplyCrop(AnimationEditor& self, CropAction& action, bool redo) {
             clip->setLastModifiedDate(Date::now());
         }
     }
-    editor->setPixelLayerSize(Int2{size.width, size.height});
+    setPixelLayerSize(*editor, Int2{size.width, size.height});
     editor->canvas()->setBaseWorldBounds(Rect{{0, 0}, {float(size.width), float(size.height)}});
-    editor->updateTransformToFit();
+    updateTransformToFit(*editor);
     if (action.changeProjectResolution) self.project()->setResolution(size);
     if (!redo)
         for (const auto& shift : action.textureShifts) resources->shiftSharedTexture(shift.owner, shift.oldArea);

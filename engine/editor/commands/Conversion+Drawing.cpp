@@ -13,6 +13,9 @@
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
@@ -94,16 +97,16 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
     const auto drawing = clip.getDrawing(drawingId);
     if (!drawing || !drawing->layerId || !drawing->containsMultipleDrawingLayers(clip)) return;
     const GUID sourceId = *drawing->layerId;
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         if (const auto refusal = disallowedEditInfo(editor, sourceId, std::nullopt, false)) {
             showDisallowedLayerEditAlert(editor, *refusal);
             return;
         }
 
     const bool wasActive = editor.editor()->active();
-    if (wasActive) editor.editor()->setActiveFlag(false);
-    const bool allowedAll = editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility;
-    editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    if (wasActive) setActiveFlag(*editor.editor(), false);
+    const bool allowedAll = allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor());
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor(), true);
     const auto history = editor.history();
     if (history) {
         (void)history->beginEdits();
@@ -151,17 +154,17 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
             newId = addLayer(editor, add);
             if (!newId) continue;
             const BaseLayerProperties& base = baseLayerProperties();
-            editor.editor()->edit("", *content, base.visible, true);
-            editor.editor()->edit("", *content, base.locked, false);
-            editor.editor()->edit("", *content, base.maskingData, LayerMaskingData{});
-            editor.editor()->edit("", *content, base.fillReference, false);
-            editor.editor()->edit("", *content, base.parentGroupId, std::optional<GUID>());
+            edit(*editor.editor(), "", *content, base.visible, true);
+            edit(*editor.editor(), "", *content, base.locked, false);
+            edit(*editor.editor(), "", *content, base.maskingData, LayerMaskingData{});
+            edit(*editor.editor(), "", *content, base.fillReference, false);
+            edit(*editor.editor(), "", *content, base.parentGroupId, std::optional<GUID>());
             if (BlendMode* blendMode = drawingConversionBlendModeOf(*content))
-                editor.editor()->edit<BlendMode>(
+                edit<BlendMode>(*editor.editor(),
                     "", *content, [](const BaseLayer& l) { return *drawingConversionBlendModeOf(const_cast<BaseLayer&>(l)); },
                     &blendModeEditSetter, PropertyId(content->id().text() + "blndMd"),
                     BlendMode::normal, *blendMode);
-            editor.editor()->edit("", *content, base.drawingId, std::optional<GUID>(newDrawing->id()));
+            edit(*editor.editor(), "", *content, base.drawingId, std::optional<GUID>(newDrawing->id()));
             newDrawing->layers.push_back(content->id());
             clip.drawings.add(newDrawing);
             if (history) history->registerAddedDrawing(*newDrawing, clip);
@@ -181,12 +184,12 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
             for (const GUID& effectId : effects) {
                 const auto effect = clip.layers[effectId];
                 if (!effect) continue;
-                editor.editor()->edit("", *effect, baseLayerProperties().effectTargetId, std::optional<GUID>(*newId));
+                edit(*editor.editor(), "", *effect, baseLayerProperties().effectTargetId, std::optional<GUID>(*newId));
                 if (auto bones = layerAs<BoneEffect>(effect)) boneEffects.push_back(std::move(bones));
             }
-            editor.editor()->edit("", *newLayer, baseLayerProperties().effects,
+            edit(*editor.editor(), "", *newLayer, baseLayerProperties().effects,
                                   std::optional<std::vector<GUID>>(effects));
-            editor.editor()->edit("", *content, baseLayerProperties().effects, std::optional<std::vector<GUID>>());
+            edit(*editor.editor(), "", *content, baseLayerProperties().effects, std::optional<std::vector<GUID>>());
         }
     }
 
@@ -203,11 +206,11 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
             }
             bone.boundLayers = std::move(rebound);
         }
-        if (bound) editor.editor()->edit("", *effect, boneEffectProperties().bones, std::move(bones), effect->bones);
+        if (bound) edit(*editor.editor(), "", *effect, boneEffectProperties().bones, std::move(bones), effect->bones);
     }
     // Emptied first, so that deleting a group leaves the layers its new group now holds.
     for (const auto& group : contentGroups)
-        editor.editor()->edit("", *group, groupLayerProperties().children, std::vector<GUID>{}, group->children);
+        edit(*editor.editor(), "", *group, groupLayerProperties().children, std::vector<GUID>{}, group->children);
 
     if (history) history->registerModifiedDrawing(*drawing, clip);
     else clip.markDrawingAsUpdated(drawing->id());
@@ -230,7 +233,7 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
     editor.selectLayer(sourceId, true);
     if (history) history->endEdits();
-    editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = allowedAll;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor(), allowedAll);
     editor.setEditorActive(wasActive);
 }
 

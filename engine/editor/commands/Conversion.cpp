@@ -12,6 +12,8 @@
 #include "engine/editor/commands/Merge.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -64,9 +66,9 @@ void moveEffectsForVectorConversion(AnimationEditor& editor, BaseLayer& from, Ba
     const std::vector<GUID> effects = *from.effects;
     for (const GUID& id : effects)
         if (const auto effect = editor.currentClip()->layers[id])
-            editor.editor()->edit("", *effect, baseLayerProperties().effectTargetId, std::optional<GUID>(to.id()));
-    editor.editor()->edit("", to, baseLayerProperties().effects, std::optional<std::vector<GUID>>(effects));
-    editor.editor()->edit("", from, baseLayerProperties().effects, std::optional<std::vector<GUID>>());
+            edit(*editor.editor(), "", *effect, baseLayerProperties().effectTargetId, std::optional<GUID>(to.id()));
+    edit(*editor.editor(), "", to, baseLayerProperties().effects, std::optional<std::vector<GUID>>(effects));
+    edit(*editor.editor(), "", from, baseLayerProperties().effects, std::optional<std::vector<GUID>>());
 }
 
 std::optional<FlattenedHierarchy::FlattenedIndexDescription> vectorConversionPlace(AnimationEditor& editor,
@@ -196,10 +198,10 @@ void convertToVectorLayer(AnimationEditor& editor, const GroupLayer& vectorGroup
 void deleteVectorConversionSource(AnimationEditor& editor, const BaseLayer& source) {
     // The new layer carries the source's lock, so a locked source still goes: refusing would
     // leave the artwork twice.
-    const bool allowedAll = editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility;
-    editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+    const bool allowedAll = allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor());
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor(), true);
     deleteLayer(editor, DeleteLayerAction{{source.id()}});
-    editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = allowedAll;
+    setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor(), allowedAll);
 }
 
 }  // namespace pemlark

@@ -11,6 +11,7 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -23,7 +24,7 @@
 namespace pemlark {
 
 bool drawingLayerAllowsEdit(AnimationEditor& editor, const GUID& layerId) {
-    if (editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return true;
+    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
     if (!editor.currentClip()->layers[layerId]) return true;
     if (const auto refusal = disallowedEditInfo(editor, layerId, std::nullopt, true)) {
         showDisallowedLayerEditAlert(editor, *refusal);

@@ -11,6 +11,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer+Properties.hpp"
@@ -267,7 +268,7 @@ void moveDrawings(AnimationEditor& editor, const MoveDrawingsAction& action) {
             remember(from);
             remember(to);
             if (move.toLayer) {
-                (void)editor.editor()->editArray(
+                (void)editArray(*editor.editor(),
                     "", *from, props.drawings, EditArrayOperation<GUID>::remove(int64_t(at - from->drawings.begin())));
                 insertDrawingId(editor, *to, id, drawing->end);
                 if (drawing->layerId != to->id()) {

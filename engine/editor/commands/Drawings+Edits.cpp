@@ -15,6 +15,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/Duplication.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -75,7 +77,7 @@ void reverseDrawings(AnimationEditor& editor, const ReverseDrawingsAction& actio
         const auto db = editor.currentClip()->getDrawing(b);
         return (da ? da->start : 0) < (db ? db->start : 0);
     });
-    (void)editor.editor()->edit("", *layer, standardAnimationLayerProperties().drawings, std::move(sorted));
+    (void)pemlark::edit(*editor.editor(), "", *layer, standardAnimationLayerProperties().drawings, std::move(sorted));
 
     ProjectEditState& state = editor.mutableEditState();
     const std::optional<GUID> previous = state.selectedDrawing;
@@ -98,7 +100,7 @@ void deleteDrawing(AnimationEditor& editor, const DeleteDrawingAction& action) {
     for (const GUID& id : action.drawingIds) {
         auto drawing = editor.currentClip()->getDrawing(id);
         if (!drawing || !drawing->layerId) return;
-        if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+        if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
             if (const auto refusal = disallowedEditInfo(editor, *drawing->layerId, std::nullopt, true)) {
                 showDisallowedLayerEditAlert(editor, *refusal);
                 return;
@@ -125,7 +127,7 @@ void deleteDrawing(AnimationEditor& editor, const DeleteDrawingAction& action) {
                     shiftDrawing(editor, *later, -(drawing->end - drawing->start + 1));
                 }
         const std::vector<GUID> content = flatten(drawing->layers, *editor.currentClip(), false);
-        (void)editor.editor()->editArray("", *layer, props.drawings, EditArrayOperation<GUID>::remove(int64_t(index)));
+        (void)editArray(*editor.editor(), "", *layer, props.drawings, EditArrayOperation<GUID>::remove(int64_t(index)));
         std::shared_ptr<GenericEdit> edit;
         if (history && !history->duringUndoRedo()) {
             history->ensureGenericEdit();

@@ -18,6 +18,9 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/Duplication.hpp"
@@ -83,18 +86,18 @@ void insertDrawingId(AnimationEditor& editor, StandardAnimationLayer& layer, con
     for (size_t i = 0; i < layer.drawings.size(); ++i) {
         const auto drawing = editor.currentClip()->getDrawing(layer.drawings[i]);
         if (drawing && drawing->start > end) {
-            editor.editor()->editArray("", layer, props.drawings, EditArrayOperation<GUID>::insert(int64_t(i), id));
+            editArray(*editor.editor(), "", layer, props.drawings, EditArrayOperation<GUID>::insert(int64_t(i), id));
             return;
         }
     }
-    editor.editor()->editArray("", layer, props.drawings, EditArrayOperation<GUID>::append(id));
+    editArray(*editor.editor(), "", layer, props.drawings, EditArrayOperation<GUID>::append(id));
 }
 
 void updateLayerAfterDrawingSplit(AnimationEditor& editor, BaseLayer& copy, int64_t offset) {
     // A symbol re-bases its time channel itself.
     std::optional<KeyframeChannel> keep;
     if (copy.type() == LayerType::symbol) keep = KeyframeChannel::channel("ti");
-    editor.editor()->splitKeyframes(copy, offset, keep);
+    pemlark::splitKeyframes(*editor.editor(), copy, offset, keep);
 }
 
 // --- Drawing creation ---------------------------------------------------------------------------
@@ -143,11 +146,11 @@ void copyDrawingLayers(AnimationEditor& editor, const AnimationDrawing& source, 
         const auto copy = editor.currentClip()->layers[result.id];
         if (!copy || !result.getLayer(result.id)) break;
         if (splitKeyframes) updateLayerAfterDrawingSplit(editor, *copy, newStart - source.start);
-        editor.editor()->edit("", *copy, drawingId, std::optional<GUID>(target.id()));
+        pemlark::edit(*editor.editor(), "", *copy, drawingId, std::optional<GUID>(target.id()));
         for (const auto& [layerId, layer] : result.layers) {
             if (layerId == result.id || layer->effectTargetId) continue;
             if (const auto inClip = editor.currentClip()->layers[layerId])
-                editor.editor()->edit("", *inClip, drawingId, std::optional<GUID>(target.id()));
+                pemlark::edit(*editor.editor(), "", *inClip, drawingId, std::optional<GUID>(target.id()));
         }
         target.layers.push_back(copy->id());
         target.lastModifiedDate = Date::now();
@@ -191,7 +194,7 @@ void addDrawing(AnimationEditor& editor, AddDrawingAction& action, bool forceAll
     const bool magnetic = editor.editState().magneticTimeline;
     const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[action.layer]);
     if (!layer) return;
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         if (const auto refusal = disallowedEditInfo(editor, layer->id(), std::nullopt, true)) {
             showDisallowedLayerEditAlert(editor, *refusal);
             return;
@@ -311,7 +314,7 @@ void duplicateSelectedDrawings(AnimationEditor& editor, const std::unordered_set
         if (!layer) return;
         if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
     }
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         for (const auto& layer : layers)
             if (layer->locked) {
                 showDisallowedLayerEditAlert(editor,
@@ -445,7 +448,7 @@ const ProjectProperty<std::optional<AnimationClipHandle>>& projectThumbClipPrope
 
 // --- Keyframe split -----------------------------------------------------------------------------
 
-void Editor::splitKeyframes(BaseLayer& layer, int64_t offset, const std::optional<KeyframeChannel>& channel) {
+void splitKeyframes(Editor& editor, BaseLayer& layer, int64_t offset, const std::optional<KeyframeChannel>& channel) {
     if (!layer.keyframes) return;
     const std::optional<KeyframeData> old = layer.keyframes;
     KeyframeData data = *layer.keyframes;
@@ -468,7 +471,7 @@ void Editor::splitKeyframes(BaseLayer& layer, int64_t offset, const std::optiona
         changed = true;
     }
     if (!changed) return;
-    (void)edit("", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(data)), old);
+    (void)pemlark::edit(editor, "", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(data)), old);
 }
 
 }  // namespace pemlark

@@ -11,6 +11,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -84,16 +86,16 @@ std::shared_ptr<BaseLayer> addEffect(AnimationEditor& editor, LayerType type, Ba
 
     std::vector<GUID> newEffects = effects;
     newEffects.push_back(effect->id());
-    editor.editor()->edit("", target, baseLayerProperties().effects, std::optional(std::move(newEffects)), oldEffects);
+    pemlark::edit(*editor.editor(), "", target, baseLayerProperties().effects, std::optional(std::move(newEffects)), oldEffects);
     if (auto* group = layerAs<GroupLayer>(&target); group && group->blendMode == BlendMode::passthrough)
-        editor.editor()->edit("", *group, groupLayerProperties().blendMode, BlendMode::normal, BlendMode::passthrough);
+        pemlark::edit(*editor.editor(), "", *group, groupLayerProperties().blendMode, BlendMode::normal, BlendMode::passthrough);
     if (type == LayerType::parallaxEffect && !clip.data.cameraLayer)
         (void)addLayer(editor, AddLayerAction{LayerType::camera, {}, std::nullopt, std::nullopt,
                                               std::numeric_limits<int64_t>::max(), false});
 
     if (history) history->registerClipDataChange(clip.data);
     editor.mutableEditState().secondarySelectedEffects.clear();
-    editor.editor()->selectEffect(effect->id());
+    selectEffect(*editor.editor(), effect->id());
     editor.editor()->setNeedsRefresh(RefreshFlags::changeEffect);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
     if (history) history->endEdits();
@@ -118,7 +120,7 @@ void deleteEffect(AnimationEditor& editor, const GUID& effectId) {
     if (effects)
         if (const auto at = std::find(effects->begin(), effects->end(), effectId); at != effects->end())
             effects->erase(at);
-    editor.editor()->edit("", *target, baseLayerProperties().effects, std::move(effects), target->effects);
+    pemlark::edit(*editor.editor(), "", *target, baseLayerProperties().effects, std::move(effects), target->effects);
 
     std::shared_ptr<GenericEdit> edit;
     if (history && !history->duringUndoRedo()) {

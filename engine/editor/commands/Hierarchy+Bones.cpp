@@ -7,6 +7,8 @@
 #include "engine/editor/commands/HierarchyRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -142,7 +144,7 @@ void editBoneHierarchy(AnimationEditor& editor, const EditBoneHierarchyAction& a
                                                             {BoneEffect::Channels::ROT(change.bone), change.pose.rotation}};
         for (const auto& [channel, value] : values)
             if (const KeyframePropertyRefPtr property = effect->getKeyframePropertyRef(channel))
-                editor.editor()->editOnlyKeyframes(EFFECT_BONES_EDIT_NAME, *effect, change.frame, channel, property,
+                editOnlyKeyframes(*editor.editor(), EFFECT_BONES_EDIT_NAME, *effect, change.frame, channel, property,
                                                    KeyframeSingleValue{value}, nullptr);
     }
 
@@ -163,7 +165,7 @@ void editBoneHierarchy(AnimationEditor& editor, const EditBoneHierarchyAction& a
         target = target >= 0 && target < count ? newIndex.at(target) : -1;
         reordered.push_back(std::move(bone));
     }
-    editor.editor()->edit(EFFECT_BONES_EDIT_NAME, *effect, boneEffectProperties().bones, std::move(reordered), before);
+    edit(*editor.editor(), EFFECT_BONES_EDIT_NAME, *effect, boneEffectProperties().bones, std::move(reordered), before);
 
     if (effect->keyframes) {
         KeyframeData keyframes = *effect->keyframes;
@@ -172,7 +174,7 @@ void editBoneHierarchy(AnimationEditor& editor, const EditBoneHierarchyAction& a
                                         std::string(BoneEffect::Channels::ROT_NAME),
                                         std::string(BoneEffect::Channels::SCALE_NAME)};
         if (keyframes.reorderIndexChannel1Ds(names, newIndex))
-            editor.editor()->edit(EFFECT_BONES_EDIT_NAME, *effect, baseLayerProperties().keyframes,
+            edit(*editor.editor(), EFFECT_BONES_EDIT_NAME, *effect, baseLayerProperties().keyframes,
                                   std::optional<KeyframeData>(std::move(keyframes)));
     }
 

@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
@@ -38,7 +39,7 @@ void retimeGroupLayerBody(BaseLayer& layer, int64_t offset, Editor& editor) {
             else data.localFrames[size_t(k)] = frame;
         }
     }
-    (void)editor.edit("", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(shifted)));
+    (void)edit(editor, "", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(shifted)));
 }
 
 void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart, bool retimeEnd) {
@@ -54,10 +55,10 @@ void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart,
         history->setEditName("action.retime_group");
     }
     Editor& host = *editor.editor();
-    (void)host.edit("", *group, groupLayerProperties().startFrame, std::optional<int64_t>(newStart));
+    (void)edit(host, "", *group, groupLayerProperties().startFrame, std::optional<int64_t>(newStart));
     if (retimeEnd) {
         const int64_t oldEnd = group->endFrame ? *group->endFrame : editor.lastFrame();
-        (void)host.edit("", *group, groupLayerProperties().endFrame, std::optional<int64_t>(std::max<int64_t>(1, oldEnd + delta)));
+        (void)edit(host, "", *group, groupLayerProperties().endFrame, std::optional<int64_t>(std::max<int64_t>(1, oldEnd + delta)));
     }
 
     for (const GUID& descendantId : flatten(group->children, clip, false)) {
@@ -65,9 +66,9 @@ void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart,
         if (!descendant) continue;
         if (const auto nested = layerAs<GroupLayer>(descendant)) {
             const int64_t start = std::max<int64_t>(1, nested->startFrame.value_or(1) + delta);
-            (void)host.edit("", *nested, groupLayerProperties().startFrame, std::optional<int64_t>(start));
+            (void)edit(host, "", *nested, groupLayerProperties().startFrame, std::optional<int64_t>(start));
             if (nested->endFrame)
-                (void)host.edit("", *nested, groupLayerProperties().endFrame,
+                (void)edit(host, "", *nested, groupLayerProperties().endFrame,
                                   std::optional<int64_t>(std::max(*nested->endFrame + delta, start)));
         } else if (const auto animation = layerAs<StandardAnimationLayer>(descendant)) {
             // The first drawing never starts before frame 1.
@@ -101,7 +102,7 @@ void extendToEnd(AnimationEditor& editor, const GUID& id) {
         (void)history->beginEdits();
         history->setEditName("action.retime_group");
     }
-    (void)editor.editor()->edit("action.retime_group", *group, groupLayerProperties().endFrame,
+    (void)edit(*editor.editor(), "action.retime_group", *group, groupLayerProperties().endFrame,
                                 std::optional<int64_t>());
     if (history) history->endEdits();
 }

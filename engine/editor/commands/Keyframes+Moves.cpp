@@ -8,6 +8,7 @@
 #include "engine/editor/commands/KeyframeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -148,7 +149,7 @@ void moveKeyframesAndUpdateMoveData(AnimationEditor& editor, const MoveKeyframes
             if (index < now->count() && now->localFrames[size_t(index)] == move.destinationLocalFrame) return close();
             working.moveKeyframe(index, move.destinationLocalFrame);
         }
-        (void)editor.editor()->edit("", layer, baseLayerProperties().keyframeChannel(channel),
+        (void)edit(*editor.editor(), "", layer, baseLayerProperties().keyframeChannel(channel),
                                     std::optional<KeyframeChannelData>(std::move(working)));
     }
 

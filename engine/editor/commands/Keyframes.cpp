@@ -9,6 +9,9 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -68,7 +71,7 @@ std::optional<int64_t> keyframeIndexAt(const std::vector<int64_t>& frames, int64
 }  // namespace
 
 bool keyframeLayersEditable(AnimationEditor& editor, const std::vector<GUID>& layerIds) {
-    if (editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return true;
+    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
     for (const GUID& id : layerIds) {
         std::optional<GUID> animationLayer;
         if (const auto layer = editor.currentClip()->layers[id])
@@ -105,9 +108,9 @@ void addChannelKeyframes(AnimationEditor& editor, const std::unordered_set<Keyfr
             // plain value. The keyframe on the frame takes it, or a new one (with the first-frame
             // rule).
             const KeyframeSingleValue value = findKeyframeValue(*layer, *property, frame);
-            (void)host.editOnlyKeyframes("", *layer, frame, channel, property, value);
+            (void)editOnlyKeyframes(host, "", *layer, frame, channel, property, value);
             host.setNeedsRefresh(RefreshFlags::modifyAnimation | RefreshFlags::modifyLayerProperty);
-            host.layerDidChange(*layer);
+            layerDidChange(host, *layer);
         }
     }
     editor.setNeedsRender();
@@ -147,11 +150,11 @@ void deleteChannelKeyframes(AnimationEditor& editor, const std::unordered_set<Ke
                 std::sort(sorted.rbegin(), sorted.rend());
                 for (const int64_t i : sorted) {
                     if (i < 0 || i >= int64_t(frames.size())) continue;
-                    host.removeKeyframes(*layer, channel, frames[size_t(i)], frames[size_t(i)]);
+                    removeKeyframes(host, *layer, channel, frames[size_t(i)], frames[size_t(i)]);
                     removed = true;
                 }
             } else {
-                host.removeKeyframes(*layer, channel, first, last);
+                removeKeyframes(host, *layer, channel, first, last);
                 removed = true;
             }
         }
@@ -211,7 +214,7 @@ void loopKeyframes(AnimationEditor& editor, const std::unordered_set<KeyframeTra
                                                 .value()
                                                 .then<&KeyframeChannelData::easingCurves>("easingCurves")
                                                 .at(k);
-                        (void)host.edit("", *layer, easing, EasingCurve::loop(inSpan));
+                        (void)edit(host, "", *layer, easing, EasingCurve::loop(inSpan));
                         break;
                     }
                     if (frame >= *lowest && frame < *highest) ++inSpan;

@@ -10,6 +10,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/Duplication.hpp"
 #include "engine/model/clip/DuplicationResult.hpp"
@@ -36,7 +38,7 @@ void duplicateLayer(AnimationEditor& editor, const DuplicateLayerAction& action)
     if (!history) return;
     (void)history->beginEdits();
     history->setEditName(DuplicateLayerAction::localizationKey);
-    editor.editor()->flushWithoutRendering();
+    flushWithoutRendering(*editor.editor());
     AnimationClip& clip = *editor.currentClip();
 
     std::vector<DuplicationResult> results;
@@ -97,7 +99,7 @@ void duplicateLayer(AnimationEditor& editor, const DuplicateLayerAction& action)
             const auto op = at == parent->children.end()
                                 ? EditArrayOperation<GUID>::append(result.id)
                                 : EditArrayOperation<GUID>::insert(at - parent->children.begin() + 1, result.id);
-            editor.editor()->editArray(std::string_view{}, *parent, groupLayerProperties().children, op);
+            editArray(*editor.editor(), std::string_view{}, *parent, groupLayerProperties().children, op);
         } else if (const auto drawing = original->drawingId ? clip.getDrawing(*original->drawingId) : nullptr) {
             history->registerModifiedDrawing(*drawing, clip);
             duplicateInsertAfter(drawing->layers, original->id(), result.id);
@@ -145,7 +147,7 @@ void changeLayerVisibility(AnimationEditor& editor, const ChangeLayerVisibilityA
     auto edit = std::make_shared<EditAction<bool>>(
         ChangeLayerVisibilityAction::localizationKey, layer->id(), layer->visible, action.visible,
         [](BaseLayer& l, const bool& v) { l.visible = v; }, layerEditMergeId(layer->id(), path.text()));
-    editor.editor()->applyLayerEdit(edit, *layer);
+    applyLayerEdit(*editor.editor(), edit, *layer);
     if (history) {
         history->addLayerEdit(edit);
         history->endEdits();
@@ -162,7 +164,7 @@ void changeLayerLock(AnimationEditor& editor, const ChangeLayerLockAction& actio
     }
     for (const GUID& id : action.layers)
         if (const auto layer = editor.currentClip()->layers[id])
-            editor.editor()->edit(std::string_view{}, *layer, baseLayerProperties().locked, action.locked);
+            pemlark::edit(*editor.editor(), std::string_view{}, *layer, baseLayerProperties().locked, action.locked);
     editor.editor()->setNeedsRefresh(RefreshFlags::changedLayerLock);
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
     if (history) history->endEdits();

@@ -10,6 +10,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
@@ -87,7 +89,7 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
     bool handled = false;
     std::optional<GUID> parentGroup = selected ? editor.currentClip()->findParentGroup(selected->id()) : std::nullopt;
     const auto intoGroup = [](const GUID& group) {
-        Editor::AddContentLayerPlacement placement;
+        AddContentLayerPlacement placement;
         placement.intoGroup = true;
         placement.referenceLayerId = group;
         return placement;
@@ -98,33 +100,33 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
         if (!createVectorGroups || parentGroup) {
             auto layer = std::make_shared<PathLayer>(placeholder->id());
             configure(*layer);
-            host.replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(*placeholder, layer));
+            replacePlaceholder(host, std::make_shared<ReplacePlaceholderAction>(*placeholder, layer));
             result = layer->id();
             groupToAdjust = parentGroup;
         } else {
             auto group = std::make_shared<GroupLayer>(placeholder->id());
             group->collapsed = false;
-            host.replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(*placeholder, group));
-            result = host.addContentLayer(LayerType::path, intoGroup(group->id()), configure);
+            replacePlaceholder(host, std::make_shared<ReplacePlaceholderAction>(*placeholder, group));
+            result = addContentLayer(host, LayerType::path, intoGroup(group->id()), configure);
             groupToAdjust = group->id();
         }
     } else if (const auto group = layerAs<GroupLayer>(selected); group && group->drawingId) {
         handled = true;
-        result = host.addContentLayer(LayerType::path, intoGroup(group->id()), configure);
+        result = addContentLayer(host, LayerType::path, intoGroup(group->id()), configure);
         groupToAdjust = group->id();
     }
 
     if (!handled) {
         std::optional<GUID> newGroup;
         if (createVectorGroups && !parentGroup)
-            newGroup = host.addContentLayer(LayerType::group, {}, [](BaseLayer& layer) {
+            newGroup = addContentLayer(host, LayerType::group, {}, [](BaseLayer& layer) {
                 if (auto* g = layerAs<GroupLayer>(&layer)) {
                     g->collapsed = false;
                     g->name.clear();
                 }
             });
-        result = newGroup ? host.addContentLayer(LayerType::path, intoGroup(*newGroup), configure)
-                          : host.addContentLayer(LayerType::path, {}, configure);
+        result = newGroup ? addContentLayer(host, LayerType::path, intoGroup(*newGroup), configure)
+                          : addContentLayer(host, LayerType::path, {}, configure);
         groupToAdjust = newGroup ? newGroup : parentGroup;
     }
 

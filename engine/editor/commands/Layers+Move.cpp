@@ -11,6 +11,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerProtocols.hpp"
@@ -43,7 +45,7 @@ bool moveLayerErase(std::vector<GUID>& ids, const GUID& id) {
 bool canMoveLayer(AnimationEditor& editor, const std::optional<GUID>& parent) {
     if (!parent) return true;
     const auto layer = editor.currentClip()->layers[*parent];
-    if (!layer || editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return true;
+    if (!layer || allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
     const auto refusal = layer->drawingId ? disallowedEditInfo(editor, std::nullopt, layer->id(), false)
                                           : disallowedEditInfo(editor, layer->id(), std::nullopt, false);
     if (!refusal) return true;
@@ -71,7 +73,7 @@ AffineTransform worldPreservingTransform(AnimationEditor& editor, const MoveLaye
 void setDrawingOfMovedLayer(AnimationEditor& editor, const GUID& id, const BaseLayer& into) {
     const auto layer = editor.currentClip()->layers[id];
     if (!layer) return;
-    editor.editor()->edit(std::string_view{}, *layer, baseLayerProperties().drawingId, into.drawingId);
+    edit(*editor.editor(), std::string_view{}, *layer, baseLayerProperties().drawingId, into.drawingId);
 }
 
 void appendDrawingContentUpdates(AnimationEditor& editor, const StandardAnimationLayer& layer, RenderDataSet& current,
@@ -151,7 +153,7 @@ void moveLayer(AnimationEditor& editor, const MoveLayerAction& action) {
             if (const auto group = layerAs<GroupLayer>(clip.layers[*item.from])) {
                 const auto at = std::find(group->children.begin(), group->children.end(), layer->id());
                 if (at != group->children.end())
-                    editor.editor()->editArray(std::string_view{}, *group, groupLayerProperties().children,
+                    editArray(*editor.editor(), std::string_view{}, *group, groupLayerProperties().children,
                                                EditArrayOperation<GUID>::remove(at - group->children.begin()));
             }
         } else if (layer->drawingId) {
@@ -175,17 +177,17 @@ void moveLayer(AnimationEditor& editor, const MoveLayerAction& action) {
         const auto group = item->into ? layerAs<GroupLayer>(clip.layers[*item->into]) : nullptr;
         if (group) {
             const int64_t at = std::min<int64_t>(item->toIndex, static_cast<int64_t>(group->children.size()));
-            editor.editor()->editArray(std::string_view{}, *group, groupLayerProperties().children,
+            editArray(*editor.editor(), std::string_view{}, *group, groupLayerProperties().children,
                                        EditArrayOperation<GUID>::insert(at, item->layer));
             if (!layer) continue;
-            editor.editor()->edit(std::string_view{}, *layer, base.parentGroupId, std::optional<GUID>(group->id()));
+            edit(*editor.editor(), std::string_view{}, *layer, base.parentGroupId, std::optional<GUID>(group->id()));
             if (layer->drawingId != group->drawingId)
                 for (const GUID& id : flatten({layer->id()}, clip, false)) setDrawingOfMovedLayer(editor, id, *group);
             continue;
         }
         if (!layer) continue;
         if (layer->parentGroupId)
-            editor.editor()->edit(std::string_view{}, *layer, base.parentGroupId, std::optional<GUID>{});
+            edit(*editor.editor(), std::string_view{}, *layer, base.parentGroupId, std::optional<GUID>{});
         if (const auto drawing = layer->drawingId ? clip.getDrawing(*layer->drawingId) : nullptr) {
             if (history) history->registerModifiedDrawing(*drawing, clip);
             moveLayerInsert(drawing->layers, layer->id(), item->toIndex);

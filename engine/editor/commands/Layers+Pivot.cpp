@@ -7,6 +7,7 @@
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -64,7 +65,7 @@ bool autoAdjustPivot(AnimationEditor& editor, const AutoAdjustPivotAction& actio
     adjusted.position.y += old.scale.x * s * shift.x + old.scale.y * c * shift.y;
     adjusted.pivot = centre;
 
-    editor.editor()->edit<Transform>(
+    edit<Transform>(*editor.editor(),
         AutoAdjustPivotAction::localizationKey, *layer, [](const BaseLayer& l) { return *storedTransformOf(l); },
         [](BaseLayer& l, const Transform& t) { *storedTransformOf(l) = t; }, "trfm", adjusted, old);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyLayerProperty);

@@ -16,6 +16,10 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -145,7 +149,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerAction& acti
         children.insert(children.begin() + std::ptrdiff_t(layersClampedIndex(insertionIndex, children.size())),
                         layer->id());
         n = children.size();
-        editor.editor()->edit("", *group, groupLayerProperties().children, std::move(children), group->children);
+        pemlark::edit(*editor.editor(), "", *group, groupLayerProperties().children, std::move(children), group->children);
         layer->drawingId = group->drawingId;
         layer->parentGroupId = group->id();
     } else if (drawing) {
@@ -185,7 +189,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerInDrawingAct
     if (!selected) return std::nullopt;
     const auto animationLayer = editor.currentClip()->layers[*selected];
     if (!animationLayer) return std::nullopt;
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         if (const auto refusal = disallowedEditInfo(editor, selected, std::nullopt, true)) {
             showDisallowedLayerEditAlert(editor, *refusal);
             return std::nullopt;
@@ -223,7 +227,7 @@ void collectDeletedDrawings(const AnimationEditor& editor, const BaseLayer& laye
 void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
     if (action.layers.empty()) return;
     AnimationClip& clip = *editor.currentClip();
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         for (const GUID& id : action.layers) {
             const auto layer = clip.layers[id];
             if (!layer) continue;
@@ -236,7 +240,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
         }
 
     // The running tool commits its pending work first; no merge-down may start from it.
-    editor.editor()->layerAutoMergeEnabled = false;
+    setLayerAutoMergeEnabled(*editor.editor(), false);
     if (editor.editor()->active() && editor.editor()->selectedTool())
         if (const auto tool = editor.editor()->getTool(*editor.editor()->selectedTool());
             tool && tool->shouldEditorFlushBeforeLayerDeletion()) {
@@ -246,7 +250,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
     const auto history = editor.history();
     LayersEditLevel level(history, DeleteLayerAction::LOCALIZATION_KEY);
     if (history) history->markRequiresEditorFlush();
-    editor.editor()->layerAutoMergeEnabled = true;
+    setLayerAutoMergeEnabled(*editor.editor(), true);
 
     if (clip.layers.typeCounts()[size_t(LayerType::boneEffect)] > 0)
         for (const GUID& id : action.layers) {
@@ -265,7 +269,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
             if (!bound) continue;
             std::vector<Bone> bones = effect->bones;
             for (Bone& bone : bones) bone.boundLayers.erase(id);
-            editor.editor()->edit("", *effect, boneEffectProperties().bones, std::move(bones), effect->bones);
+            pemlark::edit(*editor.editor(), "", *effect, boneEffectProperties().bones, std::move(bones), effect->bones);
         }
 
     const auto recordEdit = [&]() -> std::shared_ptr<GenericEdit> {
@@ -306,7 +310,7 @@ void deleteLayer(AnimationEditor& editor, const DeleteLayerAction& action) {
         const auto inParent = parent ? std::find(parent->children.begin(), parent->children.end(), id)
                                      : std::vector<GUID>::iterator{};
         if (parent && inParent != parent->children.end()) {
-            editor.editor()->editArray("", *parent, groupLayerProperties().children,
+            editArray(*editor.editor(), "", *parent, groupLayerProperties().children,
                                        EditArrayOperation<GUID>::remove(inParent - parent->children.begin()));
         } else if (drawing) {
             if (history) history->registerModifiedDrawing(*drawing, clip);
@@ -376,7 +380,7 @@ void quickLayerDelete(AnimationEditor& editor) {
     const auto layer = editor.currentClip()->layers[*state.selectedDrawingLayer];
     if (!layer || layer->type() == LayerType::audioClip) return;
     // With a selection area the area's content is cleared instead, which is not a deletion.
-    if (editor.editor()->selection()) return clearLayer(editor, ClearLayerAction{layer->id()});
+    if (selection(*editor.editor())) return clearLayer(editor, ClearLayerAction{layer->id()});
     DeleteLayerAction action{state.secondarySelectedDrawingLayers};
     action.layers.insert(*state.selectedDrawingLayer);
     deleteLayer(editor, action);

@@ -10,6 +10,7 @@
 #include "engine/editor/commands/MarkerRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -69,9 +70,9 @@ void setFillReference(AnimationEditor& editor, const ChangeFillReferenceAction& 
         for (const GUID& id : flatten(scope, *editor.currentClip(), false)) {
             if (id == layer->id()) continue;
             if (const auto other = editor.currentClip()->layers[id]; other && other->fillReference)
-                editor.editor()->edit("", *other, fillReference, false);
+                edit(*editor.editor(), "", *other, fillReference, false);
         }
-        editor.editor()->edit("", *layer, fillReference, !layer->fillReference);
+        edit(*editor.editor(), "", *layer, fillReference, !layer->fillReference);
         editor.editor()->setNeedsRefresh(RefreshFlags::modifyLayerProperty);
         editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     }

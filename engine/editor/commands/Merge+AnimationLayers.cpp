@@ -19,6 +19,8 @@
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -196,7 +198,7 @@ std::shared_ptr<MergeRun> beginMergeAnimationLayers(
     const auto bottom = mergeTimelineLayer(clip, action.bottomLayer);
     // The sources are deleted at the end: a locked one is refused now, before anything changes,
     // with the alert the deletion would show.
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         for (const GUID& id : {upper->id(), bottom->id()})
             if (const auto refusal = disallowedEditInfo(editor, id, std::nullopt, false)) {
                 showDisallowedLayerEditAlert(editor, *refusal);
@@ -231,7 +233,7 @@ std::shared_ptr<MergeRun> beginMergeAnimationLayers(
     const auto group = place->parent ? layerAs<GroupLayer>(clip.layers[*place->parent]) : nullptr;
     if (group) {
         const int64_t index = std::min<int64_t>(place->siblingIndex + 1, int64_t(group->children.size()));
-        editor.editor()->editArray("", *group, groupLayerProperties().children,
+        editArray(*editor.editor(), "", *group, groupLayerProperties().children,
                                    EditArrayOperation<GUID>::insert(index, merged->id()));
         merged->parentGroupId = group->id();
     } else {

@@ -16,6 +16,10 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/geometry/BezierPath.hpp"
 #include "engine/geometry/VectorFill.hpp"
@@ -143,7 +147,7 @@ bool canMergeDownAsVectors(const AnimationEditor& editor, const BaseLayer& upper
     }
     if (upperPath) {
         if (lowerPath)
-            return !Editor::canAutoMergeLayer(*upperPath, *lowerPath) && upperPath->isMergeableAsVector() &&
+            return !canAutoMergeLayer(*upperPath, *lowerPath) && upperPath->isMergeableAsVector() &&
                    lowerPath->isMergeableAsVector();
         if (lowerVector) return upperPath->isMergeableAsVector() && lowerVector->isMergeableAsVector();
         return false;
@@ -177,7 +181,7 @@ void mergeDownVectorPaths(AnimationEditor& editor, const std::vector<PathOrVecto
         for (VectorLayerShape& shape : mergeShapesOf(source, set)) {
             shape.path.transformInPlace(map);
             if (shape.strokeWidth > 0) shape.strokeWidth = map.transformedLength(shape.strokeWidth);
-            editor.editor()->editArray(std::string_view{}, target, vectorLayerProperties().shapes,
+            editArray(*editor.editor(), std::string_view{}, target, vectorLayerProperties().shapes,
                                        insertAtStart ? EditArrayOperation<VectorLayerShape>::insert(insertAt++, std::move(shape))
                                              : EditArrayOperation<VectorLayerShape>::append(std::move(shape)));
         }
@@ -228,14 +232,14 @@ void mergeVectorGroups(AnimationEditor& editor, const std::vector<std::shared_pt
         }
         for (const GUID& id : copies) {
             const auto copy = clip.layers[id];
-            editor.editor()->edit(std::string_view{}, *copy, baseLayerProperties().parentGroupId,
+            edit(*editor.editor(), std::string_view{}, *copy, baseLayerProperties().parentGroupId,
                                   std::optional<GUID>(target.id()));
-            editor.editor()->edit(std::string_view{}, *copy, baseLayerProperties().drawingId, target.drawingId);
+            edit(*editor.editor(), std::string_view{}, *copy, baseLayerProperties().drawingId, target.drawingId);
         }
         if (copies.empty()) continue;
         std::vector<GUID> children = target.children;
         children.insert(children.end(), copies.begin(), copies.end());
-        editor.editor()->edit(std::string_view{}, target, groupLayerProperties().children, std::move(children));
+        edit(*editor.editor(), std::string_view{}, target, groupLayerProperties().children, std::move(children));
     }
 }
 
@@ -259,7 +263,7 @@ void mergeDownPathIntoPath(AnimationEditor& editor, PathLayer& upper, PathLayer&
         (void)history->beginEdits();
         history->setEditName(MergeDownLayerAction::localizationKey);
     }
-    editor.editor()->edit(std::string_view{}, lower, pathLayerProperties().path, PathLayer::pathOf(*joined));
+    edit(*editor.editor(), std::string_view{}, lower, pathLayerProperties().path, PathLayer::pathOf(*joined));
     autoAdjustPivot(editor, AutoAdjustPivotAction{lower.id(), std::nullopt}, true);
     deleteLayer(editor, DeleteLayerAction{{upper.id()}});
     if (history) history->endEdits();
@@ -268,7 +272,7 @@ void mergeDownPathIntoPath(AnimationEditor& editor, PathLayer& upper, PathLayer&
 // --- Commands ----------------------------------------------------------------------------------
 
 void mergeDown(AnimationEditor& editor, const MergeDownLayerAction& action) {
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         if (const auto info = disallowedEditInfo(editor, std::nullopt, action.layer, true)) {
             showDisallowedLayerEditAlert(editor, *info);
             return;
@@ -281,7 +285,7 @@ void mergeDown(AnimationEditor& editor, const MergeDownLayerAction& action) {
     const auto close = [&history] {
         if (history) history->endEdits();
     };
-    editor.editor()->flushWithoutRendering();
+    flushWithoutRendering(*editor.editor());
 
     AnimationClip& clip = *editor.currentClip();
     const auto resolver = std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor()));
@@ -296,7 +300,7 @@ void mergeDown(AnimationEditor& editor, const MergeDownLayerAction& action) {
     if (!upper || !lower) return close();
     // A hidden lower layer would lose what it holds (hidden sources add nothing), a locked one
     // would keep its content beside the merged copy: both refuse the merge like the layer itself.
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()))
         if (const auto info = disallowedEditInfo(editor, std::nullopt, lower->id(), true)) {
             showDisallowedLayerEditAlert(editor, *info);
             return close();
@@ -315,7 +319,7 @@ void mergeDown(AnimationEditor& editor, const MergeDownLayerAction& action) {
     const auto upperGroup = layerAs<GroupLayer>(upper);
     const auto lowerGroup = layerAs<GroupLayer>(lower);
 
-    if (upperPath && lowerPath && Editor::canAutoMergeLayer(*upperPath, *lowerPath)) {
+    if (upperPath && lowerPath && canAutoMergeLayer(*upperPath, *lowerPath)) {
         mergeDownPathIntoPath(editor, *upperPath, *lowerPath);
         selected = lower->id();
     } else if (asVectors && upperVector && lowerVector) {
@@ -384,7 +388,7 @@ void mergeAllVisibleLayers(AnimationEditor& editor, const MergeAllVisibleLayersA
     const auto close = [&history] {
         if (history) history->endEdits();
     };
-    editor.editor()->flushWithoutRendering();
+    flushWithoutRendering(*editor.editor());
 
     const auto resolver = std::make_shared<VisualLayerHierarchyResolver>(std::weak_ptr<Editor>(editor.editor()));
     FlattenedHierarchy hierarchy(resolver, nullptr, FlattenedHierarchy::Order::bottomToTop, true);

@@ -15,6 +15,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/Duplication.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
@@ -77,7 +79,7 @@ bool canPasteDrawings(const AnimationEditor& editor) {
     const auto& selected = editor.project()->editState().selectedAnimationLayer;
     const auto layer = selected ? standardLayer(*editor.currentClip(), *selected) : nullptr;
     if (!layer) return false;
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility &&
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()) &&
         (layer->locked || disallowedEditInfo(editor, *selected, std::nullopt, false)))
         return false;
     const auto& drawings = clipboard.copiedDrawings->drawings;
@@ -119,7 +121,7 @@ void pasteDrawings(AnimationEditor& editor) {
                 if (at < 0 || at >= int64_t(nodes.size())) continue;
                 const auto target = standardLayer(clip, nodes[size_t(at)].id);
                 if (!target ||
-                    (target->locked && !editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility))
+                    (target->locked && !allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())))
                     continue;
                 targets.emplace_back(rows[i], target->id());
             }
@@ -187,7 +189,7 @@ void pasteDrawings(AnimationEditor& editor) {
             pasted.push_back(std::move(result));
         }
         if (drawings != before)
-            (void)editor.editor()->edit(std::string_view{}, *target, standardAnimationLayerProperties().drawings,
+            (void)edit(*editor.editor(), std::string_view{}, *target, standardAnimationLayerProperties().drawings,
                                         std::move(drawings), before);
     }
     for (const DuplicationResult& result : pasted) wrapOversizedPixelLayersInSymbols(editor, result.layers);
@@ -241,7 +243,7 @@ void pasteAnimationLayers(AnimationEditor& editor, bool retimeGroupsToCurrentFra
         if (!root) continue;
         if (group) {
             const int64_t at = std::min(index, int64_t(group->children.size()));
-            editor.editor()->editArray(std::string_view{}, *group, groupLayerProperties().children,
+            editArray(*editor.editor(), std::string_view{}, *group, groupLayerProperties().children,
                                        EditArrayOperation<GUID>::insert(at, root->id()));
             root->parentGroupId = group->id();
         } else {

@@ -10,6 +10,9 @@
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/Duplication.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -63,7 +66,7 @@ bool canPasteEffects(const AnimationEditor& editor, const GUID& targetLayerId) {
     const auto target = editor.currentClip()->layers[targetLayerId];
     if (!target || isEffect(target->type())) return false;
     if (!clipboard.copiedEffects->allCopiedEffectsAccepted(*target)) return false;
-    if (editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return true;
+    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return true;
     // Inside a drawing the animation layer holding it counts as well.
     const auto refusal = target->drawingId ? disallowedEditInfo(editor, std::nullopt, target->id(), false)
                                            : disallowedEditInfo(editor, target->id(), std::nullopt, false);
@@ -110,8 +113,8 @@ void pasteEffects(AnimationEditor& editor, const GUID& targetLayerId, std::optio
         paste.apply(history.get(), clip, *editor.project(), true, std::nullopt, std::nullopt);
         lastPasted = root->id();
     }
-    editor.editor()->edit("", *target, baseLayerProperties().effects, std::optional(std::move(effects)), oldEffects);
-    if (lastPasted) editor.editor()->selectEffect(*lastPasted);
+    edit(*editor.editor(), "", *target, baseLayerProperties().effects, std::optional(std::move(effects)), oldEffects);
+    if (lastPasted) selectEffect(*editor.editor(), *lastPasted);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
     editor.editor()->setNeedsRefresh(RefreshFlags::changeEffect);

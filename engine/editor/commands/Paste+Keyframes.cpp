@@ -8,6 +8,7 @@
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -105,7 +106,7 @@ void pasteKeyframes(AnimationEditor& editor, std::optional<int64_t> atAbsoluteFr
         int64_t pasteAt = data.offsetFromFirstDrawing;
         if (atAbsoluteFrame)
             pasteAt += editor.currentClip()->findLocalFrameOfLayer(*atAbsoluteFrame, *layer) - earliest;
-        editor.editor()->pasteKeyframeValues(*layer, track.targetChannel, data.keyframes, pasteAt);
+        pasteKeyframeValues(*editor.editor(), *layer, track.targetChannel, data.keyframes, pasteAt);
     }
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyLayerProperty);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);

@@ -21,6 +21,8 @@
 #include "engine/editor/commands/StashRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -117,7 +119,7 @@ bool canInsertContentLayers(const AnimationEditor& editor) {
     if (!layer || layer->type() != LayerType::standard) return false;
     if (const auto* standard = layerAs<StandardAnimationLayer>(layer.get()); standard && standard->isAudioLayer)
         return false;
-    return editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility ||
+    return allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()) ||
            !disallowedEditInfo(editor, *selected, std::nullopt, false);
 }
 
@@ -182,7 +184,7 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
                 root->type() == LayerType::background)
                 continue;
             if (group) {
-                editor.editor()->editArray(
+                editArray(*editor.editor(),
                     std::string_view{}, *group, groupLayerProperties().children,
                     EditArrayOperation<GUID>::insert(clamped(group->children.size()), root->id()));
                 root->parentGroupId = group->id();

@@ -11,6 +11,7 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/gpu/TextureHandle.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -173,7 +174,7 @@ void wrapOversizedPixelLayersInSymbols(AnimationEditor& editor, const LayerStora
                                                 : nullptr;
         if (group) {
             const int64_t index = oversizedIndexOf(group->children, pixel->id());
-            editor.editor()->editArray(std::string_view{}, *group, groupLayerProperties().children,
+            editArray(*editor.editor(), std::string_view{}, *group, groupLayerProperties().children,
                                        EditArrayOperation<GUID>::edit(index, symbol->id()));
             symbol->parentGroupId = group->id();
         } else {

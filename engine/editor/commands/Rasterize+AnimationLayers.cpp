@@ -15,6 +15,7 @@
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -302,7 +303,7 @@ dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unorde
 
     for (const GUID& id : list)
         if (const auto layer = clip->layers[id])
-            editor.editor()->edit("", *layer, baseLayerProperties().visible, false, layer->visible);
+            edit(*editor.editor(), "", *layer, baseLayerProperties().visible, false, layer->visible);
 
     progress->setValue(1);
     if (!editor.isDisposed()) {

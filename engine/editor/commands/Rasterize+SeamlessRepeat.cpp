@@ -12,6 +12,7 @@
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -36,7 +37,7 @@ void seamlessRepeatTexture(AnimationEditor& editor, const SeamlessRepeatTextureA
     const auto finish = [&] {
         if (history) history->endEdits();
     };
-    editor.editor()->flushWithoutRendering();
+    flushWithoutRendering(*editor.editor());
     const auto source = layerAs<PixelLayer>(editor.currentClip()->layers[action.layer]);
     const auto resources = editor.projectResources();
     const std::optional<SharedTexture> shared = source && resources ? source->getTexture(*resources) : std::nullopt;

@@ -17,6 +17,9 @@
 #include "engine/editor/commands/RasterizeRecords.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/foundation/Shared.hpp"
 #include "engine/gpu/RenderTarget.hpp"
@@ -187,11 +190,11 @@ std::shared_ptr<PixelLayer> rasterizeLayerCore(AnimationEditor& editor, BaseLaye
         for (const GUID& id : effects) {
             const auto effect = editor.editor()->layerResolver()->getLayer(id);
             if (!effect) continue;
-            editor.editor()->edit("", *effect, baseLayerProperties().effectTargetId, std::optional(layer->id()),
+            edit(*editor.editor(), "", *effect, baseLayerProperties().effectTargetId, std::optional(layer->id()),
                                   effect->effectTargetId);
         }
-        editor.editor()->edit("", *layer, baseLayerProperties().effects, std::optional(effects), layer->effects);
-        editor.editor()->edit("", source, baseLayerProperties().effects, std::optional<std::vector<GUID>>(),
+        edit(*editor.editor(), "", *layer, baseLayerProperties().effects, std::optional(effects), layer->effects);
+        edit(*editor.editor(), "", source, baseLayerProperties().effects, std::optional<std::vector<GUID>>(),
                               source.effects);
     }
     close();
@@ -208,7 +211,7 @@ std::optional<FlattenedHierarchy::FlattenedIndexDescription> rasterizePlacement(
 void rasterizeLayer(AnimationEditor& editor, const RasterizeLayerAction& action) {
     const auto layer = editor.currentClip()->layers[action.layer];
     if (!layer || layer->type() == LayerType::pixel) return;
-    if (!editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) {
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) {
         std::optional<GUID> animationLayer;
         if (layer->drawingId)
             if (const auto drawing = editor.currentClip()->getDrawing(*layer->drawingId))
@@ -223,7 +226,7 @@ void rasterizeLayer(AnimationEditor& editor, const RasterizeLayerAction& action)
         (void)history->beginEdits();
         history->setEditName(RasterizeLayerAction::localizationKey);
     }
-    editor.editor()->flushWithoutRendering();
+    flushWithoutRendering(*editor.editor());
     if (const std::optional<FlattenedHierarchy::FlattenedIndexDescription> place =
             rasterizePlacement(editor, layer->id())) {
         const std::optional<GUID> group = place->parent;

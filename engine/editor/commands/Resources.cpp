@@ -13,6 +13,7 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -286,7 +287,7 @@ void importAssetAsDrawing(AnimationEditor& editor, std::shared_ptr<BaseLayer> la
             if (const auto candidate = clip.getDrawing(*selected); candidate && candidate->layerId)
                 if (const auto owner = layerAs<StandardAnimationLayer>(clip.layers[*candidate->layerId]);
                     owner && !owner->isAudioLayer &&
-                    (editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility ||
+                    (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor()) ||
                      !disallowedEditInfo(editor, owner->id(), std::nullopt, false)))
                     drawing = candidate;
         if (!drawing) {

@@ -9,6 +9,8 @@
 #include "engine/editor/commands/SelectionCut+Private.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/geometry/Cut.hpp"
 #include "engine/geometry/VectorFill.hpp"
@@ -94,21 +96,21 @@ void copyPathLayerForSelectionCut(AnimationEditor& editor, const PathLayer& sour
     copy.drawingId = drawing;
     effects.apply(editor.history().get(), *editor.currentClip(), *editor.project(), false, std::nullopt, std::nullopt);
     const Transform frozen = source.getCurrentTransform(renderData ? *renderData : editor.currentRenderData());
-    (void)editor.editor()->edit(std::string_view{}, copy, pathLayerProperties().transform, frozen, Transform::newLayer);
+    (void)edit(*editor.editor(), std::string_view{}, copy, pathLayerProperties().transform, frozen, Transform::newLayer);
     if (copy.keyframes)
-        (void)editor.editor()->edit(std::string_view{}, copy, baseLayerProperties().keyframes,
+        (void)edit(*editor.editor(), std::string_view{}, copy, baseLayerProperties().keyframes,
                                     std::optional<KeyframeData>());
 }
 
 void setPathForSelectionCut(AnimationEditor& editor, PathLayer& layer, Path path) {
     layer.lastModifiedDate = Date::now();
-    (void)editor.editor()->edit(std::string_view{}, layer, pathLayerProperties().path, std::move(path));
+    (void)edit(*editor.editor(), std::string_view{}, layer, pathLayerProperties().path, std::move(path));
 }
 
 bool extractSelectionIntoPathLayer(AnimationEditor& editor, const std::shared_ptr<PathLayer>& source,
                                    const GUID& newLayerId,
                                    bool cut) {
-    const std::optional<Selection>& current = editor.editor()->selection();
+    const std::optional<Selection>& current = pemlark::selection(*editor.editor());
     if (!source || !current) return false;
     const Selection selection = *current;
     const auto copy = layerAs<PathLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
@@ -136,7 +138,7 @@ bool extractSelectionIntoPathLayer(AnimationEditor& editor, const std::shared_pt
 bool extractSelectionIntoVectorGroup(AnimationEditor& editor,
                                      const std::vector<std::shared_ptr<PathLayer>>& sourceLayers,
                                      const GUID& newGroupId, bool cut) {
-    const std::optional<Selection>& current = editor.editor()->selection();
+    const std::optional<Selection>& current = pemlark::selection(*editor.editor());
     if (!current) return false;
     const Selection selection = *current;
     const auto history = editor.history();

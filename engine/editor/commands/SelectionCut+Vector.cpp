@@ -7,6 +7,8 @@
 #include "engine/editor/commands/SelectionCut+Private.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/DuplicationResult.hpp"
@@ -20,7 +22,7 @@ namespace pemlark {
 
 bool extractSelectionIntoVectorLayer(AnimationEditor& editor, const std::shared_ptr<VectorLayer>& source,
                                      const GUID& newLayerId, bool cut) {
-    const std::optional<Selection>& current = editor.editor()->selection();
+    const std::optional<Selection>& current = selection(*editor.editor());
     if (!source || !current) return false;
     const SelectionCutRegion region(*current);
     const auto copy = layerAs<VectorLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
@@ -40,10 +42,10 @@ bool extractSelectionIntoVectorLayer(AnimationEditor& editor, const std::shared_
 
     RenderDataSet& set = editor.currentRenderData();
     const Transform frozen = source->getCurrentTransform(set);
-    (void)editor.editor()->edit(std::string_view{}, *copy, vectorLayerProperties().transform, frozen,
+    (void)edit(*editor.editor(), std::string_view{}, *copy, vectorLayerProperties().transform, frozen,
                                 Transform::newLayer);
     if (copy->keyframes)
-        (void)editor.editor()->edit(std::string_view{}, *copy, baseLayerProperties().keyframes,
+        (void)edit(*editor.editor(), std::string_view{}, *copy, baseLayerProperties().keyframes,
                                     std::optional<KeyframeData>());
 
     set.withRenderData<VectorLayer::RenderData>(source->id(), [](VectorLayer::RenderData&) {});  // made when absent
@@ -62,7 +64,7 @@ bool extractSelectionIntoVectorLayer(AnimationEditor& editor, const std::shared_
     };
     const auto setShapes = [&editor](VectorLayer& layer, std::vector<VectorLayerShape> shapes) {
         layer.lastModifiedDate = Date::now();
-        (void)editor.editor()->edit(std::string_view{}, layer, vectorLayerProperties().shapes, std::move(shapes));
+        (void)edit(*editor.editor(), std::string_view{}, layer, vectorLayerProperties().shapes, std::move(shapes));
     };
 
     std::vector<VectorLayerShape> inside = partsOf(true);

@@ -14,6 +14,10 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
@@ -97,7 +101,7 @@ std::optional<CopyPasteType> selectionTarget(AnimationEditor& editor, const std:
     if (!id) return std::nullopt;
     const std::shared_ptr<BaseLayer> layer = editor.editor()->layerResolver()->getLayer(*id);
     if (!layer) return std::nullopt;
-    const std::optional<Selection>& selection = editor.editor()->selection();
+    const std::optional<Selection>& selection = pemlark::selection(*editor.editor());
     if (selection && selection->softEdge > 0) return CopyPasteType{CopyPasteType::Raster{layer, selection}};
 
     if (const auto vector = layerAs<VectorLayer>(layer))
@@ -137,11 +141,11 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
     };
 
     if (editor.editor()->selectedTool() == ToolType::selection)
-        if (const auto& selection = editor.editor()->selection(); selection && selection->unfinishedArea())
-            editor.editor()->flushWithoutRendering();
+        if (const auto& selection = pemlark::selection(*editor.editor()); selection && selection->unfinishedArea())
+            flushWithoutRendering(*editor.editor());
 
     const std::optional<GUID> selectedLayer = editor.editor()->selectedLayer();
-    if (!editor.editor()->selection()) {
+    if (!pemlark::selection(*editor.editor())) {
         if (selectedLayer) {
             copyContentLayers(editor, {*selectedLayer});
             if (cut) deleteLayer(editor, DeleteLayerAction{{*selectedLayer}});
@@ -164,9 +168,9 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
             else return LayerType::group;
         },
         target->value);
-    Editor::AddContentLayerPlacement placement;
+    AddContentLayerPlacement placement;
     placement.referenceLayerId = selectedLayer;
-    const std::optional<GUID> temporary = editor.editor()->addContentLayer(temporaryKind, placement);
+    const std::optional<GUID> temporary = addContentLayer(*editor.editor(), temporaryKind, placement);
     if (!temporary) {
         endGroup();
         return;
@@ -206,7 +210,7 @@ void copyPasteSelection(AnimationEditor& editor, const SelectionCopyOptions& opt
 bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_ptr<BaseLayer>& source,
                                     const GUID& newLayerId,
                                     bool cut) {
-    const std::optional<Selection>& current = editor.editor()->selection();
+    const std::optional<Selection>& current = pemlark::selection(*editor.editor());
     if (!source || !current) return false;
     const Selection selection = *current;
     const auto newLayer = layerAs<PixelLayer>(editor.editor()->layerResolver()->getLayer(newLayerId));
@@ -313,7 +317,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
             manager->release(*kept);
             if (sourceChanged) {
                 sourcePixels->didModifySurface(Date::now(), editor.currentClip().get());
-                editor.editor()->layerDidChange(*source);
+                layerDidChange(*editor.editor(), *source);
                 autoAdjustPivot(editor, AutoAdjustPivotAction{source->id(), Rect(remaining)}, true);
             }
         }
@@ -341,7 +345,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
         history->appendAction(
             std::make_shared<PixelLayerTextureEditAction>("", *newLayer, bounds, IntRect{}, bounds, std::nullopt, IntRect{}));
     newLayer->didModifySurface(Date::now(), editor.currentClip().get());
-    editor.editor()->layerDidChange(*newLayer);
+    layerDidChange(*editor.editor(), *newLayer);
     autoAdjustPivot(editor, AutoAdjustPivotAction{newLayer->id(), Rect(bounds)}, true);
     return true;
 }

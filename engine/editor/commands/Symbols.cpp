@@ -12,6 +12,7 @@
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -537,14 +538,14 @@ void replaceSymbolClip(AnimationEditor& editor, const ReplaceSymbolClipAction& a
         if (const auto relative = oldBounds.absoluteToRelative(oldPivot.value_or(Float2{0, 0}))) {
             const Rect newBounds = boundsAtFirstFrame(*newClip);
             const std::optional<Float2> pivot = newBounds.origin + newBounds.size * *relative;
-            editor.editor()->edit<std::optional<Float2>>(
+            pemlark::edit<std::optional<Float2>>(*editor.editor(),
                 "action.layer_transform", *symbol,
                 [](const BaseLayer& l) { return static_cast<const SymbolLayer&>(l).transform.pivot; },
                 [](BaseLayer& l, const std::optional<Float2>& v) { static_cast<SymbolLayer&>(l).transform.pivot = v; },
                 "transform.pivot", pivot, oldPivot);
         }
     }
-    editor.editor()->edit<AnimationClipHandle>(
+    pemlark::edit<AnimationClipHandle>(*editor.editor(),
         ReplaceSymbolClipAction::LOCALIZATION_KEY, *symbol,
         [](const BaseLayer& l) { return static_cast<const SymbolLayer&>(l).clip; },
         [](BaseLayer& l, const AnimationClipHandle& v) { static_cast<SymbolLayer&>(l).clip = v; }, "clip",

@@ -8,6 +8,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -76,7 +77,7 @@ void toggleStandardLayerFlag(AnimationEditor& editor, const GUID& layerId, bool 
         (void)history->beginEdits();
         history->setEditName(actionKey);
     }
-    (void)editor.editor()->edit<bool>(
+    (void)edit<bool>(*editor.editor(),
         "", *layer, [flag](const BaseLayer& l) { return static_cast<const StandardAnimationLayer&>(l).*flag; },
         [flag](BaseLayer& l, const bool& value) { setStandardAnimationLayerFlag(static_cast<StandardAnimationLayer&>(l), flag, value); },
         PropertyId(property), !shown, (*layer).*flag);
@@ -96,7 +97,7 @@ void setAudioLayerSoundOn(AnimationEditor& editor, const GUID& layerId, bool on)
         history->setEditName("action.layer_toggle_mute");
     }
     const bool muted = !on;
-    (void)editor.editor()->edit<bool>(
+    (void)edit<bool>(*editor.editor(),
         "", *layer, [](const BaseLayer& l) { return static_cast<const StandardAnimationLayer&>(l).muted; },
         [](BaseLayer& l, const bool& value) { static_cast<StandardAnimationLayer&>(l).muted = value; }, PropertyId("muted"),
         muted, layer->muted);

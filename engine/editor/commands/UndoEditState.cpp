@@ -2,6 +2,7 @@
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/Project.hpp"
@@ -18,7 +19,7 @@ void restoreEditStateAfterUndoRedo(AnimationEditor& editor, const ProjectEditSta
     ProjectEditState restored = state;
     restored.onionSkin = project.editState().onionSkin;
     restored.perClipState = project.editState().perClipState;
-    if (!editor.editor()->selection() && restored.selectedPathControlPoints.size() >= 2)
+    if (!selection(*editor.editor()) && restored.selectedPathControlPoints.size() >= 2)
         restored.selectedPathControlPoints.clear();
     project.setEditState(std::move(restored));
 }

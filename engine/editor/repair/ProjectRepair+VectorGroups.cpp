@@ -7,6 +7,7 @@
 #include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -100,7 +101,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
         const float layerIncrement = 1.0f / float(std::max<size_t>(layers.size(), 1));
         if (const auto shown = vectorGroupsEditorShowing(*editContext, clip->id())) {
             const std::weak_ptr<AnimationEditor> weakEditor = shown;
-            shown->editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = true;
+            setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*shown->editor(), true);
             for (const std::shared_ptr<BaseLayer>& layer : layers) {
                 progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{layerIncrement});
                 const auto editor = weakEditor.lock();
@@ -118,7 +119,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
             }
             co_await dispatch::yield();
             if (const auto editor = weakEditor.lock())
-                editor->editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility = false;
+                setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor->editor(), false);
         }
         progress->popLocalRange();
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The value records of the layer kinds' registered properties, instantiated once in
-// Editor+Actions.cpp.
+// EditorLayerEdits.cpp.
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"

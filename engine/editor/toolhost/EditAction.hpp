@@ -3,7 +3,7 @@
 // a LayerProperty (merged per layer and path) or through a get and set pair named by a property
 // id. Each edit opens a level of the history's group, writes the value through its record,
 // reports the change and hands the record to the history. The record types used across the
-// editor are instantiated once in Editor+Actions.cpp; EditAction+Kinds.hpp declares those of the
+// editor are instantiated once in EditorLayerEdits.cpp; EditAction+Kinds.hpp declares those of the
 // layer kinds' values. Main thread.
 #include "engine/editor/history/UndoableAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -65,6 +65,20 @@ void touchLayer(BaseLayer& layer);
 [[nodiscard]] const GUID& editedLayerId(const BaseLayer& layer);
 [[noreturn]] void layerEditMergeOfWrongClass(std::string_view record);
 
+// The recipe every undoable layer edit follows (EditorLayerEdits.cpp). Each edit is one nested
+// level of the history's group, named by the first name set; without a history the change is
+// still written and reported, and nothing is recorded. The opening: the history, when there is
+// one, with the level open and named; the closing: the record handed over and the level closed.
+std::shared_ptr<HistoryManager> beginLayerEdit(Editor& editor, std::string_view name);
+void endLayerEdit(Editor& editor, const std::shared_ptr<HistoryManager>& history,
+                  const std::shared_ptr<AnyLayerEditAction>& edit);
+// Redoes the record on the resolved layer and reports the change; the record, as undo record.
+std::shared_ptr<UndoableAction> applyLayerEdit(Editor& editor, const std::shared_ptr<AnyLayerEditAction>& edit,
+                                               BaseLayer& layer);
+// The refresh reason, a whole-canvas render and the layer marked changed in the current clip.
+void layerDidChange(Editor& editor, const GUID& layerId);
+void layerDidChange(Editor& editor, const BaseLayer& layer);
+
 template <class V>
 class EditAction final : public AnyLayerEditAction {
 public:
@@ -107,37 +121,39 @@ private:
     MergeId mMergeId;
 };
 
+// Writes newValue into the layer's property and records it; the layer must be of the property's
+// root kind. Edits of one path of one layer in one open group merge.
 template <class L, class V>
-std::shared_ptr<EditAction<V>> Editor::edit(std::string_view name, BaseLayer& layer,
-                                            const LayerProperty<L, V>& property,
-                                            std::type_identity_t<V> newValue,
-                                            std::optional<std::type_identity_t<V>> oldValue) {
+std::shared_ptr<EditAction<V>> edit(Editor& editor, std::string_view name, BaseLayer& layer,
+                                    const LayerProperty<L, V>& property, std::type_identity_t<V> newValue,
+                                    std::optional<std::type_identity_t<V>> oldValue = std::nullopt) {
     L& typed = LayerProperty<L, V>::cast(layer, property.path());
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = pemlark::beginLayerEdit(editor, name);
     V old = oldValue ? std::move(*oldValue) : property.get(typed);
     auto action = std::make_shared<EditAction<V>>(
         std::string(name), editedLayerId(layer), std::move(old), std::move(newValue),
         [property](BaseLayer& l, const V& v) { property.set(LayerProperty<L, V>::cast(l, property.path()), v); },
         layerEditMergeId(editedLayerId(layer), property.path().text()));
-    applyLayerEdit(action, layer);
-    endLayerEdit(history, action);
+    pemlark::applyLayerEdit(editor, action, layer);
+    pemlark::endLayerEdit(editor, history, action);
     return action;
 }
 
+// The same through a get and set pair; edits with equal property ids of one layer merge.
 template <class V>
-std::shared_ptr<EditAction<V>> Editor::edit(std::string_view name, BaseLayer& layer,
-                                            const std::function<std::type_identity_t<V>(const BaseLayer&)>& get,
-                                            std::function<void(BaseLayer&, const std::type_identity_t<V>&)> set,
-                                            const PropertyId& propertyId, V newValue, std::optional<V> oldValue) {
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
+std::shared_ptr<EditAction<V>> edit(Editor& editor, std::string_view name, BaseLayer& layer,
+                                    const std::function<std::type_identity_t<V>(const BaseLayer&)>& get,
+                                    std::function<void(BaseLayer&, const std::type_identity_t<V>&)> set,
+                                    const PropertyId& propertyId, V newValue, std::optional<V> oldValue = std::nullopt) {
+    const std::shared_ptr<HistoryManager> history = pemlark::beginLayerEdit(editor, name);
     V old = oldValue ? std::move(*oldValue) : get(layer);
     set(layer, newValue);
     touchLayer(layer);
     const GUID& id = editedLayerId(layer);
     auto action = std::make_shared<EditAction<V>>(std::string(name), id, std::move(old), std::move(newValue),
                                                   std::move(set), layerEditMergeId(id, propertyId.text));
-    layerDidChange(id);
-    endLayerEdit(history, action);
+    pemlark::layerDidChange(editor, id);
+    pemlark::endLayerEdit(editor, history, action);
     return action;
 }
 

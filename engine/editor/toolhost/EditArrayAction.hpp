@@ -122,13 +122,14 @@ private:
     OperationData mOperation;
 };
 
+// Changes one element of a list property, recording only that element.
 template <class L, class E>
-std::shared_ptr<EditArrayAction<E>> Editor::editArray(std::string_view name, BaseLayer& layer,
-                                                      const LayerProperty<L, std::vector<E>>& property,
-                                                      const EditArrayOperation<E>& operation) {
+std::shared_ptr<EditArrayAction<E>> editArray(Editor& editor, std::string_view name, BaseLayer& layer,
+                                              const LayerProperty<L, std::vector<E>>& property,
+                                              const EditArrayOperation<E>& operation) {
     using Property = LayerProperty<L, std::vector<E>>;
     L& typed = Property::cast(layer, property.path());
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, name);
     auto action = std::make_shared<EditArrayAction<E>>(
         std::string(name), editedLayerId(layer),
         [property](BaseLayer& l, const typename EditArrayAction<E>::Modifier& body) {
@@ -137,8 +138,8 @@ std::shared_ptr<EditArrayAction<E>> Editor::editArray(std::string_view name, Bas
         layerEditMergeId(editedLayerId(layer), property.path().text()),
         EditArrayAction<E>::record(operation, property.get(typed)));
     action->redo(layer);
-    layerDidChange(editedLayerId(layer));
-    endLayerEdit(history, action);
+    layerDidChange(editor, editedLayerId(layer));
+    endLayerEdit(editor, history, action);
     return action;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/legacy/PathLayer+LegacyKeyframes.hpp"
@@ -17,7 +18,7 @@ constexpr std::string_view PATH_ACTION = "action.layer_path";
 
 // The layer's keyframes replaced as one step, merged per layer with other edits of its keyframes.
 void commitLayerKeyframes(Editor& editor, BaseLayer& layer, std::string_view name, KeyframeData keyframes) {
-    editor.edit(name, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+    edit(editor, name, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
 }
 
 }  // namespace

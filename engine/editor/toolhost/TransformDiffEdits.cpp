@@ -4,6 +4,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Transform.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
@@ -41,7 +43,7 @@ void diffEditsFloatChannel(Editor& editor, BaseLayer& layer, const char* channel
         (void)history->beginEdits();
         history->setEditName(TRANSFORM_DIFF_EDIT_NAME);
     }
-    editor.editAllKeyframes(TRANSFORM_DIFF_EDIT_NAME, layer, frame, autoAdd, ref,
+    editAllKeyframes(editor, TRANSFORM_DIFF_EDIT_NAME, layer, frame, autoAdd, ref,
                             [&map](const KeyframeSingleValue& v) -> KeyframeSingleValue {
                                 const float* f = v.as<float>();
                                 return f ? KeyframeSingleValue{map(*f)} : v;
@@ -73,7 +75,7 @@ void diffEditsMotionPath(Editor& editor, BaseLayer& layer, const TransformDiff& 
             (void)history->beginEdits();
             history->setEditName(TRANSFORM_DIFF_EDIT_NAME);
         }
-        editor.editKeyframe(TRANSFORM_DIFF_EDIT_NAME, layer, before.localFrames[size_t(i)], autoAdd, ref,
+        editKeyframe(editor, TRANSFORM_DIFF_EDIT_NAME, layer, before.localFrames[size_t(i)], autoAdd, ref,
                             KeyframeSingleValue{moved});
         if (history) history->endEdits();
     }
@@ -100,7 +102,7 @@ const Transform* storedTransformOf(const BaseLayer& layer) { return storedTransf
 void applyTransformEditsToAllKeyframes(const TransformDiff& diff, BaseLayer& layer, Float2 rotationAndScaleAnchor,
                                        Editor& editor) {
     if (!storedTransformOf(layer)) fatalError("applyTransformEditsToAllKeyframes: the layer is not transformable");
-    const bool autoAdd = editor.shouldAutoAddKeyframes();
+    const bool autoAdd = shouldAutoAddKeyframes(editor);
     int64_t frame = 0;
     if (const auto animationEditor = editor.animationEditor()) frame = animationEditor->currentLocalFrame().value_or(0);
     const auto history = editor.history();
@@ -126,7 +128,7 @@ void applyTransformEditsToAllKeyframes(const TransformDiff& diff, BaseLayer& lay
         diffEditsFloatChannel(editor, layer, "sY", frame, autoAdd, [d = diff.dScaleY](float v) { return v * d; });
     if (diff.pivot) {
         const std::optional<Float2> oldPivot = storedTransformOf(layer)->pivot;
-        editor.edit<std::optional<Float2>>(
+        edit<std::optional<Float2>>(editor,
             TRANSFORM_DIFF_EDIT_NAME, layer,
             [](const BaseLayer& l) { return storedTransformOf(l)->pivot; },
             [](BaseLayer& l, const std::optional<Float2>& v) { storedTransformOf(l)->pivot = v; }, "transform.pivot",

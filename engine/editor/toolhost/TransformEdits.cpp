@@ -1,6 +1,8 @@
 // Transform edits of the eight transformable kinds: the per-channel choice between keyframe and
 // static value for a change at one frame, the diff over every keyframe, and the dispatcher.
 #include "engine/editor/toolhost/TransformEdits.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -102,7 +104,7 @@ void endGroup(const std::shared_ptr<HistoryManager>& history) {
 
 void editFloatChannel(Editor& editor, BaseLayer& layer, int64_t frame, bool autoAdd, const KeyframeChannel& channel,
                       std::optional<float> value) {
-    if (value) editor.editKeyframe(N, layer, frame, autoAdd, transformRef(layer, channel), KeyframeSingleValue{*value});
+    if (value) editKeyframe(editor, N, layer, frame, autoAdd, transformRef(layer, channel), KeyframeSingleValue{*value});
 }
 
 int64_t currentLocalFrameOf(const Editor& editor) {
@@ -114,7 +116,7 @@ int64_t currentLocalFrameOf(const Editor& editor) {
 
 template <class L>
 void applyTransformEdits(const TransformChange& change, L& layer, Editor& editor, int64_t localFrame) {
-    const bool autoAdd = editor.shouldAutoAddKeyframes() || change.newPositionInOutControls.has_value();
+    const bool autoAdd = shouldAutoAddKeyframes(editor) || change.newPositionInOutControls.has_value();
     const std::shared_ptr<HistoryManager> history = editor.history();
     beginGroup(history);
     if (change.newPosition) {
@@ -131,7 +133,7 @@ void applyTransformEdits(const TransformChange& change, L& layer, Editor& editor
                     point.outControl = tweened->outControl;
                 }
             }
-            editor.editOnlyKeyframes(N, layer, localFrame, pos, transformRef(layer, pos), KeyframeSingleValue{point});
+            editOnlyKeyframes(editor, N, layer, localFrame, pos, transformRef(layer, pos), KeyframeSingleValue{point});
         } else {
             editFloatChannel(editor, layer, localFrame, autoAdd, TransformChannels::X(), change.newPositionX);
             editFloatChannel(editor, layer, localFrame, autoAdd, TransformChannels::Y(), change.newPositionY);
@@ -142,9 +144,9 @@ void applyTransformEdits(const TransformChange& change, L& layer, Editor& editor
     editFloatChannel(editor, layer, localFrame, autoAdd, TransformChannels::SY(), change.newScaleY);
     if (change.newPivot) {
         const LayerProperty<L, Transform>& transform = transformProperty<L>();
-        editor.edit(N, layer, transform.template then<&Transform::pivot>("pivot"), std::optional<Float2>(*change.newPivot));
+        edit(editor, N, layer, transform.template then<&Transform::pivot>("pivot"), std::optional<Float2>(*change.newPivot));
         // A pivot placed by hand is no longer re-derived from the content.
-        editor.edit(N, layer, transform.template then<&Transform::autoUpdatePivot>("autoUpdatePivot"), false);
+        edit(editor, N, layer, transform.template then<&Transform::autoUpdatePivot>("autoUpdatePivot"), false);
     }
     endGroup(history);
 }

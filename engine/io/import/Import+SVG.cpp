@@ -10,6 +10,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -111,7 +112,7 @@ void editGroupTransform(AnimationEditor& editor, GroupLayer& group, bool positio
             if (auto* g = dynamic_cast<GroupLayer*>(&layer)) (position ? g->transform.position : g->transform.scale) = v;
         },
         layerEditMergeId(group.id(), position ? "transform.position" : "transform.scale"));
-    editor.editor()->applyLayerEdit(edit, group);
+    applyLayerEdit(*editor.editor(), edit, group);
     if (history) {
         history->addLayerEdit(edit);
         history->endEdits();

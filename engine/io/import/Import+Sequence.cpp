@@ -14,6 +14,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import+Private.hpp"
@@ -54,7 +55,7 @@ void addPictureFrame(AnimationEditor& editor, StandardAnimationLayer& layer, int
     auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer.id(), frame, frame);
     drawing->lastModifiedDate = Date{0};
     clip.drawings.add(drawing);
-    editor.editor()->editArray(std::string_view{}, layer, standardAnimationLayerProperties().drawings,
+    editArray(*editor.editor(), std::string_view{}, layer, standardAnimationLayerProperties().drawings,
                                EditArrayOperation<GUID>::append(drawing->id()));
     auto pixelLayer = std::make_shared<PixelLayer>(GUID());
     drawing->add(*pixelLayer);

@@ -9,6 +9,7 @@
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "platform/foundation/Date.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -801,7 +802,7 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
     layer->drawingId = drawing.id();
     if (parent) layer->parentGroupId = parent->id();
     if (parent && c.editor) {
-        c.editor->editor()->editArray("", *parent, groupLayerProperties().children,
+        editArray(*c.editor->editor(), "", *parent, groupLayerProperties().children,
                                       EditArrayOperation<GUID>::insert(0, layer->id()));
     } else if (parent) {
         parent->children.insert(parent->children.begin(), layer->id());
@@ -954,12 +955,12 @@ bool makeLayers(Conversion& c, const Structure& structure, std::optional<GUID>& 
                 layer->name = record->name;
                 c.clip.markLayerAsUpdated(layer->id());
                 if (auto* standard = layerAs<StandardAnimationLayer>(layer.get())) {
-                    c.editor->editor()->edit("", *standard, standardAnimationLayerProperties().opacity, record->opacity);
-                    c.editor->editor()->edit("", *standard, standardAnimationLayerProperties().blendMode,
+                    edit(*c.editor->editor(), "", *standard, standardAnimationLayerProperties().opacity, record->opacity);
+                    edit(*c.editor->editor(), "", *standard, standardAnimationLayerProperties().blendMode,
                                              blendModeOf(record->blendMode));
                 } else if (auto* group = layerAs<GroupLayer>(layer.get())) {
                     group->opacity = record->opacity;
-                    c.editor->editor()->edit("", *group, groupLayerProperties().blendMode,
+                    edit(*c.editor->editor(), "", *group, groupLayerProperties().blendMode,
                                              blendModeOf(record->blendMode));
                 }
             }
@@ -1007,7 +1008,7 @@ bool makeLayers(Conversion& c, const Structure& structure, std::optional<GUID>& 
                         at = int64_t(k);
                         break;
                     }
-                c.editor->editor()->editArray("", *standard, standardAnimationLayerProperties().drawings,
+                editArray(*c.editor->editor(), "", *standard, standardAnimationLayerProperties().drawings,
                                               EditArrayOperation<GUID>::insert(at, drawing->id()));
             } else {
                 c.clip.markDrawingAsAdded(drawing->id());

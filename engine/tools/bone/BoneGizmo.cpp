@@ -7,6 +7,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/foundation/Rect.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/project/Project.hpp"
@@ -81,7 +82,7 @@ void BoneGizmo::render(RenderQueue& queue) {
 
     BoneEffect::RenderData data;
     const std::shared_ptr<Editor>& editor = ae->editor();
-    if (editor && editor->effectsEnabled()) {
+    if (editor && pemlark::effectsEnabled(*editor)) {
         data = set.withRenderData<BoneEffect::RenderData>(effect->id(), [](const BoneEffect::RenderData& d) { return d; });
     } else {
         effect->calculateRenderData(data, clip, 0, false);

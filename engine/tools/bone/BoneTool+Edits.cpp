@@ -7,6 +7,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -58,7 +60,7 @@ void BoneTool::recordBones(BoneEffect& effect, std::vector<Bone> bones, std::str
         (void)history->beginEdits();
         history->setEditName(name);
     }
-    (void)e.edit(name, effect, boneEffectProperties().bones, std::move(bones));
+    (void)edit(e, name, effect, boneEffectProperties().bones, std::move(bones));
     effect.lastModifiedDate = Date::now();
     if (history) history->endEdits();
 }
@@ -71,7 +73,7 @@ void BoneTool::handleTap(Float2 location) {
         const auto ae = e.animationEditor();
         if (!layer || !ae || !e.layerResolver()) return;
         if (const auto found = boneEffectOf(*layer, *e.layerResolver(), ae->editState().selectedEffect))
-            e.selectEffectIfChanged(found->id());
+            selectEffectIfChanged(e, found->id());
         return;
     }
     const std::optional<AffineTransform> toScreen = skinningToScreen(*effect);
@@ -174,14 +176,14 @@ void BoneTool::deleteBone(int64_t index) {
             else if (ik == index) ik = -1;
         }
         bones.erase(bones.begin() + index);
-        (void)e.edit(std::string_view{}, *effect, boneEffectProperties().bones, std::move(bones));
+        (void)edit(e, std::string_view{}, *effect, boneEffectProperties().bones, std::move(bones));
         effect->lastModifiedDate = Date::now();
         if (effect->keyframes) {
             KeyframeData keyframes = *effect->keyframes;
             KeyframeData::Names names;
             for (const std::string_view n : BoneEffect::Channels::ALL_BONE_CHANNEL_NAMES()) names.emplace(n);
             if (keyframes.removeIndexChannels1DAndShiftOthers(names, index))
-                (void)e.edit(std::string_view{}, *effect, baseLayerProperties().keyframes,
+                (void)edit(e, std::string_view{}, *effect, baseLayerProperties().keyframes,
                              std::optional<KeyframeData>(std::move(keyframes)));
         }
     }

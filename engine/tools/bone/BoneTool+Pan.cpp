@@ -8,6 +8,10 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
@@ -54,7 +58,7 @@ bool BoneTool::handlePan(ContinuousInputState state, Float2 location) {
     const std::optional<AffineTransform> toScreen = skinningToScreen(*effect);
     if (!toScreen) return false;
     if (mBindingContext) return false;
-    if (state.isBegan() && !e.allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (state.isBegan() && !allowAllEditsRegardlessOfLayerLockedStateOrVisibility(e))
         if (const auto refused = disallowedEditInfo(*ae, ae->editState().selectedAnimationLayer, e.selectedLayer(), false)) {
             showDisallowedLayerEditAlert(*ae, *refused);
             return false;
@@ -90,7 +94,7 @@ void BoneTool::panTransform(ContinuousInputState state, BoneEffect& effect, cons
         mInitialEditBonePose = pick.pose;
         mEditingChannel = pick.channel;
         mInitialClosestPointOnBoneInSkinningSpace = pick.closestPoint;
-        if (pick.index >= 0 && pick.index < int64_t(skinningBones.size()) && !e.effectsEnabled())
+        if (pick.index >= 0 && pick.index < int64_t(skinningBones.size()) && !effectsEnabled(e))
             e.notifications().post(EDITOR_MESSAGE_NOTIFICATION, localized("alert.keyframes.editing_bine_pose"));
         return;
     }
@@ -133,18 +137,18 @@ void BoneTool::panTransform(ContinuousInputState state, BoneEffect& effect, cons
             break;
         }
     }
-    if (e.effectsEnabled()) {
+    if (effectsEnabled(e)) {
         const auto ae = e.animationEditor();
         const int64_t localFrame =
             ae && ae->currentClip() ? ae->currentClip()->findLocalFrameOfLayer(ae->currentFrame(), effect) : 0;
         for (const auto& [channel, value] : values)
-            (void)e.editOnlyKeyframes(BONE_PAN_EDIT_NAME, effect, localFrame, channel, effect.getKeyframePropertyRef(channel),
+            (void)editOnlyKeyframes(e, BONE_PAN_EDIT_NAME, effect, localFrame, channel, effect.getKeyframePropertyRef(channel),
                                       KeyframeSingleValue{value});
         return;
     }
     std::vector<Bone> bones = effect.bones;
     bones[size_t(i)].bindPose = pose;
-    (void)e.edit(BONE_PAN_EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
+    (void)edit(e, BONE_PAN_EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
     effect.lastModifiedDate = Date::now();
 }
 
@@ -179,7 +183,7 @@ void BoneTool::panAddBones(ContinuousInputState state, BoneEffect& effect, const
         bone.bindPose.rotation = std::atan2(v.y, v.x) - parentRot;
         bone.bindPose.scale = length(v);
     }
-    (void)e.edit(BONE_PAN_EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
+    (void)edit(e, BONE_PAN_EDIT_NAME, effect, boneEffectProperties().bones, std::move(bones));
     effect.lastModifiedDate = Date::now();
 }
 

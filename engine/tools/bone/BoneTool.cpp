@@ -1,4 +1,6 @@
 #include "engine/tools/bone/BoneTool.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/tools/bone/BoneGizmo.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -81,7 +83,7 @@ void BoneTool::startEditing(Canvas& canvas) {
         mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
         setUniversalDelegate(*mDragRec, mDragDelegate);
     }
-    if (const std::shared_ptr<EditHistory> history = editor().editHistory()) mDragRec->connect(history);
+    if (const std::shared_ptr<EditHistory> history = editor().canvasDelegate()->editHistory()) mDragRec->connect(history);
     view->addGestureRecognizer(mDragRec);
     refresh(RefreshFlags::changeToolState);
 }
@@ -232,7 +234,7 @@ std::optional<BoneEffect::RenderData> BoneTool::boneRenderData(const BoneEffect&
     Editor& e = editor();
     const auto ae = e.animationEditor();
     if (!ae) return std::nullopt;
-    if (e.effectsEnabled())
+    if (effectsEnabled(e))
         return ae->currentRenderData().withRenderData<BoneEffect::RenderData>(
             effect.id(), [](const BoneEffect::RenderData& d) { return d; });
     const std::shared_ptr<AnimationClip>& clip = ae->currentClip();

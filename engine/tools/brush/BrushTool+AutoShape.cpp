@@ -8,6 +8,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/foundation/SeededRandom.hpp"
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -101,7 +102,7 @@ void BrushTool::toggleAutoShapeEditing() {
             mAutoShapeEditPanRec->maximumNumberOfTouches = 1;
         }
         if (!mAutoShapeEditPanRec->delegate()) {
-            if (const auto history = editor().editHistory()) mAutoShapeEditPanRec->connect(history);
+            if (const auto history = editor().canvasDelegate()->editHistory()) mAutoShapeEditPanRec->connect(history);
             setUniversalDelegate(*mAutoShapeEditPanRec, universal());
         }
         view->addGestureRecognizer(mAutoShapeEditPanRec);

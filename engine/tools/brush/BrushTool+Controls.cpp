@@ -11,6 +11,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/NumericHelpers.hpp"
@@ -84,7 +85,7 @@ std::vector<ToolControls> BrushTool::createControls() {
         const double w = controller ? controller->view()->bounds().size.width : 0;
         return sliderItemWidth(w, self->mAutoShape.has_value());
     };
-    const std::shared_ptr<EditHistory> history = editor().editHistory();
+    const std::shared_ptr<EditHistory> history = editor().canvasDelegate()->editHistory();
 
     mSizeSlider = ExpandingSliderToolbarItem::create(localizedTitle("tools.brush.size"));
     mSizeSlider->set([weak](const ContinuousValue<float>& value) {

@@ -13,6 +13,9 @@
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -71,7 +74,7 @@ void BrushTool::pencilInputsDidBegin() {
 
 std::optional<DisallowedLayerEditInfo> BrushTool::disallowedEdit() const {
     const Editor& ed = editor();
-    if (ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return std::nullopt;
+    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed)) return std::nullopt;
     const auto animationEditor = ed.animationEditor();
     if (!animationEditor) return std::nullopt;
     return disallowedEditInfo(*animationEditor, std::nullopt, ed.selectedLayer(), true);
@@ -92,7 +95,7 @@ void BrushTool::startStroke(bool forAutoShape) {
     };
 
     std::shared_ptr<BaseLayer> selected = selectedLayer();
-    const bool needsNewLayer = selected && selected->type() == LayerType::group && !ed.isVectorGroupTarget(selected.get(), true);
+    const bool needsNewLayer = selected && selected->type() == LayerType::group && !isVectorGroupTarget(ed, selected.get(), true);
     if (!isValidBrushTarget(selected.get()) || needsNewLayer) {
         if (ed.options().tryToSelectLayerForBrushWithType) {
             const auto& ask = ed.options().tryToSelectLayerForBrushWithType;
@@ -128,7 +131,7 @@ void BrushTool::startStroke(bool forAutoShape) {
         mBrush->primaryColor = ed.colors().primary;
         mBrush->secondaryColor = ed.colors().secondary;
         mBrush->rng = mBrushRNG;
-        mBrush->guideState = ed.animationEditor() ? ed.drawingGuidesState() : std::nullopt;
+        mBrush->guideState = ed.animationEditor() ? drawingGuidesState(ed) : std::nullopt;
         const AffineTransform inputToSurface =
             mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface() : AffineTransform::identity;
         mBrush->worldToSurface = inputToSurface * canvas()->worldToCanvas();
@@ -153,11 +156,11 @@ void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected)
     if (mCurrentSubTool->type() == BrushSubToolType::pixel) {
         AddContentLayerPlacement placement;
         placement.intoGroup = group && !group->collapsed;
-        (void)ed.addContentLayer(LayerType::pixel, placement);
+        (void)addContentLayer(ed, LayerType::pixel, placement);
         return;
     }
     if (usesVectorLayerWorkflow()) {
-        (void)ed.addContentLayer(LayerType::vector);
+        (void)addContentLayer(ed, LayerType::vector);
         return;
     }
     // The vector-group workflow: new strokes go into path layers inside groups.
@@ -171,20 +174,20 @@ void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected)
     inGroup.intoGroup = true;
     if (selected && selected->type() == LayerType::placeholder) {
         if (selected->parentGroupId) {
-            (void)ed.addContentLayer(LayerType::path);
+            (void)addContentLayer(ed, LayerType::path);
         } else {
-            const std::optional<GUID> groupId = ed.addContentLayer(LayerType::group, {}, collapsedGroup);
+            const std::optional<GUID> groupId = addContentLayer(ed, LayerType::group, {}, collapsedGroup);
             inGroup.referenceLayerId = groupId;
-            if (groupId) (void)ed.addContentLayer(LayerType::path, inGroup);
+            if (groupId) (void)addContentLayer(ed, LayerType::path, inGroup);
         }
     } else if (group && group->drawingId) {
-        (void)ed.addContentLayer(LayerType::path, inGroup);
+        (void)addContentLayer(ed, LayerType::path, inGroup);
     } else if (selected && selected->parentGroupId) {
-        (void)ed.addContentLayer(LayerType::path);
+        (void)addContentLayer(ed, LayerType::path);
     } else {
-        const std::optional<GUID> groupId = ed.addContentLayer(LayerType::group, {}, collapsedGroup);
+        const std::optional<GUID> groupId = addContentLayer(ed, LayerType::group, {}, collapsedGroup);
         inGroup.referenceLayerId = groupId;
-        if (groupId) (void)ed.addContentLayer(LayerType::path, inGroup);
+        if (groupId) (void)addContentLayer(ed, LayerType::path, inGroup);
     }
 }
 
@@ -281,7 +284,7 @@ void BrushTool::finishStroke(bool cancelled, bool forAutoShape) {
             discard = true;
         if (mCurrentSubTool) mCurrentSubTool->endStroke(discard, forAutoShape);
         ed.setNeedsRefresh(RefreshFlags::endContinuousInteraction);
-        if (!discard) ed.notifications().post(Editor::DID_ADD_BRUSH_STROKE);
+        if (!discard) ed.notifications().post(EditorNotifications::DID_ADD_BRUSH_STROKE);
         mDuringStroke = false;
     } else if (mBrush && mBrush->duringStroke() && mCurrentSubTool) {
         mCurrentSubTool->endStroke(true, forAutoShape);

@@ -12,6 +12,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
@@ -191,7 +192,7 @@ void BrushTool::startEditing(Canvas& canvas) {
     mPencilInputRecognizer->setEnabled(true);
     mPencilInputRecognizer->pencilDelegate = weak_from_this();
     // The recogniser brackets every stroke in one edit group of the editor's history.
-    if (const auto history = ed.editHistory()) mPencilInputRecognizer->connect(history);
+    if (const auto history = ed.canvasDelegate()->editHistory()) mPencilInputRecognizer->connect(history);
 
     const std::shared_ptr<ui::View> view = canvas.view();
     if (!mSecondTouchRec) mSecondTouchRec = std::make_shared<LongPressGestureRecognizer>([](LongPressGestureRecognizer&) {});

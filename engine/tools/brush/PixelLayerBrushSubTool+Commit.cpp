@@ -14,6 +14,9 @@
 #include "engine/editor/toolhost/CopyOnWriteAction.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -93,7 +96,7 @@ void PixelLayerBrushSubTool::endStroke(bool discard, bool forAutoShape) {
         return;
     }
     const IntRect inside = mMaxLayerArea.intersect(R);
-    if (isZero(inside)) ed.notifications().post(Editor::DID_DRAW_OUTSIDE_OF_BOUNDS);
+    if (isZero(inside)) ed.notifications().post(EditorNotifications::DID_DRAW_OUTSIDE_OF_BOUNDS);
     if (discard) {
         discardAndClose();
         return;
@@ -139,14 +142,14 @@ void PixelLayerBrushSubTool::makeTargetLayer() {
         selected && selected->type() == LayerType::placeholder) {
         const auto* placeholder = layerAs<PlaceholderLayer>(selected.get());
         if (placeholder) {
-            ed.replacePlaceholder(
+            replacePlaceholder(ed,
                 std::make_shared<ReplacePlaceholderAction>(*placeholder, std::make_shared<PixelLayer>(placeholder->id())));
             mCurrentLayer = placeholder->id();
             mLayerIsReplacedPlaceholder = true;
         }
     }
     if (!mCurrentLayer) {
-        (void)ed.addContentLayer(LayerType::pixel);
+        (void)addContentLayer(ed, LayerType::pixel);
         mCurrentLayer = ed.selectedLayer();
     }
 }
@@ -195,7 +198,7 @@ void PixelLayerBrushSubTool::commitStroke(const IntRect& modified, const IntRect
         });
     }
 
-    ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer->id()), true);
+    copyOnWriteIfShared(ed, std::make_shared<CopyOnWriteAction>(layer->id()), true);
     const auto record = std::make_shared<PixelLayerTextureEditAction>(std::string(localizationKey()), *layer, modified,
                                                                       oldContentArea, mLayerContentArea, oldPixels,
                                                                       oldPixels ? modified : IntRect::zero);

@@ -9,6 +9,8 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/CopyOnWriteAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -77,12 +79,12 @@ std::shared_ptr<Texture> PixelLayerBrushSubTool::makeSurface(Int2 size) const {
 
 void PixelLayerBrushSubTool::startEditing(const std::optional<GUID>& layerId) {
     mCurrentLayer = layerId;
-    editor().setPixelLayerEditDelegate(weak_from_this());
+    setPixelLayerEditDelegate(editor(), weak_from_this());
 }
 
 void PixelLayerBrushSubTool::endEditing() {
     Editor& ed = editor();
-    if (ed.pixelLayerEditDelegate().get() == this) ed.setPixelLayerEditDelegate({});
+    if (pixelLayerEditDelegate(ed).get() == this) setPixelLayerEditDelegate(ed, {});
     if (PencilInputGestureRecognizer* recognizer = ed.canvas()->pencilInputRecognizer().get())
         recognizer->worldToSurface.reset();
     flushTemporaryEdits();
@@ -170,14 +172,14 @@ void PixelLayerBrushSubTool::updateSelectionMask(RefreshFlags flags, const Affin
     Editor& ed = editor();
     const std::shared_ptr<Brush>& brush = mBrushTool.brush();
     if (mSelectionMask) {
-        const bool keep = ed.selection() && !flags.contains(RefreshFlags::changeSelectionArea) &&
+        const bool keep = selection(ed) && !flags.contains(RefreshFlags::changeSelectionArea) &&
                           mSelectionMask->layerToWorld == layerToWorld;
         if (!keep) {
             releaseSelectionMask();
             if (brush) brush->maskTexture.reset();
         }
     }
-    if (ed.selection() && !mSelectionMask) {
+    if (selection(ed) && !mSelectionMask) {
         const Int2 size = mMaxLayerArea.size;
         OverlayRenderContext context;
         context.viewMat = layerToWorld.inverted();
@@ -186,7 +188,7 @@ void PixelLayerBrushSubTool::updateSelectionMask(RefreshFlags flags, const Affin
         context.canvasSize = size;
         context.resourceManager = ed.engine()->resourceManager();
         SelectionMaskQueue queue(ed.canvas()->renderQueue());
-        const TextureHandle mask = ed.selection()->renderMask(queue, context, std::nullopt, ed.options().pixelFormat, false);
+        const TextureHandle mask = selection(ed)->renderMask(queue, context, std::nullopt, ed.options().pixelFormat, false);
         mSelectionMask = SelectionMask{mask, layerToWorld};
     }
     if (mSelectionMask && brush) brush->maskTexture = mSelectionMask->texture;
@@ -284,7 +286,7 @@ void PixelLayerBrushSubTool::writeSurfaceInto(const SharedTexture::Owner& owner)
     });
     std::shared_ptr<Texture> destination;
     if (current && current->contentArea.size == mLayerContentArea.size) {
-        ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(owner.layer), false);
+        copyOnWriteIfShared(ed, std::make_shared<CopyOnWriteAction>(owner.layer), false);
         const auto own = resources.sharedTextures.read([&](const auto& map) -> std::optional<SharedTexture> {
             const auto it = map.find(owner);
             return it == map.end() ? std::nullopt : std::optional(it->second);

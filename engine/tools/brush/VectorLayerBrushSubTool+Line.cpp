@@ -17,7 +17,12 @@
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
 #include "engine/editor/toolhost/EditorDelegate.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/geometry/VectorFill+Model.hpp"
 #include "engine/geometry/VectorTrim.hpp"
 #include "engine/geometry/Vectorizer.hpp"
@@ -85,13 +90,13 @@ void VectorLayerBrushSubTool::updateLiveVectorStroke(bool final) {
     if (const auto pathLayer = layerAs<PathLayer>(layer)) {
         const PathLayerProperties& p = pathLayerProperties();
         pathLayer->lastModifiedDate = Date::now();
-        (void)ed.edit(key, *pathLayer, p.path, std::move(path));
-        if (!(pathLayer->fill == fill)) (void)ed.edit({}, *pathLayer, p.fill, fill);
-        if (!(pathLayer->strokeColor == strokeColor)) (void)ed.edit({}, *pathLayer, p.strokeColor, strokeColor);
-        if (pathLayer->strokeWidth != width) (void)ed.edit({}, *pathLayer, p.strokeWidth, width);
+        (void)pemlark::edit(ed, key, *pathLayer, p.path, std::move(path));
+        if (!(pathLayer->fill == fill)) (void)pemlark::edit(ed, {}, *pathLayer, p.fill, fill);
+        if (!(pathLayer->strokeColor == strokeColor)) (void)pemlark::edit(ed, {}, *pathLayer, p.strokeColor, strokeColor);
+        if (pathLayer->strokeWidth != width) (void)pemlark::edit(ed, {}, *pathLayer, p.strokeWidth, width);
         if (pathLayer->capStyle != cap || pathLayer->joinStyle != join) {
-            (void)ed.edit({}, *pathLayer, p.capStyle, cap);
-            (void)ed.edit({}, *pathLayer, p.joinStyle, join);
+            (void)pemlark::edit(ed, {}, *pathLayer, p.capStyle, cap);
+            (void)pemlark::edit(ed, {}, *pathLayer, p.joinStyle, join);
         }
         if (animationEditor) (void)autoAdjustPivot(*animationEditor, AutoAdjustPivotAction{pathLayer->id(), std::nullopt}, true);
         return;
@@ -110,11 +115,11 @@ void VectorLayerBrushSubTool::updateLiveVectorStroke(bool final) {
         if (!mVectorShapeIndexForCurrentVectorStroke || *mVectorShapeIndexForCurrentVectorStroke > int64_t(vectorLayer->shapes.size())) {
             const int64_t index = !settings.drawBehind || b->erase ? int64_t(vectorLayer->shapes.size()) : 0;
             mVectorShapeIndexForCurrentVectorStroke = index;
-            (void)ed.editArray(key, *vectorLayer, shapes, EditArrayOperation<VectorLayerShape>::insert(index, std::move(shape)));
+            (void)editArray(ed, key, *vectorLayer, shapes, EditArrayOperation<VectorLayerShape>::insert(index, std::move(shape)));
         } else if (*mVectorShapeIndexForCurrentVectorStroke == int64_t(vectorLayer->shapes.size())) {
-            (void)ed.editArray(key, *vectorLayer, shapes, EditArrayOperation<VectorLayerShape>::append(std::move(shape)));
+            (void)editArray(ed, key, *vectorLayer, shapes, EditArrayOperation<VectorLayerShape>::append(std::move(shape)));
         } else {
-            (void)ed.editArray(key, *vectorLayer, shapes,
+            (void)editArray(ed, key, *vectorLayer, shapes,
                                EditArrayOperation<VectorLayerShape>::edit(*mVectorShapeIndexForCurrentVectorStroke, std::move(shape)));
         }
         if (animationEditor) (void)autoAdjustPivot(*animationEditor, AutoAdjustPivotAction{vectorLayer->id(), std::nullopt}, true);
@@ -159,7 +164,7 @@ VectorLayerBrushSubTool::GroupTarget VectorLayerBrushSubTool::prepareVectorGroup
             group->collapsed = true;
             layer = group;
         }
-        (void)ed.replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(placeholder, layer));
+        (void)replacePlaceholder(ed, std::make_shared<ReplacePlaceholderAction>(placeholder, layer));
         return resolver->getLayer(placeholder.id());
     };
     if (const auto* placeholder = layerAs<PlaceholderLayer>(current.get())) {
@@ -182,10 +187,10 @@ VectorLayerBrushSubTool::GroupTarget VectorLayerBrushSubTool::prepareVectorGroup
             std::optional<GUID> newPath;
             const auto newGroupWithPath = [&] {
                 AddContentLayerPlacement top;
-                const std::optional<GUID> groupId = ed.addContentLayer(LayerType::group, top, collapsedGroup);
+                const std::optional<GUID> groupId = addContentLayer(ed, LayerType::group, top, collapsedGroup);
                 if (!groupId) return;
                 inGroup.referenceLayerId = groupId;
-                newPath = ed.addContentLayer(LayerType::path, inGroup);
+                newPath = addContentLayer(ed, LayerType::path, inGroup);
             };
             if (const auto* placeholder = layerAs<PlaceholderLayer>(reference.get())) {
                 if (parentOf(placeholder->id())) {
@@ -194,17 +199,17 @@ VectorLayerBrushSubTool::GroupTarget VectorLayerBrushSubTool::prepareVectorGroup
                     result.group = group->id();
                     inGroup.referenceLayerId = group->id();
                     inGroup.offset = 1;
-                    newPath = ed.addContentLayer(LayerType::path, inGroup);
+                    newPath = addContentLayer(ed, LayerType::path, inGroup);
                 }
             } else if (reference && reference->type() == LayerType::group && reference->drawingId) {
                 inGroup.referenceLayerId = reference->id();
-                newPath = ed.addContentLayer(LayerType::path, inGroup);
+                newPath = addContentLayer(ed, LayerType::path, inGroup);
             } else if (!reference || !parentOf(reference->id())) {
                 newGroupWithPath();
             } else {
                 AddContentLayerPlacement beside;
                 beside.offset = inGroup.offset;
-                newPath = ed.addContentLayer(LayerType::path, beside);
+                newPath = addContentLayer(ed, LayerType::path, beside);
             }
             if (newPath) {
                 if (const std::optional<GUID> parent = parentOf(*newPath)) {
@@ -297,11 +302,11 @@ void VectorLayerBrushSubTool::endLineStroke(bool discard, bool forAutoShape) {
             } else if (isBrush && path->path.subpaths.size() == 1 && path->path.subpaths[0].controlPoints.size() == 1) {
                 Path dot = path->path;
                 dot.subpaths[0].controlPoints.push_back(dot.subpaths[0].controlPoints[0]);
-                (void)ed.edit(localizationKey(), *path, pathLayerProperties().path, std::move(dot));
+                (void)pemlark::edit(ed, localizationKey(), *path, pathLayerProperties().path, std::move(dot));
             }
             if (!discard && isBrush && merge && !forAutoShape && mPreviouslySelectedLayerIdAtStrokeBegin != path->id()) {
                 avoidEditorFlushWhenDeletingLayer = true;
-                ed.autoMergeLayer(*path, autoMergeSiblingOffset());
+                autoMergeLayer(ed, *path, autoMergeSiblingOffset());
                 avoidEditorFlushWhenDeletingLayer = false;
             }
         }
@@ -319,7 +324,7 @@ void VectorLayerBrushSubTool::endLineStroke(bool discard, bool forAutoShape) {
                 VectorLayerShape shape = vectorLayer->shapes[size_t(index)];
                 if (shape.path.subpaths.size() == 1 && shape.path.subpaths[0].controlPoints.size() == 1) {
                     shape.path.subpaths[0].controlPoints.push_back(shape.path.subpaths[0].controlPoints[0]);
-                    (void)ed.editArray(localizationKey(), *vectorLayer, vectorLayerProperties().shapes,
+                    (void)editArray(ed, localizationKey(), *vectorLayer, vectorLayerProperties().shapes,
                                        EditArrayOperation<VectorLayerShape>::edit(index, std::move(shape)));
                 }
             }
@@ -416,9 +421,9 @@ void VectorLayerBrushSubTool::trim(const std::vector<Bezier64>& line, const std:
                 history->setEditName(localizationKey);
             }
             path->lastModifiedDate = Date::now();
-            (void)ed.edit(localizationKey, *path, pathLayerProperties().path, std::move(newPath));
+            (void)pemlark::edit(ed, localizationKey, *path, pathLayerProperties().path, std::move(newPath));
             if (history) history->endEdits();
-            ed.removePathPointKeyframeChannels(*path);
+            removePathPointKeyframeChannels(ed, *path);
             (void)autoAdjustPivot(animationEditor, AutoAdjustPivotAction{path->id(), std::nullopt}, true);
         }
     }
@@ -429,7 +434,7 @@ void VectorLayerBrushSubTool::trim(const std::vector<Bezier64>& line, const std:
         for (std::optional<VectorLayerShape>& s : newShapes[id])
             if (s) shapes.push_back(std::move(*s));
         vector->lastModifiedDate = Date::now();
-        (void)ed.edit(std::string_view{}, *vector, vectorLayerProperties().shapes, std::move(shapes));
+        (void)pemlark::edit(ed, std::string_view{}, *vector, vectorLayerProperties().shapes, std::move(shapes));
     }
 }
 

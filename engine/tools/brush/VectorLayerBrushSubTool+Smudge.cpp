@@ -12,6 +12,8 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -176,7 +178,7 @@ void VectorLayerBrushSubTool::smudgeTarget(const std::vector<std::shared_ptr<Pat
         }
         if (shapes != vector->shapes) {
             vector->lastModifiedDate = Date::now();
-            (void)ed.edit("action.layer_path", *vector, vectorLayerProperties().shapes, std::move(shapes));
+            (void)edit(ed, "action.layer_path", *vector, vectorLayerProperties().shapes, std::move(shapes));
         }
         return;
     }
@@ -196,7 +198,7 @@ void VectorLayerBrushSubTool::smudgeTarget(const std::vector<std::shared_ptr<Pat
                     smudge(point, s);
                     if (point == before) continue;
                     const auto ref = path->getKeyframePropertyRef(KeyframeChannel::indexChannel2("cp", int64_t(i), int64_t(j)));
-                    if (ref) ed.editKeyframe("action.layer_path", *path, frame, autoAdd, ref, KeyframeSingleValue{point});
+                    if (ref) editKeyframe(ed, "action.layer_path", *path, frame, autoAdd, ref, KeyframeSingleValue{point});
                 }
         }
     }

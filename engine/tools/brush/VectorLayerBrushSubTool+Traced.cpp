@@ -16,6 +16,10 @@
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PixelPointer.hpp"
 #include "engine/geometry/BezierPath.hpp"
@@ -172,10 +176,10 @@ void VectorLayerBrushSubTool::eraseTracedRegion(const std::vector<std::vector<Be
                     if (remaining && !remaining->subpaths.empty()) {
                         VectorLayerShape edited = shape;
                         edited.path = std::move(*remaining);
-                        (void)ed.editArray(key, layer, vectorLayerProperties().shapes,
+                        (void)editArray(ed, key, layer, vectorLayerProperties().shapes,
                                            EditArrayOperation<VectorLayerShape>::edit(x, std::move(edited)));
                     } else {
-                        (void)ed.editArray(key, layer, vectorLayerProperties().shapes, EditArrayOperation<VectorLayerShape>::remove(x));
+                        (void)editArray(ed, key, layer, vectorLayerProperties().shapes, EditArrayOperation<VectorLayerShape>::remove(x));
                     }
                 }
                 continue;
@@ -200,9 +204,9 @@ void VectorLayerBrushSubTool::eraseTracedRegion(const std::vector<std::vector<Be
                     history->setEditName(key);
                 }
                 layer->lastModifiedDate = Date::now();
-                (void)ed.edit(key, *layer, pathLayerProperties().path, std::move(path));
+                (void)edit(ed, key, *layer, pathLayerProperties().path, std::move(path));
                 if (history) history->endEdits();
-                ed.removePathPointKeyframeChannels(*layer);
+                removePathPointKeyframeChannels(ed, *layer);
             };
             if (cut.newShape) {
                 writePath(PathLayer::pathOf(*cut.newShape));
@@ -253,11 +257,11 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
 
     std::optional<GUID> previousParent, strokeGroup;
     if (tool == ToolType::brush && !layerAs<VectorLayer>(layer)) {
-        if (usesVectorLayerWorkflow() && !ed.isVectorGroupTarget(layer.get(), false)) {
+        if (usesVectorLayerWorkflow() && !isVectorGroupTarget(ed, layer.get(), false)) {
             AddContentLayerPlacement placement;
             const auto* group = layerAs<GroupLayer>(layer.get());
             placement.intoGroup = group && !group->collapsed && !group->isVectorGroup(*ed.layerResolver());
-            if (const std::optional<GUID> id = ed.addContentLayer(LayerType::vector, placement)) mCurrentLayer = id;
+            if (const std::optional<GUID> id = addContentLayer(ed, LayerType::vector, placement)) mCurrentLayer = id;
         } else {
             const GroupTarget target = prepareVectorGroupTarget();
             previousParent = target.previousParent;
@@ -345,7 +349,7 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
             const auto before = mPathBeforeAutoShape.find(id);
             if (before == mPathBeforeAutoShape.end()) continue;
             if (const auto path = layerAs<PathLayer>(resolver->getLayer(id)))
-                (void)ed.edit(localizationKey(), *path, pathLayerProperties().path, before->second, after);
+                (void)edit(ed, localizationKey(), *path, pathLayerProperties().path, before->second, after);
         }
         mPathBeforeAutoShape.clear();
         mPathAfterAutoShape.clear();
@@ -357,7 +361,7 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
         if (forAutoShape) {
             mVectorStrokesBeforeAutoShape = vector->shapes;
         } else if (mVectorStrokesBeforeAutoShape && mVectorStrokesAfterAutoShape) {
-            (void)ed.edit(localizationKey(), *vector, vectorLayerProperties().shapes, *mVectorStrokesBeforeAutoShape,
+            (void)edit(ed, localizationKey(), *vector, vectorLayerProperties().shapes, *mVectorStrokesBeforeAutoShape,
                           *mVectorStrokesAfterAutoShape);
             mVectorStrokesBeforeAutoShape.reset();
             mVectorStrokesAfterAutoShape.reset();
@@ -381,14 +385,14 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
                         if (const std::optional<VectorFill::ShapeOrLine> united = PathLayer::union_(*theirs, *mine)) {
                             VectorLayerShape edited = candidate;
                             edited.path = PathLayer::pathOf(*united);
-                            (void)ed.editArray(std::string_view{}, *vector, vectorLayerProperties().shapes,
+                            (void)editArray(ed, std::string_view{}, *vector, vectorLayerProperties().shapes,
                                                EditArrayOperation<VectorLayerShape>::edit(index, std::move(edited)));
                             merged = true;
                         }
                 }
             }
             if (!merged)
-                (void)ed.editArray(std::string_view{}, *vector, vectorLayerProperties().shapes,
+                (void)editArray(ed, std::string_view{}, *vector, vectorLayerProperties().shapes,
                                    settings.drawBehind ? EditArrayOperation<VectorLayerShape>::insert(0, std::move(shape))
                                                        : EditArrayOperation<VectorLayerShape>::append(std::move(shape)));
         } else if (tool == ToolType::eraser && !vector->shapes.empty()) {
@@ -402,8 +406,8 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
     } else if (const auto path = layerAs<PathLayer>(layer)) {
         if (tool == ToolType::brush) {
             if (history) history->beginEdits();
-            (void)ed.edit(localizationKey(), *path, pathLayerProperties().path, tracedPath);
-            (void)ed.edit(localizationKey(), *path, pathLayerProperties().fill, Fill::color(tracedColor));
+            (void)edit(ed, localizationKey(), *path, pathLayerProperties().path, tracedPath);
+            (void)edit(ed, localizationKey(), *path, pathLayerProperties().fill, Fill::color(tracedColor));
             if (animationEditor) (void)autoAdjustPivot(*animationEditor, AutoAdjustPivotAction{path->id(), std::nullopt}, true);
             if (history) history->endEdits();
             if (previousParent && animationEditor)
@@ -423,7 +427,7 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
             }
             if (merge && !forAutoShape && tool == ToolType::brush && mPreviouslySelectedLayerIdAtStrokeBegin != path->id()) {
                 avoidEditorFlushWhenDeletingLayer = true;
-                ed.autoMergeLayer(*path, autoMergeSiblingOffset());
+                autoMergeLayer(ed, *path, autoMergeSiblingOffset());
                 avoidEditorFlushWhenDeletingLayer = false;
             }
         }

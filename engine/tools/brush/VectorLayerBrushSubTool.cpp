@@ -11,6 +11,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -242,7 +243,7 @@ std::optional<GUID> VectorLayerBrushSubTool::addVectorLayer() {
     AddContentLayerPlacement placement;
     placement.offset = 1;
     placement.index = 0;
-    return editor().addContentLayer(LayerType::vector, placement);
+    return addContentLayer(editor(), LayerType::vector, placement);
 }
 
 // --- Stroke ------------------------------------------------------------------------------------

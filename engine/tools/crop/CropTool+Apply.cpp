@@ -12,6 +12,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Transform.hpp"
@@ -243,10 +244,10 @@ dispatch::MainTask CropTool::performCrop(std::shared_ptr<AnimationEditor> animat
     progress->setNextLocalRange(localized("progress.saving_changes"), std::nullopt, Progress::Until{1.0f});
     co_await dispatch::yield();
 
-    editor.setPixelLayerSize(Int2{newResolution.width, newResolution.height});
+    setPixelLayerSize(editor, Int2{newResolution.width, newResolution.height});
     if (const std::shared_ptr<Canvas>& editorCanvas = editor.canvas()) {
         editorCanvas->setBaseWorldBounds(Rect{{0, 0}, {float(newResolution.width), float(newResolution.height)}});
-        editor.updateTransformToFit();
+        updateTransformToFit(editor);
     }
     if (isScene) project->setResolution(newResolution);
     Transform screen = canvas->worldFlipToCanvasTransform();

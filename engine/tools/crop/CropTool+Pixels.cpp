@@ -16,6 +16,8 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Rect.hpp"
@@ -80,7 +82,7 @@ IntRect shiftContent(CropRun& run, PixelLayer& layer, const SharedTexture& textu
     ProjectResources& resources = *editor.projectResources();
     SharedTexture current = texture;
     if (copyFirst) {
-        (void)editor.editor()->copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer.id()), true);
+        (void)copyOnWriteIfShared(*editor.editor(), std::make_shared<CopyOnWriteAction>(layer.id()), true);
         if (const auto copied = layer.getTexture(resources)) current = *copied;
     }
     if (const auto owners = coOwnersOf(resources, current))
@@ -155,7 +157,7 @@ void shiftMeshPoints(BaseLayer& effect, Editor& editor, Float2 d) {
     if (!mesh) return;
     std::vector<Float2> points = mesh->controlPoints;
     for (Float2& p : points) p = p + d;
-    editor.edit<std::vector<Float2>>(
+    edit<std::vector<Float2>>(editor,
         "", effect, [](const BaseLayer& l) { return layerAs<MeshEffect>(&l)->controlPoints; },
         [](BaseLayer& l, const std::vector<Float2>& v) { layerAs<MeshEffect>(&l)->controlPoints = v; },
         PropertyId("controlPoints"), std::move(points));
@@ -170,7 +172,7 @@ void shiftMeshPoints(BaseLayer& effect, Editor& editor, Float2 d) {
         for (float& v : *values) v += channel.name == "cx" ? d.x : d.y;
         changed = true;
     }
-    if (changed) editor.edit("", effect, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+    if (changed) edit(editor, "", effect, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
 }
 
 // What the new canvas shows of the layer's space once its content has moved: the crop rectangle
@@ -240,7 +242,7 @@ void cropPixelLayer(CropRun& run, AnimationClip& clip, PixelLayer& layer, const 
         const AffineTransform L0 =
             linearPart(getTweened(layer.transform, layer.keyframes, 0).getAffineTransform());
         const std::optional<Float2> oldPivot = layer.transform.pivot;
-        editor.editor()->edit<std::optional<Float2>>(
+        edit<std::optional<Float2>>(*editor.editor(),
             "", layer, [](const BaseLayer& l) { return layerAs<PixelLayer>(&l)->transform.pivot; },
             [](BaseLayer& l, const std::optional<Float2>& v) { layerAs<PixelLayer>(&l)->transform.pivot = v; },
             PropertyId("piv"), oldPivot.value_or(Float2{0, 0}) + run.cropShiftF, oldPivot);

@@ -7,6 +7,7 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/effects/BoneRig.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -60,8 +61,8 @@ void shiftRootBones(BaseLayer& effect, Editor& editor, Float2 d) {
             (void)addToFloatChannel(*keyframes, KeyframeChannel::indexChannel("by", int64_t(i)), d.y);
         }
     }
-    editor.edit("", effect, boneEffectProperties().bones, std::move(bones));
-    if (effect.keyframes) editor.edit("", effect, baseLayerProperties().keyframes, std::move(keyframes));
+    edit(editor, "", effect, boneEffectProperties().bones, std::move(bones));
+    if (effect.keyframes) edit(editor, "", effect, baseLayerProperties().keyframes, std::move(keyframes));
 }
 
 void shiftBoneEffectOfTopLevelLayer(CropRun& run, AnimationClip& clip, BaseLayer& effect) {
@@ -127,7 +128,7 @@ void CropTool::shiftLayer(BaseLayer& layer, AnimationEditor& editor, Float2 d) {
     if (!transform) return;
     Editor& ed = *editor.editor();
     const Float2 old = transform->position;
-    ed.edit<Float2>(
+    edit<Float2>(ed,
         "", layer, [](const BaseLayer& l) { return storedTransformOf(l)->position; },
         [](BaseLayer& l, const Float2& v) {
             if (Transform* t = storedTransformOf(l)) t->position = v;
@@ -147,7 +148,7 @@ void CropTool::shiftLayer(BaseLayer& layer, AnimationEditor& editor, Float2 d) {
         changed = crop::addToFloatChannel(moved, TransformChannels::Y(), d.y) || changed;
     }
     if (!changed) return;
-    ed.edit("", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(moved)));
+    edit(ed, "", layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(moved)));
 }
 
 }  // namespace pemlark

@@ -10,6 +10,9 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -65,7 +68,7 @@ dispatch::MainTask runCropBehindScreen(dispatch::MainTask crop, std::shared_ptr<
 }  // namespace
 
 CropTool::CropTool(std::weak_ptr<Editor> editor) : BaseTool(std::move(editor)) {
-    mCropGizmo = CropGizmo::make(this->editor().editHistory());
+    mCropGizmo = CropGizmo::make(this->editor().canvasDelegate()->editHistory());
 }
 
 CropTool::~CropTool() = default;
@@ -147,8 +150,8 @@ void CropTool::startEditing(Canvas& canvas) {
     if (const std::shared_ptr<PinchTransformController>& pinch = canvas.pinchTransform())
         if (pinch->recDelegate()) pinch->recDelegate()->viewToNotIgnore = mCropGizmo;
     canvas.setLockRotation(true);
-    if (std::min(ed.visibleCanvasArea.size.x, ed.visibleCanvasArea.size.y) > 300 && ed.options().autoFitCanvas) {
-        const Transform& fit = ed.transformToFit();
+    if (std::min(visibleCanvasArea(ed).size.x, visibleCanvasArea(ed).size.y) > 300 && ed.options().autoFitCanvas) {
+        const Transform& fit = transformToFit(ed);
         Transform t = canvas.worldFlipToCanvasTransform();
         t.position = fit.position;
         t.rotation = fit.rotation;
@@ -182,7 +185,7 @@ std::shared_ptr<ui::ViewController> CropTool::getViewController() {
 
 std::unique_ptr<SnappingContext> CropTool::createCropSnappingContext() {
     Editor& ed = editor();
-    if (!ed.snappingEnabled) return nullptr;
+    if (!snappingEnabled(ed)) return nullptr;
     const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
     const std::shared_ptr<Canvas>& c = ed.canvas();
     if (!ae || !ae->currentClip() || !c) return nullptr;

@@ -16,6 +16,10 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/CopyOnWriteAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
@@ -151,13 +155,13 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     // 1. The target: a selected placeholder is replaced, anything else gets a new pixel layer.
     std::shared_ptr<PixelLayer> layer = layerAs<PixelLayer>(selectedLayer());
     if (!layer) {
-        (void)ed.addContentLayer(LayerType::pixel);
+        (void)addContentLayer(ed, LayerType::pixel);
         layer = layerAs<PixelLayer>(selectedLayer());
         if (!layer) return;
     }
     // 2, 3.
     const std::optional<SharedTexture> texture = layer->getTexture(resources);
-    if (!ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed))
         if (const std::optional<DisallowedLayerEditInfo> refused = disallowedEditInfo(*ae, std::nullopt, layer->id(), true)) {
             showDisallowedLayerEditAlert(*ae, *refused);
             return;
@@ -219,7 +223,7 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     // 7. The mask: the selection, else an open one when gaps are to be closed.
     const bool gapClosing = mState.closeGaps && mState.maxGapSize > 0 && (separateReference || texture);
     OwnedPixels mask;
-    if (const std::optional<Selection>& selection = ed.selection()) {
+    if (const std::optional<Selection>& selection = pemlark::selection(ed)) {
         OverlayRenderContext context;
         context.viewMat = layerToWorld.inverted();
         context.projMat = AffineTransform(2.0f / float(canvasSize.x), 0, 0, -2.0f / float(canvasSize.y), -1, 1);
@@ -356,7 +360,7 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     }
 
     // 18. The commit: the layer's own texture, the old pixels of the region for undo, the result.
-    if (texture && ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(layer->id()), true)) canvas->flush();
+    if (texture && pemlark::copyOnWriteIfShared(ed, std::make_shared<CopyOnWriteAction>(layer->id()), true)) canvas->flush();
     std::optional<TextureHandle> undoContent;
     if (texture && fillHasArea(fillRegion)) {
         const std::shared_ptr<Texture> saved = held.make(fillRegion.size, format);

@@ -8,6 +8,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
@@ -118,7 +119,7 @@ std::vector<ToolControls> FillTool::createControls() {
         next.threshold = uint8_t(std::clamp(value.currentValue, 0.0f, 1.0f) * 255.0f);
         self->setState(next);
     });
-    if (const std::shared_ptr<EditHistory> history = editor().editHistory()) mThresholdSlider->connect(history);
+    if (const std::shared_ptr<EditHistory> history = editor().canvasDelegate()->editHistory()) mThresholdSlider->connect(history);
     mThresholdSlider->slider()->setValue(float(mState.threshold) / 255.0f);
 
     const auto more = SingleToolbarButton::create(Icon::tool_controls_more, fillTitle("editor.more"), 100);

@@ -16,6 +16,11 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/VectorFillOpenRegionVisualization.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/geometry/PathStroke.hpp"
@@ -212,7 +217,7 @@ void FillTool::vectorFill(const VectorTargets& targets, Float2 locationInWorld) 
             visualization.shape.stroke = stroke;
             visualization.presentationStartTime = Date::now();
             visualization.fadeDuration = 2.0;
-            ed.setVectorFillRegionVisualization(std::move(visualization));
+            setVectorFillRegionVisualization(ed, std::move(visualization));
         }
         if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
         return;
@@ -234,14 +239,14 @@ void FillTool::vectorFill(const VectorTargets& targets, Float2 locationInWorld) 
                 if (VectorFill::fillToFillId(shape.strokeColor) == recolor->referenceFillId) shape.strokeColor = Fill::color(primary);
             } else if (const auto path = layerAs<PathLayer>(layer)) {
                 if (VectorFill::fillToFillId(path->fill) == recolor->referenceFillId)
-                    (void)ed.edit(VECTOR_FILL_EDIT, *path, pathLayerProperties().fill, Fill::color(primary));
+                    (void)edit(ed, VECTOR_FILL_EDIT, *path, pathLayerProperties().fill, Fill::color(primary));
                 if (VectorFill::fillToFillId(path->strokeColor) == recolor->referenceFillId || strokeOnly[size_t(index)])
-                    (void)ed.edit("action.layer_stroke_color", *path, pathLayerProperties().strokeColor, Fill::color(primary));
+                    (void)edit(ed, "action.layer_stroke_color", *path, pathLayerProperties().strokeColor, Fill::color(primary));
             }
         }
         for (auto& [id, shapes] : recoloured)
             if (const auto vector = layerAs<VectorLayer>(clip.layers[id]))
-                (void)ed.edit(VECTOR_FILL_EDIT, *vector, vectorLayerProperties().shapes, std::move(shapes));
+                (void)edit(ed, VECTOR_FILL_EDIT, *vector, vectorLayerProperties().shapes, std::move(shapes));
         if (history) history->endEdits();
         if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
         return;
@@ -280,25 +285,25 @@ void FillTool::vectorFill(const VectorTargets& targets, Float2 locationInWorld) 
         insertedAt = std::clamp<int64_t>(position, 0, int64_t(shapes.size()));
         fillShape.path = layerSpace(*vectorSelected, shapePath);
         shapes.insert(shapes.begin() + insertedAt, fillShape);
-        (void)ed.edit(VECTOR_FILL_EDIT, *vectorSelected, vectorLayerProperties().shapes, std::move(shapes));
+        (void)edit(ed, VECTOR_FILL_EDIT, *vectorSelected, vectorLayerProperties().shapes, std::move(shapes));
         insertedInto = vectorSelected->id();
-    } else if ((selected && ed.isVectorGroupTarget(selected.get(), false)) || groupWorkflow ||
+    } else if ((selected && pemlark::isVectorGroupTarget(ed, selected.get(), false)) || groupWorkflow ||
                (selected && selected->type() == LayerType::group && !targets.forceAddFillShapes)) {
-        const Editor::VectorFillTarget target =
-            ed.addVectorFillTarget(groupWorkflow, position == std::numeric_limits<int64_t>::max() ? 1 : position,
+        const VectorFillTarget target =
+            addVectorFillTarget(ed, groupWorkflow, position == std::numeric_limits<int64_t>::max() ? 1 : position,
                                    position == std::numeric_limits<int64_t>::max(), std::nullopt, false);
         if (const auto path = target.layer ? layerAs<PathLayer>(clip.layers[*target.layer]) : nullptr) {
-            (void)ed.edit(VECTOR_FILL_EDIT, *path, pathLayerProperties().path, layerSpace(*path, shapePath));
-            (void)ed.edit(VECTOR_FILL_EDIT, *path, pathLayerProperties().fill, Fill::color(primary));
-            ed.removePathPointKeyframeChannels(*path);
+            (void)edit(ed, VECTOR_FILL_EDIT, *path, pathLayerProperties().path, layerSpace(*path, shapePath));
+            (void)edit(ed, VECTOR_FILL_EDIT, *path, pathLayerProperties().fill, Fill::color(primary));
+            removePathPointKeyframeChannels(ed, *path);
             if (mState.mergeVectorFillShapes) {
                 const bool below = !added.indexOfTappedShape && !targets.forceAddFillShapes;
-                ed.autoMergeLayer(*path, below ? 1 : -1);
+                autoMergeLayer(ed, *path, below ? 1 : -1);
             }
             if (target.group) ed.setSelectedLayer(target.group);
         }
     } else {
-        const std::optional<GUID> id = ed.addContentLayer(LayerType::vector, {}, [&](BaseLayer& layer) {
+        const std::optional<GUID> id = addContentLayer(ed, LayerType::vector, {}, [&](BaseLayer& layer) {
             if (auto* vector = layerAs<VectorLayer>(&layer)) {
                 VectorLayerShape shape = fillShape;
                 shape.path = shapePath;  // the new layer sits in the fill space
@@ -322,10 +327,10 @@ void FillTool::vectorFill(const VectorTargets& targets, Float2 locationInWorld) 
             if (insertedInto == vector->id() && insertedAt >= 0 && insertedAt <= k) ++k;
             if (k < 0 || size_t(k) >= shapes.size()) continue;
             shapes[size_t(k)].path = layerSpace(*vector, cut);
-            (void)ed.edit(VECTOR_FILL_EDIT, *vector, vectorLayerProperties().shapes, std::move(shapes));
+            (void)edit(ed, VECTOR_FILL_EDIT, *vector, vectorLayerProperties().shapes, std::move(shapes));
         } else if (const auto path = layerAs<PathLayer>(layer); path && !path->hasPathKeyframes()) {
-            (void)ed.edit(VECTOR_FILL_EDIT, *path, pathLayerProperties().path, layerSpace(*path, cut));
-            ed.removePathPointKeyframeChannels(*path);
+            (void)edit(ed, VECTOR_FILL_EDIT, *path, pathLayerProperties().path, layerSpace(*path, cut));
+            removePathPointKeyframeChannels(ed, *path);
         }
     }
     if (const std::shared_ptr<BaseLayer> now = selectedLayer())

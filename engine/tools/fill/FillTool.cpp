@@ -8,6 +8,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -59,7 +60,7 @@ void FillTool::makeRecognizers() {
 void FillTool::startEditing(Canvas& canvas) {
     BaseTool::startEditing(canvas);
     makeRecognizers();
-    if (const std::shared_ptr<EditHistory> history = editor().editHistory()) mThresholdDragRec->connect(history);
+    if (const std::shared_ptr<EditHistory> history = editor().canvasDelegate()->editHistory()) mThresholdDragRec->connect(history);
     canvas.view()->addGestureRecognizer(mTapRec);
     canvas.view()->addGestureRecognizer(mThresholdDragRec);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/effects/MeshEffect.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
@@ -54,7 +55,7 @@ void MeshGizmo::render(RenderQueue& queue) {
     std::vector<Float2> points;
     std::vector<uint16_t> indices;
     const std::shared_ptr<Editor>& editor = ae->editor();
-    if (editor && editor->effectsEnabled()) {
+    if (editor && pemlark::effectsEnabled(*editor)) {
         set.withRenderData<MeshEffect::RenderData>(effect->id(), [&](const MeshEffect::RenderData& d) {
             points.reserve(d.mesh.vertices.size());
             for (const CompositeVertex& v : d.mesh.vertices) points.push_back({v.position[0], v.position[1]});

@@ -1,4 +1,7 @@
 #include "engine/tools/mesh/MeshTool.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/tools/mesh/MeshGizmo.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -92,7 +95,7 @@ void MeshTool::startEditing(Canvas& canvas) {
         });
         mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options::ignoreSubviews);
         setUniversalDelegate(*mDragRec, mDragDelegate);
-        if (const std::shared_ptr<EditHistory> history = editor().editHistory()) mDragRec->connect(history);
+        if (const std::shared_ptr<EditHistory> history = editor().canvasDelegate()->editHistory()) mDragRec->connect(history);
     }
     view->addGestureRecognizer(mTapRec);
     view->addGestureRecognizer(mDragRec);
@@ -254,7 +257,7 @@ MeshTool::Triangles MeshTool::renumberedAfterRemoving(const Triangles& deleted, 
 }
 
 void MeshTool::retriangulate(MeshEffect& effect) {
-    (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().indices,
+    (void)edit(editor(), MESH_EDIT_NAME, effect, meshEffectProperties().indices,
                         triangulate(effect.controlPoints, effect.deletedTriangles));
 }
 
@@ -268,14 +271,14 @@ void MeshTool::deleteControlPoint(int64_t n, MeshEffect& effect) {
         for (const MeshEffect::MeshTriangle& t : effect.deletedTriangles)
             if (t.i >= n || t.j >= n || t.k >= n) changed = true;
         if (changed)
-            (void)e.edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles,
+            (void)edit(e, MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles,
                          renumberedAfterRemoving(effect.deletedTriangles, uint16_t(n)));
     }
-    (void)e.edit(MESH_EDIT_NAME, effect, meshEffectProperties().controlPoints, std::move(points));
+    (void)edit(e, MESH_EDIT_NAME, effect, meshEffectProperties().controlPoints, std::move(points));
     if (effect.keyframes) {
         std::optional<KeyframeData> keys = effect.keyframes;
         if (keys->removeIndexChannels1DAndShiftOthers({"cx", "cy"}, n))
-            (void)e.edit("", effect, baseLayerProperties().keyframes, std::move(keys));
+            (void)edit(e, "", effect, baseLayerProperties().keyframes, std::move(keys));
     }
     retriangulate(effect);
     mDraggedPointIndex.reset();
@@ -306,7 +309,7 @@ void MeshTool::cut(const LineSegment& segment) {
             if (segment.intersectsTriangle(d(a), d(b), d(c))) deleted.insert(MeshEffect::MeshTriangle::sorted(a, b, c));
         }
         if (deleted.size() == before) return;
-        (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(deleted));
+        (void)edit(editor(), MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(deleted));
         retriangulate(effect);
 
         // The points no triangle uses go, and the hole they leave stays open.
@@ -336,7 +339,7 @@ void MeshTool::cut(const LineSegment& segment) {
                 kept.insert(t);
         }
         if (kept.size() == keptBefore) return;
-        (void)editor().edit(MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(kept));
+        (void)edit(editor(), MESH_EDIT_NAME, effect, meshEffectProperties().deletedTriangles, std::move(kept));
         retriangulate(effect);
     });
 }
@@ -356,7 +359,7 @@ void MeshTool::handleTap(Float2 location) {
             inMeshEditGroup(editor(), [&] {
                 std::vector<Float2> points = effect->controlPoints;
                 points.push_back(p);
-                (void)editor().edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints, std::move(points));
+                (void)edit(editor(), MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints, std::move(points));
                 retriangulate(*effect);
             });
             break;
@@ -392,15 +395,15 @@ bool MeshTool::handlePan(ContinuousInputState state, Float2 location) {
         inMeshEditGroup(e, [&] {
             const auto ae = e.animationEditor();
             if (!ae || !ae->currentRenderData().effects()) {
-                (void)e.edit(MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints.at(n), p);
+                (void)edit(e, MESH_EDIT_NAME, *effect, meshEffectProperties().controlPoints.at(n), p);
                 if (state.isEnded()) retriangulate(*effect);
             } else {
                 const int64_t frame =
                     ae->currentClip() ? ae->currentClip()->findLocalFrameOfLayer(ae->currentFrame(), *effect) : 0;
-                e.editKeyframe(MESH_EDIT_NAME, *effect, frame, true,
+                editKeyframe(e, MESH_EDIT_NAME, *effect, frame, true,
                                effect->getKeyframePropertyRef(KeyframeChannel::indexChannel("cx", n)),
                                KeyframeSingleValue{p.x});
-                e.editKeyframe(MESH_EDIT_NAME, *effect, frame, true,
+                editKeyframe(e, MESH_EDIT_NAME, *effect, frame, true,
                                effect->getKeyframePropertyRef(KeyframeChannel::indexChannel("cy", n)),
                                KeyframeSingleValue{p.y});
             }

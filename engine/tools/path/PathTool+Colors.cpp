@@ -7,6 +7,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
@@ -76,8 +77,8 @@ private:
         Fill value = stroke ? layer->strokeColor : layer->fill;
         if (picked.rgba) value = Fill::color(*picked.rgba);
         else if (picked.gradient) value = Fill::gradient(*picked.gradient);
-        ed->editKeyframe(stroke ? "action.layer_stroke_color" : "action.layer_fill_color", *layer, frame(),
-                         ed->shouldAutoAddKeyframes(), layer->getKeyframePropertyRef(KeyframeChannel::channel(stroke ? "sc" : "fc")),
+        editKeyframe(*ed, stroke ? "action.layer_stroke_color" : "action.layer_fill_color", *layer, frame(),
+                         shouldAutoAddKeyframes(*ed), layer->getKeyframePropertyRef(KeyframeChannel::channel(stroke ? "sc" : "fc")),
                          KeyframeSingleValue{value});
         if (!picked.rgba) return;
         const bool visible = picked.rgba->aI() != 0;

@@ -14,6 +14,9 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/geometry/CubicBezier.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
@@ -172,7 +175,7 @@ AffineTransform PathTool::getLayerToWorldTransform() {
 std::shared_ptr<SnappingContext> PathTool::createSnappingContext() {
     Editor& ed = editor();
     Canvas* c = canvas();
-    if (!ed.snappingEnabled || !c) return nullptr;
+    if (!snappingEnabled(ed) || !c) return nullptr;
     auto context = std::make_shared<SnappingContext>();
     const AffineTransform toScreen = c->canvasToScreen() * c->worldToCanvas() * getLayerToWorldTransform();
     const graphics::Size screen = c->view() ? c->view()->bounds().size : graphics::Size{0, 0};
@@ -216,7 +219,7 @@ void PathTool::updateControlPoint(ContinuousInputState state, int64_t subpathInd
     const std::shared_ptr<PathLayer> layer = selectedPathLayer();
     const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
     if (!layer || !ae) return;
-    if (!ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility && disallowedEditInfo(*ae, std::nullopt, layer->id(), true))
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed) && disallowedEditInfo(*ae, std::nullopt, layer->id(), true))
         return;
     const PathControlPoint value{position, inControl, outControl};
     if (hasWholePathKeyframes(*layer)) {
@@ -225,7 +228,7 @@ void PathTool::updateControlPoint(ContinuousInputState state, int64_t subpathInd
         path->subpaths[size_t(subpathIndex)].controlPoints[size_t(pointIndex)] = value;
         setPathKeyframeOfSelectedLayer(*path);
     } else {
-        ed.editKeyframe(PATH_EDIT, *layer, ae->currentLocalFrame().value_or(0), ed.shouldAutoAddKeyframes(),
+        editKeyframe(ed, PATH_EDIT, *layer, ae->currentLocalFrame().value_or(0), shouldAutoAddKeyframes(ed),
                         layer->getKeyframePropertyRef(KeyframeChannel::indexChannel2("cp", subpathIndex, pointIndex)),
                         KeyframeSingleValue{value});
     }
@@ -244,7 +247,7 @@ void PathTool::openPath(int64_t subpathIndex, int64_t pointIndex) {
     const std::shared_ptr<PathLayer> layer = selectedPathLayer();
     const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
     if (!layer || !ae) return;
-    if (!ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility && disallowedEditInfo(*ae, std::nullopt, layer->id(), true))
+    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed) && disallowedEditInfo(*ae, std::nullopt, layer->id(), true))
         return;
     const PathToolEditGroup group(ed, true);
     if (hasWholePathKeyframes(*layer)) {
@@ -260,7 +263,7 @@ void PathTool::openPath(int64_t subpathIndex, int64_t pointIndex) {
         PathControlPointIndexSet& selected = ae->mutableEditState().selectedPathControlPoints;
         if (selected.size() == 1 && *selected.begin() == Path::ControlPointIndex{subpathIndex, pointIndex})
             selected = {{subpathIndex, 0}};
-        (void)ed.edit(PATH_EDIT, *layer, pathLayerProperties().path, path);
+        (void)edit(ed, PATH_EDIT, *layer, pathLayerProperties().path, path);
         layer->lastModifiedDate = Date::now();
         if (layer->keyframes) {
             // Each point's channels follow it to its new place.
@@ -270,7 +273,7 @@ void PathTool::openPath(int64_t subpathIndex, int64_t pointIndex) {
                 map.insert_or_assign(KeyframeData::ChannelIndexPair{subpathIndex, i},
                                      KeyframeData::ChannelIndexPair{subpathIndex, ((i - pointIndex) % n + n) % n});
             if (keyframes.reorderIndexChannel2Ds({"cp", "cr"}, map))
-                (void)ed.edit(PATH_EDIT, *layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+                (void)edit(ed, PATH_EDIT, *layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
         }
     }
     (void)autoAdjustPivot(*ae, AutoAdjustPivotAction{layer->id(), std::nullopt}, true);
@@ -290,7 +293,7 @@ void PathTool::closePath(int64_t subpathIndex) {
     const PathToolEditGroup group(ed, true);
     Path path = layer->path;
     path.subpaths[size_t(subpathIndex)].closed = true;
-    (void)ed.edit(PATH_EDIT, *layer, pathLayerProperties().path, path);
+    (void)edit(ed, PATH_EDIT, *layer, pathLayerProperties().path, path);
     layer->lastModifiedDate = Date::now();
 }
 

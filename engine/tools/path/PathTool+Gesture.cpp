@@ -17,6 +17,9 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Line.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -61,7 +64,7 @@ void shiftPointChannels(Editor& editor, PathLayer& layer, int64_t s, int64_t fro
     std::unordered_map<KeyframeData::ChannelIndexPair, KeyframeData::ChannelIndexPair, KeyframeData::ChannelIndexPairHash> map;
     for (int64_t j = from; j < count; ++j) map.insert_or_assign(KeyframeData::ChannelIndexPair{s, j}, KeyframeData::ChannelIndexPair{s, j + 1});
     if (map.empty() || !keyframes.reorderIndexChannel2Ds({"cp", "cr"}, map)) return;
-    (void)editor.edit(LAYER_PATH_EDIT, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+    (void)edit(editor, LAYER_PATH_EDIT, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
 }
 
 }  // namespace
@@ -167,7 +170,7 @@ std::optional<PathTool::LayerData> PathTool::ensureTargetLayer(bool secondTouchA
     const PathToolState::PathStyle style = mState.defaultPathStyle;
     const RGBAColor stroke(ed.colors().primary, 1);
     const RGBAColor fill(ed.colors().secondary, 1);
-    (void)ed.addVectorFillTarget(mState.createVectorGroups, 1, true, std::nullopt, false, [=](BaseLayer& layer) {
+    (void)addVectorFillTarget(ed, mState.createVectorGroups, 1, true, std::nullopt, false, [=](BaseLayer& layer) {
         if (auto* path = layerAs<PathLayer>(&layer)) configureNewPathLayer(*path, mode, style, stroke, fill);
     });
     refresh(RefreshFlags::changeDrawingLayer | RefreshFlags::changeSelection);
@@ -178,7 +181,7 @@ void PathTool::setLayerPath(const Path& path) {
     const std::shared_ptr<PathLayer> layer = selectedPathLayer();
     if (!layer) return;
     Editor& ed = editor();
-    (void)ed.edit(LAYER_PATH_EDIT, *layer, pathLayerProperties().path, path);
+    (void)edit(ed, LAYER_PATH_EDIT, *layer, pathLayerProperties().path, path);
     layer->lastModifiedDate = Date::now();
     // Marked before the refresh request, so that the next touch reads the new path back.
     if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor(); ae && ae->currentClip())
@@ -215,7 +218,7 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
         endGesture(state);
     };
     if (state.isBegan()) {
-        if (!ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+        if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed))
             // Hidden layers may be drawn on; locked ones may not.
             if (const std::optional<DisallowedLayerEditInfo> refused = disallowedEditInfo(*ae, std::nullopt, ed.selectedLayer(), false)) {
                 showDisallowedLayerEditAlert(*ae, *refused);
@@ -295,7 +298,7 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
             setLayerPath(path);
         }
     } else if (state.isChanged()) {
-        if (ed.snappingEnabled && !mSnappingContext) mSnappingContext = createSnappingContext();
+        if (snappingEnabled(ed) && !mSnappingContext) mSnappingContext = createSnappingContext();
         const std::optional<Path::ControlPointIndex> point = firstSelected();
         if (data && point) {
             if (preset) {

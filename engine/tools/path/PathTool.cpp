@@ -9,6 +9,9 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -58,7 +61,7 @@ void PathTool::startEditing(Canvas& canvas) {
         mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
         setUniversalDelegate(*mDragRec, mDragDelegate);
     }
-    if (const std::shared_ptr<EditHistory> history = ed.editHistory()) mDragRec->connect(history);
+    if (const std::shared_ptr<EditHistory> history = ed.canvasDelegate()->editHistory()) mDragRec->connect(history);
     view->addGestureRecognizer(mDragRec);
     if (const std::shared_ptr<PinchTransformController>& pinch = canvas.pinchTransform()) pinch->recsToCancel.push_back(mDragRec);
 
@@ -109,13 +112,13 @@ void PathTool::endEditing(Canvas& canvas) {
         }
     }
     if (mSecondTouchRec) view->removeGestureRecognizer(*mSecondTouchRec);
-    editor().setColorSelectionDelegate(nullptr);
+    setColorSelectionDelegate(editor(), nullptr);
     mIsDuringTouchAndDrag = false;
     mSnappingContext.reset();
     BaseTool::endEditing(canvas);
 }
 
-void PathTool::selectedLayerWillChange() { editor().setColorSelectionDelegate(nullptr); }
+void PathTool::selectedLayerWillChange() { setColorSelectionDelegate(editor(), nullptr); }
 
 bool PathTool::isPipetteCurrentlyAllowed() const { return !(mPathGizmo && mPathGizmo->handleBeingDragged()); }
 
@@ -136,7 +139,7 @@ void PathTool::refresh(RefreshFlags flags) {
     Editor& ed = editor();
     const std::shared_ptr<BaseLayer> layer = selectedLayer();
     if (!layer) {
-        if (ed.colorSelectionDelegate() && ed.colorSelectionDelegate()->strongDelegate) ed.setColorSelectionDelegate(nullptr);
+        if (pemlark::colorSelectionDelegate(ed) && pemlark::colorSelectionDelegate(ed)->strongDelegate) setColorSelectionDelegate(ed, nullptr);
         hideGizmo();
         return;
     }
@@ -144,7 +147,7 @@ void PathTool::refresh(RefreshFlags flags) {
     std::shared_ptr<PathLayer> colourTarget;
     if (layer->type() == LayerType::path) {
         bool editable = true;
-        if (!ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+        if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed))
             if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor())
                 if (const std::optional<DisallowedLayerEditInfo> refused = disallowedEditInfo(*ae, std::nullopt, layer->id(), true)) {
                     editable = false;
@@ -157,7 +160,7 @@ void PathTool::refresh(RefreshFlags flags) {
     }
     const bool gizmoShown = mPathGizmo && mPathGizmo->superview();
     if (!gizmoShown || flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::changeDrawingLayer))
-        ed.setColorSelectionDelegate(colourTarget ? makeColorSelectionProxy(colourTarget->id(), ed.weak_from_this()) : nullptr);
+        setColorSelectionDelegate(ed, colourTarget ? makeColorSelectionProxy(colourTarget->id(), ed.weak_from_this()) : nullptr);
     if (!showGizmo) {
         hideGizmo();
         return;
@@ -183,12 +186,12 @@ std::vector<ToolControls> PathTool::createControls() {
         const auto self = weak.lock();
         if (!self) return;
         Editor& ed = self->editor();
-        ed.snappingEnabled = !ed.snappingEnabled;
+        setSnappingEnabled(ed, !snappingEnabled(ed));
         ed.setNeedsRefresh(RefreshFlags::changeToolState);
     });
     snapping->tintCondition = [weak] {
         const auto self = weak.lock();
-        return self && self->editor().snappingEnabled;
+        return self && snappingEnabled(self->editor());
     };
     using Mode = PathToolState::DrawMode;
     ActionsPopover::Options options;

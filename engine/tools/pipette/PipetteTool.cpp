@@ -6,6 +6,7 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/foundation/BGRAPixel.hpp"
 #include "engine/foundation/PixelPointer.hpp"
 #include "engine/foundation/Rect.hpp"
@@ -66,7 +67,7 @@ void PipetteTool::startEditing(Canvas& canvas) {
     if (!mDragDelegate) {
         mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(pipetteDelegateOptions());
         setUniversalDelegate(*mDragRec, mDragDelegate);
-        if (const std::shared_ptr<EditHistory> history = e.editHistory()) mDragRec->connect(history);
+        if (const std::shared_ptr<EditHistory> history = e.canvasDelegate()->editHistory()) mDragRec->connect(history);
     }
     if (!mTapRec) {
         mTapRec = std::make_shared<TapGestureRecognizer>(std::function<void()>([weak] {

@@ -8,7 +8,9 @@
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -60,7 +62,7 @@ std::vector<ActionsPopover::Group> SelectionTool::moreActions() {
         const std::optional<CopyPasteType> target = selectionTarget(*ae, ed.selectedLayer());
         bool cuttable = target.has_value();
         // Other kinds drawn to pixels can be copied with a selection but not cut.
-        if (const auto* raster = target ? std::get_if<CopyPasteType::Raster>(&target->value) : nullptr; raster && ed.selection())
+        if (const auto* raster = target ? std::get_if<CopyPasteType::Raster>(&target->value) : nullptr; raster && selection(ed))
             cuttable = raster->layerToCopyOrCut && raster->layerToCopyOrCut->type() == LayerType::pixel;
         if (cuttable)
             group.push_back({localizedWithEnglishFallback("editor.cut"), Icon::actions_cut.image(),
@@ -69,7 +71,7 @@ std::vector<ActionsPopover::Group> SelectionTool::moreActions() {
             group.push_back({localizedWithEnglishFallback("editor.paste"), Icon::actions_paste.image(),
                              withEditor([](AnimationEditor& a) { pasteContentLayers(a); })});
     }
-    if (ed.selection() && !ed.selection()->areas.empty()) {
+    if (selection(ed) && !selection(ed)->areas.empty()) {
         group.push_back({localizedWithEnglishFallback("tools.selection.invert"), Icon::tool_controls_invert.image(), [weak] {
                              if (const auto self = weak.lock()) self->invertSelection();
                          }});
@@ -95,7 +97,7 @@ std::shared_ptr<ui::ViewController> SelectionTool::makeSoftEdgePopoverContent() 
     view->addSubview(title);
 
     auto slider = LabelledSlider::make(graphics::Rect{{14, 31}, {300 - 28, 35}});
-    if (const std::shared_ptr<EditHistory> history = editor().editHistory()) slider->slider()->connect(history);
+    if (const std::shared_ptr<EditHistory> history = editor().canvasDelegate()->editHistory()) slider->slider()->connect(history);
     slider->valueFormat = std::make_shared<AbsoluteFloatFormat>(AbsoluteFloatFormatOptions{.decimals = 1, .suffix = "px"});
     slider->slider()->minimumValue = 0;
     slider->slider()->maximumValue = Selection::maxSoftEdge;
@@ -105,7 +107,7 @@ std::shared_ptr<ui::ViewController> SelectionTool::makeSoftEdgePopoverContent() 
     };
     slider->getValue = [weak] {
         const auto self = weak.lock();
-        return self && self->editor().selection() ? self->editor().selection()->softEdge : 0.0f;
+        return self && selection(self->editor()) ? selection(self->editor())->softEdge : 0.0f;
     };
     slider->refresh();
     view->addSubview(slider);
@@ -184,7 +186,7 @@ std::vector<ToolControls> SelectionTool::createControls() {
         if (!self) return false;
         Editor& ed = self->editor();
         const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
-        return ed.selection().has_value() || ed.selectedLayer().has_value() || (ae && canPasteContentLayers(*ae));
+        return selection(ed).has_value() || ed.selectedLayer().has_value() || (ae && canPasteContentLayers(*ae));
     };
 
     ToolControls controls;

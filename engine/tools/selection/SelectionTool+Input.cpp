@@ -3,6 +3,8 @@
 // cubics when it ends, and the open area finished with all its steps folded into one.
 #include "engine/tools/selection/SelectionTool.hpp"
 
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/tools/selection/SelectionTool+Private.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -33,20 +35,20 @@ void SelectionTool::pencilInputsDidBegin() {
     Editor& ed = editor();
     using Mode = SelectionToolState::SelectionMode;
     if (mState.selectionMode == Mode::freehand) {
-        const std::optional<Selection>& s = ed.selection();
+        const std::optional<Selection>& s = pemlark::selection(ed);
         mFreehandAreaPathCommandCountWhenInputsBegan =
             s && s->unfinishedFreehandArea ? int64_t(s->unfinishedFreehandArea->path.commands.size()) : 0;
         if (mState.manuallyCloseSelection && hasOpenArea(s)) return;
         beginNewArea();
         return;
     }
-    if (ed.selection() && ed.selection()->unfinishedFreehandArea) finishUnfinishedArea(false);
+    if (pemlark::selection(ed) && pemlark::selection(ed)->unfinishedFreehandArea) finishUnfinishedArea(false);
     beginNewArea();
 }
 
 void SelectionTool::beginNewArea() {
     Editor& ed = editor();
-    const std::optional<Selection> old = ed.selection();
+    const std::optional<Selection> old = pemlark::selection(ed);
     Selection s = old.value_or(Selection{});
     s.unfinishedFreehandArea.reset();
     s.unfinishedRectArea.reset();
@@ -58,26 +60,26 @@ void SelectionTool::beginNewArea() {
         case SelectionToolState::SelectionMode::ellipse: s.unfinishedEllipseArea = SelectionOval{additive, std::nullopt}; break;
         case SelectionToolState::SelectionMode::freehand: s.unfinishedFreehandArea = FreehandSelection{additive, {}}; break;
     }
-    ed.setSelection(std::move(s));
+    setSelection(ed, std::move(s));
     recordStep(old);
 }
 
 void SelectionTool::didReceive(const PencilInputSet& set) {
     Editor& ed = editor();
-    const std::optional<Selection> old = ed.selection();
+    const std::optional<Selection> old = pemlark::selection(ed);
     std::optional<double> lastTaken;
     for (const PencilInput& input : set.inputs) {
         if (lastTaken && std::abs(input.timestamp - *lastTaken) < INPUT_INTERVAL) continue;
         lastTaken = input.timestamp;
 
         bool hitsClosePoint = false;
-        if (ed.selection() && ed.selection()->unfinishedAreaStartPosition) {
+        if (pemlark::selection(ed) && pemlark::selection(ed)->unfinishedAreaStartPosition) {
             const std::optional<Float2> close = closePoint();
             hitsClosePoint = close && distance(*close, input.screenPosition) <= CLOSE_POINT_DISTANCE;
-        } else if (ed.selection()) {
-            Selection s = *ed.selection();
+        } else if (pemlark::selection(ed)) {
+            Selection s = *pemlark::selection(ed);
             s.unfinishedAreaStartPosition = input.position;
-            ed.setSelection(std::move(s));
+            setSelection(ed, std::move(s));
         }
         if (!mInputStartPositionInScreenSpace) {
             mInputStartPositionInScreenSpace =
@@ -93,14 +95,14 @@ void SelectionTool::didReceive(const PencilInputSet& set) {
         }
     }
     recordStep(old);
-    ed.setSelectionMaskNeedsRender(true);
+    setSelectionMaskNeedsRender(ed, true);
     ed.setNeedsRefresh(RefreshFlags::changeToolState);
 }
 
 void SelectionTool::addInputPoint(const PencilInput& input) {
     Editor& ed = editor();
-    if (!ed.selection()) return;
-    Selection s = *ed.selection();
+    if (!pemlark::selection(ed)) return;
+    Selection s = *pemlark::selection(ed);
     const Float2 p = input.position;
     if (s.unfinishedFreehandArea) {
         auto& commands = s.unfinishedFreehandArea->path.commands;
@@ -115,14 +117,14 @@ void SelectionTool::addInputPoint(const PencilInput& input) {
         if (s.unfinishedRectArea) s.unfinishedRectArea->rect = r;
         if (s.unfinishedEllipseArea) s.unfinishedEllipseArea->rect = r;
     }
-    ed.setSelection(std::move(s));
+    setSelection(ed, std::move(s));
 }
 
 void SelectionTool::pencilInputsDidEnd(bool cancelled) {
     updateSelectionArea();
     Editor& ed = editor();
-    if (mState.selectionMode == SelectionToolState::SelectionMode::freehand && ed.selection() &&
-        ed.selection()->unfinishedFreehandArea) {
+    if (mState.selectionMode == SelectionToolState::SelectionMode::freehand && pemlark::selection(ed) &&
+        pemlark::selection(ed)->unfinishedFreehandArea) {
         smoothAddedFreehandCommands();
         if (mState.manuallyCloseSelection) {
             ed.setNeedsRefresh(RefreshFlags::changeSelectionArea);
@@ -134,8 +136,8 @@ void SelectionTool::pencilInputsDidEnd(bool cancelled) {
 
 void SelectionTool::smoothAddedFreehandCommands() {
     Editor& ed = editor();
-    if (!ed.selection() || !ed.selection()->unfinishedFreehandArea) return;
-    Selection s = *ed.selection();
+    if (!pemlark::selection(ed) || !pemlark::selection(ed)->unfinishedFreehandArea) return;
+    Selection s = *pemlark::selection(ed);
     std::vector<VectorPathCommand>& commands = s.unfinishedFreehandArea->path.commands;
     const int64_t added = int64_t(commands.size()) - mFreehandAreaPathCommandCountWhenInputsBegan;
     if (added < 3) return;
@@ -176,16 +178,16 @@ void SelectionTool::smoothAddedFreehandCommands() {
     if (commands.empty()) commands.push_back(VectorPathCommand::moveTo(fit.front().bezier.p0));
     for (const Vectorizer::CubicBezierSegment& segment : fit)
         commands.push_back(VectorPathCommand::curveTo(segment.bezier.p3, segment.bezier.p1, segment.bezier.p2));
-    ed.setSelection(std::move(s));
+    setSelection(ed, std::move(s));
 }
 
 void SelectionTool::finishUnfinishedArea(bool cancelled) {
     Editor& ed = editor();
     const std::shared_ptr<HistoryManager> history = ed.history();
     if (history) history->beginEdits();
-    const std::optional<Selection> old = ed.selection();
-    if (ed.selection()) {
-        Selection s = *ed.selection();
+    const std::optional<Selection> old = pemlark::selection(ed);
+    if (pemlark::selection(ed)) {
+        Selection s = *pemlark::selection(ed);
         if (!cancelled) {
             if (s.unfinishedFreehandArea) {
                 FreehandSelection area = *s.unfinishedFreehandArea;
@@ -199,9 +201,9 @@ void SelectionTool::finishUnfinishedArea(bool cancelled) {
         s.unfinishedRectArea.reset();
         s.unfinishedEllipseArea.reset();
         s.unfinishedAreaStartPosition.reset();
-        ed.setSelection(std::move(s));
+        setSelection(ed, std::move(s));
     }
-    ed.setSelectionMaskNeedsRender(true);
+    setSelectionMaskNeedsRender(ed, true);
     stopTimer();
     removeCloseMarker();
     recordStep(old);
@@ -211,7 +213,7 @@ void SelectionTool::finishUnfinishedArea(bool cancelled) {
     history->endEdits();
     UndoActionGroup merged;
     merged.tag = HistoryActionTag::standard;
-    merged.editState = ed.currentEditState();
+    merged.editState = currentEditState(ed);
     history->replaceToolInternalEdits({}, true, std::move(merged));
 }
 

@@ -3,6 +3,10 @@
 // step "action.create_mask".
 #include "engine/tools/selection/SelectionTool.hpp"
 
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/tools/selection/SelectionTool+Private.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -36,9 +40,9 @@ using namespace selection_tool;
 
 void SelectionTool::createMask() {
     Editor& ed = editor();
-    if (ed.selectedTool() == ToolType::selection && hasOpenArea(ed.selection())) ed.flushWithoutRendering();
+    if (ed.selectedTool() == ToolType::selection && hasOpenArea(selection(ed))) flushWithoutRendering(ed);
     Canvas* c = canvas();
-    if (!c || !ed.selection()) return;
+    if (!c || !selection(ed)) return;
     const std::optional<GUID> previous = ed.selectedLayer();
     const std::shared_ptr<HistoryManager> history = ed.history();
     struct Group {
@@ -52,7 +56,7 @@ void SelectionTool::createMask() {
         history->setEditName("action.create_mask");
     }
 
-    const std::optional<GUID> id = ed.addContentLayer(LayerType::pixel, {}, [](BaseLayer& layer) {
+    const std::optional<GUID> id = addContentLayer(ed, LayerType::pixel, {}, [](BaseLayer& layer) {
         layer.name = localized("layer.mask_name");
         layer.maskingData.hideMask = true;
     });
@@ -76,7 +80,7 @@ void SelectionTool::createMask() {
     ResourceManager& manager = *ed.engine()->resourceManager();
     const TexturePixelFormat format = ed.options().pixelFormat;
     SelectionMaskQueue queue(c->renderQueue());
-    const TextureHandle mask = ed.selection()->renderMask(queue, context, std::nullopt, format, true);
+    const TextureHandle mask = selection(ed)->renderMask(queue, context, std::nullopt, format, true);
     c->flush();
     const std::shared_ptr<Texture> rendered = manager.tryGetAndCapture(std::make_shared<TextureHandle>(mask), false);
     if (rendered) manager.release(mask);  // the lookup's capture; renderMask's stays ours
@@ -122,7 +126,7 @@ void SelectionTool::createMask() {
 
     if (previous)
         if (const std::shared_ptr<BaseLayer> below = ed.layerResolver()->getLayer(*previous))
-            (void)ed.edit("action.layer_toggle_masking", *below,
+            (void)edit(ed, "action.layer_toggle_masking", *below,
                           baseLayerProperties().maskingData.then<&LayerMaskingData::clipping>("cl"), true);
     clearSelection();
 }

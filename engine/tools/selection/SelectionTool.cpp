@@ -8,7 +8,9 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -45,7 +47,7 @@ void SelectionCloseGizmo::render(RenderQueue& queue) {
     const std::shared_ptr<SelectionTool> tool = selectionTool.lock();
     if (!tool || !tool->canvas()) return;
     Canvas& c = *tool->canvas();
-    const std::optional<Selection>& selection = tool->editor().selection();
+    const std::optional<Selection>& selection = pemlark::selection(tool->editor());
     if (!selection || !selection->unfinishedAreaStartPosition) return;
     const std::shared_ptr<CanvasEngine> engine = c.engine();
     if (!engine) return;
@@ -98,7 +100,7 @@ void SelectionTool::endEditing(Canvas& canvas) {
         mPencilRecognizer->pencilDelegate.reset();
         mPencilRecognizer.reset();
     }
-    if (hasOpenArea(editor().selection())) finishUnfinishedArea(false);
+    if (hasOpenArea(pemlark::selection(editor()))) finishUnfinishedArea(false);
     else removeInternalSelectionEdits();
     removeCloseMarker();
     stopTimer();
@@ -136,7 +138,7 @@ void SelectionTool::refresh(RefreshFlags flags) {
     Editor& ed = editor();
     const RefreshFlags areaFlags = RefreshFlags::undoOrRedo | RefreshFlags::changeToolState | RefreshFlags::changeSelectionArea;
     if (flags.contains(areaFlags)) {
-        const bool open = hasOpenArea(ed.selection());
+        const bool open = hasOpenArea(pemlark::selection(ed));
         const bool showMarker = open && mState.selectionMode == SelectionToolState::SelectionMode::freehand &&
                                 mState.manuallyCloseSelection;
         const bool attached = mSelectionCloseTapRecognizer && mSelectionCloseTapRecognizer->view();
@@ -169,7 +171,7 @@ void SelectionTool::refresh(RefreshFlags flags) {
                 const auto self = weak.lock();
                 if (!self) return;
                 Editor& e = self->editor();
-                if (hasOpenArea(e.selection()) && self->mState.manuallyCloseSelection) e.setSelectionMaskNeedsRender(true);
+                if (hasOpenArea(pemlark::selection(e)) && self->mState.manuallyCloseSelection) setSelectionMaskNeedsRender(e, true);
             });
         }
         if (!flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::changeToolState | RefreshFlags::changeSelection))
@@ -201,7 +203,7 @@ std::shared_ptr<PathLayer> SelectionTool::selectedPathLayer() const { return lay
 // --- The close tap ----------------------------------------------------------------------------
 
 std::optional<Float2> SelectionTool::closePoint() const {
-    const std::optional<Selection>& selection = editor().selection();
+    const std::optional<Selection>& selection = pemlark::selection(editor());
     if (!selection || !selection->unfinishedAreaStartPosition) return std::nullopt;
     Canvas* c = canvas();
     if (!c) return std::nullopt;
@@ -222,7 +224,7 @@ void SelectionTool::recordStep(const std::optional<Selection>& old) {
     if (!history) return;
     history->beginEdits();
     history->setEditName(SelectionEditAction::LOCALIZATION_KEY);
-    history->addAction(std::make_shared<SelectionEditAction>(old, ed.selection()));
+    history->addAction(std::make_shared<SelectionEditAction>(old, pemlark::selection(ed)));
     history->endEdits();
 }
 
@@ -232,14 +234,14 @@ void SelectionTool::removeInternalSelectionEdits() {
     if (!history) return;
     UndoActionGroup merged;
     merged.tag = HistoryActionTag::standard;
-    merged.editState = ed.currentEditState();
+    merged.editState = currentEditState(ed);
     history->replaceToolInternalEdits({int64_t(EditorActionType::selectionEdit)}, false, std::move(merged));
     ed.setNeedsRefresh(RefreshFlags::addOrRemoveUndoableAction);
 }
 
 void SelectionTool::selectionDidChange() {
     Editor& ed = editor();
-    ed.setSelectionMaskNeedsRender(true);
+    setSelectionMaskNeedsRender(ed, true);
     ed.setNeedsRefresh(RefreshFlags::changeSelectionArea);
     if (const std::shared_ptr<Canvas>& c = ed.canvas()) c->setNeedsRender(std::nullopt, true, true);
 }
@@ -247,7 +249,7 @@ void SelectionTool::selectionDidChange() {
 void SelectionTool::applySelection(const std::optional<Selection>& value) {
     Editor& ed = editor();
     if (hasOpenArea(value) && ed.selectedTool() != ToolType::selection) ed.setSelectedTool(ToolType::selection);
-    ed.setSelection(value);
+    setSelection(ed, value);
     selectionDidChange();
 }
 
@@ -297,9 +299,9 @@ void SelectionTool::selectAll() {
     r = Rect(r.origin.x - 10, r.origin.y - 10, r.size.x + 20, r.size.y + 20);
     Selection selection;
     selection.areas.push_back(SelectionRect{true, r});
-    if (history) history->appendAction(std::make_shared<SelectionEditAction>(ed.selection(), selection));
-    ed.setSelection(std::move(selection));
-    ed.setSelectionMaskNeedsRender(true);
+    if (history) history->appendAction(std::make_shared<SelectionEditAction>(pemlark::selection(ed), selection));
+    setSelection(ed, std::move(selection));
+    setSelectionMaskNeedsRender(ed, true);
     updateSelectionArea();
     selectionDidChange();
     if (history) history->endEdits();
@@ -307,12 +309,12 @@ void SelectionTool::selectAll() {
 
 void SelectionTool::clearSelection() {
     Editor& ed = editor();
-    if (ed.selection()) {
+    if (pemlark::selection(ed)) {
         const std::shared_ptr<HistoryManager> history = ed.history();
         if (history) {
             history->beginEdits();
             history->setEditName(SelectionEditAction::LOCALIZATION_KEY);
-            std::optional<Selection> old = ed.selection();
+            std::optional<Selection> old = pemlark::selection(ed);
             if (hasOpenArea(old)) {
                 removeInternalSelectionEdits();
                 old->unfinishedFreehandArea.reset();
@@ -321,28 +323,28 @@ void SelectionTool::clearSelection() {
             history->endEdits();
         }
     }
-    ed.setSelection(std::nullopt);
+    setSelection(ed, std::nullopt);
     if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor()) ae->mutableEditState().selectedPathControlPoints.clear();
     selectionDidChange();
 }
 
 void SelectionTool::invertSelection() {
     Editor& ed = editor();
-    if (std::optional<Selection> s = ed.selection()) {
+    if (std::optional<Selection> s = pemlark::selection(ed)) {
         s->inverted = !s->inverted;
-        ed.setSelection(std::move(s));
+        setSelection(ed, std::move(s));
     }
     selectionDidChange();
 }
 
 void SelectionTool::setSoftEdge(float softEdge) {
     Editor& ed = editor();
-    const std::optional<Selection> old = ed.selection();
+    const std::optional<Selection> old = pemlark::selection(ed);
     if (!old) return;
     Selection next = *old;
     next.softEdge = softEdge;
-    ed.setSelection(next);
-    ed.setSelectionMaskNeedsRender(true);
+    setSelection(ed, next);
+    setSelectionMaskNeedsRender(ed, true);
     if (const std::shared_ptr<HistoryManager> history = ed.history()) {
         history->beginEdits();
         history->appendAction(std::make_shared<SelectionEditAction>(old, next));
@@ -379,7 +381,7 @@ AffineTransform SelectionTool::getLayerToWorldTransform() {
 void SelectionTool::updateSelectionArea() {
     Editor& ed = editor();
     const std::shared_ptr<PathLayer> layer = selectedPathLayer();
-    const std::optional<Selection>& selection = ed.selection();
+    const std::optional<Selection>& selection = pemlark::selection(ed);
     const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
     if (!layer || !selection || !ae) return;
     // A singular transform comes back from inverted() unchanged.

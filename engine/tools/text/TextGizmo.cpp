@@ -12,6 +12,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/StringIndexing.hpp"
@@ -303,7 +305,7 @@ void TextGizmo::focusOnCaret() {
     const AffineTransform toWorld = mLayerParentToWorld * layerMatrix();
     const Float2 a = toWorld * mCaret.topInLayerPosition.primary;
     const Float2 b = toWorld * mCaret.bottomInLayerPosition.primary;
-    e->bringIntoView(Rect::fromMinMax(Float2::min({a, b}), Float2::max({a, b})), false, true);
+    bringIntoView(*e, Rect::fromMinMax(Float2::min({a, b}), Float2::max({a, b})), false, true);
 }
 
 // Keyboard focus.
@@ -357,12 +359,12 @@ std::vector<ui::KeyCommand> TextGizmo::keyCommands() {
 
 void TextGizmo::dummyKeyboardUndo() {
     if (!isFirstResponder()) return;
-    if (const auto e = editor()) e->undo();
+    if (const auto e = editor()) pemlark::undo(*e);
 }
 
 void TextGizmo::dummyKeyboardRedo() {
     if (!isFirstResponder()) return;
-    if (const auto e = editor()) e->redo();
+    if (const auto e = editor()) pemlark::redo(*e);
 }
 
 void TextGizmo::pressesBegan(const ui::PressSet& presses, const ui::PressesEvent& event) {

@@ -16,6 +16,12 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -53,9 +59,9 @@ int64_t textLocalFrame(const Editor& e) {
 // Channels "x" and "y" of the layer to the position, as edits named name.
 void editTextPosition(Editor& e, BaseLayer& layer, Float2 position, std::string_view name) {
     const int64_t frame = textLocalFrame(e);
-    const bool autoAdd = e.shouldAutoAddKeyframes();
-    e.editKeyframe(name, layer, frame, autoAdd, layer.getKeyframePropertyRef(textChannelX()), KeyframeSingleValue{position.x});
-    e.editKeyframe(name, layer, frame, autoAdd, layer.getKeyframePropertyRef(textChannelY()), KeyframeSingleValue{position.y});
+    const bool autoAdd = shouldAutoAddKeyframes(e);
+    editKeyframe(e, name, layer, frame, autoAdd, layer.getKeyframePropertyRef(textChannelX()), KeyframeSingleValue{position.x});
+    editKeyframe(e, name, layer, frame, autoAdd, layer.getKeyframePropertyRef(textChannelY()), KeyframeSingleValue{position.y});
 }
 
 // The layer's colour of the channel at the current frame: the tweened keyframe, else the stored one.
@@ -111,13 +117,13 @@ void TextTool::endEditing(Canvas& canvas) {
         canvas.setNeedsRender(std::nullopt, true, true);
     }
     if (mTapRec && mTapRec->view()) canvas.view()->removeGestureRecognizer(*mTapRec);
-    editor().setColorSelectionDelegate(nullptr);
+    setColorSelectionDelegate(editor(), nullptr);
     if (const std::shared_ptr<PinchTransformController>& pinch = canvas.pinchTransform())
         if (const auto d = pinch->recDelegate()) d->viewToNotIgnore.reset();
     BaseTool::endEditing(canvas);
 }
 
-void TextTool::selectedLayerWillChange() { editor().setColorSelectionDelegate(nullptr); }
+void TextTool::selectedLayerWillChange() { setColorSelectionDelegate(editor(), nullptr); }
 
 std::optional<std::unordered_set<GUID>> TextTool::getLayersForRenderOverride() const {
     const std::shared_ptr<BaseLayer> layer = selectedLayer();
@@ -154,7 +160,7 @@ void TextTool::refresh(RefreshFlags flags) {
                         RefreshFlags::changeDrawingLayer))
         return;
     bool show = selected && selected->type() == LayerType::text;
-    if (show && !e.allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (show && !allowAllEditsRegardlessOfLayerLockedStateOrVisibility(e))
         if (const std::shared_ptr<AnimationEditor> ae = e.animationEditor())
             if (const std::optional<DisallowedLayerEditInfo> reason =
                     disallowedEditInfo(*ae, ae->editState().selectedAnimationLayer, selected->id(), true)) {
@@ -170,7 +176,7 @@ void TextTool::refresh(RefreshFlags flags) {
     } else {
         bool attached = false;
         if (!mTextGizmo) {
-            mTextGizmo = TextGizmo::make(e.editHistory());
+            mTextGizmo = TextGizmo::make(e.canvasDelegate()->editHistory());
             attached = true;
         }
         if (attached || !mTextGizmo->superview()) {
@@ -181,7 +187,7 @@ void TextTool::refresh(RefreshFlags flags) {
             attached = true;
         }
         if (attached || flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::changeDrawingLayer))
-            e.setColorSelectionDelegate(colorPickerProxy(selected->id(), std::static_pointer_cast<Editor>(e.shared_from_this())));
+            setColorSelectionDelegate(e, colorPickerProxy(selected->id(), std::static_pointer_cast<Editor>(e.shared_from_this())));
         mTextGizmo->setTextLayerId(selected->id());
         if (c)
             if (const std::shared_ptr<PinchTransformController>& pinch = c->pinchTransform())
@@ -230,7 +236,7 @@ void TextTool::nonTextLayerTapped(Float2 location) {
             worldToParent = toWorld->inverted();
     const Float2 position = worldToParent * world;
     const Int2 pixelSize = e.options().pixelLayerSize;
-    const std::optional<GUID> added = e.addContentLayer(LayerType::text, {}, [&](BaseLayer& layer) {
+    const std::optional<GUID> added = addContentLayer(e, LayerType::text, {}, [&](BaseLayer& layer) {
         auto& text = dynamic_cast<TextLayer&>(layer);
         text.transform.position = position;
         text.fontSize = std::min(text.fontSize, 0.12f * float(std::min(pixelSize.x, pixelSize.y)));
@@ -267,8 +273,8 @@ void TextTool::textGizmoWidthChanged(ContinuousInputState, float width, Float2 p
         history->setEditName("action.layer_text_width");
     }
     const TextLayerProperties& p = textLayerProperties();
-    (void)e.edit("", *layer, p.lineBreakMode, TextLayer::LineBreakMode::autoBreak);
-    (void)e.edit("", *layer, p.lineBreakWidth, width);
+    (void)edit(e, "", *layer, p.lineBreakMode, TextLayer::LineBreakMode::autoBreak);
+    (void)edit(e, "", *layer, p.lineBreakWidth, width);
     editTextPosition(e, *layer, position, "");
     if (layer->transform.autoUpdatePivot)
         if (const std::shared_ptr<AnimationEditor> ae = e.animationEditor())
@@ -289,7 +295,7 @@ void TextTool::textGizmoTextChanged(const std::string& text) {
     }
     const std::optional<TextLayoutData> oldLayout = ae->renderDataSet().withRenderData<TextLayer::RenderData>(
         layer->id(), [](TextLayer::RenderData& d) { return d.layoutData; });
-    (void)e.edit("action.layer_text", *layer, textLayerProperties().text, text);
+    (void)edit(e, "action.layer_text", *layer, textLayerProperties().text, text);
     const TextAlignment alignment = layer->alignment;
     if (layer->lineBreakMode == TextLayer::LineBreakMode::manualBreak && alignment != TextAlignment::left && oldLayout) {
         const auto [newLayout, transform] = ae->currentRenderData().withRenderData<TextLayer::RenderData>(
@@ -355,8 +361,8 @@ std::shared_ptr<ColorPickerProxy> TextTool::colorPickerProxy(const GUID& layerId
         const std::shared_ptr<TextLayer> layer = resolveTextLayer(*e, layerId);
         if (!layer || !value.currentValue.rgba) return;
         const RGBAColor color = *value.currentValue.rgba;
-        e->editKeyframe(stroke ? "action.layer_stroke_color" : "action.layer_fill_color", *layer, textLocalFrame(*e),
-                        e->shouldAutoAddKeyframes(), layer->getKeyframePropertyRef(KeyframeChannel::channel(stroke ? "sc" : "co")),
+        editKeyframe(*e, stroke ? "action.layer_stroke_color" : "action.layer_fill_color", *layer, textLocalFrame(*e),
+                        shouldAutoAddKeyframes(*e), layer->getKeyframePropertyRef(KeyframeChannel::channel(stroke ? "sc" : "co")),
                         KeyframeSingleValue{color});
         Editor::Colors colors = e->colors();
         (stroke ? colors.secondary : colors.primary) = color.rgb;

@@ -6,6 +6,9 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -53,7 +56,7 @@ private:
 int64_t prepare(BaseLayer& effect, Editor& editor) {
     const std::shared_ptr<AnimationEditor> animation = editor.animationEditor();
     if (!effect.visible && animation) changeLayerVisibility(*animation, ChangeLayerVisibilityAction{effect.id(), true});
-    if (!editor.effectsEnabled()) editor.enableEffects();
+    if (!effectsEnabled(editor)) enableEffects(editor);
     if (!animation || !animation->currentClip()) return 0;
     return animation->currentClip()->findLocalFrameOfLayer(animation->currentFrame(), effect);
 }
@@ -61,7 +64,7 @@ int64_t prepare(BaseLayer& effect, Editor& editor) {
 void editFloat(Editor& editor, BaseLayer& effect, int64_t frame, bool autoAdd, const KeyframeChannel& channel,
                float value) {
     if (const auto ref = effect.getKeyframePropertyRef(channel))
-        editor.editKeyframe("", effect, frame, autoAdd, ref, KeyframeSingleValue{value});
+        editKeyframe(editor, "", effect, frame, autoAdd, ref, KeyframeSingleValue{value});
 }
 
 // A plain value of the effect, edited in a nested group of its own with an empty name.
@@ -78,7 +81,7 @@ void editPlain(Editor& editor, const std::shared_ptr<HistoryManager>& history, W
             if (auto* warp = dynamic_cast<WarpEffect*>(&layer)) set(*warp, v);
         },
         layerEditMergeId(effect.id(), property));
-    editor.applyLayerEdit(edit, effect);
+    applyLayerEdit(editor, edit, effect);
     if (history) {
         history->addLayerEdit(edit);
         history->endEdits();
@@ -94,7 +97,7 @@ bool allZero(const std::vector<float>& values) {
 void writeOffsets(PerspectiveEffect& effect, const PerspectiveTransformOffsets& offsets, Editor& editor) {
     const EditGroup group(editor);
     const int64_t frame = prepare(effect, editor);
-    const bool autoAdd = editor.shouldAutoAddKeyframes();
+    const bool autoAdd = shouldAutoAddKeyframes(editor);
     for (int64_t i = 0; i < 4; ++i) {
         editFloat(editor, effect, frame, autoAdd, KeyframeChannel::indexChannel("cx", i), offsets[i].x);
         editFloat(editor, effect, frame, autoAdd, KeyframeChannel::indexChannel("cy", i), offsets[i].y);
@@ -110,7 +113,7 @@ void writeOffsets(WarpEffect& effect, const WarpTransformOffsets& offsets, Edito
         return;
     }
     const int64_t frame = prepare(effect, editor);
-    const bool autoAdd = editor.shouldAutoAddKeyframes();
+    const bool autoAdd = shouldAutoAddKeyframes(editor);
     const WarpTransformOffsets current = animation ? effect.currentWarp(animation->currentRenderData()) : effect.warp;
     // The effect's own grid, read from the incoming one by its own width; a point it lacks is left.
     if (offsets.width < current.width || offsets.height < current.height ||

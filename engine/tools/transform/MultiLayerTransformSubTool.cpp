@@ -8,6 +8,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -140,7 +141,7 @@ bool MultiLayerTransformSubTool::canKeepEditing(const std::vector<TransformTool:
     const bool hasPathEdit = std::any_of(mSubTools.begin(), mSubTools.end(), [](const auto& member) {
         return member.second->type() == TransformSubToolType::pathEdit;
     });
-    if (t && t->editor().selection()) return hasPathEdit;
+    if (t && selection(t->editor())) return hasPathEdit;
     return !hasPathEdit;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -43,7 +44,7 @@ void OutOfPegsEditTransformSubTool::startEditing(int64_t outOfPegIndex) {
     const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
     if (!ae || !ae->currentClip() || !ae->project()) return;
     const std::shared_ptr<AnimationClip>& clip = ae->currentClip();
-    const bool effects = ed.effectsEnabled();
+    const bool effects = effectsEnabled(ed);
     if (renderDataOverride) (void)updatedRenderDataOverride(renderDataOverride, &ed);
     else (void)ae->renderData();
 

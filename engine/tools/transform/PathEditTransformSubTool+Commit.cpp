@@ -12,6 +12,9 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/DuplicationResult.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -111,7 +114,7 @@ void PathEditTransformSubTool::applyTemporaryState(const Transform& oldTransform
     // Later than what the commits just wrote: the next refresh keeps the region.
     if (mNonSelectedRegionStrokes) mSelectionRegionTempApplyTimestamp = Date::now();
 
-    if (ed.selection() && mSelectedRegionStrokes)
+    if (selection(ed) && mSelectedRegionStrokes)
         followSelection(currentState(), regionBefore, oldTransform, oldPerspectiveOffsets, oldWarpOffsets);
     if (history) history->endEdits();
 }
@@ -122,9 +125,9 @@ void PathEditTransformSubTool::followSelection(const PathTransformToolState& bef
                                                const std::optional<PerspectiveTransformOffsets>& oldPerspectiveOffsets,
                                                const std::optional<WarpTransformOffsets>& oldWarpOffsets) {
     const std::shared_ptr<TransformTool> t = tool();
-    if (!t || !t->editor().selection()) return;
+    if (!t || !selection(t->editor())) return;
     Editor& ed = t->editor();
-    const Selection old = *ed.selection();
+    const Selection old = *selection(ed);
     if (!mSelectionToWorldBeforeEdits) mSelectionToWorldBeforeEdits = old.selectionToWorld;
     const AffineTransform L = layerToWorldTransform();
     const AffineTransform T = mTemporaryTransform.getAffineTransform();
@@ -157,7 +160,7 @@ void PathEditTransformSubTool::followSelection(const PathTransformToolState& bef
     moved.selectionToWorld = L * T * Bm * L.inverted() * *mSelectionToWorldBeforeEdits;
     const std::shared_ptr<HistoryManager> history = ed.history();
     if (history) history->addAction(std::make_shared<SelectionEditAction>(old, moved));
-    ed.setSelection(moved);
+    setSelection(ed, moved);
     mLastManualSelectionChange = moved;
     ed.setNeedsRefresh(RefreshFlags::changeSelectionArea);
 
@@ -189,14 +192,14 @@ void PathEditTransformSubTool::applyToPathLayer(Application& app, PathLayer& lay
         // neighbours either way); the whole path is deformed once.
         const Path deformed = deformPath(before, app.deformation, layerToGroup, B);
         const PathControlPointIndexSet& selected = app.animationEditor.editState().selectedPathControlPoints;
-        const bool autoAdd = ed.shouldAutoAddKeyframes();
+        const bool autoAdd = shouldAutoAddKeyframes(ed);
         for (size_t s = 0; s < before.subpaths.size() && s < deformed.subpaths.size(); ++s) {
             const auto& points = deformed.subpaths[s].controlPoints;
             for (size_t p = 0; p < points.size(); ++p) {
                 const Path::ControlPointIndex at{int64_t(s), int64_t(p)};
                 if (mIsEditingSelectedControlPoints && selected.size() > 1 && !selected.contains(at)) continue;
                 const KeyframeChannel channel = KeyframeChannel::indexChannel2("cp", int64_t(s), int64_t(p));
-                ed.editKeyframe(PATH_EDIT_STEP_NAME, layer, app.frame, autoAdd, layer.getKeyframePropertyRef(channel),
+                editKeyframe(ed, PATH_EDIT_STEP_NAME, layer, app.frame, autoAdd, layer.getKeyframePropertyRef(channel),
                                 KeyframeSingleValue{points[p]});
                 if (layer.keyframes)
                     if (const KeyframeChannelData* keys = layer.keyframes->get(channel); keys && keys->count() > 0)
@@ -217,15 +220,15 @@ void PathEditTransformSubTool::applyToPathLayer(Application& app, PathLayer& lay
     if (unselected && !unselected->subpaths.empty() && pathEditFillShows(fill)) {
         const std::shared_ptr<PathLayer> holder = holderLayer(app, layer, index, *unselected, autoUpdateParentGroups);
         if (!holder) return;
-        (void)ed.edit(PATH_EDIT_STEP_NAME, *holder, pathLayerProperties().path, moved);
+        (void)edit(ed, PATH_EDIT_STEP_NAME, *holder, pathLayerProperties().path, moved);
         (void)autoAdjustPivot(app.animationEditor, AutoAdjustPivotAction{holder->id(), moved.calculateControlPointBounds()},
                               autoUpdateParentGroups);
         return;
     }
     Path combined = unselected ? unselected->combined(moved) : moved;
     const Rect bounds = combined.calculateControlPointBounds();
-    (void)ed.edit(PATH_EDIT_STEP_NAME, layer, pathLayerProperties().path, std::move(combined));
-    ed.removePathPointKeyframeChannels(layer);
+    (void)edit(ed, PATH_EDIT_STEP_NAME, layer, pathLayerProperties().path, std::move(combined));
+    removePathPointKeyframeChannels(ed, layer);
     (void)autoAdjustPivot(app.animationEditor, AutoAdjustPivotAction{layer.id(), bounds}, autoUpdateParentGroups);
 }
 
@@ -265,9 +268,9 @@ std::shared_ptr<PathLayer> PathEditTransformSubTool::holderLayer(Application& ap
     if (!holder) return nullptr;
     mNewLayerIdsForSelectionStrokes[index] = *id;
     if (duplication) duplication->apply(ed.history().get(), clip, *ae.project(), false, std::nullopt, std::nullopt);
-    ed.removePathPointKeyframeChannels(*holder);
-    (void)ed.edit(PATH_EDIT_STEP_NAME, source, pathLayerProperties().path, unselected);
-    ed.removePathPointKeyframeChannels(source);
+    removePathPointKeyframeChannels(ed, *holder);
+    (void)edit(ed, PATH_EDIT_STEP_NAME, source, pathLayerProperties().path, unselected);
+    removePathPointKeyframeChannels(ed, source);
     (void)autoAdjustPivot(ae, AutoAdjustPivotAction{source.id(), std::nullopt}, autoUpdateParentGroups);
     return holder;
 }
@@ -280,7 +283,7 @@ void PathEditTransformSubTool::applyToVectorLayer(Application& app, VectorLayer&
     const RegionStrokes& entries = mSelectedRegionStrokes ? *mSelectedRegionStrokes : mPathsBeforeEdits;
     std::vector<VectorLayerShape> shapes =
         splitVectorShapes(layer.shapes, entries, mNonSelectedRegionStrokes, app.deformation);
-    (void)app.editor.edit(PATH_EDIT_STEP_NAME, layer, vectorLayerProperties().shapes, std::move(shapes));
+    (void)edit(app.editor, PATH_EDIT_STEP_NAME, layer, vectorLayerProperties().shapes, std::move(shapes));
 }
 
 // --- Clear -----------------------------------------------------------------------------------
@@ -313,7 +316,7 @@ bool PathEditTransformSubTool::clearSplitVectorShapes() {
     std::vector<VectorLayerShape> kept =
         shapesWithoutMovedParts(layer->shapes, *mSelectedRegionStrokes, mNonSelectedRegionStrokes);
     if (kept.size() == layer->shapes.size()) return false;
-    (void)t->editor().edit(PATH_EDIT_STEP_NAME, *layer, vectorLayerProperties().shapes, std::move(kept));
+    (void)edit(t->editor(), PATH_EDIT_STEP_NAME, *layer, vectorLayerProperties().shapes, std::move(kept));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/editor/commands/SelectionCut.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/geometry/VectorPath.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -116,7 +117,7 @@ PathTransformToolState PathEditTransformSubTool::currentState() const {
     state.nonSelectedRegionStrokes = mNonSelectedRegionStrokes;
     state.newLayerIdsForSelectionStrokes = mNewLayerIdsForSelectionStrokes;
     state.originalPathLayerIds = mOriginalPathLayerIds;
-    if (const std::shared_ptr<TransformTool> t = tool()) state.selection = t->editor().selection();
+    if (const std::shared_ptr<TransformTool> t = tool()) state.selection = pemlark::selection(t->editor());
     state.contentBounds = mContentBounds;
     state.layerTransform = mLayerTransform;
     state.temporaryTransform = mTemporaryTransform;
@@ -184,7 +185,7 @@ void PathEditTransformSubTool::refresh(RefreshFlags flags) {
                        RefreshFlags::changeDrawingLayer);
     const bool undoOrRedo = flags.contains(RefreshFlags::undoOrRedo);
     const bool selectionChangeFlag = flags.contains(RefreshFlags::changeSelectionArea);
-    const bool selectionAreaChanged = selectionChangeFlag && mLastManualSelectionChange != ed.selection();
+    const bool selectionAreaChanged = selectionChangeFlag && mLastManualSelectionChange != pemlark::selection(ed);
 
     // 1. Bounds and temporary state start again.
     if (flags.contains(RefreshFlags::changeFrame) || selectionAreaChanged ||
@@ -208,13 +209,13 @@ void PathEditTransformSubTool::refresh(RefreshFlags flags) {
     if (mSelectedRegionStrokes || mNonSelectedRegionStrokes) {
         const std::shared_ptr<BaseLayer> layer = transformableLayer();
         const Date modified = layer ? layer->lastModifiedDate : Date{};
-        if (!ed.selection() || (selectionChangeFlag && ed.selection() != mLastManualSelectionChange) ||
+        if (!pemlark::selection(ed) || (selectionChangeFlag && pemlark::selection(ed) != mLastManualSelectionChange) ||
             (modified > mSelectionRegionTempApplyTimestamp && !mDidApplyTemporaryStateDuringUndoRedo))
             discardRegion();
     }
 
     // 4. The region of the current selection.
-    if (ed.selection() && mLayerId && !mNonSelectedRegionStrokes) computeRegion();
+    if (pemlark::selection(ed) && mLayerId && !mNonSelectedRegionStrokes) computeRegion();
 
     // 5.
     if (selectionChangeFlag) {
@@ -232,12 +233,12 @@ void PathEditTransformSubTool::computeRegion() {
     if (!t || !mLayerId) return;
     Editor& ed = t->editor();
     const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
-    if (!ae || !ed.selection()) return;
+    if (!ae || !pemlark::selection(ed)) return;
     const std::optional<CopyPasteType> target = selectionTarget(*ae, mLayerId);
     if (!target || std::holds_alternative<CopyPasteType::Raster>(target->value)) return;
     RenderDataSet* data = renderData();
     if (!data) return;
-    const Selection selection = *ed.selection();
+    const Selection selection = *pemlark::selection(ed);
 
     RegionStrokes inside, outside;
     std::optional<Rect> controlPointBox;

@@ -12,6 +12,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/CopyOnWriteAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -82,7 +83,7 @@ void PixelLayerTransformSubTool::commit() {
     }
 
     // The copy is filled on the canvas's queue: it must be there before the final pass reads it.
-    if (ed.copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(l->id()), true))
+    if (copyOnWriteIfShared(ed, std::make_shared<CopyOnWriteAction>(l->id()), true))
         if (const std::shared_ptr<Canvas>& canvas = ed.canvas()) canvas->flush();
     const std::optional<SharedTexture> own = l->getTexture(resources);
     if (!own) fatalError("PixelLayerTransformSubTool::commit: the layer lost its texture in the copy-on-write");

@@ -9,6 +9,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/SelectionMaskQueue.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
@@ -135,7 +136,7 @@ void PixelLayerTransformSubTool::buildSelectionLift(const PixelLayer& layer, con
     const std::shared_ptr<TransformTool> t = tool();
     Editor& ed = t->editor();
     const std::shared_ptr<Canvas>& canvas = ed.canvas();
-    if (!canvas || !ed.selection()) return;
+    if (!canvas || !pemlark::selection(ed)) return;
     ResourceManager& manager = *ed.engine()->resourceManager();
     const IntRect A = texture.contentArea;
     const TexturePixelFormat format = ed.options().pixelFormat;
@@ -150,7 +151,7 @@ void PixelLayerTransformSubTool::buildSelectionLift(const PixelLayer& layer, con
     context.canvasSize = A.size;
     context.resourceManager = ed.engine()->resourceManager();
     SelectionMaskQueue maskQueue(queue);
-    mSelectionMaskTexture = ed.selection()->renderMask(maskQueue, context, std::nullopt, format, true);
+    mSelectionMaskTexture = pemlark::selection(ed)->renderMask(maskQueue, context, std::nullopt, format, true);
     mSelectionMaskTextureLayerContentTimestamp = layer.lastContentModifiedDate;
 
     // The selected pixels at their places.

@@ -8,6 +8,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -158,11 +159,11 @@ void PixelLayerTransformSubTool::refresh(RefreshFlags flags) {
     }
     // The lift follows the selection and the layer's pixels.
     if (mSelectionMaskTexture &&
-        (!ed.selection() || flags.contains(RefreshFlags::changeSelectionArea) ||
+        (!pemlark::selection(ed) || flags.contains(RefreshFlags::changeSelectionArea) ||
          !mSelectionMaskTextureLayerContentTimestamp ||
          l->lastContentModifiedDate > *mSelectionMaskTextureLayerContentTimestamp))
         releaseSelectionLift();
-    if (ed.selection() && ed.animationEditor() && !mSelectionMaskTexture)
+    if (pemlark::selection(ed) && ed.animationEditor() && !mSelectionMaskTexture)
         if (const std::optional<SharedTexture> texture = l->getTexture(*ed.projectResources())) {
             buildSelectionLift(*l, *texture);
             return;
@@ -189,7 +190,7 @@ Rect PixelLayerTransformSubTool::getContentBounds() {
     const std::shared_ptr<TransformTool> t = tool();
     const std::shared_ptr<PixelLayer> l = layer();
     if (!t || !l) return Rect();
-    if (mSelectionBounds && t->editor().selection()) return Rect(*mSelectionBounds);
+    if (mSelectionBounds && pemlark::selection(t->editor())) return Rect(*mSelectionBounds);
     const std::optional<SharedTexture> texture = l->getTexture(*t->editor().projectResources());
     return texture ? Rect(texture->contentArea) : Rect();
 }

@@ -16,7 +16,11 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -135,11 +139,11 @@ std::vector<ToolControls> TransformTool::createControls() {
     const std::weak_ptr<TransformTool> weak = weak_from_this();
     auto snapping = SingleToolbarButton::create(Icon{"tool_controls/snapping"}, localized("editor.snapping_enabled"), 100);
     snapping->set([weak] {
-        if (auto self = weak.lock()) self->editor().snappingEnabled = !self->editor().snappingEnabled;
+        if (auto self = weak.lock()) setSnappingEnabled(self->editor(), !snappingEnabled(self->editor()));
     });
     snapping->tintCondition = [weak] {
         auto self = weak.lock();
-        return self && self->editor().snappingEnabled;
+        return self && snappingEnabled(self->editor());
     };
     snapping->setAccessibilityIdentifier("tools.transform.snapping");
 
@@ -237,7 +241,7 @@ std::vector<ToolControls> TransformTool::createControls() {
     groups.push_back(group({snapping}, TransformSubToolType::multiLayer));
     groups.push_back(group({filter}, TransformSubToolType::multiLayer, [weak] {
         auto self = weak.lock();
-        return self && self->editor().selection().has_value();
+        return self && pemlark::selection(self->editor()).has_value();
     }));
     groups.push_back(group(flipItems(), TransformSubToolType::multiLayer));
     groups.push_back(group(with({snapping, modesPath}, flipItems()), TransformSubToolType::pathEdit));
@@ -257,14 +261,14 @@ void TransformTool::resetPixelLayerTransform() {
     Transform reset = Transform::identity;
     reset.pivot = Float2{0, 0};
     reset.autoUpdatePivot = true;
-    (void)ed.edit("action.reset_transform", *layer, pixelLayerProperties().transform, reset);
+    (void)edit(ed, "action.reset_transform", *layer, pixelLayerProperties().transform, reset);
     if (layer->keyframes) {
         KeyframeData keyframes = *layer->keyframes;
         bool removed = false;
         for (const std::string_view name : TRANSFORM_CHANNEL_NAMES)
             removed = keyframes.data.erase(KeyframeChannel::channel(std::string(name))) > 0 || removed;
         if (removed)
-            (void)ed.edit("action.reset_transform", *layer, baseLayerProperties().keyframes,
+            (void)edit(ed, "action.reset_transform", *layer, baseLayerProperties().keyframes,
                           std::optional<KeyframeData>(std::move(keyframes)));
     }
     if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor())
@@ -343,7 +347,7 @@ std::shared_ptr<ActionsPopover> TransformTool::makeActionsPopover() {
             const GUID id = selected->id();
             const std::weak_ptr<Editor> weakEd = ed.shared_from_this();
             enter.push_back({localized("editor.edit_clip"), Icon{"actions/rename"}.image(), [weakEd, id] {
-                                 if (auto e = weakEd.lock()) e->enterSymbol(id);
+                                 if (auto e = weakEd.lock()) enterSymbol(*e, id);
                              }});
         }
     }
@@ -354,12 +358,12 @@ std::shared_ptr<ActionsPopover> TransformTool::makeActionsPopover() {
                 enter.push_back({localized("editor.edit_bones"), Icon{"tools/bone"}.image(), [weakEd, effectId] {
                                      auto e = weakEd.lock();
                                      if (!e) return;
-                                     if (e->currentEditState().selectedEffect == effectId &&
+                                     if (currentEditState(*e).selectedEffect == effectId &&
                                          e->selectedTool() == ToolType::transform) {
-                                         e->enableEffects();
+                                         enableEffects(*e);
                                          e->setSelectedTool(ToolType::bone);
                                      } else {
-                                         e->selectEffect(effectId);
+                                         selectEffect(*e, effectId);
                                      }
                                  }});
                 break;

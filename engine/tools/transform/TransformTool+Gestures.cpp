@@ -12,6 +12,8 @@
 #include "engine/editor/commands/Picking.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -50,7 +52,7 @@ void TransformTool::handleSelectionTap(TapGestureRecognizer& recognizer) {
 
 std::unique_ptr<SnappingContext> TransformTool::createSnappingContext(bool forBox, bool forRotation) {
     Editor& ed = editor();
-    if (!ed.snappingEnabled || !mCurrentSubTool) return nullptr;
+    if (!snappingEnabled(ed) || !mCurrentSubTool) return nullptr;
     auto context = std::make_unique<SnappingContext>();
     if (forRotation) {
         context->threshold = 0.06f;
@@ -107,7 +109,7 @@ void TransformTool::performAutoMergeAfterEdit() {
     if (!below || selected->type() == LayerType::path) return;
     const bool merge = (selected->type() == LayerType::pixel && below->type() == LayerType::pixel) ||
                        canMergeDownAsVectors(*ae, *selected, *below);
-    if (merge) ed.setLayerToBeAutoMerged(selected->id());
+    if (merge) setLayerToBeAutoMerged(ed, selected->id());
 }
 
 }  // namespace pemlark

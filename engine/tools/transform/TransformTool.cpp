@@ -7,6 +7,12 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/PinchTransformController.hpp"
 #include "engine/canvas/Snapping.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Preferences.hpp"
@@ -73,7 +79,7 @@ bool transformHierarchyContains(const GUID& id, const TransformHierarchy& hierar
 TransformTool::TransformTool(std::weak_ptr<Editor> editor, TransformToolState state)
     : BaseTool(std::move(editor)), mState(state) {
     const std::shared_ptr<Editor> ed = this->editor().shared_from_this();
-    mTransformGizmo = TransformGizmo::make(ed->editHistory());
+    mTransformGizmo = TransformGizmo::make(ed->canvasDelegate()->editHistory());
 }
 
 TransformTool::~TransformTool() = default;
@@ -156,7 +162,7 @@ void TransformTool::startEditing(Canvas& canvas) {
     mSelectionDragRec->editor = ed.shared_from_this();
     setUniversalDelegate(*mSelectionDragRec,
                          std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{}));
-    if (const std::shared_ptr<EditHistory> history = ed.editHistory()) mSelectionDragRec->connect(history);
+    if (const std::shared_ptr<EditHistory> history = ed.canvasDelegate()->editHistory()) mSelectionDragRec->connect(history);
     canvas.view()->addGestureRecognizer(mSelectionDragRec);
     if (pinch) pinch->recsToCancel.push_back(mSelectionDragRec);
     if (pinch && pinch->recDelegate()) pinch->recDelegate()->viewToNotIgnore = mTransformGizmo;
@@ -189,7 +195,7 @@ void TransformTool::endEditing(Canvas& canvas) {
         });
         if (pinch->recDelegate()) pinch->recDelegate()->viewToNotIgnore.reset();
     }
-    editor().setColorSelectionDelegate(nullptr);
+    setColorSelectionDelegate(editor(), nullptr);
     BaseTool::endEditing(canvas);
 }
 
@@ -233,7 +239,7 @@ TransformTool::getLayersToTransform() {
     std::unordered_set<GUID> pending = state.secondarySelectedDrawingLayers;
     pending.insert(state.secondarySelectedAnimationLayers.begin(), state.secondarySelectedAnimationLayers.end());
     const std::shared_ptr<BaseLayer> selected = selectedLayer();
-    const bool checkLocks = !ed.allowAllEditsRegardlessOfLayerLockedStateOrVisibility;
+    const bool checkLocks = !allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed);
     const int64_t frame = state.currentFrame;
 
     if (pending.empty() && (!selected || selected->type() != LayerType::group)) {
@@ -290,7 +296,7 @@ std::optional<TransformSubToolType> TransformTool::subToolType(const BaseLayer& 
         return p && shouldTransformPixelContents(*p) ? TransformSubToolType::pixelLayer
                                                      : TransformSubToolType::transformableLayer;
     };
-    if (editor().selection()) {
+    if (selection(editor())) {
         switch (type) {
         case LayerType::pixel: return pixel();
         case LayerType::vector:
@@ -313,7 +319,7 @@ std::optional<TransformSubToolType> TransformTool::subToolType(const BaseLayer& 
 
 bool TransformTool::shouldTransformPixelContents(const PixelLayer& layer) {
     Editor& ed = editor();
-    if (ed.selection()) return true;
+    if (selection(ed)) return true;
     if (!mState.smartPixelEditModeSwitching) return false;
     const std::shared_ptr<AnimationEditor> ae = ed.animationEditor();
     if (ae && ae->perClipEditState().timelineMode == TimelineMode::keyframes) return false;
@@ -356,7 +362,7 @@ void TransformTool::refresh(RefreshFlags flags) {
         else if (selected) wanted = subToolType(*selected);
         std::shared_ptr<BaseLayer> selectedEffect;
         std::shared_ptr<BaseLayer> untransformableTargetEffect;
-        if (const std::optional<GUID> effectId = ed.currentEditState().selectedEffect)
+        if (const std::optional<GUID> effectId = currentEditState(ed).selectedEffect)
             if (auto effect = ed.layerResolver()->getLayer(*effectId);
                 effect && (effect->type() == LayerType::perspectiveEffect || effect->type() == LayerType::warpEffect))
                 if (const auto target = effect->effectTargetId ? ed.layerResolver()->getLayer(*effect->effectTargetId)
@@ -376,7 +382,7 @@ void TransformTool::refresh(RefreshFlags flags) {
                 endCurrentSubTool();
                 makeCurrent(mPerspectiveWarpEffectTransformSubTool);
                 mPerspectiveWarpEffectTransformSubTool->startEditingEffect(*untransformableTargetEffect);
-                ed.setColorSelectionDelegate(nullptr);
+                setColorSelectionDelegate(ed, nullptr);
                 flags = flags | RefreshFlags::changeToolState;
             }
         } else if (wanted == TransformSubToolType::outOfPegs) {
@@ -386,7 +392,7 @@ void TransformTool::refresh(RefreshFlags flags) {
                 endCurrentSubTool();
                 makeCurrent(mOutOfPegsTransformSubTool);
                 mOutOfPegsTransformSubTool->startEditing(*editOutOfPegTransformAtIndex);
-                ed.setColorSelectionDelegate(nullptr);
+                setColorSelectionDelegate(ed, nullptr);
                 flags = flags | RefreshFlags::changeToolState;
             }
         } else if (wanted == TransformSubToolType::multiLayer) {
@@ -396,12 +402,12 @@ void TransformTool::refresh(RefreshFlags flags) {
                               mMultiLayerTransformSubTool->layerIds() == ids &&
                               mMultiLayerTransformSubTool->canKeepEditing(layers) &&
                               mMultiLayerTransformSubTool->subToolRenderDataHasEffectsEnabled() ==
-                                  ed.currentEditState().effectsEnabled;
+                                  currentEditState(ed).effectsEnabled;
             if (!keep) {
                 endCurrentSubTool();
                 makeCurrent(mMultiLayerTransformSubTool);
                 mMultiLayerTransformSubTool->startEditing(layers);
-                ed.setColorSelectionDelegate(nullptr);
+                setColorSelectionDelegate(ed, nullptr);
             }
         } else if (mCurrentSubTool && (!wanted || mCurrentSubTool->type() != *wanted)) {
             endCurrentSubTool();
@@ -409,7 +415,7 @@ void TransformTool::refresh(RefreshFlags flags) {
         } else if (!mCurrentSubTool && wanted) {
             flags = flags | RefreshFlags::changeToolState;
         }
-        if (refused && !mHasRefreshedAfterToolEnter && !ed.isChangingActiveState())
+        if (refused && !mHasRefreshedAfterToolEnter && !isChangingActiveState(ed))
             if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor()) showDisallowedLayerEditAlert(*ae, *refused);
         if (mCurrentSubTool && layers.empty() && !editOutOfPegTransformAtIndex) {
             endCurrentSubTool();
@@ -519,7 +525,7 @@ void TransformTool::registerUndoCallbacks(HistoryManager& history) {
 
 void TransformTool::selectedLayerWillChange() {
     Editor& ed = editor();
-    ed.setColorSelectionDelegate(nullptr);
+    setColorSelectionDelegate(ed, nullptr);
     endCurrentSubTool();
     performAutoMergeAfterEdit();
     ed.setNeedsRefresh(RefreshFlags::changeToolState);

@@ -10,6 +10,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -112,7 +114,7 @@ std::shared_ptr<ui::ViewController> TransformableLayerTransformSubTool::getViewC
 
 std::shared_ptr<SnappingContext> TransformableLayerTransformSubTool::createSnappingContext() {
     const std::shared_ptr<TransformTool> t = tool();
-    if (!t || !t->editor().snappingEnabled) return nullptr;
+    if (!t || !snappingEnabled(t->editor())) return nullptr;
     Editor& ed = t->editor();
     auto context = std::make_shared<SnappingContext>();
     if (const std::shared_ptr<Canvas>& canvas = ed.canvas()) {
@@ -182,7 +184,7 @@ void TransformableLayerTransformSubTool::deleteControlPoint(int64_t subpathIndex
         const auto at = std::lower_bound(frames.begin(), frames.end(), frame);
         if (at != frames.end() && *at == frame) it->second.removeKeyframe(at - frames.begin());
     }
-    (void)ed.edit(std::string_view{}, *l, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+    (void)edit(ed, std::string_view{}, *l, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
     if (history) history->endEdits();
 }
 

@@ -1,5 +1,8 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/tools/transform/EffectOffsetWriting.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -64,7 +67,7 @@ void TransformableLayerTransformSubTool::selectEffectForScalingMode(const BaseLa
     std::shared_ptr<BaseLayer> effect;
     if (t->scalingMode == ScalingMode::perspective) effect = findEffect(layer, t->editor(), LayerType::perspectiveEffect);
     if (t->scalingMode == ScalingMode::warp) effect = findEffect(layer, t->editor(), LayerType::warpEffect);
-    if (effect) t->editor().selectEffectIfChanged(effect->id());
+    if (effect) selectEffectIfChanged(t->editor(), effect->id());
 }
 
 std::shared_ptr<BaseLayer> TransformableLayerTransformSubTool::findEffect(const BaseLayer& layer, Editor& editor,
@@ -72,7 +75,7 @@ std::shared_ptr<BaseLayer> TransformableLayerTransformSubTool::findEffect(const 
     if (!layer.effects) return nullptr;
     const std::vector<GUID>& effects = *layer.effects;
     const LayerResolver& resolver = *editor.layerResolver();
-    if (const std::optional<GUID> selected = editor.currentEditState().selectedEffect;
+    if (const std::optional<GUID> selected = currentEditState(editor).selectedEffect;
         selected && std::find(effects.begin(), effects.end(), *selected) != effects.end())
         if (auto e = resolver.getLayer(*selected); e && e->type() == kind) return e;
     for (const GUID& id : effects)
@@ -147,7 +150,7 @@ namespace {
 std::shared_ptr<BaseLayer> shownEffect(const BaseLayer& layer, Editor& editor, LayerType kind) {
     std::shared_ptr<BaseLayer> effect = TransformableLayerTransformSubTool::findEffect(layer, editor, kind);
     if (!effect || !effect->visible) return nullptr;
-    const std::optional<GUID> selected = editor.currentEditState().selectedEffect;
+    const std::optional<GUID> selected = currentEditState(editor).selectedEffect;
     return !selected || *selected == effect->id() ? effect : nullptr;
 }
 
@@ -180,7 +183,7 @@ void TransformableLayerTransformSubTool::applyPerspectiveOffsets(const Continuou
     if (!t || !l) return;
     const auto effect = layerAs<PerspectiveEffect>(findEffect(*l, t->editor(), LayerType::perspectiveEffect));
     if (!effect) return;
-    t->editor().selectEffectIfChanged(effect->id());
+    selectEffectIfChanged(t->editor(), effect->id());
     writeOffsets(*effect, offsets.currentValue, t->editor());
 }
 
@@ -190,7 +193,7 @@ void TransformableLayerTransformSubTool::applyWarpOffsets(const ContinuousValue<
     if (!t || !l) return;
     const auto effect = layerAs<WarpEffect>(findEffect(*l, t->editor(), LayerType::warpEffect));
     if (!effect) return;
-    t->editor().selectEffectIfChanged(effect->id());
+    selectEffectIfChanged(t->editor(), effect->id());
     writeOffsets(*effect, offsets.currentValue, t->editor());
 }
 
@@ -225,7 +228,7 @@ void TransformableLayerTransformSubTool::applyTransformChange(const ContinuousVa
     if (!t || !transformLayer || !change.currentValue.newPivot) return;
     const Rect old = transformLayer->contentBounds;
     const Rect centred(*change.currentValue.newPivot - old.size * 0.5f, old.size);
-    if (centred != old) (void)t->editor().edit("", *transformLayer, transformLayerProperties().contentBounds, centred);
+    if (centred != old) (void)edit(t->editor(), "", *transformLayer, transformLayerProperties().contentBounds, centred);
 }
 
 void TransformableLayerTransformSubTool::applyTransformEdit(const TransformChange& change, std::optional<int64_t> frame,
@@ -244,7 +247,7 @@ void TransformableLayerTransformSubTool::applyTransformEdit(const TransformChang
                                .inputState = state});
     // A pixel layer moved as a whole for the first time: say how its pixels are edited instead.
     if (l->type() != LayerType::pixel || !state || *state != ContinuousInputState::ended ||
-        ed.shouldAutoAddKeyframes() || hasTransformKeyframes(*l))
+        shouldAutoAddKeyframes(ed) || hasTransformKeyframes(*l))
         return;
     const std::shared_ptr<Preferences> preferences = ed.engine() ? ed.engine()->preferences() : nullptr;
     if (!preferences) return;
@@ -267,7 +270,7 @@ void TransformableLayerTransformSubTool::handleDoubleTap(std::optional<Float2> p
     switch (l->type()) {
     case LayerType::text: ed.setSelectedTool(ToolType::text); break;
     case LayerType::path: ed.setSelectedTool(ToolType::path); break;
-    case LayerType::symbol: ed.enterSymbol(l->id()); break;
+    case LayerType::symbol: enterSymbol(ed, l->id()); break;
     case LayerType::group: {
         const auto* group = layerAs<GroupLayer>(l.get());
         if (!group || group->children.empty()) return;

@@ -12,6 +12,9 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/SeededRandom.hpp"
@@ -132,12 +135,12 @@ void BrushEditorPad::setUp(graphics::Rect frame, bool darkTheme) {
     mEditor->setDelegate(std::weak_ptr<EditorDelegate>(shared_from_this()));
     mEditor->setSelectedLayer(mSketchLayer->id());
     mEditor->setSelectedTool(ToolType::brush);
-    mCanvas->setDelegate(std::weak_ptr<CanvasDelegate>(mEditor));
+    mCanvas->setDelegate(std::weak_ptr<CanvasDelegate>(mEditor->canvasDelegate()));
     mEditor->setActive(true);
     mEditor->setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
     mEditor->refresh();
 
-    mObservations.add(mEditor->notifications().on(std::string(Editor::DID_ADD_BRUSH_STROKE), [weak] {
+    mObservations.add(mEditor->notifications().on(std::string(EditorNotifications::DID_ADD_BRUSH_STROKE), [weak] {
         if (const auto pad = weak.lock()) pad->onDidAddBrushStroke();
     }));
     if (BrushToolForBrushEditor* tool = brushTool()) {
@@ -230,9 +233,9 @@ void BrushEditorPad::fitSketchTexture() {
     const Int2 size = mCanvas->size();
     if (const auto texture = sketchTexture(); texture && texture->texture.size() != size) {
         releaseSketchTexture();
-        mEditor->setPixelLayerSize(size);
+        setPixelLayerSize(*mEditor, size);
         mCanvas->setBaseWorldBounds(Rect{{0, 0}, {float(size.x), float(size.y)}});
-        mEditor->updateTransformToFit();
+        updateTransformToFit(*mEditor);
     }
     if (!sketchTexture()) {
         createSketchTexture();
@@ -358,10 +361,10 @@ void BrushEditorPad::applyVectorReplay(const std::vector<std::optional<Path>>& p
         PathLayer& layer = *layers[i];
         const StrokeInputPath& stroke = strokes[i];
         layer.lastModifiedDate = Date::now();
-        (void)mEditor->edit({}, layer, p.path, paths[i] ? *paths[i] : Path{});
-        (void)mEditor->edit({}, layer, p.joinStyle, settings.vectorLineJoin);
-        (void)mEditor->edit({}, layer, p.capStyle, settings.vectorLineCap);
-        (void)mEditor->edit({}, layer, p.fill,
+        (void)edit(*mEditor, {}, layer, p.path, paths[i] ? *paths[i] : Path{});
+        (void)edit(*mEditor, {}, layer, p.joinStyle, settings.vectorLineJoin);
+        (void)edit(*mEditor, {}, layer, p.capStyle, settings.vectorLineCap);
+        (void)edit(*mEditor, {}, layer, p.fill,
                             settings.autoFill ? Fill::color(RGBAColor(stroke.secondaryColor, stroke.strength))
                                               : Fill::color(RGBAColor::clear));
     }

@@ -13,6 +13,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Transform.hpp"
@@ -370,8 +371,8 @@ void strokesThenUndoRedo(DebugViewController& panel) {
             }
             const auto ae = weak.lock();
             if (!ae || !ae->editor()) return;
-            if (randomInt(0, 10) > 7) ae->editor()->redo();
-            else ae->editor()->undo();
+            if (randomInt(0, 10) > 7) pemlark::redo(*ae->editor());
+            else pemlark::undo(*ae->editor());
         });
     panel.dismiss(true);
 }

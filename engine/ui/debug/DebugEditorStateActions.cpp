@@ -6,6 +6,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/foundation/AssertionSwitches.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -126,7 +127,7 @@ std::shared_ptr<PathLayer> squareReplacement(const GUID& id) {
 void replacePlaceholderWithSquare(const PlaceholderLayer& placeholder, Editor& editor) {
     const std::shared_ptr<PathLayer> square = squareReplacement(placeholder.id());
     ASSERT_UNDO_GROUP_HAS_NAME = false;
-    (void)editor.replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(placeholder, square));
+    (void)replacePlaceholder(editor, std::make_shared<ReplacePlaceholderAction>(placeholder, square));
 }
 
 void replacePlaceholdersInCurrentDrawing(DebugViewController& panel) {

@@ -6,6 +6,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/support/AvailableMemory.hpp"
 #include "engine/ui/debug/DebugPanel.hpp"
@@ -121,7 +122,7 @@ void undoAll(AnimationEditor& editor) {
     if (!history) return;
     while (!history->undoStack().empty() && editor.editor()) {
         const size_t before = history->undoStack().size();
-        editor.editor()->undo();
+        pemlark::undo(*editor.editor());
         if (history->undoStack().size() == before) return;  // declined: playback, or the tool refused
     }
 }
@@ -131,7 +132,7 @@ void redoAll(AnimationEditor& editor) {
     if (!history) return;
     while (!history->redoStack().empty() && editor.editor()) {
         const size_t before = history->redoStack().size();
-        editor.editor()->redo();
+        pemlark::redo(*editor.editor());
         if (history->redoStack().size() == before) return;
     }
 }

@@ -6,6 +6,9 @@
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/gpu/GraphicsDevice.hpp"
@@ -236,15 +239,15 @@ void AnimationEditorViewController::goToProjects() {
         Editor& editor = *mEditor->editor();
         const bool wasActive = editor.active();
         if (wasActive) {
-            const bool effects = editor.effectsEnabled();
-            editor.setChangingActiveState(true);
+            const bool effects = effectsEnabled(editor);
+            setChangingActiveState(editor, true);
             editor.deactivateActiveTool();
-            editor.performPendingAutoMerge();
-            editor.setChangingActiveState(false);
-            if (effects != editor.effectsEnabled()) editor.setNeedsRender();
+            performPendingAutoMerge(editor);
+            setChangingActiveState(editor, false);
+            if (effects != effectsEnabled(editor)) editor.setNeedsRender();
         }
         mCanvas->flush();
-        editor.setActiveFlag(wasActive);
+        setActiveFlag(editor, wasActive);
     } else if (mCanvas) {
         mCanvas->flush();
     }

@@ -38,7 +38,7 @@ void EditorBanner::build() {
 
     const std::weak_ptr<EditorViewController> weak = mScreen.self();
     NotificationManager& notifications = editor->notifications();
-    for (const auto& [name, format] : {std::pair{Editor::DID_UNDO, "undo_message"}, std::pair{Editor::DID_REDO, "redo_message"}}) {
+    for (const auto& [name, format] : {std::pair{EditorNotifications::DID_UNDO, "undo_message"}, std::pair{EditorNotifications::DID_REDO, "redo_message"}}) {
         mObservations.add(notifications.on<std::string>(std::string(name), [weak, format = std::string(format)](std::string key) {
             if (const auto controller = weak.lock())
                 controller->banner().showMessage(formatted(localized(format), localized(key)), 0.5);
@@ -48,7 +48,7 @@ void EditorBanner::build() {
         if (const auto controller = weak.lock()) controller->banner().showMessage(text, 2);
     }));
     const std::pair<std::string_view, std::pair<const char*, double>> fixed[] = {
-        {Editor::DID_DRAW_OUTSIDE_OF_BOUNDS, {"alert.brush.draw_out_of_bounds", 0.5}},
+        {EditorNotifications::DID_DRAW_OUTSIDE_OF_BOUNDS, {"alert.brush.draw_out_of_bounds", 0.5}},
         {DID_ATTEMPT_TRIMMED_TEXT_EDIT_NOTIFICATION, {"alert.text.attempt_trimmed_edit", 1.5}},
         {EMPTY_SELECTION_AREA_EDIT, {"alert.text.attempt_empty_selection_area_edit", 1.5}},
     };

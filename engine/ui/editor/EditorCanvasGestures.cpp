@@ -11,6 +11,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -43,7 +44,7 @@ void EditorCanvasGestures::buildCanvasGestures() {
     };
     auto undoTap = std::make_shared<TapGestureRecognizer>([weakEditor, gesturesOf] {
         const auto e = weakEditor.lock();
-        if (e && gesturesOf(e).twoFingerTapToUndoEnabled) e->undo();
+        if (e && gesturesOf(e).twoFingerTapToUndoEnabled) pemlark::undo(*e);
     });
     undoTap->numberOfTouchesRequired = 2;
     undoTap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(selfDelegate));
@@ -51,7 +52,7 @@ void EditorCanvasGestures::buildCanvasGestures() {
     mScreen.undoTapRec = undoTap;
     auto redoTap = std::make_shared<TapGestureRecognizer>([weakEditor, gesturesOf] {
         const auto e = weakEditor.lock();
-        if (e && gesturesOf(e).threeFingerTapToRedoEnabled) e->redo();
+        if (e && gesturesOf(e).threeFingerTapToRedoEnabled) pemlark::redo(*e);
     });
     redoTap->numberOfTouchesRequired = 3;
     redoTap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(selfDelegate));

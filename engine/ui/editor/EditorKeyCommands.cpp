@@ -14,6 +14,9 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Paste.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -281,8 +284,8 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     const auto delegateOf = [&]() { return animationEditor ? animationEditor->delegate() : nullptr; };
 
     switch (action) {
-    case A::undo: editor->undo(); return;
-    case A::redo: editor->redo(); return;
+    case A::undo: pemlark::undo(*editor); return;
+    case A::redo: pemlark::redo(*editor); return;
     case A::copy: withAnimationEditor([](AnimationEditor& a) { copy(a); }); return;
     case A::paste: withAnimationEditor(pasteSequence); return;
     case A::copyAnimationLayer:
@@ -373,9 +376,9 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     case A::canvasZoomToFit: {
         if (!editor->options().autoFitCanvas) return;
         Transform fitted = canvas.worldFlipToCanvasTransform();
-        fitted.position = editor->transformToFit().position;
-        fitted.rotation = editor->transformToFit().rotation;
-        fitted.scale = editor->transformToFit().scale;
+        fitted.position = transformToFit(*editor).position;
+        fitted.rotation = transformToFit(*editor).rotation;
+        fitted.scale = transformToFit(*editor).scale;
         canvas.setWorldFlipToCanvas(fitted, true, float(EditorLayout::CANVAS_FIT_ANIMATION));
         return;
     }
@@ -390,9 +393,9 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     case A::settings:
         if (const auto d = delegateOf()) d->openSettings(std::nullopt);
         return;
-    case A::toggleGuides: editor->toggleDrawingGuides(); return;
-    case A::toggleRulers: editor->toggleRuler(); return;
-    case A::editGuides: editor->editDrawingGuideSettings(); return;
+    case A::toggleGuides: toggleDrawingGuides(*editor); return;
+    case A::toggleRulers: toggleRuler(*editor); return;
+    case A::editGuides: editDrawingGuideSettings(*editor); return;
     case A::openLibrary:
         if (const auto d = delegateOf()) d->openLibrary();
         return;

@@ -7,6 +7,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -287,15 +288,15 @@ void EditorLayout::initialCanvasFit() {
     if (!editor) return;
     Canvas& canvas = *editor->canvas();
     const Rect visible = mScreen.visibleCanvasRect(false, false);
-    editor->visibleCanvasArea = visible;
+    setVisibleCanvasArea(*editor, visible);
     canvas.setVisibleArea(visible);
-    editor->updateTransformToFit();
+    updateTransformToFit(*editor);
     const Transform& current = canvas.worldFlipToCanvasTransform();
     const bool identity = current.position == Float2{0, 0} && current.scale == Float2{1, 1} && current.rotation == 0;
     if (!identity || !editor->options().autoFitCanvas) return;
     Transform fitted = current;
-    fitted.position = editor->transformToFit().position;
-    fitted.scale = editor->transformToFit().scale;
+    fitted.position = transformToFit(*editor).position;
+    fitted.scale = transformToFit(*editor).scale;
     if (fitted.scale.x <= 0 || fitted.scale.y <= 0) {
         const float minScale = canvas.transformLimits().minScale;
         fitted.scale = {minScale, minScale};
@@ -309,18 +310,18 @@ void EditorLayout::updateCanvasLayout(bool animated) {
     const auto editor = mScreen.editor();
     if (!editor || !mScreen.isViewLoaded()) return;
     Canvas& canvas = *editor->canvas();
-    const bool nearFit = editor->isCanvasCloseToFit();
+    const bool nearFit = isCanvasCloseToFit(*editor);
     const Rect visible = mScreen.visibleCanvasRect(false, false);
-    editor->visibleCanvasArea = visible;
+    setVisibleCanvasArea(*editor, visible);
     canvas.setVisibleArea(visible);
-    editor->updateTransformToFit();
+    updateTransformToFit(*editor);
     const auto& pencil = canvas.pencilInputRecognizer();
     const bool stroking = pencil && pencil->isEnabled() && pencil->state() != ui::GestureRecognizer::State::possible;
     if (stroking || !nearFit || visible.size.x <= 300) return;
     if (editor->options().autoFitCanvas) {
         Transform fitted = canvas.worldFlipToCanvasTransform();
-        fitted.position = editor->transformToFit().position;
-        fitted.scale = editor->transformToFit().scale;
+        fitted.position = transformToFit(*editor).position;
+        fitted.scale = transformToFit(*editor).scale;
         canvas.setWorldFlipToCanvas(fitted, animated, float(CANVAS_FIT_ANIMATION));
     }
     canvas.setNeedsRender(std::nullopt, true, true);

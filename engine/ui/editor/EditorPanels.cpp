@@ -11,7 +11,10 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorColorPicker.hpp"
 #include "engine/editor/toolhost/EditorDelegate.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -240,7 +243,7 @@ bool EditorPanels::canShowPropertiesContainer() const {
     const auto editor = mScreen.editor();
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     if (!animationEditor) return false;
-    if (editor->isEditingGuideAndRulerSettings() || editor->allowAllEditsRegardlessOfLayerLockedStateOrVisibility)
+    if (isEditingGuideAndRulerSettings(*editor) || allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor))
         return true;
     const ProjectEditState& state = animationEditor->editState();
     return !disallowedEditInfo(*animationEditor, state.selectedAnimationLayer, state.selectedDrawingLayer, true);
@@ -299,13 +302,13 @@ void EditorPanels::refreshInspector(bool force) {
     if (!inspector) return;
     const auto resolver = editor->layerResolver();
     const auto selected = editor->selectedLayer() && resolver ? resolver->getLayer(*editor->selectedLayer()) : nullptr;
-    if (editor->selectedTool() == ToolType::crop || editor->isEditingGuideAndRulerSettings() || !selected) {
+    if (editor->selectedTool() == ToolType::crop || isEditingGuideAndRulerSettings(*editor) || !selected) {
         // The crop tool shows its own controls, the drawing guide its settings.
         panel->currentLayerId.reset();
         const auto crop = cropToolOf(editor->activeTool());
         if (editor->selectedTool() == ToolType::crop && crop)
             inspector->setControlGroups(crop->inspectorControls());
-        else if (editor->isEditingGuideAndRulerSettings())
+        else if (isEditingGuideAndRulerSettings(*editor))
             inspector->setControlGroups(showDrawingGuideSettings(mPropertiesHost));
         else
             inspector->setControlGroups({});
@@ -339,7 +342,7 @@ void EditorPanels::toggleColorPicker() {
     }
     const auto animationEditor = editor->animationEditor();
     auto picker = std::make_shared<ColorPickerViewController>(
-        editor->colorSelectionDelegate(), animationEditor ? animationEditor->editContext() : nullptr, mScreen.screensEngine());
+        colorSelectionDelegate(*editor), animationEditor ? animationEditor->editContext() : nullptr, mScreen.screensEngine());
     picker->editor = editor;
     // The pick tab only where the editor has the pipette (an unrestricted tool set has it).
     const auto& tools = editor->options().availableTools;
@@ -370,7 +373,7 @@ void EditorPanels::refreshColorPicker(RefreshFlags flags) {
     ++mScreen.refreshCounts().colorPicker;
     // The gradient tool edits the panel's own client; every other refresh hands it the editor's.
     if (editor->selectedTool() != ToolType::gradient || !picker->getCurrentColorInfo().isValid())
-        picker->setDelegate(editor->colorSelectionDelegate());
+        picker->setDelegate(colorSelectionDelegate(*editor));
     picker->refreshViews(true);
 }
 

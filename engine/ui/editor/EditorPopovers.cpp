@@ -26,6 +26,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
@@ -153,7 +154,7 @@ std::shared_ptr<ActionsPopover> EditorPopovers::makeLayerActionsPopover(LayersVi
                      })});
     if (type == LayerType::symbol)
         first.push_back({"editor.edit_clip", Icon::actions_rename.image(),
-                         run([id](Editor& e, AnimationEditor&) { e.enterSymbol(id); })});
+                         run([id](Editor& e, AnimationEditor&) { enterSymbol(e, id); })});
     menu->addGroupIfNotEmpty(std::move(first));
 
     std::vector<Action> second;

@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/LibraryPresenter.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClipHandle.hpp"
 #include "engine/media/VideoClipHandle.hpp"
@@ -138,18 +139,18 @@ std::shared_ptr<ActionsPopover> EditorProjectActions::makeActionsPopover(bool in
     popover->addGroupIfNotEmpty({{"editor.flip_canvas_x", Icon::tool_controls_flip_horizontally.image(), [flip] { flip(true); }},
                                  {"editor.flip_canvas_y", Icon::tool_controls_flip_vertically.image(), [flip] { flip(false); }}});
     const std::optional<GuidesAndRulerState>& guides = mScreen.project()->drawingGuidesState();
-    const auto withEditor = [weak](void (Editor::*action)()) {
+    const auto withEditor = [weak](void (*action)(Editor&)) {
         return [weak, action] {
             const auto screen = weak.lock();
-            if (screen && screen->editor()) (screen->editor()->editor().get()->*action)();
+            if (screen && screen->editor()) action(*screen->editor()->editor());
         };
     };
     popover->addGroupIfNotEmpty(
         {{guides && guides->guidesEnabled ? "guides.disable_guides" : "guides.enable_guides",
-          Icon::actions_toggle_guides.image(), withEditor(&Editor::toggleDrawingGuides)},
+          Icon::actions_toggle_guides.image(), withEditor(&toggleDrawingGuides)},
          {guides && guides->rulerEnabled ? "guides.disable_ruler" : "guides.enable_ruler", Icon::actions_toggle_ruler.image(),
-          withEditor(&Editor::toggleRuler)},
-         {"guides.edit", Icon::actions_edit_guide_properties.image(), withEditor(&Editor::editDrawingGuideSettings)}});
+          withEditor(&toggleRuler)},
+         {"guides.edit", Icon::actions_edit_guide_properties.image(), withEditor(&editDrawingGuideSettings)}});
     return popover;
 }
 

@@ -11,6 +11,9 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorActivation.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -202,7 +205,7 @@ std::shared_ptr<ToolbarItem> EditorToolbars::makeColorButtonItem() {
     if (editor) {
         const std::weak_ptr<ui::View> weakSwatch = swatch;
         const std::weak_ptr<Editor> weakEditor = editor;
-        mObservations.add(editor->notifications().on(std::string(Editor::DID_CHANGE_COLORS), [weakSwatch, weakEditor] {
+        mObservations.add(editor->notifications().on(std::string(EditorNotifications::DID_CHANGE_COLORS), [weakSwatch, weakEditor] {
             const auto view = std::static_pointer_cast<ColorButtonView>(weakSwatch.lock());
             const auto e = weakEditor.lock();
             if (!view || !e) return;
@@ -222,7 +225,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
         const auto tool = transformToolOf(*e);
         const auto selection = selectionToolOf(*e);
         if (!tool || !selection || !tool->state().createSelectionWithSecondToolTap) return;
-        if (e->selection())
+        if (pemlark::selection(*e))
             selection->clearSelection();
         else
             selection->selectAll();
@@ -378,7 +381,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeRightToolbar() {
     const std::weak_ptr<Editor> weakEditor = mScreen.editor();
     const auto hasSelection = [weakEditor] {
         const auto e = weakEditor.lock();
-        return e && e->selection().has_value();
+        return e && pemlark::selection(*e).has_value();
     };
 
     ToolbarItem::ButtonOptions layers;
@@ -420,8 +423,8 @@ std::shared_ptr<Toolbar> EditorToolbars::makeRightToolbar() {
     clearSelection.hiddenIf = [hasSelection] { return !hasSelection(); };
     clearSelection.action = [weakEditor](Button&) {
         const auto e = weakEditor.lock();
-        if (!e || !e->selection()) return;
-        e->flushWithoutRendering();
+        if (!e || !pemlark::selection(*e)) return;
+        flushWithoutRendering(*e);
         if (const auto tool = selectionToolOf(*e))
             tool->clearSelection();
     };
@@ -446,7 +449,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeRightToolbar() {
         return history && !history->undoStack().empty();
     };
     undo.action = [weakEditor](Button&) {
-        if (const auto e = weakEditor.lock()) e->undo();
+        if (const auto e = weakEditor.lock()) pemlark::undo(*e);
     };
     ToolbarItem::ButtonOptions redo;
     redo.highlighted = &ToolbarItem::NotHighlighted;
@@ -455,7 +458,7 @@ std::shared_ptr<Toolbar> EditorToolbars::makeRightToolbar() {
         return history && !history->redoStack().empty();
     };
     redo.action = [weakEditor](Button&) {
-        if (const auto e = weakEditor.lock()) e->redo();
+        if (const auto e = weakEditor.lock()) pemlark::redo(*e);
     };
     auto history = ToolbarItemGroup::make([historyOf] { return historyOf() != nullptr; },
                                           {ToolbarItem::space(142, hasSelection),

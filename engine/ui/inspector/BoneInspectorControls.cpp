@@ -3,6 +3,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
@@ -66,7 +67,7 @@ void editSelectedBone(const WeakEditor& weak, const GUID& id, std::string_view a
     if (!s) return;
     std::vector<Bone> bones = s->effect->bones;
     change(bones[s->index], s->index, *s->effect);
-    (void)s->editor->edit(action, *s->effect, boneEffectProperties().bones, std::move(bones));
+    (void)edit(*s->editor, action, *s->effect, boneEffectProperties().bones, std::move(bones));
 }
 
 // A value of the selected bone, or the fallback without one.
@@ -338,7 +339,7 @@ void appendRigGroups(const WeakEditor& weak, const GUID& id, const Editor& edito
         const auto e = weak.lock();
         const auto fx = e ? boneEffectOf(*e, id) : nullptr;
         if (m && fx)
-            (void)e->edit("action.edit_path_control_skinning_mode", *fx, boneEffectProperties().inOutControlSkinningMode,
+            (void)edit(*e, "action.edit_path_control_skinning_mode", *fx, boneEffectProperties().inOutControlSkinningMode,
                           *m);
     };
     mode.disabledIf = [] { return false; };

@@ -4,6 +4,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
@@ -79,7 +81,7 @@ void editChannel(const WeakEditor& weak, const GUID& id, const char* channel, Ke
     if (!r) return;
     const KeyframePropertyRefPtr ref = channelRef(*r.effect, channel);
     if (!ref) return;
-    r.editor->editKeyframe(EDIT_NAME, *r.effect, localFrame(*r.editor, *r.effect), r.editor->shouldAutoAddKeyframes(), ref,
+    editKeyframe(*r.editor, EDIT_NAME, *r.effect, localFrame(*r.editor, *r.effect), shouldAutoAddKeyframes(*r.editor), ref,
                            value);
 }
 
@@ -88,7 +90,7 @@ template <class E, class V>
 void editPlain(const WeakEditor& weak, const GUID& id, const LayerProperty<E, V>& property, V value) {
     const Resolved<E> r = resolve<E>(weak, id);
     if (!r) return;
-    r.editor->edit(EDIT_NAME, *r.effect, property, std::move(value));
+    pemlark::edit(*r.editor, EDIT_NAME, *r.effect, property, std::move(value));
 }
 
 GUID controlId(std::string_view prefix, const GUID& layerId) { return GUID(std::string(prefix) + layerId.text()); }

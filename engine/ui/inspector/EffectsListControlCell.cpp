@@ -8,6 +8,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -196,7 +198,7 @@ void EffectsListControlCell::select(const GUID& id, bool secondary) {
         if (!animationEditor) return;
         addToSecondarySelection(*animationEditor, SecondarySelectionList::effects, id);
     } else {
-        e->selectEffect(id);
+        selectEffect(*e, id);
     }
     e->setNeedsRefresh(RefreshFlags::changeSelection);
     e->setNeedsRefresh(RefreshFlags::changeEffect);
@@ -219,7 +221,7 @@ void EffectsListControlCell::rename(const GUID& id, const std::string& name) {
         (void)history->beginEdits();
         history->setEditName("action.rename_effect");
     }
-    (void)e->edit("action.rename_effect", *effect, baseLayerProperties().name, name);
+    (void)edit(*e, "action.rename_effect", *effect, baseLayerProperties().name, name);
     if (history) history->endEdits();
 }
 
@@ -238,7 +240,7 @@ void EffectsListControlCell::move(const std::vector<LayersViewMoveItem>& items) 
         (void)history->beginEdits();
         history->setEditName("action.change_effect_order");
     }
-    (void)e->edit("action.change_effect_order", *host, baseLayerProperties().effects, order);
+    (void)edit(*e, "action.change_effect_order", *host, baseLayerProperties().effects, order);
     if (history) history->endEdits();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
@@ -79,7 +80,7 @@ void applyFrameMarker(Editor& editor, const GUID& symbolLayerId, const FrameMark
         (void)history->beginEdits();
         history->setEditName("action.layer_content_retime");
     }
-    editor.editKeyframe("", *layer, f, true, timeRef, KeyframeSingleValue{int64_t(s)});
+    editKeyframe(editor, "", *layer, f, true, timeRef, KeyframeSingleValue{int64_t(s)});
     if (const auto i = timeKeyframeAt(*layer, f))
         EditKeyframeAction::edit("", *layer, timeChannel(),
                                  KeyframeOperation::editEasing(*i, single ? EasingCurve::hold() : EasingCurve::linear()),
@@ -88,7 +89,7 @@ void applyFrameMarker(Editor& editor, const GUID& symbolLayerId, const FrameMark
         if (d >= 2 && animationEditor)
             deleteChannelKeyframes(*animationEditor, {KeyframeTrack{layer->id(), timeChannel()}},
                                    {current + 1, endAbsolute}, std::nullopt);
-        editor.editKeyframe("", *layer, endLocal, true, timeRef, KeyframeSingleValue{int64_t(e)});
+        editKeyframe(editor, "", *layer, endLocal, true, timeRef, KeyframeSingleValue{int64_t(e)});
         if (const auto j = timeKeyframeAt(*layer, endLocal))
             EditKeyframeAction::edit("", *layer, timeChannel(),
                                      KeyframeOperation::editEasing(

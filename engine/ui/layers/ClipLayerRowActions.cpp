@@ -7,6 +7,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -67,7 +68,7 @@ void ClipLayerRowActions::rename(const GUID& row, const std::string& name) {
         (void)history->beginEdits();
         history->setEditName("action.rename_layer");
     }
-    (void)editor->edit("", *layer, baseLayerProperties().name, name);
+    (void)edit(*editor, "", *layer, baseLayerProperties().name, name);
     if (history) history->endEdits();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/LayerType.hpp"
@@ -52,7 +53,7 @@ void editLayerBool(Editor& editor, BaseLayer& layer, std::string_view key, std::
         (void)history->beginEdits();
         history->setEditName(std::string(key));
     }
-    (void)editor.edit<bool>(
+    (void)edit<bool>(editor,
         "", layer, get, [set](BaseLayer& l, const bool& v) { set(l, v); }, PropertyId(std::string(property)), value,
         get(layer));
     if (history) history->endEdits();

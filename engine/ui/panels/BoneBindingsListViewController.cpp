@@ -7,6 +7,7 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/effects/BoneEffect+Properties.hpp"
@@ -276,7 +277,7 @@ void BoneBindingsListViewController::reloadData(bool animated) {
 void BoneBindingsListViewController::recordBones(BoneEffect& effect, std::vector<Bone> bones) {
     const auto e = editor.lock();
     if (!e || !e->editor()) return;
-    (void)e->editor()->edit("action.effect_bones", effect, boneEffectProperties().bones, std::move(bones),
+    (void)edit(*e->editor(), "action.effect_bones", effect, boneEffectProperties().bones, std::move(bones),
                             effect.bones);
 }
 

@@ -3,6 +3,8 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
 #include "engine/model/layers/group/GroupLayer+Properties.hpp"
@@ -70,7 +72,7 @@ void setOpacity(const WeakLayerPropertiesHost& host, const ContinuousValue<float
                 const KeyframePropertyRefPtr& property, const LocalFrameProvider& localFrame) {
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
     if (!r || !property) return;
-    r.editor->editKeyframe(OPACITY_EDIT_NAME, *r.layer, localFrame(), r.editor->shouldAutoAddKeyframes(), property,
+    editKeyframe(*r.editor, OPACITY_EDIT_NAME, *r.layer, localFrame(), shouldAutoAddKeyframes(*r.editor), property,
                            KeyframeSingleValue{unitOpacity(value.currentValue)});
 }
 
@@ -94,7 +96,7 @@ void setStandardLayerOpacity(const WeakLayerPropertiesHost& host, const Continuo
                              const GUID& layerId) {
     const ResolvedLayer<StandardAnimationLayer> r = resolveLayer<StandardAnimationLayer>(host, layerId);
     if (!r) return;
-    r.editor->edit(OPACITY_EDIT_NAME, *r.layer, standardAnimationLayerProperties().opacity, unitOpacity(value.currentValue));
+    edit(*r.editor, OPACITY_EDIT_NAME, *r.layer, standardAnimationLayerProperties().opacity, unitOpacity(value.currentValue));
 }
 
 template <class L>
@@ -111,7 +113,7 @@ void setBlendMode(const WeakLayerPropertiesHost& host, const DropdownControl::It
     if (!r) return;
     const auto* mode = std::any_cast<BlendMode>(&item.data);
     precondition(mode != nullptr, "a blend-mode option without its mode");
-    r.editor->edit(BLEND_MODE_EDIT_NAME, *r.layer, blendModePropertyOf<L>(), *mode);
+    edit(*r.editor, BLEND_MODE_EDIT_NAME, *r.layer, blendModePropertyOf<L>(), *mode);
 }
 
 DropdownControl makeBlendModeControl(

@@ -4,6 +4,8 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -93,21 +95,21 @@ void applyCornerRadius(const WeakLayerPropertiesHost& host, float value, const G
     const float radius = value >= 0 ? value : 0.0f;
     const std::vector<CornerIndex> selected = selectedCornerPoints(editor);
     const bool onlySelected =
-        (editor.selectedTool() == ToolType::path || editor.selection().has_value()) && !selected.empty();
+        (editor.selectedTool() == ToolType::path || selection(editor).has_value()) && !selected.empty();
     if (const auto history = editor.history()) history->beginEdits();
 
     if (std::optional<Path> whole = wholePathValueAt(layer, localFrame())) {
         for (const CornerIndex& index : onlySelected ? selected : everyCornerPoint(*whole))
             if (cornerPointExists(*whole, index)) whole->cornerRadius.insert_or_assign(index, radius);
-        editor.editKeyframe(CORNER_RADIUS_EDIT_NAME, layer, localFrame(), true,
+        editKeyframe(editor, CORNER_RADIUS_EDIT_NAME, layer, localFrame(), true,
                             layer.getKeyframePropertyRef(wholePathRadiusChannel()), KeyframeSingleValue{std::move(*whole)});
         endLayerEditGroup(host);
         return;
     }
-    const bool autoAdd = editor.shouldAutoAddKeyframes();
+    const bool autoAdd = shouldAutoAddKeyframes(editor);
     for (const CornerIndex& index : onlySelected ? selected : everyCornerPoint(evaluated)) {
         if (!cornerPointExists(evaluated, index)) break;
-        editor.editKeyframe(CORNER_RADIUS_EDIT_NAME, layer, localFrame(), autoAdd,
+        editKeyframe(editor, CORNER_RADIUS_EDIT_NAME, layer, localFrame(), autoAdd,
                             layer.getKeyframePropertyRef(pointRadiusChannel(index)), KeyframeSingleValue{radius});
     }
     endLayerEditGroup(host);

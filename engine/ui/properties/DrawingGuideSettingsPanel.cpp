@@ -2,6 +2,8 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/geometry/Fill.hpp"
@@ -32,7 +34,7 @@ std::shared_ptr<Editor> guideEditor(const WeakLayerPropertiesHost& host) {
 
 std::optional<GuideState> guideState(const WeakLayerPropertiesHost& host) {
     const auto editor = guideEditor(host);
-    return editor ? editor->drawingGuidesState() : std::nullopt;
+    return editor ? drawingGuidesState(*editor) : std::nullopt;
 }
 
 // Reads the state, changes it when there is one and stores it back whole (an absent state is
@@ -40,9 +42,9 @@ std::optional<GuideState> guideState(const WeakLayerPropertiesHost& host) {
 void storeGuides(const WeakLayerPropertiesHost& host, const std::function<void(GuideState&)>& change) {
     const auto editor = guideEditor(host);
     if (!editor) return;
-    std::optional<GuideState> state = editor->drawingGuidesState();
+    std::optional<GuideState> state = drawingGuidesState(*editor);
     if (state) change(*state);
-    editor->setDrawingGuidesState(std::move(state));
+    setDrawingGuidesState(*editor, std::move(state));
 }
 
 void storeSelectedGuide(const WeakLayerPropertiesHost& host, const std::function<void(DrawingGuideSettings&)>& change) {
@@ -131,12 +133,12 @@ InspectorControlGroup guideDoneOrCancelGroup(const WeakLayerPropertiesHost& host
     stack.buttons.push_back(guideButton("alert.cancel", theme::colors().foreground_20, [host] {
         const auto editor = guideEditor(host);
         if (!editor) return;
-        if (const std::optional<GuideState>& copy = editor->drawingGuidesStateForCancel())
-            editor->setDrawingGuidesState(copy);
-        editor->setEditingGuideAndRulerSettings(false);
+        if (const std::optional<GuideState>& copy = drawingGuidesStateForCancel(*editor))
+            setDrawingGuidesState(*editor, copy);
+        setEditingGuideAndRulerSettings(*editor, false);
     }));
     stack.buttons.push_back(guideButton("alert.done", theme::colors().accent_2, [host] {
-        if (const auto editor = guideEditor(host)) editor->setEditingGuideAndRulerSettings(false);
+        if (const auto editor = guideEditor(host)) setEditingGuideAndRulerSettings(*editor, false);
     }));
     InspectorControlGroup group({AnyInspectorControl(std::move(stack))});
     group.visibleBackground = false;
@@ -335,10 +337,10 @@ std::optional<InspectorControlGroup> snappingControlGroup(const WeakLayerPropert
             "editor_snapping_enabled", "editor.handle_snapping_enabled",
             [host] {
                 const auto editor = guideEditor(host);
-                return editor && editor->snappingEnabled;
+                return editor && snappingEnabled(*editor);
             },
             [host](bool on) {
-                if (const auto editor = guideEditor(host)) editor->snappingEnabled = on;
+                if (const auto editor = guideEditor(host)) setSnappingEnabled(*editor, on);
             }));
         ButtonControl reset;
         reset.id = guideControlId("reset_editing_drawing_guide_settings");
@@ -347,12 +349,12 @@ std::optional<InspectorControlGroup> snappingControlGroup(const WeakLayerPropert
         reset.tintColor = theme::colors().foreground_90;
         reset.onPress = [host] {
             const auto editor = guideEditor(host);
-            if (!editor || !editor->drawingGuidesState()) return;
+            if (!editor || !drawingGuidesState(*editor)) return;
             const Int2 canvas = editor->options().pixelLayerSize;
             storeGuides(host, [canvas](GuideState& s) {
                 s.settingsOf(s.guideType) = getDefaultSettings(s.guideType, Float2{float(canvas.x), float(canvas.y)});
             });
-            editor->resetRuler();
+            resetRuler(*editor);
         };
         b.add(std::move(reset));
     });

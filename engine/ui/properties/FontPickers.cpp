@@ -11,6 +11,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/io/import/ImportEngine.hpp"
@@ -55,7 +56,7 @@ void writeFontName(const ResolvedLayer<TextLayer>& r, std::string_view name, std
         (void)history->beginEdits();
         history->setEditName(name);
     }
-    (void)r.editor->edit(name, *r.layer, textLayerProperties().fontName, std::move(fontName));
+    (void)edit(*r.editor, name, *r.layer, textLayerProperties().fontName, std::move(fontName));
     if (const auto animationEditor = r.editor->animationEditor())
         (void)autoAdjustPivot(*animationEditor, AutoAdjustPivotAction{r.layer->id(), std::nullopt}, true, nullptr);
     if (history) history->endEdits();

@@ -9,6 +9,7 @@
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/geometry/PathStroke.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -57,7 +58,7 @@ void applyOptionChoice(const WeakLayerPropertiesHost& host, const DropdownContro
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
     if (!r) return;
     const V value = optionValue<V>(item);
-    r.editor->edit(name, *r.layer, property, value);
+    edit(*r.editor, name, *r.layer, property, value);
     if (!intoPathStyle) return;
     const auto tool = pathToolOf(*r.editor);
     if (!tool) return;
@@ -86,9 +87,9 @@ void applyLoopMode(const WeakLayerPropertiesHost& host, const DropdownControl::I
         Loop loop = symbol->loop;
         loop.enabled = mode.has_value();
         if (mode) loop.mode = *mode;
-        r.editor->edit(LOOP_MODE_EDIT_NAME, *symbol, symbolLayerProperties().loop, loop);
+        edit(*r.editor, LOOP_MODE_EDIT_NAME, *symbol, symbolLayerProperties().loop, loop);
     } else if (auto* group = layerAs<GroupLayer>(r.layer.get())) {
-        r.editor->edit(LOOP_MODE_EDIT_NAME, *group, groupLayerProperties().loopMode, mode);
+        edit(*r.editor, LOOP_MODE_EDIT_NAME, *group, groupLayerProperties().loopMode, mode);
     }
 }
 
@@ -132,7 +133,7 @@ void applyLayerFlag(const WeakLayerPropertiesHost& host, bool value, const GUID&
                     const LayerProperty<L, bool>& property, const std::function<void()>& completion) {
     const ResolvedLayer<L> r = resolveLayer<L>(host, layerId);
     if (!r) return;
-    r.editor->edit(actionName, *r.layer, property, value);
+    edit(*r.editor, actionName, *r.layer, property, value);
     if (completion) completion();
 }
 

@@ -2,7 +2,7 @@
 // The callbacks behind the panel's enumerated dropdowns (loop mode, stroke alignment, caps,
 // joins, text alignment), its Boolean toggles and a symbol layer's clip picker. Each is bound to
 // one layer by its id and holds the host weakly (LayerPropertiesHost.hpp); a choice is one named
-// undo step through Editor::edit, whose record sets the property again on undo and redo. Two
+// undo step through edit (EditAction.hpp), whose record sets the property again on undo and redo. Two
 // choices in a row on one property of one layer merge by the layer id and the property's path.
 // Main thread only.
 #include "engine/foundation/GUID.hpp"

@@ -9,6 +9,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/foundation/Color.hpp"
@@ -60,7 +62,7 @@ void editKeyframed(const ResolvedLayer<L>& r, std::string_view name, const char*
                    KeyframeSingleValue value) {
     const KeyframePropertyRefPtr ref = refOf(*r.layer, channel);
     if (!ref) return;
-    r.editor->editKeyframe(name, *r.layer, frame, r.editor->shouldAutoAddKeyframes(), ref, value);
+    editKeyframe(*r.editor, name, *r.layer, frame, shouldAutoAddKeyframes(*r.editor), ref, value);
 }
 
 // A value a slider reports, clamped; not a number gives the lower end.
@@ -82,7 +84,7 @@ const char* channelOf(PathTrim trim) { return trim == PathTrim::start ? "st" : "
 template <class L, class V>
 void editStatic(const ResolvedLayer<L>& r, std::string_view name, const char* propertyId, V (*get)(const L&),
                 void (*set)(L&, const V&), V value) {
-    (void)r.editor->template edit<V>(
+    (void)edit<V>(*r.editor,
         name, *r.layer, [get](const BaseLayer& l) { return get(static_cast<const L&>(l)); },
         [set](BaseLayer& l, const V& v) { set(static_cast<L&>(l), v); }, PropertyId(propertyId), std::move(value));
 }
@@ -189,7 +191,7 @@ void setCameraDarkening(const WeakLayerPropertiesHost& host, const ContinuousVal
                         const GUID& layerId) {
     const ResolvedLayer<CameraLayer> r = resolveLayer<CameraLayer>(host, layerId);
     if (!r) return;
-    (void)r.editor->edit(LAYER_PROPERTY_EDIT_NAME, *r.layer, cameraLayerProperties().outsideDarkening,
+    (void)edit(*r.editor, LAYER_PROPERTY_EDIT_NAME, *r.layer, cameraLayerProperties().outsideDarkening,
                          clamped(value.currentValue, 0, 1));
 }
 
@@ -265,7 +267,7 @@ void setBackgroundFlag(const WeakLayerPropertiesHost& host, bool value, const GU
     const ResolvedLayer<BackgroundLayer> r = resolveLayer<BackgroundLayer>(host, layerId);
     if (!r) return;
     const BackgroundLayerProperties& p = backgroundLayerProperties();
-    (void)r.editor->edit(LAYER_PROPERTY_EDIT_NAME, *r.layer,
+    (void)edit(*r.editor, LAYER_PROPERTY_EDIT_NAME, *r.layer,
                          flag == BackgroundFlag::infinite ? p.infinite : p.includeInSymbols, value);
 }
 

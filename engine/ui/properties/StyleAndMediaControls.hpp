@@ -3,7 +3,7 @@
 // darkening and parallax, an audio layer's volume and offset and a background's colour and
 // switches, and the actions of the effects group. Keyframed properties read the tweened value at
 // the panel's local frame (else the stored one) and write a keyframe there or the stored value
-// (Editor::editKeyframe); static ones write the stored value as one named step (Editor::edit),
+// (editKeyframe); static ones write the stored value as one named step (edit of EditAction.hpp),
 // recorded even when unchanged. Values are clamped as each handler says. Without the host, its
 // editor or a layer of exactly the kind, sources give their neutral value and handlers do
 // nothing. Main thread only.

@@ -5,6 +5,7 @@
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/model/keyframes/KeyframeChannel.hpp"
 #include "engine/model/keyframes/KeyframeValue.hpp"
@@ -68,7 +69,7 @@ void editTextProperty(const ResolvedLayer<TextLayer>& r, std::string_view name, 
         history->beginEdits();
         if (nameAtOnce) history->setEditName(name);
     }
-    editor.editKeyframe(name, *r.layer, frame, editor.shouldAutoAddKeyframes(), textChannelRef(*r.layer, channel), value);
+    editKeyframe(editor, name, *r.layer, frame, shouldAutoAddKeyframes(editor), textChannelRef(*r.layer, channel), value);
     if (movesPivot)
         if (const auto animationEditor = editor.animationEditor())
             autoAdjustPivot(*animationEditor, AutoAdjustPivotAction{r.layer->id(), std::nullopt}, true);
@@ -139,7 +140,7 @@ void applySymbolTime(const WeakLayerPropertiesHost& host, const ContinuousValue<
                      const LocalFrameProvider& localFrame) {
     const ResolvedLayer<SymbolLayer> r = resolveLayer<SymbolLayer>(host, layerId);
     if (!r) return;
-    r.editor->editKeyframe(SYMBOL_TIME_EDIT_NAME, *r.layer, localFrame(), r.editor->shouldAutoAddKeyframes(),
+    editKeyframe(*r.editor, SYMBOL_TIME_EDIT_NAME, *r.layer, localFrame(), shouldAutoAddKeyframes(*r.editor),
                            textChannelRef(*r.layer, "ti"), KeyframeSingleValue{symbolTimeOf(value.currentValue)});
 }
 

@@ -11,6 +11,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEditPermissions.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -97,7 +99,7 @@ void defineDrawingThumbnail(const std::shared_ptr<ThumbnailManager>& manager,
 
 // A locked or hidden row refuses the drag; its alert shows once, at the start.
 bool disallowed(AnimationEditor& editor, const GUID& layerId, ContinuousInputState s) {
-    if (editor.editor()->allowAllEditsRegardlessOfLayerLockedStateOrVisibility) return false;
+    if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor())) return false;
     const std::optional<DisallowedLayerEditInfo> info = disallowedEditInfo(editor, layerId, std::nullopt, true);
     if (!info) return false;
     if (s == ContinuousInputState::began) showDisallowedLayerEditAlert(editor, *info);
@@ -111,7 +113,7 @@ void setGroupEndFrame(AnimationEditor& editor, GroupLayer& group, int64_t end) {
         (void)history->beginEdits();
         history->setEditName("action.retime_group");
     }
-    (void)editor.editor()->edit("", group, groupLayerProperties().endFrame, std::optional<int64_t>(end));
+    (void)edit(*editor.editor(), "", group, groupLayerProperties().endFrame, std::optional<int64_t>(end));
     if (history) history->endEdits();
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
 }

@@ -24,6 +24,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/io/import/Import.hpp"
@@ -168,7 +169,7 @@ std::shared_ptr<ActionsPopover> TimelineLayerActions::makeLayerActions(const GUI
                           context.projectResources = resources.get();
                           context.services = &a.renderDataServices();
                           if (const auto bounds = l->calculateBoundsInWorldSpace(context, std::nullopt))
-                              a.editor()->bringIntoView(*bounds, true, true);
+                              bringIntoView(*a.editor(), *bounds, true, true);
                       })});
     menu->addGroupIfNotEmpty(std::move(g1));
 

@@ -12,6 +12,7 @@
 #include "engine/editor/commands/Keyframes.hpp"
 #include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -83,7 +84,7 @@ bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
     return !audio || state.selectedDrawing.has_value();
 }
 
-// The tool that hides the effects the edit state shows (Editor::effectsEnabled() is false for
+// The tool that hides the effects the edit state shows (pemlark::effectsEnabled(editor) is false for
 // it), else none.
 std::shared_ptr<Tool> toolHidingEffects(AnimationEditor& e) {
     const std::shared_ptr<Tool>& tool = e.editor()->activeTool();
@@ -100,7 +101,7 @@ Item::HighlightStyleConditionResult effectsSwitchHighlight(AnimationEditor* e) {
         style.color = theme::colors().destructive;
         return Item::HighlightStyleConditionResult::styled(style);
     }
-    return Item::HighlightStyleConditionResult::highlightedIf(e->editor()->effectsEnabled());
+    return Item::HighlightStyleConditionResult::highlightedIf(pemlark::effectsEnabled(*e->editor()));
 }
 
 std::string effectsSwitchTooltip(AnimationEditor* e) {
@@ -109,7 +110,7 @@ std::string effectsSwitchTooltip(AnimationEditor* e) {
         const std::string_view key = localizationKey(tool->type());
         return formatted(localized("timeline.effects.hidden_by_tool"), key.empty() ? std::string() : localized(key));
     }
-    return localized(e->editor()->effectsEnabled() ? "timeline.effects.shown" : "timeline.effects.hidden");
+    return localized(pemlark::effectsEnabled(*e->editor()) ? "timeline.effects.shown" : "timeline.effects.hidden");
 }
 
 // The audio split at the current frame, which moves to the new part.
@@ -171,8 +172,8 @@ void TimelineToolbars::buildPlaybackToolbar() {
                                {.highlighted = [weak] { return effectsSwitchHighlight(toolbarEditorOf(weak).get()); },
                                 .hiddenIf = when([](AnimationEditor& e) { return !e.currentClip()->layers.containsAnyEffectLayer(); }, true),
                                 .action = act([](TimelineViewController&, AnimationEditor& e) {
-                                    if (e.editor()->effectsEnabled()) e.editor()->disableEffects();
-                                    else e.editor()->enableEffects();
+                                    if (pemlark::effectsEnabled(*e.editor())) disableEffects(*e.editor());
+                                    else enableEffects(*e.editor());
                                 }),
                                 .label = localized("effects"),
                                 .tooltip = [weak] { return effectsSwitchTooltip(toolbarEditorOf(weak).get()); }})),

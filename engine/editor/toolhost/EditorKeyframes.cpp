@@ -1,11 +1,13 @@
 // Editor: the keyframe record and the edits of keyframed properties, which decide whether a
 // change goes to the plain value, to the keyframe at the frame or to a new keyframe.
+#include "engine/editor/toolhost/EditorKeyframes.hpp"
+
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditKeyframeAction.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/keyframes/KeyframeLookup.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
 #include "engine/model/layers/KeyframePropertyRef.hpp"
@@ -102,16 +104,16 @@ void EditKeyframeAction::ensureChannel(std::string_view name, BaseLayer& layer, 
     if (!layer.keyframes) {
         KeyframeData data;
         data.data.emplace(channel, KeyframeChannelData{});
-        editor.edit(name, layer, properties.keyframes, std::optional<KeyframeData>(std::move(data)));
+        pemlark::edit(editor, name, layer, properties.keyframes, std::optional<KeyframeData>(std::move(data)));
     } else if (!layer.keyframes->get(channel)) {
-        editor.edit(name, layer, properties.keyframeChannel(channel),
+        pemlark::edit(editor, name, layer, properties.keyframeChannel(channel),
                     std::optional<KeyframeChannelData>(KeyframeChannelData{}));
     }
 }
 
 void EditKeyframeAction::edit(std::string_view name, BaseLayer& layer, const KeyframeChannel& channel,
                               const Operation& operation, Editor& editor) {
-    const std::shared_ptr<HistoryManager> history = editor.beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, name);
     ensureChannel(name, layer, channel, editor);
     const MergeId mergeId =
         LayerEditHasher{}.field(layer.id().text()).field(channel.stringValue()).field(operation.index).mergeId();
@@ -119,7 +121,7 @@ void EditKeyframeAction::edit(std::string_view name, BaseLayer& layer, const Key
                                                        OperationData::record(operation,
                                                                              requireKeyframeChannel(layer, channel)));
     action->redo(layer);
-    editor.layerDidChange(layer.id());
+    layerDidChange(editor, layer.id());
     if (!history) return;
     history->addLayerEdit(action);
     if (operation.kind == Operation::Kind::insert || operation.kind == Operation::Kind::remove)
@@ -173,7 +175,7 @@ int64_t keyframeWrite(Editor& editor, std::string_view name, BaseLayer& layer, c
     const KeyframeSlot slot = keyframeSlotFor(frames, frame);
     if (slot.exists) {
         EditKeyframeAction::edit(name, layer, channel, KeyframeOperation::edit(slot.index, newValue), editor);
-        editor.layerDidChange(layer);
+        layerDidChange(editor, layer);
         return slot.index;
     }
     const bool hadNone = frames.empty();
@@ -186,7 +188,7 @@ int64_t keyframeWrite(Editor& editor, std::string_view name, BaseLayer& layer, c
         EditKeyframeAction::edit(name, layer, channel, atZero, editor);
     }
     editor.setNeedsRefresh(RefreshFlags::modifyAnimation);
-    editor.layerDidChange(layer);
+    layerDidChange(editor, layer);
     return slot.index;
 }
 
@@ -196,15 +198,15 @@ void keyframeEndGroup(const std::shared_ptr<HistoryManager>& history) {
 
 }  // namespace
 
-void Editor::editKeyframe(std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
+void editKeyframe(Editor& editor, std::string_view name, BaseLayer& layer, int64_t frame, bool autoAddKeyframe,
                           const std::shared_ptr<const KeyframePropertyRef>& property,
                           const KeyframeSingleValue& newValue) {
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, name);
     const KeyframeChannel& channel = property->channel();
     const std::vector<int64_t> frames = keyframeFramesOf(layer, channel);
     if (!frames.empty() || autoAddKeyframe) {
-        keyframeWrite(*this, name, layer, channel, frame, property.get(), newValue, frames);
-        layerDidChange(layer);
+        keyframeWrite(editor, name, layer, channel, frame, property.get(), newValue, frames);
+        layerDidChange(editor, layer);
     } else {
         if (!property->appliesTo(layer)) fatalError("Editor.editKeyframe: the layer is not of the property's kind");
         KeyframeSingleValue old = property->getValue(layer);
@@ -217,60 +219,60 @@ void Editor::editKeyframe(std::string_view name, BaseLayer& layer, int64_t frame
                 property->setValue(l, v);
             },
             layerEditMergeId(layer.id(), channel.stringValue()));
-        layerDidChange(layer);
+        layerDidChange(editor, layer);
         if (history) history->addLayerEdit(action);
     }
     keyframeEndGroup(history);
 }
 
-int64_t Editor::editOnlyKeyframes(std::string_view name, BaseLayer& layer, int64_t localFrame,
+int64_t editOnlyKeyframes(Editor& editor, std::string_view name, BaseLayer& layer, int64_t localFrame,
                                   const KeyframeChannel& channel,
                                   const std::shared_ptr<const KeyframePropertyRef>& property,
                                   const KeyframeSingleValue& newValue, const KeyframeChannelData* existingKeyframes) {
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, name);
     const std::vector<int64_t> frames =
         existingKeyframes ? existingKeyframes->localFrames : keyframeFramesOf(layer, channel);
-    const int64_t index = keyframeWrite(*this, name, layer, channel, localFrame, property.get(), newValue, frames);
+    const int64_t index = keyframeWrite(editor, name, layer, channel, localFrame, property.get(), newValue, frames);
     keyframeEndGroup(history);
     return index;
 }
 
-void Editor::editAllKeyframes(std::string_view name, BaseLayer& layer, int64_t currentFrame, bool autoAddKeyframe,
+void editAllKeyframes(Editor& editor, std::string_view name, BaseLayer& layer, int64_t currentFrame, bool autoAddKeyframe,
                               const std::shared_ptr<const KeyframePropertyRef>& property,
                               const std::function<KeyframeSingleValue(const KeyframeSingleValue&)>& editValue) {
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, name);
     const KeyframeChannelData* data = layer.keyframes ? layer.keyframes->get(property->channel()) : nullptr;
     if (data && data->count() > 0) {
         const KeyframeChannelData before = *data;  // read before the first edit
         for (int64_t i = 0; i < before.count(); ++i)
-            editKeyframe(name, layer, before.localFrames[size_t(i)], autoAddKeyframe, property,
+            pemlark::editKeyframe(editor, name, layer, before.localFrames[size_t(i)], autoAddKeyframe, property,
                          editValue(*before.getValue(i)));
     } else {
-        editKeyframe(name, layer, currentFrame, autoAddKeyframe, property, editValue(property->getValue(layer)));
+        pemlark::editKeyframe(editor, name, layer, currentFrame, autoAddKeyframe, property, editValue(property->getValue(layer)));
     }
     keyframeEndGroup(history);
 }
 
-void Editor::removeKeyframes(BaseLayer& layer, const KeyframeChannel& channel, int64_t firstLocalFrame,
+void removeKeyframes(Editor& editor, BaseLayer& layer, const KeyframeChannel& channel, int64_t firstLocalFrame,
                              int64_t lastLocalFrame) {
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit("action.delete_keyframe");
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, "action.delete_keyframe");
     if (const KeyframeChannelData* data = layer.keyframes ? layer.keyframes->get(channel) : nullptr) {
         if (const auto range = findIndexRangeOfKeyframesWithin({firstLocalFrame, lastLocalFrame}, data->localFrames)) {
             for (int64_t i = range->second; i >= range->first; --i)
-                EditKeyframeAction::edit("Remove Keyframes", layer, channel, KeyframeOperation::remove(i), *this);
-            setNeedsRefresh(RefreshFlags::modifyAnimation);
+                EditKeyframeAction::edit("Remove Keyframes", layer, channel, KeyframeOperation::remove(i), editor);
+            editor.setNeedsRefresh(RefreshFlags::modifyAnimation);
         }
     }
-    layerDidChange(layer);
+    layerDidChange(editor, layer);
     keyframeEndGroup(history);
 }
 
-void Editor::pasteKeyframeValues(BaseLayer& layer, const KeyframeChannel& channel,
+void pasteKeyframeValues(Editor& editor, BaseLayer& layer, const KeyframeChannel& channel,
                                  const KeyframeChannelData& keyframes, int64_t pasteAt) {
     const auto property = layer.getKeyframePropertyRef(channel);
     if (!property || property->getValueType() != keyframes.valueType() || keyframes.localFrames.empty()) return;
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit("action.paste_keyframes");
-    const auto preferences = mEngine->preferences();
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, "action.paste_keyframes");
+    const auto preferences = editor.engine()->preferences();
     for (int64_t i = 0; i < keyframes.count(); ++i) {
         const int64_t frame = keyframes.localFrames[size_t(i)] + pasteAt;
         const std::optional<KeyframeSingleValue> value = keyframes.getValue(i);
@@ -278,25 +280,33 @@ void Editor::pasteKeyframeValues(BaseLayer& layer, const KeyframeChannel& channe
                      "Editor.pasteKeyframeValues: fewer values or easing curves than frames");
         const bool addOnFirstFrame = preferences->addKeyframeOnFirstFrame();
         preferences->setAddKeyframeOnFirstFrame(false);
-        const std::shared_ptr<HistoryManager> nested = beginLayerEdit("");
+        const std::shared_ptr<HistoryManager> nested = beginLayerEdit(editor, "");
         const std::vector<int64_t> frames = keyframeFramesOf(layer, channel);
-        const int64_t index = keyframeWrite(*this, "", layer, channel, frame, property.get(), *value, frames);
+        const int64_t index = keyframeWrite(editor, "", layer, channel, frame, property.get(), *value, frames);
         keyframeEndGroup(nested);
         preferences->setAddKeyframeOnFirstFrame(addOnFirstFrame);
         EditKeyframeAction::edit("", layer, channel,
-                                 KeyframeOperation::editEasing(index, keyframes.easingCurves[size_t(i)]), *this);
+                                 KeyframeOperation::editEasing(index, keyframes.easingCurves[size_t(i)]), editor);
     }
     keyframeEndGroup(history);
 }
 
-void Editor::removePathPointKeyframeChannels(BaseLayer& layer) {
+void removePathPointKeyframeChannels(Editor& editor, BaseLayer& layer) {
     if (!layer.keyframes) return;
     KeyframeData keyframes = *layer.keyframes;
     const auto removed = std::erase_if(keyframes.data, [](const auto& entry) {
         return entry.first.kind == KeyframeChannel::Kind::indexChannel2 && (entry.first.name == "cp" || entry.first.name == "cr");
     });
     if (removed == 0) return;
-    (void)edit(std::string_view{}, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+    (void)pemlark::edit(editor, std::string_view{}, layer, baseLayerProperties().keyframes, std::optional<KeyframeData>(std::move(keyframes)));
+}
+
+bool shouldAutoAddKeyframes(const Editor& editor) {
+    const auto animationEditor = editor.animationEditor();
+    if (!animationEditor) return false;
+    const auto preferences = editor.engine()->preferences();
+    return preferences && preferences->autoAddKeyframes() &&
+           animationEditor->perClipEditState().timelineMode == TimelineMode::keyframes;
 }
 
 }  // namespace pemlark

@@ -1,8 +1,12 @@
 // Editor: the automatic merge of a freshly drawn path layer into a matching neighbour.
+#include "engine/editor/toolhost/EditorAutoMerge.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Merge.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -33,7 +37,7 @@ bool autoMergeHasKeyframesOrEffects(const PathLayer& layer) {
 
 }  // namespace
 
-bool Editor::canAutoMergeLayer(const PathLayer& layer, const PathLayer& other) {
+bool canAutoMergeLayer(const PathLayer& layer, const PathLayer& other) {
     if (autoMergeHasKeyframesOrEffects(layer) || autoMergeHasKeyframesOrEffects(other)) return false;
     const bool fillA = autoMergeFillIsVisible(layer.fill), fillB = autoMergeFillIsVisible(other.fill);
     const bool strokeA = autoMergeStrokeIsVisible(layer), strokeB = autoMergeStrokeIsVisible(other);
@@ -47,16 +51,26 @@ bool Editor::canAutoMergeLayer(const PathLayer& layer, const PathLayer& other) {
            other.blendMode == BlendMode::normal && !layer.maskingData.clipping && !other.maskingData.clipping;
 }
 
-void Editor::performPendingAutoMerge() {
-    if (!mLayerToBeAutoMerged || !mActive || !layerAutoMergeEnabled) return;
-    const GUID id = *mLayerToBeAutoMerged;
-    mLayerToBeAutoMerged.reset();
-    if (const auto animationEditor = this->animationEditor())
+const std::optional<GUID>& layerToBeAutoMerged(const Editor& editor) { return internalsOf(editor).layerToBeAutoMerged; }
+
+void setLayerToBeAutoMerged(Editor& editor, std::optional<GUID> id) {
+    internalsOf(editor).layerToBeAutoMerged = std::move(id);
+}
+
+bool layerAutoMergeEnabled(const Editor& editor) { return internalsOf(editor).layerAutoMergeEnabled; }
+
+void setLayerAutoMergeEnabled(Editor& editor, bool enabled) { internalsOf(editor).layerAutoMergeEnabled = enabled; }
+
+void performPendingAutoMerge(Editor& editor) {
+    if (!internalsOf(editor).layerToBeAutoMerged || !editor.active() || !internalsOf(editor).layerAutoMergeEnabled) return;
+    const GUID id = *internalsOf(editor).layerToBeAutoMerged;
+    internalsOf(editor).layerToBeAutoMerged.reset();
+    if (const auto animationEditor = editor.animationEditor())
         mergeDown(*animationEditor, MergeDownLayerAction{id});
 }
 
-void Editor::autoMergeLayer(const PathLayer& layer, int64_t siblingOffset) {
-    const auto animationEditor = this->animationEditor();
+void autoMergeLayer(Editor& editor, const PathLayer& layer, int64_t siblingOffset) {
+    const auto animationEditor = editor.animationEditor();
     if (!animationEditor) return;
     AnimationClip& clip = *animationEditor->currentClip();
     const auto self = layerAs<PathLayer>(clip.layers[layer.id()]);
@@ -83,7 +97,7 @@ void Editor::autoMergeLayer(const PathLayer& layer, int64_t siblingOffset) {
     mergeDownPathIntoPath(*animationEditor, *self, *sibling);
 }
 
-Editor::VectorFillTarget Editor::addVectorFillTarget(bool createGroup, int64_t index, bool relative,
+VectorFillTarget addVectorFillTarget(Editor& editor, bool createGroup, int64_t index, bool relative,
                                                      const std::optional<GUID>& layerId, bool collapsed,
                                                      const std::function<void(BaseLayer&)>& configure) {
     const auto configureGroup = [collapsed](BaseLayer& layer) {
@@ -93,20 +107,20 @@ Editor::VectorFillTarget Editor::addVectorFillTarget(bool createGroup, int64_t i
     };
     // A new group placed as given, then the path layer inside it.
     const auto pathInNewGroup = [&](const AddContentLayerPlacement& placement) -> VectorFillTarget {
-        const std::optional<GUID> group = addContentLayer(LayerType::group, placement, configureGroup);
+        const std::optional<GUID> group = addContentLayer(editor, LayerType::group, placement, configureGroup);
         if (!group) return {};
         AddContentLayerPlacement inside;
         inside.intoGroup = true;
         inside.referenceLayerId = group;
-        return {addContentLayer(LayerType::path, inside, configure), group};
+        return {addContentLayer(editor, LayerType::path, inside, configure), group};
     };
-    const std::optional<GUID> reference = layerId ? layerId : mSelectedLayer;
+    const std::optional<GUID> reference = layerId ? layerId : editor.selectedLayer();
     if (!reference) {
         if (createGroup) return pathInNewGroup({});
-        return {addContentLayer(LayerType::path, {}, configure), std::nullopt};
+        return {addContentLayer(editor, LayerType::path, {}, configure), std::nullopt};
     }
-    const auto animationEditor = this->animationEditor();
-    const std::shared_ptr<BaseLayer> layer = mLayerResolver ? mLayerResolver->getLayer(*reference) : nullptr;
+    const auto animationEditor = editor.animationEditor();
+    const std::shared_ptr<BaseLayer> layer = editor.layerResolver() ? editor.layerResolver()->getLayer(*reference) : nullptr;
     std::optional<GUID> enclosing;
     if (layer && layer->parentGroupId && animationEditor)
         if (const auto parent = animationEditor->currentClip()->layers[*layer->parentGroupId];
@@ -118,22 +132,22 @@ Editor::VectorFillTarget Editor::addVectorFillTarget(bool createGroup, int64_t i
         if (!enclosing && createGroup) {
             const std::shared_ptr<BaseLayer> group = getLayerClass(LayerType::group).create(placeholder.id());
             configureGroup(*group);
-            replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(placeholder, group));
+            replacePlaceholder(editor, std::make_shared<ReplacePlaceholderAction>(placeholder, group));
             AddContentLayerPlacement inside;
             inside.intoGroup = true;
             inside.referenceLayerId = group->id();
-            return {addContentLayer(LayerType::path, inside, configure), group->id()};
+            return {addContentLayer(editor, LayerType::path, inside, configure), group->id()};
         }
         const std::shared_ptr<BaseLayer> path = getLayerClass(LayerType::path).create(placeholder.id());
         if (configure) configure(*path);
-        replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(placeholder, path));
+        replacePlaceholder(editor, std::make_shared<ReplacePlaceholderAction>(placeholder, path));
         return {path->id(), enclosing};
     }
     if (layer && layer->type() == LayerType::group && layer->drawingId) {
         AddContentLayerPlacement inside;
         inside.intoGroup = true;
         inside.referenceLayerId = reference;
-        return {addContentLayer(LayerType::path, inside, configure), layer->id()};
+        return {addContentLayer(editor, LayerType::path, inside, configure), layer->id()};
     }
     AddContentLayerPlacement next;
     next.referenceLayerId = reference;
@@ -141,7 +155,7 @@ Editor::VectorFillTarget Editor::addVectorFillTarget(bool createGroup, int64_t i
     if (relative) next.offset = index;
     else next.index = index;
     if (!enclosing && createGroup) return pathInNewGroup(next);
-    return {addContentLayer(LayerType::path, next, configure), enclosing};
+    return {addContentLayer(editor, LayerType::path, next, configure), enclosing};
 }
 
 }  // namespace pemlark

@@ -1,6 +1,7 @@
 // Copy-on-write of shared pixel textures: a pixel layer about to be written gets a texture of its
 // own when other owners (duplicated layers, the clipboard, the history) share its texture.
-#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -69,33 +70,41 @@ std::optional<SharedTexture::Owner> previousOwnerOf(const std::vector<SharedText
 
 }  // namespace
 
-bool Editor::copyOnWriteIfShared(const std::shared_ptr<CopyOnWriteAction>& action, bool registerUndo) {
-    const auto layer = resolvePixelLayer(*mLayerResolver, action->layer, "Editor.copyOnWriteIfShared");
-    const std::optional<SharedTexture> texture = layer->getTexture(*mProjectResources);
-    if (!texture || mProjectResources->isUniquelyOwned(*texture)) return false;
-    const auto history = registerUndo ? this->history() : nullptr;
+std::shared_ptr<PixelLayerEditDelegate> pixelLayerEditDelegate(const Editor& editor) {
+    return internalsOf(editor).pixelLayerEditDelegate.lock();
+}
+
+void setPixelLayerEditDelegate(Editor& editor, std::weak_ptr<PixelLayerEditDelegate> delegate) {
+    internalsOf(editor).pixelLayerEditDelegate = std::move(delegate);
+}
+
+bool copyOnWriteIfShared(Editor& editor, const std::shared_ptr<CopyOnWriteAction>& action, bool registerUndo) {
+    const auto layer = resolvePixelLayer(*editor.layerResolver(), action->layer, "Editor.copyOnWriteIfShared");
+    const std::optional<SharedTexture> texture = layer->getTexture(*editor.projectResources());
+    if (!texture || editor.projectResources()->isUniquelyOwned(*texture)) return false;
+    const auto history = registerUndo ? editor.history() : nullptr;
     if (!history) {
-        performCopyOnWrite(action);
+        pemlark::performCopyOnWrite(editor, action);
         return true;
     }
     history->beginEdits();
-    performCopyOnWrite(action);
+    pemlark::performCopyOnWrite(editor, action);
     history->appendAction(action);
     history->endEdits();
     return true;
 }
 
-std::shared_ptr<CopyOnWriteAction> Editor::performCopyOnWrite(const std::shared_ptr<CopyOnWriteAction>& action) {
-    const auto layer = resolvePixelLayer(*mLayerResolver, action->layer, "Editor.performCopyOnWrite");
-    const std::optional<SharedTexture> shared = layer->getTexture(*mProjectResources);
-    if (!shared || mProjectResources->isUniquelyOwned(*shared)) return action;
+std::shared_ptr<CopyOnWriteAction> performCopyOnWrite(Editor& editor, const std::shared_ptr<CopyOnWriteAction>& action) {
+    const auto layer = resolvePixelLayer(*editor.layerResolver(), action->layer, "Editor.performCopyOnWrite");
+    const std::optional<SharedTexture> shared = layer->getTexture(*editor.projectResources());
+    if (!shared || editor.projectResources()->isUniquelyOwned(*shared)) return action;
 
-    const auto owners = mProjectResources->sharedTextureOwners.find(shared->id());
-    action->previousSharedOwner = owners == mProjectResources->sharedTextureOwners.end()
+    const auto owners = editor.projectResources()->sharedTextureOwners.find(shared->id());
+    action->previousSharedOwner = owners == editor.projectResources()->sharedTextureOwners.end()
                                       ? std::nullopt
                                       : previousOwnerOf(owners->second, action->layer);
 
-    ResourceManager& manager = *mEngine->resourceManager();
+    ResourceManager& manager = *editor.engine()->resourceManager();
     const std::shared_ptr<Texture> source = captureOrLog(manager, shared->texture, "a copy on write");
     TextureDescriptor descriptor = TextureDescriptor::create(shared->texture.size(), shared->texture.pixelFormat());
     if (source) {
@@ -110,7 +119,7 @@ std::shared_ptr<CopyOnWriteAction> Editor::performCopyOnWrite(const std::shared_
     copy->setReleasePolicy(ResourceReleasePolicy::cache);
     const TextureHandle copyHandle = copy->handle();
 
-    RenderQueue& queue = mCanvas->renderQueue();
+    RenderQueue& queue = editor.canvas()->renderQueue();
     queue.pushAndRestoreRenderTarget([&] {
         queue.push(SetRenderTargetNode(copyHandle, gpu::LoadAction::clear, std::nullopt));
         if (source) {
@@ -122,54 +131,54 @@ std::shared_ptr<CopyOnWriteAction> Editor::performCopyOnWrite(const std::shared_
         queue.push(releaseNode(copyHandle));
     });
 
-    mProjectResources->removeSharedOwner(layer->owner());
-    mProjectResources->addSharedOwner(SharedTexture{copyHandle, shared->contentArea}, std::nullopt, layer->owner());
+    editor.projectResources()->removeSharedOwner(layer->owner());
+    editor.projectResources()->addSharedOwner(SharedTexture{copyHandle, shared->contentArea}, std::nullopt, layer->owner());
     return action;
 }
 
-std::shared_ptr<CopyOnWriteAction> Editor::undoCopyOnWrite(const std::shared_ptr<CopyOnWriteAction>& action) {
+std::shared_ptr<CopyOnWriteAction> undoCopyOnWrite(Editor& editor, const std::shared_ptr<CopyOnWriteAction>& action) {
     if (!action->previousSharedOwner) return action;
     const SharedTexture::Owner previous = *action->previousSharedOwner;
     const SharedTexture::Owner owner{SharedTexture::Owner::OwnerType::layer, action->layer};
 
     // The brush sub-tool holding either layer ends its editing around the switch.
-    const bool wasActive = mActive;
-    if (const auto delegate = pixelLayerEditDelegate();
+    const bool wasActive = editor.active();
+    if (const auto delegate = pemlark::pixelLayerEditDelegate(editor);
         delegate && wasActive && (delegate->isEditing(action->layer) || delegate->isEditing(previous.layer)))
-        setActive(false);
+        editor.setActive(false);
 
     const std::optional<SharedTexture> texture =
-        mProjectResources->sharedTextures.read([&](const auto& map) -> std::optional<SharedTexture> {
+        editor.projectResources()->sharedTextures.read([&](const auto& map) -> std::optional<SharedTexture> {
             const auto it = map.find(previous);
             return it == map.end() ? std::nullopt : std::optional(it->second);
         });
     if (texture) {
-        mProjectResources->removeSharedOwner(owner);
-        mProjectResources->addSharedOwner(*texture, previous, owner);
+        editor.projectResources()->removeSharedOwner(owner);
+        editor.projectResources()->addSharedOwner(*texture, previous, owner);
     }
 
-    setActive(wasActive);
+    editor.setActive(wasActive);
     return action;
 }
 
-void Editor::registerTextureUndoHandlers() {
-    const auto history = this->history();
+void registerTextureUndoHandlers(Editor& editor) {
+    const auto history = editor.history();
     if (!history) return;
     // A record that comes back after its Editor went passes through unchanged.
-    const std::weak_ptr<Editor> weakSelf = weak_from_this();
+    const std::weak_ptr<Editor> weakSelf = editor.weak_from_this();
     const auto undoer = [weakSelf](auto step) {
         return [weakSelf, step](const auto& action) {
             const auto self = weakSelf.lock();
-            return self ? ((*self).*step)(action) : action;
+            return self ? step(*self, action) : action;
         };
     };
     using TextureEdit = PixelLayerTextureEditAction;
     constexpr auto textureEdit = int64_t(EditorActionType::pixelLayerTextureEdit);
     constexpr auto copyOnWrite = int64_t(EditorActionType::copyOnWrite);
-    history->register_(textureEdit, HistoryManager::wrapU<TextureEdit>(undoer(&Editor::undoPixelLayerTextureEdit)));
-    history->register_(textureEdit, HistoryManager::wrapR<TextureEdit>(undoer(&Editor::redoPixelLayerTextureEdit)));
-    history->register_(copyOnWrite, HistoryManager::wrapU<CopyOnWriteAction>(undoer(&Editor::undoCopyOnWrite)));
-    history->register_(copyOnWrite, HistoryManager::wrapR<CopyOnWriteAction>(undoer(&Editor::performCopyOnWrite)));
+    history->register_(textureEdit, HistoryManager::wrapU<TextureEdit>(undoer(&undoPixelLayerTextureEdit)));
+    history->register_(textureEdit, HistoryManager::wrapR<TextureEdit>(undoer(&redoPixelLayerTextureEdit)));
+    history->register_(copyOnWrite, HistoryManager::wrapU<CopyOnWriteAction>(undoer(&undoCopyOnWrite)));
+    history->register_(copyOnWrite, HistoryManager::wrapR<CopyOnWriteAction>(undoer(&performCopyOnWrite)));
 }
 
 }  // namespace pemlark

@@ -1,9 +1,11 @@
 // Editor: a placeholder layer replaced by the real layer made under its id, and its undo.
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -63,21 +65,21 @@ void placeholderRefresh(Editor& editor, const BaseLayer& layer) {
 
 }  // namespace
 
-std::shared_ptr<ReplacePlaceholderAction> Editor::replacePlaceholder(
+std::shared_ptr<ReplacePlaceholderAction> replacePlaceholder(Editor& editor,
     const std::shared_ptr<ReplacePlaceholderAction>& action) {
-    const auto animationEditor = this->animationEditor();
-    if (!allowAllEditsRegardlessOfLayerLockedStateOrVisibility && animationEditor) {
+    const auto animationEditor = editor.animationEditor();
+    if (!internalsOf(editor).allowAllEditsRegardlessOfLayerLockedStateOrVisibility && animationEditor) {
         const auto& animationLayer = animationEditor->editState().selectedAnimationLayer;
         if (const auto refusal = disallowedEditInfo(*animationEditor, animationLayer, action->id(), true)) {
             showDisallowedLayerEditAlert(*animationEditor, *refusal);
             return action;
         }
     }
-    const auto history = this->history();
+    const auto history = editor.history();
     if (history) history->beginEdits();
     const std::shared_ptr<BaseLayer> layer = action->decodeLayer();
     const std::shared_ptr<PlaceholderLayer> placeholder = action->decodePlaceholder();
-    mEngine->renderDataSets()->removeLayerEntryFromAllRenderDataSets(layer->id());
+    editor.engine()->renderDataSets()->removeLayerEntryFromAllRenderDataSets(layer->id());
     if (animationEditor) {
         AnimationClip& clip = *animationEditor->currentClip();
         clip.layers.addOrReplace(layer);
@@ -87,7 +89,7 @@ std::shared_ptr<ReplacePlaceholderAction> Editor::replacePlaceholder(
     layer->drawingId = placeholder->drawingId;
     layer->parentGroupId = placeholder->parentGroupId;
     layer->name = placeholder->name;
-    placeholderRefresh(*this, *layer);
+    placeholderRefresh(editor, *layer);
     if (history) {
         history->resetMergeData();
         history->appendAction(action);
@@ -96,18 +98,18 @@ std::shared_ptr<ReplacePlaceholderAction> Editor::replacePlaceholder(
     return action;
 }
 
-void Editor::undoReplacePlaceholder(const ReplacePlaceholderAction& action) {
+void undoReplacePlaceholder(Editor& editor, const ReplacePlaceholderAction& action) {
     const std::shared_ptr<BaseLayer> layer = action.decodeLayer();
     const std::shared_ptr<PlaceholderLayer> placeholder = action.decodePlaceholder();
-    if (layer->type() == LayerType::pixel && mProjectResources)
-        mProjectResources->removeSharedOwner({SharedTexture::Owner::OwnerType::layer, layer->id()});
-    mEngine->renderDataSets()->removeLayerEntryFromAllRenderDataSets(layer->id());
-    if (const auto animationEditor = this->animationEditor()) {
+    if (layer->type() == LayerType::pixel && editor.projectResources())
+        editor.projectResources()->removeSharedOwner({SharedTexture::Owner::OwnerType::layer, layer->id()});
+    editor.engine()->renderDataSets()->removeLayerEntryFromAllRenderDataSets(layer->id());
+    if (const auto animationEditor = editor.animationEditor()) {
         AnimationClip& clip = *animationEditor->currentClip();
         clip.layers.addOrReplace(placeholder);
         clip.markLayerAsUpdated(placeholder->id());
     }
-    placeholderRefresh(*this, *layer);
+    placeholderRefresh(editor, *layer);
 }
 
 }  // namespace pemlark

@@ -1,6 +1,7 @@
 // Editor: a new content layer of a requested kind next to the selected layer, or in place of a
 // selected placeholder, for the tools and commands that need a layer to draw into.
-#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorContentLayers.hpp"
+
 
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
@@ -10,6 +11,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -20,11 +22,11 @@
 
 namespace pemlark {
 
-std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLayerPlacement& placement,
+std::optional<GUID> addContentLayer(Editor& editor, LayerType type, const AddContentLayerPlacement& placement,
                                             const std::function<void(BaseLayer&)>& configure) {
-    const auto animationEditor = this->animationEditor();
+    const auto animationEditor = editor.animationEditor();
     if (!animationEditor) return std::nullopt;
-    const auto history = this->history();
+    const auto history = editor.history();
     if (history) {
         history->beginEdits();
         history->setEditName(AddLayerInDrawingAction::LOCALIZATION_KEY);
@@ -36,19 +38,19 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
 
     if (!selectedAnimationLayerAcceptsDrawing(*animationEditor, 0, true))
         (void)addAnimationLayerAboveSelection(*animationEditor, false, nullptr);
-    std::optional<GUID> reference = placement.referenceLayerId ? placement.referenceLayerId : mSelectedLayer;
+    std::optional<GUID> reference = placement.referenceLayerId ? placement.referenceLayerId : editor.selectedLayer();
     if (!reference) {
-        if (const auto delegate = this->delegate()) delegate->tryEditorCreateDrawing(nullptr);
-        reference = mSelectedLayer;
+        if (const auto delegate = editor.delegate()) delegate->tryEditorCreateDrawing(nullptr);
+        reference = editor.selectedLayer();
     }
-    const std::shared_ptr<BaseLayer> referenceLayer = reference ? mLayerResolver->getLayer(*reference) : nullptr;
+    const std::shared_ptr<BaseLayer> referenceLayer = reference ? editor.layerResolver()->getLayer(*reference) : nullptr;
 
     if (referenceLayer && referenceLayer->type() == LayerType::placeholder) {
         const auto placeholder = layerAs<PlaceholderLayer>(referenceLayer);
         if (!placeholder) fatalError("Editor.addContentLayer: a placeholder kind that is no placeholder layer");
         const std::shared_ptr<BaseLayer> layer = getLayerClass(type).create(placeholder->id());
         if (configure) configure(*layer);
-        replacePlaceholder(std::make_shared<ReplacePlaceholderAction>(*placeholder, layer));
+        replacePlaceholder(editor, std::make_shared<ReplacePlaceholderAction>(*placeholder, layer));
         return finish(placeholder->id());
     }
 
@@ -59,7 +61,7 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
         parent = group->id();
         index = placement.relativeToReference ? int64_t(group->children.size()) : placement.index;
     } else if (referenceLayer) {
-        FlattenedHierarchy hierarchy(std::make_shared<VisualLayerHierarchyResolver>(weak_from_this()), nullptr,
+        FlattenedHierarchy hierarchy(std::make_shared<VisualLayerHierarchyResolver>(editor.weak_from_this()), nullptr,
                                      FlattenedHierarchy::Order::bottomToTop, true);
         if (const auto description = hierarchy.getIndexDescription(referenceLayer->id())) {
             if (description->parent) parent = *description->parent;
@@ -75,8 +77,20 @@ std::optional<GUID> Editor::addContentLayer(LayerType type, const AddContentLaye
     add.insertionIndex = index;
     add.selectNewLayer = true;
     const std::optional<GUID> id = addLayer(*animationEditor, add);
-    if (id) setSelectedLayer(*id);
+    if (id) editor.setSelectedLayer(*id);
     return finish(id);
+}
+
+bool isVectorGroupTarget(const Editor& editor, const BaseLayer* layer, bool allowEmptyGroup) {
+    if (!layer) return false;
+    if (layer->type() == LayerType::path) {
+        if (!layer->parentGroupId) return false;
+        const auto parent = layerAs<GroupLayer>(editor.layerResolver()->getLayer(*layer->parentGroupId));
+        return parent && parent->isVectorGroup(*editor.layerResolver());
+    }
+    if (const auto* group = layerAs<GroupLayer>(layer))
+        return group->isVectorGroup(*editor.layerResolver()) || (allowEmptyGroup && group->children.empty());
+    return false;
 }
 
 }  // namespace pemlark

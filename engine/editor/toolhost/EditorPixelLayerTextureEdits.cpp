@@ -1,6 +1,7 @@
 // Undo and redo of pixel edits: the record's old and new content written back into the pixel
 // layer, whose texture is made anew first when the edit grew, shrank or emptied its content area.
-#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
+
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -38,24 +39,24 @@ void drawInto(RenderQueue& queue, const TextureHandle& target, gpu::LoadAction l
 
 }  // namespace
 
-std::shared_ptr<PixelLayerTextureEditAction> Editor::undoPixelLayerTextureEdit(
+std::shared_ptr<PixelLayerTextureEditAction> undoPixelLayerTextureEdit(Editor& editor,
     const std::shared_ptr<PixelLayerTextureEditAction>& action) {
     PixelLayerTextureEditAction& a = *action;
     if (!a.newContent && hasPixels(a.newLayerContentAreaInOldSpace) && hasPixels(a.modifiedRegionInNewSpace)) {
-        ResourceManager& manager = *mEngine->resourceManager();
+        ResourceManager& manager = *editor.engine()->resourceManager();
         const IntRect region = a.modifiedRegionInNewSpace;
-        const std::shared_ptr<Texture> texture = makeTexture(manager, region.size, mOptions.pixelFormat);
+        const std::shared_ptr<Texture> texture = makeTexture(manager, region.size, editor.options().pixelFormat);
         const TextureHandle handle = texture->handle();
         manager.capture(*texture);  // for the nodes that fill it
-        if (const auto delegate = pixelLayerEditDelegate(); delegate && delegate->isEditing(a.layerId)) {
+        if (const auto delegate = pixelLayerEditDelegate(editor); delegate && delegate->isEditing(a.layerId)) {
             delegate->copyModifiedRegion(handle, a);
             manager.release(*texture);
         } else {
-            const auto layer = resolvePixelLayer(*mLayerResolver, a.layerId, "Editor.undoPixelLayerTextureEdit");
-            const std::optional<SharedTexture> current = layer->getTexture(*mProjectResources);
+            const auto layer = resolvePixelLayer(*editor.layerResolver(), a.layerId, "Editor.undoPixelLayerTextureEdit");
+            const std::optional<SharedTexture> current = layer->getTexture(*editor.projectResources());
             const std::shared_ptr<Texture> source =
                 current ? captureOrLog(manager, current->texture, "the new pixels of an undone edit") : nullptr;
-            RenderQueue& queue = mCanvas->renderQueue();
+            RenderQueue& queue = editor.canvas()->renderQueue();
             drawInto(queue, handle, gpu::LoadAction::clear, [&] {
                 if (source) {
                     queue.push(CompositeBlitNode(current->texture,
@@ -68,43 +69,43 @@ std::shared_ptr<PixelLayerTextureEditAction> Editor::undoPixelLayerTextureEdit(
             });
         }
         a.newContent = TextureHandle(handle.id(), handle.size(), handle.pixelFormat(), false);
-        if (const auto history = this->history()) {
+        if (const auto history = editor.history()) {
             history->registerHistoryTexture(*a.newContent);
             a.newContentIsOwnedByAction = false;
         } else {
             a.newContentIsOwnedByAction = true;
         }
     }
-    applyPixelLayerTextureEdit(a.oldContent, a);
+    pemlark::applyPixelLayerTextureEdit(editor, a.oldContent, a);
     return action;
 }
 
-std::shared_ptr<PixelLayerTextureEditAction> Editor::redoPixelLayerTextureEdit(
+std::shared_ptr<PixelLayerTextureEditAction> redoPixelLayerTextureEdit(Editor& editor,
     const std::shared_ptr<PixelLayerTextureEditAction>& action) {
-    applyPixelLayerTextureEdit(action->newContent, *action);
+    pemlark::applyPixelLayerTextureEdit(editor, action->newContent, *action);
     return action;
 }
 
-void Editor::applyPixelLayerTextureEdit(const std::optional<TextureHandle>& content, PixelLayerTextureEditAction& a) {
-    if (const auto delegate = pixelLayerEditDelegate(); delegate && delegate->isEditing(a.layerId)) {
+void applyPixelLayerTextureEdit(Editor& editor, const std::optional<TextureHandle>& content, PixelLayerTextureEditAction& a) {
+    if (const auto delegate = pixelLayerEditDelegate(editor); delegate && delegate->isEditing(a.layerId)) {
         // Content shared with other owners is written here, where the sharing is restored: the
         // sub-tool lets go of the layer around it.
-        if (a.ownersToKeepShared && mActive) {
-            setActive(false);
+        if (a.ownersToKeepShared && editor.active()) {
+            editor.setActive(false);
             if (!delegate->isEditing(a.layerId)) {
-                applyPixelLayerTextureEdit(content, a);
-                setActive(true);
+                pemlark::applyPixelLayerTextureEdit(editor, content, a);
+                editor.setActive(true);
                 return;
             }
-            setActive(true);
+            editor.setActive(true);
         }
         delegate->applyTextureEdit(content, a);
         return;
     }
-    const auto layer = resolvePixelLayer(*mLayerResolver, a.layerId, "Editor.applyPixelLayerTextureEdit");
-    const auto animationEditor = this->animationEditor();
+    const auto layer = resolvePixelLayer(*editor.layerResolver(), a.layerId, "Editor.applyPixelLayerTextureEdit");
+    const auto animationEditor = editor.animationEditor();
     layer->didModifySurface(Date::now(), animationEditor ? animationEditor->currentClip().get() : nullptr);
-    copyOnWriteIfShared(std::make_shared<CopyOnWriteAction>(a.layerId), false);
+    copyOnWriteIfShared(editor, std::make_shared<CopyOnWriteAction>(a.layerId), false);
 
     const bool restoring =
         (!content && !a.oldContent) || (content && a.oldContent && content->id() == a.oldContent->id());
@@ -113,27 +114,27 @@ void Editor::applyPixelLayerTextureEdit(const std::optional<TextureHandle>& cont
     const IntRect stored = restoring ? a.oldLayerContentArea : a.newLayerContentAreaInNewSpace;
     const bool regionCoversNewContent = a.modifiedRegionInNewSpace == a.newLayerContentAreaInNewSpace;
 
-    ResourceManager& manager = *mEngine->resourceManager();
-    RenderQueue& queue = mCanvas->renderQueue();
+    ResourceManager& manager = *editor.engine()->resourceManager();
+    RenderQueue& queue = editor.canvas()->renderQueue();
     const SharedTexture::Owner owner = layer->owner();
-    std::optional<SharedTexture> current = layer->getTexture(*mProjectResources);
+    std::optional<SharedTexture> current = layer->getTexture(*editor.projectResources());
 
     if (!hasPixels(placement)) {
-        mProjectResources->removeSharedOwner(owner);
+        editor.projectResources()->removeSharedOwner(owner);
         current.reset();
     } else if (!current || current->contentArea != placement) {
         const std::shared_ptr<Texture> previous =
             current ? captureOrLog(manager, current->texture, "the pixels kept by an undo or redo") : nullptr;
-        const std::shared_ptr<Texture> texture = makeTexture(manager, placement.size, mOptions.pixelFormat);
+        const std::shared_ptr<Texture> texture = makeTexture(manager, placement.size, editor.options().pixelFormat);
         texture->setReleasePolicy(ResourceReleasePolicy::cache);
         const SharedTexture made{texture->handle(), stored};
-        mProjectResources->removeSharedOwner(owner);
-        mProjectResources->addSharedOwner(made, std::nullopt, owner);
+        editor.projectResources()->removeSharedOwner(owner);
+        editor.projectResources()->addSharedOwner(made, std::nullopt, owner);
         if (a.ownersToKeepShared)
             for (const SharedTexture::Owner& other : *a.ownersToKeepShared) {
                 if (other == owner) continue;
-                mProjectResources->removeSharedOwner(other);
-                mProjectResources->addSharedOwner(made, owner, other);
+                editor.projectResources()->removeSharedOwner(other);
+                editor.projectResources()->addSharedOwner(made, owner, other);
             }
 
         if (previous && !regionCoversNewContent) {

@@ -1,8 +1,13 @@
 // Editor: the recipe every undoable layer edit follows, the history handlers of the Editor's
-// records, and the one instantiation of the value records.
+// records, undo and redo, and the one instantiation of the value records.
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/editor/toolhost/Editor+Private.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/GenericEdit.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
@@ -11,7 +16,9 @@
 #include "engine/editor/toolhost/EditSmartActionKeyframeAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
+#include "engine/editor/toolhost/EditorPlaceholders.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
+#include "engine/editor/toolhost/Tool.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -87,8 +94,10 @@ void layerEditMergeOfWrongClass(std::string_view record) {
     fatalError(std::string(record) + ".merge: the later record is of another class");
 }
 
-std::shared_ptr<HistoryManager> Editor::beginLayerEdit(std::string_view name) {
-    auto history = this->history();
+bool isHistoryEnabled(const Editor& editor) { return !editor.options().history.expired(); }
+
+std::shared_ptr<HistoryManager> beginLayerEdit(Editor& editor, std::string_view name) {
+    auto history = editor.history();
     if (history) {
         history->beginEdits();
         history->setEditName(name);
@@ -96,26 +105,26 @@ std::shared_ptr<HistoryManager> Editor::beginLayerEdit(std::string_view name) {
     return history;
 }
 
-void Editor::endLayerEdit(const std::shared_ptr<HistoryManager>& history,
+void endLayerEdit(Editor& /*editor*/, const std::shared_ptr<HistoryManager>& history,
                           const std::shared_ptr<AnyLayerEditAction>& edit) {
     if (!history) return;
     history->addLayerEdit(edit);
     history->endEdits();
 }
 
-void Editor::layerDidChange(const GUID& layerId) {
-    setNeedsRefresh(RefreshFlags::modifyLayerProperty);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    if (const auto animationEditor = this->animationEditor())
+void layerDidChange(Editor& editor, const GUID& layerId) {
+    editor.setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+    editor.canvas()->setNeedsRender(std::nullopt, true, true);
+    if (const auto animationEditor = editor.animationEditor())
         if (const auto& clip = animationEditor->currentClip()) clip->markLayerAsUpdated(layerId);
 }
 
-void Editor::layerDidChange(const BaseLayer& layer) { layerDidChange(layer.id()); }
+void layerDidChange(Editor& editor, const BaseLayer& layer) { pemlark::layerDidChange(editor, layer.id()); }
 
-std::shared_ptr<UndoableAction> Editor::applyLayerEdit(const std::shared_ptr<AnyLayerEditAction>& edit,
+std::shared_ptr<UndoableAction> applyLayerEdit(Editor& editor, const std::shared_ptr<AnyLayerEditAction>& edit,
                                                        BaseLayer& layer) {
     edit->redo(layer);
-    layerDidChange(edit->layerId());
+    pemlark::layerDidChange(editor, edit->layerId());
     return edit;
 }
 
@@ -129,41 +138,41 @@ std::shared_ptr<BaseLayer> editorResolveEditedLayer(const LayerResolver& resolve
 
 }  // namespace
 
-std::shared_ptr<RedoableAction> Editor::undoEditLayer(const std::shared_ptr<AnyLayerEditAction>& edit) {
-    const auto layer = editorResolveEditedLayer(*mLayerResolver, edit->layerId());
+std::shared_ptr<RedoableAction> undoEditLayer(Editor& editor, const std::shared_ptr<AnyLayerEditAction>& edit) {
+    const auto layer = editorResolveEditedLayer(*editor.layerResolver(), edit->layerId());
     edit->undo(*layer);
-    if (const auto animationEditor = this->animationEditor())
+    if (const auto animationEditor = editor.animationEditor())
         if (const auto& clip = animationEditor->currentClip()) clip->markLayerAsUpdated(edit->layerId());
-    setNeedsRefresh(RefreshFlags::modifyLayerProperty);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
+    editor.setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+    editor.canvas()->setNeedsRender(std::nullopt, true, true);
     return edit;
 }
 
-std::shared_ptr<UndoableAction> Editor::redoEditLayer(const std::shared_ptr<AnyLayerEditAction>& edit) {
-    const auto layer = editorResolveEditedLayer(*mLayerResolver, edit->layerId());
-    return applyLayerEdit(edit, *layer);
+std::shared_ptr<UndoableAction> redoEditLayer(Editor& editor, const std::shared_ptr<AnyLayerEditAction>& edit) {
+    const auto layer = editorResolveEditedLayer(*editor.layerResolver(), edit->layerId());
+    return pemlark::applyLayerEdit(editor, edit, *layer);
 }
 
-std::shared_ptr<UndoableAction> Editor::redoEditKeyframe(const std::shared_ptr<EditKeyframeAction>& edit) {
-    return redoEditLayer(edit);
+std::shared_ptr<UndoableAction> redoEditKeyframe(Editor& editor, const std::shared_ptr<EditKeyframeAction>& edit) {
+    return pemlark::redoEditLayer(editor, edit);
 }
 
-void Editor::registerUndoHandlers() {
-    const auto history = this->history();
+void registerUndoHandlers(Editor& editor) {
+    const auto history = editor.history();
     if (!history) return;
     using Undone = std::shared_ptr<RedoableAction>;
     using Redone = std::shared_ptr<UndoableAction>;
     using Placeholder = std::shared_ptr<ReplacePlaceholderAction>;
     using ActiveState = std::shared_ptr<ChangeEditorActiveStateAction>;
-    const std::weak_ptr<Editor> weakSelf = weak_from_this();
+    const std::weak_ptr<Editor> weakSelf = editor.weak_from_this();
     // A handler of an Editor that is gone hands the record back unchanged.
     const auto undoLayer = [weakSelf](const std::shared_ptr<AnyLayerEditAction>& edit) -> Undone {
         const auto self = weakSelf.lock();
-        return self ? self->undoEditLayer(edit) : edit;
+        return self ? undoEditLayer(*self, edit) : edit;
     };
     const auto redoLayer = [weakSelf](const std::shared_ptr<AnyLayerEditAction>& edit) -> Redone {
         const auto self = weakSelf.lock();
-        return self ? self->redoEditLayer(edit) : edit;
+        return self ? redoEditLayer(*self, edit) : edit;
     };
     for (const EditorActionType type : {EditorActionType::editLayerProperty, EditorActionType::editArrayLayerProperty}) {
         history->register_(int64_t(type), HistoryManager::wrapU<AnyLayerEditAction>(undoLayer));
@@ -179,12 +188,12 @@ void Editor::registerUndoHandlers() {
     const auto placeholder = int64_t(EditorActionType::replacePlaceholder);
     history->register_(placeholder, HistoryManager::wrapU<ReplacePlaceholderAction>(
                                         [weakSelf](const Placeholder& action) -> Undone {
-                                            if (const auto self = weakSelf.lock()) self->undoReplacePlaceholder(*action);
+                                            if (const auto self = weakSelf.lock()) undoReplacePlaceholder(*self, *action);
                                             return action;
                                         }));
     history->register_(placeholder, HistoryManager::wrapR<ReplacePlaceholderAction>(
                                         [weakSelf](const Placeholder& action) -> Redone {
-                                            if (const auto self = weakSelf.lock()) self->replacePlaceholder(action);
+                                            if (const auto self = weakSelf.lock()) replacePlaceholder(*self, action);
                                             return action;
                                         }));
     // Each switch runs only from the state the other side left.
@@ -221,16 +230,16 @@ std::vector<GUID> editorClipsNamedBy(const Records& records) {
 
 }  // namespace
 
-bool Editor::loadClipsOfNextStep(bool undo) {
-    const auto history = this->history();
-    const auto animationEditor = this->animationEditor();
+bool loadClipsOfNextStep(Editor& editor, bool undo) {
+    const auto history = editor.history();
+    const auto animationEditor = editor.animationEditor();
     if (!history || !animationEditor || history->currentEditContext()) return true;
     std::vector<GUID> clips;
     if (undo && !history->undoStack().empty()) clips = editorClipsNamedBy(history->undoStack().back().actions);
     if (!undo && !history->redoStack().empty()) clips = editorClipsNamedBy(history->redoStack().back().actions);
     for (const GUID& id : clips) {
         if (animationEditor->currentClip() && animationEditor->currentClip()->id() == id) continue;
-        if (mEngine->animationClips()->get(AnimationClipHandle{id}, animationEditor->project()->id())) continue;
+        if (editor.engine()->animationClips()->get(AnimationClipHandle{id}, animationEditor->project()->id())) continue;
         logWrite(LogHandle::defaultLog(), LogType::error,
                  "Editor: the clip " + id.text() + " of the " + (undo ? "undo" : "redo") +
                      " step cannot be read; the step stays");
@@ -238,10 +247,61 @@ bool Editor::loadClipsOfNextStep(bool undo) {
                                                      localized("alert.error.undo_clip_unreadable.message"),
                                                      ui::AlertControllerStyle::alert);
         alert->addAction({localized("alert.ok"), ui::AlertActionStyle::default_, {}});
-        Alert::presentOrNotify(alert, *viewController(), true);
+        Alert::presentOrNotify(alert, *editor.viewController(), true);
         return false;
     }
     return true;
+}
+
+// Undo and redo
+
+namespace {
+
+// The Editor of the clip now being edited: an undo can switch clips, and with them the editor.
+Editor& editorAfterUndoRedo(Editor& editor) {
+    const auto animationEditor = editor.animationEditor();
+    const auto context = animationEditor ? animationEditor->editContext() : nullptr;
+    const auto current = context ? context->currentEditor.lock() : nullptr;
+    return current && current->editor() ? *current->editor() : editor;
+}
+
+// False while the running tool forbids undo or playback runs; else prepares the tool.
+bool editorUndoRedoIsAllowed(Editor& editor) {
+    const std::shared_ptr<Tool>& activeTool = editor.activeTool();
+    if (activeTool && !activeTool->isUndoRedoCurrentlyAllowed()) return false;
+    if (const auto animationEditor = editor.animationEditor();
+        animationEditor && animationEditor->playbackController() && animationEditor->playbackController()->isPlaying())
+        return false;
+    if (activeTool) activeTool->prepareForUndoRedo();
+    return true;
+}
+
+}  // namespace
+
+void undo(Editor& editor) {
+    const auto history = editor.history();
+    if (!history || !editorUndoRedoIsAllowed(editor) || !pemlark::loadClipsOfNextStep(editor, true)) return;
+    const std::optional<UndoActionGroup> step = history->undo();
+    if (!step) return;
+    editor.canvas()->flush();
+    Editor& target = editorAfterUndoRedo(editor);
+    target.setNeedsRender();
+    target.setNeedsRefresh(RefreshFlags::undoOrRedo);
+    target.notifications().post(EditorNotifications::DID_UNDO, HistoryManager::getEditName(*step));
+    target.refresh();
+}
+
+void redo(Editor& editor) {
+    const auto history = editor.history();
+    if (!history || !editorUndoRedoIsAllowed(editor) || !pemlark::loadClipsOfNextStep(editor, false)) return;
+    const std::optional<RedoActionGroup> step = history->redo();
+    if (!step) return;
+    editor.canvas()->flush();
+    Editor& target = editorAfterUndoRedo(editor);
+    target.setNeedsRender();
+    target.setNeedsRefresh(RefreshFlags::undoOrRedo);
+    target.notifications().post(EditorNotifications::DID_REDO, HistoryManager::getEditName(*step));
+    target.refresh();
 }
 
 }  // namespace pemlark

@@ -1,4 +1,6 @@
 // Editor: keyframes of smart bone actions, which live in the bone effect and drive a target layer.
+#include "engine/editor/toolhost/EditorSmartActions.hpp"
+
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -6,7 +8,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditSmartActionKeyframeAction.hpp"
-#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/layers/effects/BoneEffect+Properties.hpp"
@@ -51,14 +53,14 @@ void EditSmartActionKeyframeAction::edit(std::string_view name, BaseLayer& layer
     const int64_t actionIndex = smartActionHandle.actionIndex;
     precondition(actionIndex >= 0 && actionIndex < int64_t(boneEffect.actions.size()),
                  "EditSmartActionKeyframeAction.edit: the action index is out of range");
-    const std::shared_ptr<HistoryManager> history = editor.beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, name);
     const BoneEffectProperties& properties = boneEffectProperties();
     const GUID& target = layer.id();
     if (!smartActionTargetKeyframes(boneEffect, actionIndex, target))
-        editor.edit(name, boneEffect, properties.actionKeyframes(actionIndex, target),
+        pemlark::edit(editor, name, boneEffect, properties.actionKeyframes(actionIndex, target),
                     std::optional<KeyframeData>(KeyframeData{}));
     if (!smartActionTargetKeyframes(boneEffect, actionIndex, target)->get(channel))
-        editor.edit(name, boneEffect, properties.actionKeyframeChannel(actionIndex, target, channel),
+        pemlark::edit(editor, name, boneEffect, properties.actionKeyframeChannel(actionIndex, target, channel),
                     std::optional<KeyframeChannelData>(KeyframeChannelData{}));
     const MergeId mergeId = LayerEditHasher{}
                                 .field(target.text())
@@ -71,7 +73,7 @@ void EditSmartActionKeyframeAction::edit(std::string_view name, BaseLayer& layer
         std::string(name), smartActionHandle, target, channel, mergeId,
         OperationData::record(operation, *smartActionTargetKeyframes(boneEffect, actionIndex, target)->get(channel)));
     action->redo(boneEffect);
-    editor.layerDidChange(boneEffect.id());
+    layerDidChange(editor, boneEffect.id());
     if (!history) return;
     history->addLayerEdit(action);
     if (operation.kind == Operation::Kind::insert || operation.kind == Operation::Kind::remove)
@@ -96,12 +98,12 @@ bool EditSmartActionKeyframeAction::merge(UndoableAction& next) {
            mOperation.mergeValueEdit(later->mOperation);
 }
 
-void Editor::editSmartActionKeyframes(std::string_view name, BaseLayer& layer, const SmartActionHandle& handle,
+void editSmartActionKeyframes(Editor& editor, std::string_view name, BaseLayer& layer, const SmartActionHandle& handle,
                                       int64_t localFrame, const KeyframeChannel& channel,
                                       const KeyframeSingleValue& newValue) {
-    const auto effect = layerAs<BoneEffect>(mLayerResolver->getLayer(handle.boneEffect));
+    const auto effect = layerAs<BoneEffect>(editor.layerResolver()->getLayer(handle.boneEffect));
     if (!effect || handle.actionIndex < 0 || handle.actionIndex >= int64_t(effect->actions.size())) return;
-    const std::shared_ptr<HistoryManager> history = beginLayerEdit(name);
+    const std::shared_ptr<HistoryManager> history = beginLayerEdit(editor, name);
 
     const KeyframeData* keyframes = smartActionTargetKeyframes(*effect, handle.actionIndex, layer.id());
     const KeyframeChannelData* data = keyframes ? keyframes->get(channel) : nullptr;
@@ -117,21 +119,21 @@ void Editor::editSmartActionKeyframes(std::string_view name, BaseLayer& layer, c
     }
     if (found) {
         EditSmartActionKeyframeAction::edit(name, layer, *effect, handle, channel,
-                                            KeyframeOperation::edit(index, newValue), *this);
+                                            KeyframeOperation::edit(index, newValue), editor);
     } else {
-        const EasingCurve easing = mEngine->preferences()->defaultEasingCurve();
+        const EasingCurve easing = editor.engine()->preferences()->defaultEasingCurve();
         EditSmartActionKeyframeAction::edit(name, layer, *effect, handle, channel,
-                                            KeyframeOperation::insert(index, localFrame, easing, newValue), *this);
+                                            KeyframeOperation::insert(index, localFrame, easing, newValue), editor);
         // The first keyframe away from frame 0 gets a frame-0 keyframe of the same value.
         if (frames.empty() && localFrame != 0)
             EditSmartActionKeyframeAction::edit(name, layer, *effect, handle, channel,
-                                                KeyframeOperation::insert(0, 0, easing, newValue), *this);
-        setNeedsRefresh(RefreshFlags::modifyAnimation);
+                                                KeyframeOperation::insert(0, 0, easing, newValue), editor);
+        editor.setNeedsRefresh(RefreshFlags::modifyAnimation);
     }
 
-    setNeedsRefresh(RefreshFlags::modifyLayerProperty);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    if (const auto animationEditor = this->animationEditor())
+    editor.setNeedsRefresh(RefreshFlags::modifyLayerProperty);
+    editor.canvas()->setNeedsRender(std::nullopt, true, true);
+    if (const auto animationEditor = editor.animationEditor())
         if (const auto& clip = animationEditor->currentClip()) {
             clip->markLayerAsUpdated(effect->id());
             clip->refreshFlags.layersUpdatedSinceLastRefresh.insert(layer.id());
