@@ -2,8 +2,8 @@
 // The colour panel's client: the colour it edits (a solid colour or a gradient), what it reports
 // back with the phase of the gesture, and which choices it offers. The panel always reaches its
 // client through a ColorPickerProxy, which forwards to a weakly held client while it lives, else
-// to one it holds, else answers by itself. The Editor is the client of the brush colours; a tool
-// may install a proxy of its own for the selected layer. Main thread only.
+// to one it holds, else answers by itself. The Editor's EditorColorPicker is the client of the
+// brush colours; a tool may install a proxy of its own for the selected layer. Main thread only.
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Rect.hpp"

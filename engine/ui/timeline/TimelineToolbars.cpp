@@ -84,7 +84,7 @@ bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
     return !audio || state.selectedDrawing.has_value();
 }
 
-// The tool that hides the effects the edit state shows (pemlark::effectsEnabled(editor) is false for
+// The tool that hides the effects the edit state shows (the Editor's effectsEnabled is false for
 // it), else none.
 std::shared_ptr<Tool> toolHidingEffects(AnimationEditor& e) {
     const std::shared_ptr<Tool>& tool = e.editor()->activeTool();
