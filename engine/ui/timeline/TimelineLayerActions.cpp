@@ -40,6 +40,7 @@
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
+#include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/audio/AudioRecordingViewController.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayerMaskActions.hpp"
@@ -361,7 +362,7 @@ void TimelineLayerActions::importPickedDocuments(const std::vector<std::filesyst
     ImportOptions options;
     options.importVideosAsAudioFiles = kind == FileImportTypeId::audio;
     options.addToCurrentClip = true;
-    Import::importFiles({urls.front()}, std::dynamic_pointer_cast<ImportEngine>(e->engine()), e, mScreen.self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
+    Import::importFiles({urls.front()}, std::shared_ptr<ImportEngine>(mScreen.screensEngine()), e, mScreen.self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
         const auto t = weakSelf.lock();
         if (!t || results.empty()) return;
         t->layerActions().handleImportCompletion(results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error);
