@@ -53,10 +53,6 @@ void removeDrawingFromSecondarySelection(AnimationEditor& editor, const GUID& id
     askSecondarySelection(editor);
 }
 
-void restoreSecondarySelectedDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawings) {
-    editor.mutableEditState().secondarySelectedAnimationDrawings = drawings;
-}
-
 bool clearSelectedTracks(AnimationEditor& editor) {
     ProjectEditState::TrackSet& selected = editor.mutableEditState().selectedChannelsOrGroups;
     if (selected.empty()) return false;

@@ -2,13 +2,12 @@
 // The timeline's commands on the edit state's selection: drawings and layers joining and leaving
 // the secondary selection, and the keyframe rows (tracks) selected, hidden, shown again, and the
 // channel groups expanded and collapsed per animation layer. None goes to the undo history; each
-// asks the refreshes of what it changed but the two that restore or clear a selection.
+// asks the refreshes of what it changed but the one that clears the selected rows.
 #include "engine/editor/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace pemlark {
@@ -18,8 +17,6 @@ namespace pemlark {
 bool addToSecondarySelection(AnimationEditor& editor, const GUID& id);
 // The drawing and its drawing layers leave it.
 void removeDrawingFromSecondarySelection(AnimationEditor& editor, const GUID& id);
-// The secondary drawings set back as they were before a selection of the rows changed them.
-void restoreSecondarySelectedDrawings(AnimationEditor& editor, const std::unordered_set<GUID>& drawings);
 
 // The selected tracks cleared; whether any was selected.
 bool clearSelectedTracks(AnimationEditor& editor);

@@ -8,6 +8,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -179,7 +180,7 @@ void syncTimelineSelection(TimelineViewController& timeline, RefreshFlags flags,
                 rows->selectCell(*state.selectedAnimationLayer, false);
         }
         changed = rows->primarySelection() != before;
-        restoreSecondarySelectedDrawings(*e, drawings);
+        setSecondarySelection(*e, SecondarySelectionList::animationDrawings, drawings);
     }
     if (laidOut && (reloaded || changed || flags.contains(RefreshFlags::changeSecondarySelection)))
         timeline.bringSelectionToFront();
