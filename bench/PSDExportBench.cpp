@@ -89,9 +89,9 @@ bool writeOurs(const std::filesystem::path& path, const std::vector<std::vector<
     b.write(uint16_t(3));
     b.write(uint32_t(0));
     b.write(uint32_t(0));
-    if (psd::flush(b, file)) return false;
+    if (!psd::flush(b, file)) return false;
     const uint64_t section = file.offset().value();
-    if (psd::writeUInt32ToFile(0, b, file) || psd::writeUInt32ToFile(0, b, file) || psd::writeUInt16ToFile(0, b, file))
+    if (!psd::writeUInt32ToFile(0, b, file) || !psd::writeUInt32ToFile(0, b, file) || !psd::writeUInt16ToFile(0, b, file))
         return false;
     std::vector<psd::LayerRecordToEncode> records(layers.size());
     std::vector<BigEndianDataStream> planes(layers.size());
@@ -104,17 +104,18 @@ bool writeOurs(const std::filesystem::path& path, const std::vector<std::vector<
         r.bottom = H, r.right = W;
         r.name = "Layer " + std::to_string(i + 1);
         psd::writeLayerChannelsRLE(layers[i], planes[i], r, W, H);
-        if (psd::writeLayerRecord(b, records, file, i, {W, H})) return false;
+        if (!psd::writeLayerRecord(b, records, file, i, {W, H})) return false;
     }
     for (BigEndianDataStream& plane : planes)
-        if (psd::flush(plane, file)) return false;
-    if (psd::patchLayerCount(file, section + 8, int64_t(records.size()), b) || psd::patchLength32(section + 4, 2, b, file) ||
-        psd::writeUInt32ToFile(0, b, file) || psd::patchLength32(section, 1, b, file))
+        if (!psd::flush(plane, file)) return false;
+    if (!psd::patchLayerCount(file, section + 8, int64_t(records.size()), b) ||
+        !psd::patchLength32(section + 4, 2, b, file) || !psd::writeUInt32ToFile(0, b, file) ||
+        !psd::patchLength32(section, 1, b, file))
         return false;
     b.write(uint16_t(1));
     b.writePadding(4 * H * 2);
     psd::writeMergedImageRLE(layers.back(), H, W, b, 2);
-    return !psd::flush(b, file);
+    return psd::flush(b, file).ok();
 }
 
 void layersBesideImageMagick(benchmark::State& state) {

@@ -69,7 +69,7 @@ void stripOrder(Descriptor& d) {
 std::vector<AdditionalLayerInfo> roundTrip(const LayerRecord& record) {
     BigEndianDataStream out;
     for (const AdditionalLayerInfo& info : record.additionalLayerInfo)
-        EXPECT_FALSE(writeAdditionalLayerInfo(out, info, {100, 100}));
+        EXPECT_TRUE(writeAdditionalLayerInfo(out, info, {100, 100}).ok());
     const int64_t end = out.getByteCount();
     std::vector<uint8_t> bytes(out.data.size());
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(out.data[i]);
@@ -125,8 +125,9 @@ TEST(PSDExportDescriptors, FrameTimelineRecordsShowOnTheirFrameOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
         LayerRecord record;
-        ASSERT_FALSE(writeTimelineDescriptor(c.visible, {c.frame, c.frame}, record, PSDExportMode::frameTimeline,
-                                             std::nullopt, 5, 7, 1500));
+        ASSERT_TRUE(writeTimelineDescriptor(c.visible, {c.frame, c.frame}, record, PSDExportMode::frameTimeline,
+                                            std::nullopt, 5, 7, 1500)
+                        .ok());
         EXPECT_EQ(record.visible, c.storedVisible);
         const Metadata& metadata = metadataOf(record);
         ASSERT_EQ(metadata.items.size(), 2u);
@@ -154,14 +155,14 @@ TEST(PSDExportDescriptors, FrameTimelineRecordsShowOnTheirFrameOnly) {
     }
     // A first frame of 3 through 7 is five frames as well.
     LayerRecord shifted;
-    ASSERT_FALSE(writeTimelineDescriptor(true, {5, 5}, shifted, PSDExportMode::frameTimeline, 3, 7, 1, 1500));
+    ASSERT_TRUE(writeTimelineDescriptor(true, {5, 5}, shifted, PSDExportMode::frameTimeline, 3, 7, 1, 1500).ok());
     EXPECT_TRUE(shifted.visible);
     EXPECT_EQ(listAt(metadataItem(metadataOf(shifted), 0, fourCC("mlst")), "LaSt").size(), 5u);
 }
 
 TEST(PSDExportDescriptors, VideoTimelineTimesAreHundredsOverTheRate) {
     LayerRecord record;
-    ASSERT_FALSE(writeTimelineDescriptor(true, {3, 7}, record, PSDExportMode::videoTimeline, std::nullopt, 24, 9, 2400));
+    ASSERT_TRUE(writeTimelineDescriptor(true, {3, 7}, record, PSDExportMode::videoTimeline, std::nullopt, 24, 9, 2400).ok());
     EXPECT_TRUE(record.visible);
     const Metadata& metadata = metadataOf(record);
     const Descriptor& tmln = metadataItem(metadata, 0, fourCC("tmln"));
@@ -179,12 +180,14 @@ TEST(PSDExportDescriptors, VideoTimelineTimesAreHundredsOverTheRate) {
     // No metadata in the still modes; a time past a 32-bit numerator fails rather than wraps.
     for (const PSDExportMode mode : {PSDExportMode::singleFrame, PSDExportMode::psdSequence}) {
         LayerRecord still;
-        EXPECT_FALSE(writeTimelineDescriptor(true, {1, 1}, still, mode, std::nullopt, 1, 1, 2400));
+        EXPECT_TRUE(writeTimelineDescriptor(true, {1, 1}, still, mode, std::nullopt, 1, 1, 2400).ok());
         EXPECT_TRUE(still.additionalLayerInfo.empty());
     }
     LayerRecord tooLong;
-    EXPECT_EQ(writeTimelineDescriptor(true, {1, 30'000'000}, tooLong, PSDExportMode::videoTimeline, std::nullopt, 1, 1, 2400),
-              PSDExportError::failedToAccessFile);
+    EXPECT_EQ(writeTimelineDescriptor(true, {1, 30'000'000}, tooLong, PSDExportMode::videoTimeline, std::nullopt, 1, 1, 2400)
+                  .error()
+                  .code,
+              ErrorCode::writeFailed);
     EXPECT_TRUE(tooLong.additionalLayerInfo.empty());
 }
 
@@ -381,7 +384,7 @@ TEST(PSDExportDescriptors, PlacedLayersNameTheirDocumentAndCorners) {
     // Its bytes: type, version 3, the unique id as a Pascal string, pages 1 of 1, policy 16,
     // raster, the corners as doubles, then warp version 0 and descriptor version 16.
     BigEndianDataStream bytes;
-    ASSERT_FALSE(writeAdditionalLayerInfo(bytes, record.additionalLayerInfo[1], {100, 100}));
+    ASSERT_TRUE(writeAdditionalLayerInfo(bytes, record.additionalLayerInfo[1], {100, 100}).ok());
     const std::vector<uint8_t> head(reinterpret_cast<const uint8_t*>(bytes.data.data()) + 12,
                                     reinterpret_cast<const uint8_t*>(bytes.data.data()) + 12 + 30);
     EXPECT_EQ(head, (std::vector<uint8_t>{'p', 'l', 'c', 'L', 0, 0, 0, 3, 5, 'u', 'i', 'd', '-', '1', 0, 0, 0, 1, 0,

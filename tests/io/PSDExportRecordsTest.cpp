@@ -40,7 +40,7 @@ protected:
     const LayerRecordToEncode& build(const BaseLayer* layer, LayerRecordToExport planned = {},
                                      const AnimationDrawing* drawing = nullptr) {
         if (layer && !planned.recordOrderEntry.id) planned.recordOrderEntry.id = layer->id();
-        EXPECT_FALSE(makeLayerRecordToEncode({layer, drawing}, planned, *set, AffineTransform::identity, state, out));
+        EXPECT_TRUE(makeLayerRecordToEncode({layer, drawing}, planned, *set, AffineTransform::identity, state, out).ok());
         return out.back();
     }
 };
@@ -205,7 +205,7 @@ TEST_F(PSDExportRecords, ClosingRecordsAndTheCounterFollowTheMode) {
     closing.recordOrderEntry = {GUID("g"), std::nullopt, true};
     closing.psdFrame = closing.psdEndFrame = 2;
     closing.clipIndex = 3;
-    ASSERT_FALSE(makeGroupClosingRecord(closing, &group, state, out));
+    ASSERT_TRUE(makeGroupClosingRecord(closing, &group, state, out).ok());
     const LayerRecordToEncode& written = out.back();
     EXPECT_EQ(written.record.name, "</Group Layer>");
     EXPECT_EQ(keys(written.record), "lsct shmd");
@@ -223,8 +223,8 @@ TEST_F(PSDExportRecords, ClosingRecordsAndTheCounterFollowTheMode) {
 
     // The counter stops short of 2^32.
     state.layerIdCounter = 4294967295;
-    EXPECT_EQ(makeLayerRecordToEncode({}, {}, *set, AffineTransform::identity, state, out),
-              PSDExportError::failedToAccessFile);
+    EXPECT_EQ(makeLayerRecordToEncode({}, {}, *set, AffineTransform::identity, state, out).error().code,
+              ErrorCode::writeFailed);
 }
 
 TEST_F(PSDExportRecords, CamerasAndLinkedClipsHaveTheirServices) {

@@ -35,7 +35,7 @@ std::vector<ImageResourceBlock> resources(ExportResourceSettings settings) {
 
 Bytes encoded(const std::vector<ImageResourceBlock>& blocks) {
     BigEndianDataStream out;
-    EXPECT_FALSE(encodeImageResources(out, blocks));
+    EXPECT_TRUE(encodeImageResources(out, blocks).ok());
     return bytesOf(out);
 }
 
@@ -136,7 +136,7 @@ TEST(PSDExportResources, FrameAnimationWrapsItsDescriptorInPaddedLengths) {
     const size_t outerPad = (4 - payload.size() % 4) % 4;
     const Bytes data = concat({text("maniIRFR"), u32(uint32_t(payload.size() + outerPad)), payload, zeros(outerPad)});
     BigEndianDataStream out;
-    ASSERT_FALSE(writeFrameAnimationData(out, animation));
+    ASSERT_TRUE(writeFrameAnimationData(out, animation).ok());
     EXPECT_EQ(bytesOf(out), data);
 
     // Framed as resource 4000 after the version and resolution, and read back to the same tree.
@@ -194,7 +194,7 @@ TEST(PSDExportResources, ValuesPastTheirFieldsRefuseTheRun) {
     EXPECT_EQ(bytes.back(), 0);
     version.versionInfo.version = int64_t(1) << 32;
     BigEndianDataStream out;
-    EXPECT_EQ(encodeImageResources(out, {version}), PSDExportError::failedToAccessFile);
+    EXPECT_EQ(encodeImageResources(out, {version}).error().code, ErrorCode::writeFailed);
 }
 
 }  // namespace exportresourcestest

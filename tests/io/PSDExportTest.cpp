@@ -20,12 +20,14 @@
 #include "tests/testkit/Prerequisite.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/FileHandle.hpp"
+#include "platform/foundation/Log.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -655,15 +657,15 @@ TEST_F(PSDExportTest, ACancelledDocumentIsFramedAsFarAsItGot) {
         request.options.rasterizeVectorShapes = true;
         progress = std::make_shared<Progress>();
         ExportContext ctx = context(clipsContext({6}));
-        const auto outcome = std::make_shared<psd::WriteOutcome>();
+        const auto outcome = std::make_shared<Status>();
         const dispatch::MainTask task = writePSDDocument(file, request, ctx, outcome);
         for (int64_t drains = 0; !task.isDone(); ++drains) {
             if (drains == at) progress->cancel();
             if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
         }
         (void)file->close();
-        if (!*outcome) continue;
-        ASSERT_EQ(**outcome, PSDExportError::cancelled);
+        if (outcome->ok()) continue;
+        ASSERT_EQ(outcome->error().code, ErrorCode::cancelled);
         ++cancelled;
         // The section lengths and the count describe the records written.
         const std::vector<uint8_t> bytes = fileBytes(path);
@@ -730,15 +732,15 @@ TEST_F(PSDExportTest, ACancelledLinkedDocumentLeavesTheSectionFramed) {
         request.clips = {scene(0)};
         request.options.rasterizeVectorShapes = true;
         progress = std::make_shared<Progress>();
-        const auto outcome = std::make_shared<psd::WriteOutcome>();
+        const auto outcome = std::make_shared<Status>();
         const dispatch::MainTask task = writePSDDocument(file, request, context(clipsContext({24})), outcome);
         for (int64_t drains = 0; !task.isDone(); ++drains) {
             if (drains == at) progress->cancel();
             if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
         }
         (void)file->close();
-        if (!*outcome) break;
-        ASSERT_EQ(**outcome, PSDExportError::cancelled);
+        if (outcome->ok()) break;
+        ASSERT_EQ(outcome->error().code, ErrorCode::cancelled);
         const std::vector<uint8_t> bytes = fileBytes(path);
         const std::string all(bytes.begin(), bytes.end());
         size_t p = 26 + 4;
@@ -753,21 +755,58 @@ TEST_F(PSDExportTest, ACancelledLinkedDocumentLeavesTheSectionFramed) {
     EXPECT_GE(insideBlock, 1);
 }
 
+// The codes the screen tells apart, from real runs (the layer limit's is the test above): each
+// message names the file and what failed, and the run logs nothing itself, as the screen logs the
+// failure it shows.
 TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {
     using E = ErrorCode;
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::nothingToExport).code, E::nothingToExport);
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::failedToAccessFile).code, E::writeFailed);
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::exceededPSDLayerLimit).code, E::exceededLayerLimit);
-    EXPECT_EQ(PSDExporter::exportErrorOf(PSDExportError::cancelled).code, E::cancelled);
-    // A clip of another size among all scenes: nothing to export, no file.
     addInk(*scene(0), "Ink", {{1, 24}});
-    addScene("Other")->resolution = {W + 1, H};
-    PSDExportSettings s = settings("Mixed", PSDExportMode::singleFrame);
-    s.range = ExportClipRange::allScenes;
-    const ExportResult result = run(PSDExporter(s), context(clipsContext({24, 24})));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().code, E::nothingToExport);
-    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Mixed.psd"));
+    struct Case {
+        const char* label;
+        std::function<void(PSDExportSettings&)> arrange;
+        E code;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        // A clip of another size among all scenes: nothing to export.
+        {"a clip of another size",
+         [&](PSDExportSettings& s) {
+             addScene("Other")->resolution = {W + 1, H};
+             s.range = ExportClipRange::allScenes;
+         },
+         E::nothingToExport, "nothing to export"},
+        {"cancelled before the first record", [&](PSDExportSettings&) { progress->cancel(); }, E::cancelled, "cancelled"},
+        // A file where the exports folder's parent should be: the document cannot be opened.
+        {"an unwritable folder",
+         [&](PSDExportSettings&) {
+             const std::filesystem::path parent = exportsDirectory().parent_path();
+             std::filesystem::remove_all(parent);
+             std::ofstream(parent) << "in the way";
+         },
+         E::writeFailed, "opening"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        progress = std::make_shared<Progress>();
+        PSDExportSettings s = settings("Failed", PSDExportMode::singleFrame);
+        c.arrange(s);
+        std::vector<std::string> logged;
+        const LogObservation observing = observeLog([&](const LogEntry& entry) { logged.push_back(entry.message); });
+        const ExportResult result =
+            run(PSDExporter(s), context(clipsContext(s.range == ExportClipRange::allScenes ? std::vector<int64_t>{24, 24}
+                                                                                          : std::vector<int64_t>{24})));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().code, c.code);
+        EXPECT_NE(result.error().message.find("PSD export: " + (exportsDirectory() / "Failed.psd").string()),
+                  std::string::npos)
+            << result.error().message;
+        EXPECT_NE(result.error().message.find(c.says), std::string::npos) << result.error().message;
+        EXPECT_EQ(logged, std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::is_regular_file(exportsDirectory() / "Failed.psd"));
+        EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / ".Failed.psd.partial"));
+    }
+    std::filesystem::remove(exportsDirectory().parent_path());
+    std::filesystem::create_directories(exportsDirectory());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "platform/foundation/Log.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -303,6 +304,28 @@ TEST_F(PSDImportFixture, RecordPropertiesReachTheLayersAndLocksOnlyWhenAsked) {
         EXPECT_FLOAT_EQ(layer->opacity, 0.4f);
         EXPECT_EQ(layer->blendMode, BlendMode::multiply);
     }
+}
+
+// A record without one of its colour channels keeps its layer, without pixels: the import says so
+// once, at info, naming the layer and the reason.
+TEST_F(PSDImportFixture, ARecordWithoutAColourChannelBecomesALayerWithoutPixels) {
+    PSDInfo info = readDocument(groupedDocument());
+    LayerRecord& ink = info.layers[2];
+    ASSERT_EQ(ink.name, "Ink");
+    std::erase_if(ink.channels, [](const LayerRecord::Channel& c) { return c.id == LayerRecord::ChannelId::blue; });
+    ink.channelCount = int64_t(ink.channels.size());
+    std::vector<LogEntry> logged;
+    const LogObservation observing = observeLog([&](const LogEntry& entry) { logged.push_back(entry); });
+    const PSDImportResultSuccess result = import(info, nullptr, project);
+    ASSERT_TRUE(result.newClipId);
+    const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
+    const auto pixels = layersOf<PixelLayer>(*made);
+    ASSERT_TRUE(pixels.contains("Ink"));
+    EXPECT_FALSE(pixels.at("Ink")->getTexture(*project->resources()));
+    EXPECT_TRUE(pixels.at("Paint")->getTexture(*project->resources()));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].message,
+              "    INFO: the layer \"Ink\" is imported without its pixels: Unsupported channel count: 2");
 }
 
 // A drop shadow descriptor: blur and distance in the unit, its angle local unless global.

@@ -265,7 +265,7 @@ TEST(PSDTextLayer, TypeLayersWeWriteReadBackAsText) {
         const testing::TempDirectory dir;
         const std::filesystem::path path = dir.path() / "record.bin";
         FileHandle file = FileHandle::creatingForWriting(path).value();
-        ASSERT_FALSE(writeLayerRecord(full, records, file, 0, {10, 10}));
+        ASSERT_TRUE(writeLayerRecord(full, records, file, 0, {10, 10}).ok());
         ASSERT_TRUE(file.close());
         std::ifstream in(path, std::ios::binary);
         std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};

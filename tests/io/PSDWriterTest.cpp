@@ -8,6 +8,7 @@
 #include "engine/io/psd/PSDWriter.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/foundation/FileHandle.hpp"
+#include "platform/foundation/Log.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -139,14 +142,14 @@ TEST(PSDWriter, BufferBlockEndsPadAsEachSectionNeeds) {
         s.write(uint8_t(9));
         s.write(uint8_t(9));
         s.write(uint8_t(9));
-        EXPECT_FALSE(endImageResourceBlock(s, 0, 4));
+        EXPECT_TRUE(endImageResourceBlock(s, 0, 4).ok());
         EXPECT_EQ(bytesOf(s), (Bytes{0, 0, 0, 3, 9, 9, 9, 0})) << "odd data: one uncounted zero";
     }
     {
         BigEndianDataStream s;
         s.write(uint32_t(0));
         for (int i = 0; i < 5; ++i) s.write(uint8_t(1));
-        EXPECT_FALSE(endPaddedBlock(s, 0));
+        EXPECT_TRUE(endPaddedBlock(s, 0).ok());
         EXPECT_EQ(bytesOf(s), concat({u32(8), Bytes(5, 1), zeros(3)}));
     }
     struct Case {
@@ -157,7 +160,7 @@ TEST(PSDWriter, BufferBlockEndsPadAsEachSectionNeeds) {
         BigEndianDataStream s;
         s.write(uint32_t(0));
         for (int i = 0; i < c.payload; ++i) s.write(uint8_t(1));
-        EXPECT_FALSE(endAdditionalInfoBlock(s, 0));
+        EXPECT_TRUE(endAdditionalInfoBlock(s, 0).ok());
         EXPECT_EQ(bytesOf(s), concat({u32(c.stored), Bytes(size_t(c.payload), 1), zeros(c.stored - c.payload)}))
             << c.payload;
     }
@@ -165,7 +168,7 @@ TEST(PSDWriter, BufferBlockEndsPadAsEachSectionNeeds) {
 
 Bytes block(const AdditionalLayerInfo& info, DocumentSize size = {100, 50}) {
     BigEndianDataStream s;
-    EXPECT_FALSE(writeAdditionalLayerInfo(s, info, size));
+    EXPECT_TRUE(writeAdditionalLayerInfo(s, info, size).ok());
     return bytesOf(s);
 }
 
@@ -225,7 +228,7 @@ struct WrittenFile {
 
 TEST(PSDWriter, RecordsAreLaidOutWithTheirNamesRangesAndBlocks) {
     WrittenFile out;
-    ASSERT_FALSE(writeUInt16ToFile(0xABCD, out.buffer, out.handle));
+    ASSERT_TRUE(writeUInt16ToFile(0xABCD, out.buffer, out.handle).ok());
     std::vector<LayerRecordToEncode> records(3);
     LayerRecord& first = records[0].record;
     first = fourChannelRecord();
@@ -248,7 +251,7 @@ TEST(PSDWriter, RecordsAreLaidOutWithTheirNamesRangesAndBlocks) {
     records[1].record.opacity = std::numeric_limits<float>::quiet_NaN();
     records[2].record.name = std::string(300, 'n');
     records[2].record.opacity = 2.0f;
-    for (size_t i = 0; i < records.size(); ++i) ASSERT_FALSE(writeLayerRecord(out.buffer, records, out.handle, i, {4, 4}));
+    for (size_t i = 0; i < records.size(); ++i) ASSERT_TRUE(writeLayerRecord(out.buffer, records, out.handle, i, {4, 4}).ok());
     EXPECT_TRUE(out.buffer.data.empty());
 
     const Bytes ranges = {0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF};
@@ -285,22 +288,22 @@ TEST(PSDWriter, LengthsAndCountsArePatchedInTheFile) {
     for (const Case& c : std::vector<Case>{{1, concat({u32(13), section})}, {2, concat({u32(14), section, {0}})},
                                            {4, concat({u32(16), section, zeros(3)})}}) {
         WrittenFile out;
-        ASSERT_FALSE(writeUInt32ToFile(0, out.buffer, out.handle));
+        ASSERT_TRUE(writeUInt32ToFile(0, out.buffer, out.handle).ok());
         out.buffer.write(std::as_bytes(std::span(section)));
-        ASSERT_FALSE(flush(out.buffer, out.handle));
-        ASSERT_FALSE(patchLength32(0, c.alignment, out.buffer, out.handle));
+        ASSERT_TRUE(flush(out.buffer, out.handle).ok());
+        ASSERT_TRUE(patchLength32(0, c.alignment, out.buffer, out.handle).ok());
         // The file goes on after the padding.
-        ASSERT_FALSE(writeBoolToFile(true, out.buffer, out.handle));
+        ASSERT_TRUE(writeBoolToFile(true, out.buffer, out.handle).ok());
         EXPECT_EQ(out.bytes(), concat({c.expected, {1}})) << c.alignment;
     }
     WrittenFile out;
-    ASSERT_FALSE(writeInt32ToFile(-2, out.buffer, out.handle));
-    ASSERT_FALSE(writeUInt64ToFile(0, out.buffer, out.handle));
-    ASSERT_FALSE(writeUInt16ToFile(0, out.buffer, out.handle));
-    ASSERT_FALSE(writeUInt16ToFile(0, out.buffer, out.handle));
-    ASSERT_FALSE(patchLength64(4, 2, out.buffer, out.handle));
-    ASSERT_FALSE(patchLayerCount(out.handle, 12, 32766, out.buffer));
-    ASSERT_FALSE(patchLayerCount(out.handle, 14, 32767, out.buffer));
+    ASSERT_TRUE(writeInt32ToFile(-2, out.buffer, out.handle).ok());
+    ASSERT_TRUE(writeUInt64ToFile(0, out.buffer, out.handle).ok());
+    ASSERT_TRUE(writeUInt16ToFile(0, out.buffer, out.handle).ok());
+    ASSERT_TRUE(writeUInt16ToFile(0, out.buffer, out.handle).ok());
+    ASSERT_TRUE(patchLength64(4, 2, out.buffer, out.handle).ok());
+    ASSERT_TRUE(patchLayerCount(out.handle, 12, 32766, out.buffer).ok());
+    ASSERT_TRUE(patchLayerCount(out.handle, 14, 32767, out.buffer).ok());
     EXPECT_EQ(out.bytes(), concat({{0xFF, 0xFF, 0xFF, 0xFE}, {0, 0, 0, 0, 0, 0, 0, 4}, {0x7F, 0xFE}, {0, 0}}));
 }
 
@@ -311,33 +314,44 @@ TEST(PSDWriter, FailedWritesAndOverlongValuesStopTheRun) {
         PEMLARK_MISSING() << "/dev/full";
         return;
     }
+    // The writer returns its failures and logs none: the caller that handles one logs it.
+    std::vector<std::string> logged;
+    const LogObservation observing = observeLog([&](const LogEntry& entry) { logged.push_back(entry.message); });
     BigEndianDataStream buffer;
-    EXPECT_EQ(writeUInt32ToFile(5, buffer, *full), PSDExportError::failedToAccessFile);
+    EXPECT_EQ(writeUInt32ToFile(5, buffer, *full).error().code, ErrorCode::writeFailed);
     EXPECT_TRUE(buffer.data.empty()) << "a direct write empties the buffer all the same";
     buffer.write(uint32_t(9));
-    EXPECT_EQ(flush(buffer, *full), PSDExportError::failedToAccessFile);
+    EXPECT_EQ(flush(buffer, *full).error().code, ErrorCode::writeFailed);
     EXPECT_EQ(buffer.data.size(), 4u) << "a failed flush keeps its bytes";
     buffer.clear();
     std::vector<LayerRecordToEncode> records(1);
-    EXPECT_EQ(writeLayerRecord(buffer, records, *full, 0, {1, 1}), PSDExportError::failedToAccessFile);
+    EXPECT_EQ(writeLayerRecord(buffer, records, *full, 0, {1, 1}).error().code, ErrorCode::writeFailed);
+    // The message says which write failed and the device's reason.
+    records.push_back({});
+    records[1].record.name = "Ink";
+    buffer.clear();
+    const std::string refused = writeLayerRecord(buffer, records, *full, 1, {1, 1}).error().message;
+    EXPECT_NE(refused.find("writing the layer record 1 \"Ink\""), std::string::npos) << refused;
+    EXPECT_NE(refused.find(std::strerror(ENOSPC)), std::string::npos) << refused;
 
     // A closed handle fails the patches.
     WrittenFile out;
-    ASSERT_FALSE(writeUInt32ToFile(0, out.buffer, out.handle));
+    ASSERT_TRUE(writeUInt32ToFile(0, out.buffer, out.handle).ok());
     ASSERT_TRUE(out.handle.close());
-    EXPECT_EQ(patchLength32(0, 1, out.buffer, out.handle), PSDExportError::failedToAccessFile);
-    EXPECT_EQ(patchLayerCount(out.handle, 0, 1, out.buffer), PSDExportError::failedToAccessFile);
+    EXPECT_EQ(patchLength32(0, 1, out.buffer, out.handle).error().code, ErrorCode::writeFailed);
+    EXPECT_EQ(patchLayerCount(out.handle, 0, 1, out.buffer).error().code, ErrorCode::writeFailed);
 
     // A value past its field fails rather than wrapping.
-    EXPECT_EQ(writeUInt32ToFile(int64_t(1) << 32, buffer, *full), PSDExportError::failedToAccessFile);
-    EXPECT_EQ(writeUInt32ToFile(-1, buffer, *full), PSDExportError::failedToAccessFile);
+    EXPECT_EQ(writeUInt32ToFile(int64_t(1) << 32, buffer, *full).error().code, ErrorCode::writeFailed);
+    EXPECT_EQ(writeUInt32ToFile(-1, buffer, *full).error().code, ErrorCode::writeFailed);
     EXPECT_TRUE(buffer.data.empty());
     WrittenFile second;
     std::vector<LayerRecordToEncode> huge(1);
     huge[0].record = fourChannelRecord();
     huge[0].record.channels[2].dataLength = int64_t(1) << 32;
-    EXPECT_EQ(writeLayerRecord(second.buffer, huge, second.handle, 0, {1, 1}), PSDExportError::failedToAccessFile);
+    EXPECT_EQ(writeLayerRecord(second.buffer, huge, second.handle, 0, {1, 1}).error().code, ErrorCode::writeFailed);
     EXPECT_TRUE(second.bytes().empty()) << "nothing of the record reaches the file";
+    EXPECT_EQ(logged, std::vector<std::string>{});
 }
 
 // A 4-channel document of one group holding two pixel layers, assembled as the export lays it out.
@@ -368,13 +382,13 @@ void assemble(const std::filesystem::path& path, std::vector<AssembledLayer> lay
     b.write(uint16_t(3));
     b.write(uint32_t(0));  // colour mode data
     b.write(uint32_t(0));  // image resources
-    ASSERT_FALSE(flush(b, file));
+    ASSERT_TRUE(flush(b, file).ok());
     const uint64_t sectionAt = file.offset().value();
-    ASSERT_FALSE(writeUInt32ToFile(0, b, file));
+    ASSERT_TRUE(writeUInt32ToFile(0, b, file).ok());
     const uint64_t layerInfoAt = file.offset().value();
-    ASSERT_FALSE(writeUInt32ToFile(0, b, file));
+    ASSERT_TRUE(writeUInt32ToFile(0, b, file).ok());
     const uint64_t countAt = file.offset().value();
-    ASSERT_FALSE(writeUInt16ToFile(0, b, file));
+    ASSERT_TRUE(writeUInt16ToFile(0, b, file).ok());
 
     std::vector<BigEndianDataStream> planes(layers.size());
     std::vector<LayerRecordToEncode> records;
@@ -386,18 +400,18 @@ void assemble(const std::filesystem::path& path, std::vector<AssembledLayer> lay
             writeLayerChannelsRLE(layers[i].bgra, planes[i], record, WIDTH, HEIGHT);
         records.push_back({record, {}, {}, 0, 0});
     }
-    for (size_t i = 0; i < records.size(); ++i) ASSERT_FALSE(writeLayerRecord(b, records, file, i, {WIDTH, HEIGHT}));
-    for (BigEndianDataStream& plane : planes) ASSERT_FALSE(flush(plane, file));
-    ASSERT_FALSE(patchLayerCount(file, countAt, int64_t(records.size()), b));
-    ASSERT_FALSE(patchLength32(layerInfoAt, 2, b, file));
-    ASSERT_FALSE(writeUInt32ToFile(0, b, file));  // global mask information
-    ASSERT_FALSE(patchLength32(sectionAt, 1, b, file));
+    for (size_t i = 0; i < records.size(); ++i) ASSERT_TRUE(writeLayerRecord(b, records, file, i, {WIDTH, HEIGHT}).ok());
+    for (BigEndianDataStream& plane : planes) ASSERT_TRUE(flush(plane, file).ok());
+    ASSERT_TRUE(patchLayerCount(file, countAt, int64_t(records.size()), b).ok());
+    ASSERT_TRUE(patchLength32(layerInfoAt, 2, b, file).ok());
+    ASSERT_TRUE(writeUInt32ToFile(0, b, file).ok());  // global mask information
+    ASSERT_TRUE(patchLength32(sectionAt, 1, b, file).ok());
 
     b.write(uint16_t(1));
     const int64_t rowCounts = b.getByteCount();
     b.writePadding(4 * HEIGHT * 2);
     writeMergedImageRLE(merged, HEIGHT, WIDTH, b, rowCounts);
-    ASSERT_FALSE(flush(b, file));
+    ASSERT_TRUE(flush(b, file).ok());
 }
 
 AssembledLayer pixelLayer(const std::string& name, int seed) {

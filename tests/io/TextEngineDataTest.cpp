@@ -275,7 +275,7 @@ TEST(TextEngineData, TheDocumentBlockIsWrittenCompactWithoutDelimiters) {
     info.kind = AdditionalLayerInfo::Kind::textEngineData;
     info.textEngineData.rootDict = {{"A", Node::makeNumber(1)}};
     BigEndianDataStream s;
-    ASSERT_FALSE(writeAdditionalLayerInfo(s, info, {1, 1}));
+    ASSERT_TRUE(writeAdditionalLayerInfo(s, info, {1, 1}).ok());
     // " /A 1 " is 6 bytes, padded with 2.
     EXPECT_EQ(bytesOf(s), concat({text("8BIMTxt2"), {0, 0, 0, 8}, text(" /A 1 "), {0, 0}}));
 }

@@ -30,11 +30,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace pemlark {
 namespace {
 
-using psd::WriteOutcome;
+// A failed read or write of the document's file: writeFailed, what was written in front.
+Error psdWriteFailure(const std::string& what, const Error& cause) {
+    return Error(ErrorCode::writeFailed, what + ": " + cause.message);
+}
+
+// A failure of the writer with what it was writing in front, its code kept.
+Error psdFailureIn(const std::string& what, const Error& cause) { return Error(cause.code, what + ": " + cause.message); }
+
+std::string psdRecordName(size_t index, const psd::LayerRecord& record) {
+    return "the layer record " + std::to_string(index) + " \"" + record.name + "\"";
+}
 
 // The render data of a clip at a frame, brought up to date.
 std::shared_ptr<RenderDataSet> psdRenderData(const ExportContext& context, AnimationClip& clip, int64_t frame) {
@@ -94,18 +105,20 @@ struct PSDWriteRun {
 
     // The record count, negative: the merged image's fourth channel is its transparency, which
     // other readers take from the sign alone.
-    WriteOutcome patchCount() {
+    Status patchCount() {
         const int64_t records = int64_t(encoded.size());
         if (records > PSD_LAYER_RECORD_LIMIT) return {};
         const uint16_t value = uint16_t(int16_t(-records));
         const std::byte bytes[2] = {std::byte(value >> 8), std::byte(value & 0xFF)};
-        return file->writeAt(layerCountAt, bytes) ? WriteOutcome{} : WriteOutcome{PSDExportError::failedToAccessFile};
+        if (const Status patched = file->writeAt(layerCountAt, bytes); !patched)
+            return psdWriteFailure("patching the layer count at offset " + std::to_string(layerCountAt), patched.error());
+        return {};
     }
 
     // Patches what is pending after a cancel or a failure in the layer section.
-    WriteOutcome patchPending() {
-        if (WriteOutcome o = patchCount()) return o;
-        if (WriteOutcome o = psd::patchLength32(layerInfoStart, 2, buffer, *file)) return o;
+    Status patchPending() {
+        PEMLARK_TRY(patchCount());
+        PEMLARK_TRY(psd::patchLength32(layerInfoStart, 2, buffer, *file));
         return psd::patchLength32(sectionStart, 1, buffer, *file);
     }
 };
@@ -124,7 +137,7 @@ ImageExportSettings psdRenderSettings(const PSDWriteRun& run, int64_t frame, Exp
 
 // Renders one record's drawing or layer alone and encodes its content; an empty render gives one
 // transparent pixel.
-dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::shared_ptr<WriteOutcome> outcome) {
+dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::shared_ptr<Status> outcome) {
     psd::LayerRecordToEncode& entry = run.encoded[index];
     psd::LayerRecord& record = entry.record;
     const psd::LayerRecordToExport& planned = run.planned[index];
@@ -179,15 +192,15 @@ dispatch::MainTask encodePSDRecordChannels(PSDWriteRun& run, size_t index, std::
         record.top = record.left = 0;
         record.bottom = record.right = 1;
     }
-    if (WriteOutcome o = psd::flush(run.buffer, *run.file)) {
-        *outcome = o;
+    if (const Status flushed = psd::flush(run.buffer, *run.file); !flushed) {
+        *outcome = psdFailureIn("writing the channels of " + psdRecordName(index, record), flushed.error());
         co_return;
     }
     // The head again, now with the bounds and channel lengths, where the record began.
     psd::writeLayerRecordHead(run.buffer, record);
     const Status rewritten = run.file->writeAt(entry.writtenFileOffset, run.buffer.data);
     run.buffer.clear();
-    if (!rewritten) *outcome = PSDExportError::failedToAccessFile;
+    if (!rewritten) *outcome = psdWriteFailure("rewriting the head of " + psdRecordName(index, record), rewritten.error());
 }
 
 // The placed-layer blocks of a symbol layer, its clip state joining the linked ones. A symbol of
@@ -229,37 +242,37 @@ void psdPlaceSymbol(PSDWriteRun& run, const AnimationClip& clip, const RenderDat
 // The linked-files block: for each linked clip state an embedded item holding a complete
 // single-frame document of it, written by a nested run into the same file. A failed nested run
 // leaves the item and the block framed and hands its error on.
-dispatch::MainTask writePSDLinkedFiles(PSDWriteRun& run, std::shared_ptr<WriteOutcome> outcome) {
+dispatch::MainTask writePSDLinkedFiles(PSDWriteRun& run, std::shared_ptr<Status> outcome) {
     BigEndianDataStream& buffer = run.buffer;
     FileHandle& file = *run.file;
-    const auto position = [&]() -> std::optional<uint64_t> {
-        const Result<uint64_t> at = file.offset();
-        return at ? std::optional<uint64_t>(*at) : std::nullopt;
+    const auto fail = [&](const Status& why) { *outcome = psdFailureIn("the linked files", why.error()); };
+    const auto failIn = [&](const AnimationClip& clip, const Status& why) {
+        fail(psdFailureIn("the linked document \"" + clip.name() + "\"", why.error()));
     };
-    const auto fail = [&](WriteOutcome why) { *outcome = why ? why : WriteOutcome{PSDExportError::failedToAccessFile}; };
-    if (WriteOutcome o = psd::writeUInt32ToFile(psd::fourCC("8BIM"), buffer, file)) co_return fail(o);
-    if (WriteOutcome o = psd::writeUInt32ToFile(psd::fourCC("lnk2"), buffer, file)) co_return fail(o);
-    const std::optional<uint64_t> blockStart = position();
-    if (!blockStart) co_return fail({});
-    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, file)) co_return fail(o);
+    const auto offsetFailure = [](const Error& cause) { return psdWriteFailure("finding the file's offset", cause); };
+    if (Status o = psd::writeUInt32ToFile(psd::fourCC("8BIM"), buffer, file); !o) co_return fail(o);
+    if (Status o = psd::writeUInt32ToFile(psd::fourCC("lnk2"), buffer, file); !o) co_return fail(o);
+    const Result<uint64_t> blockStart = file.offset();
+    if (!blockStart) co_return fail(offsetFailure(blockStart.error()));
+    if (Status o = psd::writeUInt32ToFile(0, buffer, file); !o) co_return fail(o);
 
     for (const PSDLinkedClip& linked : run.linkedClips) {
         AnimationClip& clip = *linked.clip;
         const std::string& uniqueId = run.linkedIds.uniqueId(clip.id(), linked.frame);
-        const std::optional<uint64_t> itemStart = position();
-        if (!itemStart) co_return fail({});
-        if (WriteOutcome o = psd::writeUInt64ToFile(0, buffer, file)) co_return fail(o);
+        const Result<uint64_t> itemStart = file.offset();
+        if (!itemStart) co_return failIn(clip, offsetFailure(itemStart.error()));
+        if (Status o = psd::writeUInt64ToFile(0, buffer, file); !o) co_return failIn(clip, o);
         buffer.write(psd::fourCC("liFD"));
         buffer.write(uint32_t(7));
         (void)psd::writePascalString(buffer, uniqueId);
         psd::writeUnicodeString(buffer, clip.name() + ".psd", true);
         buffer.write(psd::fourCC("8BPB"));
         buffer.write(psd::fourCC("8BIM"));
-        if (WriteOutcome o = psd::flush(buffer, file)) co_return fail(o);
-        const std::optional<uint64_t> dataLengthAt = position();
-        if (!dataLengthAt) co_return fail({});
-        if (WriteOutcome o = psd::writeUInt64ToFile(0, buffer, file)) co_return fail(o);
-        if (WriteOutcome o = psd::writeBoolToFile(false, buffer, file)) co_return fail(o);
+        if (Status o = psd::flush(buffer, file); !o) co_return failIn(clip, o);
+        const Result<uint64_t> dataLengthAt = file.offset();
+        if (!dataLengthAt) co_return failIn(clip, offsetFailure(dataLengthAt.error()));
+        if (Status o = psd::writeUInt64ToFile(0, buffer, file); !o) co_return failIn(clip, o);
+        if (Status o = psd::writeBoolToFile(false, buffer, file); !o) co_return failIn(clip, o);
         const uint64_t dataStart = *dataLengthAt + 9;
 
         PSDDocumentRequest request;
@@ -275,29 +288,31 @@ dispatch::MainTask writePSDLinkedFiles(PSDWriteRun& run, std::shared_ptr<WriteOu
         context.clips.currentClipHandle = AnimationClipHandle{clip.id()};
         context.clips.lengthOfCurrentClip = psdClipLength(clip, run.context.engine->resourceManager().get());
         context.clips.absoluteFrameRangesOfAllScenes = {{1, context.clips.lengthOfCurrentClip}};
-        const auto nestedOutcome = std::make_shared<WriteOutcome>();
+        const auto nestedOutcome = std::make_shared<Status>();
         const dispatch::MainTask nested = writePSDDocument(run.file, std::move(request), std::move(context), nestedOutcome);
         co_await nested;
-        if (*nestedOutcome) {
+        if (!nestedOutcome->ok()) {
             (void)psd::patchLength64(*itemStart, 4, buffer, file);
             (void)psd::patchLength32(*blockStart, 4, buffer, file);
             (void)psd::patchLength32(run.sectionStart, 1, buffer, file);
-            co_return fail(*nestedOutcome);
+            co_return failIn(clip, *nestedOutcome);
         }
 
-        const std::optional<uint64_t> dataEnd = position();
-        if (!dataEnd || *dataEnd < dataStart) co_return fail({});
+        const Result<uint64_t> dataEnd = file.offset();
+        if (!dataEnd) co_return failIn(clip, offsetFailure(dataEnd.error()));
+        if (*dataEnd < dataStart)
+            co_return failIn(clip, Error(ErrorCode::writeFailed, "the file ends before the document's data"));
         buffer.write(uint64_t(*dataEnd - dataStart));
         const Status patched = file.writeAt(*dataLengthAt, buffer.data);
         buffer.clear();
-        if (!patched) co_return fail({});
+        if (!patched) co_return failIn(clip, psdWriteFailure("patching the document's length", patched.error()));
         psd::writeUnicodeString(buffer, "", true);  // no child document id
         buffer.write(uint64_t(0));                    // asset modification time
         buffer.write(uint8_t(0));                     // not locked
-        if (WriteOutcome o = psd::flush(buffer, file)) co_return fail(o);
-        if (WriteOutcome o = psd::patchLength64(*itemStart, 4, buffer, file)) co_return fail(o);
+        if (Status o = psd::flush(buffer, file); !o) co_return failIn(clip, o);
+        if (Status o = psd::patchLength64(*itemStart, 4, buffer, file); !o) co_return failIn(clip, o);
     }
-    if (WriteOutcome o = psd::patchLength32(*blockStart, 4, buffer, file)) co_return fail(o);
+    if (Status o = psd::patchLength32(*blockStart, 4, buffer, file); !o) co_return fail(o);
 }
 
 }  // namespace
@@ -346,14 +361,14 @@ std::optional<psd::AdditionalLayerInfo> psdTypeToolBlock(const BaseLayer& layer,
 }
 
 dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumentRequest request, ExportContext context,
-                                    std::shared_ptr<WriteOutcome> outcome) {
-    *outcome = std::nullopt;
+                                    std::shared_ptr<Status> outcome) {
+    *outcome = Status{};
     const std::vector<std::shared_ptr<AnimationClip>>& clips = request.clips;
     if (clips.empty() || std::ranges::any_of(clips, [](const auto& c) { return !c; }) ||
         std::ranges::any_of(clips, [&](const auto& c) {
             return c->resolution.width != clips[0]->resolution.width || c->resolution.height != clips[0]->resolution.height;
         })) {
-        *outcome = PSDExportError::nothingToExport;
+        *outcome = Error(ErrorCode::nothingToExport, "nothing to export: a clip is missing or of another size");
         co_return;
     }
     Progress& progress = *context.progress;
@@ -364,13 +379,14 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
     run.buffer.reserveCapacity(1'000'000);
     const Resolution native = nativeResolution(*clips[0]);
     run.size = {native.width, native.height};
-    const auto stop = [&](WriteOutcome why) {
+    const auto stop = [&](const Status& why) {
         *outcome = why;
         progress.popLocalRange();
     };
     if (run.size.width < 0 || run.size.height < 0 || run.size.width > int64_t(UINT32_MAX) ||
         run.size.height > int64_t(UINT32_MAX)) {
-        stop(PSDExportError::failedToAccessFile);
+        stop(Error(ErrorCode::writeFailed, "the document size " + std::to_string(run.size.width) + "x" +
+                                               std::to_string(run.size.height) + " does not fit the header"));
         co_return;
     }
 
@@ -385,12 +401,13 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
     buffer.write(uint16_t(8));
     buffer.write(uint16_t(3));
     buffer.write(uint32_t(0));
-    if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+    if (Status o = psd::flush(buffer, *file); !o) co_return stop(psdFailureIn("writing the header", o.error()));
 
     // Planning, then the resources it decides.
     const float fps = clips[0]->data.fps;
     const std::optional<int32_t> denominator = psd::timelineDenominator(fps);
-    if (!denominator) co_return stop(PSDExportError::failedToAccessFile);
+    if (!denominator)
+        co_return stop(Error(ErrorCode::writeFailed, "the frame rate " + std::to_string(fps) + " has no timeline units"));
     psd::PlanningInput input;
     input.clips = clips;
     ResourceManager* resources = context.engine->resourceManager().get();
@@ -414,40 +431,41 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         return psd::cameraInverseTransform(clip, *psdRenderData(context, clip, 1));
     };
     std::optional<psd::PlanningResult> plan = psd::planRecords(input);
-    if (!plan) co_return stop(PSDExportError::failedToAccessFile);
+    if (!plan) co_return stop(Error(ErrorCode::writeFailed, "the layer records could not be planned"));
     run.planned = std::move(plan->records);
     const std::optional<std::vector<psd::ImageResourceBlock>> blocks = psd::makeExportResources(
         {request.options.mode, request.hasRealMergedImageData, int64_t(run.planned.size()), plan->frameCount,
          plan->frameDelay, plan->frameRate});
-    if (!blocks) co_return stop(PSDExportError::failedToAccessFile);
+    if (!blocks) co_return stop(Error(ErrorCode::writeFailed, "the image resources: a value does not fit its field"));
     BigEndianDataStream resourceBytes;
-    if (WriteOutcome o = psd::encodeImageResources(resourceBytes, *blocks)) co_return stop(o);
-    if (WriteOutcome o = psd::writeUInt32ToFile(resourceBytes.getByteCount(), buffer, *file)) co_return stop(o);
-    if (WriteOutcome o = psd::flush(resourceBytes, *file)) co_return stop(o);
+    const auto inResources = [](const Status& why) { return psdFailureIn("the image resources", why.error()); };
+    if (Status o = psd::encodeImageResources(resourceBytes, *blocks); !o) co_return stop(inResources(o));
+    if (Status o = psd::writeUInt32ToFile(resourceBytes.getByteCount(), buffer, *file); !o) co_return stop(inResources(o));
+    if (Status o = psd::flush(resourceBytes, *file); !o) co_return stop(inResources(o));
 
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.9f});
-    if (int64_t(run.planned.size()) > PSD_LAYER_RECORD_LIMIT) co_return stop(PSDExportError::exceededPSDLayerLimit);
+    if (int64_t(run.planned.size()) > PSD_LAYER_RECORD_LIMIT)
+        co_return stop(Error(ErrorCode::exceededLayerLimit, std::to_string(run.planned.size()) +
+                                                                " layer records, more than the " +
+                                                                std::to_string(PSD_LAYER_RECORD_LIMIT) + " a document holds"));
 
     // Layer and mask information: the two lengths and the count are patched when known.
-    const auto position = [&]() -> std::optional<uint64_t> {
-        const Result<uint64_t> at = file->offset();
-        return at ? std::optional<uint64_t>(*at) : std::nullopt;
-    };
-    std::optional<uint64_t> at = position();
-    if (!at) co_return stop(PSDExportError::failedToAccessFile);
+    const auto inSection = [](const Status& why) { return psdFailureIn("the layer section", why.error()); };
+    const Result<uint64_t> at = file->offset();
+    if (!at) co_return stop(psdWriteFailure("finding the layer section's offset", at.error()));
     run.sectionStart = *at;
-    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+    if (Status o = psd::writeUInt32ToFile(0, buffer, *file); !o) co_return stop(inSection(o));
     run.layerInfoStart = *at + 4;
-    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+    if (Status o = psd::writeUInt32ToFile(0, buffer, *file); !o) co_return stop(inSection(o));
     run.layerCountAt = *at + 8;
-    if (WriteOutcome o = psd::writeUInt16ToFile(0, buffer, *file)) co_return stop(o);
+    if (Status o = psd::writeUInt16ToFile(0, buffer, *file); !o) co_return stop(inSection(o));
     progress.beginLocalRanges(std::nullopt);
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.2f});
 
     const auto cancel = [&](int openRanges) {
         for (int i = 0; i < openRanges; ++i) progress.popLocalRange();
-        WriteOutcome patched = run.patchPending();
-        *outcome = patched ? patched : WriteOutcome{PSDExportError::cancelled};
+        const Status patched = run.patchPending();
+        *outcome = patched.ok() ? Status(Error::cancelled("cancelled")) : patched;
         progress.popLocalRange();
     };
 
@@ -481,7 +499,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         const AffineTransform camera = psd::cameraInverseTransform(clip, *set);
         const std::shared_ptr<BaseLayer> layer =
             planned.recordOrderEntry.id ? clip.getLayer(*planned.recordOrderEntry.id) : nullptr;
-        WriteOutcome built;
+        Status built;
         if (planned.recordOrderEntry.isGroupClosing) {
             built = psd::makeGroupClosingRecord(planned, layer.get(), state, run.encoded);
         } else {
@@ -489,7 +507,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
                 planned.drawingToRasterize ? clip.getDrawing(*planned.drawingToRasterize) : nullptr;
             built = psd::makeLayerRecordToEncode({layer.get(), drawing.get()}, planned, *set, camera, state, run.encoded);
         }
-        if (!built) {
+        if (built.ok()) {
             // A record without planes (folders, their ends, vector shapes) gets four empty ones:
             // other readers refuse records of no channels.
             psd::LayerRecord& record = run.encoded.back().record;
@@ -502,7 +520,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
             }
             built = psd::writeLayerRecord(buffer, run.encoded, *file, run.encoded.size() - 1, run.size);
         }
-        if (built) {
+        if (!built.ok()) {
             progress.popLocalRange();
             (void)run.patchPending();
             stop(built);
@@ -522,19 +540,19 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         if (run.encoded[i].record.channels.size() != 4) continue;
         if (!run.rendered[i]) {
             psd::writeSolidColorChannels(buffer, run.encoded[i].record, 0, 0, 0);
-            if (WriteOutcome o = psd::flush(buffer, *file)) {
+            if (Status o = psd::flush(buffer, *file); !o) {
                 progress.popLocalRange();
                 (void)run.patchPending();
-                stop(o);
+                stop(psdFailureIn("writing the channels of " + psdRecordName(i, run.encoded[i].record), o.error()));
                 progress.popLocalRange();
                 co_return;
             }
             continue;
         }
-        const auto channelOutcome = std::make_shared<WriteOutcome>();
+        const auto channelOutcome = std::make_shared<Status>();
         const dispatch::MainTask encoding = encodePSDRecordChannels(run, i, channelOutcome);
         co_await encoding;
-        if (*channelOutcome) {
+        if (!channelOutcome->ok()) {
             progress.popLocalRange();
             (void)run.patchPending();
             stop(*channelOutcome);
@@ -547,23 +565,24 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
     progress.popLocalRange();
 
     // The tail of the layer section.
-    if (WriteOutcome o = run.patchCount()) co_return stop(o);
-    if (WriteOutcome o = psd::patchLength32(run.layerInfoStart, 2, buffer, *file)) co_return stop(o);
-    if (WriteOutcome o = psd::writeUInt32ToFile(0, buffer, *file)) co_return stop(o);
+    if (Status o = run.patchCount(); !o) co_return stop(o);
+    if (Status o = psd::patchLength32(run.layerInfoStart, 2, buffer, *file); !o) co_return stop(inSection(o));
+    if (Status o = psd::writeUInt32ToFile(0, buffer, *file); !o) co_return stop(inSection(o));
     if (!textRecords.empty()) {
         psd::AdditionalLayerInfo engine;
         engine.kind = psd::AdditionalLayerInfo::Kind::textEngineData;
         engine.textEngineData.rootDict = psd::makeGlobalTextEngineData(textRecords);
-        if (WriteOutcome o = psd::writeAdditionalLayerInfo(buffer, engine, run.size)) co_return stop(o);
-        if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+        const auto inTexts = [](const Status& why) { return psdFailureIn("the text engine data", why.error()); };
+        if (Status o = psd::writeAdditionalLayerInfo(buffer, engine, run.size); !o) co_return stop(inTexts(o));
+        if (Status o = psd::flush(buffer, *file); !o) co_return stop(inTexts(o));
     }
     if (!run.linkedClips.empty()) {
-        const auto linking = std::make_shared<WriteOutcome>();
+        const auto linking = std::make_shared<Status>();
         const dispatch::MainTask writing = writePSDLinkedFiles(run, linking);
         co_await writing;
-        if (*linking) co_return stop(*linking);
+        if (!linking->ok()) co_return stop(*linking);
     }
-    if (WriteOutcome o = psd::patchLength32(run.sectionStart, 1, buffer, *file)) co_return stop(o);
+    if (Status o = psd::patchLength32(run.sectionStart, 1, buffer, *file); !o) co_return stop(inSection(o));
 
     // Merged image: RLE planes after a table of row byte counts at offset 2.
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f});
@@ -584,7 +603,7 @@ dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumen
         if (pixels.size() != expected) pixels.assign(expected, std::byte{0});
         psd::writeMergedImageRLE(bytesOf(pixels), run.size.height, run.size.width, buffer, 2);
     }
-    if (WriteOutcome o = psd::flush(buffer, *file)) co_return stop(o);
+    if (Status o = psd::flush(buffer, *file); !o) co_return stop(psdFailureIn("writing the merged image", o.error()));
     progress.setValue(1);
     progress.popLocalRange();
 }

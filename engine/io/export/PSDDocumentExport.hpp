@@ -8,6 +8,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/io/export/Exporter.hpp"
 #include "engine/io/psd/PSDWriter.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -36,11 +37,11 @@ struct PSDDocumentRequest {
 // The most layer records a document may hold.
 inline constexpr int64_t PSD_LAYER_RECORD_LIMIT = 32766;
 
-// Writes the document through the file, open for writing at its start; outcome holds nothing on
-// success, else why the run stopped (the file then keeps what was written, framed as far as it
-// got when cancelled).
+// Writes the document through the file, open for writing at its start; outcome ends ok, else why
+// the run stopped: nothingToExport, writeFailed, exceededLayerLimit or cancelled, the message saying
+// what failed (the file then keeps what was written, framed as far as it got when cancelled).
 dispatch::MainTask writePSDDocument(std::shared_ptr<FileHandle> file, PSDDocumentRequest request, ExportContext context,
-                                    std::shared_ptr<psd::WriteOutcome> outcome);
+                                    std::shared_ptr<Status> outcome);
 
 // The length of a clip: its cached last visible frame, else the one computed.
 [[nodiscard]] int64_t psdClipLength(AnimationClip& clip, ResourceManager* resources);

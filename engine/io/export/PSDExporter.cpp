@@ -14,20 +14,10 @@
 #include "engine/storage/Zip.hpp"
 #include "platform/foundation/FileHandle.hpp"
 
-#include <cstdio>
+#include <string>
 
 namespace pemlark {
 namespace {
-
-const char* psdErrorText(PSDExportError error) {
-    switch (error) {
-        case PSDExportError::nothingToExport: return "PSD export: nothing to export";
-        case PSDExportError::failedToAccessFile: return "PSD export: the file could not be written";
-        case PSDExportError::exceededPSDLayerLimit: return "PSD export: too many layers";
-        case PSDExportError::cancelled: return "PSD export: cancelled";
-    }
-    return "PSD export failed";
-}
 
 // Where a document is written until it is complete: beside the final file, hidden.
 std::filesystem::path partialURLOf(const std::filesystem::path& url) {
@@ -37,31 +27,36 @@ std::filesystem::path partialURLOf(const std::filesystem::path& url) {
 struct ZipPSDFolder {
     std::filesystem::path folder, archive;
     std::shared_ptr<ExportProgressRelay> relay;
-    bool operator()() const { return Zip::zip(folder, archive, true, relay->progress()).ok(); }
+    Status operator()() const { return Zip::zip(folder, archive, true, relay->progress()); }
 };
 
 // One document at url, written under its partial name and renamed when complete; nothing is left
-// under either name when it fails.
+// under either name when it fails. The failure names the file and what failed; the caller logs it.
 dispatch::MainTask writePSDFile(std::filesystem::path url, PSDDocumentRequest request, ExportContext context,
-                                std::shared_ptr<psd::WriteOutcome> outcome) {
-    *outcome = std::nullopt;
+                                std::shared_ptr<Status> outcome) {
+    *outcome = Status{};
     const std::filesystem::path partial = partialURLOf(url);
     (void)FileIO::safeWrite({}, partial);
+    const auto failure = [&url](ErrorCode code, const std::string& message) {
+        return Error(code, "PSD export: " + url.string() + ": " + message);
+    };
     Result<FileHandle> opened = FileHandle::forWriting(partial);
     if (!opened) {
-        std::fprintf(stderr, "%s\n", opened.error().message.c_str());
         (void)FileIO::deleteFile(partial);
-        *outcome = PSDExportError::failedToAccessFile;
+        *outcome = failure(ErrorCode::writeFailed, "opening: " + opened.error().message);
         co_return;
     }
     const auto file = std::make_shared<FileHandle>(std::move(opened).value());
     const dispatch::MainTask writing = writePSDDocument(file, std::move(request), context, outcome);
     co_await writing;
-    if (!*outcome && !file->sync()) *outcome = PSDExportError::failedToAccessFile;
+    if (outcome->ok())
+        if (const Status synced = file->sync(); !synced) *outcome = Error(ErrorCode::writeFailed, synced.error().message);
     (void)file->close();
-    if (!*outcome && !FileIO::move(partial, url)) *outcome = PSDExportError::failedToAccessFile;
-    if (*outcome) {
-        std::fprintf(stderr, "%s\n", psdErrorText(**outcome));
+    if (outcome->ok())
+        if (const Status moved = FileIO::move(partial, url); !moved)
+            *outcome = Error(ErrorCode::writeFailed, "renaming it when complete: " + moved.error().message);
+    if (!outcome->ok()) {
+        *outcome = failure(outcome->error().code, outcome->error().message);
         (void)FileIO::deleteFile(partial);
         if (FileIO::fileExists(url)) (void)FileIO::deleteFile(url);
     }
@@ -93,7 +88,7 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.8f});
     progress.beginLocalRanges(std::nullopt);
     const int64_t count = settings.lastFrame - settings.firstFrame + 1;
-    const auto outcome = std::make_shared<psd::WriteOutcome>();
+    const auto outcome = std::make_shared<Status>();
     for (int64_t frame = settings.firstFrame; frame <= settings.lastFrame; ++frame) {
         if (progress.isCancelled()) {
             progress.popLocalRange();
@@ -109,11 +104,11 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
         const dispatch::MainTask writing =
             writePSDFile(url, requestOf(settings, clips, frame, frame, frame), context, outcome);
         co_await writing;
-        if (*outcome) {
+        if (!outcome->ok()) {
             FileIO::printIfFailed(FileIO::deleteFile(folder));
             progress.popLocalRange();
             progress.popLocalRange();
-            *result = PSDExporter::exportErrorOf(**outcome);
+            *result = {outcome->error()};
             co_return;
         }
     }
@@ -121,10 +116,10 @@ dispatch::MainTask exportPSDSequence(PSDExportSettings settings, ExportContext c
     progress.setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f});
     const auto relay = std::make_shared<ExportProgressRelay>(context.progress);
     auto zipping = onExportQueue(ZipPSDFolder{folder, archive, relay});
-    const bool zipped = co_await zipping;
+    const Status zipped = co_await zipping;
     progress.popLocalRange();
     if (!zipped) {
-        *result = {Error(ErrorCode::writeFailed, "PSD export: the file could not be written")};
+        *result = {Error(ErrorCode::writeFailed, "PSD export: " + archive.string() + ": " + zipped.error().message)};
         co_return;
     }
     progress.setValue(1);
@@ -146,12 +141,12 @@ dispatch::MainTask runPSDExport(PSDExportSettings settings, ExportContext contex
         co_return;
     }
     const std::filesystem::path url = makeExportFileURL(settings.name, "psd");
-    const auto outcome = std::make_shared<psd::WriteOutcome>();
+    const auto outcome = std::make_shared<Status>();
     const dispatch::MainTask writing = writePSDFile(
         url, requestOf(settings, std::move(clips), settings.firstFrame, settings.lastFrame, settings.frameForStaticExport),
         context, outcome);
     co_await writing;
-    *result = *outcome ? ExportResult{PSDExporter::exportErrorOf(**outcome)} : ExportResult{url};
+    *result = outcome->ok() ? ExportResult{url} : ExportResult{outcome->error()};
 }
 
 }  // namespace
@@ -172,16 +167,6 @@ RenderedExportContentInfo PSDExporter::renderPreview(const ExportPreviewContext&
 std::string PSDExporter::sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame, int64_t lastFrame) {
     return FileIO::sanitized(name) + "_" +
            ImageSequenceExporter::paddedNumber(frame - firstFrame + 1, lastFrame - firstFrame + 1) + ".psd";
-}
-
-Error PSDExporter::exportErrorOf(PSDExportError error) {
-    switch (error) {
-        case PSDExportError::nothingToExport: return Error(ErrorCode::nothingToExport, psdErrorText(error));
-        case PSDExportError::failedToAccessFile: return Error(ErrorCode::writeFailed, psdErrorText(error));
-        case PSDExportError::exceededPSDLayerLimit: return Error(ErrorCode::exceededLayerLimit, psdErrorText(error));
-        case PSDExportError::cancelled: return Error(ErrorCode::cancelled, psdErrorText(error));
-    }
-    return Error::general(psdErrorText(error));
 }
 
 }  // namespace pemlark

@@ -4,7 +4,6 @@
 // written under a temporary name in "Exports/" and renamed when complete, so a failed, cancelled
 // or refused run leaves nothing under the final name. Main thread; the writer awaits the renderer.
 #include "engine/io/export/Exporter.hpp"
-#include "engine/io/psd/PSDWriter.hpp"
 
 #include <cstdint>
 #include <string>
@@ -24,9 +23,6 @@ public:
     // one digit more than the frame count has, ".psd".
     [[nodiscard]] static std::string sequenceMemberName(std::string_view name, int64_t frame, int64_t firstFrame,
                                                         int64_t lastFrame);
-    // The export's error of the writer's: code nothingToExport, writeFailed, exceededLayerLimit or
-    // cancelled.
-    [[nodiscard]] static Error exportErrorOf(PSDExportError error);
 };
 
 }  // namespace pemlark

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace pemlark::psd {
 namespace {
@@ -101,19 +102,24 @@ void appendItem(Descriptor& descriptor, std::string key, DescriptorItem item) {
     if (!known) descriptor.fixedKeyOrder->push_back(std::move(key));
 }
 
-WriteOutcome writeTimelineDescriptor(bool visible, TimelinePlacement placement, LayerRecord& record, PSDExportMode mode,
-                                     std::optional<int64_t> firstFrame, int64_t lastFrame, int64_t layerId,
-                                     int64_t frameRateDenominator) {
+Status writeTimelineDescriptor(bool visible, TimelinePlacement placement, LayerRecord& record, PSDExportMode mode,
+                               std::optional<int64_t> firstFrame, int64_t lastFrame, int64_t layerId,
+                               int64_t frameRateDenominator) {
     if (mode == PSDExportMode::singleFrame || mode == PSDExportMode::psdSequence) return {};
     const int64_t s = placement.psdFrame;
     const int64_t e = placement.psdEndFrame;
-    if (!fitsInt32(layerId) || !fitsInt32(frameRateDenominator)) return PSDExportError::failedToAccessFile;
+    const auto unfit = [&](const std::string& what) {
+        return Error(ErrorCode::writeFailed, "the timeline of the layer \"" + record.name + "\": " + what +
+                                                 " does not fit its field");
+    };
+    if (!fitsInt32(layerId)) return unfit("the layer id " + std::to_string(layerId));
+    if (!fitsInt32(frameRateDenominator)) return unfit("the frame rate's denominator " + std::to_string(frameRateDenominator));
     Metadata metadata;
     if (mode == PSDExportMode::videoTimeline) {
         const int64_t times[] = {s - 1, e - s + 1, 0, e + 1 - s};
         for (const int64_t t : times)
             if (t < std::numeric_limits<int32_t>::min() / 100 || t > std::numeric_limits<int32_t>::max() / 100)
-                return PSDExportError::failedToAccessFile;
+                return unfit("the time of " + std::to_string(t) + " frames");
         const auto time = [&](int64_t frames) { return nested(timeValue(100 * frames, frameRateDenominator)); };
         Descriptor scope = makeOrderedDescriptor("null", {{"Vrsn", i32(1)},
                                                           {"Strt", time(s - 1)},
@@ -129,7 +135,7 @@ WriteOutcome writeTimelineDescriptor(bool visible, TimelinePlacement placement, 
     } else {
         const int64_t first = firstFrame.value_or(1);
         const int64_t n = lastFrame - first + 1;
-        if (n < 0 || !fitsInt32(n)) return PSDExportError::failedToAccessFile;
+        if (n < 0 || !fitsInt32(n)) return unfit("the frame count " + std::to_string(n));
         if (s != n) record.visible = false;
         std::vector<DescriptorItem> states;
         states.reserve(size_t(n));

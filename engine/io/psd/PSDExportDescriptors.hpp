@@ -38,9 +38,9 @@ struct TimelinePlacement {
 // Appends the mode's timeline metadata block ("mlst" or "tmln", then "cust"); nothing in the
 // single-frame and sequence modes. In the frame timeline a record not on the last frame is made
 // invisible. A time or frame past a signed 32-bit field fails.
-[[nodiscard]] WriteOutcome writeTimelineDescriptor(bool visible, TimelinePlacement placement, LayerRecord& record,
-                                                   PSDExportMode mode, std::optional<int64_t> firstFrame,
-                                                   int64_t lastFrame, int64_t layerId, int64_t frameRateDenominator);
+[[nodiscard]] Status writeTimelineDescriptor(bool visible, TimelinePlacement placement, LayerRecord& record,
+                                             PSDExportMode mode, std::optional<int64_t> firstFrame, int64_t lastFrame,
+                                             int64_t layerId, int64_t frameRateDenominator);
 
 [[nodiscard]] Descriptor makeRGBColorDescriptor(const RGBColor& color);
 // size is the rectangle against which a gradient's scale is measured.

@@ -13,6 +13,7 @@
 #include "engine/render/BlendMode.hpp"
 
 #include <limits>
+#include <string>
 
 namespace pemlark::psd {
 namespace {
@@ -127,10 +128,12 @@ VectorShapeToExport makeShapeLayerPath(const BaseLayer& pathLayer, RenderDataSet
     return shape;
 }
 
-WriteOutcome makeLayerRecordToEncode(RecordSubject subject, const LayerRecordToExport& planned,
-                                     RenderDataSet& renderData, const AffineTransform& cameraInverse,
-                                     RecordBuildState& state, std::vector<LayerRecordToEncode>& out) {
-    if (state.layerIdCounter < 0 || state.layerIdCounter >= LAYER_ID_LIMIT) return PSDExportError::failedToAccessFile;
+Status makeLayerRecordToEncode(RecordSubject subject, const LayerRecordToExport& planned, RenderDataSet& renderData,
+                               const AffineTransform& cameraInverse, RecordBuildState& state,
+                               std::vector<LayerRecordToEncode>& out) {
+    if (state.layerIdCounter < 0 || state.layerIdCounter >= LAYER_ID_LIMIT)
+        return Error(ErrorCode::writeFailed,
+                     "the layer id " + std::to_string(state.layerIdCounter) + " does not fit its field");
     const BaseLayer* layer = subject.drawing ? nullptr : subject.layer;
     const PSDExportOptions& options = state.options;
     const std::optional<int64_t> subIndex = planned.recordOrderEntry.layerSubIndex;
@@ -212,10 +215,9 @@ WriteOutcome makeLayerRecordToEncode(RecordSubject subject, const LayerRecordToE
     if (layer && type == LayerType::symbol && state.placedLayerBlocks)
         state.placedLayerBlocks(*layer, renderData, cameraInverse, record);
 
-    if (WriteOutcome outcome = writeTimelineDescriptor(layer ? layer->visible : true, {planned.psdFrame, planned.psdEndFrame},
-                                                       record, options.mode, state.firstFrame, state.lastFrame, layerId,
-                                                       state.frameRateDenominator))
-        return outcome;
+    PEMLARK_TRY(writeTimelineDescriptor(layer ? layer->visible : true, {planned.psdFrame, planned.psdEndFrame}, record,
+                                        options.mode, state.firstFrame, state.lastFrame, layerId,
+                                        state.frameRateDenominator));
 
     if (folderOpen)
         record.additionalLayerInfo.push_back(
@@ -236,17 +238,16 @@ WriteOutcome makeLayerRecordToEncode(RecordSubject subject, const LayerRecordToE
     return {};
 }
 
-WriteOutcome makeGroupClosingRecord(const LayerRecordToExport& planned, const BaseLayer* layer, RecordBuildState& state,
-                                    std::vector<LayerRecordToEncode>& out) {
+Status makeGroupClosingRecord(const LayerRecordToExport& planned, const BaseLayer* layer, RecordBuildState& state,
+                              std::vector<LayerRecordToEncode>& out) {
     LayerRecord record = LayerRecord::makeDefault();
     record.type.value = PSDLayerType::FolderEnd{};
     record.name = "</Group Layer>";
     record.additionalLayerInfo.push_back(divider(SectionDivider::DividerType::boundingSectionDivider,
                                                  SectionDivider::DividerSubType::normal, PSDBlendMode::normal));
-    if (WriteOutcome outcome = writeTimelineDescriptor(layer ? layer->visible : true, {planned.psdFrame, planned.psdEndFrame},
-                                                       record, state.options.mode, state.firstFrame, state.lastFrame,
-                                                       state.layerIdCounter, state.frameRateDenominator))
-        return outcome;
+    PEMLARK_TRY(writeTimelineDescriptor(layer ? layer->visible : true, {planned.psdFrame, planned.psdEndFrame}, record,
+                                        state.options.mode, state.firstFrame, state.lastFrame, state.layerIdCounter,
+                                        state.frameRateDenominator));
     LayerRecordToEncode encoded;
     encoded.record = std::move(record);
     encoded.layerId = planned.recordOrderEntry.id;

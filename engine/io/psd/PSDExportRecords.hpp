@@ -75,15 +75,14 @@ struct RecordSubject {
 
 // Appends the record of one planned record that does not close a group, and raises the layer-ID
 // counter by one. A value past its field fails.
-[[nodiscard]] WriteOutcome makeLayerRecordToEncode(RecordSubject subject, const LayerRecordToExport& planned,
-                                                   RenderDataSet& renderData, const AffineTransform& cameraInverse,
-                                                   RecordBuildState& state, std::vector<LayerRecordToEncode>& out);
+[[nodiscard]] Status makeLayerRecordToEncode(RecordSubject subject, const LayerRecordToExport& planned,
+                                             RenderDataSet& renderData, const AffineTransform& cameraInverse,
+                                             RecordBuildState& state, std::vector<LayerRecordToEncode>& out);
 
 // The record that closes a group: a bounding section divider named "</Group Layer>", shown as its
 // layer is (visible without one).
-[[nodiscard]] WriteOutcome makeGroupClosingRecord(const LayerRecordToExport& planned, const BaseLayer* layer,
-                                                  RecordBuildState& state,
-                                                  std::vector<LayerRecordToEncode>& out);
+[[nodiscard]] Status makeGroupClosingRecord(const LayerRecordToExport& planned, const BaseLayer* layer,
+                                            RecordBuildState& state, std::vector<LayerRecordToEncode>& out);
 
 }  // namespace psd
 }  // namespace pemlark

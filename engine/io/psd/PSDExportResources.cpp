@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace pemlark::psd {
 namespace {
@@ -134,7 +135,7 @@ std::optional<std::vector<ImageResourceBlock>> makeExportResources(const ExportR
     return blocks;
 }
 
-WriteOutcome writeFrameAnimationData(BigEndianDataStream& buffer, const Descriptor& descriptor) {
+Status writeFrameAnimationData(BigEndianDataStream& buffer, const Descriptor& descriptor) {
     buffer.write(fourCC("mani"));
     buffer.write(fourCC("IRFR"));
     const int64_t outer = buffer.getByteCount();
@@ -145,7 +146,7 @@ WriteOutcome writeFrameAnimationData(BigEndianDataStream& buffer, const Descript
     buffer.write(uint32_t(0));
     buffer.write(DESCRIPTOR_VERSION);
     descriptor.write(buffer);
-    if (WriteOutcome outcome = endPaddedBlock(buffer, inner)) return outcome;
+    PEMLARK_TRY(endPaddedBlock(buffer, inner));
     // The length says 8 although 20 bytes follow, as other writers store it.
     buffer.write(fourCC("8BIM"));
     buffer.write(fourCC("Roll"));
@@ -154,7 +155,7 @@ WriteOutcome writeFrameAnimationData(BigEndianDataStream& buffer, const Descript
     return endPaddedBlock(buffer, outer);
 }
 
-WriteOutcome encodeImageResources(BigEndianDataStream& buffer, const std::vector<ImageResourceBlock>& blocks) {
+Status encodeImageResources(BigEndianDataStream& buffer, const std::vector<ImageResourceBlock>& blocks) {
     using Kind = ImageResourceBlock::Kind;
     for (const ImageResourceBlock& block : blocks) {
         if (block.kind == Kind::unknownResourceBlock) continue;
@@ -169,7 +170,9 @@ WriteOutcome encodeImageResources(BigEndianDataStream& buffer, const std::vector
                 const PSDVersionInfo& info = block.versionInfo;
                 if (info.version < 0 || info.version > int64_t(UINT32_MAX) || info.fileVersion < 0 ||
                     info.fileVersion > int64_t(UINT32_MAX))
-                    return PSDExportError::failedToAccessFile;
+                    return Error(ErrorCode::writeFailed, "the version resource: the version " +
+                                                             std::to_string(info.version) + " or the file version " +
+                                                             std::to_string(info.fileVersion) + " does not fit its field");
                 buffer.write(uint32_t(info.version));
                 buffer.write(uint8_t(info.hasRealMergedImageData ? 1 : 0));
                 writeUnicodeString(buffer, info.writerName, true);
@@ -178,9 +181,7 @@ WriteOutcome encodeImageResources(BigEndianDataStream& buffer, const std::vector
                 break;
             }
             case Kind::resolution: writeResolution(buffer); break;
-            case Kind::frameByFrameAnimationData:
-                if (WriteOutcome outcome = writeFrameAnimationData(buffer, block.descriptor)) return outcome;
-                break;
+            case Kind::frameByFrameAnimationData: PEMLARK_TRY(writeFrameAnimationData(buffer, block.descriptor)); break;
             case Kind::timelineInfo:
             case Kind::onionSkins:
                 buffer.write(DESCRIPTOR_VERSION);
@@ -190,7 +191,7 @@ WriteOutcome encodeImageResources(BigEndianDataStream& buffer, const std::vector
             case Kind::globalLightingAngle:
             case Kind::unknownResourceBlock: break;
         }
-        if (WriteOutcome outcome = endImageResourceBlock(buffer, sizeOffset, start)) return outcome;
+        PEMLARK_TRY(endImageResourceBlock(buffer, sizeOffset, start));
     }
     return {};
 }

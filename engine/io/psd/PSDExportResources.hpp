@@ -26,13 +26,13 @@ struct ExportResourceSettings {
 [[nodiscard]] std::optional<std::vector<ImageResourceBlock>> makeExportResources(const ExportResourceSettings& settings);
 
 // Appends every block, framed, to buffer. A value past its field fails the run.
-[[nodiscard]] WriteOutcome encodeImageResources(BigEndianDataStream& buffer, const std::vector<ImageResourceBlock>& blocks);
+[[nodiscard]] Status encodeImageResources(BigEndianDataStream& buffer, const std::vector<ImageResourceBlock>& blocks);
 
 // The frame-rate denominator of the timelines: the rate times 100, truncated; nothing when the rate
 // is not positive or the value does not fit a signed 32-bit integer.
 [[nodiscard]] std::optional<int32_t> timelineDenominator(float frameRate);
 
 // The data of the frame animation resource (4000) around its descriptor.
-[[nodiscard]] WriteOutcome writeFrameAnimationData(BigEndianDataStream& buffer, const Descriptor& descriptor);
+[[nodiscard]] Status writeFrameAnimationData(BigEndianDataStream& buffer, const Descriptor& descriptor);
 
 }  // namespace pemlark::psd

@@ -42,6 +42,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
 
 #include <algorithm>
@@ -494,16 +495,16 @@ std::pair<ComponentOrder, int64_t> channelSlots(const LayerRecord& record) {
 }
 
 // The record's pixels as the layer's texture, placed so that they stay where the document has
-// them; the change of position is returned. Nothing when the record gives no pixels.
-std::optional<Float2> makePixelTexture(Conversion& c, PixelLayer& layer, const LayerRecord& record, int64_t index) {
+// them; the change of position is returned. Nothing when the record gives no pixels; unsupported
+// when it lacks a red, green or blue channel.
+Result<std::optional<Float2>> makePixelTexture(Conversion& c, PixelLayer& layer, const LayerRecord& record,
+                                               int64_t index) {
     const auto [order, mask] = channelSlots(record);
-    if (order[0] < 0 || order[1] < 0 || order[2] < 0) {
-        Logger::shared().info("Unsupported channel count: " + std::to_string(record.channelCount));
-        return std::nullopt;
-    }
+    if (order[0] < 0 || order[1] < 0 || order[2] < 0)
+        return Error::unsupported("Unsupported channel count: " + std::to_string(record.channelCount));
     const int64_t x = record.left, y = record.top;
     const int64_t width = record.right - record.left, height = record.bottom - record.top;
-    if (width < 1 || height < 1) return std::nullopt;
+    if (width < 1 || height < 1) return std::optional<Float2>{};
     const int64_t canvasW = c.clip.resolution.width, canvasH = c.clip.resolution.height;
     const int64_t ix0 = std::max<int64_t>(x, 0), iy0 = std::max<int64_t>(y, 0);
     const int64_t ix1 = std::min(x + width, canvasW), iy1 = std::min(y + height, canvasH);
@@ -527,7 +528,7 @@ std::optional<Float2> makePixelTexture(Conversion& c, PixelLayer& layer, const L
         area = IntRect{ix0, iy0, ix1 - ix0, iy1 - iy0};
         region = ChannelRegion{ix0, iy0, ix1 - ix0, iy1 - iy0, ix0 - x, iy0 - y};
     }
-    if (area.size.x < 1 || area.size.y < 1) return std::nullopt;
+    if (area.size.x < 1 || area.size.y < 1) return std::optional<Float2>{};
 
     ResourceManager& manager = *c.engine.resourceManager();
     const std::shared_ptr<Texture> texture =
@@ -560,7 +561,7 @@ std::optional<Float2> makePixelTexture(Conversion& c, PixelLayer& layer, const L
     c.sharedTextures.emplace(index, Conversion::PreviouslyCreatedSharedTexture{layer.owner(), shared, transform});
     texture->setReleasePolicy(ResourceReleasePolicy::cache);
     manager.release(texture);
-    return moved;
+    return std::optional<Float2>(moved);
 }
 
 void markAdded(Conversion& c, const std::shared_ptr<BaseLayer>& layer) {
@@ -820,7 +821,10 @@ void makeContentLayer(Conversion& c, const Structure::PSDImportDrawingLayer& ent
                                                   pixels->owner());
             pixels->transform = shared->second.layerTransform;
         } else {
-            placement = makePixelTexture(c, *pixels, record, entry.psdLayerIndex);
+            Result<std::optional<Float2>> made = makePixelTexture(c, *pixels, record, entry.psdLayerIndex);
+            if (made) placement = *made;
+            else Logger::shared().info("the layer \"" + record.name + "\" is imported without its pixels: " +
+                                       made.error().message);
         }
     }
     const bool symbolPlaced = placedSymbol && placeSymbol(c, *placedSymbol, *placed);

@@ -7,25 +7,29 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace pemlark::psd {
 namespace {
 
 constexpr int64_t UINT32_LIMIT = std::numeric_limits<uint32_t>::max();
 
-WriteOutcome failed(const Error& error) {
-    std::fprintf(stderr, "%s\n", error.message.c_str());
-    return PSDExportError::failedToAccessFile;
+// The write that failed and the file's reason.
+Error writeFailed(const std::string& what, const Error& cause) {
+    return Error(ErrorCode::writeFailed, what + ": " + cause.message);
 }
 
-WriteOutcome tooLong() { return failed(Error::invalid("layered image: a length does not fit its field")); }
+Error tooLong(const std::string& what) {
+    return Error(ErrorCode::writeFailed, what + ": a length does not fit its field");
+}
 
-WriteOutcome writeAndEmpty(BigEndianDataStream& buffer, FileHandle& file) {
+Status writeAndEmpty(BigEndianDataStream& buffer, FileHandle& file) {
+    const size_t count = buffer.data.size();
     const Status written = file.write(buffer.data);
     buffer.clear();
-    return written ? WriteOutcome{} : failed(written.error());
+    if (!written) return writeFailed("writing " + std::to_string(count) + " bytes", written.error());
+    return {};
 }
 
 template <class T>
@@ -36,22 +40,23 @@ std::array<std::byte, sizeof(T)> bigEndian(T value) {
 }
 
 template <class T>
-WriteOutcome patchLength(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file,
-                         uint64_t maximum) {
+Status patchLength(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file,
+                   uint64_t maximum) {
     (void)buffer;
+    const std::string what = "patching the section length at offset " + std::to_string(start);
     const Result<uint64_t> end = file.offset();
-    if (!end) return failed(end.error());
+    if (!end) return writeFailed(what, end.error());
     const uint64_t width = sizeof(T);
-    if (*end < start + width) return tooLong();
+    if (*end < start + width) return tooLong(what);
     const uint64_t length = *end - start - width;
     const uint64_t align = uint64_t(std::max<int64_t>(alignment, 1));
     const uint64_t pad = (align - length % align) % align;
-    if (length > maximum - pad) return tooLong();
+    if (length > maximum - pad) return tooLong(what);
     const auto bytes = bigEndian<T>(T(length + pad));
-    if (const Status patched = file.writeAt(start, bytes); !patched) return failed(patched.error());
+    if (const Status patched = file.writeAt(start, bytes); !patched) return writeFailed(what, patched.error());
     if (pad != 0) {
         const std::vector<std::byte> zeros(pad, std::byte{0});
-        if (const Status padded = file.write(zeros); !padded) return failed(padded.error());
+        if (const Status padded = file.write(zeros); !padded) return writeFailed(what, padded.error());
     }
     return {};
 }
@@ -60,81 +65,83 @@ int16_t channelIdValue(LayerRecord::ChannelId id) { return int16_t(id); }
 
 }  // namespace
 
-WriteOutcome writeUInt32ToFile(int64_t value, BigEndianDataStream& buffer, FileHandle& file) {
+Status writeUInt32ToFile(int64_t value, BigEndianDataStream& buffer, FileHandle& file) {
     if (value < 0 || value > UINT32_LIMIT) {
         buffer.clear();
-        return tooLong();
+        return tooLong("writing the UInt32 " + std::to_string(value));
     }
     buffer.write(uint32_t(value));
     return writeAndEmpty(buffer, file);
 }
 
-WriteOutcome writeInt32ToFile(int32_t value, BigEndianDataStream& buffer, FileHandle& file) {
+Status writeInt32ToFile(int32_t value, BigEndianDataStream& buffer, FileHandle& file) {
     buffer.write(value);
     return writeAndEmpty(buffer, file);
 }
 
-WriteOutcome writeUInt64ToFile(uint64_t value, BigEndianDataStream& buffer, FileHandle& file) {
+Status writeUInt64ToFile(uint64_t value, BigEndianDataStream& buffer, FileHandle& file) {
     buffer.write(value);
     return writeAndEmpty(buffer, file);
 }
 
-WriteOutcome writeUInt16ToFile(uint16_t value, BigEndianDataStream& buffer, FileHandle& file) {
+Status writeUInt16ToFile(uint16_t value, BigEndianDataStream& buffer, FileHandle& file) {
     buffer.write(value);
     return writeAndEmpty(buffer, file);
 }
 
-WriteOutcome writeBoolToFile(bool value, BigEndianDataStream& buffer, FileHandle& file) {
+Status writeBoolToFile(bool value, BigEndianDataStream& buffer, FileHandle& file) {
     buffer.write(value);
     return writeAndEmpty(buffer, file);
 }
 
-WriteOutcome flush(BigEndianDataStream& buffer, FileHandle& file) {
+Status flush(BigEndianDataStream& buffer, FileHandle& file) {
     if (buffer.data.empty()) return {};
-    if (const Status written = file.write(buffer.data); !written) return failed(written.error());
+    if (const Status written = file.write(buffer.data); !written)
+        return writeFailed("writing " + std::to_string(buffer.data.size()) + " bytes", written.error());
     buffer.clear();
     return {};
 }
 
-WriteOutcome patchLength32(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file) {
+Status patchLength32(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file) {
     return patchLength<uint32_t>(start, alignment, buffer, file, uint64_t(UINT32_LIMIT));
 }
 
-WriteOutcome patchLength64(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file) {
+Status patchLength64(uint64_t start, int64_t alignment, BigEndianDataStream& buffer, FileHandle& file) {
     return patchLength<uint64_t>(start, alignment, buffer, file, std::numeric_limits<uint64_t>::max());
 }
 
-WriteOutcome patchLayerCount(FileHandle& file, uint64_t offset, int64_t records, BigEndianDataStream& buffer) {
+Status patchLayerCount(FileHandle& file, uint64_t offset, int64_t records, BigEndianDataStream& buffer) {
     (void)buffer;
     if (records < 0 || records > 32766) return {};
     const auto bytes = bigEndian<uint16_t>(uint16_t(records));
-    if (const Status patched = file.writeAt(offset, bytes); !patched) return failed(patched.error());
+    if (const Status patched = file.writeAt(offset, bytes); !patched)
+        return writeFailed("patching the layer count at offset " + std::to_string(offset), patched.error());
     return {};
 }
 
-WriteOutcome endImageResourceBlock(BigEndianDataStream& buffer, int64_t lengthOffset, int64_t dataStart) {
+Status endImageResourceBlock(BigEndianDataStream& buffer, int64_t lengthOffset, int64_t dataStart) {
     const int64_t count = buffer.getByteCount();
     const int64_t length = count - lengthOffset - 4;
-    if (length < 0 || length > UINT32_LIMIT) return tooLong();
+    if (length < 0 || length > UINT32_LIMIT) return tooLong("ending an image resource");
     buffer.write(uint32_t(length), lengthOffset);
     if ((count - dataStart) % 2 != 0) buffer.write(uint8_t(0));
     return {};
 }
 
-WriteOutcome endPaddedBlock(BigEndianDataStream& buffer, int64_t lengthOffset) {
+Status endPaddedBlock(BigEndianDataStream& buffer, int64_t lengthOffset) {
     const int64_t count = buffer.getByteCount();
     const int64_t pad = ((lengthOffset - count) % 4 + 4) % 4;
     const int64_t length = count - lengthOffset - 4 + pad;
-    if (length < 0 || length > UINT32_LIMIT) return tooLong();
+    if (length < 0 || length > UINT32_LIMIT) return tooLong("ending a padded block");
     buffer.write(uint32_t(length), lengthOffset);
     buffer.writePadding(pad);
     return {};
 }
 
-WriteOutcome endAdditionalInfoBlock(BigEndianDataStream& buffer, int64_t lengthOffset) {
+Status endAdditionalInfoBlock(BigEndianDataStream& buffer, int64_t lengthOffset) {
     const int64_t length = buffer.getByteCount() - lengthOffset - 4;
     const int64_t pad = 4 - length % 4;
-    if (length < 0 || length + pad > UINT32_LIMIT) return tooLong();
+    if (length < 0 || length + pad > UINT32_LIMIT) return tooLong("ending a tagged block");
     buffer.write(uint32_t(length + pad), lengthOffset);
     buffer.writePadding(pad);
     return {};
@@ -169,16 +176,17 @@ void writeLayerRecordHead(BigEndianDataStream& buffer, const LayerRecord& record
     }
 }
 
-WriteOutcome writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerRecordToEncode>& records, FileHandle& file,
-                              size_t index, DocumentSize size) {
-    const Result<uint64_t> start = file.offset();
-    if (!start) return failed(start.error());
+Status writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerRecordToEncode>& records, FileHandle& file,
+                        size_t index, DocumentSize size) {
     LayerRecordToEncode& entry = records[index];
-    entry.writtenFileOffset = *start;
     const LayerRecord& record = entry.record;
-    if (record.channels.size() > 65535) return tooLong();
+    const std::string what = "writing the layer record " + std::to_string(index) + " \"" + record.name + "\"";
+    const Result<uint64_t> start = file.offset();
+    if (!start) return writeFailed(what, start.error());
+    entry.writtenFileOffset = *start;
+    if (record.channels.size() > 65535) return tooLong(what);
     for (const LayerRecord::Channel& channel : record.channels)
-        if (channel.dataLength < 0 || channel.dataLength > UINT32_LIMIT) return tooLong();
+        if (channel.dataLength < 0 || channel.dataLength > UINT32_LIMIT) return tooLong(what);
 
     writeLayerRecordHead(buffer, record);
     buffer.write(fourCC("8BIM"));
@@ -202,11 +210,14 @@ WriteOutcome writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerReco
     const int64_t nameSize = writePascalString(buffer, record.name);
     buffer.writePadding((4 - nameSize % 4) % 4);
     for (const AdditionalLayerInfo& info : record.additionalLayerInfo)
-        if (WriteOutcome outcome = writeAdditionalLayerInfo(buffer, info, size)) return outcome;
+        if (Status written = writeAdditionalLayerInfo(buffer, info, size); !written)
+            return Error(ErrorCode::writeFailed, what + ": " + written.error().message);
     const int64_t extraLength = buffer.getByteCount() - extraOffset - 4;
-    if (extraLength > UINT32_LIMIT) return tooLong();
+    if (extraLength > UINT32_LIMIT) return tooLong(what);
     buffer.write(uint32_t(extraLength), extraOffset);
-    return flush(buffer, file);
+    if (Status flushed = flush(buffer, file); !flushed)
+        return Error(ErrorCode::writeFailed, what + ": " + flushed.error().message);
+    return {};
 }
 
 uint32_t additionalLayerInfoKey(const AdditionalLayerInfo& info) {
@@ -242,7 +253,7 @@ uint32_t additionalLayerInfoKey(const AdditionalLayerInfo& info) {
     return info.key;
 }
 
-WriteOutcome writeAdditionalLayerInfo(BigEndianDataStream& buffer, const AdditionalLayerInfo& info, DocumentSize size) {
+Status writeAdditionalLayerInfo(BigEndianDataStream& buffer, const AdditionalLayerInfo& info, DocumentSize size) {
     using Kind = AdditionalLayerInfo::Kind;
     buffer.write(fourCC("8BIM"));
     buffer.write(additionalLayerInfoKey(info));
@@ -277,7 +288,8 @@ WriteOutcome writeAdditionalLayerInfo(BigEndianDataStream& buffer, const Additio
             const PlacedLayer& placed = info.placedLayer;
             constexpr int64_t most = std::numeric_limits<uint32_t>::max();
             if (placed.pageNumber < 0 || placed.pageNumber > most || placed.totalPages < 0 || placed.totalPages > most)
-                return PSDExportError::failedToAccessFile;
+                return Error(ErrorCode::writeFailed, "writing the placed layer \"" + placed.uniqueID +
+                                                         "\": its page numbers do not fit their fields");
             buffer.write(placed.type);
             buffer.write(uint32_t(3));
             (void)writePascalString(buffer, placed.uniqueID);
@@ -292,9 +304,7 @@ WriteOutcome writeAdditionalLayerInfo(BigEndianDataStream& buffer, const Additio
             break;
         }
         case Kind::layerId: buffer.write(uint32_t(info.number)); break;
-        case Kind::metadata:
-            if (WriteOutcome outcome = writeMetadataPayload(buffer, info.metadata)) return outcome;
-            break;
+        case Kind::metadata: PEMLARK_TRY(writeMetadataPayload(buffer, info.metadata)); break;
         case Kind::vectorStrokeContentData:
             buffer.write(info.key);
             buffer.write(uint32_t(16));
@@ -348,8 +358,8 @@ void writeVectorMaskPayload(BigEndianDataStream& buffer, const VectorMaskSetting
     }
 }
 
-WriteOutcome writeMetadataPayload(BigEndianDataStream& buffer, const Metadata& metadata) {
-    if (metadata.items.size() > size_t(UINT32_LIMIT)) return tooLong();
+Status writeMetadataPayload(BigEndianDataStream& buffer, const Metadata& metadata) {
+    if (metadata.items.size() > size_t(UINT32_LIMIT)) return tooLong("writing the metadata items");
     buffer.write(uint32_t(metadata.items.size()));
     for (const MetadataItem& item : metadata.items) {
         const auto* timeline = std::get_if<MetadataItem::TimelineLayerData>(&item.value);
@@ -361,7 +371,7 @@ WriteOutcome writeMetadataPayload(BigEndianDataStream& buffer, const Metadata& m
         buffer.write(uint32_t(0));
         buffer.write(uint32_t(16));
         timeline->descriptor.write(buffer);
-        if (WriteOutcome outcome = endPaddedBlock(buffer, lengthOffset)) return outcome;
+        PEMLARK_TRY(endPaddedBlock(buffer, lengthOffset));
     }
     return {};
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Writing a layered image document: bytes are assembled in one output buffer and flushed to the
 // output file; a few placeholders are written straight to the file and patched later through
-// positioned writes. Every operation that touches the file, or stores a length, returns nothing on
-// success and failedToAccessFile when a write fails or a value does not fit its field.
+// positioned writes. Every operation that touches the file, or stores a length, fails with
+// writeFailed when a write fails or a value does not fit its field, the message saying which.
 #include "engine/foundation/GUID.hpp"
 #include "engine/io/psd/PSDDocument.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -17,17 +18,7 @@ namespace pemlark {
 class BigEndianDataStream;
 class FileHandle;
 
-enum class PSDExportError : uint8_t {
-    nothingToExport = 0,
-    failedToAccessFile = 1,
-    exceededPSDLayerLimit = 2,
-    cancelled = 3,
-};
-
 namespace psd {
-
-// Nothing on success, else why the export stops.
-using WriteOutcome = std::optional<PSDExportError>;
 
 // One layer record as written, and where in the file it began.
 struct LayerRecordToEncode {
@@ -45,32 +36,32 @@ struct DocumentSize {
 
 // Direct writes: the value goes through the otherwise empty buffer straight to the file; the
 // buffer is empty afterwards whether the write succeeded or not.
-[[nodiscard]] WriteOutcome writeUInt32ToFile(int64_t value, BigEndianDataStream& buffer, FileHandle& file);
-[[nodiscard]] WriteOutcome writeInt32ToFile(int32_t value, BigEndianDataStream& buffer, FileHandle& file);
-[[nodiscard]] WriteOutcome writeUInt64ToFile(uint64_t value, BigEndianDataStream& buffer, FileHandle& file);
-[[nodiscard]] WriteOutcome writeUInt16ToFile(uint16_t value, BigEndianDataStream& buffer, FileHandle& file);
-[[nodiscard]] WriteOutcome writeBoolToFile(bool value, BigEndianDataStream& buffer, FileHandle& file);
+[[nodiscard]] Status writeUInt32ToFile(int64_t value, BigEndianDataStream& buffer, FileHandle& file);
+[[nodiscard]] Status writeInt32ToFile(int32_t value, BigEndianDataStream& buffer, FileHandle& file);
+[[nodiscard]] Status writeUInt64ToFile(uint64_t value, BigEndianDataStream& buffer, FileHandle& file);
+[[nodiscard]] Status writeUInt16ToFile(uint16_t value, BigEndianDataStream& buffer, FileHandle& file);
+[[nodiscard]] Status writeBoolToFile(bool value, BigEndianDataStream& buffer, FileHandle& file);
 
 // Writes the buffer's bytes, if any, and empties it; a failed write keeps them.
-[[nodiscard]] WriteOutcome flush(BigEndianDataStream& buffer, FileHandle& file);
+[[nodiscard]] Status flush(BigEndianDataStream& buffer, FileHandle& file);
 
 // Completes a section whose zero length field (4 or 8 bytes) lies at the file offset start: the
 // length of what follows it, padded with zero bytes to the alignment, the padding counted.
-[[nodiscard]] WriteOutcome patchLength32(uint64_t start, int64_t alignment, BigEndianDataStream& buffer,
-                                         FileHandle& file);
-[[nodiscard]] WriteOutcome patchLength64(uint64_t start, int64_t alignment, BigEndianDataStream& buffer,
-                                         FileHandle& file);
+[[nodiscard]] Status patchLength32(uint64_t start, int64_t alignment, BigEndianDataStream& buffer,
+                                   FileHandle& file);
+[[nodiscard]] Status patchLength64(uint64_t start, int64_t alignment, BigEndianDataStream& buffer,
+                                   FileHandle& file);
 // The record count at offset, when it is at most 32766; a larger one leaves the placeholder.
-[[nodiscard]] WriteOutcome patchLayerCount(FileHandle& file, uint64_t offset, int64_t records,
-                                           BigEndianDataStream& buffer);
+[[nodiscard]] Status patchLayerCount(FileHandle& file, uint64_t offset, int64_t records,
+                                     BigEndianDataStream& buffer);
 
 // Ends a block whose zero UInt32 length was appended at lengthOffset of the buffer.
 // An image resource: one unaccounted zero byte after data of odd length.
-[[nodiscard]] WriteOutcome endImageResourceBlock(BigEndianDataStream& buffer, int64_t lengthOffset, int64_t dataStart);
+[[nodiscard]] Status endImageResourceBlock(BigEndianDataStream& buffer, int64_t lengthOffset, int64_t dataStart);
 // Padded to a multiple of 4 from lengthOffset, the padding counted.
-[[nodiscard]] WriteOutcome endPaddedBlock(BigEndianDataStream& buffer, int64_t lengthOffset);
+[[nodiscard]] Status endPaddedBlock(BigEndianDataStream& buffer, int64_t lengthOffset);
 // 1 to 4 zero bytes, counted: a payload already a multiple of 4 still gets 4.
-[[nodiscard]] WriteOutcome endAdditionalInfoBlock(BigEndianDataStream& buffer, int64_t lengthOffset);
+[[nodiscard]] Status endAdditionalInfoBlock(BigEndianDataStream& buffer, int64_t lengthOffset);
 
 // A length byte and at most 255 bytes of UTF-8 (a cut may split a character); returns the bytes
 // appended. Pads nothing.
@@ -82,15 +73,15 @@ int64_t writePascalString(BigEndianDataStream& buffer, std::string_view text);
 void writeLayerRecordHead(BigEndianDataStream& buffer, const LayerRecord& record);
 // Writes the record at index at the file's current offset, stores that offset in the entry and
 // flushes. The buffer must be empty.
-[[nodiscard]] WriteOutcome writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerRecordToEncode>& records,
-                                            FileHandle& file, size_t index, DocumentSize size);
-[[nodiscard]] WriteOutcome writeAdditionalLayerInfo(BigEndianDataStream& buffer, const AdditionalLayerInfo& info,
-                                                    DocumentSize size);
+[[nodiscard]] Status writeLayerRecord(BigEndianDataStream& buffer, std::vector<LayerRecordToEncode>& records,
+                                      FileHandle& file, size_t index, DocumentSize size);
+[[nodiscard]] Status writeAdditionalLayerInfo(BigEndianDataStream& buffer, const AdditionalLayerInfo& info,
+                                              DocumentSize size);
 // The four-character key of a block's kind; other's key is its own.
 [[nodiscard]] uint32_t additionalLayerInfoKey(const AdditionalLayerInfo& info);
 
 void writeVectorMaskPayload(BigEndianDataStream& buffer, const VectorMaskSetting& mask, DocumentSize size);
-[[nodiscard]] WriteOutcome writeMetadataPayload(BigEndianDataStream& buffer, const Metadata& metadata);
+[[nodiscard]] Status writeMetadataPayload(BigEndianDataStream& buffer, const Metadata& metadata);
 void writeTypeToolInfo(BigEndianDataStream& buffer, const TypeToolInfo& info);
 
 // Channel data, PackBits-encoded (compression 1), appended to the buffer.
