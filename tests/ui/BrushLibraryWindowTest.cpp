@@ -240,6 +240,7 @@ TEST_F(BrushLibraryWindowTest, XdotoolPicksDrawsMakesACollectionDragsABrushOntoI
 
     // A brush of the painting collection held and dragged onto the new collection.
     const GUID painting("pemlark.brushes.painting");
+    turn(10);  // the list settles after the rename before the next click is aimed
     ASSERT_TRUE(clickView("brush_library/collection/" + painting.text()));
     ASSERT_TRUE(turnUntil([&] { return brushState().selectedBrushCollection.id() == painting; }));
     turn(20);
