@@ -94,7 +94,7 @@ void SceneDelegate::importNext() {
     const std::shared_ptr<AnimationEditorViewController> screen = presentedEditorScreen();
     const std::shared_ptr<AnimationEditor> editor = screen ? screen->editor() : nullptr;
     Import::importFile(url, engine, editor, top, ImportOptions{}, nullptr,
-                       [weak, url](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                       [weak, url](std::optional<ImportResult> result, std::optional<Error> error) {
                            const auto self = weak.lock();
                            if (!self) return;
                            const std::shared_ptr<ui::ViewController> over =

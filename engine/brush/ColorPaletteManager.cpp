@@ -164,17 +164,12 @@ void ColorPaletteManager::captureListed(const ColorPaletteHandle& handle, Resour
 }
 
 Status ColorPaletteManager::save() {
-    if (mLibraryFileKept) {
-        Error error = Error::io("The palette library was not saved: " + libraryFile().string() +
-                                " could not be read in this run and would be lost");
-        logError(error);
-        return error;
-    }
+    if (mLibraryFileKept)
+        return Error::io("The palette library was not saved: " + libraryFile().string() +
+                         " could not be read in this run and would be lost");
     auto bytes = Serialization::toBytes(mSharedLibrary->colorPaletteLibrary.toJson());
     if (!bytes) return bytes.error();
-    Status written = FileIO::safeWrite(*bytes, libraryFile());
-    FileIO::printIfFailed(written);
-    return written;
+    return FileIO::safeWrite(*bytes, libraryFile());
 }
 
 // MARK: Paths

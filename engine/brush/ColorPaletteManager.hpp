@@ -71,7 +71,7 @@ public:
     // library into it and captures every listed palette and the recent colours, a placeholder
     // standing in for a missing or damaged file.
     void load(ResourceManager& resources);
-    // Writes the library file atomically; the error when it is not written.
+    // Writes the library file atomically; the error when it is not written, which the caller logs.
     Status save();
     // Appends the bundle's palettes that the library lacks, in the bundle's order.
     static void mergeBundleLibrary(const ColorPaletteLibrary& bundle, ColorPaletteLibrary& into);

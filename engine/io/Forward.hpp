@@ -6,7 +6,6 @@ namespace pemlark {
 struct AssetImportResult;
 struct ExportClipsContext;
 class ImportEngine;
-struct ImportError;
 struct ImportNote;
 struct ImportOptions;
 

@@ -30,6 +30,12 @@ std::string_view toString(ErrorCode code) {
     case ErrorCode::unsupportedFileType: return "unsupportedFileType";
     case ErrorCode::imageFailed: return "imageFailed";
     case ErrorCode::encodeFailed: return "encodeFailed";
+    case ErrorCode::unsupportedVideoResolution: return "unsupportedVideoResolution";
+    case ErrorCode::videoHasNoAudio: return "videoHasNoAudio";
+    case ErrorCode::missingPermission: return "missingPermission";
+    case ErrorCode::missingEditor: return "missingEditor";
+    case ErrorCode::unsupportedChannelCount: return "unsupportedChannelCount";
+    case ErrorCode::unsupportedBitDepth: return "unsupportedBitDepth";
     }
     return "unknown";
 }

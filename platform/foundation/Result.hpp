@@ -38,6 +38,12 @@ enum class ErrorCode : int {
     unsupportedFileType,     // not the layout of the kind of file it claims to be
     imageFailed,             // an image could not be made, scaled or decoded
     encodeFailed,            // a picture could not be encoded
+    unsupportedVideoResolution,  // a movie's picture larger than the program takes
+    videoHasNoAudio,             // a movie without the sound track that was asked for
+    missingPermission,           // the user has not let the program read what was picked
+    missingEditor,               // an import that needs an open project, with none open
+    unsupportedChannelCount,     // a layered document's channel count the reader does not take: libraryCode holds it
+    unsupportedBitDepth,         // a layered document's bit depth the reader does not take: libraryCode holds it
 };
 // The case's name: "notFound", "unsupportedVersion"…
 [[nodiscard]] std::string_view toString(ErrorCode code);

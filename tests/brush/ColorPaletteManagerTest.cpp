@@ -153,7 +153,14 @@ TEST_F(ColorPaletteManagerTest, AFileThatCannotBeMovedAsideIsNotSavedOver) {
     }
     EXPECT_EQ(listedIds(manager()), BUNDLE);
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(manager().save());
+    const Status saved = manager().save();
+    EXPECT_FALSE(saved);
+    // The save only returns its refusal; its caller keeps it in the error log, as a project save does.
+    if (!saved) {
+        EXPECT_EQ(saved.error().code, ErrorCode::io);
+        EXPECT_NE(saved.error().message.find(Manager::libraryFile().string()), std::string::npos);
+        engine->logError(saved.error());
+    }
     resources().saveLoadedResources();
     resources().waitForAllResourceSaveTasks();
     (void)::testing::internal::GetCapturedStdout();

@@ -13,6 +13,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -49,12 +50,12 @@ protected:
         return movie("long.mp4", "-f lavfi -i testsrc=size=16x16:rate=1 -f lavfi -i sine=frequency=440:sample_rate=44100 -t " +
                                      std::to_string(seconds) + " -c:v mpeg4 -c:a aac -shortest");
     }
-    std::optional<ImportError> imported(const std::filesystem::path& file, const std::shared_ptr<Progress>& progress) {
-        std::optional<std::optional<ImportError>> outcome;
+    std::optional<Error> imported(const std::filesystem::path& file, const std::shared_ptr<Progress>& progress) {
+        std::optional<std::optional<Error>> outcome;
         Import::importFile(file, engine, screen->editor, nullptr, options, progress,
-                           [&](std::optional<ImportResult>, std::optional<ImportError> error) { outcome = error; });
+                           [&](std::optional<ImportResult>, std::optional<Error> error) { outcome = error; });
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
-        return outcome.value_or(ImportError::miscellaneous);
+        return outcome.value_or(Error::general("no outcome"));
     }
     [[nodiscard]] std::vector<AudioClipHandle> clips() const {
         return project->resources()->audioClips.read(
@@ -166,18 +167,18 @@ TEST_F(AudioFromVideoImport, AMovieWithoutSoundWritesNothing) {
     writeStale(stale);
     const std::vector<AudioClipHandle> before = clips();
     auto progress = std::make_shared<Progress>();
-    EXPECT_EQ(imported(silent, progress), ImportError::videoHasNoAudio);
+    EXPECT_EQ(codeOf(imported(silent, progress)), ErrorCode::videoHasNoAudio);
     EXPECT_EQ(progress->globalValue(), 1.0f) << "an early failure completes the progress";
     EXPECT_EQ(clips(), before);
     EXPECT_EQ(storedSounds(), 0u);
     EXPECT_EQ(FileIO::readFile(stale).value_or(std::vector<std::byte>{}).size(), 27u) << "nothing exported";
 
     // The front end refuses it before presenting a screen.
-    std::optional<std::optional<ImportError>> outcome;
+    std::optional<std::optional<Error>> outcome;
     Import::importAudioFromVideoWithProgressScreen(silent, "silent", true, screen->editor, screen->host, nullptr, options,
-                                                   [&](std::optional<ImportError> error) { outcome = error; });
+                                                   [&](std::optional<Error> error) { outcome = error; });
     ASSERT_TRUE(outcome) << "at once";
-    EXPECT_EQ(*outcome, ImportError::videoHasNoAudio);
+    EXPECT_EQ(codeOf(*outcome), ErrorCode::videoHasNoAudio);
     EXPECT_EQ(screen->host->presentedViewController(), nullptr);
 }
 
@@ -191,10 +192,10 @@ TEST_F(AudioFromVideoImport, TheExportFillsATenthOfTheRangeAndTheConversionTheRe
         values.push_back(v);
         titles.push_back(progress->title());
     });
-    std::optional<std::optional<ImportError>> outcome;
+    std::optional<std::optional<Error>> outcome;
     const std::vector<AudioClipHandle> before = clips();
     Import::importAudioFromVideoWithProgressScreen(file, "tone.mp4", false, screen->editor, nullptr, progress, options,
-                                                   [&](std::optional<ImportError> error) { outcome = error; });
+                                                   [&](std::optional<Error> error) { outcome = error; });
     ASSERT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, std::nullopt);
     ASSERT_FALSE(values.empty());
@@ -244,7 +245,7 @@ TEST_F(AudioFromVideoImport, ACancelInEitherStageLeavesNothing) {
                 progress->cancel();
             }
         });
-        EXPECT_EQ(imported(file, progress), ImportError::importCancelled);
+        EXPECT_EQ(codeOf(imported(file, progress)), ErrorCode::cancelled);
         EXPECT_GT(cancelledAt, c.after);
         EXPECT_EQ(clips(), before) << "no clip";
         EXPECT_EQ(storedSounds(), sounds) << "nothing left in Audio/";
@@ -264,10 +265,10 @@ TEST_F(AudioFromVideoImport, TheProgressScreenIsDismissedBeforeTheCompletion) {
     const std::filesystem::path file = longMovie(5);
     const std::vector<AudioClipHandle> before = clips();
     std::shared_ptr<ui::ViewController> shown;
-    std::optional<std::optional<ImportError>> outcome;
+    std::optional<std::optional<Error>> outcome;
     bool presentedAtCompletion = true;
     Import::importAudioFromVideoWithProgressScreen(file, "tone", false, screen->editor, screen->host, nullptr, options,
-                                                   [&](std::optional<ImportError> error) {
+                                                   [&](std::optional<Error> error) {
                                                        presentedAtCompletion =
                                                            screen->host->presentedViewController() != nullptr;
                                                        outcome = error;
@@ -286,12 +287,12 @@ TEST_F(AudioFromVideoImport, TheProgressScreenIsDismissedBeforeTheCompletion) {
     const std::vector<AudioClipHandle> after = clips();
     outcome.reset();
     Import::importAudioFromVideoWithProgressScreen(file, "tone", false, screen->editor, screen->host, nullptr, options,
-                                                   [&](std::optional<ImportError> error) { outcome = error; });
+                                                   [&](std::optional<Error> error) { outcome = error; });
     const auto second = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(second);
     second->cancel();
     ASSERT_TRUE(finishesWithTheScreen([&] { return outcome.has_value(); }));
-    EXPECT_EQ(*outcome, ImportError::importCancelled);
+    EXPECT_EQ(codeOf(*outcome), ErrorCode::cancelled);
     EXPECT_EQ(clips(), after);
 }
 

@@ -52,7 +52,7 @@ std::set<std::string> filesBelow(const fs::path& root) {
 struct Outcome {
     bool reported = false;
     std::optional<ImportResult> result;
-    std::optional<ImportError> error;
+    std::optional<Error> error;
 };
 
 class BrushImportTest : public test::EngineFixture {
@@ -72,7 +72,7 @@ protected:
         Outcome outcome;
         ::testing::internal::CaptureStdout();
         Import::importFile(url, engine, nullptr, nullptr, options, progress,
-                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
                                outcome.reported = true;
                                outcome.result = std::move(result);
                                outcome.error = error;
@@ -268,20 +268,20 @@ if case == 'bomb':
 )PY";
     struct Case {
         const char* what;
-        ImportError error;
+        ErrorCode error;
     };
     const Case cases[] = {
-        {"dotdot", ImportError::readFailed},
-        {"absolute", ImportError::readFailed},
-        {"two folders", ImportError::unsupportedFileType},
-        {"link", ImportError::unsupportedFileType},
-        {"wrong size", ImportError::unsupportedFileType},
-        {"brush id", ImportError::unsupportedFileType},
-        {"texture id", ImportError::unsupportedFileType},
-        {"collection id", ImportError::unsupportedFileType},
-        {"no brushes folder", ImportError::unsupportedFileType},
-        {"bomb", ImportError::readFailed},
-        {"not json", ImportError::unsupportedFileType},
+        {"dotdot", ErrorCode::io},
+        {"absolute", ErrorCode::io},
+        {"two folders", ErrorCode::unsupportedFileType},
+        {"link", ErrorCode::unsupportedFileType},
+        {"wrong size", ErrorCode::unsupportedFileType},
+        {"brush id", ErrorCode::unsupportedFileType},
+        {"texture id", ErrorCode::unsupportedFileType},
+        {"collection id", ErrorCode::unsupportedFileType},
+        {"no brushes folder", ErrorCode::unsupportedFileType},
+        {"bomb", ErrorCode::io},
+        {"not json", ErrorCode::unsupportedFileType},
     };
     const BrushLibrary before = engine->brushManager()->brushLibrary();
     const std::set<std::string> filesBefore = libraryFiles();
@@ -298,7 +298,7 @@ if case == 'bomb':
         const Outcome outcome = importFile(archive);
         EXPECT_FALSE(outcome.result);
         ASSERT_TRUE(outcome.error);
-        EXPECT_EQ(*outcome.error, c.error);
+        EXPECT_EQ(outcome.error->code, c.error);
         EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
         EXPECT_EQ(libraryFiles(), filesBefore);
         EXPECT_FALSE(fs::exists(work() / "escaped"));
@@ -307,8 +307,8 @@ if case == 'bomb':
     }
     // Not an archive at all, and a missing file.
     abrtest::writeFile(work() / "text.fmbrush", {'h', 'i'});
-    EXPECT_EQ(importFile(work() / "text.fmbrush").error, ImportError::readFailed);
-    EXPECT_EQ(importFile(work() / "gone.fmbrushes").error, ImportError::readFailed);
+    EXPECT_EQ(codeOf(importFile(work() / "text.fmbrush").error), ErrorCode::io);
+    EXPECT_EQ(codeOf(importFile(work() / "gone.fmbrushes").error), ErrorCode::io);
     EXPECT_EQ(libraryFiles(), filesBefore);
 }
 
@@ -337,7 +337,7 @@ TEST_F(BrushImportTest, AFailedWriteOrACancelLeavesNoFileAndListsNothing) {
     // A cancel while unpacking is reported as one, with nothing changed.
     auto cancelled = std::make_shared<Progress>();
     cancelled->cancel();
-    EXPECT_EQ(importFile(file, {}, cancelled).error, ImportError::importCancelled);
+    EXPECT_EQ(codeOf(importFile(file, {}, cancelled).error), ErrorCode::cancelled);
     EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
     EXPECT_EQ(libraryFiles(), filesBefore);
 }
@@ -401,7 +401,7 @@ TEST_F(BrushImportTest, BrushPacksReportTheirCollectionOrTheirError) {
 
     const Outcome shortFile = importFile(work() / "short.abr");
     EXPECT_FALSE(shortFile.result) << "the error drops the result";
-    EXPECT_EQ(shortFile.error, ImportError::unsupportedFileType);
+    EXPECT_EQ(codeOf(shortFile.error), ErrorCode::unsupportedFileType);
 
     const Outcome imported = importFile(work() / "Good Pack.ABR");
     ASSERT_FALSE(imported.error);
@@ -416,9 +416,9 @@ TEST_F(BrushImportTest, BrushPacksReportTheirCollectionOrTheirError) {
     const BrushLibrary before = engine->brushManager()->brushLibrary();
     auto cancelled = std::make_shared<Progress>();
     cancelled->cancel();
-    EXPECT_EQ(importFile(work() / "Good Pack.ABR", {}, cancelled).error, ImportError::importCancelled);
+    EXPECT_EQ(codeOf(importFile(work() / "Good Pack.ABR", {}, cancelled).error), ErrorCode::cancelled);
     EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
-    EXPECT_EQ(importFile(work() / "missing.abr").error, ImportError::readFailed);
+    EXPECT_EQ(codeOf(importFile(work() / "missing.abr").error), ErrorCode::io);
 }
 
 TEST_F(BrushImportTest, PicturesBecomeGreyBrushTexturesOfTheKindAsked) {
@@ -454,7 +454,7 @@ TEST_F(BrushImportTest, PicturesBecomeGreyBrushTexturesOfTheKindAsked) {
     EXPECT_EQ(out, "1024x512 gray 8");
 
     const BrushLibrary before = engine->brushManager()->brushLibrary();
-    EXPECT_EQ(importFile(work() / "broken.png", options).error, ImportError::unsupportedFileType);
+    EXPECT_EQ(codeOf(importFile(work() / "broken.png", options).error), ErrorCode::unsupportedFileType);
     EXPECT_EQ(engine->brushManager()->brushLibrary(), before);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/io/import/Import.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -47,7 +48,7 @@ protected:
         AssetImportResult record{url, std::nullopt, std::nullopt, std::nullopt};
         bool reported = false;
         Import::importFile(url, engine, screen->editor, nullptr, ImportOptions{}, nullptr,
-                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
                                reported = true;
                                record.error = error;
                                if (result) record.notes = result->notes;
@@ -109,7 +110,7 @@ TEST_F(FontImport, ADifferentFileUnderATakenNameIsRefusedAndTheFirstKept) {
     ASSERT_FALSE(import(picked(DEJAVU_MONO, "mine.ttf")).error);
     editor().editor()->refresh();
     const AssetImportResult second = import(picked(DEJAVU_SERIF, "mine.ttf"));
-    EXPECT_EQ(second.error, ImportError::readFailed);
+    EXPECT_EQ(codeOf(second.error), ErrorCode::io);
     EXPECT_EQ(bytesOf(FileIO::fontsDir() / "mine.ttf"), bytesOf(DEJAVU_MONO));
     EXPECT_FALSE(refreshedForFont());
 }
@@ -129,8 +130,8 @@ TEST_F(FontImport, FilesWithoutAFontOrAPlainNameAreRefusedLeavingNothing) {
         picks.path() / "",
     };
     for (const std::filesystem::path& url : refused) {
-        const std::optional<ImportError> error = url.extension().empty() ? Import::importFont(url, &editor()) : import(url).error;
-        EXPECT_EQ(error, ImportError::readFailed) << url;
+        const std::optional<Error> error = url.extension().empty() ? Import::importFont(url, &editor()) : import(url).error;
+        EXPECT_EQ(codeOf(error), ErrorCode::io) << url;
         EXPECT_TRUE(folderNames().empty()) << url;
         EXPECT_FALSE(refreshedForFont()) << url;
     }

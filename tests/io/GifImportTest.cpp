@@ -10,6 +10,7 @@
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -69,14 +70,14 @@ protected:
     }
     struct Outcome {
         std::optional<GUID> clip;
-        std::optional<ImportError> error;
+        std::optional<Error> error;
         bool beforeReturn = false;
     };
     Outcome loaded(const std::vector<std::byte>& bytes, bool addToClip, const std::shared_ptr<Progress>& progress,
                    std::optional<std::string> name = std::nullopt) {
         std::optional<Outcome> outcome;
         GifImporter::load(std::move(name), bytes, addToClip, screen->editor, progress,
-                          [&](std::optional<GUID> clip, std::optional<ImportError> error) {
+                          [&](std::optional<GUID> clip, std::optional<Error> error) {
                               outcome = Outcome{clip, error};
                           });
         const bool early = outcome.has_value();
@@ -162,10 +163,10 @@ TEST_F(GifImport, InsertedAsASymbolAndFiledIntoTheFolder) {
     const size_t steps = screen->history->undoStack().size();
     ImportOptions options;
     options.folderId = folder;
-    std::optional<std::optional<ImportError>> outcome;
+    std::optional<std::optional<Error>> outcome;
     Import::importGif(gifBytes(6, 4, {{4}, {4}}), std::string("Wave"), true, screen->editor, nullptr,
                       std::make_shared<Progress>(), options,
-                      [&](std::optional<ImportError> error) { outcome = error; });
+                      [&](std::optional<Error> error) { outcome = error; });
     ASSERT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(*outcome);
     ASSERT_EQ(screen->history->undoStack().size(), steps + 1);
@@ -192,9 +193,9 @@ TEST_F(GifImport, TheEntryPointFilesTheClipAndReportsOnlyTheError) {
     options.addToCurrentClip = false;
     options.folderId = project->resources()->folders.createFolder(std::string("GIFs"));
     const auto before = clips();
-    std::optional<std::pair<std::optional<ImportResult>, std::optional<ImportError>>> outcome;
+    std::optional<std::pair<std::optional<ImportResult>, std::optional<Error>>> outcome;
     Import::importFile(file, engine, screen->editor, nullptr, options, std::make_shared<Progress>(),
-                       [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                       [&](std::optional<ImportResult> result, std::optional<Error> error) {
                            outcome.emplace(std::move(result), error);
                        });
     ASSERT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
@@ -226,7 +227,7 @@ TEST_F(GifImport, BytesThatAreNoGifLeaveNoClip) {
         const auto before = clips();
         auto progress = std::make_shared<Progress>();
         const Outcome outcome = loaded(bytes, true, progress);
-        EXPECT_EQ(outcome.error, ImportError::unsupportedFileType);
+        EXPECT_EQ(codeOf(outcome.error), ErrorCode::unsupportedFileType);
         EXPECT_FALSE(outcome.clip);
         EXPECT_TRUE(outcome.beforeReturn);
         EXPECT_TRUE(progress->localRangeStack().empty());
@@ -246,7 +247,7 @@ TEST_F(GifImport, ACancelAtAnyFrameTakesEverythingBack) {
         if (cancelAt == 0) progress->cancel();
         std::optional<Outcome> outcome;
         GifImporter::load(std::nullopt, bytes, true, screen->editor, progress,
-                          [&](std::optional<GUID> made, std::optional<ImportError> error) {
+                          [&](std::optional<GUID> made, std::optional<Error> error) {
                               outcome = Outcome{made, error};
                           });
         // The clip is registered at once; find it.
@@ -261,7 +262,7 @@ TEST_F(GifImport, ACancelAtAnyFrameTakesEverythingBack) {
             progress->cancel();
         }
         ASSERT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
-        EXPECT_EQ(outcome->error, ImportError::importCancelled);
+        EXPECT_EQ(codeOf(outcome->error), ErrorCode::cancelled);
         EXPECT_FALSE(outcome->clip);
         EXPECT_EQ(clips(), before);
         EXPECT_EQ(engine->animationClips()->cachedClips().size(), cached) << "the clip left the clip cache";

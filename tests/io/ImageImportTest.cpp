@@ -13,6 +13,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
     }
     struct Outcome {
         std::optional<ImportedImageSuccessResult> result;
-        std::optional<ImportError> error;
+        std::optional<Error> error;
         bool rangePopped = false;
     };
     Outcome imported(std::vector<std::byte> bytes, std::optional<std::string> name, bool addToClip,
@@ -52,7 +53,7 @@ protected:
         if (cancel) progress->cancel();
         std::optional<Outcome> outcome;
         Import::importImage(std::move(bytes), std::move(name), addToClip, screen->editor, nullptr, progress, options,
-                            [&](std::optional<ImportedImageSuccessResult> result, std::optional<ImportError> error) {
+                            [&](std::optional<ImportedImageSuccessResult> result, std::optional<Error> error) {
                                 outcome = Outcome{std::move(result), error, progress->localRangeStack().empty()};
                             });
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
@@ -155,10 +156,10 @@ TEST_F(ImageImport, BytesThatAreNoPictureAndACancelChangeNothing) {
         const std::string text = "no picture";
         const auto* p = reinterpret_cast<const std::byte*>(text.data());
         Outcome outcome = imported(std::vector<std::byte>(p, p + text.size()), std::nullopt, true);
-        EXPECT_EQ(outcome.error, ImportError::pixelDecodeError);
+        EXPECT_EQ(codeOf(outcome.error), ErrorCode::imageFailed);
         EXPECT_FALSE(outcome.result);
         outcome = imported(importPicture(20, 10), std::nullopt, true, {}, /*cancel*/ true);
-        EXPECT_EQ(outcome.error, ImportError::importCancelled);
+        EXPECT_EQ(codeOf(outcome.error), ErrorCode::cancelled);
         EXPECT_TRUE(outcome.rangePopped) << "the range is popped before the completion";
         EXPECT_EQ(screen->history->undoStack().size(), steps);
         EXPECT_EQ(clipCount(), clips);

@@ -12,6 +12,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -45,7 +46,7 @@ protected:
     }
     struct Outcome {
         std::optional<ImportResult> result;
-        std::optional<ImportError> error;
+        std::optional<Error> error;
     };
     // Cancelled once the layer holds cancelAfter drawings, when given.
     Outcome imported(std::vector<std::filesystem::path> urls, std::optional<size_t> cancelAfter = std::nullopt) {
@@ -53,7 +54,7 @@ protected:
         std::optional<Outcome> outcome;
         if (cancelAfter && *cancelAfter == 0) progress->cancel();
         Import::importImageSequenceWithLoadingScreen(std::move(urls), screen->editor, nullptr, progress,
-                                                     [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                                                     [&](std::optional<ImportResult> result, std::optional<Error> error) {
                                                          outcome = Outcome{std::move(result), error};
                                                      });
         if (cancelAfter && *cancelAfter > 0) {
@@ -122,28 +123,28 @@ TEST_F(ImageSequenceImport, UnreadablePicturesAreSkippedAndTheLastErrorReported)
         const char* label;
         std::vector<std::filesystem::path> urls;
         std::vector<int64_t> starts;
-        std::optional<ImportError> error;
+        std::optional<ErrorCode> error;
     };
     const std::vector<Case> cases = {
         {"the second is no picture",
          {picture("a1.png", 8, 8), file("a2.png", "not a picture"), picture("a3.png", 8, 8)},
          {1, 3},
-         ImportError::pixelDecodeError},
+         ErrorCode::imageFailed},
         {"a missing file, then one that is no picture",
          {temp.path() / "b1.png", file("b2.jpg", "still no picture"), picture("b3.png", 8, 8)},
          {3},
-         ImportError::pixelDecodeError},
+         ErrorCode::imageFailed},
         {"a file that is no picture, then a missing one",
          {file("c1.png", "nothing"), temp.path() / "c2.png"},
          {},
-         ImportError::readFailed},
+         ErrorCode::io},
         {"no files", {}, {}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const Outcome outcome = imported(c.urls);
         ASSERT_TRUE(outcome.result) << "the layer is reported with the error";
-        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(codeOf(outcome.error), c.error);
         const auto layer = sequenceLayer();
         ASSERT_TRUE(layer);
         EXPECT_EQ(layer->id(), outcome.result->id);
@@ -181,7 +182,7 @@ TEST_F(ImageSequenceImport, ACancelKeepsTheFramesMadeAndOneUndoTakesAllBack) {
         const size_t steps = screen->history->undoStack().size();
         const std::map<std::string, std::string> before = test::storedClipRecords(clip());
         const Outcome outcome = imported(urls, cancelAfter);
-        EXPECT_EQ(outcome.error, ImportError::importCancelled);
+        EXPECT_EQ(codeOf(outcome.error), ErrorCode::cancelled);
         ASSERT_TRUE(outcome.result);
         const auto layer = layerAs<StandardAnimationLayer>(clip().layers[outcome.result->id.value_or(GUID())]);
         ASSERT_TRUE(layer);

@@ -12,9 +12,11 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -68,7 +70,7 @@ struct RecogniseCase {
     ImportOptions options;
     bool hasEditor;
     std::optional<ImportKind> kind;
-    std::optional<ImportError> error;
+    std::optional<ErrorCode> error;
     // Whether the whole file travels with the kind.
     bool withBytes;
 };
@@ -85,22 +87,22 @@ TEST_F(ImportDispatch, FilesAreKnownByExtensionThenByBytes) {
     const RecogniseCase cases[] = {
         {"a project", "p.fmproj", "PK", defaults, false, ImportKind::project, std::nullopt, false},
         {"FMPROJ in capitals is sniffed, not a project", "p.FMPROJ", "PK\x03\x04", defaults, true, std::nullopt,
-         ImportError::unsupportedFileType, false},
+         ErrorCode::unsupportedFileType, false},
         {"a brush", "b.fmbrush", "", defaults, false, ImportKind::brush, std::nullopt, false},
         {"a brush collection", "b.fmbrushes", "", defaults, false, ImportKind::brushCollection, std::nullopt, false},
         {"TTF in capitals", "F.TTF", "", defaults, false, ImportKind::font, std::nullopt, false},
         {"ABR in capitals", "pack.ABR", "", defaults, false, ImportKind::abrBrushPack, std::nullopt, false},
         {"an SVG without an editor, before any read", "missing.svg", "", defaults, false, std::nullopt,
-         ImportError::missingEditor, false},
+         ErrorCode::missingEditor, false},
         {"an SVG", "d.svg", "<svg/>", defaults, true, ImportKind::svg, std::nullopt, false},
         {"a PNG", "pic.png", png, defaults, true, ImportKind::image, std::nullopt, true},
         {"a PNG named otherwise", "pic.dat", png, defaults, true, ImportKind::image, std::nullopt, true},
-        {"a PNG without an editor", "pic.png", png, defaults, false, std::nullopt, ImportError::missingEditor, false},
+        {"a PNG without an editor", "pic.png", png, defaults, false, std::nullopt, ErrorCode::missingEditor, false},
         {"a PNG as a brush texture needs no editor", "pic.png", png, asTexture, false, ImportKind::brushTexture,
          std::nullopt, true},
         {"a GIF", "a.gif", "GIF89a" + std::string(20, '\0'), defaults, true, ImportKind::gif, std::nullopt, true},
         {"a WAV", "s.wav", wavBytes(), defaults, true, ImportKind::audio, std::nullopt, false},
-        {"a WAV without an editor", "s.wav", wavBytes(), defaults, false, std::nullopt, ImportError::missingEditor,
+        {"a WAV without an editor", "s.wav", wavBytes(), defaults, false, std::nullopt, ErrorCode::missingEditor,
          false},
         {"an MP4", "m.mp4", mp4, defaults, true, ImportKind::video, std::nullopt, false},
         {"an MP4 for its sound", "m.mp4", mp4, soundOfMovies, true, ImportKind::audioFromVideo, std::nullopt, false},
@@ -109,17 +111,17 @@ TEST_F(ImportDispatch, FilesAreKnownByExtensionThenByBytes) {
         {"a palette", "p.json", paletteText(0), defaults, false, ImportKind::palette, std::nullopt, true},
         {"a palette longer than the sniffed head", "p.palette", paletteText(100'000), defaults, false,
          ImportKind::palette, std::nullopt, true},
-        {"Opus", "s.opus", opus, defaults, true, std::nullopt, ImportError::unsupportedFileType, false},
+        {"Opus", "s.opus", opus, defaults, true, std::nullopt, ErrorCode::unsupportedFileType, false},
         {"AVI", "m.avi", "RIFF\x10\0\0\0AVI LIST" + std::string(40, '\0'), defaults, true, std::nullopt,
-         ImportError::unsupportedFileType, false},
+         ErrorCode::unsupportedFileType, false},
         {"MPEG", "m.mpg", std::string("\0\0\x01\xBA", 4) + std::string(40, '\0'), defaults, true, std::nullopt,
-         ImportError::unsupportedFileType, false},
+         ErrorCode::unsupportedFileType, false},
         {"WMV", "m.wmv", "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9" + std::string(40, '\0'), defaults, true,
-         std::nullopt, ImportError::unsupportedFileType, false},
-        {"PDF", "d.pdf", "%PDF-1.4\n", defaults, true, std::nullopt, ImportError::unsupportedFileType, false},
-        {"text of no kind", "notes.txt", "hello", defaults, true, std::nullopt, ImportError::unsupportedFileType,
+         std::nullopt, ErrorCode::unsupportedFileType, false},
+        {"PDF", "d.pdf", "%PDF-1.4\n", defaults, true, std::nullopt, ErrorCode::unsupportedFileType, false},
+        {"text of no kind", "notes.txt", "hello", defaults, true, std::nullopt, ErrorCode::unsupportedFileType,
          false},
-        {"an empty file", "empty", "", defaults, true, std::nullopt, ImportError::unsupportedFileType, false},
+        {"an empty file", "empty", "", defaults, true, std::nullopt, ErrorCode::unsupportedFileType, false},
     };
     for (const RecogniseCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -127,7 +129,7 @@ TEST_F(ImportDispatch, FilesAreKnownByExtensionThenByBytes) {
             c.name.starts_with("missing") ? files.path() / c.name : written(c.name, c.bytes);
         const ImportSource source = importdispatch::recognise(url, c.options, c.hasEditor, 1 << 20);
         EXPECT_EQ(source.kind, c.kind);
-        EXPECT_EQ(source.error, c.error);
+        EXPECT_EQ(codeOf(source.error), c.error);
         EXPECT_EQ(!source.bytes.empty(), c.withBytes);
         if (c.withBytes) {
             EXPECT_EQ(source.bytes.size(), c.bytes.size()) << "the whole file";
@@ -137,14 +139,14 @@ TEST_F(ImportDispatch, FilesAreKnownByExtensionThenByBytes) {
 
 TEST_F(ImportDispatch, OnlyKindsTakingBytesAreHeldToTheByteCap) {
     const std::filesystem::path missing = files.path() / "missing.png";
-    EXPECT_EQ(importdispatch::recognise(missing, {}, true, 1 << 20).error, ImportError::readFailed);
+    EXPECT_EQ(codeOf(importdispatch::recognise(missing, {}, true, 1 << 20).error), ErrorCode::io);
     // 100 bytes of cap: a picture is refused unread, sound goes on to its converter, which reads
     // the file itself.
     const std::filesystem::path png = written("big.png", pngBytes(64, 64));
     const std::filesystem::path wav = written("long.wav", wavBytes() + std::string(100'000, '\0'));
     const std::filesystem::path palette = written("long.json", paletteText(100'000));
-    EXPECT_EQ(importdispatch::recognise(png, {}, true, 100).error, ImportError::readFailed);
-    EXPECT_EQ(importdispatch::recognise(palette, {}, true, 100).error, ImportError::readFailed);
+    EXPECT_EQ(codeOf(importdispatch::recognise(png, {}, true, 100).error), ErrorCode::io);
+    EXPECT_EQ(codeOf(importdispatch::recognise(palette, {}, true, 100).error), ErrorCode::io);
     const ImportSource sound = importdispatch::recognise(wav, {}, true, 100);
     EXPECT_EQ(sound.kind, ImportKind::audio);
     EXPECT_TRUE(sound.bytes.empty());
@@ -157,7 +159,7 @@ struct Reported {
     int calls = 0;
     bool beforeReturn = false;
     std::optional<ImportResult> result;
-    std::optional<ImportError> error;
+    std::optional<Error> error;
 };
 
 TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComplete) {
@@ -169,12 +171,12 @@ TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComple
         const char* label;
         std::filesystem::path url;
         bool withEditor;
-        std::optional<ImportError> error;
+        std::optional<ErrorCode> error;
     };
     const Case cases[] = {
-        {"a picture without an editor", png, false, ImportError::missingEditor},
-        {"a refused movie", avi, true, ImportError::unsupportedFileType},
-        {"a missing file", files.path() / "gone.png", true, ImportError::readFailed},
+        {"a picture without an editor", png, false, ErrorCode::missingEditor},
+        {"a refused movie", avi, true, ErrorCode::unsupportedFileType},
+        {"a missing file", files.path() / "gone.png", true, ErrorCode::io},
         {"a palette", palette, false, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -183,7 +185,7 @@ TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComple
         Reported seen;
         bool returned = false;
         Import::importFile(c.url, engine, c.withEditor ? screen->editor : nullptr, nullptr, ImportOptions{}, progress,
-                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
                                ++seen.calls;
                                seen.beforeReturn = !returned;
                                seen.result = std::move(result);
@@ -193,13 +195,53 @@ TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComple
         testkit::drainAll();
         EXPECT_EQ(seen.calls, 1);
         EXPECT_TRUE(seen.beforeReturn);
-        EXPECT_EQ(seen.error, c.error);
+        EXPECT_EQ(codeOf(seen.error), c.error);
         EXPECT_FALSE(seen.result);
         EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
     }
     const ColorPaletteLibrary library = engine->colorPaletteManager()->colorPaletteLibrary();
     EXPECT_EQ(library.currentPalette.id().text(), "imported.palette.one") << "the palette is current";
     EXPECT_TRUE(library.contains(library.currentPalette));
+}
+
+// A refused file's error carries its code and a message naming the file and the reason; the
+// handler of the outcome writes it to the log once, and only the error reaches the log.
+TEST_F(ImportDispatch, RefusedFilesReturnTheirCodeAndReasonAndTheHandlerLogsThemOnce) {
+    open();
+    struct Case {
+        const char* label;
+        std::filesystem::path url;
+        ErrorCode code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a font file that holds no font", written("broken.ttf", "no font here"), ErrorCode::io, "holds no readable font"},
+        {"a sound that does not convert",
+         written("broken.wav", std::string("RIFF\x24\x00\x00\x00WAVEjunk", 16) + std::string(200, '\x07')),
+         ErrorCode::unsupportedFileType, "was not converted: "},
+        {"a file of no kind", written("d.pdf", "%PDF-1.4\n"), ErrorCode::unsupportedFileType, "no kind"},
+    };
+    const bool wasEnabled = Alert::alertsEnabled.exchange(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> logged;
+        LogObservation observation = observeLog([&](const LogEntry& e) { logged.push_back(e.message); });
+        auto outcome = std::make_shared<std::optional<std::optional<Error>>>();
+        Import::importFile(c.url, engine, screen->editor, nullptr, ImportOptions{}, std::make_shared<Progress>(),
+                           [outcome](std::optional<ImportResult>, std::optional<Error> error) { *outcome = error; });
+        ASSERT_TRUE(testkit::drainUntil([&] { return outcome->has_value(); }));
+        ASSERT_TRUE(**outcome);
+        const Error error = ***outcome;
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_NE(error.message.find(c.url.string()), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find(c.reason), std::string::npos) << error.message;
+        EXPECT_TRUE(logged.empty()) << "the import itself logs nothing: " << (logged.empty() ? "" : logged.front());
+        Import::handleImportError(error, nullptr);
+        observation.cancel();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged.front().find(error.message), std::string::npos) << logged.front();
+    }
+    Alert::alertsEnabled = wasEnabled;
 }
 
 TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
@@ -210,7 +252,7 @@ TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
     Reported seen;
     bool returned = false;
     Import::importFile(project, engine, nullptr, nullptr, ImportOptions{}, progress,
-                       [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                       [&](std::optional<ImportResult> result, std::optional<Error> error) {
                            ++seen.calls;
                            seen.beforeReturn = !returned;
                            seen.result = std::move(result);
@@ -246,7 +288,7 @@ TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) 
         if (!inEditor) options.folderId = library().folders.update([](Folders& f) { return f.createFolder("In"); });
         const Date before = library().now();
         Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, options, progress,
-                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
                                ++seen.calls;
                                seen.result = std::move(result);
                                seen.error = error;
@@ -296,7 +338,7 @@ TEST_F(ImportDispatch, SeveralFilesGiveOneRecordEachInOrder) {
     ASSERT_EQ(results->size(), 3u);
     for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ((*results)[i].url, urls[i]);
     EXPECT_FALSE((*results)[0].error);
-    EXPECT_EQ((*results)[1].error, ImportError::unsupportedFileType);
+    EXPECT_EQ(codeOf((*results)[1].error), ErrorCode::unsupportedFileType);
     EXPECT_FALSE((*results)[1].notes) << "a failed file has no notes";
     EXPECT_FALSE((*results)[2].error);
     EXPECT_TRUE(progress->localRangeStack().empty());
@@ -322,7 +364,7 @@ TEST_F(ImportDispatch, SeveralFilesGiveOneRecordEachInOrder) {
                         [&](std::vector<AssetImportResult> r) { results = std::move(r); });
     ASSERT_TRUE(testkit::drainUntil([&] { return results.has_value(); }));
     ASSERT_EQ(results->size(), 3u);
-    for (const AssetImportResult& r : *results) EXPECT_EQ(r.error, ImportError::importCancelled);
+    for (const AssetImportResult& r : *results) EXPECT_EQ(codeOf(r.error), ErrorCode::cancelled);
 }
 
 // The title and message of every alert shown while alerts are off.
@@ -349,35 +391,35 @@ TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
     const std::string psd = localized("alert.error.failed_import.psd.title");
     struct Case {
         const char* label;
-        ImportError error;
+        Failure error;
         std::optional<std::pair<std::string, std::string>> alert;
     };
     const Case cases[] = {
-        {"seven channels", ImportError::psdError({PSDImportError::Kind::unsupportedChannelCount, 7}),
+        {"seven channels", Failure(ErrorCode::unsupportedChannelCount, 7),
          std::pair{psd, formatted(localized("alert.error.failed_import.psd.unsupported_channel_count"), "7")}},
-        {"a bit depth", ImportError::psdError({PSDImportError::Kind::unsupportedBitDepth, 32}),
+        {"a bit depth", Failure(ErrorCode::unsupportedBitDepth, 32),
          std::pair{psd, formatted(localized("alert.error.failed_import.psd.unsupported_bit_depth"), "32")}},
-        {"a colour mode", ImportError::psdError({PSDImportError::Kind::unsupportedColorMode, 0}),
+        {"a colour mode", Failure(ErrorCode::unsupportedColorMode),
          std::pair{psd, localized("alert.error.failed_import.psd.unsupported_color_mode")}},
-        {"unsupported type", ImportError::unsupportedFileType,
+        {"unsupported type", ErrorCode::unsupportedFileType,
          std::pair{generic, localized("alert.error.failed_import.unsupported_or_corrupted")}},
-        {"pixels undecodable, the same text", ImportError::pixelDecodeError,
+        {"pixels undecodable, the same text", ErrorCode::imageFailed,
          std::pair{generic, localized("alert.error.failed_import.unsupported_or_corrupted")}},
-        {"video too large", ImportError::unsupportedVideoResolution,
+        {"video too large", ErrorCode::unsupportedVideoResolution,
          std::pair{generic, localized("alert.error.failed_import.unsupported_video_resolution")}},
-        {"read failed", ImportError::readFailed, std::pair{generic, localized("alert.error.failed_import.read_failed")}},
-        {"no sound track", ImportError::videoHasNoAudio,
+        {"read failed", ErrorCode::io, std::pair{generic, localized("alert.error.failed_import.read_failed")}},
+        {"no sound track", ErrorCode::videoHasNoAudio,
          std::pair{generic, localized("alert.error.failed_import.video_no_audio_track")}},
-        {"anything else", ImportError::miscellaneous, std::pair{generic, std::string()}},
-        {"no permission", ImportError::missingPermission,
+        {"anything else", ErrorCode::general, std::pair{generic, std::string()}},
+        {"no permission", ErrorCode::missingPermission,
          std::pair{generic, localized("alert.info.missing_permission_for_selection.message")}},
-        {"cancelled", ImportError::importCancelled, std::nullopt},
-        {"no editor", ImportError::missingEditor, std::nullopt},
+        {"cancelled", ErrorCode::cancelled, std::nullopt},
+        {"no editor", ErrorCode::missingEditor, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         shown.clear();
-        Import::handleImportError(c.error, nullptr);
+        Import::handleImportError(c.error.error(), nullptr);
         if (!c.alert) {
             EXPECT_TRUE(shown.empty());
             continue;

@@ -14,6 +14,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
@@ -71,11 +72,11 @@ TEST_F(ImportScreensGolden, TheAlertsOfAnOutcome) {
         std::function<void(ui::ViewController&)> present;
     };
     const std::vector<Case> cases{
-        {"alert-no-sound", [](ui::ViewController& v) { Import::handleImportError(ImportError::videoHasNoAudio, &v); }},
-        {"alert-miscellaneous", [](ui::ViewController& v) { Import::handleImportError(ImportError::miscellaneous, &v); }},
+        {"alert-no-sound", [](ui::ViewController& v) { Import::handleImportError(Error(ErrorCode::videoHasNoAudio, ""), &v); }},
+        {"alert-miscellaneous", [](ui::ViewController& v) { Import::handleImportError(Error::general(""), &v); }},
         {"alert-psd-bit-depth",
          [](ui::ViewController& v) {
-             Import::handleImportError(ImportError::psdError({PSDImportError::Kind::unsupportedBitDepth, 32}), &v);
+             Import::handleImportError(Failure(ErrorCode::unsupportedBitDepth, 32).error(), &v);
          }},
         {"alert-note",
          [](ui::ViewController& v) {

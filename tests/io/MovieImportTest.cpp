@@ -5,6 +5,7 @@
 #include "engine/io/import/Import.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -35,14 +36,14 @@ protected:
         EXPECT_EQ(test::runShell("ffmpeg -v error -y " + options + " " + test::shellQuoted(path.string())), 0);
         return path;
     }
-    std::optional<ImportError> imported(const std::filesystem::path& file, const std::shared_ptr<Progress>& progress,
+    std::optional<Error> imported(const std::filesystem::path& file, const std::shared_ptr<Progress>& progress,
                                         const std::function<void()>& whileRunning = nullptr) {
-        std::optional<std::optional<ImportError>> outcome;
+        std::optional<std::optional<Error>> outcome;
         Import::importFile(file, engine, screen->editor, nullptr, {}, progress,
-                           [&](std::optional<ImportResult>, std::optional<ImportError> error) { outcome = error; });
+                           [&](std::optional<ImportResult>, std::optional<Error> error) { outcome = error; });
         if (whileRunning) whileRunning();
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
-        return outcome.value_or(ImportError::miscellaneous);
+        return outcome.value_or(Error::general("no outcome"));
     }
     [[nodiscard]] std::vector<VideoClipHandle> videos() const {
         return project->resources()->videos.read(
@@ -102,11 +103,11 @@ TEST_F(MovieImport, ACancelDuringTheExportLeavesNoMovie) {
     const size_t clips = videos().size();
     auto progress = std::make_shared<Progress>();
     // Cancelled once the export has reported its first percent.
-    const std::optional<ImportError> error = imported(file, progress, [&] {
+    const std::optional<Error> error = imported(file, progress, [&] {
         EXPECT_TRUE(testkit::drainUntil([&] { return progress->globalValue() > 0.0f; }));
         progress->cancel();
     });
-    EXPECT_EQ(error, ImportError::importCancelled);
+    EXPECT_EQ(codeOf(error), ErrorCode::cancelled);
     EXPECT_EQ(storedMovies(), movies) << "nothing left in Videos/";
     EXPECT_EQ(videos().size(), clips);
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -229,8 +230,8 @@ TEST_F(PSDImportFixture, WhenTheEditorGivesNoNewLayerTheImportFailsWithItsStepCl
     PSDImportContext context;
     const PSDImportResult result =
         importIntoProject(readDocument(groupedDocument()), &editor(), nullptr, *engine, nullptr, {}, context, true);
-    ASSERT_TRUE(std::holds_alternative<ImportError>(result));
-    EXPECT_EQ(std::get<ImportError>(result), ImportError::miscellaneous);
+    ASSERT_TRUE(std::holds_alternative<Error>(result));
+    EXPECT_EQ(std::get<Error>(result).code, ErrorCode::general);
     EXPECT_FALSE(history().currentEditContext());
     EXPECT_TRUE(layersOf<PixelLayer>(clip()).empty());
 }
@@ -576,8 +577,8 @@ TEST_F(PSDImportFixture, MoreDrawingLayersThanAProjectHoldsAreRefusedBeforeAnyth
     const size_t clipsBefore = clips().cachedClips().size();
     PSDImportContext context;
     const PSDImportResult result = importIntoProject(info, nullptr, project, *engine, nullptr, {}, context, false);
-    ASSERT_TRUE(std::holds_alternative<ImportError>(result));
-    EXPECT_EQ(std::get<ImportError>(result), ImportError::miscellaneous);
+    ASSERT_TRUE(std::holds_alternative<Error>(result));
+    EXPECT_EQ(std::get<Error>(result).code, ErrorCode::general);
     EXPECT_EQ(clips().cachedClips().size(), clipsBefore);
 }
 
@@ -761,12 +762,12 @@ TEST_F(PSDImportFixture, APickedFileIsReadOffTheMainThreadAndImportedIntoTheClip
     struct Seen {
         int calls = 0;
         std::optional<ImportResult> result;
-        std::optional<ImportError> error;
+        std::optional<Error> error;
     };
     const auto run = [&](const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& into) {
         auto seen = std::make_shared<Seen>();
         Import::importFile(url, engine, into, nullptr, ImportOptions{}, std::make_shared<Progress>(),
-                           [seen](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           [seen](std::optional<ImportResult> result, std::optional<Error> error) {
                                ++seen->calls;
                                seen->result = std::move(result);
                                seen->error = error;
@@ -796,7 +797,7 @@ TEST_F(PSDImportFixture, APickedFileIsReadOffTheMainThreadAndImportedIntoTheClip
     Bytes cut = groupedDocument();
     cut.resize(40);
     const Seen refused = run(write("Cut.psd", cut), screen->editor);
-    EXPECT_EQ(refused.error, ImportError::unsupportedFileType);
+    EXPECT_EQ(codeOf(refused.error), ErrorCode::unsupportedFileType);
     EXPECT_FALSE(refused.result);
     EXPECT_EQ(history().undoStack().size(), steps + 1) << "nothing made";
 }

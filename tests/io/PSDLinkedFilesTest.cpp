@@ -15,6 +15,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -210,11 +211,11 @@ TEST(PSDLinkedFiles, BadRecordsFailWithTheirErrorNeverACrash) {
     LinkedRecord badDescriptor;
     badDescriptor.openDescriptorVersion = 17;
     badDescriptor.data = pngOf(1, 1, 0);
-    EXPECT_EQ(readRecord(badDescriptor.bytes()).error(), ImportError::unsupportedFileType);
+    EXPECT_EQ(readRecord(badDescriptor.bytes()).error().code, ErrorCode::unsupportedFileType);
 
     LinkedRecord huge;
     huge.length = uint64_t(1) << 63;
-    EXPECT_EQ(readRecord(huge.bytes()).error(), ImportError::unsupportedFileType);
+    EXPECT_EQ(readRecord(huge.bytes()).error().code, ErrorCode::unsupportedFileType);
     // The largest length ends the record at the end of the bytes, and the block with it.
     huge.length = (uint64_t(1) << 63) - 1;
     int64_t end = 0;
@@ -229,9 +230,9 @@ TEST(PSDLinkedFiles, BadRecordsFailWithTheirErrorNeverACrash) {
     const size_t lengthAt = 8 + 4 + 4 + 1 + data.id.size() + 4 + 2 * data.name.size() + 8;
     Bytes past = bytes;
     past[lengthAt + 7] = 200;
-    EXPECT_EQ(readRecord(past).error(), ImportError::unsupportedFileType);
+    EXPECT_EQ(readRecord(past).error().code, ErrorCode::unsupportedFileType);
     bytes[lengthAt] = 0x80;
-    EXPECT_EQ(readRecord(bytes).error(), ImportError::unsupportedFileType);
+    EXPECT_EQ(readRecord(bytes).error().code, ErrorCode::unsupportedFileType);
 
     // An embedded document that cannot be read hands on its own error.
     LinkedRecord grey;
@@ -239,7 +240,7 @@ TEST(PSDLinkedFiles, BadRecordsFailWithTheirErrorNeverACrash) {
     grey.data = smallDocument(8, 4, 1);
     const ResultOrError<LinkedLayer> refused = readRecord(grey.bytes());
     ASSERT_FALSE(refused.hasValue());
-    EXPECT_EQ(refused.error(), ImportError::psdError({PSDImportError::Kind::unsupportedColorMode, 0}));
+    EXPECT_EQ(refused.error().code, ErrorCode::unsupportedColorMode);
 
     LinkedRecord document;
     document.fileType = "8BPS";
@@ -294,7 +295,7 @@ TEST(PSDLinkedFiles, LinkedFileBlocksListTheirRecordsInLargeDocumentsToo) {
     // A record that fails stops the document with its error.
     LinkedRecord bad = first;
     bad.openDescriptorVersion = 17;
-    EXPECT_EQ(readBytes(documentLinking({first, bad})).error(), ImportError::unsupportedFileType);
+    EXPECT_EQ(readBytes(documentLinking({first, bad})).error().code, ErrorCode::unsupportedFileType);
 }
 
 TEST(PSDLinkedFiles, EmbeddedDocumentsNestOnlySoDeep) {
@@ -311,7 +312,7 @@ TEST(PSDLinkedFiles, EmbeddedDocumentsNestOnlySoDeep) {
     };
     const ResultOrError<PSDInfo> tooDeep = readBytes(nested(100));
     ASSERT_FALSE(tooDeep.hasValue());
-    EXPECT_EQ(tooDeep.error(), ImportError::unsupportedFileType);
+    EXPECT_EQ(tooDeep.error().code, ErrorCode::unsupportedFileType);
     const ResultOrError<PSDInfo> three = readBytes(nested(3));
     ASSERT_TRUE(three.hasValue());
     const LinkedLayer& top = three.value().additionalLayerInfo.at(0).linkedLayers.at(0);
@@ -343,7 +344,7 @@ TEST(PSDLinkedFiles, EmbeddedDocumentsNestOnlySoDeep) {
     deep.merged = Bytes(12, 0);
     const ResultOrError<PSDInfo> deepRead = readBytes(deep.bytes());
     ASSERT_FALSE(deepRead.hasValue());
-    EXPECT_EQ(deepRead.error(), ImportError::unsupportedFileType);
+    EXPECT_EQ(deepRead.error().code, ErrorCode::unsupportedFileType);
 }
 
 Bytes placedBlock(uint32_t placedType, uint32_t version = 3) {
@@ -383,7 +384,7 @@ TEST(PSDLinkedFiles, PlacementBlocksReadWholeOrFailTheRecord) {
     for (const Bytes& bad : {placedBlock(4), placedBlock(2, 4)}) {
         l.blocks = [bad](BigEndianDataStream& s) { writeBlock(s, "PlLd", bad); };
         d.layers = {l};
-        EXPECT_EQ(readBytes(d.bytes()).error(), ImportError::unsupportedFileType);
+        EXPECT_EQ(readBytes(d.bytes()).error().code, ErrorCode::unsupportedFileType);
     }
 }
 

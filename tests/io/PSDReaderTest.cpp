@@ -7,6 +7,7 @@
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -29,9 +30,9 @@ ResultOrError<PSDInfo> read(const Bytes& bytes, PSDImportOptions options = {}, c
     return readPSDInfo(bytes.data(), int64_t(bytes.size()), name, options, progress);
 }
 
-ImportError errorOf(const Bytes& bytes) {
+Failure errorOf(const Bytes& bytes) {
     ResultOrError<PSDInfo> r = read(bytes);
-    return r ? ImportError::miscellaneous : r.error();
+    return r ? Failure(ErrorCode::general) : Failure(r.error());
 }
 
 void resource(BigEndianDataStream& s, uint16_t id, std::string_view name, const Bytes& data) {
@@ -64,19 +65,19 @@ TEST(PSDReader, TheHeaderRefusesWhatItCannotRead) {
     struct Case {
         const char* what;
         Bytes bytes;
-        ImportError error;
+        Failure error;
     };
     const std::vector<Case> cases = {
-        {"29 bytes", Bytes(good.begin(), good.begin() + 29), ImportError::unsupportedFileType},
-        {"a header and no resources", Bytes(good.begin(), good.begin() + 30), ImportError::unsupportedFileType},
-        {"another signature", changed(0, {'8', 'B', 'P', 'T'}), ImportError::unsupportedFileType},
-        {"version 3", changed(4, {0, 3}), ImportError::unsupportedFileType},
-        {"a reserved byte", changed(9, {1}), ImportError::unsupportedFileType},
-        {"5 channels", changed(12, {0, 5}), ImportError::psdError({PSDImportError::Kind::unsupportedChannelCount, 5})},
-        {"CMYK", changed(24, {0, 4}), ImportError::psdError({PSDImportError::Kind::unsupportedColorMode, 0})},
-        {"grayscale", changed(24, {0, 1}), ImportError::psdError({PSDImportError::Kind::unsupportedColorMode, 0})},
-        {"mode 6", changed(24, {0, 6}), ImportError::unsupportedFileType},
-        {"colour data past the end", changed(26, {0x7F, 0, 0, 0}), ImportError::unsupportedFileType},
+        {"29 bytes", Bytes(good.begin(), good.begin() + 29), ErrorCode::unsupportedFileType},
+        {"a header and no resources", Bytes(good.begin(), good.begin() + 30), ErrorCode::unsupportedFileType},
+        {"another signature", changed(0, {'8', 'B', 'P', 'T'}), ErrorCode::unsupportedFileType},
+        {"version 3", changed(4, {0, 3}), ErrorCode::unsupportedFileType},
+        {"a reserved byte", changed(9, {1}), ErrorCode::unsupportedFileType},
+        {"5 channels", changed(12, {0, 5}), Failure(ErrorCode::unsupportedChannelCount, 5)},
+        {"CMYK", changed(24, {0, 4}), Failure(ErrorCode::unsupportedColorMode)},
+        {"grayscale", changed(24, {0, 1}), Failure(ErrorCode::unsupportedColorMode)},
+        {"mode 6", changed(24, {0, 6}), ErrorCode::unsupportedFileType},
+        {"colour data past the end", changed(26, {0x7F, 0, 0, 0}), ErrorCode::unsupportedFileType},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf(c.bytes), c.error) << c.what;
 }
@@ -110,7 +111,7 @@ TEST(PSDReader, ImageResourcesSetTheirFieldsAndUnknownOnesAreSkipped) {
         resource(s, 4001, "", bytesOf(plugin));
     };
     ResultOrError<PSDInfo> r = read(doc.bytes());
-    ASSERT_TRUE(r) << int(r.error().kind);
+    ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(r.value().pixelPerInch, 300.0f);
     EXPECT_FLOAT_EQ(r.value().globalLightingAngle, 90.0f * 3.1415925f / 180.0f);
     EXPECT_EQ(r.value().timelineInfo, timeline);
@@ -123,7 +124,7 @@ TEST(PSDReader, ImageResourcesSetTheirFieldsAndUnknownOnesAreSkipped) {
     // A timeline descriptor of version 17 fails the whole read.
     TestDocument bad = doc;
     bad.resources = [&](BigEndianDataStream& s) { resource(s, 1075, "", versionedDescriptor(17, timeline)); };
-    EXPECT_EQ(errorOf(bad.bytes()), ImportError::unsupportedFileType);
+    EXPECT_EQ(errorOf(bad.bytes()), ErrorCode::unsupportedFileType);
 
     // Version info without real merged data: the merged image is never read.
     TestDocument flat = plain;
@@ -186,7 +187,7 @@ TEST(PSDReader, RecordsKeepTheirFlagsNamesAndGroups) {
     };
     doc.layerCountSign = -1;  // a negative count reads as many records
     ResultOrError<PSDInfo> r = read(doc.bytes());
-    ASSERT_TRUE(r) << int(r.error().kind);
+    ASSERT_TRUE(r) << r.error().message;
     const std::vector<LayerRecord>& layers = r.value().layers;
     ASSERT_EQ(layers.size(), 12u);
     EXPECT_TRUE(layers[0].type.is<PSDLayerType::FolderEnd>());
@@ -238,7 +239,7 @@ TEST(PSDReader, MalformedRecordsAndBlocksFailTheRead) {
     for (const Case& c : cases) {
         TestDocument doc;
         doc.layers = c.layers;
-        EXPECT_EQ(errorOf(doc.bytes()), ImportError::unsupportedFileType) << c.what;
+        EXPECT_EQ(errorOf(doc.bytes()), ErrorCode::unsupportedFileType) << c.what;
     }
     // A group end never closed is accepted; a "Patt" block is other; a placed layer whose
     // transform holds 7 numbers stays a pixel layer.
@@ -358,10 +359,10 @@ TEST(PSDReader, ChannelPlanesDecodeInEveryCompression) {
     l.right = l.bottom = 2;
     l.channels = {{0, 4, {1, 2, 3, 4}}};
     doc.layers = {l};
-    EXPECT_EQ(errorOf(doc.bytes()), ImportError::psdError({PSDImportError::Kind::unsupportedImageDataCompression, 0}));
+    EXPECT_EQ(errorOf(doc.bytes()), Failure(ErrorCode::unsupportedCompression));
     doc.depth = 24;
     doc.layers[0].channels = {{0, 3, zlib(Bytes(12, 1))}};
-    EXPECT_EQ(errorOf(doc.bytes()), ImportError::psdError({PSDImportError::Kind::unsupportedBitDepth, 24}));
+    EXPECT_EQ(errorOf(doc.bytes()), Failure(ErrorCode::unsupportedBitDepth, 24));
 }
 
 TEST(PSDReader, AZeroAreaRecordSkipsItsChannelsAndAUserMaskNeedsMaskData) {
@@ -380,7 +381,7 @@ TEST(PSDReader, AZeroAreaRecordSkipsItsChannelsAndAUserMaskNeedsMaskData) {
     TestLayer maskless;
     maskless.channels = {{-2, 0, {1}}};
     doc.layers = {maskless};
-    EXPECT_EQ(errorOf(doc.bytes()), ImportError::unsupportedFileType);
+    EXPECT_EQ(errorOf(doc.bytes()), ErrorCode::unsupportedFileType);
 }
 
 TEST(PSDReader, ImageModeReadsOnlyTheMergedImageNamedAfterTheFile) {
@@ -438,14 +439,14 @@ TEST(PSDReader, CutAndOversizedDocumentsAreRefusedNeverRead) {
     big.right = big.bottom = 300000;
     big.channels = {{0, 0, {1}}};
     huge.layers = {big};
-    EXPECT_EQ(errorOf(huge.bytes()), ImportError::readFailed);
+    EXPECT_EQ(errorOf(huge.bytes()), ErrorCode::io);
     // A large document's lengths of 2^62 lie past its end.
     TestDocument psb;
     psb.version = 2;
     Bytes psbBytes = psb.bytes();
     const size_t sectionAt = psbBytes.size() - 2 - 8;
     psbBytes[sectionAt] = 0x40;
-    EXPECT_EQ(errorOf(psbBytes), ImportError::unsupportedFileType);
+    EXPECT_EQ(errorOf(psbBytes), ErrorCode::unsupportedFileType);
 }
 
 TEST(PSDReader, FlatDocumentsWrittenByImageMagickReadBackTheirPixels) {
@@ -482,7 +483,7 @@ TEST(PSDReader, FlatDocumentsWrittenByImageMagickReadBackTheirPixels) {
         std::ifstream expectedFile(rgba, std::ios::binary);
         const Bytes expected{std::istreambuf_iterator<char>(expectedFile), {}};
         ResultOrError<PSDInfo> r = read(bytes);
-        ASSERT_TRUE(r) << c.what << ": " << int(r.error().kind);
+        ASSERT_TRUE(r) << c.what << ": " << r.error().message;
         const PSDInfo& info = r.value();
         EXPECT_EQ(info.width, 10);
         EXPECT_EQ(info.height, 6);

@@ -283,7 +283,7 @@ TEST(PSDTextLayer, TypeLayersWeWriteReadBackAsText) {
     for (size_t i = 0; i < document.size(); ++i) document[i] = uint8_t(s.data[i]);
     Progress progress;
     ResultOrError<PSDInfo> read = readPSDInfo(document.data(), int64_t(document.size()), "t.psd", PSDImportOptions{}, progress);
-    ASSERT_TRUE(read) << int(read.error().kind);
+    ASSERT_TRUE(read) << read.error().message;
     ASSERT_EQ(read.value().layers.size(), 1u);
     const LayerRecord& layer = read.value().layers[0];
     ASSERT_TRUE(layer.type.is<PSDLayerType::Text>());

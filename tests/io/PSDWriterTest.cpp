@@ -455,7 +455,7 @@ TEST(PSDWriter, AssembledDocumentsReadBackThroughOurReader) {
     const Bytes bytes = fileBytes(path);
     Progress progress;
     ResultOrError<PSDInfo> read = readPSDInfo(bytes.data(), int64_t(bytes.size()), "doc.psd", PSDImportOptions{}, progress);
-    ASSERT_TRUE(read) << int(read.error().kind);
+    ASSERT_TRUE(read) << read.error().message;
     const PSDInfo& info = read.value();
     EXPECT_EQ(info.width, WIDTH);
     EXPECT_EQ(info.height, HEIGHT);

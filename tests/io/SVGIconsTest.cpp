@@ -115,9 +115,9 @@ TEST_F(SVGIcons, ImportedIconsLookAsRsvgConvertDrawsThem) {
         const std::filesystem::path source = iconThemeFolder / c.file;
         ASSERT_TRUE(std::filesystem::is_regular_file(source));
 
-        std::optional<std::optional<ImportError>> outcome;
+        std::optional<std::optional<Error>> outcome;
         (void)Import::importSVG(source, source.stem().string(), screen->editor, std::make_shared<Progress>(),
-                                [&](std::optional<ImportError> error) { outcome = error; });
+                                [&](std::optional<Error> error) { outcome = error; });
         ASSERT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
         ASSERT_FALSE(*outcome);
         // The import centres the drawing's content; moved so that the document's box covers the

@@ -12,6 +12,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/support/SvgParser.h"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -234,20 +235,20 @@ protected:
         AnimationEditorFixture::SetUp();
         open();
     }
-    std::optional<ImportError> imported(const std::string& text, bool cancelAfterFirstShape = false) {
+    std::optional<Error> imported(const std::string& text, bool cancelAfterFirstShape = false) {
         const std::filesystem::path file = temp.path() / "drawing.svg";
         {
             std::ofstream out(file, std::ios::binary);
             out << text;
         }
         auto progress = std::make_shared<Progress>();
-        std::optional<std::optional<ImportError>> outcome;
+        std::optional<std::optional<Error>> outcome;
         (void)Import::importSVG(file, std::string("drawing"), screen->editor, progress,
-                                [&](std::optional<ImportError> error) { outcome = error; });
+                                [&](std::optional<Error> error) { outcome = error; });
         if (cancelAfterFirstShape) progress->cancel();
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
         EXPECT_TRUE(progress->localRangeStack().empty());
-        return outcome.value_or(ImportError::miscellaneous);
+        return outcome.value_or(Error::general("no outcome"));
     }
     // The group the last import made: the selected layer.
     [[nodiscard]] std::shared_ptr<GroupLayer> importedGroup() {
@@ -368,9 +369,9 @@ TEST_F(SVGImport, TheEntryPointRunsItAsATaskNamedAfterTheFile) {
         std::ofstream out(file, std::ios::binary);
         out << svgDocument("<rect width='10' height='10' fill='red'/>");
     }
-    std::optional<std::pair<std::optional<ImportResult>, std::optional<ImportError>>> outcome;
+    std::optional<std::pair<std::optional<ImportResult>, std::optional<Error>>> outcome;
     Import::importFile(file, engine, screen->editor, nullptr, {}, std::make_shared<Progress>(),
-                       [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                       [&](std::optional<ImportResult> result, std::optional<Error> error) {
                            outcome.emplace(std::move(result), error);
                        });
     EXPECT_FALSE(outcome) << "the task starts from the main queue";
@@ -391,18 +392,18 @@ TEST_F(SVGImport, FailuresAndACancelLeaveTheProjectAsItWas) {
         const char* label;
         std::string text;
         bool cancel;
-        ImportError error;
+        ErrorCode error;
     };
     const Case cases[] = {
-        {"an empty file", "", false, ImportError::readFailed},
-        {"more than 50,000 shapes", svgDocument(many), false, ImportError::readFailed},
-        {"cancelled after the first shape", twoShapes, true, ImportError::importCancelled},
+        {"an empty file", "", false, ErrorCode::io},
+        {"more than 50,000 shapes", svgDocument(many), false, ErrorCode::io},
+        {"cancelled after the first shape", twoShapes, true, ErrorCode::cancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const size_t steps = screen->history->undoStack().size();
         const std::map<std::string, std::string> before = test::storedClipRecords(clip());
-        EXPECT_EQ(imported(c.text, c.cancel), c.error);
+        EXPECT_EQ(codeOf(imported(c.text, c.cancel)), c.error);
         EXPECT_EQ(screen->history->undoStack().size(), steps);
         EXPECT_EQ(test::storedClipRecords(clip()), before);
         if (const auto& canvas = screen->editor->canvas(); canvas && canvas->renderTimer()) {

@@ -6,6 +6,7 @@
 #include "engine/toolkit/animation/ViewAnimator.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/core/MediaTime.hpp"
@@ -248,10 +249,11 @@ TEST_F(Drags, APressElsewhereDuringADragDoesNotDisturbIt) {
 
 TEST_F(Drags, RefusedPressesAndUnknownViews) {
     owner->views.clear();
-    ::testing::internal::CaptureStdout();
+    std::string out;
+    LogObservation observation = observeLog([&out](const LogEntry& e) { out += e.message + '\n'; });
     press(0);
     controller->remove(ui::View());
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    observation.cancel();
     EXPECT_NE(out.find("No drag items. Drag will not begin!"), std::string::npos) << out;
     EXPECT_NE(out.find("view was not known by DragAndDropController"), std::string::npos) << out;
     EXPECT_EQ(owner->log, "cancel none;");

@@ -4,6 +4,7 @@
 #include "engine/toolkit/views/FlowStackView.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,10 @@ TEST_F(FlowStack, TheRowsHoldTheirViewsFillingTheCells) {
 
 TEST_F(FlowStack, AWiderRowIsPlacedAnywayAndSaidSo) {
     add(40, 500.0);
-    ::testing::internal::CaptureStdout();
+    std::string out;
+    LogObservation observation = observeLog([&out](const LogEntry& e) { out += e.message + '\n'; });
     stack->refresh(false);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    observation.cancel();
     EXPECT_EQ(frames().front().size.width, 500);
     EXPECT_NE(out.find("is larger ("), std::string::npos) << out;
     EXPECT_NE(out.find("than the layout width 300"), std::string::npos) << out;

@@ -11,6 +11,7 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -123,9 +124,10 @@ TEST_F(Tabbed, ReplacingTabsSelectsTheNewFirstAndSelectingIsReportedOnce) {
 TEST_F(Tabbed, ATabWithoutContentKeepsThePreviousContentAndSaysSo) {
     load({makeTab("a"), makeTab("b"), makeTab("lost")});
     tabs->set(nullptr, GUID("lost"));
-    ::testing::internal::CaptureStdout();
+    std::string out;
+    LogObservation observation = observeLog([&out](const LogEntry& e) { out += e.message + '\n'; });
     tabs->selectTab(GUID("lost"));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    observation.cancel();
     EXPECT_NE(out.find("No view registered for tab id lost!"), std::string::npos) << out;
     EXPECT_EQ(shown(), "page.a");
     EXPECT_EQ(tabs->selectedTabId(), GUID("lost"));

@@ -564,14 +564,14 @@ TEST_F(BrushLibraryScreen, ImportCompletionsSelectANamedCollectionOnly) {
     struct Completion {
         const char* label;
         std::optional<ImportResult> result;
-        std::optional<ImportError> error;
+        std::optional<Error> error;
         GUID expected;
     };
     const GUID before = state().selectedBrushCollection.id();
     const Completion completions[] = {
         {"no id", ImportResult{std::nullopt, {}}, std::nullopt, before},
         {"an id naming no collection", ImportResult{GUID("NOWHERE"), {}}, std::nullopt, before},
-        {"an error", std::nullopt, ImportError::unsupportedFileType, before},
+        {"an error", std::nullopt, Error(ErrorCode::unsupportedFileType, ""), before},
         {"a collection of the library", ImportResult{GUID("IMPORTED"), {}}, std::nullopt, GUID("IMPORTED")},
     };
     for (const Completion& c : completions) {

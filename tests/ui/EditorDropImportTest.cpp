@@ -2,6 +2,7 @@
 // movie made by ffmpeg become clips of the project, stored in its package and placed into the
 // current clip as one undo step behind the progress screen; refused kinds, an oversized movie and
 // a cancelled import leave nothing behind.
+#include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
@@ -108,12 +109,12 @@ protected:
             [this](const std::shared_ptr<ui::AlertController>& alert) { alerts.push_back(alert->title().value_or("")); }));
     }
     // One file through the import's entry point behind a progress of the test's, settled.
-    std::optional<ImportError> importedWithDropOptions(const std::filesystem::path& file) {
+    std::optional<Error> importedWithDropOptions(const std::filesystem::path& file) {
         bool reported = false;
-        std::optional<ImportError> failure;
+        std::optional<Error> failure;
         Import::importFile(file, engine, screen->editor(), nullptr, EditorDropTarget::dropImportOptions(),
                            std::make_shared<Progress>(),
-                           [&](std::optional<ImportResult>, std::optional<ImportError> error) {
+                           [&](std::optional<ImportResult>, std::optional<Error> error) {
                                reported = true;
                                failure = error;
                            });
@@ -263,18 +264,18 @@ TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {
     struct Row {
         const char* name;
         std::filesystem::path file;
-        ImportError error;
+        ErrorCode error;
     };
-    std::vector<Row> rows{{"an Ogg sound", ogg, ImportError::unsupportedFileType},
-                          {"a WAV without sound data", broken, ImportError::unsupportedFileType}};
-    if (haveMovie) rows.push_back({"a movie 4100 wide", wide, ImportError::unsupportedVideoResolution});
-    if (haveAvi) rows.push_back({"an AVI movie", avi, ImportError::unsupportedFileType});
+    std::vector<Row> rows{{"an Ogg sound", ogg, ErrorCode::unsupportedFileType},
+                          {"a WAV without sound data", broken, ErrorCode::unsupportedFileType}};
+    if (haveMovie) rows.push_back({"a movie 4100 wide", wide, ErrorCode::unsupportedVideoResolution});
+    if (haveAvi) rows.push_back({"an AVI movie", avi, ErrorCode::unsupportedFileType});
     const auto clip = animationEditor().currentClip();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const size_t layers = clip->layers.count();
         const size_t steps = history().undoStack().size();
-        EXPECT_EQ(importedWithDropOptions(row.file), row.error);
+        EXPECT_EQ(codeOf(importedWithDropOptions(row.file)), row.error);
         EXPECT_EQ(clip->layers.count(), layers);
         EXPECT_EQ(history().undoStack().size(), steps);
         EXPECT_TRUE(audioClips().empty());
@@ -308,7 +309,7 @@ TEST_F(EditorDropImportTest, ACancelledSoundImportRemovesItsStoredFileAndAddsNoC
     progress->cancel();
     ASSERT_TRUE(settleUntil([&] { return results.has_value(); }));
     ASSERT_EQ(results->size(), 1u);
-    EXPECT_EQ(results->front().error, ImportError::importCancelled);
+    EXPECT_EQ(codeOf(results->front().error), ErrorCode::cancelled);
     EXPECT_TRUE(audioClips().empty());
     EXPECT_EQ(filesIn(package("Audio")), 0u);
     EXPECT_EQ(clip->layers.count(), layers);

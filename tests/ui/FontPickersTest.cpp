@@ -178,7 +178,7 @@ TEST_F(FontPickers, ABatchOfPickedFontsShowsOneErrorAlertAndImportsTheGoodOnes) 
 
     // The batch's flags: a second error of the same batch shows nothing more.
     FontImportBatch batch;
-    AssetImportResult failed{good, std::nullopt, {}, ImportError::readFailed};
+    AssetImportResult failed{good, std::nullopt, {}, Error(ErrorCode::io, "")};
     alerts = 0;
     NotificationManager::Remover again =
         Alert::notifications().on(std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&] { ++alerts; });

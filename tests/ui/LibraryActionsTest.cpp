@@ -357,11 +357,11 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     std::vector<ui::DragItem> items{{ui::ItemProvider::forFile(out / "one" / "Same.fmproj"), nullptr},
                                     {ui::ItemProvider::forFile(out / "two" / "Same.fmproj"), nullptr}};
     int calls = 0;
-    std::optional<ImportError> error;
+    std::optional<Error> error;
     bool closeFlag = true;
     LibraryImport::importDropItems(items, engine, nullptr, shown, shown->importer()->importOptions(items.size()),
                                            [&](std::optional<GUID>, std::vector<ImportNote>,
-                                               std::optional<ImportError> e, bool close) {
+                                               std::optional<Error> e, bool close) {
                                                ++calls;
                                                error = e;
                                                closeFlag = close;
@@ -381,7 +381,7 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
     LibraryImport::importDropItems({{ui::ItemProvider::forFile(out / "missing.fmproj"), nullptr}}, engine,
                                            nullptr, shown, shown->importer()->importOptions(1),
                                            [&](std::optional<GUID>, std::vector<ImportNote>,
-                                               std::optional<ImportError> e, bool) {
+                                               std::optional<Error> e, bool) {
                                                ++calls;
                                                error = e;
                                            });

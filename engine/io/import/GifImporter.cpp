@@ -61,7 +61,7 @@ void finishImport(const std::shared_ptr<GifImport>& state) {
         for (const SharedTexture::Owner& owner : s.addedOwners) s.project->resources()->removeSharedOwner(owner);
         // The clip cache would otherwise keep (and a later save write) the clip no project lists.
         (void)s.editor->engine()->animationClips()->removeCached(handle);
-        if (done) done(std::nullopt, ImportError::importCancelled);
+        if (done) done(std::nullopt, Error::cancelled("the GIF import was cancelled"));
         return;
     }
     s.layer->drawings = s.drawingIds;
@@ -125,12 +125,14 @@ void GifImporter::load(std::optional<std::string> name, std::span<const std::byt
                        const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
                        Completion onCompletion) {
     if (!editor->project()) {
-        if (onCompletion) onCompletion(std::nullopt, ImportError::missingEditor);
+        if (onCompletion) onCompletion(std::nullopt, Error(ErrorCode::missingEditor, "no project is open for the GIF"));
         return;
     }
     Result<image::GifSource> source = image::GifSource::open(gif);
     if (!source) {
-        if (onCompletion) onCompletion(std::nullopt, ImportError::unsupportedFileType);
+        if (onCompletion)
+            onCompletion(std::nullopt,
+                         Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message));
         return;
     }
     progress->beginLocalRanges(std::nullopt);
@@ -174,7 +176,7 @@ void Import::importGif(std::vector<std::byte> data, std::optional<std::string> n
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         GifImporter::load(std::move(name), data, addToClip, editor, used,
                           [used, file, onCompletion = std::move(onCompletion)](std::optional<GUID> clip,
-                                                                               std::optional<ImportError> error) {
+                                                                               std::optional<Error> error) {
                               dispatch::Queue::main().async([used, file, onCompletion, clip, error] {
                                   used->popLocalRange();
                                   file(clip);
@@ -190,7 +192,7 @@ void Import::importGif(std::vector<std::byte> data, std::optional<std::string> n
                                            weakScreen = std::weak_ptr<ProgressViewController>(screen),
                                            onCompletion = std::move(onCompletion)] {
         GifImporter::load(name, *shared, addToClip, editor, own,
-                          [weakScreen, file, onCompletion](std::optional<GUID> clip, std::optional<ImportError> error) {
+                          [weakScreen, file, onCompletion](std::optional<GUID> clip, std::optional<Error> error) {
                               dispatch::Queue::main().async([weakScreen, file, onCompletion, clip, error] {
                                   auto finish = [file, onCompletion, clip, error] {
                                       file(clip);

@@ -28,13 +28,13 @@ class GifImporter {
 public:
     GifImporter() = delete;
 
-    using Completion = std::function<void(std::optional<GUID>, std::optional<ImportError>)>;
+    using Completion = std::function<void(std::optional<GUID>, std::optional<Error>)>;
 
     // The clip named name ("Unnamed" when none) of the GIF's screen size, registered in the
     // editor's project and inserted into the current clip as one undoable step when addToClip.
     // onCompletion once, on the main thread: the clip's id; unsupportedFileType (before load
     // returns) for bytes that are no GIF, a screen beyond the decode limits or no frame;
-    // importCancelled when the progress was cancelled (frame 0 is always taken first). Frames
+    // cancelled when the progress was cancelled (frame 0 is always taken first). Frames
     // larger than 4096 x 4096 are fitted inside that size and scaled to cover the clip; a frame
     // that does not decode leaves its drawing's layer without pixels.
     static void load(std::optional<std::string> name, std::span<const std::byte> gif, bool addToClip,

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <system_error>
 
 namespace pemlark::importdispatch {
@@ -20,7 +21,7 @@ std::string lowercasedExtension(std::string text) {
     return text;
 }
 
-ImportSource failed(ImportError error) {
+ImportSource failed(Error error) {
     ImportSource source;
     source.error = error;
     return source;
@@ -120,7 +121,8 @@ bool takesBytes(ImportKind kind) {
 ImportSource recognise(const std::filesystem::path& url, const ImportOptions& options, bool hasEditor,
                        uint64_t byteCap) {
     const auto found = [&](ImportKind kind) {
-        if (needsEditor(kind) && !hasEditor) return failed(ImportError::missingEditor);
+        if (needsEditor(kind) && !hasEditor)
+            return failed(Error(ErrorCode::missingEditor, "no project is open for " + url.string()));
         ImportSource source;
         source.kind = kind;
         return source;
@@ -137,9 +139,9 @@ ImportSource recognise(const std::filesystem::path& url, const ImportOptions& op
 
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(url, ec);
-    if (ec) return failed(ImportError::readFailed);
+    if (ec) return failed(Error(ErrorCode::io, url.string() + " cannot be read: " + ec.message()));
     std::optional<std::vector<std::byte>> head = readHead(url, std::min<uint64_t>(size, SNIFF_HEAD_BYTES));
-    if (!head) return failed(ImportError::readFailed);
+    if (!head) return failed(Error(ErrorCode::io, url.string() + " cannot be read"));
     const bool whole = head->size() >= size;
     std::optional<MimeType> type = mime::sniff(*head, extension);
     ImportKind kind = ImportKind::palette;
@@ -148,19 +150,23 @@ ImportSource recognise(const std::filesystem::path& url, const ImportOptions& op
     const bool readWhole = !whole && ((known && takesBytes(kind)) || (!type && mayBeJson(*head)) ||
                                       type == MimeType::json);
     if (readWhole) {
-        if (size > byteCap) return failed(ImportError::readFailed);
+        if (size > byteCap)
+            return failed(Error(ErrorCode::io, url.string() + " is larger (" + std::to_string(size) +
+                                                   " bytes) than the import reads"));
         std::optional<std::vector<std::byte>> all = readHead(url, size);
-        if (!all || all->size() != size) return failed(ImportError::readFailed);
+        if (!all || all->size() != size) return failed(Error(ErrorCode::io, url.string() + " cannot be read whole"));
         head = std::move(all);
         type = mime::sniff(*head, extension);
         known = type && kindOfType(*type, options, kind);
     }
-    if (!known) return failed(ImportError::unsupportedFileType);
+    if (!known) return failed(Error(ErrorCode::unsupportedFileType, url.string() + " is of no kind the import takes"));
     ImportSource source = found(kind);
     if (source.error) return source;
     source.type = type;
     if (takesBytes(kind)) {
-        if (head->size() > byteCap) return failed(ImportError::readFailed);
+        if (head->size() > byteCap)
+            return failed(Error(ErrorCode::io, url.string() + " is larger (" + std::to_string(head->size()) +
+                                                   " bytes) than the import reads"));
         source.bytes = std::move(*head);
     }
     return source;

@@ -39,7 +39,8 @@ void importNextFile(const std::shared_ptr<FileSequence>& run) {
     const std::filesystem::path& url = run->urls[k];
     // Files not yet started when the import was cancelled are not started at all.
     if (run->progress->isCancelled()) {
-        run->results.push_back({url, std::nullopt, std::nullopt, ImportError::importCancelled});
+        run->results.push_back(
+            {url, std::nullopt, std::nullopt, Error::cancelled("the import of " + url.string() + " was cancelled")});
         return importNextFile(run);
     }
     run->progress->setNextLocalRange(std::nullopt, std::nullopt,
@@ -47,7 +48,7 @@ void importNextFile(const std::shared_ptr<FileSequence>& run) {
     ImportOptions options = run->options;
     options.addToCurrentClip = n == 1 || run->options.alwaysAddToCurrentClip;
     Import::importFile(url, run->engine, run->editor, run->viewController, options, run->progress,
-                       [run, url](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                       [run, url](std::optional<ImportResult> result, std::optional<Error> error) {
                            AssetImportResult record{url, std::nullopt, std::nullopt, error};
                            if (result) {
                                record.id = result->id;

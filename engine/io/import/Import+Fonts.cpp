@@ -5,7 +5,6 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
-#include "engine/foundation/Logger.hpp"
 #include "platform/foundation/FileSystem.hpp"
 #include "platform/foundation/UUID.hpp"
 #include "platform/text/FontRegistry.hpp"
@@ -26,10 +25,9 @@ bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-std::optional<ImportError> Import::importFont(const std::filesystem::path& url, AnimationEditor* editor) {
-    const auto fail = [&](const std::string& why) -> std::optional<ImportError> {
-        Logger::shared().error("the font " + url.string() + " was not imported: " + why);
-        return ImportError::readFailed;
+std::optional<Error> Import::importFont(const std::filesystem::path& url, AnimationEditor* editor) {
+    const auto fail = [&](const std::string& why) -> std::optional<Error> {
+        return Error(ErrorCode::io, "the font " + url.string() + " was not imported: " + why);
     };
     // Only the file's own plain name may join the folder: never "..", a hidden path or a separator.
     Result<std::string> name = FileIO::fileNameForId(url.filename().string());

@@ -115,15 +115,17 @@ void Import::runImageImport(std::vector<std::byte> data, std::optional<std::stri
             decodeBGRAPixelsFromImage(*shared, maxSize, std::nullopt, progress.get()));
         shared->clear();
         dispatch::Queue::main().async([decoded, name, addToClip, weakEditor, progress, options, asSymbol, onCompletion] {
-            const auto complete = [&](std::optional<ImportedImageSuccessResult> result, std::optional<ImportError> error) {
+            const auto complete = [&](std::optional<ImportedImageSuccessResult> result, std::optional<Error> error) {
                 if (onCompletion) onCompletion(std::move(result), error);
             };
-            if (!*decoded) return complete(std::nullopt, ImportError::pixelDecodeError);
+            if (!*decoded)
+                return complete(std::nullopt, Error(ErrorCode::imageFailed, "the picture's bytes do not decode"));
             PixelPointer<BGRAPixel> pixels = **decoded;
             const auto editor = weakEditor.lock();
             if ((progress && progress->isCancelled()) || !editor || !editor->project()) {
                 pixels.deallocate();
-                return complete(std::nullopt, editor ? ImportError::importCancelled : ImportError::missingEditor);
+                return complete(std::nullopt, editor ? Error::cancelled("the picture import was cancelled")
+                                                     : Error(ErrorCode::missingEditor, "no project is open for the picture"));
             }
             if (!asSymbol) {
                 const std::shared_ptr<PixelLayer> layer = addImageAsPixelLayer(pixels, name, *editor);
@@ -132,7 +134,7 @@ void Import::runImageImport(std::vector<std::byte> data, std::optional<std::stri
             const auto engine = std::dynamic_pointer_cast<ImportEngine>(editor->engine());
             if (!engine) {
                 pixels.deallocate();
-                return complete(std::nullopt, ImportError::miscellaneous);
+                return complete(std::nullopt, Error::general("the editor has no engine that imports pictures"));
             }
             const std::shared_ptr<AnimationClip> clip =
                 makeImageLayer(pixels, name, *engine, *editor->project(), editor->currentClip()->data.fps);
@@ -154,7 +156,7 @@ void Import::importImage(std::vector<std::byte> data, std::optional<std::string>
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         runImageImport(std::move(data), std::move(name), addToClip, editor, used, options,
                        [used, onCompletion = std::move(onCompletion)](std::optional<ImportedImageSuccessResult> result,
-                                                                      std::optional<ImportError> error) {
+                                                                      std::optional<Error> error) {
                            used->popLocalRange();
                            if (onCompletion) onCompletion(std::move(result), error);
                        });
@@ -170,7 +172,7 @@ void Import::importImage(std::vector<std::byte> data, std::optional<std::string>
                                            onCompletion = std::move(onCompletion)] {
         runImageImport(std::move(*shared), name, addToClip, editor, own, options,
                        [weakScreen, onCompletion](std::optional<ImportedImageSuccessResult> result,
-                                                  std::optional<ImportError> error) {
+                                                  std::optional<Error> error) {
                            auto finish = [onCompletion, result, error] {
                                if (onCompletion) onCompletion(result, error);
                            };

@@ -13,7 +13,6 @@
 #include "engine/editor/commands/ResourceRecords.hpp"
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/AudioConverter.hpp"
@@ -33,6 +32,7 @@
 #include <cstddef>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <system_error>
 
 namespace pemlark::importmedia {
@@ -70,7 +70,7 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
             progress->beginLocalRanges(std::nullopt);
             progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{0.1f});
         });
-    const auto fail = [&](ImportError error) {
+    const auto fail = [&](Error error) {
         if (progress) onMainAndWait([&] { progress->popLocalRange(); });
         job.error = error;
     };
@@ -84,9 +84,12 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
         },
         [progress] { return progress && progress->isCancelled(); });
     if (outcome.status != media::MovieExportStatus::completed)
-        return fail(outcome.status == media::MovieExportStatus::cancelled ? ImportError::importCancelled
-                                                                          : ImportError::unsupportedFileType);
-    if (!std::ifstream(job.exported, std::ios::binary).good()) return fail(ImportError::miscellaneous);
+        return fail(outcome.status == media::MovieExportStatus::cancelled
+                        ? Error::cancelled("the export of the sound of " + job.source.string() + " was cancelled")
+                        : Error(ErrorCode::unsupportedFileType,
+                                "the sound of " + job.source.string() + " was not exported"));
+    if (!std::ifstream(job.exported, std::ios::binary).good())
+        return fail(Error::general("the exported sound " + job.exported.string() + " cannot be read"));
     if (progress)
         onMainAndWait([&] { progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f}); });
     const double duration = media::Asset(job.exported).duration().seconds();
@@ -94,7 +97,8 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
     if (progress) onMainAndWait([&] { progress->popLocalRange(); });
     if (!converted) {
         removeQuietly(job.stored);
-        job.error = ImportError::unsupportedFileType;
+        job.error = Error(ErrorCode::unsupportedFileType,
+                          "the sound of " + job.source.string() + " was not converted: " + converted.error().message);
     }
 }
 
@@ -119,34 +123,38 @@ MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeTyp
     const media::Asset asset(job.source);
     if (job.kind == MediaJob::Kind::audioOfVideo) {
         if (asset.tracks(media::MediaType::audio).empty()) {
-            job.error = ImportError::videoHasNoAudio;
+            job.error = Error(ErrorCode::videoHasNoAudio, "the movie " + job.source.string() + " has no sound track");
             return job;
         }
         if (!media::AudioExport::checkCompatible(job.source)) {
-            job.error = ImportError::unsupportedFileType;
+            job.error = Error(ErrorCode::unsupportedFileType,
+                              "the sound of the movie " + job.source.string() + " is of no kind the export takes");
             return job;
         }
         job.exported = audioFromVideoExportPath();
         if (FileIO::fileExists(job.exported) && !FileIO::deleteFile(job.exported)) {
-            job.error = ImportError::miscellaneous;
+            job.error = Error::general("the earlier exported sound " + job.exported.string() + " cannot be removed");
             return job;
         }
-        if (!FileIO::createAllIntermediateDirectories(job.exported)) job.error = ImportError::miscellaneous;
+        if (!FileIO::createAllIntermediateDirectories(job.exported))
+            job.error = Error::general("the folder of " + job.exported.string() + " cannot be made");
         return job;
     }
     // The movie is measured before anything is written: no picture, or one too large, is refused.
     const std::vector<media::AssetTrack> tracks = asset.tracks(media::MediaType::video);
     if (tracks.empty()) {
-        job.error = ImportError::unsupportedFileType;
+        job.error = Error(ErrorCode::unsupportedFileType, "the movie " + job.source.string() + " has no picture");
         return job;
     }
     const std::optional<Resolution> size = orientedSize(tracks.front());
     if (!size || size->width < Resolution::minValue || size->height < Resolution::minValue) {
-        job.error = ImportError::unsupportedFileType;
+        job.error = Error(ErrorCode::unsupportedFileType, "the movie " + job.source.string() + " has no picture size");
         return job;
     }
     if (size->width > Resolution::maxValue || size->height > Resolution::maxValue) {
-        job.error = ImportError::unsupportedVideoResolution;
+        job.error = Error(ErrorCode::unsupportedVideoResolution,
+                          "the movie " + job.source.string() + " is " + std::to_string(size->width) + " x " +
+                              std::to_string(size->height) + ", larger than the program takes");
         return job;
     }
     job.resolution = *size;
@@ -157,13 +165,14 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
     if (job.error) return;
     // Sound the stored form does not take.
     if (job.type == MimeType::ogg) {
-        job.error = ImportError::unsupportedFileType;
+        job.error =
+            Error(ErrorCode::unsupportedFileType, "the sound " + job.source.string() + " is Ogg, which is not taken");
         return;
     }
     if (job.kind == MediaJob::Kind::video) {
         // Re-encoded into a QuickTime movie, keeping the alpha of pictures that have it.
         if (!FileIO::createAllIntermediateDirectories(job.stored)) {
-            job.error = ImportError::readFailed;
+            job.error = Error(ErrorCode::io, "the folder of " + job.stored.string() + " cannot be made");
             return;
         }
         const media::MoviePreset preset = media::MovieExport::pictureHasAlpha(job.source).value_or(false)
@@ -182,41 +191,46 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
         if (outcome.status == media::MovieExportStatus::completed) return;
         // The writer keeps nothing of an export that did not complete; nor does the import.
         removeQuietly(job.stored);
-        job.error = outcome.status == media::MovieExportStatus::cancelled ? ImportError::importCancelled
-                                                                         : ImportError::unsupportedFileType;
+        job.error = outcome.status == media::MovieExportStatus::cancelled
+                        ? Error::cancelled("the import of the movie " + job.source.string() + " was cancelled")
+                        : Error(ErrorCode::unsupportedFileType, "the movie " + job.source.string() + " was not re-encoded");
         return;
     }
     if (job.kind == MediaJob::Kind::audioOfVideo) return convertSoundOfMovie(job, progress);
     const double duration = media::Asset(job.source).duration().seconds();
     if (const Status converted = AudioConverter::convert(job.source, job.stored, progress, duration); !converted) {
         removeQuietly(job.stored);
-        job.error = ImportError::unsupportedFileType;
+        job.error = Error(ErrorCode::unsupportedFileType,
+                          "the sound " + job.source.string() + " was not converted: " + converted.error().message);
     }
 }
 
-std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& editor, bool addToClip,
+std::optional<Error> registerMedia(const MediaJob& job, AnimationEditor& editor, bool addToClip,
                                          const ImportOptions& options, Progress* progress) {
     if (job.error) return job.error;
-    const auto fail = [&](ImportError error) {
+    const auto fail = [&](Error error) {
         removeQuietly(job.stored);
         return error;
     };
-    if (progress && progress->isCancelled()) return fail(ImportError::importCancelled);
+    if (progress && progress->isCancelled())
+        return fail(Error::cancelled("the import of " + job.source.string() + " was cancelled"));
     const std::shared_ptr<ProjectResources> resources = editor.projectResources();
     const auto& manager = editor.engine()->resourceManager();
     const std::shared_ptr<ProjectManager>& projects = editor.engine()->projectManager();
-    if (!resources || !manager) return fail(ImportError::miscellaneous);
+    if (!resources || !manager)
+        return fail(Error::general("the editor has no project resources for " + job.source.string()));
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(job.stored, ec)) {
-        Logger::shared().error("Failed to import the audio file!");
-        return ImportError::unsupportedFileType;
-    }
+    if (!std::filesystem::is_regular_file(job.stored, ec))
+        return Error(ErrorCode::unsupportedFileType,
+                     "the converted file " + job.stored.string() + " of " + job.source.string() + " is not there");
     const media::Asset stored(job.stored);
 
     if (job.kind == MediaJob::Kind::video) {
         std::string name = job.name.empty() ? localized("default_name.video_clip") : job.name;
         Result<std::shared_ptr<VideoClip>> made = VideoClip::fromAsset(job.clipId, name, job.resolution, stored);
-        if (!made) return fail(ImportError::unsupportedFileType);
+        if (!made)
+            return fail(Error(ErrorCode::unsupportedFileType,
+                              "the movie " + job.stored.string() + " makes no video clip: " + made.error().message));
         const std::shared_ptr<VideoClip>& video = *made;
         resources->add(video->handle());
         if (projects)
@@ -233,7 +247,9 @@ std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& e
     }
 
     const std::vector<media::AssetTrack> tracks = stored.tracks(media::MediaType::audio);
-    if (tracks.empty() || !tracks.front().streamDescription) return fail(ImportError::unsupportedFileType);
+    if (tracks.empty() || !tracks.front().streamDescription)
+        return fail(
+            Error(ErrorCode::unsupportedFileType, "the stored sound " + job.stored.string() + " has no sound track"));
     const media::AudioStreamDescription& format = *tracks.front().streamDescription;
     std::string name = job.name.empty() ? localized("default_name.audio_clip") : job.name;
     auto clip = std::make_shared<AudioClip>(job.clipId, std::move(name), AudioFileType::wav,
@@ -264,15 +280,17 @@ void Import::importAudioFromVideoWithProgressScreen(const std::filesystem::path&
                                                     const std::shared_ptr<Progress>& progress,
                                                     const ImportOptions& options, ErrorCompletion onCompletion) {
     const std::shared_ptr<Project> project = editor ? editor->project() : nullptr;
-    if (!project) return onCompletion(ImportError::missingEditor);
+    if (!project)
+        return onCompletion(Error(ErrorCode::missingEditor, "no project is open for the sound of " + video.string()));
     auto job = std::make_shared<importmedia::MediaJob>(
         importmedia::prepareMedia(video, ImportKind::audioFromVideo, MimeType::m4a, project->id()));
     if (job->error) return onCompletion(job->error);
     job->name = std::move(name);
     // Exported and converted off the main thread, registered on it; done gets the outcome there.
     const auto run = [job, editor, addToClip, options](const std::shared_ptr<Progress>& used,
-                                                       std::function<void(std::optional<ImportError>)> done) {
-        if (used->isCancelled()) return done(ImportError::importCancelled);
+                                                       std::function<void(std::optional<Error>)> done) {
+        if (used->isCancelled())
+            return done(Error::cancelled("the import of the sound of " + job->source.string() + " was cancelled"));
         Threads::async(Threads::userInitiated(), [job, editor, addToClip, options, used, done] {
             importmedia::convertMedia(*job, used);
             dispatch::Queue::main().async([job, editor, addToClip, options, used, done] {
@@ -285,7 +303,7 @@ void Import::importAudioFromVideoWithProgressScreen(const std::filesystem::path&
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         dispatch::Queue::main().async([run, used, onCompletion = std::move(onCompletion)] {
-            run(used, [used, onCompletion](std::optional<ImportError> error) {
+            run(used, [used, onCompletion](std::optional<Error> error) {
                 used->popLocalRange();
                 onCompletion(error);
             });
@@ -296,7 +314,7 @@ void Import::importAudioFromVideoWithProgressScreen(const std::filesystem::path&
     const std::shared_ptr<ProgressViewController> screen = importdispatch::makeProgressScreen(title, own);
     viewController->present(screen, true, [run, own, weakScreen = std::weak_ptr<ProgressViewController>(screen),
                                            onCompletion = std::move(onCompletion)] {
-        run(own, [weakScreen, onCompletion](std::optional<ImportError> error) {
+        run(own, [weakScreen, onCompletion](std::optional<Error> error) {
             if (const auto s = weakScreen.lock()) s->dismiss(true, [onCompletion, error] { onCompletion(error); });
             else onCompletion(error);
         });

@@ -51,7 +51,7 @@ struct ImportSource {
     std::optional<ImportKind> kind;
     std::optional<MimeType> type;
     std::vector<std::byte> bytes;
-    std::optional<ImportError> error;
+    std::optional<Error> error;
 };
 
 namespace importdispatch {
@@ -69,7 +69,7 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 // The kinds whose importer works on the file's bytes; the others read the file themselves.
 [[nodiscard]] bool takesBytes(ImportKind kind);
 // Extension first (the project and brush files exactly as written, the rest lower-cased), then
-// the bytes: missingEditor for a kind that needs the editor when hasEditor is false, readFailed
+// the bytes: missingEditor for a kind that needs the editor when hasEditor is false, io
 // for a file that cannot be read or whose needed bytes exceed byteCap, unsupportedFileType for
 // every type no importer takes.
 [[nodiscard]] ImportSource recognise(const std::filesystem::path& url, const ImportOptions& options, bool hasEditor,
@@ -112,7 +112,7 @@ struct MediaJob {
     Resolution resolution;
     // The sound of a movie: the M4A file its sound track is exported into first.
     std::filesystem::path exported;
-    std::optional<ImportError> error;
+    std::optional<Error> error;
 };
 
 // The one file every import of a movie's sound exports into: FileIO::tempDir() / "AudioImport" /
@@ -127,15 +127,15 @@ struct MediaJob {
 [[nodiscard]] MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type,
                                     const GUID& projectId);
 // Writes the stored file: sound converted to WAV, a movie re-encoded into a QuickTime movie (H.264,
-// or ProRes 4444 for pictures with alpha; importCancelled when the progress was cancelled,
+// or ProRes 4444 for pictures with alpha; cancelled when the progress was cancelled,
 // unsupportedFileType when it fails, nothing left either way). A movie's sound is first exported
 // as AAC into the M4A file (progress 0 to 0.1), which is then converted like any sound file (0.1
-// to 1); miscellaneous when the exported file cannot be read. Off the main thread; the progress
+// to 1); general when the exported file cannot be read. Off the main thread; the progress
 // is reported the converter's way (updates on the main queue).
 void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress);
 // Registers the clip of a converted file with the project and inserts it when addToClip; on every
 // failure the stored file is removed again. Main thread.
-[[nodiscard]] std::optional<ImportError> registerMedia(const MediaJob& job, AnimationEditor& editor, bool addToClip,
+[[nodiscard]] std::optional<Error> registerMedia(const MediaJob& job, AnimationEditor& editor, bool addToClip,
                                                        const ImportOptions& options, Progress* progress);
 
 }  // namespace importmedia

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 namespace pemlark {
@@ -136,7 +137,7 @@ namespace {
 dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::string> name,
                                 std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
                                 Import::ErrorCompletion onCompletion) {
-    const auto finish = [&onCompletion](std::optional<ImportError> error) {
+    const auto finish = [&onCompletion](std::optional<Error> error) {
         if (onCompletion) onCompletion(error);
     };
     // Reading: nothing changes before the drawing is known to be within the limits.
@@ -151,10 +152,11 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
             }
         }
     }
-    if (bytes.empty()) co_return finish(ImportError::readFailed);
+    if (bytes.empty())
+        co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " is empty or cannot be read"));
     const Import::SVGDocument image = Import::parseSVG(bytes);
     bytes = {};
-    if (!image) co_return finish(ImportError::readFailed);
+    if (!image) co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " does not parse"));
     int64_t shapeCount = 0, pointCount = 0;
     for (const NSVGshape* shape = image->shapes; shape; shape = shape->next) {
         ++shapeCount;
@@ -162,7 +164,9 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
     }
     for (const NSVGgroup* group = image->groups; group; group = group->next)
         if (group->isClipPath) shapeCount += int64_t(flattenedShapes(*group).size());
-    if (shapeCount > SVG_MAX_SHAPES || pointCount > SVG_MAX_POINTS) co_return finish(ImportError::readFailed);
+    if (shapeCount > SVG_MAX_SHAPES || pointCount > SVG_MAX_POINTS)
+        co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " has " + std::to_string(shapeCount) +
+                                                  " shapes and " + std::to_string(pointCount) + " points, past the limits"));
 
     // Preparing: the editor inactive and the canvas still until the end.
     progress->beginLocalRanges(localized("progress.import.svg"));
@@ -185,7 +189,7 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
         (void)history->beginEdits();
         history->setEditName("action.import_svg");
     }
-    const auto leave = [&](std::optional<ImportError> error) {
+    const auto leave = [&](std::optional<Error> error) {
         if (history) history->endEdits();
         setTimers(true);
         if (wasActive) editor->setEditorActive(true);
@@ -203,7 +207,7 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
         if (name) layer.name = *name;
     };
     const std::optional<GUID> groupId = addLayer(*editor, addGroup);
-    if (!groupId) co_return leave(ImportError::miscellaneous);
+    if (!groupId) co_return leave(Error::general("the SVG import of " + url.string() + " made no group layer"));
 
     int64_t planned = 0;
     for (const NSVGshape* shape = image->shapes; shape; shape = shape->next) ++planned;
@@ -219,7 +223,7 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
     for (const NSVGshape* shape = image->shapes; shape; shape = shape->next) {
         if (progress->isCancelled()) {
             if (history) (void)history->rollbackCurrentEdits(0, true);
-            co_return leave(ImportError::importCancelled);
+            co_return leave(Error::cancelled("the SVG import of " + url.string() + " was cancelled"));
         }
         if (shape->flags & NSVG_FLAGS_CLIP_DEFINITION) {
             report();
@@ -321,7 +325,7 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
     editor->editor()->setSelectedLayer(*groupId);
     progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{1.0f});
     const auto group = layerAs<GroupLayer>(editor->currentClip()->layers[*groupId]);
-    if (!group) co_return leave(ImportError::miscellaneous);
+    if (!group) co_return leave(Error::general("the SVG import of " + url.string() + " lost its group layer"));
 
     // Pivots: each child's at the centre of its content, then the group's.
     for (const GUID& child : std::vector<GUID>(group->children))

@@ -82,9 +82,9 @@ void addPictureFrame(AnimationEditor& editor, StandardAnimationLayer& layer, int
 Import::FramePixels Import::loadSequenceFramePixels(const std::filesystem::path& url, Int2 fitBox, Progress* progress) {
     const std::optional<std::optional<std::vector<std::byte>>> read =
         FileIO::coordinatedFileReadAccess(url, [](const std::filesystem::path& path) { return FileIO::readFile(path); });
-    if (!read || !*read) return {std::nullopt, ImportError::readFailed};
+    if (!read || !*read) return {std::nullopt, Error(ErrorCode::io, "the picture " + url.string() + " cannot be read")};
     std::optional<PixelPointer<BGRAPixel>> pixels = decodeBGRAPixelsFromImage(**read, std::nullopt, fitBox, progress);
-    if (!pixels) return {std::nullopt, ImportError::pixelDecodeError};
+    if (!pixels) return {std::nullopt, Error(ErrorCode::imageFailed, "the file " + url.string() + " holds no picture")};
     return {std::move(pixels), std::nullopt};
 }
 
@@ -119,12 +119,12 @@ dispatch::MainTask runImageSequenceImport(std::vector<std::filesystem::path> url
     const Resolution resolution = clip.resolution;
     progress->beginLocalRanges(std::nullopt);
 
-    std::optional<ImportError> lastError;
-    std::optional<ImportError> endingError;
+    std::optional<Error> lastError;
+    std::optional<Error> endingError;
     const size_t count = urls.size();
     for (size_t i = 0; i < count; ++i) {
         if (progress->isCancelled()) {
-            endingError = ImportError::importCancelled;
+            endingError = Error::cancelled("the image sequence import was cancelled");
             break;
         }
         progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Until{float(i + 1) / float(count)});
@@ -136,9 +136,9 @@ dispatch::MainTask runImageSequenceImport(std::vector<std::filesystem::path> url
         const int64_t frame = int64_t(i) + 1;
         if (extension == ".svg") {
             editor->setCurrentFrame(frame);
-            std::optional<ImportError> svgError;
+            std::optional<Error> svgError;
             const dispatch::MainTask svgTask = Import::importSVG(
-                url, name, editor, progress, [&svgError](std::optional<ImportError> error) { svgError = error; });
+                url, name, editor, progress, [&svgError](std::optional<Error> error) { svgError = error; });
             co_await svgTask;
             if (svgError) {
                 endingError = svgError;
@@ -189,7 +189,7 @@ void Import::importImageSequenceWithLoadingScreen(std::vector<std::filesystem::p
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         (void)importImageSequence(std::move(urls), editor, viewController, used,
                                   [used, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
-                                                                                 std::optional<ImportError> error) {
+                                                                                 std::optional<Error> error) {
                                       dispatch::Queue::main().async([used, onCompletion, result, error] {
                                           used->popLocalRange();
                                           if (onCompletion) onCompletion(result, error);
@@ -204,7 +204,7 @@ void Import::importImageSequenceWithLoadingScreen(std::vector<std::filesystem::p
                                            onCompletion = std::move(onCompletion)]() mutable {
         (void)importImageSequence(std::move(urls), editor, viewController, own,
                                   [weakScreen, onCompletion](std::optional<ImportResult> result,
-                                                             std::optional<ImportError> error) {
+                                                             std::optional<Error> error) {
                                       dispatch::Queue::main().async([weakScreen, onCompletion, result, error] {
                                           auto finish = [onCompletion, result, error] {
                                               if (onCompletion) onCompletion(result, error);

@@ -28,16 +28,16 @@ namespace {
 // Where an importer's first step runs once progress reporting is set up.
 enum class ImporterStart : uint8_t { directly, exportQueue, mainTask };
 
-using Report = std::function<void(std::optional<ImportResult>, std::optional<ImportError>)>;
+using Report = std::function<void(std::optional<ImportResult>, std::optional<Error>)>;
 using StartImporter = std::function<void(std::shared_ptr<Progress>, Report)>;
 
-void failAtOnce(const std::shared_ptr<Progress>& progress, const Import::Completion& onCompletion, ImportError error) {
+void failAtOnce(const std::shared_ptr<Progress>& progress, const Import::Completion& onCompletion, Error error) {
     if (progress) progress->setValue(1.0f);
     if (onCompletion) onCompletion(std::nullopt, error);
 }
 
 void succeedAtOnce(const std::shared_ptr<Progress>& progress, const Import::Completion& onCompletion,
-                   std::optional<ImportError> error) {
+                   std::optional<Error> error) {
     if (progress) progress->setValue(1.0f);
     if (onCompletion) onCompletion(std::nullopt, error);
 }
@@ -59,7 +59,7 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         Report report = [used, onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
-                                                                      std::optional<ImportError> error) {
+                                                                      std::optional<Error> error) {
             dispatch::Queue::main().async([used, onCompletion, result = std::move(result), error] {
                 used->popLocalRange();
                 used->setValue(1.0f);
@@ -74,7 +74,7 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
         importdispatch::makeProgressScreen(title, own, importdispatch::offersCancel(kind));
     Report report = [weakScreen = std::weak_ptr<ProgressViewController>(screen), own,
                      onCompletion = std::move(onCompletion)](std::optional<ImportResult> result,
-                                                             std::optional<ImportError> error) {
+                                                             std::optional<Error> error) {
         dispatch::Queue::main().async([weakScreen, own, onCompletion, result = std::move(result), error] {
             auto finish = [own, onCompletion, result, error] {
                 own->setValue(1.0f);
@@ -96,13 +96,14 @@ void runImporter(ImportKind kind, ImporterStart where, StartImporter start, cons
 StartImporter projectImporter(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
                               const std::shared_ptr<AnimationEditor>& editor, const ImportOptions& options) {
     return [url, engine, editor, options](std::shared_ptr<Progress> progress, Report report) {
-        const auto failed = [progress, report](const Error& error) {
+        const auto failed = [url, progress, report](const Error& error) {
+            const std::string what = "the project file " + url.string();
             if (error.code == ErrorCode::unsupported)
-                report(std::nullopt, ImportError::unsupportedFileType);
+                report(std::nullopt, Error(ErrorCode::unsupportedFileType, what + " is not taken: " + error.message));
             else if (progress->isCancelled())
-                report(std::nullopt, ImportError::importCancelled);
+                report(std::nullopt, Error::cancelled("the import of " + what + " was cancelled"));
             else
-                report(std::nullopt, ImportError::readFailed);
+                report(std::nullopt, Error(ErrorCode::io, what + " cannot be read: " + error.message));
         };
         if (editor && editor->project()) {
             Threads::async(Threads::export_(), [url, editor, options, progress, report, failed] {
@@ -151,7 +152,7 @@ StartImporter imageImporter(std::vector<std::byte> bytes, std::string name, cons
     auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
     return [shared, name, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
         Import::runImageImport(std::move(*shared), name, addToClip, editor, progress, options,
-                               [report](std::optional<ImportedImageSuccessResult> made, std::optional<ImportError> error) {
+                               [report](std::optional<ImportedImageSuccessResult> made, std::optional<Error> error) {
                                    if (error) return report(std::nullopt, error);
                                    if (!made) return report(std::nullopt, std::nullopt);
                                    report(ImportResult{made->id(), {}}, std::nullopt);
@@ -166,7 +167,7 @@ StartImporter gifImporter(std::vector<std::byte> bytes, std::string name, const 
     auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
     return [shared, name, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
         GifImporter::load(name, *shared, addToClip, editor, progress,
-                          [editor, options, report](std::optional<GUID> clip, std::optional<ImportError> error) {
+                          [editor, options, report](std::optional<GUID> clip, std::optional<Error> error) {
                               if (clip && options.folderId)
                                   editor->projectResources()->folders.add(*clip, *options.folderId);
                               report(std::nullopt, error);
@@ -179,7 +180,7 @@ StartImporter gifImporter(std::vector<std::byte> bytes, std::string name, const 
 StartImporter svgImporter(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor) {
     return [url, editor](std::shared_ptr<Progress> progress, Report report) {
         Import::startSVGImportTask(url, editor, progress,
-                                   [report](std::optional<ImportError> error) { report(std::nullopt, error); });
+                                   [report](std::optional<Error> error) { report(std::nullopt, error); });
     };
 }
 
@@ -188,7 +189,8 @@ StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<Ani
                             const ImportOptions& options) {
     auto shared = std::make_shared<importmedia::MediaJob>(std::move(job));
     return [shared, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
-        if (progress->isCancelled()) return report(std::nullopt, ImportError::importCancelled);
+        if (progress->isCancelled())
+            return report(std::nullopt, Error::cancelled("the import of " + shared->source.string() + " was cancelled"));
         Threads::async(Threads::userInitiated(), [shared, editor, addToClip, options, progress, report] {
             importmedia::convertMedia(*shared, progress);
             dispatch::Queue::main().async([shared, editor, addToClip, options, progress, report] {
@@ -204,7 +206,7 @@ StartImporter psdImporter(std::vector<std::byte> bytes, std::string name, const 
     auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
     return [shared, name, engine, editor](std::shared_ptr<Progress> progress, Report report) {
         Import::startPSDImportTask(std::move(*shared), name, engine, editor, progress,
-                                   [report](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                                   [report](std::optional<ImportResult> result, std::optional<Error> error) {
                                        report(std::move(result), error);
                                    });
     };
@@ -231,7 +233,7 @@ void Import::startPSDImportTask(std::vector<std::byte> data, std::string name, c
                     psd::importIntoProject(read->value(), editor.get(), editor ? editor->project() : nullptr, *engine,
                                            progress.get(), options, context, true);
                 if (editor) editor->saveUnsavedChanges();
-                if (const ImportError* error = std::get_if<ImportError>(&imported)) return onCompletion(std::nullopt, *error);
+                if (const Error* error = std::get_if<Error>(&imported)) return onCompletion(std::nullopt, *error);
                 const auto& success = std::get<psd::PSDImportResultSuccess>(imported);
                 ImportResult result;
                 result.id = success.newProjectId ? success.newProjectId : success.newClipId;
@@ -281,7 +283,9 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
         case ImportKind::audioFromVideo:
         case ImportKind::video: {
             const std::shared_ptr<Project>& project = editor->project();
-            if (!project) return failAtOnce(progress, onCompletion, ImportError::missingEditor);
+            if (!project)
+                return failAtOnce(progress, onCompletion,
+                                  Error(ErrorCode::missingEditor, "no project is open for " + url.string()));
             importmedia::MediaJob job = importmedia::prepareMedia(url, kind, *source.type, project->id());
             if (job.error) return failAtOnce(progress, onCompletion, *job.error);
             return runImporter(kind, ImporterStart::mainTask,

@@ -39,7 +39,7 @@ class Import {
 public:
     Import() = delete;
 
-    using Completion = std::function<void(std::optional<ImportResult>, std::optional<ImportError>)>;
+    using Completion = std::function<void(std::optional<ImportResult>, std::optional<Error>)>;
     using FilesCompletion = std::function<void(std::vector<AssetImportResult>)>;
 
     // Either a result or an error reaches onCompletion, exactly once, on the main thread: at once
@@ -70,22 +70,22 @@ public:
                                       FilesCompletion onCompletion);
 
     // A font file copied into FileIO::fontsDir() under its own name and registered for the
-    // process; the editor, when given, refreshes with fontImported. readFailed when the name is no
+    // process; the editor, when given, refreshes with fontImported. io when the name is no
     // plain file name, the file holds no readable font, a different file already has that name,
     // or the copy or the registration fails (nothing is left behind). The same file imported
     // again is a success that changes nothing.
-    [[nodiscard]] static std::optional<ImportError> importFont(const std::filesystem::path& url, AnimationEditor* editor);
+    [[nodiscard]] static std::optional<Error> importFont(const std::filesystem::path& url, AnimationEditor* editor);
     // A palette file's bytes joined to the palette library as its current palette (under a new id
     // when its own is taken); unsupportedFileType when they hold no palette.
-    [[nodiscard]] static std::optional<ImportError> importPalette(std::span<const std::byte> data, ImportEngine& engine);
+    [[nodiscard]] static std::optional<Error> importPalette(std::span<const std::byte> data, ImportEngine& engine);
 
     using ImageCompletion =
-        std::function<void(std::optional<ImportedImageSuccessResult>, std::optional<ImportError>)>;
+        std::function<void(std::optional<ImportedImageSuccessResult>, std::optional<Error>)>;
     // A still picture's bytes into the open project: with the importImageAsSymbol setting a new
     // symbol clip of the picture's own size (at most 4096 x 4096), inserted into the current clip
     // when addToClip and filed into options.folderId; otherwise a pixel layer limited to and
     // centred on the current clip. Decoded on the export queue; the project changes on the main
-    // thread. pixelDecodeError for bytes that are no picture, importCancelled when the progress
+    // thread. imageFailed for bytes that are no picture, cancelled when the progress
     // was cancelled while decoding (nothing changes). Behind a progress range of the caller's, or
     // a progress screen of its own without a cancel action.
     static void importImage(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
@@ -110,29 +110,29 @@ public:
     // Brush-library imports, each run on a progress the caller has set up and started on the
     // export queue; onCompletion from the main queue.
     // A brush or brush-collection package as a new collection, last in the library, holding every
-    // brush of it; its textures join the library unless it has their ids. readFailed when the
+    // brush of it; its textures join the library unless it has their ids. io when the
     // file cannot be copied or unpacked, unsupportedFileType when it is not one folder of the
-    // layout or any document, image or id in it does not fit (nothing written), miscellaneous when
-    // a write fails (what was written is removed, nothing listed), importCancelled when cancelled
+    // layout or any document, image or id in it does not fit (nothing written), general when
+    // a write fails (what was written is removed, nothing listed), cancelled when cancelled
     // while unpacking.
     static void importBrushPackage(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
                                    const std::shared_ptr<Progress>& progress, Completion onCompletion);
     // A brush pack as a new collection, first in the library, named after the file: the result's
     // id, none for a pack without presets. A pack that cannot be read gives unsupportedFileType,
-    // a texture that cannot be written miscellaneous, a cancel importCancelled (its textures gone
-    // in each case); readFailed when the file cannot be opened.
+    // a texture that cannot be written general, a cancel cancelled (its textures gone
+    // in each case); io when the file cannot be opened.
     static void importABRFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,
                               const std::shared_ptr<Progress>& progress, Completion onCompletion);
     // A picture's bytes as a new brush texture of options.brushTextureType (a shape when unset),
-    // grey, fitted below 1024 pixels a side, named name or "". importCancelled when cancelled
-    // before decoding, unsupportedFileType for bytes that give no picture, miscellaneous when its
+    // grey, fitted below 1024 pixels a side, named name or "". cancelled when cancelled
+    // before decoding, unsupportedFileType for bytes that give no picture, general when its
     // file cannot be written (no entry is left). The result's id is the texture's.
     static void runBrushTextureImport(std::vector<std::byte> data, std::optional<std::string> name,
                                       const std::shared_ptr<ImportEngine>& engine,
                                       const std::shared_ptr<Progress>& progress, const ImportOptions& options,
                                       Completion onCompletion);
 
-    using ErrorCompletion = std::function<void(std::optional<ImportError>)>;
+    using ErrorCompletion = std::function<void(std::optional<Error>)>;
     // An animated GIF's bytes as a new symbol clip through GifImporter::load, behind a progress
     // range of the caller's or a progress screen of its own with a cancel action; after a success
     // the clip is filed into options.folderId. onCompletion once, from the main queue, with the
@@ -147,9 +147,9 @@ public:
     // selected drawing-sequence layer at the current frame, one per shape (a second for the
     // stroke of a filled non-zero shape), its clip paths as hidden black masks beneath the runs
     // they clip, centred on the canvas or the camera's frame and scaled down to fit it: one
-    // undoable step "action.import_svg". onCompletion once with none, readFailed (unreadable,
+    // undoable step "action.import_svg". onCompletion once with none, io (unreadable,
     // empty or unparsable, or beyond 50,000 shapes or 4 million points: nothing changed),
-    // importCancelled (seen before each shape: everything rolled back) or miscellaneous. Gives way
+    // cancelled (seen before each shape: everything rolled back) or general. Gives way
     // to the main queue after every shape, the editor inactive and the canvas timers off meanwhile.
     static dispatch::MainTask importSVG(std::filesystem::path url, std::optional<std::string> name,
                                         std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
@@ -177,11 +177,11 @@ public:
                                    const std::shared_ptr<Progress>& progress, Completion onCompletion);
 
     // One picture file of a sequence read (under its file coordination) and decoded to fit the
-    // box: the pixels, or readFailed for a file that cannot be read and pixelDecodeError for one
+    // box: the pixels, or io for a file that cannot be read and imageFailed for one
     // that holds no picture. Any thread.
     struct FramePixels {
         std::optional<PixelPointer<BGRAPixel>> pixels;
-        std::optional<ImportError> error;
+        std::optional<Error> error;
     };
     [[nodiscard]] static FramePixels loadSequenceFramePixels(const std::filesystem::path& url, Int2 fitBox,
                                                              Progress* progress);
@@ -215,8 +215,9 @@ public:
                                                        const std::shared_ptr<Progress>& progress,
                                                        const ImportOptions& options, ErrorCompletion onCompletion);
 
-    // The one alert that belongs to the error (none for importCancelled and missingEditor).
-    static void handleImportError(const ImportError& error, ui::ViewController* over);
+    // Logs the failure and shows the one alert that belongs to its code (neither for cancelled and
+    // missingEditor).
+    static void handleImportError(const Error& error, ui::ViewController* over);
     // One alert per note, in order; nothing for none.
     static void handleImportNotes(const std::optional<std::vector<ImportNote>>& notes, ui::ViewController* over);
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What an import reports: the created item's id with remarks for the user, or an error.
 #include "engine/foundation/GUID.hpp"
-#include "engine/io/ImportError.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +28,7 @@ struct AssetImportResult {
     std::filesystem::path url;
     std::optional<GUID> id;
     std::optional<std::vector<ImportNote>> notes;
-    std::optional<ImportError> error;
+    std::optional<Error> error;
 };
 
 }  // namespace pemlark

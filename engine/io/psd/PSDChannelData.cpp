@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace pemlark::psd {
 namespace {
@@ -92,7 +93,7 @@ std::optional<std::vector<uint8_t>> inflated(const uint8_t* in, int64_t inLength
 
 uint64_t planeMemoryCap() { return availableMemory() / 2; }
 
-std::optional<ImportError> readLayerChannelData(StreamReader& reader, LayerRecord& record, const PSDInfo& info,
+std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& record, const PSDInfo& info,
                                                 bool isPSB) {
     const auto* pointer = std::get_if<BigEndianPointerStream>(&reader.stream);
     if (!pointer) fatalError("readLayerChannelData: the channel data is read from a document held in memory");
@@ -113,14 +114,14 @@ std::optional<ImportError> readLayerChannelData(StreamReader& reader, LayerRecor
         // A channel holds at least its compression code, lies within the document and its
         // compressed bytes fit a 32-bit length.
         if (channel.dataLength < 2 || start < 0 || channel.dataLength > count - start || channel.dataLength - 2 > INT32_MAX)
-            return ImportError::unsupportedFileType;
+            return Error(ErrorCode::unsupportedFileType, "a layer channel of the layered document is malformed");
         const int64_t end = start + channel.dataLength;
         int64_t rowWidth = width;
         int64_t rows = height;
         if (channel.id == LayerRecord::ChannelId::userSuppliedMask) {
             if (!record.mask) {
                 reader.seek(end);
-                return ImportError::unsupportedFileType;
+                return Error(ErrorCode::unsupportedFileType, "a layer channel of the layered document is malformed");
             }
             rowWidth = record.mask->right - record.mask->left;
             rows = record.mask->bottom - record.mask->top;
@@ -153,7 +154,9 @@ std::optional<ImportError> readLayerChannelData(StreamReader& reader, LayerRecor
                 if (code == 3) {
                     if (sampleSize != 1 && sampleSize != 2 && sampleSize != 4) {
                         reader.seek(end);
-                        return ImportError::psdError({PSDImportError::Kind::unsupportedBitDepth, sampleSize * 8});
+                        return Error(ErrorCode::unsupportedBitDepth,
+                                     "a layer channel's samples are " + std::to_string(sampleSize * 8) + " bits deep",
+                                     int32_t(sampleSize * 8), {});
                     }
                     if (!plane && sampleSize == 4) plane = std::vector<uint8_t>(planeSize, 0);
                     if (plane) undoPrediction(*plane, rowWidth, rows, sampleSize);
@@ -163,7 +166,8 @@ std::optional<ImportError> readLayerChannelData(StreamReader& reader, LayerRecor
             }
             default:
                 reader.seek(end);
-                return ImportError::psdError({PSDImportError::Kind::unsupportedImageDataCompression, 0});
+                return Error(ErrorCode::unsupportedCompression,
+                             "a layer channel's compression " + std::to_string(code) + " is not decoded");
         }
         reader.seek(end);
     }

@@ -5,7 +5,7 @@
 #include "engine/foundation/Transform.hpp"
 #include "engine/geometry/Fill.hpp"
 #include "engine/geometry/PathStroke.hpp"
-#include "engine/io/ImportError.hpp"
+#include "platform/foundation/Result.hpp"
 #include "engine/io/psd/Descriptor.hpp"
 #include "engine/io/psd/TextEngineData.hpp"
 #include "engine/model/values/Path.hpp"
@@ -73,15 +73,15 @@ template <class T>
 class ResultOrError {
 public:
     ResultOrError(T value) : mValue(std::move(value)) {}
-    ResultOrError(ImportError error) : mValue(error) {}
+    ResultOrError(Error error) : mValue(std::move(error)) {}
     [[nodiscard]] bool hasValue() const { return mValue.index() == 0; }
     explicit operator bool() const { return hasValue(); }
     [[nodiscard]] T& value() { return std::get<0>(mValue); }
     [[nodiscard]] const T& value() const { return std::get<0>(mValue); }
-    [[nodiscard]] const ImportError& error() const { return std::get<1>(mValue); }
+    [[nodiscard]] const Error& error() const { return std::get<1>(mValue); }
 
 private:
-    std::variant<T, ImportError> mValue;
+    std::variant<T, Error> mValue;
 };
 
 struct SectionDivider {

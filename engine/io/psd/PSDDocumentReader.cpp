@@ -6,6 +6,7 @@
 #include "engine/storage/StreamReader.hpp"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace pemlark::psd {
@@ -40,6 +41,10 @@ struct ProgressRangeScope {
     ProgressRangeScope& operator=(const ProgressRangeScope&) = delete;
     Progress& progress;
 };
+
+Error resourceBlockMalformed() {
+    return Error(ErrorCode::unsupportedFileType, "an image resource block of the layered document is malformed");
+}
 
 }  // namespace
 
@@ -95,18 +100,18 @@ int mapResourceId(uint16_t id) {
 
 ResultOrError<ImageResourceBlock> readImageResourceBlock(StreamReader& reader, int64_t sectionEnd) {
     const int64_t start = reader.nextByte;
-    if (!hasBytes(reader, 7) || !reader.readSignature("8BIM")) return ImportError::unsupportedFileType;
+    if (!hasBytes(reader, 7) || !reader.readSignature("8BIM")) return resourceBlockMalformed();
     const uint16_t id = reader.readUI16();
     const std::optional<std::string> name = readPascalString(reader);
-    if (!name) return ImportError::unsupportedFileType;
+    if (!name) return resourceBlockMalformed();
     // The name field (length byte and characters) is padded to an even size.
     const int64_t nameField = reader.nextByte - (start + 6);
     if (nameField % 2 == 1) reader.skip(1);
-    if (!hasBytes(reader, 4)) return ImportError::unsupportedFileType;
+    if (!hasBytes(reader, 4)) return resourceBlockMalformed();
     const int64_t size = reader.readUI32();
     const int64_t dataStart = reader.nextByte;
     const int64_t dataEnd = dataStart + size;
-    if (!lengthWithin(reader, size) || dataEnd > sectionEnd) return ImportError::unsupportedFileType;
+    if (!lengthWithin(reader, size) || dataEnd > sectionEnd) return resourceBlockMalformed();
 
     ImageResourceBlock block = unknownBlock();
     const auto fieldsWithin = [&](int64_t n) { return hasBytes(reader, n); };
@@ -127,23 +132,23 @@ ResultOrError<ImageResourceBlock> readImageResourceBlock(StreamReader& reader, i
     } else {
         switch (id) {
             case 1005:
-                if (!fieldsWithin(4)) return ImportError::unsupportedFileType;
+                if (!fieldsWithin(4)) return resourceBlockMalformed();
                 block.kind = ImageResourceBlock::Kind::resolution;
                 block.value = float(double(reader.readUI32()) / 65536.0);
                 break;
             case 1037:
-                if (reader.nextByte + 4 > sectionEnd || !fieldsWithin(4)) return ImportError::unsupportedFileType;
+                if (reader.nextByte + 4 > sectionEnd || !fieldsWithin(4)) return resourceBlockMalformed();
                 block.kind = ImageResourceBlock::Kind::globalLightingAngle;
                 block.value = float(reader.readUI32()) * 3.1415925f / 180.0f;
                 break;
             case 1057: {
-                if (!fieldsWithin(5)) return ImportError::unsupportedFileType;
+                if (!fieldsWithin(5)) return resourceBlockMalformed();
                 block.kind = ImageResourceBlock::Kind::versionInfo;
                 block.versionInfo.version = reader.readUI32();
                 block.versionInfo.hasRealMergedImageData = reader.readByte() != 0;
                 std::optional<std::string> writer = readUnicodeString(reader);
                 std::optional<std::string> readerName = writer ? readUnicodeString(reader) : std::nullopt;
-                if (!readerName || !fieldsWithin(4)) return ImportError::unsupportedFileType;
+                if (!readerName || !fieldsWithin(4)) return resourceBlockMalformed();
                 block.versionInfo.writerName = std::move(*writer);
                 block.versionInfo.readerName = std::move(*readerName);
                 block.versionInfo.fileVersion = reader.readUI32();
@@ -152,7 +157,7 @@ ResultOrError<ImageResourceBlock> readImageResourceBlock(StreamReader& reader, i
             case 1075:
             case 1078: {
                 std::optional<Descriptor> d = versionedDescriptor(reader, reader.getByteCount());
-                if (!d) return ImportError::unsupportedFileType;
+                if (!d) return resourceBlockMalformed();
                 block.kind = id == 1075 ? ImageResourceBlock::Kind::timelineInfo : ImageResourceBlock::Kind::onionSkins;
                 block.descriptor = std::move(*d);
                 break;
@@ -171,35 +176,40 @@ ResultOrError<PSDInfo> readPSDInfo(const uint8_t* bytes, int64_t count, const st
     PSDInfo info;
     info.fileName = fileName;
     StreamReader reader(BigEndianPointerStream(bytes, count));
-    const ImportError malformed = ImportError::unsupportedFileType;
+    const auto malformed = [&] {
+        return Error(ErrorCode::unsupportedFileType, "the layered document " + fileName + " is malformed");
+    };
 
-    if (count < 30) return malformed;
-    if (!reader.readSignature("8BPS")) return malformed;
+    if (count < 30) return malformed();
+    if (!reader.readSignature("8BPS")) return malformed();
     const uint16_t version = reader.readUI16();
-    if (version != 1 && version != 2) return malformed;
+    if (version != 1 && version != 2) return malformed();
     const bool isPSB = version == 2;
     for (int i = 0; i < 6; ++i)
-        if (reader.readByte() != 0) return malformed;
+        if (reader.readByte() != 0) return malformed();
     info.channelCount = reader.readUI16();
     if (info.channelCount != 3 && info.channelCount != 4)
-        return ImportError::psdError({PSDImportError::Kind::unsupportedChannelCount, info.channelCount});
+        return Error(ErrorCode::unsupportedChannelCount,
+                     "the layered document " + fileName + " has " + std::to_string(info.channelCount) + " channels",
+                     int32_t(info.channelCount), {});
     info.height = reader.readUI32();
     info.width = reader.readUI32();
     info.bitsPerChannel = reader.readUI16();
     const std::optional<PSDColorMode> mode = psdColorModeFromRaw(reader.readUI16());
-    if (!mode) return malformed;
-    if (*mode != PSDColorMode::rgb) return ImportError::psdError({PSDImportError::Kind::unsupportedColorMode, 0});
+    if (!mode) return malformed();
+    if (*mode != PSDColorMode::rgb)
+        return Error(ErrorCode::unsupportedColorMode, "the layered document " + fileName + " is not in RGB colour");
     info.colorMode = *mode;
 
     // Colour-mode data, skipped.
     const int64_t colorData = reader.readUI32();
-    if (!lengthWithin(reader, colorData)) return malformed;
+    if (!lengthWithin(reader, colorData)) return malformed();
     reader.skip(colorData);
 
     // Image resources.
-    if (!hasBytes(reader, 4)) return malformed;
+    if (!hasBytes(reader, 4)) return malformed();
     const int64_t resourcesLength = reader.readUI32();
-    if (!lengthWithin(reader, resourcesLength)) return malformed;
+    if (!lengthWithin(reader, resourcesLength)) return malformed();
     const int64_t resourcesEnd = reader.nextByte + resourcesLength;
     while (reader.nextByte < resourcesEnd) {
         ResultOrError<ImageResourceBlock> block = readImageResourceBlock(reader, resourcesEnd);
@@ -223,16 +233,16 @@ ResultOrError<PSDInfo> readPSDInfo(const uint8_t* bytes, int64_t count, const st
 
     // Layer and mask information.
     const int64_t lengthWidth = isPSB ? 8 : 4;
-    if (!hasBytes(reader, lengthWidth)) return malformed;
+    if (!hasBytes(reader, lengthWidth)) return malformed();
     const uint64_t sectionLength = isPSB ? reader.readUI64() : reader.readUI32();
-    if (sectionLength > uint64_t(INT64_MAX) || !lengthWithin(reader, int64_t(sectionLength))) return malformed;
+    if (sectionLength > uint64_t(INT64_MAX) || !lengthWithin(reader, int64_t(sectionLength))) return malformed();
     const int64_t sectionEnd = reader.nextByte + int64_t(sectionLength);
     const bool imageMode = options.contentImportMode == PSDImportOptions::ContentImportMode::image;
     if (sectionLength != 0 && !(imageMode && info.hasMergedImageData)) {
-        if (std::optional<ImportError> error = readLayerInfo(reader, info, bytes, isPSB, options, progress)) return *error;
+        if (std::optional<Error> error = readLayerInfo(reader, info, bytes, isPSB, options, progress)) return *error;
         if (reader.nextByte + 4 <= sectionEnd) {
             const int64_t maskLength = reader.readUI32();
-            if (!lengthWithin(reader, maskLength)) return malformed;
+            if (!lengthWithin(reader, maskLength)) return malformed();
             reader.skip(maskLength);
         }
         while (reader.nextByte < sectionEnd) {
@@ -257,7 +267,8 @@ ResultOrError<PSDInfo> readPSDInfo(const uint8_t* bytes, int64_t count, const st
             info.imageData = PSDInfo::ImageData{PSDCompression(compression), data, remaining};
             if (info.layers.empty() || imageMode) {
                 const uint64_t plane = uint64_t(info.width) * uint64_t(info.height) * uint64_t(info.bitsPerChannel) / 8;
-                if (plane > planeMemoryCap() / uint64_t(info.channelCount)) return ImportError::readFailed;
+                if (plane > planeMemoryCap() / uint64_t(info.channelCount))
+                    return Error(ErrorCode::io, "the merged image of " + fileName + " is larger than the import reads");
                 std::vector<LayerRecord::Channel> channels =
                     readMergedImageData(info, PSDCompression(compression), data, remaining, isPSB);
                 if (imageMode) info.layers.clear();

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <unordered_map>
 
 namespace pemlark::psd {
@@ -1067,7 +1068,9 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
         uint64_t total = 0;
         for (const auto& layer : planned->animationLayers)
             for (const auto& drawing : layer.drawings) total += drawing.layers.size();
-        if (total > uint64_t(MAX_DRAWING_LAYERS)) return ImportError::miscellaneous;
+        if (total > uint64_t(MAX_DRAWING_LAYERS))
+            return Error::general("the layered document " + info.fileName + " makes " + std::to_string(total) +
+                                  " drawing layers, more than a clip holds");
     }
 
     if (progress) progress->beginLocalRanges(std::nullopt);
@@ -1097,7 +1100,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
                 std::nullopt, false, engine.projectLibraryServices());
             if (!project || project->scenes().empty()) {
                 if (progress) progress->endLocalRanges();
-                return ImportError::miscellaneous;
+                return Error::general("no project could be made for the layered document " + info.fileName);
             }
             clip = engine.animationClips()->get(project->scenes().front(), project->id());
             success.newProjectId = project->id();
@@ -1106,7 +1109,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
     }
     if (!clip) {
         if (progress) progress->endLocalRanges();
-        return ImportError::miscellaneous;
+        return Error::general("no clip to import the layered document " + info.fileName + " into");
     }
 
     Conversion c{info, editor, history, *project, *clip, engine, progress, options, scale, Strategy::none, {}, {}, 0,
@@ -1140,7 +1143,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
 
     std::optional<GUID> lastDrawing;
     const bool made = makeLayers(c, structure, lastDrawing);
-    PSDImportResult result = ImportError::miscellaneous;
+    PSDImportResult result = Error::general("the layers of " + info.fileName + " were not made");
     if (made) {
         recentrePivots(c);
         if (editor)

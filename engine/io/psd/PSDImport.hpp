@@ -6,7 +6,7 @@
 // Main thread: the conversion touches the model, the history and the editor directly.
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/GUID.hpp"
-#include "engine/io/ImportError.hpp"
+#include "platform/foundation/Result.hpp"
 #include "engine/io/psd/PSDDocument.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/render/BlendMode.hpp"
@@ -38,7 +38,7 @@ struct PSDImportResultSuccess {
     bool fileWasMissingRequestedImageData = false;
 };
 
-using PSDImportResult = std::variant<PSDImportResultSuccess, ImportError>;
+using PSDImportResult = std::variant<PSDImportResultSuccess, Error>;
 
 // Shared by every conversion of one top-level import; the caller makes it with both fields absent.
 struct PSDImportContext {

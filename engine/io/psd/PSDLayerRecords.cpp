@@ -122,27 +122,29 @@ void classify(LayerRecord& record, const PSDInfo& info, const PSDImportOptions& 
 
 ResultOrError<LayerRecord> readLayerRecord(StreamReader& reader, PSDInfo& info, const uint8_t* bytes, bool isPSB,
                                            const PSDImportOptions& options, Progress& progress) {
-    const ImportError malformed = ImportError::unsupportedFileType;
+    const auto malformed = [] {
+        return Error(ErrorCode::unsupportedFileType, "a layer record of the layered document is malformed");
+    };
     LayerRecord record = LayerRecord::makeDefault();
-    if (!hasBytes(reader, 18)) return malformed;
+    if (!hasBytes(reader, 18)) return malformed();
     record.top = reader.readI32();
     record.left = reader.readI32();
     record.bottom = reader.readI32();
     record.right = reader.readI32();
-    if (record.right < record.left || record.bottom < record.top) return malformed;
+    if (record.right < record.left || record.bottom < record.top) return malformed();
     record.channelCount = reader.readUI16();
-    if (!hasBytes(reader, record.channelCount * (isPSB ? 10 : 6))) return malformed;
+    if (!hasBytes(reader, record.channelCount * (isPSB ? 10 : 6))) return malformed();
     record.channels.reserve(size_t(record.channelCount));
     for (int64_t i = 0; i < record.channelCount; ++i) {
         const int16_t id = reader.readI16();
-        if (id < -3 || id > 2) return malformed;
+        if (id < -3 || id > 2) return malformed();
         const uint64_t length = isPSB ? reader.readUI64() : reader.readUI32();
-        if (length >= uint64_t(1) << 63) return malformed;
+        if (length >= uint64_t(1) << 63) return malformed();
         record.channels.push_back({LayerRecord::ChannelId(id), int64_t(length), std::make_shared<LayerRecord::ChannelData>()});
     }
-    if (!hasBytes(reader, 16) || !reader.readSignature("8BIM")) return malformed;
+    if (!hasBytes(reader, 16) || !reader.readSignature("8BIM")) return malformed();
     const std::optional<PSDBlendMode> blend = psdBlendModeFromRaw(reader.readUI32());
-    if (!blend) return malformed;
+    if (!blend) return malformed();
     record.blendMode = *blend;
     record.opacity = float(reader.readByte()) / 255.0f;
     record.clipping = reader.readByte() == 1;
@@ -152,18 +154,18 @@ ResultOrError<LayerRecord> readLayerRecord(StreamReader& reader, PSDInfo& info, 
     record.pixelDataIsIrrelevantToAppearance = (flags & 0x18) == 0x18;
     reader.skip(1);
     const int64_t extraLength = reader.readUI32();
-    if (!lengthWithin(reader, extraLength)) return malformed;
+    if (!lengthWithin(reader, extraLength)) return malformed();
     const int64_t extraEnd = reader.nextByte + extraLength;
 
     readLayerMaskData(reader, record);
-    if (record.mask && (record.mask->right < record.mask->left || record.mask->bottom < record.mask->top)) return malformed;
+    if (record.mask && (record.mask->right < record.mask->left || record.mask->bottom < record.mask->top)) return malformed();
     if (hasBytes(reader, 4)) {
         const int64_t ranges = reader.readUI32();
         if (lengthWithin(reader, ranges)) reader.skip(ranges);
     }
     const int64_t nameStart = reader.nextByte;
     std::optional<std::string> name = readPascalString(reader);
-    if (!name) return malformed;
+    if (!name) return malformed();
     record.name = std::move(*name);
     const int64_t nameField = reader.nextByte - nameStart;
     reader.skip((4 - nameField % 4) % 4);
@@ -232,17 +234,19 @@ std::optional<SectionDivider> readSectionDivider(StreamReader& reader, int64_t l
     return divider;
 }
 
-std::optional<ImportError> readLayerInfo(StreamReader& reader, PSDInfo& info, const uint8_t* bytes, bool isPSB,
+std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const uint8_t* bytes, bool isPSB,
                                          const PSDImportOptions& options, Progress& progress) {
-    const ImportError malformed = ImportError::unsupportedFileType;
-    if (!hasBytes(reader, isPSB ? 8 : 4)) return malformed;
+    const auto malformed = [] {
+        return Error(ErrorCode::unsupportedFileType, "the layer information of the layered document is malformed");
+    };
+    if (!hasBytes(reader, isPSB ? 8 : 4)) return malformed();
     uint64_t length = isPSB ? reader.readUI64() : reader.readUI32();
-    if (length >= uint64_t(1) << 63) return malformed;
+    if (length >= uint64_t(1) << 63) return malformed();
     if (length % 2 == 1) ++length;
-    if (!lengthWithin(reader, int64_t(length))) return malformed;
+    if (!lengthWithin(reader, int64_t(length))) return malformed();
     const int64_t sectionEnd = reader.nextByte + int64_t(length);
     if (length == 0) return std::nullopt;
-    if (!hasBytes(reader, 2)) return malformed;
+    if (!hasBytes(reader, 2)) return malformed();
     const int64_t count = std::abs(int64_t(reader.readI16()));
     if (count == 0) {
         reader.seek(sectionEnd);
@@ -257,7 +261,7 @@ std::optional<ImportError> readLayerInfo(StreamReader& reader, PSDInfo& info, co
         if (r.type.is<PSDLayerType::FolderEnd>()) {
             folderStack.push_back(int64_t(info.layers.size()));
         } else if (r.type.is<PSDLayerType::Folder>()) {
-            if (folderStack.empty()) return malformed;
+            if (folderStack.empty()) return malformed();
             r.correspondingFolderCloseDividerLayerIndex = folderStack.back();
             folderStack.pop_back();
         }
@@ -275,16 +279,17 @@ std::optional<ImportError> readLayerInfo(StreamReader& reader, PSDInfo& info, co
             maskArea = uint64_t(r.mask->right - r.mask->left) * uint64_t(r.mask->bottom - r.mask->top);
         for (const LayerRecord::Channel& c : r.channels) {
             const uint64_t plane = (c.id == LayerRecord::ChannelId::userSuppliedMask ? maskArea : area) * sample;
-            if (plane > planeMemoryCap() || planes > planeMemoryCap() - plane) return ImportError::readFailed;
+            if (plane > planeMemoryCap() || planes > planeMemoryCap() - plane)
+                return Error(ErrorCode::io, "the layers' pixels are larger than the import reads");
             planes += plane;
         }
     }
 
     for (size_t i = first; i < info.layers.size(); ++i) {
-        const std::optional<ImportError> error = readLayerChannelData(reader, info.layers[i], info, isPSB);
+        const std::optional<Error> error = readLayerChannelData(reader, info.layers[i], info, isPSB);
         progress.setValue(float(i - first + 1) / float(count));
         if (error) return error;
-        if (progress.isCancelled()) return ImportError::importCancelled;
+        if (progress.isCancelled()) return Error::cancelled("the read of the layered document was cancelled");
     }
     reader.seek(sectionEnd);
     return std::nullopt;

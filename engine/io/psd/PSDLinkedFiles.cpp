@@ -34,10 +34,12 @@ std::vector<uint8_t> copiedBytes(const uint8_t* bytes, int64_t at, int64_t count
 
 ResultOrError<LinkedLayer> readLinkedFiles(StreamReader& reader, const uint8_t* bytes, const PSDImportOptions& options,
                                            Progress& progress) {
-    const ImportError malformed = ImportError::unsupportedFileType;
-    if (!hasBytes(reader, 16)) return malformed;
+    const auto malformed = [] {
+        return Error(ErrorCode::unsupportedFileType, "a linked file record of the layered document is malformed");
+    };
+    if (!hasBytes(reader, 16)) return malformed();
     const uint64_t length = reader.readUI64();
-    if (length >= LARGEST_BYTE_COUNT) return malformed;
+    if (length >= LARGEST_BYTE_COUNT) return malformed();
     // The record's end: its length rounded up to four bytes, past any field read short of it;
     // an end past the document is the document's end, where every further read stops.
     const uint64_t end = uint64_t(reader.nextByte) + (length + 3) / 4 * 4;
@@ -52,21 +54,21 @@ ResultOrError<LinkedLayer> readLinkedFiles(StreamReader& reader, const uint8_t* 
     const uint32_t version = reader.readUI32();
     LinkedLayer out;
     std::optional<std::string> id = readPascalString(reader);
-    if (!id) return malformed;
+    if (!id) return malformed();
     out.uniqueId = std::move(*id);
     std::optional<std::string> name = readUnicodeString(reader);
-    if (!name) return malformed;
+    if (!name) return malformed();
     out.originalFilename = std::move(*name);
 
-    if (!hasBytes(reader, 17)) return malformed;
+    if (!hasBytes(reader, 17)) return malformed();
     const uint32_t fileType = reader.readUI32();
     out.fileType = fourCCText(fileType);
     reader.skip(4);  // the creator
     const uint64_t dataLength = reader.readUI64();
-    if (dataLength >= LARGEST_BYTE_COUNT) return malformed;
+    if (dataLength >= LARGEST_BYTE_COUNT) return malformed();
     if (reader.readByte() != 0) {
         std::optional<Descriptor> open = versionedLinkedDescriptor(reader);
-        if (!open) return malformed;
+        if (!open) return malformed();
         out.openParametersDescriptor = std::move(*open);
     }
 
@@ -74,25 +76,25 @@ ResultOrError<LinkedLayer> readLinkedFiles(StreamReader& reader, const uint8_t* 
     switch (type) {
         case fourCC("liFE"): {
             std::optional<Descriptor> parameters = versionedLinkedDescriptor(reader);
-            if (!parameters) return malformed;
+            if (!parameters) return malformed();
             out.linkedFileParametersDescriptor = std::move(*parameters);
             if (version > 3) {
-                if (!hasBytes(reader, 16)) return malformed;
+                if (!hasBytes(reader, 16)) return malformed();
                 reader.skip(16);  // the file date
             }
-            if (!hasBytes(reader, 8)) return malformed;
+            if (!hasBytes(reader, 8)) return malformed();
             fileSize = reader.readUI64();
-            if (fileSize >= LARGEST_BYTE_COUNT) return malformed;
+            if (fileSize >= LARGEST_BYTE_COUNT) return malformed();
             break;
         }
         case fourCC("liFA"):
             reader.skip(8);
             break;
         case fourCC("liFD"): {
-            if (!hasBytes(reader, int64_t(dataLength))) return malformed;
+            if (!hasBytes(reader, int64_t(dataLength))) return malformed();
             const int64_t at = reader.nextByte;
             if (fileType == fourCC("8BPS") || fileType == fourCC("8BPB")) {
-                if (nestedDocumentDepth >= MAX_NESTED_DOCUMENTS) return malformed;
+                if (nestedDocumentDepth >= MAX_NESTED_DOCUMENTS) return malformed();
                 const NestedDocumentScope deeper;
                 ResultOrError<PSDInfo> nested =
                     readPSDInfo(bytes + at, int64_t(dataLength), out.originalFilename, options, progress);
@@ -117,7 +119,7 @@ ResultOrError<LinkedLayer> readLinkedFiles(StreamReader& reader, const uint8_t* 
     if (version >= 7 && hasBytes(reader, 1)) out.assetLockedState = reader.readByte();
 
     if (type == fourCC("liFE") && version == 2) {
-        if (!hasBytes(reader, int64_t(fileSize))) return malformed;
+        if (!hasBytes(reader, int64_t(fileSize))) return malformed();
         out.rawFileBytes = copiedBytes(bytes, reader.nextByte, int64_t(fileSize));
     }
     return out;

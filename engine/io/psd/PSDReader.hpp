@@ -25,7 +25,7 @@ namespace psd {
 [[nodiscard]] ResultOrError<ImageResourceBlock> readImageResourceBlock(StreamReader& reader, int64_t sectionEnd);
 
 // The layer info section: its records are appended to info.layers, then their channel data read.
-[[nodiscard]] std::optional<ImportError> readLayerInfo(StreamReader& reader, PSDInfo& info, const uint8_t* bytes,
+[[nodiscard]] std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const uint8_t* bytes,
                                                        bool isPSB, const PSDImportOptions& options, Progress& progress);
 [[nodiscard]] ResultOrError<LayerRecord> readLayerRecord(StreamReader& reader, PSDInfo& info, const uint8_t* bytes,
                                                          bool isPSB, const PSDImportOptions& options, Progress& progress);
@@ -68,7 +68,7 @@ void assignVectorShape(LayerRecord& record, const std::vector<VectorMaskSetting:
                                            Float2 origin, Float2 size);
 
 // One record's channel planes, read from the reader's position into the record's channel data.
-[[nodiscard]] std::optional<ImportError> readLayerChannelData(StreamReader& reader, LayerRecord& record,
+[[nodiscard]] std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& record,
                                                               const PSDInfo& info, bool isPSB);
 // The merged image's planes: red, green, blue and, with four channels, transparency.
 [[nodiscard]] std::vector<LayerRecord::Channel> readMergedImageData(const PSDInfo& info, PSDCompression compression,

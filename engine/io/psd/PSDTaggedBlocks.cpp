@@ -128,19 +128,21 @@ std::optional<Metadata> readTimelineMetadata(StreamReader& reader, int64_t block
 ResultOrError<AdditionalLayerInfo> readAdditionalLayerInfo(StreamReader& reader, PSDInfo& info, const uint8_t* bytes,
                                                            bool isPSB, const PSDImportOptions& options, int64_t end,
                                                            Progress& progress) {
-    const ImportError malformed = ImportError::unsupportedFileType;
-    if (!nextTaggedBlockOffset(reader, end)) return malformed;
+    const auto malformed = [] {
+        return Error(ErrorCode::unsupportedFileType, "a tagged block of the layered document is malformed");
+    };
+    if (!nextTaggedBlockOffset(reader, end)) return malformed();
     reader.skip(4);
-    if (!hasBytes(reader, 4)) return malformed;
+    if (!hasBytes(reader, 4)) return malformed();
     const uint32_t key = reader.readUI32();
     const int64_t lengthField = reader.nextByte;
     const bool longLength = isPSB && hasLongLength(key);
-    if (!hasBytes(reader, longLength ? 8 : 4)) return malformed;
+    if (!hasBytes(reader, longLength ? 8 : 4)) return malformed();
     uint64_t length = longLength ? reader.readUI64() : reader.readUI32();
-    if (length >= uint64_t(1) << 63) return malformed;
+    if (length >= uint64_t(1) << 63) return malformed();
     if (length % 2 == 1) ++length;
     const int64_t dataStart = reader.nextByte;
-    if (int64_t(length) > remainingBytes(reader) + 1) return malformed;
+    if (int64_t(length) > remainingBytes(reader) + 1) return malformed();
     const int64_t blockEnd = dataStart + int64_t(length);
 
     AdditionalLayerInfo block;
@@ -261,10 +263,10 @@ ResultOrError<AdditionalLayerInfo> readAdditionalLayerInfo(StreamReader& reader,
         case fourCC("Layr"):
         case fourCC("Lr16"):
         case fourCC("Lr32"): {
-            if (nestedLayerInfoDepth >= MAX_NESTED_LAYER_INFO) return malformed;
+            if (nestedLayerInfoDepth >= MAX_NESTED_LAYER_INFO) return malformed();
             const NestedLayerInfoScope deeper;
             reader.seek(lengthField);
-            if (std::optional<ImportError> error = readLayerInfo(reader, info, bytes, isPSB, options, progress))
+            if (std::optional<Error> error = readLayerInfo(reader, info, bytes, isPSB, options, progress))
                 return *error;
             block.kind = Kind::layerInfo;
             break;
@@ -274,7 +276,7 @@ ResultOrError<AdditionalLayerInfo> readAdditionalLayerInfo(StreamReader& reader,
             block.key = key;
             break;
     }
-    if (!read) return malformed;
+    if (!read) return malformed();
     reader.seek(blockEnd);
     return block;
 }

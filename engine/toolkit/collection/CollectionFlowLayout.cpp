@@ -1,6 +1,6 @@
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/collection/DragAndDropController.hpp"
@@ -188,8 +188,8 @@ void CollectionFlowLayout::performLayout(Layout& layout) {
             }
             const graphics::Size size = itemSize ? *itemSize : d ? d->sizeForItem(ip) : graphics::Size{};
             if (size.width > A)
-                printLine("The cell at index path " + ip.description() + " is larger (" + sizeText(size) +
-                          ") than the layout width " + std::to_string(A));
+                Logger::shared().warning("The cell at index path " + ip.description() + " is larger (" +
+                                         sizeText(size) + ") than the layout width " + std::to_string(A));
             if (x + size.width > E) {
                 y = y + rowHeight + RS + P;
                 rowHeight = size.height > 0 ? size.height : 0;

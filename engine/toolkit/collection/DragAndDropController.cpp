@@ -1,7 +1,7 @@
 #include "engine/toolkit/collection/DragAndDropController.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/toolkit/ToolkitGeometry.hpp"
 #include "engine/toolkit/animation/ViewAnimator.hpp"
 #include "platform/text/PlatformFont.hpp"
@@ -159,7 +159,7 @@ void DragAndDropController::add(const std::shared_ptr<ui::View>& view) {
 void DragAndDropController::remove(const ui::View& view) {
     ViewData* d = data(view);
     if (!d) {
-        printLine("view was not known by DragAndDropController");
+        Logger::shared().warning("view was not known by DragAndDropController");
         return;
     }
     if (auto v = d->view.lock()) v->removeGestureRecognizer(*d->longPressRec);
@@ -196,13 +196,13 @@ void DragAndDropController::began(ui::GestureRecognizer& recognizer) {
         delegate ? delegate->dragDelegateDragConfigurationForDragOn(*this, *view, recognizer.location(view.get()))
                  : nullptr;
     if (!configuration) {
-        printLine("No drag items. Drag will not begin!");
+        Logger::shared().warning("No drag items. Drag will not begin!");
         cancelRecognizer(recognizer);
         return;
     }
     auto window = findWindow(*view);
     if (!window) {
-        printLine("No window!. Drag will not begin!");
+        Logger::shared().warning("No window!. Drag will not begin!");
         cancelRecognizer(recognizer);
         return;
     }

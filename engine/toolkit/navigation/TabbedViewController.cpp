@@ -1,7 +1,7 @@
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/navigation/TabCell.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
@@ -128,7 +128,7 @@ void TabbedViewController::selectTab(const GUID& tab) {
 void TabbedViewController::showView(const GUID& tab) {
     const auto found = mTabViews.find(tab);
     if (found == mTabViews.end() || !found->second) {
-        printLine("No view registered for tab id " + tab.text() + "!");
+        Logger::shared().error("No view registered for tab id " + tab.text() + "!");
         return;
     }
     const std::shared_ptr<ui::View>& content = found->second;

@@ -1,6 +1,6 @@
 #include "engine/toolkit/views/FlowStackView.hpp"
 
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -41,8 +41,8 @@ void FlowStackLayout::performLayout(Layout& layout) {
         const double gap = row.spacingBefore ? *row.spacingBefore : i > 0 ? stack->spacing : 0;
         const PMIndexPath ip{int64_t(i), 0};
         if (width < size.width)
-            printLine("The cell at index path " + ip.description() + " is larger (" + stackSizeText(size) +
-                      ") than the layout width " + std::to_string(width));
+            Logger::shared().warning("The cell at index path " + ip.description() + " is larger (" +
+                                     stackSizeText(size) + ") than the layout width " + std::to_string(width));
         y += gap;
         layout.itemAttributes.push_back({ip, {{0, y}, size}, 1});
         y += size.height;

@@ -332,7 +332,7 @@ void BrushLibraryViewController::importPickedFiles(const std::vector<std::filesy
 }
 
 void BrushLibraryViewController::onImportCompleted(const std::optional<ImportResult>& result,
-                                                   const std::optional<ImportError>& error) {
+                                                   const std::optional<Error>& error) {
     Import::handleImportNotes(result ? std::optional(result->notes) : std::nullopt, this);
     if (error) {
         Import::handleImportError(*error, this);

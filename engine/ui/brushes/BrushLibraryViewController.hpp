@@ -105,7 +105,7 @@ public:
     void presentImportPicker();
     // The picked files' import; the first result naming a collection of the library selects it.
     void importPickedFiles(const std::vector<std::filesystem::path>& urls);
-    void onImportCompleted(const std::optional<ImportResult>& result, const std::optional<ImportError>& error);
+    void onImportCompleted(const std::optional<ImportResult>& result, const std::optional<Error>& error);
 
     // DeleteConfirmationPresenter
     void presentDeleteWarning(std::string itemText, std::string elementName, std::function<void()> onConfirm) override;

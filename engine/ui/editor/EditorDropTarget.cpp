@@ -110,7 +110,7 @@ void EditorDropTarget::importDroppedFiles(const std::vector<std::filesystem::pat
     const std::weak_ptr<EditorViewController> weak = mScreen.self();
     LibraryImport::importDropItems(
         items, engine, animationEditor, mScreen.self(), dropImportOptions(),
-        [weak](std::optional<GUID>, std::vector<ImportNote> notes, std::optional<ImportError> error, bool) {
+        [weak](std::optional<GUID>, std::vector<ImportNote> notes, std::optional<Error> error, bool) {
             const auto s = weak.lock();
             if (!s) return;
             // What did go in is saved also when another file failed.

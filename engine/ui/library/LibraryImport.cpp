@@ -4,7 +4,6 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -82,7 +81,7 @@ void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewControl
                                 s->importer()->onImportCompleted(r.id, r.notes.value_or(std::vector<ImportNote>{}), r.error, extension != ".fmproj");
                                 return;
                             }
-                            std::optional<ImportError> error;
+                            std::optional<Error> error;
                             for (const AssetImportResult& r : results)
                                 if (r.error) {
                                     error = r.error;
@@ -117,7 +116,7 @@ void LibraryImport::pickerDidFinishPicking(const std::vector<std::filesystem::pa
     std::vector<ui::DragItem> items;
     for (const std::filesystem::path& file : files) items.push_back({ui::ItemProvider::forFile(file), nullptr});
     importDropItems(items, mScreen.engine(), editor, mScreen.self(), importOptions(items.size()),
-                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<ImportError> error,
+                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<Error> error,
                            bool closeLibrary) {
                         if (const auto s = weak.lock()) s->importer()->onImportCompleted(id, notes, error, closeLibrary);
                     });
@@ -138,7 +137,7 @@ void LibraryImport::performDrop(ui::DropInteraction&, const ui::DropSession& ses
     const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     importDropItems(session.items(), mScreen.engine(), editor, mScreen.self(), importOptions(session.items().size()),
-                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<ImportError> error,
+                    [weak](std::optional<GUID> id, std::vector<ImportNote> notes, std::optional<Error> error,
                            bool closeLibrary) {
                         if (const auto s = weak.lock()) s->importer()->onImportCompleted(id, notes, error, closeLibrary);
                     });
@@ -152,7 +151,7 @@ namespace {
 struct LibraryDropImport {
     std::filesystem::path folder;
     std::vector<std::optional<std::filesystem::path>> slots;
-    std::optional<ImportError> readError;
+    std::optional<Error> readError;
     dispatch::Group group;
 };
 
@@ -175,7 +174,7 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
         if (!provider || !provider->hasItemConformingToTypeIdentifier("public.item")) {
             // Nothing to load: counted as an unsupported item, done at once.
             dispatch::Queue::main().async([state] {
-                if (!state->readError) state->readError = ImportError::unsupportedFileType;
+                if (!state->readError) state->readError = Error(ErrorCode::unsupportedFileType, "a dropped item holds no file");
                 state->group.leave();
             });
             continue;
@@ -186,19 +185,18 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
                                                             std::optional<std::filesystem::path> file,
                                                             std::optional<Error> error) {
             std::optional<std::filesystem::path> copied;
-            bool failed = false;
+            std::optional<Error> failed;
             if (file) {
                 // The name is outside input: only its plain form becomes a file name.
                 const std::filesystem::path target = itemFolder / FileIO::sanitized(file->filename().string());
                 if (FileIO::createDirectory(itemFolder) && FileIO::copy(*file, target)) copied = target;
-                else failed = true;
+                else failed = Error(ErrorCode::io, "the dropped file " + file->string() + " could not be copied");
             } else {
-                if (error) Logger::shared().error("Import: item failed to load: " + error->message);
-                failed = true;
+                failed = Error(ErrorCode::io, "Import: item failed to load: " + (error ? error->message : "no file"));
             }
             dispatch::Queue::main().async([state, i, copied, failed] {
                 if (copied) state->slots[i] = copied;
-                if (failed && !state->readError) state->readError = ImportError::readFailed;
+                if (failed && !state->readError) state->readError = failed;
                 state->group.leave();
             });
         });
@@ -227,7 +225,7 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
                         onCompletion(results.front().id, results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error, true);
                         return;
                     }
-                    std::optional<ImportError> error;
+                    std::optional<Error> error;
                     for (const AssetImportResult& r : results)
                         if (r.error) {
                             error = r.error;
@@ -242,7 +240,7 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
 }
 
 void LibraryImport::onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                                      const std::optional<ImportError>& error, bool closeLibrary) {
+                                      const std::optional<Error>& error, bool closeLibrary) {
     std::shared_ptr<ui::ViewController> host = getTopViewController();
     ui::ViewController* over = host ? host.get() : &mScreen;
     Import::handleImportNotes(notes, over);

@@ -31,7 +31,7 @@ public:
     [[nodiscard]] static const std::filesystem::path& importScratchDir();
     [[nodiscard]] ImportOptions importOptions(size_t itemCount) const;
     using DropCompletion = std::function<void(std::optional<GUID> id, std::vector<ImportNote> notes,
-                                              std::optional<ImportError> error, bool closeLibrary)>;
+                                              std::optional<Error> error, bool closeLibrary)>;
     // Dropped or picked items: each copied into its own numbered folder of a fresh scratch folder
     // behind a progress screen over viewController, then imported in order; the completion runs
     // once, after the screen has gone.
@@ -48,7 +48,7 @@ public:
     // Notes and errors as alerts over the top screen; after success the editor saves (and the
     // library closes when allowed), or the list reloads and shows the new item.
     void onImportCompleted(const std::optional<GUID>& id, const std::vector<ImportNote>& notes,
-                           const std::optional<ImportError>& error, bool closeLibrary);
+                           const std::optional<Error>& error, bool closeLibrary);
 
     // ui::DocumentPickerDelegate
     void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,

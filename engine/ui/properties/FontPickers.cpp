@@ -194,7 +194,7 @@ void importPickedFonts(const WeakLayerPropertiesHost& host, const std::vector<st
     const std::weak_ptr<ui::ViewController> over = editor->viewController();
     for (const std::filesystem::path& url : urls) {
         Import::importFile(url, engine, animationEditor, over.lock(), options, nullptr,
-                           [batch, over, url](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                           [batch, over, url](std::optional<ImportResult> result, std::optional<Error> error) {
                                AssetImportResult record{url, std::nullopt, std::nullopt, error};
                                if (result) record.notes = result->notes;
                                if (const auto o = over.lock()) handleFontImportCompletion(*batch, record, o.get());

@@ -352,7 +352,7 @@ void TimelineLayerActions::importPickedDocuments(const std::vector<std::filesyst
     const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
     if (kind == FileImportTypeId::imageSequence) {
         Import::importImageSequenceWithLoadingScreen(
-            urls, e, mScreen.self(), nullptr, [weakSelf](std::optional<ImportResult> result, std::optional<ImportError> error) {
+            urls, e, mScreen.self(), nullptr, [weakSelf](std::optional<ImportResult> result, std::optional<Error> error) {
                 if (const auto t = weakSelf.lock())
                     t->layerActions().handleImportCompletion(result ? result->notes : std::vector<ImportNote>{}, error);
             });
@@ -369,7 +369,7 @@ void TimelineLayerActions::importPickedDocuments(const std::vector<std::filesyst
     });
 }
 
-void TimelineLayerActions::handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<ImportError> error) {
+void TimelineLayerActions::handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<Error> error) {
     Import::handleImportNotes(notes, &mScreen);
     if (error) Import::handleImportError(*error, &mScreen);
 }

@@ -19,7 +19,7 @@
 namespace pemlark {
 
 class ActionsPopover;
-struct ImportError;
+struct Error;
 struct ImportNote;
 class LayerCell;
 class StandardAnimationLayer;
@@ -48,7 +48,7 @@ public:
     // The first file imported into the current clip (all of them for an image sequence); the
     // remembered kind goes back to unknown.
     void importPickedDocuments(const std::vector<std::filesystem::path>& urls);
-    void handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<ImportError> error);
+    void handleImportCompletion(const std::vector<ImportNote>& notes, std::optional<Error> error);
 
     // ui::DocumentPickerDelegate
     void documentPickerDidPickDocuments(ui::DocumentPickerViewController& picker,
