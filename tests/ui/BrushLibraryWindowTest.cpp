@@ -68,9 +68,11 @@ protected:
             engine->renderer()->waitForLastCommandBuffer();
         }, [this] { return ui::test::WindowSession::framesOf(*window); });
     }
+    // Press and release in one command: the stepped clock runs while the session waits on
+    // xdotool, so a release sent by a second command could arrive after a hold's delay on a busy
+    // machine and start a drag.
     void click(graphics::Point p) {
-        xdotool("mousemove --sync " + windowArgument() + coordinates(p) + " mousedown 1");
-        xdotool("mouseup 1");
+        xdotool("mousemove --sync " + windowArgument() + coordinates(p) + " mousedown 1 mouseup 1");
         turn(6);
     }
     // Clicks the view of the identifier; false when it is not shown.
@@ -240,7 +242,6 @@ TEST_F(BrushLibraryWindowTest, XdotoolPicksDrawsMakesACollectionDragsABrushOntoI
 
     // A brush of the painting collection held and dragged onto the new collection.
     const GUID painting("pemlark.brushes.painting");
-    turn(10);  // the list settles after the rename before the next click is aimed
     ASSERT_TRUE(clickView("brush_library/collection/" + painting.text()));
     ASSERT_TRUE(turnUntil([&] { return brushState().selectedBrushCollection.id() == painting; }));
     turn(20);
