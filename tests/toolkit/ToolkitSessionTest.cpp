@@ -96,11 +96,13 @@ TEST(ToolkitSession, XdotoolPressesDragsClosesAndTypes) {
     drive("mousemove --sync --window " + id + " 80 40 click 1", [&] { return presses > 0; });
     EXPECT_EQ(presses, 1);
 
-    // In eight steps: the slider reads a pause among a drag's last samples as a rest before the
-    // lift, and a loaded machine may pause xdotool anywhere.
+    // In eight steps, then a rest before the lift. The slider takes the value where the pointer
+    // last rested (a pause of more than 33 ms among the last samples): with the rest at the end,
+    // that is the drag's end whatever pauses a loaded machine puts between the steps, or however
+    // many of them one late turn takes together.
     std::string dragged = "mousemove --sync --window " + id + " 35 120 mousedown 1";
     for (int x = 55; x <= 195; x += 20) dragged += " mousemove --sync --window " + id + " " + std::to_string(x) + " 120";
-    drive(dragged + " mousemove --sync --window " + id + " 200 120 mouseup 1",
+    drive(dragged + " mousemove --sync --window " + id + " 200 120 sleep 0.1 mouseup 1",
           [&] { return phases.find('e') != std::string::npos; });
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.front(), 'b');
