@@ -96,14 +96,12 @@ TEST(BrushDocument, DamagedDocumentsGiveNoBrush) {
 }
 
 TEST(BrushDocument, NewerVersionPrintsItsVersions) {
-    ::testing::internal::CaptureStdout();
     const auto brush = loaded(R"({"v":4,"id":"B","name":"n"})");
-    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(brush, nullptr);
-    EXPECT_NE(printed.find("Unsupported version: 4 > 3"), std::string::npos) << printed;
 
     auto failed = BrushSettingsContainer::fromJson(test::parsed(R"({"v":4,"id":"B","name":"n"})"));
     ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().message.find("Unsupported version: 4 > 3"), std::string::npos) << failed.error().message;
     EXPECT_EQ(failed.error().code, ErrorCode::unsupportedVersion);
 }
 
