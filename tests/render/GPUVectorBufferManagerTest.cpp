@@ -39,7 +39,7 @@ struct BufferManagerFixture {
 
     BufferManagerFixture() { resources->addPool(pool); }
 
-    std::optional<Manager::BuiltShape> build(const VectorShape& shape, std::optional<Handle<GPUVectorBufferHandleCacheEntry>> slot = {}) {
+    Result<Manager::BuiltShape> build(const VectorShape& shape, std::optional<Handle<GPUVectorBufferHandleCacheEntry>> slot = {}) {
         return manager->buildShapeGPUData(shape, slot, true, true, temps, *resources, GraphicsDevice::shared());
     }
     // Data of `size` bytes, not written.
