@@ -400,5 +400,24 @@ TEST(GPUVectorBufferManager, ShapeLargerThanAHeapGetsADedicatedBuffer) {
     EXPECT_EQ(f.vectorHeapUsage(), 0);
 }
 
+TEST(GPUVectorBufferManager, DataBeyondTheShapeLimitIsRefusedWithItsSize) {
+    BufferManagerFixture f;
+    const int64_t size = Manager::MAX_SHAPE_BYTES + 1;
+    bool made = false;
+    const auto stored = f.manager->createAndCaptureData(
+        size,
+        [&](const std::shared_ptr<gpu::Buffer>*, std::optional<OffsetAllocator::Allocation>) {
+            made = true;
+            return VectorShapeGPUData{};
+        },
+        *f.resources, GraphicsDevice::shared());
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().code, ErrorCode::invalid);
+    EXPECT_NE(stored.error().message.find(std::to_string(size) + " bytes"), std::string::npos) << stored.error().message;
+    EXPECT_FALSE(made);
+    EXPECT_EQ(f.manager->heapCount(), 0);
+    EXPECT_EQ(f.vectorHeapUsage(), 0);
+}
+
 }  // namespace
 }  // namespace pemlark
