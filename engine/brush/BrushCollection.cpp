@@ -89,12 +89,12 @@ std::shared_ptr<Resource> BrushCollectionLoader::createPlaceholder(const Resourc
     return collection;
 }
 
-std::optional<std::vector<std::byte>> BrushCollectionLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> BrushCollectionLoader::serialize(const Resource& resource) {
     const auto* collection = dynamic_cast<const BrushCollection*>(&resource);
-    if (!collection) return std::nullopt;
-    auto bytes = Serialization::toBytes(collection->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    if (!collection)
+        return Error::invalid("BrushCollectionLoader::serialize: resource " + resource.id().text() +
+                              " is not a brush collection");
+    return Serialization::toBytes(collection->toJson());
 }
 
 }  // namespace pemlark

@@ -223,12 +223,10 @@ std::shared_ptr<Resource> ColorPaletteLoader::createPlaceholder(const ColorPalet
                                           PLACEHOLDER_CAPACITY);
 }
 
-std::optional<std::vector<std::byte>> ColorPaletteLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> ColorPaletteLoader::serialize(const Resource& resource) {
     const auto* palette = dynamic_cast<const ColorPalette*>(&resource);
     if (!palette) fatalError("ColorPaletteLoader::serialize: the resource is not a palette");
-    auto bytes = Serialization::toBytes(palette->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    return Serialization::toBytes(palette->toJson());
 }
 
 std::shared_ptr<Resource> ColorPaletteLoader::deserialize(std::span<const std::byte> data) {

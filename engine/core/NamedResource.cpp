@@ -69,12 +69,10 @@ std::shared_ptr<Resource> NamedResourceLoader::create(std::vector<std::byte>& da
     return std::move(*resource);
 }
 
-std::optional<std::vector<std::byte>> NamedResourceLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> NamedResourceLoader::serialize(const Resource& resource) {
     const auto* named = resource.type() == type() ? dynamic_cast<const NamedResource*>(&resource) : nullptr;
     if (!named) fatalError(mWrongResourceMessage);
-    Result<std::vector<std::byte>> bytes = Serialization::toBytes(named->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    return Serialization::toBytes(named->toJson());
 }
 
 }  // namespace pemlark

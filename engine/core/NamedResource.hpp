@@ -72,7 +72,7 @@ public:
     [[nodiscard]] bool canSerialize() const final { return true; }
     // The resource must be a named resource of the loader's type; anything else ends the program
     // with wrongResourceMessage.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) final;
+    Result<std::vector<std::byte>> serialize(const Resource& resource) final;
 
 protected:
     explicit NamedResourceLoader(std::string_view wrongResourceMessage)

@@ -101,20 +101,13 @@ Status TextureLoader::decodePMTX(std::span<const std::byte> data, uint8_t pmtxVe
     return {};
 }
 
-std::optional<std::vector<std::byte>> TextureLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> TextureLoader::serialize(const Resource& resource) {
     const auto* texture = dynamic_cast<const Texture*>(&resource);
     if (!texture)
         fatalError("TextureLoader::serialize: the resource is not a texture");
     const Int2 size = texture->size();
     const std::vector<std::byte> pixels = Texture::getPixelData(*texture, IntRect{{0, 0}, size}, 0);
-    Result<std::vector<std::byte>> file =
-        writeEngineTextureFile(pixels, size.x, size.y, texture->mtlTexture()->pixelFormat(), pmtxCompressionType());
-    // The loader's interface carries no reason: it is logged here, once, with the texture.
-    if (!file) {
-        Logger::shared().error("Texture " + texture->id().text() + ": " + file.error().message);
-        return std::nullopt;
-    }
-    return std::move(file).value();
+    return writeEngineTextureFile(pixels, size.x, size.y, texture->mtlTexture()->pixelFormat(), pmtxCompressionType());
 }
 
 }  // namespace pemlark

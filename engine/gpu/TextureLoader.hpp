@@ -87,8 +87,8 @@ public:
     std::optional<PartialResource> createPartial(const std::shared_ptr<const TextureResourceHandle>& handle,
                                                  std::optional<int64_t> reusedMemory) override;
     [[nodiscard]] bool canSerialize() const override { return true; }
-    // The engine texture file of level 0; none (the reason logged) when it cannot be written.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    // The engine texture file of level 0, or why it cannot be written.
+    Result<std::vector<std::byte>> serialize(const Resource& resource) override;
     // Hands the texture's memory back to the pool; the pool's answer.
     bool unload(Resource& resource) override;
 

@@ -21,7 +21,7 @@ std::shared_ptr<BrushCollection> loadedCollection(std::string_view text) {
 json::Value writtenCollection(const Resource& resource) {
     BrushCollectionLoader loader;
     auto bytes = loader.serialize(resource);
-    EXPECT_TRUE(bytes.has_value());
+    EXPECT_TRUE(bytes.ok());
     if (!bytes) return {};
     return test::parsed(std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -111,7 +111,7 @@ TEST(BrushCollectionDocument, HandleAndOtherKinds) {
 
     BrushCollectionLoader loader;
     const BrushSettingsContainer brush(GUID("B"), GUID("s"), GUID("g"));
-    EXPECT_EQ(loader.serialize(brush), std::nullopt);
+    EXPECT_FALSE(loader.serialize(brush));
 }
 
 }  // namespace

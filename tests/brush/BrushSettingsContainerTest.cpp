@@ -36,7 +36,7 @@ std::shared_ptr<BrushSettingsContainer> loaded(std::string_view text) {
 json::Value serialized(const Resource& resource) {
     BrushSettingsLoader loader;
     auto bytes = loader.serialize(resource);
-    EXPECT_TRUE(bytes.has_value());
+    EXPECT_TRUE(bytes.ok());
     return bytes ? test::parsed(textOf(*bytes)) : json::Value();
 }
 
@@ -231,7 +231,7 @@ TEST(BrushDocument, HandlesAreBareIdStrings) {
 TEST(BrushDocument, SerializingAnotherKindGivesNothing) {
     BrushSettingsLoader loader;
     const BrushCollection collection(GUID("C"), "c", {});
-    EXPECT_EQ(loader.serialize(collection), std::nullopt);
+    EXPECT_FALSE(loader.serialize(collection));
 }
 
 struct BrushNameTables {
