@@ -1,6 +1,7 @@
 #include "engine/core/ColorPalette.hpp"
 
 #include "engine/core/StoredForm.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/json/Codec.hpp"
 
@@ -211,10 +212,14 @@ Result<std::shared_ptr<ColorPalette>> ColorPaletteLoader::decode(std::span<const
     return ColorPalette::fromJson(*document);
 }
 
-std::shared_ptr<Resource> ColorPaletteLoader::create(std::vector<std::byte>& data, const ColorPaletteHandle&,
+std::shared_ptr<Resource> ColorPaletteLoader::create(std::vector<std::byte>& data, const ColorPaletteHandle& handle,
                                                      std::shared_ptr<Resource>, std::optional<int64_t>) {
     auto palette = decode(data);
-    return palette ? *palette : nullptr;
+    if (!palette) {
+        Logger::shared().error("Failed to read palette " + handle.id().text() + ": " + palette.error().message);
+        return nullptr;
+    }
+    return *palette;
 }
 
 std::shared_ptr<Resource> ColorPaletteLoader::createPlaceholder(const ColorPaletteHandle& handle,

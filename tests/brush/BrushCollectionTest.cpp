@@ -1,6 +1,7 @@
 #include "engine/brush/BrushCollection.hpp"
 
 #include "platform/json/Json.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,9 @@ TEST(BrushCollectionDocument, DamagedDocumentsGiveNoCollection) {
     };
     for (const char* document : documents) {
         SCOPED_TRACE(document);
+        const test::LoggedLines log;
         EXPECT_EQ(loadedCollection(document), nullptr);
+        EXPECT_EQ(log.count("Brush collection C is not read: "), 1);
     }
 }
 
