@@ -64,9 +64,11 @@ Result<std::shared_ptr<BrushCollection>> BrushCollection::fromJson(const json::V
 std::shared_ptr<Resource> BrushCollectionLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                                         std::shared_ptr<Resource>, std::optional<int64_t>) {
     auto document = Serialization::parseJson(data);
-    if (!document) return nullptr;
-    auto decoded = BrushCollection::fromJson(*document);
-    if (!decoded) return nullptr;
+    auto decoded = document ? BrushCollection::fromJson(*document) : Result<std::shared_ptr<BrushCollection>>(document.error());
+    if (!decoded) {
+        Logger::shared().error("Brush collection " + handle.id().text() + " is not read: " + decoded.error().message);
+        return nullptr;
+    }
     std::shared_ptr<BrushCollection> collection = std::move(*decoded);
     if (collection->id() != handle.id()) {
         // The file's name wins: the manager files the collection under it, and its next write
@@ -89,12 +91,12 @@ std::shared_ptr<Resource> BrushCollectionLoader::createPlaceholder(const Resourc
     return collection;
 }
 
-std::optional<std::vector<std::byte>> BrushCollectionLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> BrushCollectionLoader::serialize(const Resource& resource) {
     const auto* collection = dynamic_cast<const BrushCollection*>(&resource);
-    if (!collection) return std::nullopt;
-    auto bytes = Serialization::toBytes(collection->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    if (!collection)
+        return Error::invalid("BrushCollectionLoader::serialize: resource " + resource.id().text() +
+                              " is not a brush collection");
+    return Serialization::toBytes(collection->toJson());
 }
 
 }  // namespace pemlark

@@ -75,8 +75,8 @@ public:
     std::shared_ptr<Resource> createPlaceholder(const ResourceHandle& handle,
                                                 std::optional<int64_t> reusedMemory) override;
     [[nodiscard]] bool canSerialize() const override { return true; }
-    // None for a resource that is not a collection, or when writing fails.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    // Fails for a resource that is not a collection, or when writing fails.
+    Result<std::vector<std::byte>> serialize(const Resource& resource) override;
 };
 
 }  // namespace pemlark

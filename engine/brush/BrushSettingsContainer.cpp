@@ -124,12 +124,10 @@ std::shared_ptr<Resource> BrushSettingsLoader::createPlaceholder(const ResourceH
     return brush;
 }
 
-std::optional<std::vector<std::byte>> BrushSettingsLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> BrushSettingsLoader::serialize(const Resource& resource) {
     const auto* brush = dynamic_cast<const BrushSettingsContainer*>(&resource);
-    if (!brush) return std::nullopt;
-    auto bytes = Serialization::toBytes(brush->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    if (!brush) return Error::invalid("BrushSettingsLoader::serialize: resource " + resource.id().text() + " is not a brush");
+    return Serialization::toBytes(brush->toJson());
 }
 
 }  // namespace pemlark

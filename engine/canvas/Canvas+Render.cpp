@@ -15,7 +15,7 @@
 #include "engine/render/OverlayNodes.hpp"
 #include "engine/render/RenderTimer.hpp"
 #include "engine/render/TargetNodes.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
@@ -178,7 +178,7 @@ void Canvas::renderFrame() {
                         drawable->texture()->pixelFormat() == mView->colorPixelFormat() &&
                         usableDrawableFormat(drawable->texture()->pixelFormat());
     if (!usable) {
-        printLine("Could not retrieve current drawable from view. Skipping blit into screen.");
+        Logger::shared().warning("Could not retrieve current drawable from view. Skipping blit into screen.");
     } else {
         wrapper = mDrawableTexturePool.texture(*drawable, *engine->resourceManager());
         const bool fxaa = mTSSAContext.currentAAStep == 0 && !done && mAAEnabled;

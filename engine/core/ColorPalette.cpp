@@ -1,6 +1,7 @@
 #include "engine/core/ColorPalette.hpp"
 
 #include "engine/core/StoredForm.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/json/Codec.hpp"
 
@@ -211,10 +212,14 @@ Result<std::shared_ptr<ColorPalette>> ColorPaletteLoader::decode(std::span<const
     return ColorPalette::fromJson(*document);
 }
 
-std::shared_ptr<Resource> ColorPaletteLoader::create(std::vector<std::byte>& data, const ColorPaletteHandle&,
+std::shared_ptr<Resource> ColorPaletteLoader::create(std::vector<std::byte>& data, const ColorPaletteHandle& handle,
                                                      std::shared_ptr<Resource>, std::optional<int64_t>) {
     auto palette = decode(data);
-    return palette ? *palette : nullptr;
+    if (!palette) {
+        Logger::shared().error("Failed to read palette " + handle.id().text() + ": " + palette.error().message);
+        return nullptr;
+    }
+    return *palette;
 }
 
 std::shared_ptr<Resource> ColorPaletteLoader::createPlaceholder(const ColorPaletteHandle& handle,
@@ -223,12 +228,10 @@ std::shared_ptr<Resource> ColorPaletteLoader::createPlaceholder(const ColorPalet
                                           PLACEHOLDER_CAPACITY);
 }
 
-std::optional<std::vector<std::byte>> ColorPaletteLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> ColorPaletteLoader::serialize(const Resource& resource) {
     const auto* palette = dynamic_cast<const ColorPalette*>(&resource);
     if (!palette) fatalError("ColorPaletteLoader::serialize: the resource is not a palette");
-    auto bytes = Serialization::toBytes(palette->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    return Serialization::toBytes(palette->toJson());
 }
 
 std::shared_ptr<Resource> ColorPaletteLoader::deserialize(std::span<const std::byte> data) {

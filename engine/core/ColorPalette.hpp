@@ -147,7 +147,7 @@ public:
                                                 std::optional<int64_t> reusedMemory) override;
     [[nodiscard]] bool canSerialize() const override { return true; }
     // The resource must be a palette (anything else stops the program).
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    Result<std::vector<std::byte>> serialize(const Resource& resource) override;
     std::shared_ptr<Resource> deserialize(std::span<const std::byte> data) override;
 
     // The palette of a file's bytes, or why it does not read.

@@ -1,5 +1,4 @@
 #include "engine/core/EngineTextureFile.hpp"
-#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Logger.hpp"
 #include "platform/compression/Checksum.hpp"
@@ -126,15 +125,11 @@ Result<std::vector<std::byte>> encodePMTX(std::span<const std::byte> pixels, int
     return out;
 }
 
-std::optional<std::vector<std::byte>> writeEngineTextureFile(std::span<const std::byte> pixels, int64_t width,
-                                                             int64_t height, gpu::PixelFormat pixelFormat,
-                                                             PMTXCompression compression) {
+Result<std::vector<std::byte>> writeEngineTextureFile(std::span<const std::byte> pixels, int64_t width, int64_t height,
+                                                      gpu::PixelFormat pixelFormat, PMTXCompression compression) {
     Result<std::vector<std::byte>> file = encodePMTX(pixels, width, height, pixelFormat, compression);
-    if (!file) {
-        printLine("Failed to serialize texture: " + file.error().message);
-        return std::nullopt;
-    }
-    return std::move(file).value();
+    if (!file) return Error(file.error().code, "Failed to serialize texture: " + file.error().message);
+    return file;
 }
 
 Status decodePMTX(std::span<const std::byte> file, uint8_t pmtxVersion, PMTXCompression compressionType,

@@ -47,9 +47,8 @@ inline constexpr int64_t PMTX_MAX_SIDE = 65'535;
 Result<std::vector<std::byte>> encodePMTX(std::span<const std::byte> pixels, int64_t width, int64_t height,
                                           gpu::PixelFormat pixelFormat,
                                           PMTXCompression compression = PMTX_DEFAULT_COMPRESSION);
-// encodePMTX for the texture writer: a failure prints "Failed to serialize texture" with the
-// reason and gives none.
-[[nodiscard]] std::optional<std::vector<std::byte>> writeEngineTextureFile(
+// encodePMTX for the texture writer: a failure says "Failed to serialize texture" with the reason.
+[[nodiscard]] Result<std::vector<std::byte>> writeEngineTextureFile(
     std::span<const std::byte> pixels, int64_t width, int64_t height, gpu::PixelFormat pixelFormat,
     PMTXCompression compression = PMTX_DEFAULT_COMPRESSION);
 

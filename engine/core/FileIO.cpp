@@ -74,11 +74,11 @@ const std::filesystem::path& tempDir() {
     static const std::filesystem::path dir = [] {
         Result<std::filesystem::path> own = userTemporaryDirectory("flickmoth");
         if (own) return *own;
-        printLine(own.error().message + "; using a new folder for this run");
+        Logger::shared().warning(own.error().message + "; using a new folder for this run");
         Result<std::filesystem::path> fresh = makeUniqueTemporaryDirectory("flickmoth");
         if (fresh) return *fresh;
         // Nothing can be written there; the writes below it report their own errors.
-        printLine(fresh.error().message);
+        Logger::shared().error(fresh.error().message);
         return std::filesystem::path("/nonexistent/flickmoth-tmp");
     }();
     return dir;
@@ -138,7 +138,7 @@ std::optional<Date> lastModifiedDate(const std::filesystem::path& url) {
 
 void setLastModifiedDateToNow(const std::filesystem::path& url) {
     if (Status status = fs::touch(url); !status)
-        printLine("Error updating last modified date of file: " + status.error().message);
+        Logger::shared().error("Error updating last modified date of file: " + status.error().message);
 }
 
 int64_t getFileSize(const std::filesystem::path& url) {
@@ -250,7 +250,7 @@ Status safeMoveAndReplace(const std::filesystem::path& from, const std::filesyst
 }
 
 void printIfFailed(const Status& status) {
-    if (!status) printLine(status.error().message);
+    if (!status) Logger::shared().error(status.error().message);
 }
 
 std::optional<std::filesystem::path> resourceURL(std::string_view name, const Bundle& bundle) {

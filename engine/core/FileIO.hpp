@@ -1,7 +1,7 @@
 #pragma once
 // File operations of the engine: its one gateway to the file system. A namespace: later areas add
 // their own functions to it. A change that can fail returns a Status whose error names the path and
-// the system's reason; nothing here prints it (printIfFailed is for callers that only log). Every
+// the system's reason; nothing here logs it (printIfFailed is for callers that only log). Every
 // change goes through the file-system seam (platform/foundation/FileCalls.hpp). Any thread.
 //
 // Coordination is a lock per path within the process (FileCoordination), re-entrant on its thread:
@@ -60,7 +60,7 @@ namespace pemlark::FileIO {
 [[nodiscard]] std::vector<std::filesystem::path> getURLsRecursive(const std::filesystem::path& dir,
                                                                   bool includeNonEmptyDirectories);
 [[nodiscard]] std::optional<Date> lastModifiedDate(const std::filesystem::path& url);
-// Prints "Error updating last modified date of file: " and the reason on failure.
+// Logs "Error updating last modified date of file: " and the reason as an error on failure.
 void setLastModifiedDateToNow(const std::filesystem::path& url);
 // The space a regular file's blocks take on the volume; 0 for anything else or a missing item.
 [[nodiscard]] int64_t getFileSize(const std::filesystem::path& url);
@@ -104,8 +104,7 @@ Status deleteFileUncoordinated(const std::filesystem::path& url);
 Status safeCopyAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 Status safeMoveAndReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Prints a failure's message as one line on the standard output: for callers that go on whatever
-// the outcome.
+// Logs a failure's message as an error of the logger: for callers that go on whatever the outcome.
 void printIfFailed(const Status& status);
 
 // Runs access once, on this thread, while url's coordination lock is held, and gives its value.

@@ -1,5 +1,6 @@
 #include "engine/core/NamedResource.hpp"
 
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/json/Codec.hpp"
@@ -56,19 +57,22 @@ Result<NamedResource::RecordHeader> NamedResource::readRecordHeader(const json::
     return RecordHeader{*modified, std::move(*id), std::move(*name)};
 }
 
-std::shared_ptr<Resource> NamedResourceLoader::create(std::vector<std::byte>& data, const ResourceHandle&,
+std::shared_ptr<Resource> NamedResourceLoader::create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                                       std::shared_ptr<Resource>, std::optional<int64_t>) {
     Result<json::Value> record = Serialization::parseJson(data);
-    if (!record) return nullptr;
-    return decodeRecord(*record);
+    Result<std::shared_ptr<Resource>> resource =
+        record ? decodeRecord(*record) : Result<std::shared_ptr<Resource>>(record.error());
+    if (!resource) {
+        Logger::shared().error("Failed to read resource " + handle.id().text() + ": " + resource.error().message);
+        return nullptr;
+    }
+    return std::move(*resource);
 }
 
-std::optional<std::vector<std::byte>> NamedResourceLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> NamedResourceLoader::serialize(const Resource& resource) {
     const auto* named = resource.type() == type() ? dynamic_cast<const NamedResource*>(&resource) : nullptr;
     if (!named) fatalError(mWrongResourceMessage);
-    Result<std::vector<std::byte>> bytes = Serialization::toBytes(named->toJson());
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+    return Serialization::toBytes(named->toJson());
 }
 
 }  // namespace pemlark

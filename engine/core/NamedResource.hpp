@@ -65,20 +65,21 @@ private:
 // The loader of one type of named resource: records in, records out.
 class NamedResourceLoader : public ResourceLoader {
 public:
-    // Null for a record that does not decode (malformed, a key missing or mistyped, newer).
+    // Null for a record that does not decode (malformed, a key missing or mistyped, newer); the
+    // reason is logged with the resource's id.
     std::shared_ptr<Resource> create(std::vector<std::byte>& data, const ResourceHandle& handle,
                                      std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) final;
     [[nodiscard]] bool canSerialize() const final { return true; }
     // The resource must be a named resource of the loader's type; anything else ends the program
     // with wrongResourceMessage.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) final;
+    Result<std::vector<std::byte>> serialize(const Resource& resource) final;
 
 protected:
     explicit NamedResourceLoader(std::string_view wrongResourceMessage)
         : mWrongResourceMessage(wrongResourceMessage) {}
 
-    // The resource of a parsed record; null when the record does not decode.
-    [[nodiscard]] virtual std::shared_ptr<Resource> decodeRecord(const json::Value& record) const = 0;
+    // The resource of a parsed record, or why the record does not decode.
+    [[nodiscard]] virtual Result<std::shared_ptr<Resource>> decodeRecord(const json::Value& record) const = 0;
 
 private:
     std::string_view mWrongResourceMessage;  // a literal

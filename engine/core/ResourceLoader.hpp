@@ -4,6 +4,7 @@
 #include "engine/core/ResourceHandle.hpp"
 #include "engine/core/ResourceType.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,10 +89,10 @@ public:
         (void)resource;
         return true;
     }
-    // The bytes to write; none means the serialisation failed.
-    virtual std::optional<std::vector<std::byte>> serialize(const Resource& resource) {
+    // The bytes to write, or why the resource cannot be written.
+    virtual Result<std::vector<std::byte>> serialize(const Resource& resource) {
         (void)resource;
-        return std::nullopt;
+        return Error::unsupported("the loader writes no files");
     }
     // Not used by the manager.
     virtual std::shared_ptr<Resource> deserialize(std::span<const std::byte> data) {

@@ -152,7 +152,7 @@ std::shared_ptr<Resource> ResourceManager::loadNew(const ResourceHandlePtr& hand
             precondition(placeholder != nullptr, "ResourceLoader::createPlaceholder: no placeholder");
             mCachedResources[id] = CachedResource{std::move(placeholder), Date::now()};
             placeholderFiled = true;
-            printLine("Unknown resource: " + id.text());
+            Logger::shared().warning("Unknown resource: " + id.text());
             decreaseMemoryUsage(reservation.reservedMemoryAmountForLoadingOnly, type);
         } else if (reservation.reservedMemoryResource) {
             giveBackReservedMemory(loader, *handle, *reservation.reservedMemoryResource);

@@ -116,7 +116,7 @@ ResourceManager::MemoryReservationResult ResourceManager::reserveMemory(int64_t 
         handle = reserve();
     }
     if (!handle) {
-        printLine("Failed to reserve a resource handle even after clearing the cache");
+        Logger::shared().warning("Failed to reserve a resource handle even after clearing the cache");
         return result;
     }
     if (loadingOnlyBytes >= 1) {
@@ -157,9 +157,10 @@ void ResourceManager::lowerMemoryLimitIfNeeded(int64_t additionalMemory) {
         const int64_t newLimit = std::min(oldLimit, std::max(oldLimit - cut, MIN_MEMORY_LIMIT));
         mMemoryLimitInBytes.store(newLimit, std::memory_order_release);
         refreshSuggestedMemoryLimits();
-        printLine("Exhausting the resource manager's memory usage limit would exceed the total available memory by " +
-                  std::to_string(shortfall / 1'000'000) + " MB");
-        printLine("Lowered resource memory limit to " + std::to_string(newLimit / 1'000'000) + " MB");
+        Logger::shared().warning(
+            "Exhausting the resource manager's memory usage limit would exceed the total available memory by " +
+            std::to_string(shortfall / 1'000'000) + " MB");
+        Logger::shared().warning("Lowered resource memory limit to " + std::to_string(newLimit / 1'000'000) + " MB");
     }
     unloadCachedResources(0, std::nullopt, true, false);
 }
@@ -224,8 +225,8 @@ void ResourceManager::clearPoolsHeld() {
 
 void ResourceManager::handleLowMemoryWarning(bool inForeground) {
     const uint64_t available = availableMemory();
-    printLine("LOW MEMORY WARNING: " + std::to_string(available / 1'000'000) +
-              "MB available. in foreground: " + (inForeground ? "true" : "false"));
+    Logger::shared().warning("LOW MEMORY WARNING: " + std::to_string(available / 1'000'000) +
+                             "MB available. in foreground: " + (inForeground ? "true" : "false"));
     const Date now = Date::now();
     const std::optional<Date> previous = mDateOfPreviousMemoryWarning.value();
     const bool clearAll =

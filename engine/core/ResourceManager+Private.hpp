@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the ResourceManager+ files only.
 #include "engine/core/ResourceType.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <cstdint>

@@ -122,9 +122,8 @@ void ResourceManager::runWrite(const std::shared_ptr<WriteJob>& job) {
     const bool serializable = job->loader && job->loader->canSerialize() && job->loader->hasContentToWrite(resource);
     if (job->path && serializable) {
         resource.setLastPersistedDate(Date::now());
-        const std::optional<std::vector<std::byte>> data = job->loader->serialize(resource);
-        Status status = data ? writeFileAtomically(*job->path, *data)
-                             : Status(Error::general("the resource could not be serialised"));
+        const Result<std::vector<std::byte>> data = job->loader->serialize(resource);
+        Status status = data ? writeFileAtomically(*job->path, *data) : Status(data.error());
         if (!status) {
             // The file keeps its previous contents; the resource stays unsaved for a later save.
             resource.setLastPersistedDate(std::nullopt);

@@ -1,5 +1,4 @@
 #include "engine/foundation/Serialization.hpp"
-#include "engine/foundation/PrintLine.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -46,9 +45,7 @@ Error SerializationError::unsupportedVersion(int64_t version, int64_t maxVersion
 
 Status Serialization::checkVersion(int64_t version, int64_t maxVersion) {
     if (version <= maxVersion) return {};
-    Error error = SerializationError::unsupportedVersion(version, maxVersion);
-    printLine(error.message);
-    return error;
+    return SerializationError::unsupportedVersion(version, maxVersion);
 }
 
 Result<json::Value> Serialization::readJsonFile(const std::filesystem::path& path) {

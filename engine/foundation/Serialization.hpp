@@ -27,8 +27,8 @@ struct SerializationError {
 
 class Serialization {
 public:
-    // Passes when version <= maxVersion; otherwise prints "Unsupported version: v > m" on standard
-    // output and fails with ErrorCode::unsupportedVersion.
+    // Passes when version <= maxVersion; otherwise fails with ErrorCode::unsupportedVersion and
+    // the message "Unsupported version: v > m". Nothing is logged: the caller that handles it does.
     static Status checkVersion(int64_t version, int64_t maxVersion);
 
     // Decodes T from a whole file. A missing or unreadable file fails with the general error

@@ -1,5 +1,4 @@
 #include "engine/geometry/RegionBoundary.hpp"
-#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/foundation/Atomic.hpp"
 #include "engine/geometry/RegionTraceGraph.hpp"
@@ -80,12 +79,12 @@ void collectHoleCandidates(Double2 point, const Rect64& outerRect, const TraceGr
 
 }  // namespace
 
-std::optional<RegionBoundary> traceRegionBoundary(Double2 point, TraceGraph& graph, const std::vector<ShapeOrLine>& shapes,
-                                                  const std::vector<ShapeIntersections>& intersections, int64_t inputElementCount,
-                                                  bool closeStrokeGaps, RegionSearchLimits limits) {
+RegionTrace traceRegionBoundary(Double2 point, TraceGraph& graph, const std::vector<ShapeOrLine>& shapes,
+                                const std::vector<ShapeIntersections>& intersections, int64_t inputElementCount,
+                                bool closeStrokeGaps, RegionSearchLimits limits) {
     CandidateList candidates;
     findFirstSegments(point, graph, intersections, shapes, candidates);
-    if (candidates.update([](auto& list) { return list.empty(); })) return std::nullopt;
+    if (candidates.update([](auto& list) { return list.empty(); })) return {};
 
     int64_t steps = 0;
     Clock::time_point start = Clock::now();
@@ -139,7 +138,6 @@ std::optional<RegionBoundary> traceRegionBoundary(Double2 point, TraceGraph& gra
             }
             if (steps > 0 && steps % checkInterval == 0 &&
                 std::chrono::duration<double>(Clock::now() - start).count() > limits.seconds) {
-                printLine("Vector Fill Trace TIMEOUT");
                 path.clear();
                 candidates.set({});
                 timedOut = true;
@@ -173,7 +171,9 @@ std::optional<RegionBoundary> traceRegionBoundary(Double2 point, TraceGraph& gra
         u = switched ? 0 : u + 1;
     }
 
-    if (!outerFound) return std::nullopt;
+    RegionTrace trace;
+    if (timedOut) trace.timeout = Error(ErrorCode::cancelled, "Vector Fill Trace TIMEOUT");
+    if (!outerFound) return trace;
 
     RegionBoundary result;
     result.outer = ClosedBezierPath64{outer.curves};
@@ -193,7 +193,8 @@ std::optional<RegionBoundary> traceRegionBoundary(Double2 point, TraceGraph& gra
             result.lowestShapeIndex = std::min(result.lowestShapeIndex, holes[i].lowestEdgeShapeIndex);
         }
     }
-    return result;
+    trace.boundary = std::move(result);
+    return trace;
 }
 
 }  // namespace pemlark::VectorFill

@@ -5,6 +5,7 @@
 // continuation turning most sharply towards the point's side is tried first. Runs on the
 // caller's thread; the hole rays and hole filters use the dispatch worker pool.
 #include "engine/geometry/VectorFill+Model.hpp"
+#include "platform/foundation/Result.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -73,12 +74,20 @@ struct RegionSearchLimits {
     int64_t checkInterval = 1'000'000;  // steps between looks at the clock
 };
 
-// The search around `point`; none when no loop contains it before the candidates run out or
-// the time limit passes ("Vector Fill Trace TIMEOUT" is then printed). With closeStrokeGaps
-// set, edges of elements at or above inputElementCount (gap lines) never start a hole walk.
-[[nodiscard]] std::optional<RegionBoundary> traceRegionBoundary(Double2 point, TraceGraph& graph, const std::vector<ShapeOrLine>& shapes,
-                                                                const std::vector<ShapeIntersections>& intersections,
-                                                                int64_t inputElementCount, bool closeStrokeGaps,
-                                                                RegionSearchLimits limits = {});
+// What a search found: the boundary, if any, and why it stopped early when the time limit passed
+// (ErrorCode::cancelled, "Vector Fill Trace TIMEOUT"); a boundary found before then keeps the holes
+// found so far.
+struct RegionTrace {
+    std::optional<RegionBoundary> boundary;
+    std::optional<Error> timeout;
+};
+
+// The search around `point`; no boundary when no loop contains it before the candidates run out
+// or the time limit passes. With closeStrokeGaps set, edges of elements at or above
+// inputElementCount (gap lines) never start a hole walk.
+[[nodiscard]] RegionTrace traceRegionBoundary(Double2 point, TraceGraph& graph, const std::vector<ShapeOrLine>& shapes,
+                                              const std::vector<ShapeIntersections>& intersections,
+                                              int64_t inputElementCount, bool closeStrokeGaps,
+                                              RegionSearchLimits limits = {});
 
 }  // namespace pemlark::VectorFill

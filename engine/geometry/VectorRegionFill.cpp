@@ -3,6 +3,7 @@
 #include "engine/geometry/RegionBoundary.hpp"
 #include "engine/geometry/RegionTraceGraph.hpp"
 #include "engine/geometry/StrokeIntersectionGraph.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "platform/foundation/Fatal.hpp"
 
 #include <algorithm>
@@ -142,7 +143,9 @@ std::optional<FillResult> fill(Double2 point, const std::vector<ShapeOrLine>& sh
     TraceIntersections data = computeTraceIntersections(shapes, closeGaps, 0, true);
     TraceGraph graph = buildTraceGraph(data.shapes, data.intersections);
     pruneTraceGraph(graph, data.intersections, data.shapes, data.overlaps, tappedFill);
-    std::optional<RegionBoundary> boundary = traceRegionBoundary(point, graph, data.shapes, data.intersections, inputCount, closeGaps);
+    RegionTrace trace = traceRegionBoundary(point, graph, data.shapes, data.intersections, inputCount, closeGaps);
+    if (trace.timeout) Logger::shared().warning(trace.timeout->message);
+    std::optional<RegionBoundary>& boundary = trace.boundary;
     if (!boundary) return std::nullopt;
 
     CurveSplits splits;

@@ -3,8 +3,8 @@
 // filed under pool handles until the loader takes it, the bytes of pooled memory a failed creation
 // dropped (reported by the next deallocation), and making memory once more after emptying the
 // pool. A pool supplies its own free lists through availableBytes() and dropAvailable().
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/core/MemoryResourcePool.hpp"
+#include "engine/foundation/Logger.hpp"
 
 #include <cstdint>
 #include <mutex>
@@ -73,8 +73,8 @@ protected:
         return handle;
     }
     int64_t takeSilentlyFreedBytes() { return std::exchange(mSilentlyFreedBytes, 0); }
-    // make(); when it fails, the pool is emptied and make() runs once more. A second failure prints
-    // failure.
+    // make(); when it fails, the pool is emptied and make() runs once more. A second failure logs
+    // failure as an error.
     template <class Make>
     auto makeRetryingAfterClearing(Make&& make, std::string_view failure) {
         auto made = make();
@@ -82,7 +82,7 @@ protected:
             mSilentlyFreedBytes += clearAvailable();
             made = make();
             if (!made)
-                printLine(failure);
+                Logger::shared().error(failure);
         }
         return made;
     }

@@ -118,8 +118,8 @@ Texture::ContentBoundsGrid Texture::contentBoundsGrid(int64_t width, int64_t hei
 namespace {
 
 // The chunk kernel over the region of the first texture (beside the second, when given), then
-// the resolve; none when the GPU pass fails.
-std::optional<IntRect> boundsOnGPU(const std::shared_ptr<ComputeKernel>& chunkKernel, const Texture& texture,
+// the resolve; the reason when the GPU pass fails.
+Result<IntRect> boundsOnGPU(const std::shared_ptr<ComputeKernel>& chunkKernel, const Texture& texture,
                                    const Texture* other, const IntRect& region) {
     const Texture::ContentBoundsGrid grid = Texture::contentBoundsGrid(region.width(), region.height());
     const int64_t chunkCount = grid.columns * grid.rows;
@@ -162,10 +162,8 @@ std::optional<IntRect> boundsOnGPU(const std::shared_ptr<ComputeKernel>& chunkKe
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
 
-    if (const std::optional<Error> error = commandBuffer->error()) {
-        Logger::shared().error("content bounds: the command buffer failed: " + error->message);
-        return std::nullopt;
-    }
+    if (const std::optional<Error> error = commandBuffer->error())
+        return Error(error->code, "content bounds: the command buffer failed: " + error->message);
     int16_t bounds[4];
     std::memcpy(bounds, result->contents(), sizeof bounds);
     return IntRect{bounds[0], bounds[1], bounds[2], bounds[3]};
@@ -181,7 +179,9 @@ IntRect Texture::calculateContentBounds(const Texture& texture, std::optional<In
     const IntRect region = cutToTexture(texture, requested);
     if (region.width() < 1 || region.height() < 1)
         return IntRect::zero;
-    if (const auto bounds = boundsOnGPU(ShaderLib::calculateBoundsChunk(), texture, nullptr, region)) return *bounds;
+    const Result<IntRect> bounds = boundsOnGPU(ShaderLib::calculateBoundsChunk(), texture, nullptr, region);
+    if (bounds) return *bounds;
+    Logger::shared().error(bounds.error().message);
     return calculateContentBoundsOnCPU(texture, region);
 }
 
@@ -191,7 +191,9 @@ IntRect Texture::calculateDifferenceBounds(const Texture& a, const Texture& b, s
     const IntRect region = cutToTexture(a, maxArea.value_or(IntRect{{0, 0}, a.size()}));
     if (region.width() < 1 || region.height() < 1)
         return IntRect::zero;
-    if (const auto bounds = boundsOnGPU(ShaderLib::calculateDifferenceBoundsChunk(), a, &b, region)) return *bounds;
+    const Result<IntRect> onGPU = boundsOnGPU(ShaderLib::calculateDifferenceBoundsChunk(), a, &b, region);
+    if (onGPU) return *onGPU;
+    Logger::shared().error(onGPU.error().message);
     PixelPointer<BGRAPixel> first = getBGRAPixelData(a, region), second = getBGRAPixelData(b, region);
     IntRect bounds = calculateDifferenceBounds(first, second);
     if (bounds.width() > 0) bounds.origin = bounds.origin + region.origin;

@@ -4,7 +4,7 @@
 #include "engine/gpu/TextureLoader.hpp"
 
 #include "engine/core/ResourceManager.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Texture.hpp"
@@ -37,8 +37,8 @@ std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, co
 
     if (isEngineTextureFile(data)) {
         if (data.size() <= COMPRESSION_OFFSET) {
-            printLine("Failed to decompress texture data: the engine texture file of " + std::to_string(data.size()) +
-                      " bytes ends inside its header");
+            Logger::shared().error("Failed to decompress texture data: the engine texture file of " +
+                                   std::to_string(data.size()) + " bytes ends inside its header");
             return texture;
         }
         const uint8_t version = uint8_t(data[VERSION_OFFSET]);
@@ -46,7 +46,8 @@ std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, co
         // A newer version or an unknown compression leaves the texture as it was.
         if (version > PMTX_VERSION || !compression)
             return texture;
-        decodePMTX(data, version, *compression, *texture);
+        if (const Status decoded = decodePMTX(data, version, *compression, *texture); !decoded)
+            Logger::shared().error(decoded.error().message);
         return texture;
     }
     // An image declaring more than a texture can hold is refused from its header, before its
@@ -54,15 +55,16 @@ std::shared_ptr<Resource> TextureLoader::create(std::vector<std::byte>& data, co
     if (const Status fits = checkImageSize(data); !fits) {
         const std::shared_ptr<ResourceManager> manager = resourceManager();
         const std::optional<std::filesystem::path> file = manager ? manager->persistentReadPath(handle) : std::nullopt;
-        printLine("Failed to load texture " + (file ? file->string() : handle.id().text()) + ": " + fits.error().message);
+        Logger::shared().error("Failed to load texture " + (file ? file->string() : handle.id().text()) + ": " +
+                               fits.error().message);
         return texture;
     }
     (void)fillFromImage(data, *texture);
     return texture;
 }
 
-void TextureLoader::decodePMTX(std::span<const std::byte> data, uint8_t pmtxVersion, PMTXCompression compressionType,
-                               Texture& into) {
+Status TextureLoader::decodePMTX(std::span<const std::byte> data, uint8_t pmtxVersion, PMTXCompression compressionType,
+                                 Texture& into) {
     const gpu::Texture& gpuTexture = *into.mtlTexture();
     const gpu::PixelFormat format = gpuTexture.pixelFormat();
     const int64_t bpp = gpu::bytesPerPixel(format);
@@ -70,7 +72,7 @@ void TextureLoader::decodePMTX(std::span<const std::byte> data, uint8_t pmtxVers
     const int64_t width = std::min<int64_t>(into.size().x, gpuTexture.width());
     const int64_t height = std::min<int64_t>(into.size().y, gpuTexture.height());
     if (width < 1 || height < 1 || bpp == 0 || !gpuTexture.hasMemory())
-        return;
+        return {};
 
     const std::optional<GPUTexture::BufferData>& bufferData = into.gpuTexture().bufferData;
     Status status;
@@ -95,11 +97,11 @@ void TextureLoader::decodePMTX(std::span<const std::byte> data, uint8_t pmtxVers
             Texture::write(std::span<const std::byte>(pixels).subspan(size_t(rows * rowBytes)), into,
                            IntRect{0, rows, partialPixels, 1}, 0);
     }
-    if (!status)
-        printLine("Failed to decompress texture data: " + status.error().message);
+    if (!status) return Error(status.error().code, "Failed to decompress texture data: " + status.error().message);
+    return {};
 }
 
-std::optional<std::vector<std::byte>> TextureLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> TextureLoader::serialize(const Resource& resource) {
     const auto* texture = dynamic_cast<const Texture*>(&resource);
     if (!texture)
         fatalError("TextureLoader::serialize: the resource is not a texture");

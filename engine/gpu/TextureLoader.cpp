@@ -3,7 +3,6 @@
 // TextureLoader+Image.cpp.
 #include "engine/gpu/TextureLoader.hpp"
 
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
 #include "engine/gpu/GPUTexturePool.hpp"
@@ -144,10 +143,7 @@ std::shared_ptr<Texture> getAndCaptureTexture(ResourceManager& manager, const Te
     const std::optional<int64_t> memory = reservePooledMemory(
         manager, lock, descriptor.sizeInBytes(), ResourceType::texture,
         [&] { return pool.tryReuseMemory(descriptor, cgContextCacheKey); }, [&] { return pool.reserve(descriptor); });
-    if (!memory) {
-        printLine("");
-        fatalError("Failed to allocate texture!");
-    }
+    if (!memory) fatalError("Failed to allocate texture!");
     std::shared_ptr<Texture> texture = loader->create(descriptor, *memory, std::move(newId));
     manager.insertAndCapture(texture);
     return texture;

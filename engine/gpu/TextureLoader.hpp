@@ -60,8 +60,9 @@ public:
     // Decodes the payload of an engine texture file (whose version and compression the caller read)
     // into level 0 of the texture, rows of width × the format's bytes per pixel: straight into the
     // memory of a buffer-backed texture, otherwise through a buffer. Rows the payload does not
-    // cover keep their pixels. A damaged stream prints "Failed to decompress texture data: ...".
-    static void decodePMTX(std::span<const std::byte> data, uint8_t pmtxVersion, PMTXCompression compressionType,
+    // cover keep their pixels. A damaged stream fails ("Failed to decompress texture data: ...")
+    // with the rows before the damage written.
+    [[nodiscard]] static Status decodePMTX(std::span<const std::byte> data, uint8_t pmtxVersion, PMTXCompression compressionType,
                            Texture& into);
 
     // ResourceLoader: the handles must be sized texture handles (a TextureHandle or a sized future
@@ -74,8 +75,9 @@ public:
     [[nodiscard]] int64_t getRequiredMemoryForLoading(const TextureResourceHandle& handle) const override;
     // Fills existing (a texture) or a new texture of the handle from an engine texture file or a
     // PNG or JPEG image; bytes of neither leave the texture as it was. An image declaring a side
-    // beyond 16384 pixels is not decoded: the texture stays as it was and the refusal is printed
-    // with the file's path ("Failed to load texture <path>: ...").
+    // beyond 16384 pixels is not decoded: the texture stays as it was and the refusal is logged
+    // with the file's path ("Failed to load texture <path>: ..."), as is a damaged engine texture
+    // file ("Failed to decompress texture data: ...").
     std::shared_ptr<Resource> create(std::vector<std::byte>& data, const TextureResourceHandle& handle,
                                      std::shared_ptr<Resource> existing, std::optional<int64_t> reusedMemory) override;
     // Opaque magenta.
@@ -85,8 +87,8 @@ public:
     std::optional<PartialResource> createPartial(const std::shared_ptr<const TextureResourceHandle>& handle,
                                                  std::optional<int64_t> reusedMemory) override;
     [[nodiscard]] bool canSerialize() const override { return true; }
-    // The engine texture file of level 0; none (printed) when it cannot be written.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    // The engine texture file of level 0, or why it cannot be written.
+    Result<std::vector<std::byte>> serialize(const Resource& resource) override;
     // Hands the texture's memory back to the pool; the pool's answer.
     bool unload(Resource& resource) override;
 

@@ -1,7 +1,6 @@
 #include "engine/media/AudioChunk.hpp"
 
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
@@ -63,7 +62,7 @@ void AudioChunkLoader::load(AudioChunk& chunk, const std::shared_ptr<VideoClipLo
     if (chunk.clipType() == AudioChunkParentClipType::audio) {
         if (!url) {
             buffer.reset();
-            printLine("Unknown audio file");
+            Logger::shared().error("Unknown audio file");
         } else {
             readAudioFile(*url, chunk);
         }
@@ -71,7 +70,7 @@ void AudioChunkLoader::load(AudioChunk& chunk, const std::shared_ptr<VideoClipLo
         return;
     }
     if (!url) {
-        printLine("Unknown video file");
+        Logger::shared().error("Unknown video file");
         buffer.reset();
         return;
     }

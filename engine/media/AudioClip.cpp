@@ -125,9 +125,10 @@ std::shared_ptr<Resource> AudioClipLoader::createPlaceholder(const ResourceHandl
     return std::make_shared<AudioClip>(handle.id(), std::string(PLACEHOLDER_NAME), AudioFileType::wav, 1, 1.0, 0.0);
 }
 
-std::shared_ptr<Resource> AudioClipLoader::decodeRecord(const json::Value& record) const {
+Result<std::shared_ptr<Resource>> AudioClipLoader::decodeRecord(const json::Value& record) const {
     Result<std::shared_ptr<AudioClip>> clip = AudioClip::fromJson(record);
-    return clip ? std::shared_ptr<Resource>(std::move(*clip)) : nullptr;
+    if (!clip) return clip.error();
+    return std::shared_ptr<Resource>(std::move(*clip));
 }
 
 }  // namespace pemlark

@@ -71,7 +71,7 @@ public:
                                                 std::optional<int64_t> reusedMemory) override;
 
 private:
-    [[nodiscard]] std::shared_ptr<Resource> decodeRecord(const json::Value& record) const override;
+    [[nodiscard]] Result<std::shared_ptr<Resource>> decodeRecord(const json::Value& record) const override;
 };
 
 }  // namespace pemlark

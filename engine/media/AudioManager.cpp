@@ -166,10 +166,9 @@ bool AudioManager::render(int16_t* samples, uint32_t frameCount, uint32_t channe
     return true;
 }
 
-bool AudioManager::check(const Status& status, const char* message) {
-    if (status) return true;
-    Logger::shared().error(std::string(message) + " " + status.error().message);
-    return false;
+Status AudioManager::described(Status status, const char* message) {
+    if (status) return status;
+    return Error(status.error().code, std::string(message) + " " + status.error().message);
 }
 
 void AudioManager::updateAudioSessionCategory() {
@@ -205,20 +204,27 @@ void AudioManager::setUpAndStart() {
     // callback does nothing before isActive is set. A unit whose set-up fails stays in place
     // until the next set-up replaces it.
     Result<std::unique_ptr<media::AudioOutputUnit>> made = media::AudioOutputUnit::make();
-    if (!check(made ? Status() : Status(made.error()), "Failed to create audio unit")) return;
+    if (!made) {
+        Logger::shared().error(described(made.error(), "Failed to create audio unit").error().message);
+        return;
+    }
     std::unique_ptr<media::AudioOutputUnit> unit = std::move(*made);
     media::AudioOutputUnit& u = *unit;
     AudioManager* self = this;  // the unit lives inside this manager
-    const bool ready =
-        check(u.setStreamFormat(streamDescription()), "Failed to set the input stream") &&
-        check(u.setRenderCallback([self](int16_t* samples, uint32_t frames, uint32_t channels) {
+    const Status ready = [&]() -> Status {
+        PEMLARK_TRY(described(u.setStreamFormat(streamDescription()), "Failed to set the input stream"));
+        PEMLARK_TRY(described(u.setRenderCallback([self](int16_t* samples, uint32_t frames, uint32_t channels) {
             return self->render(samples, frames, channels);
         }),
-              "Failed to set the render callback") &&
-        check(u.initialize(), "Failed to initialize audio unit with status") &&
-        check(u.start(), "Failed to start audio output unit");
+                              "Failed to set the render callback"));
+        PEMLARK_TRY(described(u.initialize(), "Failed to initialize audio unit with status"));
+        return described(u.start(), "Failed to start audio output unit");
+    }();
     keepUnit(std::move(unit));
-    if (!ready) return;
+    if (!ready) {
+        Logger::shared().error(ready.error().message);
+        return;
+    }
     mWasDeactivatedByInterruption.store(false, std::memory_order_release);
     mIsActive.store(true, std::memory_order_release);
 }
@@ -236,8 +242,11 @@ void AudioManager::deactivate() {
         unit = mAudioUnit.get();
     }
     // Stopping waits for a running callback, which takes the lock: not held here.
-    if (unit && check(unit->stop(), "Failed to stop audio output unit"))
-        (void)check(unit->uninitialize(), "Failed to uninitialize audio unit");
+    if (unit) {
+        Status stopped = described(unit->stop(), "Failed to stop audio output unit");
+        if (stopped) stopped = described(unit->uninitialize(), "Failed to uninitialize audio unit");
+        if (!stopped) Logger::shared().error(stopped.error().message);
+    }
     std::unique_ptr<media::AudioOutputUnit> forgotten;
     {
         std::lock_guard lock(mLock);

@@ -105,8 +105,8 @@ private:
     // Lock held.
     void updateAudioSessionCategory();
     void recycleHead(size_t count);
-    // Prints the message and the failure's reason unless the status is success.
-    static bool check(const Status& status, const char* message);
+    // A failure with the message put before its reason; success as it is.
+    static Status described(Status status, const char* message);
 
     std::unique_ptr<media::AudioOutputUnit> mAudioUnit;  // guarded by mLock
     std::atomic<bool> mIsActive{false};

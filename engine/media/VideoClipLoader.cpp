@@ -1,5 +1,5 @@
 #include "engine/media/VideoClipLoader.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/Threads.hpp"
@@ -183,7 +183,7 @@ void VideoClipLoader::releaseOldPlaybackItems(double olderThan) {
 }
 
 void VideoClipLoader::onMediaServicesResetBySystem() {
-    printLine("MEDIA SERVICES WERE RESET");
+    Logger::shared().warning("MEDIA SERVICES WERE RESET");
     std::lock_guard lock(mPlaybackDataLock);
     mPlaybackData.clear();
     ++mCurrentGeneration;
@@ -220,9 +220,10 @@ std::shared_ptr<Resource> VideoClipLoader::createPlaceholder(const ResourceHandl
     return std::make_shared<VideoClip>(handle.id(), "Corrupted Video", 24.0f, 1.0, Resolution{256, 256});
 }
 
-std::shared_ptr<Resource> VideoClipLoader::decodeRecord(const json::Value& record) const {
+Result<std::shared_ptr<Resource>> VideoClipLoader::decodeRecord(const json::Value& record) const {
     Result<std::shared_ptr<VideoClip>> clip = VideoClip::fromJson(record);
-    return clip ? std::shared_ptr<Resource>(std::move(*clip)) : nullptr;
+    if (!clip) return clip.error();
+    return std::shared_ptr<Resource>(std::move(*clip));
 }
 
 bool VideoClipLoader::unload(Resource& resource) {

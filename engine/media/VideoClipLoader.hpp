@@ -93,7 +93,7 @@ public:
     bool unload(Resource& resource) override;
 
 private:
-    [[nodiscard]] std::shared_ptr<Resource> decodeRecord(const json::Value& record) const override;
+    [[nodiscard]] Result<std::shared_ptr<Resource>> decodeRecord(const json::Value& record) const override;
 
     struct ClipPlaybackData {
         int64_t generation = 0;

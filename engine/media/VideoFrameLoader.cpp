@@ -1,5 +1,5 @@
 #include "engine/media/VideoFrameLoader.hpp"
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ResourceStreamingTask.hpp"
@@ -55,7 +55,9 @@ public:
           mFrame(frame) {}
 
     void run() {
-        if (!decode()) {
+        const Result<bool> decoded = decode();
+        if (!decoded) Logger::shared().error(decoded.error().message);
+        if (!decoded || !*decoded) {
             returnDecoder();
             ResourceManager::completeLoadingTask(mContext, false, true);
         }
@@ -73,8 +75,9 @@ private:
         ResourceManager::completeLoadingTask(mContext, true, true);
     }
 
-    // True when the task was completed with success; false when it fails.
-    bool decode() {
+    // True when the task was completed with success; false when it fails for no reason to tell (a
+    // cancel, a frame or clip gone, no decoder in time); the reason of any other failure.
+    Result<bool> decode() {
         std::shared_ptr<VideoFrameLoader> loader = mLoader.lock();
         if (!loader || isCancelled(mContext)) return false;
         if (const std::function<void()> hook = beforeDecodingHook().value()) hook();
@@ -148,8 +151,8 @@ private:
             if (isCancelled(mContext)) return false;
             if (item.status() != media::VideoPlayerItem::Status::readyToPlay) {
                 const std::optional<Error> error = item.error();
-                printLine(error ? "Player item not ready to play: " + error->message : "Player item not ready to play");
-                return false;
+                return Error(error ? error->code : ErrorCode::general,
+                             error ? "Player item not ready to play: " + error->message : "Player item not ready to play");
             }
         }
         if (!mDecoder->videoOutput) mDecoder->videoOutput = item.addVideoOutput();
@@ -160,9 +163,8 @@ private:
         } else {
             // The decoder's position is unknown now: no picture of another frame may be taken for
             // this one.
-            printLine("Cancelled seek to " + time.description());
             mDecoder->seekedTime.reset();
-            return false;
+            return Error::cancelled("Cancelled seek to " + time.description());
         }
         if (isCancelled(mContext)) return false;
 

@@ -198,13 +198,7 @@ Float2 CompositeOperation::calculateAAFeatherWidth(const AffineTransform& mvp, I
 const WarpTransformOffsets* CompositeOperation::usableWarp(const CompositeNode& node) {
     if (!node.warpOffsets) return nullptr;
     const WarpTransformOffsets& warp = *node.warpOffsets;
-    if (warp.isPatch()) return &warp;
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true))
-        Logger::shared().warning("composite: a warp of " + std::to_string(warp.width) + " x " +
-                                 std::to_string(warp.height) + " points with " + std::to_string(warp.offsets.size()) +
-                                 " offsets is not a 4 x 4 patch; the layer is drawn unwarped");
-    return nullptr;
+    return warp.isPatch() ? &warp : nullptr;
 }
 
 bool CompositeOperation::isDepthOrdered(const CompositeNode& node) {
@@ -293,6 +287,14 @@ void CompositeOperation::render(const AnyRenderNode& any, RenderContext& context
     const int64_t samples = int64_t(targetTexture->sampleCount());
 
     const WarpTransformOffsets* warp = usableWarp(node);
+    if (node.warpOffsets && !warp) {
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true))
+            Logger::shared().warning("composite: a warp of " + std::to_string(node.warpOffsets->width) + " x " +
+                                     std::to_string(node.warpOffsets->height) + " points with " +
+                                     std::to_string(node.warpOffsets->offsets.size()) +
+                                     " offsets is not a 4 x 4 patch; the layer is drawn unwarped");
+    }
     const bool distorted = node.distortOffsets.has_value() || warp != nullptr;
 
     Float2 feather = calculateAAFeatherWidth(node.mvp, target, std::nullopt);

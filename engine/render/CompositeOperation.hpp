@@ -87,8 +87,8 @@ public:
     // without), and the warp grid's x, y and z offsets in the 4 × 4 matrices (zero without a
     // usable warp).
     [[nodiscard]] static gpu::shader::DistortWarpUniforms distortWarpUniforms(const CompositeNode& node);
-    // The node's warp when it is a complete 4 × 4 patch; a warp of another grid (a damaged
-    // document) is logged and composited as no warp.
+    // The node's warp when it is a complete 4 × 4 patch; none for a warp of another grid (a
+    // damaged document), which render() logs once and composites as no warp.
     [[nodiscard]] static const WarpTransformOffsets* usableWarp(const CompositeNode& node);
     // Whether the node's grid is drawn back to front: a usable warp with a non-zero depth offset,
     // and the warp grid not shown.

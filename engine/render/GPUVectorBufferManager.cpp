@@ -240,20 +240,22 @@ void GPUVectorBufferManager::destroyEntry(Handle<BufferEntry> handle, BufferEntr
     mBuffers.destroy(handle);
 }
 
-std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::createAndCaptureData(
+Result<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::createAndCaptureData(
     int64_t size, const BufferToData& bufferToData, ResourceManager& resourceManager, GraphicsDevice& gpu) {
     std::lock_guard lock(mMutex);
     if (size < 1) return mBuffers.create(BufferEntry{bufferToData(nullptr, std::nullopt), std::nullopt, 1});
-    if (size > MAX_SHAPE_BYTES) return std::nullopt;
+    if (size > MAX_SHAPE_BYTES)
+        return Error::invalid("vector data of " + std::to_string(size) + " bytes, more than the " +
+                              std::to_string(MAX_SHAPE_BYTES) + " a shape may hold");
 
     std::optional<Handle<BufferEntry>> stored;
     forEachLive(mHeaps, [&](Handle<HeapEntry> handle, HeapEntry& heap) {
         if (const auto allocation = heap.heap->allocator().allocate(size)) stored = storeInHeap(handle, *allocation, bufferToData);
         return stored.has_value();
     });
-    if (stored) return stored;
+    if (stored) return *stored;
     if (mHeaps.count() >= HEAPS_BEFORE_EVICTION && size <= HEAP_BUFFER_LENGTH) {
-        if ((stored = evictAndPlace(size, bufferToData))) return stored;
+        if ((stored = evictAndPlace(size, bufferToData))) return *stored;
     }
     return addHeapAndPlace(size, bufferToData, resourceManager, gpu);
 }
@@ -276,7 +278,7 @@ std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManage
     return stored;
 }
 
-std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::addHeapAndPlace(
+Result<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::addHeapAndPlace(
     int64_t size, const BufferToData& bufferToData, ResourceManager& resourceManager, GraphicsDevice& gpu) {
     // A shape larger than a heap gets a buffer of its own, of the smallest allocator bin that
     // holds it, so that one allocation covers it.
@@ -296,15 +298,11 @@ std::optional<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManage
     if (!buffer) {
         ResourceMapLock locks(resourceManager);
         resourceManager.decreaseMemoryUsage(length, ResourceType::vectorHeap);
-        Logger::shared().error("GPU failed to create a new heap");
-        return std::nullopt;
+        return Error(ErrorCode::outOfMemory, "GPU failed to create a new heap");
     }
     const Handle<HeapEntry> handle = mHeaps.create(HeapEntry{std::make_shared<BufferHeap>(std::move(buffer)), 0});
     const auto allocation = mHeaps.find(handle)->heap->allocator().allocate(size);
-    if (!allocation) {
-        Logger::shared().error("New empty heap failed to create new buffer");
-        return std::nullopt;
-    }
+    if (!allocation) return Error(ErrorCode::outOfMemory, "New empty heap failed to create new buffer");
     return storeInHeap(handle, *allocation, bufferToData);
 }
 
@@ -389,7 +387,7 @@ int64_t GPUVectorBufferManager::DummyResourcePool::deallocateAll() {
 
 // Building
 
-std::optional<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildShapeGPUData(
+Result<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildShapeGPUData(
     const VectorShape& shape, std::optional<Handle<BufferHandleCacheEntry>> cacheHandle, bool needsFill,
     bool needsStroke, Atomic<SPool<GPUVectorTempBuffers>>& tempBufferPool, ResourceManager& resourceManager,
     GraphicsDevice& gpu) {
@@ -427,9 +425,9 @@ std::optional<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildS
         return data;
     };
     static_assert(sizeof(Float2) == 8 && sizeof(gpu::shader::CompositeVertex) == 16);
-    const std::optional<Handle<BufferEntry>> handle = createAndCaptureData(size, toData, resourceManager, gpu);
+    const Result<Handle<BufferEntry>> handle = createAndCaptureData(size, toData, resourceManager, gpu);
     tempBufferPool.update([&](SPool<GPUVectorTempBuffers>& pool) { pool.reuse(std::move(buffers)); });
-    if (!handle) return std::nullopt;
+    if (!handle) return handle.error();
 
     if (!cacheHandle) {
         cacheHandleForShape(*handle, shape);

@@ -18,6 +18,7 @@
 #include "engine/geometry/VectorPath.hpp"
 #include "engine/gpu/OffsetAllocator.hpp"
 #include "engine/render/GPUVectorNode.hpp"
+#include "platform/foundation/Result.hpp"
 #include "engine/render/VectorShapeGPUData.hpp"
 #include "platform/gpu/Forward.hpp"
 
@@ -202,10 +203,9 @@ public:
 
     // One more capture of a live entry; none (and nothing changes) for a stale handle.
     [[nodiscard]] std::optional<CapturedData> getAndCaptureBufferEntry(Handle<BufferEntry> handle);
-    // Stores size bytes of new data captured once; none when no heap could hold it.
-    [[nodiscard]] std::optional<Handle<BufferEntry>> createAndCaptureData(int64_t size, const BufferToData& bufferToData,
-                                                                         ResourceManager& resourceManager,
-                                                                         GraphicsDevice& gpu);
+    // Stores size bytes of new data captured once; the reason when no heap could hold it.
+    [[nodiscard]] Result<Handle<BufferEntry>> createAndCaptureData(int64_t size, const BufferToData& bufferToData,
+                                                                  ResourceManager& resourceManager, GraphicsDevice& gpu);
     // Copies of a live entry; no count changes.
     [[nodiscard]] std::optional<BufferEntry> getCapturedBufferEntry(Handle<BufferEntry> handle);
     [[nodiscard]] std::optional<VectorShapeGPUData> getCapturedData(Handle<BufferEntry> handle);
@@ -216,12 +216,12 @@ public:
     void removeAll(ResourceManager& resourceManager);
 
     // Tessellates the shape, stores its data and files it in the owner's slot (or the content
-    // cache without one). None when no heap could hold the data.
-    [[nodiscard]] std::optional<BuiltShape> buildShapeGPUData(const VectorShape& shape,
-                                                              std::optional<Handle<BufferHandleCacheEntry>> cacheHandle,
-                                                              bool needsFill, bool needsStroke,
-                                                              Atomic<SPool<GPUVectorTempBuffers>>& tempBufferPool,
-                                                              ResourceManager& resourceManager, GraphicsDevice& gpu);
+    // cache without one). The reason when no heap could hold the data.
+    [[nodiscard]] Result<BuiltShape> buildShapeGPUData(const VectorShape& shape,
+                                                       std::optional<Handle<BufferHandleCacheEntry>> cacheHandle,
+                                                       bool needsFill, bool needsStroke,
+                                                       Atomic<SPool<GPUVectorTempBuffers>>& tempBufferPool,
+                                                       ResourceManager& resourceManager, GraphicsDevice& gpu);
 
     // Inspection.
     [[nodiscard]] int64_t heapCount();
@@ -238,8 +238,8 @@ private:
     Handle<BufferEntry> storeInHeap(Handle<HeapEntry> heapHandle, OffsetAllocator::Allocation allocation,
                                     const BufferToData& bufferToData);
     std::optional<Handle<BufferEntry>> evictAndPlace(int64_t size, const BufferToData& bufferToData);
-    std::optional<Handle<BufferEntry>> addHeapAndPlace(int64_t size, const BufferToData& bufferToData,
-                                                       ResourceManager& resourceManager, GraphicsDevice& gpu);
+    Result<Handle<BufferEntry>> addHeapAndPlace(int64_t size, const BufferToData& bufferToData,
+                                                ResourceManager& resourceManager, GraphicsDevice& gpu);
     void destroyEntry(Handle<BufferEntry> handle, BufferEntry& entry);
     // body(handle, entry) for every stored entry, in slot order.
     template <class Body>

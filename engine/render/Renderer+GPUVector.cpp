@@ -56,7 +56,9 @@ void Renderer::prepareGPUVectorData() {
             const bool needsFill = GPUVectorOperation::buildsFill(node.shape, entry.hasVisibleFill, entry.hasVisibleStroke);
             auto built = buffers->buildShapeGPUData(node.shape, slot, needsFill, entry.hasVisibleStroke, temps, *resources,
                                                     mDevice);
-            if (!built) fatalError("Failed to create vector shape GPU data - buffer or heap allocation failed");
+            if (!built)
+                fatalError("Failed to create vector shape GPU data - buffer or heap allocation failed: " +
+                           built.error().message);
             slots[entry.gpuNodeIndex] = GPUVectorOperation::OperationRenderData{
                 built->handle, std::move(built->data), built->heapHandle, entry.hasVisibleFill, entry.hasVisibleStroke};
         });

@@ -5,18 +5,15 @@
 namespace pemlark {
 
 template <class R>
-std::optional<std::vector<std::byte>> ThumbnailLoader<R>::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> ThumbnailLoader<R>::serialize(const Resource& resource) {
     if constexpr (R::TYPE == ResourceType::audioLayerSegmentThumbnail) {
-        (void)resource;
-        return std::nullopt;
+        return Error::unsupported("thumbnail " + resource.id().text() + ": audio segments are not stored");
     } else {
         const auto* thumbnail = dynamic_cast<const R*>(&resource);
-        if (!thumbnail) return std::nullopt;
+        if (!thumbnail) return Error::invalid("thumbnail " + resource.id().text() + " is of another kind");
         const ThumbnailImage image = thumbnail->image();
-        if (!image) return std::nullopt;
-        Result<std::vector<std::byte>> png = image->encodePNG();
-        if (!png) return std::nullopt;
-        return std::move(*png);
+        if (!image) return Error::notFound("thumbnail " + resource.id().text() + " has no image yet");
+        return image->encodePNG();
     }
 }
 

@@ -15,9 +15,9 @@ public:
     // The kind's figure, whatever handle is given.
     [[nodiscard]] int64_t getRequiredMemory(const ResourceHandle&) const override { return R::SIZE_IN_BYTES; }
     [[nodiscard]] bool canSerialize() const override { return R::TYPE != ResourceType::audioLayerSegmentThumbnail; }
-    // The image as PNG; none for a resource of another kind, one without an image, one the encoder
+    // The image as PNG; fails for a resource of another kind, one without an image, one the encoder
     // refuses, and for every audio segment.
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    Result<std::vector<std::byte>> serialize(const Resource& resource) override;
     // A thumbnail not drawn yet has no file to write.
     [[nodiscard]] bool hasContentToWrite(const Resource& resource) const override;
 };

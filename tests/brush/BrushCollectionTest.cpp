@@ -1,6 +1,7 @@
 #include "engine/brush/BrushCollection.hpp"
 
 #include "platform/json/Json.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ std::shared_ptr<BrushCollection> loadedCollection(std::string_view text) {
 json::Value writtenCollection(const Resource& resource) {
     BrushCollectionLoader loader;
     auto bytes = loader.serialize(resource);
-    EXPECT_TRUE(bytes.has_value());
+    EXPECT_TRUE(bytes.ok());
     if (!bytes) return {};
     return test::parsed(std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -60,7 +61,9 @@ TEST(BrushCollectionDocument, DamagedDocumentsGiveNoCollection) {
     };
     for (const char* document : documents) {
         SCOPED_TRACE(document);
+        const test::LoggedLines log;
         EXPECT_EQ(loadedCollection(document), nullptr);
+        EXPECT_EQ(log.count("Brush collection C is not read: "), 1);
     }
 }
 
@@ -111,7 +114,7 @@ TEST(BrushCollectionDocument, HandleAndOtherKinds) {
 
     BrushCollectionLoader loader;
     const BrushSettingsContainer brush(GUID("B"), GUID("s"), GUID("g"));
-    EXPECT_EQ(loader.serialize(brush), std::nullopt);
+    EXPECT_FALSE(loader.serialize(brush));
 }
 
 }  // namespace

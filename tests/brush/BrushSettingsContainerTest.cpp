@@ -36,7 +36,7 @@ std::shared_ptr<BrushSettingsContainer> loaded(std::string_view text) {
 json::Value serialized(const Resource& resource) {
     BrushSettingsLoader loader;
     auto bytes = loader.serialize(resource);
-    EXPECT_TRUE(bytes.has_value());
+    EXPECT_TRUE(bytes.ok());
     return bytes ? test::parsed(textOf(*bytes)) : json::Value();
 }
 
@@ -96,14 +96,12 @@ TEST(BrushDocument, DamagedDocumentsGiveNoBrush) {
 }
 
 TEST(BrushDocument, NewerVersionPrintsItsVersions) {
-    ::testing::internal::CaptureStdout();
     const auto brush = loaded(R"({"v":4,"id":"B","name":"n"})");
-    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(brush, nullptr);
-    EXPECT_NE(printed.find("Unsupported version: 4 > 3"), std::string::npos) << printed;
 
     auto failed = BrushSettingsContainer::fromJson(test::parsed(R"({"v":4,"id":"B","name":"n"})"));
     ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().message.find("Unsupported version: 4 > 3"), std::string::npos) << failed.error().message;
     EXPECT_EQ(failed.error().code, ErrorCode::unsupportedVersion);
 }
 
@@ -233,7 +231,7 @@ TEST(BrushDocument, HandlesAreBareIdStrings) {
 TEST(BrushDocument, SerializingAnotherKindGivesNothing) {
     BrushSettingsLoader loader;
     const BrushCollection collection(GUID("C"), "c", {});
-    EXPECT_EQ(loader.serialize(collection), std::nullopt);
+    EXPECT_FALSE(loader.serialize(collection));
 }
 
 struct BrushNameTables {

@@ -8,6 +8,7 @@
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -329,9 +330,9 @@ TEST_F(CanvasFrames, ADrawableOfAnotherFormatIsNotPresentedButTheTargetIsDrawn) 
     delegate->needsAA = false;
     delegate->worldPoints = {{64, 48}};
     canvas->setNeedsRender(std::nullopt, false, true);
-    ::testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     canvas->tryRenderImmediately(nullptr);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
     EXPECT_NE(out.find("Could not retrieve current drawable from view. Skipping blit into screen."), std::string::npos);
     EXPECT_FALSE(oddView->odd->presented);
     EXPECT_EQ(delegate->overlays, 0) << "no blit, no overlays";

@@ -2,6 +2,7 @@
 #include "engine/core/ColorPaletteLibrary.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,9 +175,9 @@ TEST(ColorPalette, RefusesDamagedFiles) {
         std::vector<std::byte> bytes(reinterpret_cast<const std::byte*>(c.text.data()),
                                      reinterpret_cast<const std::byte*>(c.text.data()) + c.text.size());
         ColorPaletteLoader loader;
-        testing::internal::CaptureStdout();
+        const test::LoggedLines log;
         EXPECT_EQ(loader.create(bytes, ColorPaletteHandle(GUID("p")), nullptr, std::nullopt), nullptr);
-        (void)testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.count("Failed to read palette p: " + palette.error().message), 1);
     }
 }
 

@@ -413,9 +413,9 @@ TEST(EngineTextureFile, TheWriterRefusesWhatItCannotStore) {
         SCOPED_TRACE(c.label);
         const Bytes pixels(c.pixels);
         EXPECT_FALSE(encodePMTX(pixels, c.w, c.h, c.format));
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(writeEngineTextureFile(pixels, c.w, c.h, c.format), std::nullopt);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to serialize texture"), std::string::npos);
+        const Result<Bytes> written = writeEngineTextureFile(pixels, c.w, c.h, c.format);
+        ASSERT_FALSE(written);
+        EXPECT_NE(written.error().message.find("Failed to serialize texture"), std::string::npos) << written.error().message;
     }
     EXPECT_TRUE(encodePMTX(Bytes(65535), 65535, 1, gpu::PixelFormat::r8Unorm));
     EXPECT_TRUE(encodePMTX(Bytes(), 0, 0, gpu::PixelFormat::bgra8Unorm));

@@ -5,6 +5,7 @@
 
 #include "platform/system/Bundle.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/TreeSnapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -239,9 +240,11 @@ TEST(FileIO, QueriesOfFilesAndFolders) {
     EXPECT_EQ(FileIO::lastModifiedDate(dir / "f"), Date{1000});
     FileIO::setLastModifiedDateToNow(dir / "f");
     EXPECT_GT(FileIO::lastModifiedDate(dir / "f")->timeIntervalSince1970, 1000);
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     FileIO::setLastModifiedDateToNow(dir / "nothing");
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error updating last modified date of file: ", 0), 0u);
+    const std::vector<std::string> logged = log.messages("ERROR");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("Error updating last modified date of file: ", 0), 0u) << logged[0];
 }
 
 TEST(FileIO, ReadsWholeFilesAndDecodesText) {

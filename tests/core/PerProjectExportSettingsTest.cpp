@@ -49,9 +49,9 @@ TEST(PerProjectExportSettings, Decoding) {
     EXPECT_FALSE(partial->videoCodec);
     EXPECT_EQ(partial->includeAudio, true);
 
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(PerProjectExportSettings::fromJson(parsed(R"({"v":2,"re":null,"cI":null,"iA":null})")));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unsupported version: 2 > 1"), std::string::npos);
+    const auto newer = PerProjectExportSettings::fromJson(parsed(R"({"v":2,"re":null,"cI":null,"iA":null})"));
+    ASSERT_FALSE(newer);
+    EXPECT_NE(newer.error().message.find("Unsupported version: 2 > 1"), std::string::npos) << newer.error().message;
 }
 
 }  // namespace

@@ -284,12 +284,10 @@ TEST(PreferencesFile, NewerVersionsAreNotRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        testing::internal::CaptureStdout();
         auto p = P::fromJson(c.doc);
-        const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_FALSE(p);
         EXPECT_EQ(p.error().code, ErrorCode::unsupportedVersion);
-        EXPECT_EQ(out, c.message + "\n");
+        EXPECT_EQ(p.error().message.rfind(c.message, 0), 0u) << p.error().message;
     }
 }
 

@@ -189,9 +189,9 @@ TEST(EditorStateStoredForm, OlderVersionsAndFailures) {
         SCOPED_TRACE(required);
         EXPECT_FALSE(EditorState::fromJson(withVersion(3, {required})));
     }
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(EditorState::fromJson(withVersion(4, {})));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported version: 4 > 3\n");
+    const auto newerState = EditorState::fromJson(withVersion(4, {}));
+    ASSERT_FALSE(newerState);
+    EXPECT_EQ(newerState.error().message, "Unsupported version: 4 > 3");
 
     for (std::string_view bad : {R"({"v":1,"sE":true})", R"({"v":1,"th":90})", R"({"v":1,"th":256,"sE":true})",
                                  R"({"v":1,"th":90,"sE":true,"vFM":3})"}) {
@@ -258,9 +258,9 @@ TEST(ProjectConfigStoredForm, VersionsAndPixelFormat) {
 
     EXPECT_EQ(decoded<ProjectConfig>(R"({"v":1,"na":"","re":{"w":2,"h":3},"fr":12})").workflow,
               SmartSetupWorkflow::traditional);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(ProjectConfig::fromJson(parsed(R"({"v":3,"na":"","re":{"w":2,"h":3},"fr":12,"wf":0})")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported version: 3 > 2\n");
+    const auto newerConfig = ProjectConfig::fromJson(parsed(R"({"v":3,"na":"","re":{"w":2,"h":3},"fr":12,"wf":0})"));
+    ASSERT_FALSE(newerConfig);
+    EXPECT_EQ(newerConfig.error().message, "Unsupported version: 3 > 2");
     EXPECT_FALSE(ProjectConfig::fromJson(parsed(R"({"v":2,"na":"","re":{"w":2,"h":3},"fr":12,"wf":2})")));
     EXPECT_FALSE(ProjectConfig::fromJson(parsed(R"({"v":2,"re":{"w":2,"h":3},"fr":12,"wf":0})")));
 }
@@ -315,9 +315,9 @@ TEST(PersistentExportSettingsStoredForm, KeysAndFailures) {
 
     json::Value newer = d.toJson();
     newer.set("v", json::Value(2));
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(PersistentExportSettings::fromJson(newer));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported version: 2 > 1\n");
+    const auto newerSettings = PersistentExportSettings::fromJson(newer);
+    ASSERT_FALSE(newerSettings);
+    EXPECT_EQ(newerSettings.error().message, "Unsupported version: 2 > 1");
 
     PersistentExportSettings all;
     all.exportTab = ExportTab::project;
@@ -357,9 +357,9 @@ TEST(PageFlipOptionsStoredForm, RequiredKeysAndVersion) {
     flip.frameRange = -4;  // kept as read
     expectRoundTrip(flip);
     EXPECT_FALSE(PageFlipOptions::fromJson(parsed(R"({"v":1,"fR":10,"sS":0.5,"iv":false})")));
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(PageFlipOptions::fromJson(parsed(R"({"v":2,"fR":10,"sS":0.5,"iv":false,"rI":true})")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported version: 2 > 1\n");
+    const auto newerFlip = PageFlipOptions::fromJson(parsed(R"({"v":2,"fR":10,"sS":0.5,"iv":false,"rI":true})"));
+    ASSERT_FALSE(newerFlip);
+    EXPECT_EQ(newerFlip.error().message, "Unsupported version: 2 > 1");
 }
 
 TEST(BrushSmoothingSettingsStoredForm, OnlyChangedFlags) {

@@ -1,4 +1,5 @@
 #include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -121,9 +122,9 @@ TEST(ResourceManagerGet, UnknownResourcesGetAPlaceholderOrNothing) {
     EXPECT_EQ(manager->memoryUsage(), 0);  // the whole reservation went back
     EXPECT_EQ(loader->placeholderCalls.load(), 0);
 
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     std::shared_ptr<Resource> placeholder = manager->getAndCapture(blobHandle("nowhere"), false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown resource: nowhere\n");
+    EXPECT_EQ(log.messages("WARNING"), std::vector<std::string>{"Unknown resource: nowhere"});
     ASSERT_TRUE(placeholder);
     EXPECT_TRUE(placeholder->isPlaceholder());
     EXPECT_EQ(manager->memoryUsage(), 100);  // its own bytes, not the loading bytes

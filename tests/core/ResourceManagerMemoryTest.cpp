@@ -1,4 +1,5 @@
 #include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -145,12 +146,12 @@ TEST_F(MemoryTest, LoweringTheLimitReportsAndEmptiesTheCache) {
     auto cached = add("cached", 100 * MB);
     force(800 * MB);
     available = 250 * MB;
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     {
         ResourceManager::MapLock lock(m);
         m.lowerMemoryLimitIfNeeded(0);
     }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
     EXPECT_NE(out.find("Exhausting the resource manager's memory usage limit would exceed the total available memory by "
                        "50 MB\n"),
               std::string::npos);
@@ -164,9 +165,9 @@ TEST_F(MemoryTest, WarningsInTheForegroundLowerTheLimitAndRepeatedOnesEmptyTheCa
     auto cached = add("cached", 10 * MB);
     force(990 * MB);  // usage at the limit: a lowering changes nothing
     available = 100 * MB;
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     m.handleLowMemoryWarning(true);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.text();
     EXPECT_NE(out.find("LOW MEMORY WARNING: 100MB available. in foreground: true"), std::string::npos);
     EXPECT_EQ(m.memoryLimitInBytes(), ResourceManager::DEFAULT_MEMORY_LIMIT);
     EXPECT_TRUE(loaded(cached));
@@ -267,14 +268,12 @@ TEST_F(MemoryTest, ReserveStepRetriesOnceAfterEmptyingTheCache) {
 
     pool->reserveAnswers.clear();
     pool->reserveCalls = 0;
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     {
         ResourceManager::MapLock lock(m);
         r = m.reserveMemory(*blobHandle("new2", 100), false);
     }
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                  "Failed to reserve a resource handle even after clearing the cache"),
-              std::string::npos);
+    EXPECT_NE(log.text().find("Failed to reserve a resource handle even after clearing the cache"), std::string::npos);
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.reservedMemoryResource, std::nullopt);
     EXPECT_EQ(r.reservedMemoryAmount, 140);

@@ -1,5 +1,6 @@
 // Writes of changed resources: failures, and the order of writes that replace each other.
 #include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -164,8 +165,16 @@ TEST(ResourceManagerSave, AFailedSerialisationLeavesTheResourceUnsaved) {
     ManagerFixture f;
     auto blob = newBlob(*f.manager, "a", ResourceReleasePolicy::cache);
     blob->edit("UNSERIALIZABLE");
-    f.manager->saveLoadedResources();
-    f.manager->waitForAllResourceSaveTasks();
+    {
+        // Logged once, with the loader's reason.
+        const LoggedLines log;
+        f.manager->saveLoadedResources();
+        f.manager->waitForAllResourceSaveTasks();
+        const std::vector<std::string> logged = log.messages("ERROR");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].rfind("Failed to write resource " + blob->id().text(), 0), 0u) << logged[0];
+        EXPECT_NE(logged[0].find("the blob asks not to be written"), std::string::npos) << logged[0];
+    }
     EXPECT_FALSE(blob->lastPersistedDate());
     EXPECT_EQ(fileText(f.file("a")), "<missing>");
     blob->edit("fine");

@@ -52,7 +52,7 @@ TEST(ResourceLoader, DefaultsAskForNothing) {
     EXPECT_EQ(loader.createReloadingTask(handle, nullptr), nullptr);
     EXPECT_FALSE(loader.canSerialize());
     BlobResource blob(GUID("x"), ResourceType::brush, 1, {});
-    EXPECT_EQ(loader.serialize(blob), std::nullopt);
+    EXPECT_FALSE(loader.serialize(blob));
     EXPECT_EQ(loader.deserialize({}), nullptr);
     EXPECT_FALSE(loader.unload(blob));  // the manager does the accounting
 }

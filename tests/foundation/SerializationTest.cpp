@@ -3,6 +3,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "platform/foundation/Date.hpp"
 #include "platform/json/Date+Json.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -61,15 +62,17 @@ TEST(Serialization, CheckVersion) {
     EXPECT_TRUE(Serialization::checkVersion(3, 3).ok());
     EXPECT_TRUE(Serialization::checkVersion(-1, 0).ok());
 
-    ::testing::internal::CaptureStdout();
+    // The failure is returned, not logged: the caller that handles it logs it.
+    const test::LoggedLines log;
     const Status newer = Serialization::checkVersion(5, 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Unsupported version: 5 > 3\n");
     ASSERT_FALSE(newer.ok());
+    EXPECT_EQ(newer.error().message, "Unsupported version: 5 > 3");
     EXPECT_EQ(newer.error().code, ErrorCode::unsupportedVersion);
 
-    ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(Serialization::checkVersion(4, 3).ok());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Unsupported version: 4 > 3\n");
+    const Status older = Serialization::checkVersion(4, 3);
+    EXPECT_FALSE(older.ok());
+    EXPECT_EQ(older.error().message, "Unsupported version: 4 > 3");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
 TEST(Serialization, SaveThenLoadRoundTripsADocumentWithADate) {

@@ -214,11 +214,10 @@ TEST(VectorRegionFill, TimeoutReportsNothingBeforeTheOuterLoop) {
     TraceIntersections data = computeTraceIntersections(shapes, false, 0, true);
     TraceGraph graph = buildTraceGraph(data.shapes, data.intersections);
     pruneTraceGraph(graph, data.intersections, data.shapes, data.overlaps, std::nullopt);
-    testing::internal::CaptureStdout();
-    std::optional<RegionBoundary> r = traceRegionBoundary({5, 5}, graph, data.shapes, data.intersections, 4, false, {0.0, 1});
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(r.has_value());
-    EXPECT_EQ(out, "Vector Fill Trace TIMEOUT\n");
+    RegionTrace r = traceRegionBoundary({5, 5}, graph, data.shapes, data.intersections, 4, false, {0.0, 1});
+    EXPECT_FALSE(r.boundary.has_value());
+    ASSERT_TRUE(r.timeout);
+    EXPECT_EQ(r.timeout->message, "Vector Fill Trace TIMEOUT");
 }
 
 // Imprecise crossings of ordinary geometry: tangent circles, shared edges, repeated points.

@@ -3,6 +3,7 @@
 #include "engine/gpu/BufferHeap.hpp"
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Heap.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,11 @@ TEST_F(HeapPoolTest, DeallocationFreesTheSmallestFirstAndReportsSilentDrops) {
     // A heap that cannot be made drops the pooled ones; their bytes are reported later.
     pool.release(make(MiB));
     pool.release(make(2 * MiB));
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(pool.reserve({int64_t(1) << 62}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to create heap after clearing pool!\n");
+    {
+        const test::LoggedLines log;
+        EXPECT_FALSE(pool.reserve({int64_t(1) << 62}));
+        EXPECT_EQ(log.messages("ERROR"), std::vector<std::string>{"Failed to create heap after clearing pool!"});
+    }
     EXPECT_EQ(pool.debug_getPooledSize(), 0);
     EXPECT_EQ(pool.deallocate(1), 3 * MiB);  // even with an empty pool
     EXPECT_EQ(pool.deallocate(1), 0);

@@ -6,6 +6,7 @@
 #include "platform/gpu/Buffer.hpp"
 #include "platform/gpu/Heap.hpp"
 #include "platform/gpu/TextureCache.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -251,9 +252,11 @@ TEST_F(PoolTest, DeallocationFreesTheLargestFirstAndReportsSilentDrops) {
     EXPECT_EQ(pool.debug_getPooledSize(), 256 * 256 * 4);
 
     // A texture the device cannot make drops the pool and reports its bytes later.
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(pool.reserve(descriptor({20000, 1}, Mode::gpu)));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to create texture after clearing pool!\n");
+    {
+        const test::LoggedLines log;
+        EXPECT_FALSE(pool.reserve(descriptor({20000, 1}, Mode::gpu)));
+        EXPECT_EQ(log.messages("ERROR"), std::vector<std::string>{"Failed to create texture after clearing pool!"});
+    }
     EXPECT_EQ(pool.debug_getPooledSize(), 0);
     pool.release(take(descriptor({10, 10}, Mode::gpu)));
     EXPECT_EQ(pool.deallocateAll(), 256 * 256 * 4 + 10 * 10 * 4);

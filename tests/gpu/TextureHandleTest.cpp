@@ -75,9 +75,9 @@ TEST(TextureHandle, DamagedStoredFormsAreErrors) {
         EXPECT_EQ(h.error().code, c.code) << h.error().message;
         EXPECT_NE(h.error().message.find(c.names), std::string::npos) << h.error().message;
     }
-    testing::internal::CaptureStdout();
-    (void)decoded(R"({"v":2,"id":"A","sz":{"x":1,"y":1}})");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported version: 2 > 1\n");
+    const Result<TextureHandle> newer = decoded(R"({"v":2,"id":"A","sz":{"x":1,"y":1}})");
+    ASSERT_FALSE(newer);
+    EXPECT_EQ(newer.error().message, "Unsupported version: 2 > 1");
 }
 
 TEST(TextureHandle, EqualByIdentifierAlone) {

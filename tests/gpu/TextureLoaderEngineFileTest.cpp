@@ -4,6 +4,7 @@
 #include "platform/gpu/Buffer.hpp"
 #include "platform/json/Codec.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(LoaderFixture, OneBgraPixelByteForByte) {
     const Bytes lz4 = read(*tm.loader, *t);
     EXPECT_EQ(Bytes(lz4.begin(), lz4.begin() + 10), bytes({0x50, 0x4D, 0x54, 0x58, 0x03, 0x01, 0x01, 0x00, 0x01, 0x00}));
     const auto back = textureOf(tm.pool(), {1, 1}, gpu::PixelFormat::bgra8Unorm);
-    TextureLoader::decodePMTX(lz4, 2, PMTXCompression::lz4, *back);
+    EXPECT_TRUE(TextureLoader::decodePMTX(lz4, 2, PMTXCompression::lz4, *back));
     EXPECT_EQ(test::levelBytes(*back), bytes({1, 2, 3, 4}));
 
     const auto wide = textureOf(tm.pool(), {300, 2}, gpu::PixelFormat::bgra8Unorm);
@@ -80,7 +81,7 @@ TEST_F(LoaderFixture, EveryPixelFormatRoundTripsThroughRealTextures) {
                 }
                 const auto target = textureOf(tm.pool(), size, format, levels);
                 EXPECT_EQ(target->gpuTexture().bufferData.has_value(), levels == 1 && format != gpu::PixelFormat::rgba16Unorm);
-                TextureLoader::decodePMTX(file, 2, compression, *target);
+                EXPECT_TRUE(TextureLoader::decodePMTX(file, 2, compression, *target));
                 EXPECT_EQ(test::levelBytes(*target), test::levelBytes(*source));
             }
         }
@@ -116,8 +117,8 @@ TEST_F(LoaderFixture, SixteenBitTexturesSurviveASaveAndALoad) {
 TEST_F(LoaderFixture, StoredSizesAndVersionsThroughTextures) {
     // A version-1 file has its pixels at offset 6.
     const auto two = textureOf(tm.pool(), {2, 1}, gpu::PixelFormat::bgra8Unorm);
-    TextureLoader::decodePMTX(bytes({'P', 'M', 'T', 'X', 1, 0, 1, 2, 3, 4, 5, 6, 7, 8}), 1,
-                              PMTXCompression::uncompressed, *two);
+    EXPECT_TRUE(TextureLoader::decodePMTX(bytes({'P', 'M', 'T', 'X', 1, 0, 1, 2, 3, 4, 5, 6, 7, 8}), 1,
+                                          PMTXCompression::uncompressed, *two));
     EXPECT_EQ(test::levelBytes(*two), bytes({1, 2, 3, 4, 5, 6, 7, 8}));
 
     // A 64 × 64 file read through a 32 × 32 handle fills the texture from its first 4,096 bytes.
@@ -140,9 +141,11 @@ TEST_F(LoaderFixture, StoredSizesAndVersionsThroughTextures) {
     }
     // A tagged file that ends inside its header is reported and changes nothing.
     for (Bytes cut : {bytes({'P', 'M', 'T', 'X', 2}), bytes({'P', 'M', 'T', 'X', 2, 0, 1})}) {
-        testing::internal::CaptureStdout();
+        const test::LoggedLines log;
         EXPECT_EQ(tm.loader->create(cut, one, kept, std::nullopt), kept);
-        EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Failed to decompress texture data: ", 0), 0u);
+        const std::vector<std::string> logged = log.messages("ERROR");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].rfind("Failed to decompress texture data: ", 0), 0u) << logged[0];
         EXPECT_EQ(test::levelBytes(*kept), bytes({9, 9, 9, 9}));
     }
 }
@@ -160,7 +163,7 @@ TEST_F(LoaderFixture, PaddedRowsReceiveTheirBytesAndTheirPaddingStaysUntouched) 
     const GPUTexture::BufferData& data = *target->gpuTexture().bufferData;
     ASSERT_GT(data.paddingBytesPerRow, 0);
     std::memset(data.ptr, 0xEE, size_t(data.byteCount));
-    TextureLoader::decodePMTX(extra, 2, PMTXCompression::lz4, *target);
+    EXPECT_TRUE(TextureLoader::decodePMTX(extra, 2, PMTXCompression::lz4, *target));
     EXPECT_EQ(test::levelBytes(*target), test::levelBytes(*source));
     for (int64_t row = 0; row < 4; ++row)
         for (int64_t i = 12; i < data.bytesPerRow; ++i)
@@ -181,9 +184,9 @@ TEST_F(LoaderFixture, AStreamCutShortKeepsTheRestOfTheTexture) {
         const auto target = textureOf(tm.pool(), {200, 200}, gpu::PixelFormat::bgra8Unorm, levels);
         // 0xFB: a byte the pattern never holds.
         Texture::write(Bytes(200 * 200 * 4, std::byte{0xFB}), *target, std::nullopt, 0);
-        testing::internal::CaptureStdout();
-        TextureLoader::decodePMTX(cut, 2, PMTXCompression::lz4, *target);
-        (void)testing::internal::GetCapturedStdout();
+        const Status status = TextureLoader::decodePMTX(cut, 2, PMTXCompression::lz4, *target);
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().message.rfind("Failed to decompress texture data: ", 0), 0u) << status.error().message;
         const Bytes after = test::levelBytes(*target), original = test::levelBytes(*source);
         // A prefix of the pixels, then the texture as it was.
         const size_t decoded = size_t(std::find(after.begin(), after.end(), std::byte{0xFB}) - after.begin());

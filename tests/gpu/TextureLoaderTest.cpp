@@ -7,6 +7,7 @@
 #include "engine/gpu/ShapeTextureContent.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/TextureCache.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,9 @@ TEST_F(LoaderFixture, TexturesFromDescriptorsAndVideoFrames) {
     EXPECT_EQ(videoTexture->sizeInBytes(), 0);
     // A frame the pool cannot map gives no texture and the program goes on.
     video.size = {64, 64};
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     EXPECT_FALSE(tm.loader->createVideoTexture(video));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to allocate video texture after clearing pool!\n");
+    EXPECT_EQ(log.messages("ERROR"), std::vector<std::string>{"Failed to allocate video texture after clearing pool!"});
 }
 
 TEST_F(LoaderFixture, PartialTexturesOfUnknownHandlesAreNone) {
@@ -295,9 +296,9 @@ TEST_F(LoaderFixture, ImagesDeclaringMoreThanTheLargestTextureSideAreRefusedFrom
         const auto texture = textureFor(h);
         const auto before = test::levelBytes(*texture);
         std::vector<std::byte> bytes = c.bytes;
-        testing::internal::CaptureStdout();
+        const test::LoggedLines log;
         EXPECT_EQ(tm.loader->create(bytes, h, texture, std::nullopt), texture);
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = log.text();
         EXPECT_EQ(test::levelBytes(*texture), before);
         EXPECT_NE(printed.find("Failed to load texture " + fileOf(h.id()).string() + ": "), std::string::npos) << printed;
         EXPECT_NE(printed.find(c.says), std::string::npos) << printed;

@@ -7,6 +7,7 @@
 #include "engine/media/VideoClipLoader.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/media/Asset.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/MediaTestSupport.hpp"
 
@@ -215,11 +216,11 @@ TEST(AudioChunkLoader, ChunksDecodeOnStreamingThroughTheResourceManager) {
     const ClipAt none(std::nullopt);
     const auto silent = std::make_shared<AudioChunkHandle>(
         none.getChunkHandles(range(0, 0, AudioChannelConfig::stereo, AudioChunkParentClipType::audio, "Y"))[0]);
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     const auto empty = std::dynamic_pointer_cast<AudioChunk>(manager->getAndCapture(silent, true));
     ASSERT_TRUE(empty);
     ASSERT_TRUE(testmedia::waitForLoading(*manager, silent->id()));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unknown audio file"), std::string::npos);
+    EXPECT_NE(log.text().find("Unknown audio file"), std::string::npos);
     EXPECT_EQ(empty->audioBuffer().validFrameCount(), 0);
     EXPECT_TRUE(manager->isResourceLoaded(*silent));
     manager->release(*empty);

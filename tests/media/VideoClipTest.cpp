@@ -5,6 +5,7 @@
 #include "engine/media/VideoFrame.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/media/Asset.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
 
 #include "tests/testkit/MediaTestSupport.hpp"
@@ -66,10 +67,10 @@ TEST(VideoClip, RecordRoundTripAndVersions) {
     v2.replace(v2.find("\"v\":1"), 5, "\"v\":2");
     noDuration.erase(noDuration.find(",\"du\":12.5"), 10);
     extra.insert(extra.size() - 1, ",\"zz\":true");
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     std::vector<std::byte> b2 = bytesOf(v2);
     EXPECT_FALSE(loader->create(b2, VideoClipHandle(GUID("V1")), nullptr, {}));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unsupported version: 2 > 1"), std::string::npos);
+    EXPECT_EQ(log.count("Unsupported version: 2 > 1"), 1);
     std::vector<std::byte> b3 = bytesOf(noDuration);
     EXPECT_FALSE(loader->create(b3, VideoClipHandle(GUID("V1")), nullptr, {}));
     std::vector<std::byte> b4 = bytesOf(extra);

@@ -13,6 +13,7 @@
 #include "platform/gpu/Texture.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/media/Asset.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/MediaTestSupport.hpp"
 
@@ -182,9 +183,9 @@ TEST_F(VideoFrames, AFailedSeekCachesNoPictureOfAnotherFrame) {
     // The movie loses its later frames while the playback's decoder still shows frame 5.
     const auto movie = mFolder / "V.mov";
     std::filesystem::resize_file(movie, std::filesystem::file_size(movie) * 2 / 5);
-    testing::internal::CaptureStdout();
+    const test::LoggedLines log;
     const auto late = request(*clip, 58);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = log.text();
     EXPECT_NE(printed.find("Cancelled seek to "), std::string::npos);
     EXPECT_FALSE(late->texture());
     EXPECT_NE(late->textureStatus(), VideoFrameTextureStatus::loaded);

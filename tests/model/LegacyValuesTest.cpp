@@ -75,12 +75,10 @@ TEST(LegacyKeyframes, DecodingFailures) {
         {"not an object", "[1]"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
         auto p = decodeText<TweenableProperty<float>>(c.text);
-        const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(p) << c.name;
         if (std::string(c.name) == "newer keyframe version") {
-            EXPECT_NE(printed.find("Unsupported version: 2 > 1"), std::string::npos) << printed;
+            EXPECT_NE(p.error().message.find("Unsupported version: 2 > 1"), std::string::npos) << p.error().message;
             EXPECT_EQ(p.error().code, ErrorCode::unsupportedVersion);
         }
     }

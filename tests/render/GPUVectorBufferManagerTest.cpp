@@ -39,7 +39,7 @@ struct BufferManagerFixture {
 
     BufferManagerFixture() { resources->addPool(pool); }
 
-    std::optional<Manager::BuiltShape> build(const VectorShape& shape, std::optional<Handle<GPUVectorBufferHandleCacheEntry>> slot = {}) {
+    Result<Manager::BuiltShape> build(const VectorShape& shape, std::optional<Handle<GPUVectorBufferHandleCacheEntry>> slot = {}) {
         return manager->buildShapeGPUData(shape, slot, true, true, temps, *resources, GraphicsDevice::shared());
     }
     // Data of `size` bytes, not written.
@@ -396,6 +396,25 @@ TEST(GPUVectorBufferManager, ShapeLargerThanAHeapGetsADedicatedBuffer) {
     const Handle<Manager::BufferEntry> both[] = {built->handle, small->handle};
     f.manager->release(both);
     f.resources->clearPools();
+    EXPECT_EQ(f.manager->heapCount(), 0);
+    EXPECT_EQ(f.vectorHeapUsage(), 0);
+}
+
+TEST(GPUVectorBufferManager, DataBeyondTheShapeLimitIsRefusedWithItsSize) {
+    BufferManagerFixture f;
+    const int64_t size = Manager::MAX_SHAPE_BYTES + 1;
+    bool made = false;
+    const auto stored = f.manager->createAndCaptureData(
+        size,
+        [&](const std::shared_ptr<gpu::Buffer>*, std::optional<OffsetAllocator::Allocation>) {
+            made = true;
+            return VectorShapeGPUData{};
+        },
+        *f.resources, GraphicsDevice::shared());
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error().code, ErrorCode::invalid);
+    EXPECT_NE(stored.error().message.find(std::to_string(size) + " bytes"), std::string::npos) << stored.error().message;
+    EXPECT_FALSE(made);
     EXPECT_EQ(f.manager->heapCount(), 0);
     EXPECT_EQ(f.vectorHeapUsage(), 0);
 }

@@ -1,4 +1,5 @@
 #include "tests/testkit/EngineTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,11 @@ TEST_F(EngineFixture, FailedSaveKeepsTheLinesForTheNextOne) {
     testing::internal::CaptureStdout();
     engine->logError(Error::general("kept"));
     const std::string logged = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
-    engine->saveErrorLogsIfNecessary();
-    EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());  // the failure is printed
+    {
+        const LoggedLines log;
+        engine->saveErrorLogsIfNecessary();
+        EXPECT_FALSE(log.messages("ERROR").empty());  // the failure is logged
+    }
     EXPECT_EQ(fileText(Engine::logDir()), "a file where the folder belongs");
 
     std::filesystem::remove(Engine::logDir());

@@ -324,13 +324,13 @@ std::shared_ptr<ResourceLoadingTask> BlobLoader::createReloadingTask(const Resou
         });
 }
 
-std::optional<std::vector<std::byte>> BlobLoader::serialize(const Resource& resource) {
+Result<std::vector<std::byte>> BlobLoader::serialize(const Resource& resource) {
     const int call = ++serializeCalls;
     const auto* blob = dynamic_cast<const BlobResource*>(&resource);
-    if (!blob) return std::nullopt;
+    if (!blob) return Error::invalid("BlobLoader: not a blob");
     const std::string text = blob->text();
     if (serializeGate && call == 1) serializeGate->wait();
-    if (text == "UNSERIALIZABLE") return std::nullopt;
+    if (text == "UNSERIALIZABLE") return Error::general("BlobLoader: the blob asks not to be written");
     return bytesOf(text);
 }
 

@@ -194,7 +194,7 @@ public:
     std::shared_ptr<ResourceLoadingTask> createReloadingTask(const ResourceHandlePtr& handle,
                                                              const std::shared_ptr<Resource>& resource) override;
     [[nodiscard]] bool canSerialize() const override { return serializable; }
-    std::optional<std::vector<std::byte>> serialize(const Resource& resource) override;
+    Result<std::vector<std::byte>> serialize(const Resource& resource) override;
     bool unload(Resource& resource) override;
 
     // Knobs.

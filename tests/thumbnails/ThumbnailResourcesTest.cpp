@@ -201,7 +201,7 @@ TEST(ThumbnailLoaders, FiguresAndSerialising) {
     thumbnail.setImage(solidImage(6, 4, 10, 20, 30));
     EXPECT_TRUE(layers.hasContentToWrite(thumbnail));
     EXPECT_FALSE(brushes.serialize(thumbnail)) << "another kind";
-    const std::optional<std::vector<std::byte>> png = layers.serialize(thumbnail);
+    const Result<std::vector<std::byte>> png = layers.serialize(thumbnail);
     ASSERT_TRUE(png);
     const auto back = image::SharedImage::decode(*png);
     ASSERT_TRUE(back);
