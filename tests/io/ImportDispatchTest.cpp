@@ -12,15 +12,18 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/foundation/Log.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +229,45 @@ TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
     EXPECT_TRUE(seen.error);
     EXPECT_FALSE(seen.result);
     EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
+}
+
+// A project file whose database is refused (here: of a newer version) is reported as a file of
+// no supported type, in the editor and in the library, and its refusal is logged once with the
+// file's name and the reason.
+TEST_F(ImportDispatch, ARefusedProjectFileIsLoggedOnceWithItsReason) {
+    open();
+    ASSERT_TRUE(library().save(*project, services()));
+    const std::filesystem::path copy = files.path() / "newer" / project->id().text();
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy(ProjectManager::projectFolderPath(project->id()), copy, std::filesystem::copy_options::recursive);
+    (void)librarytest::sqlite(copy / "data", "UPDATE meta_i SET value = 99 WHERE key = 'v';");
+    const std::filesystem::path archive = files.path() / "Newer.fmproj";
+    ASSERT_TRUE(Zip::zip(copy, archive, false, nullptr).ok());
+    for (const bool inEditor : {true, false}) {
+        SCOPED_TRACE(inEditor);
+        std::mutex mutex;
+        std::vector<std::string> logged;
+        LogObservation observation = observeLog([&](const LogEntry& entry) {
+            if (entry.message.find("ERROR: ") == std::string::npos) return;
+            std::lock_guard lock(mutex);
+            if (entry.message.find(archive.string()) != std::string::npos) logged.push_back(entry.message);
+        });
+        Reported seen;
+        Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, ImportOptions{},
+                           std::make_shared<Progress>(),
+                           [&](std::optional<ImportResult> result, std::optional<ImportError> error) {
+                               ++seen.calls;
+                               seen.result = std::move(result);
+                               seen.error = error;
+                           });
+        ASSERT_TRUE(testkit::drainUntil([&] { return seen.calls > 0; }));
+        testkit::drainAll();
+        observation.cancel();
+        EXPECT_EQ(seen.error, ImportError::unsupportedFileType);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("holds no readable project"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("version"), std::string::npos) << logged[0];
+    }
 }
 
 // A project file picked in the editor merges into the open project: neither result nor error, the

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 class CleanupClipStore final : public AnimationClipManager::Store {
 public:
     explicit CleanupClipStore(const std::map<std::string, std::shared_ptr<AnimationClip>>& stored) : mStored(stored) {}
-    std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID&, Progress*) override {
+    Result<std::shared_ptr<AnimationClip>> load(const AnimationClipHandle& handle, const GUID&, Progress*) override {
         const auto found = mStored.find(handle.id.text());
         return found == mStored.end() ? nullptr : found->second;
     }

@@ -6,6 +6,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import+Private.hpp"
@@ -98,6 +99,7 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
                               const std::shared_ptr<AnimationEditor>& editor, const ImportOptions& options) {
     return [url, engine, editor, options](std::shared_ptr<Progress> progress, Report report) {
         const auto failed = [progress, report](const Error& error) {
+            if (!progress->isCancelled()) Logger::shared().error(error.message);
             if (error.code == ErrorCode::unsupported)
                 report(std::nullopt, ImportError::unsupportedFileType);
             else if (progress->isCancelled())
