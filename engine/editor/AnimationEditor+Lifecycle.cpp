@@ -23,6 +23,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/RenderTimer.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
@@ -83,12 +84,15 @@ bool AnimationEditor::saveUnsavedChanges() {
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);
-    const bool saved = ProjectManager::saveProjectAndLibraries(*mProject, mEngine->projectLibraryServices());
+    const Status saved = ProjectManager::saveProjectAndLibraries(*mProject, mEngine->projectLibraryServices());
+    if (!saved) {
+        mEngine->projectLibraryServices().logError(saved.error());
+        return false;
+    }
     // Dropped textures may leave the disk only once a save has recorded their absence.
-    if (saved)
-        if (const auto resources = projectResources())
-            resources->texturesSafeToDelete.insert(resources->texturesToDelete.begin(), resources->texturesToDelete.end());
-    return saved;
+    if (const auto resources = projectResources())
+        resources->texturesSafeToDelete.insert(resources->texturesToDelete.begin(), resources->texturesToDelete.end());
+    return true;
 }
 
 void AnimationEditor::endHeldEdits() {

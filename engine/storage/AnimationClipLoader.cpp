@@ -291,14 +291,12 @@ void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
 // copy of the current file, flushed, with the changed rows written into it.
 class ProjectLibraryClipStore final : public AnimationClipManager::Store {
 public:
-    std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID& projectId,
-                                        Progress* progress) override {
+    Result<std::shared_ptr<AnimationClip>> load(const AnimationClipHandle& handle, const GUID& projectId,
+                                                Progress* progress) override {
         auto url = fileOf(handle.id, projectId);
-        if (!url) {
-            Logger::shared().error("clip " + handle.id.text() + " of project " + projectId.text() +
-                                   " is not loaded: " + url.error().message);
-            return nullptr;
-        }
+        if (!url)
+            return Error(url.error().code, "clip " + handle.id.text() + " of project " + projectId.text() +
+                                               " is not loaded: " + url.error().message);
         const std::filesystem::path file = ProjectManager::currentPath(*url, projectId);
         std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(file, progress);
         if (clip && clip->id() != handle.id) {
@@ -424,45 +422,44 @@ ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& ur
     // fresh one holding what was read; one that cannot be replaced is not opened.
     const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
         url, [&](const std::filesystem::path& fresh) { return save(**clip, fresh); });
-    if (!recovered) {
-        Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
-                               "; it is not opened, since it could not be recovered: " + recovered.error().message);
-        return ClipReadResult::decodeError();
-    }
+    if (!recovered)
+        return ClipReadResult::decodeError(Error(whole.error().code, "Clip database " + url.string() + ": " +
+                                                 whole.error().message + "; it is not opened, since it could not be recovered: " +
+                                                 recovered.error().message));
     Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
                            "; recovered into a fresh file, the damaged one kept as " + recovered->string());
     return ClipReadResult::success(std::move(*clip));
 }
 
-std::shared_ptr<AnimationClip> AnimationClipLoader::loadFromOutside(const std::filesystem::path& url) {
+Result<std::shared_ptr<AnimationClip>> AnimationClipLoader::loadFromOutside(const std::filesystem::path& url) {
+    const auto refused = [&](const Error& error, std::string_view why) {
+        return Error(error.code, "Imported clip database " + url.string() + " " + std::string(why) + ": " + error.message,
+                     error.libraryCode, error.statement);
+    };
     db::Configuration configuration;
     configuration.untrusted = db::UntrustedFile{{std::string(MetaIRecord::TABLE), std::string(AnimationClipRecord::TABLE),
                                                  std::string(LayerRecord::TABLE), std::string(DrawingRecord::TABLE)},
                                                 {}};
     auto queue = db::DatabaseQueue::open(url, configuration);
     if (!queue) {
-        if (dbDecodeKindOfReadError(queue.error()) != DBDecodeKind::noDB) {
-            Logger::shared().error("Imported clip database " + url.string() + " refused: " + queue.error().message);
-            return nullptr;
-        }
+        if (dbDecodeKindOfReadError(queue.error()) != DBDecodeKind::noDB) return refused(queue.error(), "refused");
         // The older form: one JSON document of the whole clip.
         auto bytes = FileIO::readFileWithError(url);
-        if (!bytes) return nullptr;
+        if (!bytes) return refused(bytes.error(), "cannot be read");
         auto value = Serialization::parseJson(*bytes);
-        if (!value || value->isNull()) return nullptr;
+        if (!value) return refused(value.error(), "is neither a database nor a clip document");
+        if (value->isNull())
+            return refused(Error::invalid("the document is null"), "is neither a database nor a clip document");
         auto decoded = AnimationClipCoding::decode(*value);
-        return decoded ? std::move(*decoded) : nullptr;
+        if (!decoded) return refused(decoded.error(), "does not read as a clip");
+        return std::move(*decoded);
     }
     const Result<fs::FileInfo> info = fs::fileInfo(url);
     const int64_t recordLimit =
         info && info->byteSize > 0 ? std::min<int64_t>(int64_t(info->byteSize), MAX_RECORD_BYTES) : MAX_RECORD_BYTES;
     auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, nullptr, recordLimit); });
     closeDatabaseConnection(**queue);
-    if (!clip) {
-        Logger::shared().error("Imported clip database " + url.string() + " does not read as a clip: " +
-                               clip.error().message);
-        return nullptr;
-    }
+    if (!clip) return refused(clip.error(), "does not read as a clip");
     return std::move(*clip);
 }
 
@@ -490,6 +487,9 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
         // Like a file that does not decode: kept aside, and no clip, rather than the end of the app.
         const std::string reason = outcome && outcome->error ? outcome->error->message : std::string("no file access");
         Logger::shared().error("Reading the clip database " + url.string() + " failed: " + reason);
+    } else if (kind == DBDecodeKind::decodeError && outcome->error) {
+        // A database that could not be recovered says why; the others are kept aside as they are.
+        Logger::shared().error(outcome->error->message);
     }
     if (kind != DBDecodeKind::noDB) {
         SQLiteUtils::preserveDatabaseForRecovery(url);

@@ -63,7 +63,8 @@ public:
     };
 
     // The clip of a file, or none: no file (a "._missing" marker is written), a file that cannot
-    // be read as a clip (kept aside as "._recover", the file left in place). A layer or drawing
+    // be read as a clip (kept aside as "._recover", the file left in place; one that could not be
+    // recovered, or that failed to read, is logged with the reason). A layer or drawing
     // record that does not decode leaves the rest of the clip: a layer becomes a placeholder
     // under its id (AnimationClip::damagedLayers), and the file is kept aside all the same. An older JSON clip
     // file is converted into a database in place when the file and a temporary beside it are
@@ -71,9 +72,9 @@ public:
     static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
     // The clip of a file handed in from outside (a package being imported): the database opened
     // read only under the untrusted guards (only the clip's own tables, a step budget, a quick
-    // check), never recovered, kept aside or converted; the older JSON form read as it is. None
-    // for a file that fails any of these.
-    static std::shared_ptr<AnimationClip> loadFromOutside(const std::filesystem::path& url);
+    // check), never recovered, kept aside or converted; the older JSON form read as it is. A file
+    // that fails any of these gives the error that refused it (its code kept), naming the file.
+    static Result<std::shared_ptr<AnimationClip>> loadFromOutside(const std::filesystem::path& url);
     // The database read, without the recovery steps of load.
     static DBDecodeResult<std::shared_ptr<AnimationClip>> readDatabase(const std::filesystem::path& url,
                                                                        Progress* progress = nullptr);

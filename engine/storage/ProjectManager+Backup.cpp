@@ -107,7 +107,13 @@ dispatch::MainTask runBackup(BackupJob job) {
         const std::shared_ptr<ProjectLibraryServices> engine = job.engine.lock();
         // A backup of a project that is not saved would hold the previous save under the new
         // backup's name: a failed save fails the backup, and no archive is written.
-        if (project && engine && job.saved && ProjectManager::saveProjectAndLibraries(*project, *engine)) {
+        bool saved = false;
+        if (project && engine && job.saved) {
+            const Status status = ProjectManager::saveProjectAndLibraries(*project, *engine);
+            if (!status) engine->logError(status.error());
+            saved = status.ok();
+        }
+        if (saved) {
             result = job.plan.newURL ? writeBackupArchive(project->id(), *job.plan.newURL, job.progress.get())
                                      : ExportResult{Error(ErrorCode::writeFailed, "backup: no file is planned")};
         } else if (project && engine) {
@@ -201,7 +207,9 @@ void ProjectManager::backupProject(const std::shared_ptr<Project>& project,
                                                true, [] {});
 
     // The backup folder is named by the saved name: it is made only once the project is saved.
-    const bool saved = saveProjectAndLibraries(*project, *services);
+    const Status status = saveProjectAndLibraries(*project, *services);
+    if (!status) services->logError(status.error());
+    const bool saved = status.ok();
     const Preferences::BackupSettings settings = services->preferences().backup();
     BackupPlan plan;
     if (saved) {

@@ -51,7 +51,8 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
     if (!registry) return;
     registry->cleanup(engine.resourceManager(), engine.animationClips(), project.mutableEditState(), package);
     // The files go with a save that commits their absence.
-    if (!registry->filesToRemoveAfterSave.empty()) (void)ProjectManager::saveProjectAndLibraries(project, engine);
+    if (registry->filesToRemoveAfterSave.empty()) return;
+    if (Status saved = ProjectManager::saveProjectAndLibraries(project, engine); !saved) engine.logError(saved.error());
 }
 
 }  // namespace

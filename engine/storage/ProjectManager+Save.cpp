@@ -4,7 +4,6 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
-#include "engine/foundation/Logger.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/model/project/Project.hpp"
@@ -44,28 +43,27 @@ Status stagedFiles(const std::filesystem::path& staging, std::vector<std::string
     return {};
 }
 
-// Logs why the project is not saved; false.
-bool saveFailed(const Project& project, ProjectLibraryServices& engine, const Error& error) {
-    engine.logError(Error(error.code, "Project " + project.id().text() + " is not saved: " + error.message));
-    return false;
+// Why the project is not saved.
+Error saveFailed(const Project& project, const Error& error) {
+    return Error(error.code, "Project " + project.id().text() + " is not saved: " + error.message);
 }
 
 }  // namespace
 
 bool ProjectManager::save(Project& project, ProjectLibraryServices& engine) {
-    return saveProjectAndLibraries(project, engine);
+    const Status saved = saveProjectAndLibraries(project, engine);
+    if (!saved) engine.logError(saved.error());
+    return saved.ok();
 }
 
-bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine) {
+Status ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine) {
     const std::filesystem::path package = projectFolderPath(project.id());
-    if (!FileIO::fileNameForId(project.id().text())) {
-        Logger::shared().error("Project \"" + project.id().text() + "\" is not saved: its id is no folder name");
-        return false;
-    }
+    if (!FileIO::fileNameForId(project.id().text()))
+        return Error::invalid("Project \"" + project.id().text() + "\" is not saved: its id is no folder name");
     ResourceManager& resources = engine.resourceManager();
     AnimationClipManager& clips = engine.animationClips();
     const auto registry = project.resources();
-    const auto fail = [&](const Error& error) { return saveFailed(project, engine, error); };
+    const auto fail = [&](const Error& error) { return saveFailed(project, error); };
 
     // The files of this save go to the generation after the last committed one, which must be
     // whole first: its files are moved into place, or this save would leave them behind.
@@ -73,34 +71,34 @@ bool ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibrarySer
     if (Status complete = completeCommittedSave(project); !complete) return fail(complete.error());
 
     if (registry) registry->cleanup(resources, clips, project.mutableEditState(), package);
-    bool written = true;
-    if (Status made = FileIO::createDirectory(package); !made) written = fail(made.error());
-    if (Status made = FileIO::createAllIntermediateDirectories(package / "Videos" / ""); !made) written = fail(made.error());
+    // The first failure is the save's; the later steps run all the same.
+    Status written;
+    const auto keep = [&](Status status) {
+        if (written && !status) written = fail(status.error());
+    };
+    keep(FileIO::createDirectory(package));
+    keep(FileIO::createAllIntermediateDirectories(package / "Videos" / ""));
     resources.saveLoadedResources();
-    if (Status saved = clips.saveAllChanges(project.id()); !saved) written = fail(saved.error());
+    keep(clips.saveAllChanges(project.id()));
 
     if (!written) {
         // No write of this save goes on once it has said it failed.
         ResourceMapLock lock(resources);
         resources.waitForAllUnloadingTasks();
-        return false;
+        return written;
     }
-    if (!commitSave(project, engine)) return false;
+    PEMLARK_TRY(commitSave(project, engine));
     // The committed database names none of the textures dropped before it: the next save's
     // cleanup removes their files, as part of its own commit.
     if (registry) registry->onProjectWasSaved();
-    if (Status libraries = engine.saveSharedLibraries(); !libraries) {
-        Logger::shared().error(libraries.error().message);
-        return false;
-    }
-    return true;
+    return engine.saveSharedLibraries();
 }
 
-bool ProjectManager::commitSave(Project& project, ProjectLibraryServices& engine) {
+Status ProjectManager::commitSave(Project& project, ProjectLibraryServices& engine) {
     ResourceManager& resources = engine.resourceManager();
     const std::filesystem::path package = projectFolderPath(project.id());
     const auto registry = project.resources();
-    const auto fail = [&](const Error& error) { return saveFailed(project, engine, error); };
+    const auto fail = [&](const Error& error) { return saveFailed(project, error); };
     // Nothing may write into the package between the last written file and the commit: the map
     // locks are held until the committed files are in place.
     ResourceMapLock lock(resources);
@@ -145,7 +143,7 @@ bool ProjectManager::commitSave(Project& project, ProjectLibraryServices& engine
         engine.logError(Error(complete.error().code, "Project " + project.id().text() +
                                                          ": the saved files are not all in place yet: " +
                                                          complete.error().message));
-    return true;
+    return {};
 }
 
 }  // namespace pemlark

@@ -187,10 +187,11 @@ public:
     // and clips (into the staging folder), then, when every one of them is on the disk, the project
     // database as the commit point, the staged files moved into place and the removed ones gone;
     // then the palette and brush libraries and the preferences. True only when all of it is written
-    // and flushed; a failure is logged with its path and reason, keeps every unsaved change in
-    // memory for the next save and leaves the last save whole.
+    // and flushed; a failure (the first, with its path and reason) keeps every unsaved change in
+    // memory for the next save and leaves the last save whole. save logs a failure in the
+    // engine's error log; saveProjectAndLibraries returns it for its caller to log.
     bool save(Project& project, ProjectLibraryServices& engine);
-    static bool saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine);
+    static Status saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine);
 
     // --- Save transaction (ProjectManager+Transaction.cpp) --------------------------------------
     // A save writes every package file it changes (textures, clip databases) beside the package's
@@ -387,7 +388,7 @@ public:
 private:
     [[nodiscard]] std::optional<std::filesystem::path> resolvePath(const ResourceHandle& handle, bool forWriting) const;
     // The last steps of a save whose files are written: the commit and the moves into place.
-    static bool commitSave(Project& project, ProjectLibraryServices& engine);
+    static Status commitSave(Project& project, ProjectLibraryServices& engine);
     // The engine, which outlives the manager's use; its absence is a fault of the caller.
     [[nodiscard]] std::shared_ptr<ProjectLibraryServices> requireEngine() const;
     void sortProjects();

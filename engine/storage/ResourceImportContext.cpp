@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineTextureFile.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
@@ -163,8 +164,14 @@ TextureHandle ResourceImportContext::importTexture(const TextureHandle& source) 
 
 std::optional<GUID> ResourceImportContext::importClip(const GUID& sourceId, const ClipHook& hook) {
     const auto path = sourcePath("Animations", sourceId, "fmanim");
-    const std::shared_ptr<AnimationClip> source =
-        path && importSourceExists(*path) ? AnimationClipLoader::loadFromOutside(*path) : nullptr;
+    std::shared_ptr<AnimationClip> source;
+    if (path && importSourceExists(*path)) {
+        Result<std::shared_ptr<AnimationClip>> loaded = AnimationClipLoader::loadFromOutside(*path);
+        if (loaded)
+            source = std::move(*loaded);
+        else
+            Logger::shared().error(loaded.error().message);
+    }
     if (!source) {
         missingFiles.push_back("Animations/" + sourceId.text() + ".fmanim");
         return std::nullopt;

@@ -17,12 +17,15 @@
 #include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,8 +227,7 @@ TEST_F(ImportDispatch, RefusedFilesReturnTheirCodeAndReasonAndTheHandlerLogsThem
     const bool wasEnabled = Alert::alertsEnabled.exchange(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> logged;
-        LogObservation observation = observeLog([&](const LogEntry& e) { logged.push_back(e.message); });
+        const test::LoggedLines log;
         auto outcome = std::make_shared<std::optional<std::optional<Error>>>();
         Import::importFile(c.url, engine, screen->editor, nullptr, ImportOptions{}, std::make_shared<Progress>(),
                            [outcome](std::optional<ImportResult>, std::optional<Error> error) { *outcome = error; });
@@ -235,11 +237,10 @@ TEST_F(ImportDispatch, RefusedFilesReturnTheirCodeAndReasonAndTheHandlerLogsThem
         EXPECT_EQ(error.code, c.code);
         EXPECT_NE(error.message.find(c.url.string()), std::string::npos) << error.message;
         EXPECT_NE(error.message.find(c.reason), std::string::npos) << error.message;
-        EXPECT_TRUE(logged.empty()) << "the import itself logs nothing: " << (logged.empty() ? "" : logged.front());
+        EXPECT_TRUE(log.lines().empty()) << "the import itself logs nothing: " << log.text();
         Import::handleImportError(error, nullptr);
-        observation.cancel();
-        ASSERT_EQ(logged.size(), 1u);
-        EXPECT_NE(logged.front().find(error.message), std::string::npos) << logged.front();
+        ASSERT_EQ(log.lines().size(), 1u) << log.text();
+        EXPECT_NE(log.lines().front().find(error.message), std::string::npos) << log.text();
     }
     Alert::alertsEnabled = wasEnabled;
 }
@@ -268,6 +269,46 @@ TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
     EXPECT_TRUE(seen.error);
     EXPECT_FALSE(seen.result);
     EXPECT_FLOAT_EQ(progress->globalValue(), 1.0f);
+}
+
+// A project file whose database is refused (here: of a newer version) is reported as a file of
+// no supported type, in the editor and in the library, and its refusal is logged once with the
+// file's name and the reason.
+TEST_F(ImportDispatch, ARefusedProjectFileIsLoggedOnceWithItsReason) {
+    open();
+    ASSERT_TRUE(library().save(*project, services()));
+    const std::filesystem::path copy = files.path() / "newer" / project->id().text();
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy(ProjectManager::projectFolderPath(project->id()), copy, std::filesystem::copy_options::recursive);
+    (void)librarytest::sqlite(copy / "data", "UPDATE meta_i SET value = 99 WHERE key = 'v';");
+    const std::filesystem::path archive = files.path() / "Newer.fmproj";
+    ASSERT_TRUE(Zip::zip(copy, archive, false, nullptr).ok());
+    const bool wasEnabled = Alert::alertsEnabled.exchange(false);
+    for (const bool inEditor : {true, false}) {
+        SCOPED_TRACE(inEditor);
+        const test::LoggedLines log;
+        Reported seen;
+        Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, ImportOptions{},
+                           std::make_shared<Progress>(),
+                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
+                               ++seen.calls;
+                               seen.result = std::move(result);
+                               seen.error = error;
+                           });
+        ASSERT_TRUE(testkit::drainUntil([&] { return seen.calls > 0; }));
+        testkit::drainAll();
+        ASSERT_TRUE(seen.error);
+        EXPECT_EQ(seen.error->code, ErrorCode::unsupportedFileType);
+        EXPECT_EQ(log.count(archive.string()), 0) << "the import itself logs nothing: " << log.text();
+        Import::handleImportError(*seen.error, nullptr);
+        std::vector<std::string> logged;
+        for (const std::string& message : log.messages("ERROR"))
+            if (message.find(archive.string()) != std::string::npos) logged.push_back(message);
+        ASSERT_EQ(logged.size(), 1u) << log.text();
+        EXPECT_NE(logged[0].find("holds no readable project"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("version"), std::string::npos) << logged[0];
+    }
+    Alert::alertsEnabled = wasEnabled;
 }
 
 // A project file picked in the editor merges into the open project: neither result nor error, the

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -330,6 +331,65 @@ TEST_F(ProjectImportTest, AFailedWriteOfAMergeChangesNothing) {
     std::filesystem::remove(animations);
     std::filesystem::rename(aside, animations);
     EXPECT_EQ(filesBelow(folder()), filesBefore);
+}
+
+// A project or clip database handed in that cannot be read gives the error that refused it, with
+// its code, naming the file.
+TEST_F(ProjectImportTest, RefusedDatabasesGiveTheirCodeAndName) {
+    makeProject();
+    ASSERT_TRUE(library().save(*project, services()));
+    const std::filesystem::path work = test::engineTestRoot() / "refused";
+    std::filesystem::create_directories(work);
+    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(a->id(), project->id());
+    // Garbage over every page after the first: the schema reads, the quick check does not pass.
+    const auto damage = [](const std::filesystem::path& file) {
+        const auto size = std::filesystem::file_size(file);
+        ASSERT_GT(size, 4096u);
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(4096);
+        for (auto at = uintmax_t(4096); at < size; ++at) bytes.put(char(at * 131 % 251));
+    };
+    struct Case {
+        const char* label;
+        bool clip;
+        std::function<void(const std::filesystem::path&)> spoil;
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"a damaged project", false, damage, ErrorCode::database},
+        {"a foreign SQLite file as a project", false,
+         [](const std::filesystem::path& file) { (void)sqlite(file, "CREATE TABLE notes (id TEXT);"); }, ErrorCode::invalid},
+        {"a project of a newer version", false,
+         [](const std::filesystem::path& file) { (void)sqlite(file, "UPDATE meta_i SET value = 99 WHERE key = 'v';"); },
+         ErrorCode::unsupportedVersion},
+        {"a project file of neither form", false,
+         [](const std::filesystem::path& file) { std::ofstream(file, std::ios::trunc) << "{not json"; }, ErrorCode::invalid},
+        {"a damaged clip", true, damage, ErrorCode::database},
+        {"a foreign SQLite file as a clip", true,
+         [](const std::filesystem::path& file) { (void)sqlite(file, "CREATE TABLE notes (id TEXT);"); }, ErrorCode::invalid},
+        {"a clip of a newer version", true,
+         [](const std::filesystem::path& file) { (void)sqlite(file, "UPDATE meta_i SET value = 99 WHERE key = 'v';"); },
+         ErrorCode::unsupportedVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path file = work / (c.clip ? "clip.fmanim" : "data");
+        std::filesystem::remove(file);
+        std::filesystem::copy_file(c.clip ? clipFile : folder() / "data", file);
+        c.spoil(file);
+        Error error;
+        if (c.clip) {
+            const auto read = AnimationClipLoader::loadFromOutside(file);
+            ASSERT_FALSE(read);
+            error = read.error();
+        } else {
+            const auto read = Project::loadFromOutside(file, ProjectResources::registryFactory());
+            ASSERT_FALSE(read);
+            error = read.error();
+        }
+        EXPECT_EQ(error.code, c.code) << error.message;
+        EXPECT_NE(error.message.find(file.string()), std::string::npos) << error.message;
+    }
 }
 
 // Hostile archives: each refused as an unsupported file, nothing written outside the scratch

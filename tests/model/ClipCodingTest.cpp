@@ -1,11 +1,14 @@
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
+#include "platform/foundation/Log.hpp"
 #include "tests/testkit/RecordCheck.hpp"
 
 #include "tests/testkit/TestJson.hpp"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace pemlark {
 namespace {
@@ -162,10 +165,19 @@ struct RepairClip {
         clip.drawings.add(d);
         return d;
     }
+    // The warnings the repair logs, one a line.
     std::string repair(std::optional<bool> lacking) {
-        ::testing::internal::CaptureStdout();
+        static constexpr std::string_view WARNING = "    WARNING: ";
+        std::mutex mutex;
+        std::string warnings;
+        LogObservation observation = observeLog([&](const LogEntry& entry) {
+            if (!entry.message.starts_with(WARNING)) return;
+            std::lock_guard lock(mutex);
+            warnings += entry.message.substr(WARNING.size()) + "\n";
+        });
         repairMissingChildren(clip, lacking);
-        return ::testing::internal::GetCapturedStdout();
+        observation.cancel();
+        return warnings;
     }
 };
 

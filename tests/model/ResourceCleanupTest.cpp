@@ -5,6 +5,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "platform/foundation/Log.hpp"
 #include "tests/testkit/RecordCheck.hpp"
 #include "tests/testkit/ResourcesTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace pemlark::resource_cleanup_test {
 namespace {
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 class CleanupClipStore final : public AnimationClipManager::Store {
 public:
     explicit CleanupClipStore(const std::map<std::string, std::shared_ptr<AnimationClip>>& stored) : mStored(stored) {}
-    std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID&, Progress*) override {
+    Result<std::shared_ptr<AnimationClip>> load(const AnimationClipHandle& handle, const GUID&, Progress*) override {
         const auto found = mStored.find(handle.id.text());
         return found == mStored.end() ? nullptr : found->second;
     }
@@ -74,10 +76,19 @@ protected:
         std::sort(files.begin(), files.end());
         return files;
     }
+    // The warnings the scan logs, one a line.
     std::string scan(ProjectResources& resources, bool repair, const std::unordered_set<GUID>* history = nullptr) {
-        ::testing::internal::CaptureStdout();
+        static constexpr std::string_view WARNING = "    WARNING: ";
+        std::mutex mutex;
+        std::string warnings;
+        LogObservation observation = observeLog([&](const LogEntry& entry) {
+            if (!entry.message.starts_with(WARNING)) return;
+            std::lock_guard lock(mutex);
+            warnings += entry.message.substr(WARNING.size()) + "\n";
+        });
         resources.checkSharedTextureConsistency(mClips, g("PROJECT"), folder(), history, repair);
-        return ::testing::internal::GetCapturedStdout();
+        observation.cancel();
+        return warnings;
     }
 
     testing::TempDirectory mDir;
@@ -277,7 +288,7 @@ TEST_F(CleanupFixture, TheScanFindsTextureFilesTheProjectDoesNotKnow) {
     for (const char* name : {"Textures/known", "Textures/pending", "Textures/stray", "Animations/other.fmanim"})
         file(name);
     const std::string checked = scan(mResources, false);
-    EXPECT_EQ(checked, "[WARNING]: texture stray in project folder is not known by project.\n");
+    EXPECT_EQ(checked, "texture stray in project folder is not known by project.\n");
     EXPECT_TRUE(exists("Textures/stray"));
     EXPECT_EQ(scan(mResources, true), checked);
     EXPECT_FALSE(exists("Textures/stray"));

@@ -125,7 +125,8 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
     }
 
     if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        (void)ProjectManager::saveProjectAndLibraries(*project, *engine);  // the repaired clips, committed
+        if (Status saved = ProjectManager::saveProjectAndLibraries(*project, *engine); !saved)  // the repaired clips, committed
+            engine->logError(saved.error());
     progress->setValue(1.0f);
     progress->endLocalRanges();
     if (editContext->history)

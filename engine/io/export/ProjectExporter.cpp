@@ -14,6 +14,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectArchive.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 
@@ -116,7 +117,8 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
                                  std::shared_ptr<ProjectResources> resourceSubset, std::shared_ptr<EditorEngine> engine,
                                  std::shared_ptr<Progress> progress, std::optional<std::filesystem::path> toURL,
                                  std::shared_ptr<ExportResult> result) {
-    (void)ProjectManager::saveProjectAndLibraries(*project, engine->projectLibraryServices());
+    if (Status saved = ProjectManager::saveProjectAndLibraries(*project, engine->projectLibraryServices()); !saved)
+        engine->projectLibraryServices().logError(saved.error());
     if (toURL) {
         (void)FileIO::createAllIntermediateDirectories(*toURL);
         if (FileIO::fileExists(*toURL)) FileIO::printIfFailed(FileIO::deleteFile(*toURL));

@@ -6,6 +6,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import+Private.hpp"
@@ -16,6 +17,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -137,7 +139,8 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
                 });
                 if (added) {
                     added->setLastOpenedDate(library->now());
-                    (void)ProjectManager::saveProjectAndLibraries(*added, engine->projectLibraryServices());
+                    if (Status saved = ProjectManager::saveProjectAndLibraries(*added, engine->projectLibraryServices()); !saved)
+                        engine->projectLibraryServices().logError(saved.error());
                 }
                 report(ImportResult{id, {}}, std::nullopt);
             });

@@ -126,8 +126,9 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
     if (!folder) return refusedPackage(url, "holds no project");
     if (holdsLink(package->mScratch)) return refusedPackage(url, "holds a link or a special file");
     package->mFolder = *folder;
-    package->mProject = Project::loadFromOutside(*folder / "data", ProjectResources::registryFactory());
-    if (!package->mProject) return refusedPackage(url, "holds no readable project");
+    auto project = Project::loadFromOutside(*folder / "data", ProjectResources::registryFactory());
+    if (!project) return refusedPackage(url, "holds no readable project: " + project.error().message);
+    package->mProject = std::move(*project);
     if (const auto bad = unplainResourceId(*package->mProject)) return refusedPackage(url, "names a " + *bad);
     return package;
 }

@@ -1162,7 +1162,8 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
         if (editor) {
             (void)editor->saveUnsavedChanges();
         } else {
-            (void)ProjectManager::saveProjectAndLibraries(*project, engine.projectLibraryServices());
+            if (Status saved = ProjectManager::saveProjectAndLibraries(*project, engine.projectLibraryServices()); !saved)
+                engine.projectLibraryServices().logError(saved.error());
             engine.projectLibraryServices().clearCache();
             engine.animationClips()->removeAll();
         }

@@ -32,8 +32,8 @@ struct AnimationClipCoding {
 // holds: filters the layer order, the hierarchy, group children and drawing lists, clears a
 // camera reference that names no camera, restores back references, and drops a group child that
 // would close a cycle of groups. drawingsLackLayerIds says whether some drawing has no layerId;
-// none lets the repair find out. Prints one line per group with missing children; records no
-// change marks.
+// none lets the repair find out. Logs a warning per group with missing children and per child
+// dropped to break a cycle; records no change marks.
 void repairMissingChildren(AnimationClip& clip, std::optional<bool> drawingsLackLayerIds);
 
 }  // namespace pemlark

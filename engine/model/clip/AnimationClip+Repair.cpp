@@ -1,6 +1,6 @@
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 
-#include "engine/foundation/PrintLine.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 
 #include <algorithm>
@@ -47,8 +47,8 @@ void repairBreakGroupCycles(const AnimationClip& clip) {
             auto childGroup = repairGroup(clip.layers[child]);
             Mark& mark = marks[child];
             if (childGroup && mark == Mark::onPath) {
-                printLine("Group " + frame.group->id().text() + " lists " + child.text() +
-                          ", which contains it. Removing the entry.");
+                Logger::shared().warning("Group " + frame.group->id().text() + " lists " + child.text() +
+                                         ", which contains it. Removing the entry.");
                 children.erase(children.begin() + static_cast<std::ptrdiff_t>(frame.next));
                 continue;
             }
@@ -117,7 +117,7 @@ void repairMissingChildren(AnimationClip& clip, std::optional<bool> drawingsLack
                     missing = true;
             }
             if (missing) {
-                printLine("Group " + id.text() + " has missing children. Removing the entries.");
+                Logger::shared().warning("Group " + id.text() + " has missing children. Removing the entries.");
                 repairFilter(group->children, layerPresent);
             }
         } else if (layer->type() == LayerType::standard) {

@@ -34,7 +34,12 @@ std::shared_ptr<AnimationClip> AnimationClipManager::get(const AnimationClipHand
     std::lock_guard lock(mMutex);
     if (auto it = mClips.find(handle); it != mClips.end()) return it->second;
     if (!mStore) return nullptr;
-    std::shared_ptr<AnimationClip> clip = mStore->load(handle, projectId, progress);
+    Result<std::shared_ptr<AnimationClip>> loaded = mStore->load(handle, projectId, progress);
+    if (!loaded) {
+        Logger::shared().error(loaded.error().message);
+        return nullptr;
+    }
+    std::shared_ptr<AnimationClip> clip = std::move(*loaded);
     if (!clip) return nullptr;
     clip->setLastPersistedDate(Date::now());
     mClips.insert_or_assign(handle, clip);

@@ -24,9 +24,10 @@ public:
     class Store {
     public:
         virtual ~Store() = default;
-        // The clip of a handle in a project, or null when it cannot be read.
-        virtual std::shared_ptr<AnimationClip> load(const AnimationClipHandle& handle, const GUID& projectId,
-                                                    Progress* progress) = 0;
+        // The clip of a handle in a project, or null when its file cannot be read (the store
+        // has dealt with the file); an error when the handle names no file of the store.
+        virtual Result<std::shared_ptr<AnimationClip>> load(const AnimationClipHandle& handle, const GUID& projectId,
+                                                            Progress* progress) = 0;
         // Writes what changed of the clip into its file in the project; a failure leaves the
         // clip's change flags for the next write.
         virtual Status write(AnimationClip& clip, const GUID& projectId) = 0;
@@ -44,7 +45,8 @@ public:
                                                                  Resolution resolution, bool hideBackgroundLayer,
                                                                  bool addAnimationLayer);
 
-    // The cached clip, else the loaded one (then cached, counted as written now), else null.
+    // The cached clip, else the loaded one (then cached, counted as written now), else null (a
+    // store's error is logged).
     [[nodiscard]] std::shared_ptr<AnimationClip> get(const AnimationClipHandle& handle, const GUID& projectId,
                                                      Progress* progress = nullptr);
     [[nodiscard]] std::shared_ptr<AnimationClip> getIfLoaded(const AnimationClipHandle& handle) const;

@@ -30,12 +30,14 @@ struct DBDecodeResult {
 
     Kind kind = Kind::decodeError;
     std::optional<T> value;      // success only
-    std::optional<Error> error;  // randomDBError, when there is one
+    std::optional<Error> error;  // randomDBError, and decodeError, when there is one
 
     static DBDecodeResult success(T decoded) { return {Kind::success, std::move(decoded), std::nullopt}; }
     static DBDecodeResult randomDBError(std::optional<Error> e) { return {Kind::randomDBError, std::nullopt, std::move(e)}; }
     static DBDecodeResult noDB() { return {Kind::noDB, std::nullopt, std::nullopt}; }
-    static DBDecodeResult decodeError() { return {Kind::decodeError, std::nullopt, std::nullopt}; }
+    static DBDecodeResult decodeError(std::optional<Error> e = std::nullopt) {
+        return {Kind::decodeError, std::nullopt, std::move(e)};
+    }
     // The outcome of a read that failed with error.
     static DBDecodeResult fromReadError(const Error& e) {
         switch (dbDecodeKindOfReadError(e)) {

@@ -206,11 +206,10 @@ ProjectReadResult Project::readDatabase(const std::filesystem::path& location, P
     const Project& project = **outcome->value;
     const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
         location, [&](const std::filesystem::path& fresh) { return writeDatabase(fresh, false, project); });
-    if (!recovered) {
-        Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
-                               "; it is not opened, since it could not be recovered: " + recovered.error().message);
-        return ProjectReadResult::decodeError();
-    }
+    if (!recovered)
+        return ProjectReadResult::decodeError(Error(whole.error().code, "Project database " + location.string() + ": " +
+                                                    whole.error().message + "; it is not opened, since it could not be recovered: " +
+                                                    recovered.error().message));
     Logger::shared().error("Project database " + location.string() + ": " + whole.error().message +
                            "; recovered into a fresh file, the damaged one kept as " + recovered->string());
     (*outcome->value)->noteDamageFoundOnLoad("The project database was damaged; what could be read of it was "
@@ -233,6 +232,9 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
         return std::move(*outcome->value);
     }
     if (!outcome || outcome->kind != ProjectReadResult::Kind::noDB) {
+        // A database that could not be recovered says why; the others are kept aside as they are.
+        if (outcome && outcome->kind == ProjectReadResult::Kind::decodeError && outcome->error)
+            Logger::shared().error(outcome->error->message);
         SQLiteUtils::preserveDatabaseForRecovery(location);
         progressPop(progress);
         return nullptr;
@@ -279,8 +281,12 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
     return project;
 }
 
-std::shared_ptr<Project> Project::loadFromOutside(const std::filesystem::path& location,
-                                                 const ProjectRegistryFactory& registries) {
+Result<std::shared_ptr<Project>> Project::loadFromOutside(const std::filesystem::path& location,
+                                                         const ProjectRegistryFactory& registries) {
+    const auto refused = [&](const Error& error, std::string_view why) {
+        return Error(error.code, "Imported project database " + location.string() + " " + std::string(why) + ": " +
+                                     error.message, error.libraryCode, error.statement);
+    };
     db::Configuration configuration;
     configuration.untrusted = db::UntrustedFile{
         {std::string(MetaIRecord::TABLE), std::string(MetaDRecord::TABLE), std::string(SceneRecord::TABLE),
@@ -290,28 +296,26 @@ std::shared_ptr<Project> Project::loadFromOutside(const std::filesystem::path& l
         {}};
     auto queue = db::DatabaseQueue::open(location, configuration);
     if (!queue) {
-        if (dbDecodeKindOfReadError(queue.error()) != DBDecodeKind::noDB) {
-            Logger::shared().error("Imported project database " + location.string() + " refused: " +
-                                   queue.error().message);
-            return nullptr;
-        }
+        if (dbDecodeKindOfReadError(queue.error()) != DBDecodeKind::noDB) return refused(queue.error(), "refused");
         // The older single-document form.
         auto bytes = FileIO::readFileWithError(location);
-        if (!bytes) return nullptr;
+        if (!bytes) return refused(bytes.error(), "cannot be read");
         auto value = Serialization::parseJson(*bytes);
-        if (!value || value->isNull()) return nullptr;
+        if (!value) return refused(value.error(), "is neither a database nor a project document");
+        if (value->isNull())
+            return refused(Error::invalid("the document is null"), "is neither a database nor a project document");
         auto decoded = Project::fromJson(*value, registries);
-        if (!decoded) return nullptr;
+        if (!decoded) return refused(decoded.error(), "does not read as a project");
         if ((*decoded)->mRegistry) (*decoded)->mRegistry->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
         return std::move(*decoded);
     }
     auto outcome = (*queue)->read(
         [&](db::Database& database) { return decodeProjectDatabase(database, nullptr, registries); });
     closeDatabaseConnection(**queue);
-    if (!outcome || outcome->kind != ProjectReadResult::Kind::success) {
-        Logger::shared().error("Imported project database " + location.string() + " does not read as a project");
-        return nullptr;
-    }
+    if (!outcome) return refused(outcome.error(), "does not read as a project");
+    if (outcome->kind != ProjectReadResult::Kind::success)
+        return refused(outcome->error ? *outcome->error : Error(ErrorCode::record, "a row of its metadata is missing"),
+                       "does not read as a project");
     return std::move(*outcome->value);
 }
 

@@ -106,16 +106,17 @@ public:
     [[nodiscard]] std::optional<AnimationClipHandle> getThumbClip() const;
 
     // The project in the database at location (a package's "data" file), or none: no file, or a
-    // file that cannot be read as a project (kept aside for recovery, the file left in place). An
+    // file that cannot be read as a project (kept aside for recovery, the file left in place; one
+    // that could not be recovered is logged with the reason). An
     // older package holding the project document is converted into a database in place.
     static std::shared_ptr<Project> load(const std::filesystem::path& location, Progress* progress,
                                          const ProjectRegistryFactory& registries);
     // The project in a database handed in from outside (a package's "data" being imported): opened
     // read only under the untrusted guards (only the project's own tables, a step budget, a quick
-    // check), never recovered or converted; the older single-document form is read as it is. None
-    // for a file that fails any of these.
-    static std::shared_ptr<Project> loadFromOutside(const std::filesystem::path& location,
-                                                    const ProjectRegistryFactory& registries);
+    // check), never recovered or converted; the older single-document form is read as it is. A
+    // file that fails any of these gives the error that refused it (its code kept), naming the file.
+    static Result<std::shared_ptr<Project>> loadFromOutside(const std::filesystem::path& location,
+                                                            const ProjectRegistryFactory& registries);
     // Writes the project in one transaction: all or nothing. A failure (a refused file access, a
     // database or encoding error) is returned and leaves the previous database as it was.
     Status save(const std::filesystem::path& location) const;

@@ -4,7 +4,6 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
@@ -197,8 +196,8 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
             ++entry;
             continue;
         }
-        printLine("[WARNING]: sharedTextureOwners entry for texture " + entry->first.text() + " has " +
-                  std::to_string(entry->second.size()) + " owners! (min 2 required)");
+        Logger::shared().warning("sharedTextureOwners entry for texture " + entry->first.text() + " has " +
+                                 std::to_string(entry->second.size()) + " owners! (min 2 required)");
         if (!repair) {
             ++entry;
             continue;
@@ -231,8 +230,8 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
         actualOwners[shared.id()].push_back(owner.layer);
         if (owner.type != Owner::OwnerType::layer || existingLayers.contains(owner.layer))
             continue;
-        printLine("[WARNING]: texture " + shared.id().text() + " owner PixelLayer " + owner.layer.text() +
-                  " doesn't exist in the project any more!");
+        Logger::shared().warning("texture " + shared.id().text() + " owner PixelLayer " + owner.layer.text() +
+                                 " doesn't exist in the project any more!");
         if (!repair || !everyClipRead)
             continue;
         const auto start = startingOwners.find(shared.id());
@@ -244,7 +243,7 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
             removals.push_back(owner);
     }
     if (repair && !everyClipRead)
-        printLine("[WARNING]: some clips of the project could not be read; no texture owner is removed");
+        Logger::shared().warning("some clips of the project could not be read; no texture owner is removed");
 
     // Sharing that the owner lists do not record.
     for (const auto& [texture, owners] : actualOwners) {
@@ -257,11 +256,11 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
         std::string ids;
         for (const GUID& id : owners)
             ids += (ids.empty() ? "" : ", ") + id.text();
-        printLine("[WARNING]: texture " + texture.text() +
-                  " has multiple owners but they are not properly tracked in sharedTextureOwners map!. actual owner "
-                  "ids: [" +
-                  ids + "] - sharedTextureOwners[textureId]: [" +
-                  (recorded == sharedTextureOwners.end() ? std::string() : ownerListText(recorded->second)) + "]");
+        Logger::shared().warning("texture " + texture.text() +
+                                 " has multiple owners but they are not properly tracked in sharedTextureOwners map!. actual owner "
+                                 "ids: [" +
+                                 ids + "] - sharedTextureOwners[textureId]: [" +
+                                 (recorded == sharedTextureOwners.end() ? std::string() : ownerListText(recorded->second)) + "]");
     }
 
     // Removals, then texture files no texture of the project names.
@@ -277,7 +276,7 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
         const std::string name = plain.filename().string();
         if (known.contains(name))
             continue;
-        printLine("[WARNING]: texture " + name + " in project folder is not known by project.");
+        Logger::shared().warning("texture " + name + " in project folder is not known by project.");
         if (repair)
             FileIO::printIfFailed(FileIO::deleteFile(entry));
     }

@@ -169,7 +169,7 @@ public:
     // When a project opens, its deletion marks can no longer be undone: the marked clips (with
     // the texture ownerships of their pixel layers), video and audio clips are removed.
     void removeResourcesMarkedAsDeletedWhenAppWasQuit(AnimationClipManager& clips, const GUID& projectId);
-    // Prints one line per broken shared-texture ownership and per file in "Textures/" that no
+    // Logs a warning per broken shared-texture ownership and per file in "Textures/" that no
     // texture of the project names; with repair, fixes them. deletedPixelLayerIds: the pixel
     // layers that edits in the undo history deleted, when there is a history. No owner is removed
     // while some clip of the project cannot be read.
