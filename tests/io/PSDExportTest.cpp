@@ -22,6 +22,7 @@
 #include "platform/foundation/FileHandle.hpp"
 #include "platform/foundation/Log.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -790,8 +791,7 @@ TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {
         progress = std::make_shared<Progress>();
         PSDExportSettings s = settings("Failed", PSDExportMode::singleFrame);
         c.arrange(s);
-        std::vector<std::string> logged;
-        const LogObservation observing = observeLog([&](const LogEntry& entry) { logged.push_back(entry.message); });
+        const test::LoggedLines log;
         const ExportResult result =
             run(PSDExporter(s), context(clipsContext(s.range == ExportClipRange::allScenes ? std::vector<int64_t>{24, 24}
                                                                                           : std::vector<int64_t>{24})));
@@ -801,7 +801,7 @@ TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {
                   std::string::npos)
             << result.error().message;
         EXPECT_NE(result.error().message.find(c.says), std::string::npos) << result.error().message;
-        EXPECT_EQ(logged, std::vector<std::string>{});
+        EXPECT_EQ(log.lines(), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::is_regular_file(exportsDirectory() / "Failed.psd"));
         EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / ".Failed.psd.partial"));
     }

@@ -18,6 +18,7 @@
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -315,8 +316,7 @@ TEST_F(PSDImportFixture, ARecordWithoutAColourChannelBecomesALayerWithoutPixels)
     ASSERT_EQ(ink.name, "Ink");
     std::erase_if(ink.channels, [](const LayerRecord::Channel& c) { return c.id == LayerRecord::ChannelId::blue; });
     ink.channelCount = int64_t(ink.channels.size());
-    std::vector<LogEntry> logged;
-    const LogObservation observing = observeLog([&](const LogEntry& entry) { logged.push_back(entry); });
+    const test::LoggedLines log;
     const PSDImportResultSuccess result = import(info, nullptr, project);
     ASSERT_TRUE(result.newClipId);
     const auto made = clips().get(AnimationClipHandle{*result.newClipId}, project->id());
@@ -324,8 +324,8 @@ TEST_F(PSDImportFixture, ARecordWithoutAColourChannelBecomesALayerWithoutPixels)
     ASSERT_TRUE(pixels.contains("Ink"));
     EXPECT_FALSE(pixels.at("Ink")->getTexture(*project->resources()));
     EXPECT_TRUE(pixels.at("Paint")->getTexture(*project->resources()));
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].message,
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0],
               "    INFO: the layer \"Ink\" is imported without its pixels: Unsupported channel count: 2");
 }
 

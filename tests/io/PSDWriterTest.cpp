@@ -13,6 +13,7 @@
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -315,8 +316,7 @@ TEST(PSDWriter, FailedWritesAndOverlongValuesStopTheRun) {
         return;
     }
     // The writer returns its failures and logs none: the caller that handles one logs it.
-    std::vector<std::string> logged;
-    const LogObservation observing = observeLog([&](const LogEntry& entry) { logged.push_back(entry.message); });
+    const test::LoggedLines log;
     BigEndianDataStream buffer;
     EXPECT_EQ(writeUInt32ToFile(5, buffer, *full).error().code, ErrorCode::writeFailed);
     EXPECT_TRUE(buffer.data.empty()) << "a direct write empties the buffer all the same";
@@ -351,7 +351,7 @@ TEST(PSDWriter, FailedWritesAndOverlongValuesStopTheRun) {
     huge[0].record.channels[2].dataLength = int64_t(1) << 32;
     EXPECT_EQ(writeLayerRecord(second.buffer, huge, second.handle, 0, {1, 1}).error().code, ErrorCode::writeFailed);
     EXPECT_TRUE(second.bytes().empty()) << "nothing of the record reaches the file";
-    EXPECT_EQ(logged, std::vector<std::string>{});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
 // A 4-channel document of one group holding two pixel layers, assembled as the export lays it out.

@@ -181,12 +181,12 @@ TEST(AudioChunkLoader, MissingAndUnreadableFilesGiveEmptyChunks) {
     };
     for (const Case& c : {Case{"missing.wav", false}, Case{"noise.wav", true}, Case{"empty.flac", true}}) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> logged;
-        const LogObservation observation = observeLog([&](const LogEntry& e) { logged.push_back(e.message); });
+        const test::LoggedLines log;
         AudioChunk chunk = chunkOf(folder / c.name, 0);
         chunk.audioBuffer().setValidFrameCount(3);  // a reset clears even what was there
         AudioChunkLoader::readAudioFile(folder / c.name, chunk);
         EXPECT_EQ(chunk.audioBuffer().validFrameCount(), 0);
+        const std::vector<std::string> logged = log.lines();
         ASSERT_EQ(logged.size(), c.logged ? 1u : 0u);
         if (c.logged) {
             EXPECT_EQ(logged[0].rfind("    ERROR: ", 0), 0u) << logged[0];

@@ -5,6 +5,7 @@
 #include "tests/testkit/RecordCheck.hpp"
 
 #include "tests/testkit/TestJson.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,16 +168,10 @@ struct RepairClip {
     }
     // The warnings the repair logs, one a line.
     std::string repair(std::optional<bool> lacking) {
-        static constexpr std::string_view WARNING = "    WARNING: ";
-        std::mutex mutex;
-        std::string warnings;
-        LogObservation observation = observeLog([&](const LogEntry& entry) {
-            if (!entry.message.starts_with(WARNING)) return;
-            std::lock_guard lock(mutex);
-            warnings += entry.message.substr(WARNING.size()) + "\n";
-        });
+        const test::LoggedLines log;
         repairMissingChildren(clip, lacking);
-        observation.cancel();
+        std::string warnings;
+        for (const std::string& warning : log.messages("WARNING")) warnings += warning + "\n";
         return warnings;
     }
 };

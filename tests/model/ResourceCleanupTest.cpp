@@ -9,6 +9,7 @@
 #include "tests/testkit/RecordCheck.hpp"
 #include "tests/testkit/ResourcesTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,16 +79,10 @@ protected:
     }
     // The warnings the scan logs, one a line.
     std::string scan(ProjectResources& resources, bool repair, const std::unordered_set<GUID>* history = nullptr) {
-        static constexpr std::string_view WARNING = "    WARNING: ";
-        std::mutex mutex;
-        std::string warnings;
-        LogObservation observation = observeLog([&](const LogEntry& entry) {
-            if (!entry.message.starts_with(WARNING)) return;
-            std::lock_guard lock(mutex);
-            warnings += entry.message.substr(WARNING.size()) + "\n";
-        });
+        const test::LoggedLines log;
         resources.checkSharedTextureConsistency(mClips, g("PROJECT"), folder(), history, repair);
-        observation.cancel();
+        std::string warnings;
+        for (const std::string& warning : log.messages("WARNING")) warnings += warning + "\n";
         return warnings;
     }
 

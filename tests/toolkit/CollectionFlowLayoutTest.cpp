@@ -2,8 +2,8 @@
 // separators and backgrounds; index paths; the update animations' start and end frames.
 #include "engine/toolkit/collection/CollectionAnimation.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
-#include "platform/foundation/Log.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -138,10 +138,9 @@ TEST(CollectionFlowLayout, AnItemWiderThanTheRowIsLaidOutOnItsOwnRowWithALine) {
     f.flowModel->rowSpacingValue = 6;
     f.flowModel->addSection(1, {500, 40}, "wide");
     f.flow().contentWidth = 300;
-    std::string out;
-    LogObservation observation = observeLog([&out](const LogEntry& e) { out += e.message + '\n'; });
+    const test::LoggedLines log;
     const auto l = f.pass();
-    observation.cancel();
+    const std::string out = log.text();
     EXPECT_NE(out.find("The cell at index path"), std::string::npos) << out;
     EXPECT_NE(out.find("than the layout width 300"), std::string::npos) << out;
     EXPECT_EQ(l.itemAttributes[0].frame, (graphics::Rect{{0, 6}, {500, 40}})) << "starts RS below the top";

@@ -6,13 +6,13 @@
 #include "engine/toolkit/animation/ViewAnimator.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/foundation/Log.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -249,11 +249,10 @@ TEST_F(Drags, APressElsewhereDuringADragDoesNotDisturbIt) {
 
 TEST_F(Drags, RefusedPressesAndUnknownViews) {
     owner->views.clear();
-    std::string out;
-    LogObservation observation = observeLog([&out](const LogEntry& e) { out += e.message + '\n'; });
+    const test::LoggedLines log;
     press(0);
     controller->remove(ui::View());
-    observation.cancel();
+    const std::string out = log.text();
     EXPECT_NE(out.find("No drag items. Drag will not begin!"), std::string::npos) << out;
     EXPECT_NE(out.find("view was not known by DragAndDropController"), std::string::npos) << out;
     EXPECT_EQ(owner->log, "cancel none;");

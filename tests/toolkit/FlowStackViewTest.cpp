@@ -4,8 +4,8 @@
 #include "engine/toolkit/views/FlowStackView.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/foundation/Log.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +79,9 @@ TEST_F(FlowStack, TheRowsHoldTheirViewsFillingTheCells) {
 
 TEST_F(FlowStack, AWiderRowIsPlacedAnywayAndSaidSo) {
     add(40, 500.0);
-    std::string out;
-    LogObservation observation = observeLog([&out](const LogEntry& e) { out += e.message + '\n'; });
+    const test::LoggedLines log;
     stack->refresh(false);
-    observation.cancel();
+    const std::string out = log.text();
     EXPECT_EQ(frames().front().size.width, 500);
     EXPECT_NE(out.find("is larger ("), std::string::npos) << out;
     EXPECT_NE(out.find("than the layout width 300"), std::string::npos) << out;

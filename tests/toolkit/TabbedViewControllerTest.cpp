@@ -11,7 +11,6 @@
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
-#include "platform/foundation/Log.hpp"
 #include "platform/text/PlatformFont.hpp"
 #include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -20,6 +19,7 @@
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -124,10 +124,9 @@ TEST_F(Tabbed, ReplacingTabsSelectsTheNewFirstAndSelectingIsReportedOnce) {
 TEST_F(Tabbed, ATabWithoutContentKeepsThePreviousContentAndSaysSo) {
     load({makeTab("a"), makeTab("b"), makeTab("lost")});
     tabs->set(nullptr, GUID("lost"));
-    std::string out;
-    LogObservation observation = observeLog([&out](const LogEntry& e) { out += e.message + '\n'; });
+    const test::LoggedLines log;
     tabs->selectTab(GUID("lost"));
-    observation.cancel();
+    const std::string out = log.text();
     EXPECT_NE(out.find("No view registered for tab id lost!"), std::string::npos) << out;
     EXPECT_EQ(shown(), "page.a");
     EXPECT_EQ(tabs->selectedTabId(), GUID("lost"));
