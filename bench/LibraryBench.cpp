@@ -325,10 +325,10 @@ void duplicatingAPackage(benchmark::State& state) {
     bench::Rounds rounds(1);
     size_t ownPeak = 0, cpPeak = 0;
     for (auto _ : state) {
-        std::optional<GUID> duplicate;
+        std::optional<Result<GUID>> duplicate;
         rounds.work.push_back(measuredSeconds([&] { duplicate = library.duplicateProject(package, nullptr, false); }, ownPeak));
-        if (!duplicate) return state.SkipWithError("the duplication failed");
-        library.deleteProject(*duplicate);
+        if (!*duplicate) return state.SkipWithError(("the duplication failed: " + duplicate->error().message).c_str());
+        library.deleteProject(**duplicate);
         rounds.peers[0].push_back(shellSeconds("cp -r " + quoted(package) + " " + quoted(copy), cpPeak));
         std::filesystem::remove_all(copy);
         state.SetIterationTime(rounds.work.back());

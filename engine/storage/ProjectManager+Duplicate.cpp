@@ -449,10 +449,10 @@ void setProgress(Progress* progress, float value) {
 
 }  // namespace
 
-std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
-                                                     bool addPostfixToName) {
+Result<GUID> ProjectManager::duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
+                                              bool addPostfixToName) {
     if (progress) progress->beginLocalRanges(std::nullopt);
-    auto finish = [&](std::optional<GUID> result) {
+    auto finish = [&](Result<GUID> result) {
         if (progress) progress->endLocalRanges();
         return result;
     };
@@ -462,7 +462,10 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
     const std::shared_ptr<Project> project =
         Project::load(projectFolder / "data", nullptr, ProjectResources::registryFactory());
     const auto resources = project ? project->resources() : nullptr;
-    if (!resources) return finish(std::nullopt);
+    const auto failure = [&](const Error& error) {
+        return Error(error.code, "Project duplication of " + projectFolder.string() + " failed: " + error.message);
+    };
+    if (!resources) return finish(failure(Error::invalid("the project cannot be read")));
     const GUID oldId = project->id();
     const std::optional<GUID> parentFolder = folders.read([&](const Folders& tree) -> std::optional<GUID> {
         const auto it = tree.parentFolders.find(oldId);
@@ -476,21 +479,14 @@ std::optional<GUID> ProjectManager::duplicateProject(const std::filesystem::path
     project->setId(newId);
     const std::filesystem::path copy = tempProjectDuplicateDir() / newId.text() / "";
     PackageCopy steps(*project, *resources, projectFolder, copy);
-    const auto report = [&](const Error& error) {
-        Logger::shared().error("Project duplication of " + projectFolder.string() + " failed: " + error.message);
-    };
-    if (Status entered = steps.enter(oldId, newId); !entered) {
-        report(entered.error());
-        return finish(std::nullopt);
-    }
+    if (Status entered = steps.enter(oldId, newId); !entered) return finish(failure(entered.error()));
 
     if (FileIO::fileExists(tempProjectDuplicateDir())) FileIO::printIfFailed(FileIO::deleteDirectory(tempProjectDuplicateDir()));
     (void)FileIO::createDirectory(tempProjectDuplicateDir());
     // From here on every failure removes the copy.
     auto fail = [&](const Error& error) {
-        report(error);
-        FileIO::printIfFailed(FileIO::deleteDirectory(copy));
-        return finish(std::nullopt);
+        if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteDirectory(copy));
+        return finish(failure(error));
     };
     if (!FileIO::copy(projectFolder, copy)) return fail(Error::io("cannot copy the package to " + copy.string()));
     // The copy is of the last save: its committed files in place, nothing staged for a later one.

@@ -4,6 +4,7 @@
 
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -31,6 +32,13 @@ void dismissThenAlert(const std::weak_ptr<ProgressScreen>& screen, const std::we
     else dispatch::Queue::main().async(std::move(alert));
 }
 
+// The copy's id; a failed copy's reason goes to the log.
+std::optional<GUID> duplicatedOrLogged(const Result<GUID>& copy) {
+    if (copy) return *copy;
+    Logger::shared().error(copy.error().message);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void ProjectManager::duplicateProject(const GUID& id, const std::shared_ptr<ScreenPresenter>& viewController,
@@ -48,7 +56,7 @@ void ProjectManager::duplicateProject(const GUID& id, const std::shared_ptr<Scre
                                         addPostfixToName, screen, presenter, onCompletion = std::move(onCompletion)] {
         std::optional<GUID> copy;
         if (const std::shared_ptr<ProjectManager> self = weakSelf.lock())
-            copy = self->duplicateProject(package, progress.get(), addPostfixToName);
+            copy = duplicatedOrLogged(self->duplicateProject(package, progress.get(), addPostfixToName));
         dispatch::Queue::main().async([copy, screen, presenter, onCompletion] {
             dismissThenAlert(screen, presenter, !copy);
             if (onCompletion) onCompletion(copy);
@@ -76,7 +84,8 @@ void ProjectManager::duplicateProjects(const std::vector<GUID>& ids, const std::
             progress->setNextLocalRange(current.title, current.message,
                                         Progress::Until{static_cast<float>(i + 1) / static_cast<float>(packages.size())});
             const std::shared_ptr<ProjectManager> self = weakSelf.lock();
-            results.push_back(self ? self->duplicateProject(packages[i], progress.get(), false) : std::nullopt);
+            results.push_back(self ? duplicatedOrLogged(self->duplicateProject(packages[i], progress.get(), false))
+                                   : std::nullopt);
         }
         progress->endLocalRanges();
         dispatch::Queue::main().async([results = std::move(results), screen, presenter, onCompletion] {

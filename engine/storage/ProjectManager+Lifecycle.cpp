@@ -86,10 +86,12 @@ void ProjectManager::loadProjects() {
             if (seen.contains(project->id()) || FileIO::fileExists(projectFolderPath(project->id()))) {
                 // Another folder holds the id: this one becomes a copy under fresh ids.
                 Progress progress;
-                if (const std::optional<GUID> copy = duplicateProject(entry, &progress, false)) {
+                if (const Result<GUID> copy = duplicateProject(entry, &progress, false)) {
                     seen.insert(*copy);
                     if (std::shared_ptr<Project> copied = getProject(*copy)) listed.append(std::move(copied));
                     FileIO::printIfFailed(FileIO::deleteDirectory(entry));
+                } else {
+                    Logger::shared().error(copy.error().message);
                 }
                 continue;
             }

@@ -266,11 +266,10 @@ public:
     // Copies the package under fresh ids for the project and everything in it that carries one,
     // in the temporary duplicate folder, then moves the copy into the library, lists it and puts
     // it into the source project's folder. The name gains the localised postfix when asked. Any
-    // thread; the file work runs on it. None, with nothing left behind, when the project cannot
-    // be read, a file the source has cannot be copied, moved or written, a description, clip or
-    // scene is missing, or an id is used twice (a damaged or foreign package).
-    std::optional<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
-                                         bool addPostfixToName);
+    // thread; the file work runs on it. The reason, with nothing left behind, when the project
+    // cannot be read, a file the source has cannot be copied, moved or written, a description,
+    // clip or scene is missing, or an id is used twice (a damaged or foreign package).
+    Result<GUID> duplicateProject(const std::filesystem::path& projectFolder, Progress* progress, bool addPostfixToName);
 
     // --- Duplication flows (ProjectManager+DuplicateFlows.cpp) ----------------------------------
     // Each flow runs its copies one after another on the export queue behind a progress screen

@@ -12,6 +12,7 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -297,7 +298,7 @@ TEST_F(ProjectDuplicationTest, ACopySharesNoIdWithItsSourceAndReadsBackEqualUpTo
     Progress progress;
     std::vector<float> published;
     const auto subscription = progress.subscribeGlobalValue([&](const float& v) { published.push_back(v); });
-    const std::optional<GUID> copyId = library().duplicateProject(sourcePackage, &progress, true);
+    const Result<GUID> copyId = library().duplicateProject(sourcePackage, &progress, true);
     ASSERT_TRUE(copyId);
     const std::filesystem::path package = ProjectManager::projectFolderPath(*copyId);
     EXPECT_TRUE(duplicateFolderIsEmpty());
@@ -389,7 +390,7 @@ TEST_F(ProjectDuplicationTest, ACopySharesNoIdWithItsSourceAndReadsBackEqualUpTo
     EXPECT_EQ((*video)->name(), "Film clip");
 
     // A second copy, without the postfix, shares no id with either.
-    const std::optional<GUID> second = library().duplicateProject(sourcePackage, nullptr, false);
+    const Result<GUID> second = library().duplicateProject(sourcePackage, nullptr, false);
     ASSERT_TRUE(second);
     EXPECT_EQ(library().getProject(*second)->name(), "Film");
     const std::set<std::string> secondIds = idsOfPackage(ProjectManager::projectFolderPath(*second));
@@ -439,7 +440,12 @@ TEST_F(ProjectDuplicationTest, ACopyThatCannotBeCompletedLeavesTheLibraryAsItWas
         const Folders tree = library().folders.value();
 
         Progress progress;
-        EXPECT_FALSE(library().duplicateProject(package, &progress, false));
+        const test::LoggedLines log;
+        const Result<GUID> copy = library().duplicateProject(package, &progress, false);
+        ASSERT_FALSE(copy);
+        EXPECT_NE(copy.error().message.find("Project duplication of " + package.string() + " failed: "), std::string::npos)
+            << copy.error().message;
+        EXPECT_EQ(log.messages("ERROR"), std::vector<std::string>{}) << "the caller logs the reason";
         EXPECT_EQ(libraryFolders(), before);
         EXPECT_EQ(library().projects.value().sortedProjects.size(), listed);
         EXPECT_EQ(library().folders.value(), tree);
@@ -513,7 +519,7 @@ TEST_F(ProjectDuplicationTest, CopiesMadeOnTheExportQueuePlaceThemselvesWhileThe
     std::vector<std::optional<GUID>> results(COPIES);
     for (int i = 0; i < COPIES; ++i)
         Threads::async(Threads::export_(), [&, i] {
-            results[i] = library().duplicateProject(package, nullptr, false);
+            if (Result<GUID> copy = library().duplicateProject(package, nullptr, false)) results[i] = *copy;
             done.fetch_add(1);
         });
     std::vector<GUID> made;

@@ -146,9 +146,11 @@ Result<GUID> importProjectFile(ProjectManager& library, const std::filesystem::p
         library.loadProjects();
         return id;
     }
-    const std::optional<GUID> copy = library.duplicateProject((*package)->folder(), progress, false);
-    if (!copy) return Error(ErrorCode::unsupported, "unsupportedFileType: the project in " + url.string() + " cannot be copied into the library");
-    return *copy;
+    Result<GUID> copy = library.duplicateProject((*package)->folder(), progress, false);
+    if (!copy)
+        return Error(ErrorCode::unsupported, "unsupportedFileType: the project in " + url.string() +
+                                                 " cannot be copied into the library: " + copy.error().message);
+    return copy;
 }
 
 Result<std::optional<std::string>> mergeProjectPackage(ProjectPackage& package, Project& open,
