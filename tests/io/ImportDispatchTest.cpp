@@ -163,6 +163,16 @@ struct Reported {
     bool beforeReturn = false;
     std::optional<ImportResult> result;
     std::optional<Error> error;
+
+    // A completion that records here; returned, when given, is set once importFile has returned.
+    auto recorder(const bool* returned = nullptr) {
+        return [this, returned](std::optional<ImportResult> r, std::optional<Error> e) {
+            ++calls;
+            beforeReturn = returned && !*returned;
+            result = std::move(r);
+            error = std::move(e);
+        };
+    }
 };
 
 TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComplete) {
@@ -188,12 +198,7 @@ TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComple
         Reported seen;
         bool returned = false;
         Import::importFile(c.url, engine, c.withEditor ? screen->editor : nullptr, nullptr, ImportOptions{}, progress,
-                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
-                               ++seen.calls;
-                               seen.beforeReturn = !returned;
-                               seen.result = std::move(result);
-                               seen.error = error;
-                           });
+                           seen.recorder(&returned));
         returned = true;
         testkit::drainAll();
         EXPECT_EQ(seen.calls, 1);
@@ -289,12 +294,7 @@ TEST_F(ImportDispatch, ARefusedProjectFileIsLoggedOnceWithItsReason) {
         const test::LoggedLines log;
         Reported seen;
         Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, ImportOptions{},
-                           std::make_shared<Progress>(),
-                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
-                               ++seen.calls;
-                               seen.result = std::move(result);
-                               seen.error = error;
-                           });
+                           std::make_shared<Progress>(), seen.recorder());
         ASSERT_TRUE(testkit::drainUntil([&] { return seen.calls > 0; }));
         testkit::drainAll();
         ASSERT_TRUE(seen.error);
@@ -329,11 +329,7 @@ TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) 
         if (!inEditor) options.folderId = library().folders.update([](Folders& f) { return f.createFolder("In"); });
         const Date before = library().now();
         Import::importFile(archive, engine, inEditor ? screen->editor : nullptr, nullptr, options, progress,
-                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
-                               ++seen.calls;
-                               seen.result = std::move(result);
-                               seen.error = error;
-                           });
+                           seen.recorder());
         ASSERT_TRUE(testkit::drainUntil([&] { return seen.calls > 0; }));
         testkit::drainAll();
         EXPECT_FALSE(seen.error);

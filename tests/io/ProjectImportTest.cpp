@@ -355,21 +355,19 @@ TEST_F(ProjectImportTest, RefusedDatabasesGiveTheirCodeAndName) {
         std::function<void(const std::filesystem::path&)> spoil;
         ErrorCode code;
     };
+    const auto foreign = [](const std::filesystem::path& file) { (void)sqlite(file, "CREATE TABLE notes (id TEXT);"); };
+    const auto newer = [](const std::filesystem::path& file) {
+        (void)sqlite(file, "UPDATE meta_i SET value = 99 WHERE key = 'v';");
+    };
     const Case cases[] = {
         {"a damaged project", false, damage, ErrorCode::database},
-        {"a foreign SQLite file as a project", false,
-         [](const std::filesystem::path& file) { (void)sqlite(file, "CREATE TABLE notes (id TEXT);"); }, ErrorCode::invalid},
-        {"a project of a newer version", false,
-         [](const std::filesystem::path& file) { (void)sqlite(file, "UPDATE meta_i SET value = 99 WHERE key = 'v';"); },
-         ErrorCode::unsupportedVersion},
+        {"a foreign SQLite file as a project", false, foreign, ErrorCode::invalid},
+        {"a project of a newer version", false, newer, ErrorCode::unsupportedVersion},
         {"a project file of neither form", false,
          [](const std::filesystem::path& file) { std::ofstream(file, std::ios::trunc) << "{not json"; }, ErrorCode::invalid},
         {"a damaged clip", true, damage, ErrorCode::database},
-        {"a foreign SQLite file as a clip", true,
-         [](const std::filesystem::path& file) { (void)sqlite(file, "CREATE TABLE notes (id TEXT);"); }, ErrorCode::invalid},
-        {"a clip of a newer version", true,
-         [](const std::filesystem::path& file) { (void)sqlite(file, "UPDATE meta_i SET value = 99 WHERE key = 'v';"); },
-         ErrorCode::unsupportedVersion},
+        {"a foreign SQLite file as a clip", true, foreign, ErrorCode::invalid},
+        {"a clip of a newer version", true, newer, ErrorCode::unsupportedVersion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
