@@ -32,12 +32,14 @@ namespace {
 // Where the desktop has no notifications, the saved export's alert stays this long.
 constexpr double SAVED_ALERT_SECONDS = 3;
 
-// Awaits the exporter; the result reaches the screen only while it exists.
+// Awaits the exporter; the result reaches the screen only while it exists and its run is the
+// screen's current one (a run already ended gets no second ending).
 dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportContext context,
                              std::weak_ptr<ExportViewController> screen) {
+    const std::shared_ptr<Progress> progress = context.progress;
     auto result = std::make_shared<ExportResult>(Error::general("the export did not finish"));
     co_await exporter->export_(std::move(context), result);
-    if (const auto s = screen.lock()) s->run().handleResult(*result);
+    if (const auto s = screen.lock(); s && s->run().progress() == progress) s->run().handleResult(*result);
 }
 
 }  // namespace
