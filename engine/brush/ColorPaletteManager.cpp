@@ -7,7 +7,6 @@
 #include "engine/core/UnreadableFile.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
-#include "engine/foundation/PrintLine.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/system/Bundle.hpp"

@@ -65,7 +65,7 @@ TestLayer folder(const std::string& name, bool open) {
 PSDInfo readDocument(const Bytes& bytes, const std::string& name = "Art.psd") {
     Progress progress;
     ResultOrError<PSDInfo> info = readPSDInfo(bytes.data(), int64_t(bytes.size()), name, {}, progress);
-    EXPECT_TRUE(info.hasValue());
+    EXPECT_TRUE(info.ok());
     return info ? info.value() : PSDInfo{};
 }
 

@@ -173,7 +173,7 @@ TEST(PSDLinkedFiles, RecordsKeepTheirFieldsByTypeAndVersion) {
         const Bytes bytes = k.record.bytes();
         int64_t end = 0;
         const ResultOrError<LinkedLayer> read = readRecord(bytes, &end);
-        ASSERT_TRUE(read.hasValue());
+        ASSERT_TRUE(read.ok());
         const LinkedLayer& l = read.value();
         EXPECT_EQ(end, int64_t(bytes.size()));
         EXPECT_EQ(l.uniqueId, "link-1");
@@ -203,7 +203,7 @@ TEST(PSDLinkedFiles, ARecordEndsAtItsRoundedLengthWhateverItsFieldsTook) {
     Bytes bytes = record.bytes();
     bytes.resize(std::max<size_t>(bytes.size(), 40), 0);
     int64_t end = 0;
-    ASSERT_TRUE(readRecord(bytes, &end).hasValue());
+    ASSERT_TRUE(readRecord(bytes, &end).ok());
     EXPECT_EQ(end, 8 + 16);
 }
 
@@ -220,7 +220,7 @@ TEST(PSDLinkedFiles, BadRecordsFailWithTheirErrorNeverACrash) {
     huge.length = (uint64_t(1) << 63) - 1;
     int64_t end = 0;
     const Bytes largest = huge.bytes();
-    EXPECT_TRUE(readRecord(largest, &end).hasValue());
+    EXPECT_TRUE(readRecord(largest, &end).ok());
     EXPECT_EQ(end, int64_t(largest.size()));
 
     // A data length of 2^63 and one past the bytes there are.
@@ -239,7 +239,7 @@ TEST(PSDLinkedFiles, BadRecordsFailWithTheirErrorNeverACrash) {
     grey.fileType = "8BPB";
     grey.data = smallDocument(8, 4, 1);
     const ResultOrError<LinkedLayer> refused = readRecord(grey.bytes());
-    ASSERT_FALSE(refused.hasValue());
+    ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, ErrorCode::unsupportedColorMode);
 
     LinkedRecord document;
@@ -285,7 +285,7 @@ TEST(PSDLinkedFiles, LinkedFileBlocksListTheirRecordsInLargeDocumentsToo) {
                                        {"lnk2", 2}, {"lnk3", 2}}) {
         SCOPED_TRACE(key + " " + std::to_string(version));
         const ResultOrError<PSDInfo> info = readBytes(documentLinking({first, second}, key, version));
-        ASSERT_TRUE(info.hasValue());
+        ASSERT_TRUE(info.ok());
         ASSERT_EQ(info.value().additionalLayerInfo.size(), 1u);
         const AdditionalLayerInfo& block = info.value().additionalLayerInfo[0];
         EXPECT_EQ(block.kind, AdditionalLayerInfo::Kind::linkedLayer);
@@ -311,10 +311,10 @@ TEST(PSDLinkedFiles, EmbeddedDocumentsNestOnlySoDeep) {
         return document;
     };
     const ResultOrError<PSDInfo> tooDeep = readBytes(nested(100));
-    ASSERT_FALSE(tooDeep.hasValue());
+    ASSERT_FALSE(tooDeep.ok());
     EXPECT_EQ(tooDeep.error().code, ErrorCode::unsupportedFileType);
     const ResultOrError<PSDInfo> three = readBytes(nested(3));
-    ASSERT_TRUE(three.hasValue());
+    ASSERT_TRUE(three.ok());
     const LinkedLayer& top = three.value().additionalLayerInfo.at(0).linkedLayers.at(0);
     ASSERT_TRUE(top.nestedPSD);
     const LinkedLayer& middle = top.nestedPSD->additionalLayerInfo.at(0).linkedLayers.at(0);
@@ -339,11 +339,11 @@ TEST(PSDLinkedFiles, EmbeddedDocumentsNestOnlySoDeep) {
     shallow.layers = {outerOf(outerOf(TestLayer{}))};
     shallow.merged = Bytes(12, 0);
     const ResultOrError<PSDInfo> twice = readBytes(shallow.bytes());
-    ASSERT_TRUE(twice.hasValue());
+    ASSERT_TRUE(twice.ok());
     EXPECT_EQ(twice.value().layers.size(), 3u);
     deep.merged = Bytes(12, 0);
     const ResultOrError<PSDInfo> deepRead = readBytes(deep.bytes());
-    ASSERT_FALSE(deepRead.hasValue());
+    ASSERT_FALSE(deepRead.ok());
     EXPECT_EQ(deepRead.error().code, ErrorCode::unsupportedFileType);
 }
 
@@ -371,7 +371,7 @@ TEST(PSDLinkedFiles, PlacementBlocksReadWholeOrFailTheRecord) {
     d.layers = {l};
     d.merged = Bytes(12, 0);
     const ResultOrError<PSDInfo> info = readBytes(d.bytes());
-    ASSERT_TRUE(info.hasValue());
+    ASSERT_TRUE(info.ok());
     const AdditionalLayerInfo& block = info.value().layers.at(0).additionalLayerInfo.at(0);
     ASSERT_EQ(block.kind, AdditionalLayerInfo::Kind::placedLayer);
     EXPECT_EQ(block.placedLayer.type, fourCC("plcL"));
@@ -446,7 +446,7 @@ TEST(PSDLinkedFiles, SmartObjectDescriptorsPlaceALayerOnlyWithDoublesAndEnabledF
         d.layers = {l};
         d.merged = Bytes(12, 0);
         const ResultOrError<PSDInfo> info = readBytes(d.bytes());
-        ASSERT_TRUE(info.hasValue());
+        ASSERT_TRUE(info.ok());
         const auto* placed = std::get_if<PSDLayerType::Placed>(&info.value().layers.at(0).type.value);
         ASSERT_EQ(placed != nullptr, k.placed);
         if (!placed) continue;
@@ -513,7 +513,7 @@ Bytes placingDocument(std::vector<DescriptorItem> filters = {}) {
 
 TEST(PSDLinkedFiles, ACutDocumentOfLinkedFilesIsAnErrorOrADocument) {
     const Bytes whole = placingDocument({blurFilter(1, PSDUnitType::pixel)});
-    ASSERT_TRUE(readBytes(whole).hasValue());
+    ASSERT_TRUE(readBytes(whole).ok());
     for (size_t cut = 0; cut < whole.size(); cut += 3) {
         Progress progress;
         (void)readPSDInfo(whole.data(), int64_t(cut), "Cut.psd", {}, progress);

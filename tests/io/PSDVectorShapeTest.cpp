@@ -419,7 +419,7 @@ TEST(PSDVectorShape, ShapeAndTextRecordsReadAsTheirKinds) {
         options.importTextAsPixelLayer = textAsPixels;
         Progress progress;
         const ResultOrError<PSDInfo> info = readPSDInfo(bytes.data(), int64_t(bytes.size()), "Doc.psd", options, progress);
-        ASSERT_TRUE(info.hasValue());
+        ASSERT_TRUE(info.ok());
         const auto& layers = info.value().layers;
         ASSERT_EQ(layers.size(), 3u);
         const auto* shape = std::get_if<PSDLayerType::Vector>(&layers[0].type.value);

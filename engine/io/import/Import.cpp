@@ -6,7 +6,6 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
-#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import+Private.hpp"

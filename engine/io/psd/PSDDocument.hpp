@@ -70,19 +70,7 @@ enum class PSDBlendMode : uint32_t {
 
 // The value of a reader: the read value, or why the document cannot be read.
 template <class T>
-class ResultOrError {
-public:
-    ResultOrError(T value) : mValue(std::move(value)) {}
-    ResultOrError(Error error) : mValue(std::move(error)) {}
-    [[nodiscard]] bool hasValue() const { return mValue.index() == 0; }
-    explicit operator bool() const { return hasValue(); }
-    [[nodiscard]] T& value() { return std::get<0>(mValue); }
-    [[nodiscard]] const T& value() const { return std::get<0>(mValue); }
-    [[nodiscard]] const Error& error() const { return std::get<1>(mValue); }
-
-private:
-    std::variant<T, Error> mValue;
-};
+using ResultOrError = Result<T>;
 
 struct SectionDivider {
     enum class DividerType : uint32_t { anyOtherLayerType = 0, openFolder = 1, closedFolder = 2, boundingSectionDivider = 3 };
