@@ -240,9 +240,18 @@ void GPUVectorBufferManager::destroyEntry(Handle<BufferEntry> handle, BufferEntr
     mBuffers.destroy(handle);
 }
 
-Result<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::createAndCaptureData(
+Result<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::createAndCaptureData(
     int64_t size, const BufferToData& bufferToData, ResourceManager& resourceManager, GraphicsDevice& gpu) {
     std::lock_guard lock(mMutex);
+    const Result<Handle<BufferEntry>> handle = placeData(size, bufferToData, resourceManager, gpu);
+    if (!handle) return handle.error();
+    const BufferEntry& entry = *mBuffers.find(*handle);
+    return BuiltShape{*handle, entry.data, entry.heapHandle};
+}
+
+// With mMutex held.
+Result<Handle<GPUVectorBufferManager::BufferEntry>> GPUVectorBufferManager::placeData(
+    int64_t size, const BufferToData& bufferToData, ResourceManager& resourceManager, GraphicsDevice& gpu) {
     if (size < 1) return mBuffers.create(BufferEntry{bufferToData(nullptr, std::nullopt), std::nullopt, 1});
     if (size > MAX_SHAPE_BYTES)
         return Error::invalid("vector data of " + std::to_string(size) + " bytes, more than the " +
@@ -425,20 +434,20 @@ Result<GPUVectorBufferManager::BuiltShape> GPUVectorBufferManager::buildShapeGPU
         return data;
     };
     static_assert(sizeof(Float2) == 8 && sizeof(gpu::shader::CompositeVertex) == 16);
-    const Result<Handle<BufferEntry>> handle = createAndCaptureData(size, toData, resourceManager, gpu);
+    Result<BuiltShape> built = createAndCaptureData(size, toData, resourceManager, gpu);
     tempBufferPool.update([&](SPool<GPUVectorTempBuffers>& pool) { pool.reuse(std::move(buffers)); });
-    if (!handle) return handle.error();
+    if (!built) return built.error();
 
+    // A removeAll from here on leaves the slot and the content cache a stale handle, which reads
+    // as not cached; the build keeps the copy it was given.
     if (!cacheHandle) {
-        cacheHandleForShape(*handle, shape);
+        cacheHandleForShape(built->handle, shape);
     } else {
         // A slot whose owner let go meanwhile is stale: set() ignores it.
         mShapeHandleCache.update(
-            [&](Storage<BufferHandleCacheEntry>& s) { s.set(*cacheHandle, BufferHandleCacheEntry::handle(*handle)); });
+            [&](Storage<BufferHandleCacheEntry>& s) { s.set(*cacheHandle, BufferHandleCacheEntry::handle(built->handle)); });
     }
-    std::optional<BufferEntry> entry = getCapturedBufferEntry(*handle);
-    if (!entry) fatalError("GPUVectorBufferManager: a captured entry is missing after its build");
-    return BuiltShape{*handle, std::move(entry->data), entry->heapHandle};
+    return built;
 }
 
 }  // namespace pemlark

@@ -162,6 +162,8 @@ public:
         std::optional<Handle<HeapEntry>> heapHandle;
     };
 
+    // A stored entry, copied under the lock that made it: a removeAll right after cannot take it
+    // from the build that holds its capture.
     struct BuiltShape {
         Handle<BufferEntry> handle;
         VectorShapeGPUData data;
@@ -204,8 +206,8 @@ public:
     // One more capture of a live entry; none (and nothing changes) for a stale handle.
     [[nodiscard]] std::optional<CapturedData> getAndCaptureBufferEntry(Handle<BufferEntry> handle);
     // Stores size bytes of new data captured once; the reason when no heap could hold it.
-    [[nodiscard]] Result<Handle<BufferEntry>> createAndCaptureData(int64_t size, const BufferToData& bufferToData,
-                                                                  ResourceManager& resourceManager, GraphicsDevice& gpu);
+    [[nodiscard]] Result<BuiltShape> createAndCaptureData(int64_t size, const BufferToData& bufferToData,
+                                                         ResourceManager& resourceManager, GraphicsDevice& gpu);
     // Copies of a live entry; no count changes.
     [[nodiscard]] std::optional<BufferEntry> getCapturedBufferEntry(Handle<BufferEntry> handle);
     [[nodiscard]] std::optional<VectorShapeGPUData> getCapturedData(Handle<BufferEntry> handle);
@@ -238,6 +240,8 @@ private:
     Handle<BufferEntry> storeInHeap(Handle<HeapEntry> heapHandle, OffsetAllocator::Allocation allocation,
                                     const BufferToData& bufferToData);
     std::optional<Handle<BufferEntry>> evictAndPlace(int64_t size, const BufferToData& bufferToData);
+    Result<Handle<BufferEntry>> placeData(int64_t size, const BufferToData& bufferToData,
+                                          ResourceManager& resourceManager, GraphicsDevice& gpu);
     Result<Handle<BufferEntry>> addHeapAndPlace(int64_t size, const BufferToData& bufferToData,
                                                 ResourceManager& resourceManager, GraphicsDevice& gpu);
     void destroyEntry(Handle<BufferEntry> handle, BufferEntry& entry);

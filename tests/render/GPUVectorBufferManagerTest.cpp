@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pemlark {
@@ -53,7 +55,7 @@ struct BufferManagerFixture {
             },
             *resources, GraphicsDevice::shared());
         EXPECT_TRUE(handle);
-        return *handle;
+        return handle->handle;
     }
     int64_t capturedCount(Handle<Manager::BufferEntry> h) {
         const auto entry = manager->getCapturedBufferEntry(h);
@@ -364,6 +366,35 @@ TEST(GPUVectorBufferManager, RemoveAllDuringARenderInFlightLeavesItOnlyStaleHand
     EXPECT_FALSE(f.manager->getAndCaptureBufferEntry(inFlight->handle));
     // The old render's bound buffer stays readable until it lets go.
     EXPECT_EQ(bound->length(), size_t(HEAP));
+}
+
+// Closing a project clears the cache while a render may be building on a worker: every build
+// still returns the data it stored, and a later lookup of a cleared entry reads as not cached.
+TEST(GPUVectorBufferManager, BuildsRacingARemoveAllKeepTheDataTheyStored) {
+    BufferManagerFixture f;
+    std::atomic<bool> building{true};
+    std::atomic<int64_t> clears{0};
+    std::thread clearing([&] {
+        while (building.load()) {
+            f.manager->removeAll(*f.resources);
+            clears.fetch_add(1);
+        }
+    });
+    int64_t failures = 0;
+    for (int i = 0; i < 3000 && failures == 0; ++i) {
+        const auto built = f.build(squareShape(float(10 + i % 5)));
+        if (!built || !built->data.vertexBuffer || built->data.fillVertexCount == 0) ++failures;
+        if (built) {
+            const Handle<Manager::BufferEntry> done[] = {built->handle};
+            f.manager->release(done);
+        }
+    }
+    building.store(false);
+    clearing.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(clears.load(), 0);
+    f.manager->removeAll(*f.resources);
+    EXPECT_EQ(f.vectorHeapUsage(), 0);
 }
 
 TEST(GPUVectorBufferManager, ShapeLargerThanAHeapGetsADedicatedBuffer) {
