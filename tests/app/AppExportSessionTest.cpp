@@ -155,9 +155,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
         offered = waitForSaveChooser(display.name());
     }
     ASSERT_TRUE(offered);
-    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() +
-                             " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && xdotool key --window \"$w\" Escape'"),
-              0);
+    ASSERT_TRUE(inSaveChooser(display.name(), "xdotool key --window \"$w\" Escape"));
     const auto discard = session.waitForView("ui/alert/button/1");
     ASSERT_TRUE(discard) << "the unsaved export asks";
     ASSERT_TRUE(session.waitForSettledMap());

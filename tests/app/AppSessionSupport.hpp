@@ -283,12 +283,22 @@ inline bool waitForSaveChooser(const std::string& display) {
                           "[ -n \"$w\" ] && xdotool windowmove \"$w\" 200 100 && sleep 1 && xdotool windowfocus --sync \"$w\"'") == 0;
 }
 
+// Runs xdotool commands (a shell line naming the window as "$w") on the open save chooser once it
+// takes the focus. zenity's windows can come and go while the dialog settles (the name field's
+// completion popup among them), so the window is looked for again, up to ten times, until one
+// focuses; the commands themselves run once.
+inline bool inSaveChooser(const std::string& display, const std::string& commands) {
+    return test::runShell("DISPLAY=" + display +
+                          " sh -c 'for i in 1 2 3 4 5 6 7 8 9 10; do "
+                          "w=$(xdotool search --onlyvisible --class zenity | head -n1); "
+                          "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" 2>/dev/null && break; w=; sleep 0.3; done; "
+                          "[ -n \"$w\" ] && " + commands + "'") == 0;
+}
+
 // Types the whole path into the open save chooser's name field and confirms it.
 inline bool typeIntoSaveChooser(const std::string& display, const std::filesystem::path& path) {
-    return test::runShell("DISPLAY=" + display +
-                          " sh -c 'w=$(xdotool search --onlyvisible --class zenity | head -n1) && "
-                          "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
-                          test::shellQuoted(path.string()) + " && xdotool key --window \"$w\" Return'") == 0;
+    return inSaveChooser(display, "xdotool key --window \"$w\" ctrl+a && xdotool type --window \"$w\" --delay 20 " +
+                                      test::shellQuoted(path.string()) + " && xdotool key --window \"$w\" Return");
 }
 
 class AppProcessOnDisplay : public librarytest::LibraryFixture {
