@@ -6,7 +6,6 @@
 // panel's and the shape grid's delegates are adapters it owns. It renders the clip through its
 // own delegate (the animation editor). Made by the animation editor of an open project, which
 // owns it; the tools it holds are its own, made by the engine's ToolFactory. Main thread only.
-#include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/canvas/Forward.hpp"
 #include "engine/core/EditorState.hpp"
 #include "engine/editor/Forward.hpp"
@@ -27,7 +26,6 @@
 #include "engine/model/values/LayerType.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/Forward.hpp"
-#include "engine/toolkit/popovers/ShapePresetPopoverDelegate.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <functional>
