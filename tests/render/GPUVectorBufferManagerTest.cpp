@@ -380,8 +380,9 @@ TEST(GPUVectorBufferManager, BuildsRacingARemoveAllKeepTheDataTheyStored) {
             clears.fetch_add(1);
         }
     });
+    // Builds go on until the clearing thread has run many times, however the two are scheduled.
     int64_t failures = 0;
-    for (int i = 0; i < 3000 && failures == 0; ++i) {
+    for (int i = 0; (i < 3000 || clears.load() < 200) && failures == 0; ++i) {
         const auto built = f.build(squareShape(float(10 + i % 5)));
         if (!built || !built->data.vertexBuffer || built->data.fillVertexCount == 0) ++failures;
         if (built) {
@@ -392,7 +393,6 @@ TEST(GPUVectorBufferManager, BuildsRacingARemoveAllKeepTheDataTheyStored) {
     building.store(false);
     clearing.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_GT(clears.load(), 0);
     f.manager->removeAll(*f.resources);
     EXPECT_EQ(f.vectorHeapUsage(), 0);
 }
