@@ -138,7 +138,7 @@ std::vector<DuplicationResult> copyLayersForClipboard(AnimationEditor& editor, c
 // is a drawing or a layer of it (any other entry ends the program); pasted references to
 // resources of another project pointed at their imported copies; and what a pasted result
 // still needs before it stays in the clip.
-[[nodiscard]] DuplicationResult duplicateClipboardEntry(const AnimationEditor& editor, const DuplicationResult& entry);
+[[nodiscard]] DuplicationResult duplicateClipboardEntry(const DuplicationResult& entry);
 void repointImportedResources(DuplicationResult& result, const std::unordered_map<GUID, GUID>& resourceIds);
 
 // --- The undo handlers of the families' records (registered by registerCommandHandlers) --------------

@@ -176,7 +176,7 @@ void pasteDrawings(AnimationEditor& editor) {
         }
         for (const CopiedDrawings::DrawingData* data : sorted) {
             if (data->originalAnimationLayerId != source) continue;
-            DuplicationResult result = duplicateClipboardEntry(editor, data->copyData);
+            DuplicationResult result = duplicateClipboardEntry(data->copyData);
             const auto root = result.drawings[result.id];
             if (!root) fatalError("Invalid Duplication Result. Missing root element!");
             root->layerId = target->id();
@@ -238,7 +238,7 @@ void pasteAnimationLayers(AnimationEditor& editor, bool retimeGroupsToCurrentFra
     if (!group) history->registerClipDataChange(clip.data);
     // Each copy goes to the same place, last first, so that they end in clipboard order.
     for (auto entry = copied.layers.rbegin(); entry != copied.layers.rend(); ++entry) {
-        DuplicationResult result = duplicateClipboardEntry(editor, entry->copyData);
+        DuplicationResult result = duplicateClipboardEntry(entry->copyData);
         const auto root = result.getLayer(result.id);
         if (!root) continue;
         if (group) {

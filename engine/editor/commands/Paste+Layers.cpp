@@ -76,7 +76,7 @@ std::optional<image::Image> pastedImagePixels(const image::Image& source, Resolu
 
 }  // namespace
 
-DuplicationResult duplicateClipboardEntry(const AnimationEditor& editor, const DuplicationResult& entry) {
+DuplicationResult duplicateClipboardEntry(const DuplicationResult& entry) {
     if (const auto drawing = entry.drawings[entry.id]) return duplicateDrawingForPaste(*drawing, entry);
     if (const auto layer = entry.getLayer(entry.id))
         return duplicateLayerForPaste(*layer, entry, DuplicateOptions{true});
@@ -178,7 +178,7 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
     std::vector<DuplicationResult> applied;
     if (clipboard.copiedContentLayers) {
         for (const CopiedContentLayers::LayerData& entry : clipboard.copiedContentLayers->layers) {
-            DuplicationResult result = duplicateClipboardEntry(editor, entry.duplicationData);
+            DuplicationResult result = duplicateClipboardEntry(entry.duplicationData);
             const auto root = result.getLayer(result.id);
             if (!root || root->type() == LayerType::camera || root->type() == LayerType::audioClip ||
                 root->type() == LayerType::background)
