@@ -23,7 +23,6 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/RenderTimer.hpp"
-#include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
@@ -84,11 +83,7 @@ bool AnimationEditor::saveUnsavedChanges() {
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);
-    const Status saved = ProjectManager::saveProjectAndLibraries(*mProject, mEngine->projectLibraryServices());
-    if (!saved) {
-        mEngine->projectLibraryServices().logError(saved.error());
-        return false;
-    }
+    if (!ProjectManager::save(*mProject, mEngine->projectLibraryServices())) return false;
     // Dropped textures may leave the disk only once a save has recorded their absence.
     if (const auto resources = projectResources())
         resources->texturesSafeToDelete.insert(resources->texturesToDelete.begin(), resources->texturesToDelete.end());

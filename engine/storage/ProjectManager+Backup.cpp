@@ -107,12 +107,7 @@ dispatch::MainTask runBackup(BackupJob job) {
         const std::shared_ptr<ProjectLibraryServices> engine = job.engine.lock();
         // A backup of a project that is not saved would hold the previous save under the new
         // backup's name: a failed save fails the backup, and no archive is written.
-        bool saved = false;
-        if (project && engine && job.saved) {
-            const Status status = ProjectManager::saveProjectAndLibraries(*project, *engine);
-            if (!status) engine->logError(status.error());
-            saved = status.ok();
-        }
+        const bool saved = project && engine && job.saved && ProjectManager::save(*project, *engine);
         if (saved) {
             result = job.plan.newURL ? writeBackupArchive(project->id(), *job.plan.newURL, job.progress.get())
                                      : ExportResult{Error(ErrorCode::writeFailed, "backup: no file is planned")};
@@ -207,9 +202,7 @@ void ProjectManager::backupProject(const std::shared_ptr<Project>& project,
                                                true, [] {});
 
     // The backup folder is named by the saved name: it is made only once the project is saved.
-    const Status status = saveProjectAndLibraries(*project, *services);
-    if (!status) services->logError(status.error());
-    const bool saved = status.ok();
+    const bool saved = save(*project, *services);
     const Preferences::BackupSettings settings = services->preferences().backup();
     BackupPlan plan;
     if (saved) {

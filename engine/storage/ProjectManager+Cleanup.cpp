@@ -52,7 +52,7 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
     registry->cleanup(engine.resourceManager(), engine.animationClips(), project.mutableEditState(), package);
     // The files go with a save that commits their absence.
     if (registry->filesToRemoveAfterSave.empty()) return;
-    if (Status saved = ProjectManager::saveProjectAndLibraries(project, engine); !saved) engine.logError(saved.error());
+    (void)ProjectManager::save(project, engine);
 }
 
 }  // namespace

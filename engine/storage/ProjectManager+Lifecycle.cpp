@@ -179,7 +179,7 @@ std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& conf
     if (Status saved = engine.animationClips().saveAllChanges(project->id()); !saved)
         Logger::shared().error(saved.error().message);
     if (inFolder) folders.update([&](Folders& tree) { tree.add(project->id(), *inFolder); });
-    if (Status saved = saveProjectAndLibraries(*project, engine); !saved) engine.logError(saved.error());
+    (void)save(*project, engine);
     return project;
 }
 
@@ -229,7 +229,7 @@ void ProjectManager::renameProject(const GUID& id, std::string newName) {
     if (!project) return;
     const std::string oldName = project->name();
     project->setName(newName);
-    if (Status saved = saveProjectAndLibraries(*project, *requireEngine()); !saved) requireEngine()->logError(saved.error());
+    (void)save(*project, *requireEngine());
     const std::filesystem::path from = projectBackupFolderPath(id, oldName);
     const std::filesystem::path to = projectBackupFolderPath(id, newName);
     if (FileIO::fileExists(from) && !FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::move(from, to));

@@ -193,8 +193,7 @@ dispatch::MainTask runPartialOverlapRepair(std::weak_ptr<ProjectLibraryServices>
     }
 
     if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        if (Status saved = ProjectManager::saveProjectAndLibraries(*project, *engine); !saved)  // the repaired clips, committed
-            engine->logError(saved.error());
+        (void)ProjectManager::save(*project, *engine);  // the repaired clips, committed
     progress->setValue(1.0f);
     progress->endLocalRanges();
     editor->resetHistory();

@@ -190,7 +190,7 @@ public:
     // and flushed; a failure (the first, with its path and reason) keeps every unsaved change in
     // memory for the next save and leaves the last save whole. save logs a failure in the
     // engine's error log; saveProjectAndLibraries returns it for its caller to log.
-    bool save(Project& project, ProjectLibraryServices& engine);
+    static bool save(Project& project, ProjectLibraryServices& engine);
     static Status saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine);
 
     // --- Save transaction (ProjectManager+Transaction.cpp) --------------------------------------

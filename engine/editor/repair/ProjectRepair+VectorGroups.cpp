@@ -125,8 +125,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
     }
 
     if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        if (Status saved = ProjectManager::saveProjectAndLibraries(*project, *engine); !saved)  // the repaired clips, committed
-            engine->logError(saved.error());
+        (void)ProjectManager::save(*project, *engine);  // the repaired clips, committed
     progress->setValue(1.0f);
     progress->endLocalRanges();
     if (editContext->history)

@@ -14,7 +14,6 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectArchive.hpp"
-#include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 
@@ -117,8 +116,7 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
                                  std::shared_ptr<ProjectResources> resourceSubset, std::shared_ptr<EditorEngine> engine,
                                  std::shared_ptr<Progress> progress, std::optional<std::filesystem::path> toURL,
                                  std::shared_ptr<ExportResult> result) {
-    if (Status saved = ProjectManager::saveProjectAndLibraries(*project, engine->projectLibraryServices()); !saved)
-        engine->projectLibraryServices().logError(saved.error());
+    (void)ProjectManager::save(*project, engine->projectLibraryServices());
     if (toURL) {
         (void)FileIO::createAllIntermediateDirectories(*toURL);
         if (FileIO::fileExists(*toURL)) FileIO::printIfFailed(FileIO::deleteFile(*toURL));

@@ -16,7 +16,6 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -138,8 +137,7 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
                 });
                 if (added) {
                     added->setLastOpenedDate(library->now());
-                    if (Status saved = ProjectManager::saveProjectAndLibraries(*added, engine->projectLibraryServices()); !saved)
-                        engine->projectLibraryServices().logError(saved.error());
+                    (void)ProjectManager::save(*added, engine->projectLibraryServices());
                 }
                 report(ImportResult{id, {}}, std::nullopt);
             });

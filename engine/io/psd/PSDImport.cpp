@@ -1162,8 +1162,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
         if (editor) {
             (void)editor->saveUnsavedChanges();
         } else {
-            if (Status saved = ProjectManager::saveProjectAndLibraries(*project, engine.projectLibraryServices()); !saved)
-                engine.projectLibraryServices().logError(saved.error());
+            (void)ProjectManager::save(*project, engine.projectLibraryServices());
             engine.projectLibraryServices().clearCache();
             engine.animationClips()->removeAll();
         }

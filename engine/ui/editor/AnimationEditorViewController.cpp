@@ -17,7 +17,6 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
@@ -120,8 +119,7 @@ void AnimationEditorViewController::viewDidLoad() {
 
     if (mProject->scenes().empty()) {
         (void)mProject->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, *mEngine->animationClips());
-        if (Status saved = ProjectManager::saveProjectAndLibraries(*mProject, mEngine->projectLibraryServices()); !saved)
-            mEngine->projectLibraryServices().logError(saved.error());
+        (void)ProjectManager::save(*mProject, mEngine->projectLibraryServices());
     }
     const std::optional<GUID> selected = mProject->editState().selectedClip;
     const GUID first = selected ? *selected : mProject->scenes().front().id;
