@@ -55,6 +55,40 @@ bool hasChildren(const AnyRenderNode& node) {
     return group && !group->children.empty();
 }
 
+// A composite that lays its texture over what is beneath by source-over and reads nothing else of
+// the target.
+bool isPlainComposite(const CompositeNode& c) {
+    return c.blendMode == BlendMode::normal && !c.linearBlend && !c.alphaLock && !c.dualBrushComposite;
+}
+
+// Whether the node draws the same straight onto a target as into a cleared target of its own that
+// is then laid over by source-over at full opacity: what a group of blend mode normal, alone on a
+// target of its own, would make of it. A node of another blend mode, or one that replaces or reads
+// the target (blits, overlays, brush stamps, alpha lock), tells the two apart.
+bool drawsAsItsOwnImage(const AnyRenderNode& node) {
+    switch (node.type()) {
+        case RenderNodeType::composite: return isPlainComposite(node.as<CompositeNode>());
+        case RenderNodeType::compositeAndMakeReusable: {
+            const auto& c = node.as<CompositeAndMakeReusableNode>();
+            return c.blendMode == BlendMode::normal && !c.linearBlend && !c.alphaLock && !c.dualBrushComposite;
+        }
+        case RenderNodeType::batchedComposite: return node.as<BatchedCompositeNode>().blendMode == BlendMode::normal;
+        case RenderNodeType::compositeGroup: {
+            const auto& g = node.as<CompositeGroupNode>();
+            return g.blendMode == BlendMode::normal && !g.linearBlend && !g.alphaLock && !g.dualBrushComposite;
+        }
+        case RenderNodeType::text:
+        case RenderNodeType::shape:
+        case RenderNodeType::combinedVector: {
+            const VectorNode* v = vectorNodeView(node);
+            return v && v->blendMode == BlendMode::normal;
+        }
+        case RenderNodeType::gpuVector: return node.as<GPUVectorNode>().blendMode == BlendMode::normal;
+        case RenderNodeType::video: return true;  // drawn as a plain composite of its frame
+        default: return false;
+    }
+}
+
 class Optimizer {
 public:
     Optimizer(std::shared_ptr<const IRenderTarget> target, Int2 targetSize, TexturePixelFormat pixelFormat)
@@ -144,25 +178,26 @@ OptimizationResult Optimizer::run(std::span<const AnyRenderNode> nodes,
 Optimizer::Next Optimizer::groupRules(GroupContext& t, size_t& i) {
     const CompositeGroupNode g = t.remaining[i].as<CompositeGroupNode>();
 
-    // A: the only child takes the group's effect.
+    // A: the only child takes the group's effect, where the group as one image over what is
+    // beneath cannot differ from the child drawn straight there.
     if (g.children.size() == 1 && g.optimizable && !g.alphaLock && !g.dualBrushComposite) {
         const AnyRenderNode& c = g.children.front();
         std::optional<AnyRenderNode> replacement;
-        if (g.opacity == 1 && g.blendMode == BlendMode::normal && !g.tint && !g.grainTexture) {
-            if (isCompositeType(c.type())) replacement = c;
+        if (g.opacity == 1 && g.blendMode == BlendMode::normal && !g.tint && !g.grainTexture && !g.linearBlend) {
+            if (drawsAsItsOwnImage(c)) replacement = c;
         } else if (const auto* shape = c.tryAs<VectorShapeNode>();
-                   shape && shape->blendMode == BlendMode::normal && !g.grainTexture) {
+                   shape && shape->blendMode == BlendMode::normal && !g.grainTexture && !g.linearBlend) {
             VectorShapeNode folded = *shape;
             folded.opacity = shape->opacity * g.opacity;
             folded.blendMode = g.blendMode;
             if (g.tint) folded.tint = g.tint;
             replacement = AnyRenderNode(std::move(folded));
         } else if (const auto* composite = c.tryAs<CompositeNode>();
-                   composite && composite->blendMode == BlendMode::normal &&
-                   !(composite->grainTexture && g.grainTexture)) {
+                   composite && isPlainComposite(*composite) && !(composite->grainTexture && g.grainTexture)) {
             CompositeNode folded = *composite;
             folded.opacity = composite->opacity * g.opacity;
             folded.blendMode = g.blendMode;
+            folded.linearBlend = g.linearBlend;
             if (g.tint) folded.tint = g.tint;
             if (g.grainTexture) {
                 folded.grainTexture = g.grainTexture;

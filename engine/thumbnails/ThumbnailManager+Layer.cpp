@@ -70,7 +70,10 @@ struct LayerPass {
             thumbnailrender::passContext(scale * view, projection, *clip, *set, project->id(), services, animation, pass);
         context.ignoreVisibilityState = true;
         const size_t first = queue.nodes.size();
-        LayerRenderUtils::renderLayerAndEffects(*layer, context, nullptr, queue);
+        // The layer's own opacity and blend mode are left out; a pass-through group becomes one
+        // group, so that its children keep blending with each other.
+        const LayerRenderOverrideContext full{1.0f, BlendMode::normal};
+        LayerRenderUtils::renderLayerAndEffects(*layer, context, &full, queue);
         if (queue.nodes.size() == first) return false;
         thumbnailrender::makeOpaqueAndNormal(queue, first);
         return context.needsScreenSpaceAA->value();

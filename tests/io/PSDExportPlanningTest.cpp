@@ -154,6 +154,18 @@ TEST_F(PSDExportPlanning, OneFrameListsLayersBottomToTopWithAnimationGroups) {
 
 TEST_F(PSDExportPlanning, AnimationLayersGroupWhenTheirLookNeedsIt) {
     auto layer = animation(*clip, "Ink", {{3, 5}}, {{"stroke"}});
+    const auto stroke = layerAs<PixelLayer>(clip->getLayer(GUID("stroke")));
+    ASSERT_TRUE(stroke);
+    // A pass-through group around the drawing's layer, for the cases that need one.
+    const auto around = std::make_shared<GroupLayer>(GUID("around"));
+    around->name = "around";
+    around->children = {GUID("stroke")};
+    clip->layers.add(around);
+    const auto wrapStroke = [&](BlendMode groupMode, BlendMode strokeMode) {
+        around->blendMode = groupMode;
+        stroke->blendMode = strokeMode;
+        clip->getDrawing(GUID("Ink-d0"))->layers = {GUID("around")};
+    };
     struct Case {
         const char* what;
         std::function<void()> set;
@@ -171,13 +183,31 @@ TEST_F(PSDExportPlanning, AnimationLayersGroupWhenTheirLookNeedsIt) {
         {"before its drawing, hidden", [&] { layer->visible = false; }, 2, {"/Ink", "Ink:Ink"}},
         {"after its drawing", [] {}, 6, {}},
         {"with effects", [&] { layer->effects = std::vector<GUID>{GUID("x")}; }, 4, {"Ink:Ink"}},
+        // A layer of blend mode normal composites its drawing as one image: a multiply layer in
+        // it blends with the drawing only.
+        {"a multiply drawing layer", [&] { stroke->blendMode = BlendMode::multiply; }, 4, grouped},
+        {"passthrough, a multiply drawing layer",
+         [&] {
+             layer->blendMode = BlendMode::passthrough;
+             stroke->blendMode = BlendMode::multiply;
+         },
+         4, {"stroke:Ink"}},
+        {"a multiply layer in a pass-through group", [&] { wrapStroke(BlendMode::passthrough, BlendMode::multiply); }, 4,
+         {"/Ink", "/around:around", "stroke:stroke", "around:around", "Ink:Ink"}},
+        {"a multiply layer in a normal group", [&] { wrapStroke(BlendMode::normal, BlendMode::multiply); }, 4,
+         {"/around:Ink", "stroke:Ink", "around:Ink"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const auto reset = [&] {
         layer->visible = true;
         layer->opacity = 1;
         layer->blendMode = BlendMode::normal;
         layer->effects.reset();
+        stroke->blendMode = BlendMode::normal;
+        clip->getDrawing(GUID("Ink-d0"))->layers = {GUID("stroke")};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
         c.set();
         std::vector<LayerRecordToExport> records;
         prepareFrameForExport(c.frame, c.frame, 0, *clip, records, {});
@@ -185,7 +215,7 @@ TEST_F(PSDExportPlanning, AnimationLayersGroupWhenTheirLookNeedsIt) {
     }
     PSDExportOptions always;
     always.alwaysExportAnimationLayersAsGroups = true;
-    layer->effects.reset();
+    reset();
     std::vector<LayerRecordToExport> records;
     prepareFrameForExport(4, 4, 0, *clip, records, always);
     EXPECT_EQ(names(records), grouped);

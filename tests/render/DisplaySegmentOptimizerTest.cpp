@@ -106,12 +106,35 @@ TEST(DisplaySegmentOptimizer, SingleChildGroups) {
     multiplyScreen.blendMode = BlendMode::multiply;
     CompositeGroupNode locked = group({composite("X")});
     locked.alphaLock = true;
+    // A group of blend mode normal is one image laid over what is beneath: a child that blends
+    // with what is beneath, or reads it, blends with the group's own target only.
+    CompositeGroupNode lockedChild = group({composite("X")}, 0.5f);
+    lockedChild.children.front().mutableAs<CompositeNode>().alphaLock = true;
+    CompositeNode linear = composite("X");
+    linear.linearBlend = true;
+    CompositeGroupNode linearGroup = group({composite("X")});
+    linearGroup.linearBlend = true;
+    GPUVectorNode shape;
+    GPUVectorNode multipliedShape;
+    multipliedShape.blendMode = BlendMode::multiply;
+    CompositeGroupNode screenGroup = group({composite("X")});
+    screenGroup.blendMode = BlendMode::screen;
     const Case cases[] = {
-        {"composite-kind child passes through", group({Plain<K::line>()}), 1, 0},
+        {"a plain composite child passes through", group({composite("X", BlendMode::normal, 0.5f)}), 1, 0},
+        {"a vector child of blend mode normal passes through", group({shape}), 1, 0},
+        {"a multiply child blends inside the group", group({composite("X", BlendMode::multiply)}), 0, 1},
+        {"a difference child blends inside the group", group({composite("X", BlendMode::difference)}), 0, 1},
+        {"a multiply vector child blends inside the group", group({multipliedShape}), 0, 1},
+        {"a linear-light child blends inside the group", group({linear}), 0, 1},
+        {"a nested screen group blends inside the group (itself folded)", group({screenGroup}), 1, 1},
+        {"a line replaces what is beneath: only the group's target", group({Plain<K::line>()}), 0, 1},
+        {"a blit replaces what is beneath: only the group's target", group({Plain<K::blit>()}), 0, 1},
         {"blur child needs a target", group({Plain<K::gaussianBlur>()}), 0, 1},
         {"not optimizable", group({composite("X")}, 1, false), 0, 1},
         {"opacity and blend mode fold into a normal composite", multiply, 1, 0},
         {"a screen child cannot take multiply", multiplyScreen, 0, 1},
+        {"an alpha-locked child cannot take the group's opacity", lockedChild, 0, 1},
+        {"a linear group folds into a plain composite", linearGroup, 1, 0},
         {"alpha lock", locked, 0, 1},
     };
     for (const auto& c : cases) {
@@ -127,6 +150,10 @@ TEST(DisplaySegmentOptimizer, SingleChildGroups) {
     const auto& c = folded.nodes[1].as<CompositeNode>();
     EXPECT_FLOAT_EQ(c.opacity, 0.4f);
     EXPECT_EQ(c.blendMode, BlendMode::multiply);
+    EXPECT_FALSE(c.linearBlend);
+    const auto linearFolded = s.optimize({linearGroup});
+    ASSERT_EQ(kinds(linearFolded.nodes), (std::vector<K>{K::setRenderTarget, K::composite}));
+    EXPECT_TRUE(linearFolded.nodes[1].as<CompositeNode>().linearBlend) << "the group's linear blending goes with it";
 }
 
 TEST(DisplaySegmentOptimizer, SelectionIdGroupsAndEmptyGroups) {

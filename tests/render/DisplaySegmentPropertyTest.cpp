@@ -104,13 +104,6 @@ private:
             g.opacity = opacity();
             g.blendMode = mode();
         }
-        // A plain group with one child gives way to the child as is, drawing it straight onto
-        // what lies beneath; that matches the group's own target for a normal child only.
-        if (g.opacity == 1 && g.blendMode == BlendMode::normal && g.children.size() == 1) {
-            AnyRenderNode& child = g.children.front();
-            if (child.tryAs<CompositeNode>()) child.mutableAs<CompositeNode>().blendMode = BlendMode::normal;
-            if (child.tryAs<CompositeGroupNode>()) child.mutableAs<CompositeGroupNode>().blendMode = BlendMode::normal;
-        }
         g.optimizable = !mForce;
         return g;
     }

@@ -2,7 +2,11 @@
 // its stored picture, and not told to a row scrolled away.
 #include "tests/thumbnails/ThumbnailRenderingTestSupport.hpp"
 
+#include "engine/gpu/Geometry.hpp"
+
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace pemlark::thumbnailrenderingtest {
 namespace {
@@ -37,6 +41,86 @@ TEST_F(LayerThumbnails, AHiddenLayerIsRenderedFittedAndKeptWhileItsDateIsNotLate
     refresh(key);
     EXPECT_EQ(heard->states.back(), OnUpdateState::refreshThumbnailRendered);
     EXPECT_GT(box->drawnWith.size(), draws);
+}
+
+// A box drawn as a composite of a solid texture in its blend mode and opacity, as pixel layers
+// draw, unless the render overrides them.
+class BlendedBoxLayer final : public test::BoxLayer {
+public:
+    BlendedBoxLayer(GUID id, Rect b, TextureHandle texture)
+        : BoxLayer(std::move(id), LayerType::pixel, b), mTexture(std::move(texture)) {}
+    [[nodiscard]] std::optional<Rect> calculateBoundsInWorldSpace(
+        BoundsQueryContext& context, const std::optional<AffineTransform>& concatenatedWith) const override {
+        return bounds.aabbAfterTransform(concatenatedWith * getLocalToWorld(*context.renderData));
+    }
+    void render(const LayerRenderContext& context, const LayerRenderOverrideContext* overrides,
+                RenderQueue& queue) const override {
+        CompositeNode composite(std::shared_ptr<const Geometry<CompositeVertex>>(std::shared_ptr<void>(), &GeometryLib::quad()),
+                                context.viewProjection *
+                                    AffineTransform{bounds.size.x, 0, 0, bounds.size.y, bounds.origin.x, bounds.origin.y},
+                                mTexture);
+        composite.blendMode = overrides && overrides->blendMode ? *overrides->blendMode : blendMode;
+        composite.opacity = overrides && overrides->opacity ? *overrides->opacity : opacity;
+        queue.push(std::move(composite));
+    }
+
+private:
+    TextureHandle mTexture;
+};
+
+// The picture shows the layer without its own opacity and blend mode; a pass-through group's
+// children still blend with each other: yellow paper under a cyan multiply box is green.
+TEST_F(LayerThumbnails, AGroupsChildrenKeepTheirBlendModesInItsPicture) {
+    const auto solid = [&](uint8_t b, uint8_t g, uint8_t r) {
+        auto t = getAndCaptureTexture(resources(), TextureDescriptor::create({4, 4}, TexturePixelFormat::bgra8));
+        std::vector<std::byte> bytes;
+        for (int i = 0; i < 16; ++i) bytes.insert(bytes.end(), {std::byte(b), std::byte(g), std::byte(r), std::byte(255)});
+        Texture::write(bytes, *t, std::nullopt, 0);
+        return t;
+    };
+    const auto yellow = solid(0, 255, 255), cyan = solid(255, 255, 0);
+    auto paper = std::make_shared<BlendedBoxLayer>(GUID("paper"), Rect{0, 0, 40, 20}, yellow->handle());
+    paper->blendMode = BlendMode::normal;
+    paper->opacity = 1;
+    auto ink = std::make_shared<BlendedBoxLayer>(GUID("ink"), Rect{20, 0, 20, 20}, cyan->handle());
+    ink->blendMode = BlendMode::multiply;
+    ink->opacity = 1;
+    auto group = std::make_shared<GroupLayer>(GUID("group"));
+    group->blendMode = BlendMode::passthrough;
+    group->opacity = 0.5f;
+    group->children = {paper->id(), ink->id()};
+    group->drawingId = GUID("group-drawing");
+    clip->drawings.add(std::make_shared<AnimationDrawing>(*group->drawingId, group->id(), 3, 5));
+    for (const auto& layer : std::vector<std::shared_ptr<BaseLayer>>{paper, ink, group}) clip->layers.add(layer);
+    for (const BlendMode mode : {BlendMode::passthrough, BlendMode::normal}) {
+        SCOPED_TRACE(mode == BlendMode::passthrough ? "pass-through at half opacity" : "normal");
+        group->blendMode = mode;
+        group->opacity = mode == BlendMode::passthrough ? 0.5f : 1.0f;
+        group->lastModifiedDate = Date{Date::now().timeIntervalSince1970 + (mode == BlendMode::normal ? 10 : 5)};
+        const LayerThumbnailHandle k = LayerThumbnail::handle(group->id(), clip->id(), project->id());
+        heard->states.clear();
+        heard->thumbnails.clear();
+        manager->layerThumbnails.requestThumbnail(k, thumbnailtest::listener<ThumbnailManager::LayerThumbnails>(heard),
+                                                  *manager);
+        heard->states.clear();
+        heard->thumbnails.clear();
+        refresh(k);
+        ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+        const ThumbnailImage picture = heardThumbnail()->image();
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width(), 80);
+        ASSERT_EQ(picture->height(), 40);
+        const auto& pixels = picture->pixels().pixels;
+        const auto pixel = [&](int64_t x, int64_t y) {
+            const size_t i = size_t(y * picture->width() + x) * 4;
+            return std::array<int, 4>{std::to_integer<int>(pixels[i]), std::to_integer<int>(pixels[i + 1]),
+                                      std::to_integer<int>(pixels[i + 2]), std::to_integer<int>(pixels[i + 3])};
+        };
+        EXPECT_EQ(pixel(20, 20), (std::array<int, 4>{0, 255, 255, 255})) << "the paper alone, at full opacity";
+        EXPECT_EQ(pixel(60, 20), (std::array<int, 4>{0, 255, 0, 255})) << "the ink multiplied into the paper";
+    }
+    resources().release(*yellow);
+    resources().release(*cyan);
 }
 
 TEST_F(LayerThumbnails, LayersWithoutADrawingOrLeftOutOfTheClipGetNoCallback) {

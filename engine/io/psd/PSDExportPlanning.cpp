@@ -3,6 +3,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/LayerProtocols.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
@@ -33,6 +34,26 @@ std::shared_ptr<AnimationDrawing> currentDrawing(const StandardAnimationLayer& l
         if (drawing->end >= frame) return drawing;
     }
     return nullptr;
+}
+
+// Whether the layers composite to the same picture on their own, then laid over what is beneath,
+// as straight over it: none of them, nor a child of a pass-through group among them, blends in a
+// mode other than normal. Walked without recursion; a group met twice (damaged data) once.
+bool blendsAsOneImage(const std::vector<GUID>& layers, const AnimationClip& clip) {
+    std::vector<GUID> pending(layers.begin(), layers.end());
+    std::unordered_set<GUID> seen;
+    while (!pending.empty()) {
+        const GUID id = std::move(pending.back());
+        pending.pop_back();
+        if (!seen.insert(id).second) continue;
+        const std::shared_ptr<BaseLayer> layer = clip.getLayer(id);
+        const auto* blending = dynamic_cast<const LayerWithBlendMode*>(layer.get());
+        if (!blending || blending->getBlendMode() == BlendMode::normal) continue;
+        if (blending->getBlendMode() != BlendMode::passthrough) return false;
+        if (const auto* group = layerAs<GroupLayer>(layer.get()))
+            pending.insert(pending.end(), group->children.begin(), group->children.end());
+    }
+    return true;
 }
 
 LayerRecordToExport plannedRecord(LayerRecordOrderEntry entry, int64_t clipIndex, int64_t frame, int64_t psdFrame,
@@ -263,11 +284,14 @@ void prepareFrameForExport(int64_t frame, int64_t documentFrame, int64_t clipInd
             continue;
         }
         const BlendMode blend = animation->blendMode;
+        const std::shared_ptr<AnimationDrawing> drawing = currentDrawing(*animation, clip, frame);
+        // A layer of blend mode normal composites its drawing as one image, as a group does.
         const bool grouped = options.alwaysExportAnimationLayersAsGroups ||
                              (blend != BlendMode::normal && blend != BlendMode::passthrough) ||
+                             (blend == BlendMode::normal && drawing && !blendsAsOneImage(drawing->layers, clip)) ||
                              animation->opacity < 1 || !animation->visible;
         if (grouped) add({entry.id, std::nullopt, true}, "");
-        if (const std::shared_ptr<AnimationDrawing> drawing = currentDrawing(*animation, clip, frame)) {
+        if (drawing) {
             const bool takesOuterName = drawing->layers.size() == 1 && !grouped;
             for (const LayerRecordOrderEntry& inner : makeLayerRecordOrder(drawing->layers, clip, effectsIgnored,
                                                                            options.rasterizeVectorShapes,
