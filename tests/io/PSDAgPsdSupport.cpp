@@ -374,15 +374,9 @@ void expectSameTree(const std::vector<OurNode>& ours, const Value& theirs, const
         SCOPED_TRACE("layer \"" + record.name + "\"");
         EXPECT_EQ(record.name, text(layer, "name"));
         EXPECT_EQ(kindOf(record), text(layer, "kind"));
-        // The library gives a group the blend key of its section divider; ours keeps the record's
-        // key as the group's mode and the divider's in its block (a group the library writes with
-        // the default pass-through mode has "norm" in its record and "pass" in its divider). The
-        // import's rule stands, so a group is compared by its divider's key.
-        PSDBlendMode blend = record.blendMode;
-        if (const AdditionalLayerInfo* divider = blockOf(record.additionalLayerInfo, AdditionalLayerInfo::Kind::sectionDivider);
-            divider && record.type.is<PSDLayerType::Folder>())
-            blend = divider->sectionDivider.blendMode;
-        EXPECT_EQ(blendName(blend), text(layer, "blendMode"));
+        // A group the library writes with the default pass-through mode has "norm" in its record
+        // and "pass" in its divider: both readers take the divider's.
+        EXPECT_EQ(blendName(record.blendMode), text(layer, "blendMode"));
         EXPECT_NEAR(record.opacity, number(layer, "opacity", 1), 0.5 / 255);
         EXPECT_EQ(!record.visible, flag(layer, "hidden"));
         EXPECT_EQ(record.clipping, flag(layer, "clipping"));

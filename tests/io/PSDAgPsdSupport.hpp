@@ -24,6 +24,9 @@ using json::Value;
 [[nodiscard]] std::string text(const Value& v, std::string_view key);
 [[nodiscard]] bool flag(const Value& v, std::string_view key);
 
+// The library's name of a blend key ("pass through", "multiply" ...).
+[[nodiscard]] std::string blendName(PSDBlendMode mode);
+
 // A document read by ours, with the bytes its merged image and nested documents point into; no
 // info when ours refuses the file.
 struct OurDocument {

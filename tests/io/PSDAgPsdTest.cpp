@@ -2,6 +2,7 @@
 // blend modes, masks, shapes, a shadow, text, linked files, frames, a timeline, PSB and zip, and
 // seeded random trees, read by ours to the same tree and pixels and imported into a clip as their
 // tree. One node run writes a batch of files, one reads them.
+#include "engine/io/psd/PSDExportRecords.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -192,6 +195,8 @@ void expectImportedTree(const AnimationClip& clip, const Value& children, const 
         if (kind == "group") {
             const auto* group = layerAs<GroupLayer>(layer.get());
             ASSERT_TRUE(group);
+            const std::optional<PSDBlendMode> mode = psdBlendMode(group->blendMode);
+            EXPECT_EQ(mode ? blendName(*mode) : "none", text(theirs, "blendMode"));
             expectImportedTree(clip, member(theirs, "children"), group->children);
         } else if (kind == "layer") {
             EXPECT_TRUE(layerAs<PixelLayer>(layer.get()));
@@ -204,6 +209,63 @@ void expectImportedTree(const AnimationClip& clip, const Value& children, const 
         } else if (kind == "placed") {
             EXPECT_TRUE(layerAs<SymbolLayer>(layer.get()));
         }
+    }
+}
+
+// Groups in the library's default pass-through mode (its records say "norm", its dividers "pass"),
+// nested, and in modes of their own, each holding a multiply layer over the paper.
+constexpr const char* GROUP_MODES = R"json({"width": 16, "height": 12, "children": [
+  {"name": "Paper", "pixels": {"width": 16, "height": 12, "seed": 41}},
+  {"name": "Through", "opened": true, "children": [
+    {"name": "Ink", "blendMode": "multiply", "pixels": {"width": 6, "height": 6, "seed": 42}},
+    {"name": "Inner", "opened": false, "children": [
+      {"name": "Deep ink", "left": 4, "blendMode": "multiply", "pixels": {"width": 6, "height": 6, "seed": 43}}]}]},
+  {"name": "Isolated", "blendMode": "normal", "opened": true, "children": [
+    {"name": "Ink 2", "left": 8, "blendMode": "multiply", "pixels": {"width": 6, "height": 6, "seed": 44}}]},
+  {"name": "Screened", "blendMode": "screen", "opacity": 0.5, "children": [
+    {"name": "Ink 3", "top": 6, "blendMode": "multiply", "pixels": {"width": 6, "height": 6, "seed": 45}}]}
+]})json";
+
+TEST_F(PSDAgPsdImport, ItsPassThroughGroupsComeInPassThrough) {
+    if (!missing.empty()) PEMLARK_MISSING() << missing;
+    Value jobs = Value::array();
+    jobs.push(job("groups.psd", GROUP_MODES));
+    jobs.push(job("groups.psb", GROUP_MODES, true, true));
+    ASSERT_TRUE(write(jobs));
+    for (const char* name : {"groups.psd", "groups.psb"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = temp.path() / name;
+        const std::vector<Value> dumps = read({path}, 0);
+        ASSERT_EQ(dumps.size(), 1u);
+        const Value& theirs = dumps[0];
+        const auto ours = readOurs(path);
+        ASSERT_TRUE(ours->info);
+        // The premise: the library writes its default mode into the divider only.
+        const LayerRecord* through = nullptr;
+        for (const LayerRecord& record : ours->info->layers)
+            if (record.name == "Through") through = &record;
+        ASSERT_TRUE(through);
+        const auto divider = std::find_if(through->additionalLayerInfo.begin(), through->additionalLayerInfo.end(),
+                                          [](const AdditionalLayerInfo& b) { return b.kind == AdditionalLayerInfo::Kind::sectionDivider; });
+        ASSERT_NE(divider, through->additionalLayerInfo.end());
+        EXPECT_EQ(divider->sectionDivider.blendMode, PSDBlendMode::passThrough);
+        PSDImportContext importContext;
+        const PSDImportResult result =
+            importIntoProject(*ours->info, nullptr, project, *engine, nullptr, {}, importContext, false);
+        const auto* success = std::get_if<PSDImportResultSuccess>(&result);
+        ASSERT_TRUE(success && success->newClipId && success->lastDrawingId);
+        const auto clip = engine->animationClips()->get(AnimationClipHandle{*success->newClipId}, project->id());
+        ASSERT_TRUE(clip);
+        const auto drawing = clip->getDrawing(*success->lastDrawingId);
+        ASSERT_TRUE(drawing);
+        expectImportedTree(*clip, member(theirs, "children"), drawing->layers);
+        std::map<std::string, BlendMode> groups;
+        for (const auto& [id, layer] : clip->layers)
+            if (const auto* group = layerAs<GroupLayer>(layer.get())) groups.emplace(group->name, group->blendMode);
+        EXPECT_EQ(groups, (std::map<std::string, BlendMode>{{"Through", BlendMode::passthrough},
+                                                            {"Inner", BlendMode::passthrough},
+                                                            {"Isolated", BlendMode::normal},
+                                                            {"Screened", BlendMode::screen}}));
     }
 }
 

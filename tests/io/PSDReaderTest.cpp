@@ -215,6 +215,53 @@ TEST(PSDReader, RecordsKeepTheirFlagsNamesAndGroups) {
     EXPECT_EQ(layers[11].name, "Un");
 }
 
+// A folder's blend mode is the key of its section divider when the divider carries one (other
+// writers keep a pass-through folder's mode there and "norm" in its record), else its record's.
+TEST(PSDReader, AFoldersDividerKeyIsItsBlendMode) {
+    const auto divider = [](uint32_t type, const char* key) {
+        BigEndianDataStream s;
+        s.write(type);
+        if (key) {
+            append(s, "8BIM");
+            append(s, key);
+        }
+        return bytesOf(s);
+    };
+    struct Case {
+        const char* label;
+        const char* recordKey;
+        const char* dividerKey;  // null: a divider of its type only
+        uint32_t type;
+        PSDBlendMode expected;
+    };
+    const Case cases[] = {
+        {"a pass-through divider over a normal record", "norm", "pass", 1, PSDBlendMode::passThrough},
+        {"a closed folder alike", "norm", "pass", 2, PSDBlendMode::passThrough},
+        {"the divider's normal over a pass-through record", "pass", "norm", 1, PSDBlendMode::normal},
+        {"both multiply", "mul ", "mul ", 1, PSDBlendMode::multiply},
+        {"no key in the divider: the record's multiply", "mul ", nullptr, 1, PSDBlendMode::multiply},
+        {"no key in the divider: the record's pass-through", "pass", nullptr, 2, PSDBlendMode::passThrough},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestDocument doc;
+        TestLayer end = layerWithBlock("lsct", divider(3, "lite"), "</end>");
+        TestLayer inside;
+        inside.blend = "scrn";
+        TestLayer folder = layerWithBlock("lsct", divider(c.type, c.dividerKey), "G");
+        folder.blend = c.recordKey;
+        doc.layers = {end, inside, folder};
+        ResultOrError<PSDInfo> r = read(doc.bytes());
+        ASSERT_TRUE(r) << r.error().message;
+        const std::vector<LayerRecord>& layers = r.value().layers;
+        ASSERT_EQ(layers.size(), 3u);
+        ASSERT_TRUE(layers[2].type.is<PSDLayerType::Folder>());
+        EXPECT_EQ(layers[2].blendMode, c.expected);
+        EXPECT_EQ(layers[1].blendMode, PSDBlendMode::screen) << "a layer keeps its record's key";
+        EXPECT_EQ(layers[0].blendMode, PSDBlendMode::normal) << "the closing divider's key is not the folder's";
+    }
+}
+
 TEST(PSDReader, MalformedRecordsAndBlocksFailTheRead) {
     struct Case {
         const char* what;

@@ -462,7 +462,7 @@ TEST(PSDWriter, AssembledDocumentsReadBackThroughOurReader) {
     ASSERT_EQ(info.layers.size(), 4u);
     EXPECT_TRUE(info.layers[0].type.is<PSDLayerType::FolderEnd>());
     EXPECT_TRUE(info.layers[3].type.is<PSDLayerType::Folder>());
-    EXPECT_EQ(info.layers[3].blendMode, PSDBlendMode::normal);
+    EXPECT_EQ(info.layers[3].blendMode, PSDBlendMode::passThrough) << "the divider's key over the record's";
     for (size_t i = 1; i < 3; ++i) {
         const LayerRecord& got = info.layers[i];
         const LayerRecord& sent = layers[i].record;

@@ -77,7 +77,9 @@ struct SectionDivider {
     enum class DividerSubType : uint32_t { normal = 0, sceneGroup = 1 };
     DividerType type = DividerType::anyOtherLayerType;
     DividerSubType subType = DividerSubType::normal;
-    PSDBlendMode blendMode = PSDBlendMode::normal;
+    // The key the block carries; a folder's own blend mode, over its record's. None for a block
+    // of its type only.
+    std::optional<PSDBlendMode> blendMode = PSDBlendMode::normal;
     bool operator==(const SectionDivider&) const = default;
 };
 

@@ -83,8 +83,15 @@ void classify(LayerRecord& record, const PSDInfo& info, const PSDImportOptions& 
                 break;
             case Kind::sectionDivider:
                 switch (block.sectionDivider.type) {
-                    case SectionDivider::DividerType::openFolder: record.type.value = PSDLayerType::Folder{true}; break;
-                    case SectionDivider::DividerType::closedFolder: record.type.value = PSDLayerType::Folder{false}; break;
+                    // Writers keep a folder's pass-through mode in its divider, "norm" in its record.
+                    case SectionDivider::DividerType::openFolder:
+                        record.type.value = PSDLayerType::Folder{true};
+                        record.blendMode = block.sectionDivider.blendMode.value_or(record.blendMode);
+                        break;
+                    case SectionDivider::DividerType::closedFolder:
+                        record.type.value = PSDLayerType::Folder{false};
+                        record.blendMode = block.sectionDivider.blendMode.value_or(record.blendMode);
+                        break;
                     case SectionDivider::DividerType::boundingSectionDivider:
                         record.type.value = PSDLayerType::FolderEnd{};
                         break;
@@ -221,6 +228,7 @@ std::optional<SectionDivider> readSectionDivider(StreamReader& reader, int64_t l
     const uint32_t type = reader.readUI32();
     if (type > 3) return std::nullopt;
     SectionDivider divider{SectionDivider::DividerType(type)};
+    divider.blendMode.reset();
     if (length < 12) return divider;
     if (!hasBytes(reader, 8) || !reader.readSignature("8BIM")) return std::nullopt;
     const std::optional<PSDBlendMode> blend = psdBlendModeFromRaw(reader.readUI32());

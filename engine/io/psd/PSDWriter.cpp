@@ -264,7 +264,7 @@ Status writeAdditionalLayerInfo(BigEndianDataStream& buffer, const AdditionalLay
         case Kind::sectionDivider:
             buffer.write(uint32_t(info.sectionDivider.type));
             buffer.write(fourCC("8BIM"));
-            buffer.write(uint32_t(info.sectionDivider.blendMode));
+            buffer.write(uint32_t(info.sectionDivider.blendMode.value_or(PSDBlendMode::normal)));
             if (info.sectionDivider.subType == SectionDivider::DividerSubType::sceneGroup) buffer.write(uint32_t(1));
             break;
         case Kind::typeTool: writeTypeToolInfo(buffer, info.typeTool); break;
