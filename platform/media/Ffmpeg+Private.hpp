@@ -16,6 +16,7 @@ extern "C" {
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,5 +69,20 @@ Result<CodecPtr> openDecoder(const AVFormatContext& input, int streamIndex, int 
 MediaTime toMediaTime(int64_t ts, AVRational timeBase);
 // A MediaTime in a stream's time base (rounded down).
 int64_t fromMediaTime(const MediaTime& t, AVRational timeBase);
+
+// How the samples of a YUV picture stand for RGB: swscale's coefficients of its matrix
+// (SWS_CS_*) and whether they span the full range.
+struct YuvColour {
+    int matrix = SWS_CS_ITU601;
+    bool fullRange = false;
+    bool operator==(const YuvColour&) const = default;
+};
+// The colour a decoded picture is coded in: the frame's own tags, else its decoder's; untagged, as
+// ffmpeg reads it (BT.601, the limited range; the full range for the JPEG formats). None for a
+// picture format that is not YUV.
+std::optional<YuvColour> yuvColourOf(const AVFrame& frame, const AVCodecContext* decoder);
+// Makes an initialised scaler read its YUV source as coded in the colour and write full-range
+// RGB; false when the library refuses.
+bool readYuvAs(SwsContext& scaler, const YuvColour& colour);
 
 }  // namespace pemlark::media::ffmpeg

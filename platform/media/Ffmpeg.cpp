@@ -1,5 +1,9 @@
 #include "platform/media/Ffmpeg+Private.hpp"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -121,6 +125,39 @@ MediaTime toMediaTime(int64_t ts, AVRational timeBase) {
 int64_t fromMediaTime(const MediaTime& t, AVRational timeBase) {
     return av_rescale_q_rnd(t.value, AVRational{1, t.timescale}, timeBase,
                             static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX));
+}
+
+std::optional<YuvColour> yuvColourOf(const AVFrame& frame, const AVCodecContext* decoder) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
+    if (!d || d->nb_components < 3 || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BAYER)) ||
+        frame.format == AV_PIX_FMT_XYZ12LE || frame.format == AV_PIX_FMT_XYZ12BE)
+        return std::nullopt;
+    AVColorSpace space = frame.colorspace;
+    if (space == AVCOL_SPC_UNSPECIFIED && decoder) space = decoder->colorspace;
+    AVColorRange range = frame.color_range;
+    if (range == AVCOL_RANGE_UNSPECIFIED && decoder) range = decoder->color_range;
+    YuvColour colour;
+    switch (space) {
+        case AVCOL_SPC_BT709: colour.matrix = SWS_CS_ITU709; break;
+        case AVCOL_SPC_FCC: colour.matrix = SWS_CS_FCC; break;
+        case AVCOL_SPC_SMPTE240M: colour.matrix = SWS_CS_SMPTE240M; break;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: colour.matrix = SWS_CS_BT2020; break;
+        default: colour.matrix = SWS_CS_ITU601; break;  // BT.601 (470BG, 170M) and untagged
+    }
+    // The JPEG formats hold full-range samples whatever they are tagged.
+    const AVPixelFormat f = AVPixelFormat(frame.format);
+    const bool jpegFormat = f == AV_PIX_FMT_YUVJ420P || f == AV_PIX_FMT_YUVJ422P || f == AV_PIX_FMT_YUVJ444P ||
+                            f == AV_PIX_FMT_YUVJ440P || f == AV_PIX_FMT_YUVJ411P;
+    colour.fullRange = jpegFormat || range == AVCOL_RANGE_JPEG;
+    return colour;
+}
+
+bool readYuvAs(SwsContext& scaler, const YuvColour& colour) {
+    const int* coefficients = sws_getCoefficients(colour.matrix);
+    // RGB has one range, the full one; the destination's table is not read for RGB.
+    return sws_setColorspaceDetails(&scaler, coefficients, colour.fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16,
+                                    1 << 16) >= 0;
 }
 
 }  // namespace pemlark::media::ffmpeg

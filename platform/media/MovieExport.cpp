@@ -1,5 +1,6 @@
-// Decoding through FFmpeg into the movie writer: pictures converted to BGRA, sound to 16-bit
-// interleaved samples of at most two channels at the stream's own rate.
+// Decoding through FFmpeg into the movie writer: pictures converted to BGRA by their own colour
+// matrix and range, sound to 16-bit interleaved samples of at most two channels at the stream's
+// own rate.
 #include "platform/media/MovieExport.hpp"
 
 #include "platform/media/Ffmpeg+Private.hpp"
@@ -13,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace pemlark::media {
@@ -72,6 +74,8 @@ struct Export {
     CodecPtr video;
     CodecPtr audio;
     ScalerPtr scaler;
+    int scalerWidth = 0, scalerHeight = 0, scalerFormat = -1;
+    std::optional<YuvColour> scalerColour;
     ResamplerPtr resampler;
     std::unique_ptr<VideoWriter> writer;
     FramePtr frame{av_frame_alloc()};
@@ -86,9 +90,22 @@ struct Export {
 
     Status writePicture(const AVFrame& f) {
         const int w = video->width, h = video->height;
-        scaler.reset(sws_getCachedContext(scaler.release(), f.width, f.height, AVPixelFormat(f.format), w, h,
-                                          AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!scaler) return Error::unsupported("movie export: no conversion of the pictures to BGRA");
+        // The pictures are read as coded in the colour they are tagged with, through swscale's exact
+        // path, as the writer codes them (its faster ones are off by up to 2 in some colours).
+        const std::optional<YuvColour> colour = yuvColourOf(f, video.get());
+        if (!scaler || scalerWidth != f.width || scalerHeight != f.height || scalerFormat != f.format ||
+            scalerColour != colour) {
+            scaler.reset(sws_getContext(f.width, f.height, AVPixelFormat(f.format), w, h, AV_PIX_FMT_BGRA,
+                                        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                                        nullptr));
+            if (!scaler) return Error::unsupported("movie export: no conversion of the pictures to BGRA");
+            if (colour && !readYuvAs(*scaler, *colour))
+                return Error::unsupported("movie export: no conversion of the pictures' colours to BGRA");
+            scalerWidth = f.width;
+            scalerHeight = f.height;
+            scalerFormat = f.format;
+            scalerColour = colour;
+        }
         pixels.resize(size_t(w) * size_t(h) * 4);
         uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pixels.data())};
         const int strides[1] = {w * 4};

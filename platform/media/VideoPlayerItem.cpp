@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +116,7 @@ struct VideoPlayerItem::State {
     // Pictures handed out are reused once their last user lets go, as a pixel buffer pool does.
     std::vector<std::shared_ptr<gpu::ImageBuffer>> buffers;
     int scalerWidth = 0, scalerHeight = 0, scalerFormat = -1;
+    std::optional<ffmpeg::YuvColour> scalerColour;
 
     std::shared_ptr<gpu::ImageBuffer> takeBuffer(uint32_t w, uint32_t h) {
         for (const auto& b : buffers)
@@ -124,8 +126,12 @@ struct VideoPlayerItem::State {
         return made;
     }
 
+    // A converter of the picture's size, format and colour (its matrix and range) to BGRA.
     bool ensureScaler(const AVFrame& f) {
-        if (scaler && scalerWidth == f.width && scalerHeight == f.height && scalerFormat == f.format) return true;
+        const std::optional<ffmpeg::YuvColour> colour = ffmpeg::yuvColourOf(f, codec.get());
+        if (scaler && scalerWidth == f.width && scalerHeight == f.height && scalerFormat == f.format &&
+            scalerColour == colour)
+            return true;
         scaler.reset(sws_alloc_context());
         if (!scaler) return false;
         SwsContext* c = scaler.get();
@@ -137,13 +143,14 @@ struct VideoPlayerItem::State {
         av_opt_set_int(c, "dst_format", AV_PIX_FMT_BGRA, 0);
         av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
         av_opt_set_int(c, "threads", CONVERSION_THREADS, 0);
-        if (sws_init_context(c, nullptr, nullptr) < 0) {
+        if (sws_init_context(c, nullptr, nullptr) < 0 || (colour && !ffmpeg::readYuvAs(*c, *colour))) {
             scaler.reset();
             return false;
         }
         scalerWidth = f.width;
         scalerHeight = f.height;
         scalerFormat = f.format;
+        scalerColour = colour;
         return true;
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A decoder of one asset's first video track that is moved by exact seeks, and the outputs that
-// copy the shown picture out as BGRA image buffers. One user at a time (the decoder pool hands
-// each to one task); its calls are serialised all the same.
+// copy the shown picture out as BGRA image buffers, converted by the colour matrix and range the
+// picture is tagged with (untagged: BT.601, limited range). One user at a time (the decoder pool
+// hands each to one task); its calls are serialised all the same.
 #include "platform/foundation/Result.hpp"
 #include "platform/media/Asset.hpp"
 #include "platform/media/MediaTypes.hpp"

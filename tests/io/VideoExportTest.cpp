@@ -4,12 +4,15 @@
 #include "engine/io/export/ExportRange.hpp"
 #include "engine/io/export/VideoExporter.hpp"
 #include "engine/media/AudioManager.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -221,6 +224,82 @@ TEST_F(VideoExportTest, DecodedPicturesMatchTheRenderedFrames) {
         }
         EXPECT_GE(worst, c.minimum);
     }
+}
+
+// Colour bars over the whole frame, 100 % above and 75 % below: the exported MP4, decoded by
+// ffmpeg as its tags say, holds each bar's colour within 2 away from the bars' edges.
+TEST_F(VideoExportTest, AnMP4OfColourBarsDecodesToTheirColours) {
+    AnimationClip& clip = *scene(0);
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID());
+    layer->name = "Bars";
+    clip.layers.add(layer);
+    clip.data.animationLayerOrder.push_back(layer->id());
+    clip.markLayerAsAdded(layer->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), 1, 24);
+    auto bars = std::make_shared<VectorLayer>(GUID());
+    const std::array<std::array<int, 3>, 8> colours{{{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                                     {255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}}};
+    const auto colourOf = [&](int bar, int row) {
+        std::array<int, 3> c = colours[size_t(bar)];
+        if (row == 1)
+            for (int& v : c) v = v * 191 / 255;
+        return c;
+    };
+    constexpr int BAR = W / 8, ROW = H / 2;
+    for (int row = 0; row < 2; ++row)
+        for (int bar = 0; bar < 8; ++bar) {
+            const Float2 o{float(bar * BAR), float(row * ROW)};
+            Path path;
+            path.subpaths.push_back({{{o, {}, {}}, {o + Float2{float(BAR), 0}, {}, {}}, {o + Float2{float(BAR), float(ROW)}, {}, {}},
+                                      {o + Float2{0, float(ROW)}, {}, {}}},
+                                     true});
+            VectorLayerShape shape;
+            shape.path = std::move(path);
+            const std::array<int, 3> c = colourOf(bar, row);
+            shape.fill = Fill::color(RGBAColor{float(c[0]) / 255, float(c[1]) / 255, float(c[2]) / 255, 1});
+            bars->shapes.push_back(std::move(shape));
+        }
+    drawing->add(*bars);
+    clip.layers.add(bars);
+    clip.markLayerAsAdded(bars->id());
+    clip.drawings.add(drawing);
+    layer->drawings.push_back(drawing->id());
+    clip.markDrawingAsAdded(drawing->id());
+    clip.markLayerAsUpdated(layer->id());
+
+    // Drawn four times the project's size: each bar spans whole blocks of the coded picture.
+    constexpr int SCALE = 4, OW = W * SCALE, OH = H * SCALE, OBAR = BAR * SCALE, OROW = ROW * SCALE;
+    VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
+    s.lastFrame = 2;
+    s.resolution = {OW, OH};
+    const ExportResult result = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_TRUE(result.ok());
+    // Read by its tags through swscale's exact path (its faster ones are off by up to 2 in some
+    // colours of their own).
+    const std::filesystem::path raw = scratch.path() / "bars.bgra";
+    const Shell decoded = shell("ffmpeg -v error -y -i " + quoted(*result) +
+                                " -frames:v 1 -vf scale=flags=bicubic+accurate_rnd+full_chroma_int -f rawvideo -pix_fmt bgra " +
+                                quoted(raw));
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    const std::vector<std::byte> pictures = readAll(raw);
+    ASSERT_EQ(pictures.size(), size_t(OW) * OH * 4);
+    const std::vector<std::byte> rendered = reference(scene(0), 1, RGBAColor::white, true,
+                                                      ExportAntialiasingQuality::high, {OW, OH});
+    ASSERT_EQ(rendered.size(), size_t(OW) * OH * 4);
+    int largest = 0, drawn = 0;
+    for (int y = 0; y < OH; ++y)
+        for (int x = 0; x < OW; ++x) {
+            if (x % OBAR < 8 || x % OBAR >= OBAR - 8 || y % OROW < 8 || y % OROW >= OROW - 8) continue;
+            const std::array<int, 3> c = colourOf(x / OBAR, y / OROW);
+            const size_t at = (size_t(y) * OW + size_t(x)) * 4;
+            for (int k = 0; k < 3; ++k) {
+                largest = std::max(largest, std::abs(std::to_integer<int>(pictures[at + 2 - size_t(k)]) -
+                                                     std::to_integer<int>(rendered[at + 2 - size_t(k)])));
+                drawn = std::max(drawn, std::abs(std::to_integer<int>(rendered[at + 2 - size_t(k)]) - c[size_t(k)]));
+            }
+        }
+    EXPECT_LE(largest, 2) << "the movie against the rendered frame";
+    EXPECT_LE(drawn, 1) << "the rendered frame against the bars' colours";
 }
 
 TEST_F(VideoExportTest, TheSoundTrackPlaysTheClipsSoundWhereItsSceneStarts) {
