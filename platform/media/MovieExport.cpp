@@ -23,6 +23,8 @@ namespace {
 using namespace ffmpeg;
 
 constexpr int32_t TIME_SCALE = 90000;
+// Rows of a picture converted in parallel.
+constexpr int MOVIE_CONVERSION_THREADS = 4;
 
 bool hasAlpha(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
@@ -95,21 +97,45 @@ struct Export {
         const std::optional<YuvColour> colour = yuvColourOf(f, video.get());
         if (!scaler || scalerWidth != f.width || scalerHeight != f.height || scalerFormat != f.format ||
             scalerColour != colour) {
-            scaler.reset(sws_getContext(f.width, f.height, AVPixelFormat(f.format), w, h, AV_PIX_FMT_BGRA,
-                                        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                        nullptr));
-            if (!scaler) return Error::unsupported("movie export: no conversion of the pictures to BGRA");
-            if (colour && !readYuvAs(*scaler, *colour))
+            scaler.reset(sws_alloc_context());
+            SwsContext* c = scaler.get();
+            if (c) {
+                av_opt_set_int(c, "srcw", f.width, 0);
+                av_opt_set_int(c, "srch", f.height, 0);
+                av_opt_set_int(c, "src_format", f.format, 0);
+                av_opt_set_int(c, "dstw", w, 0);
+                av_opt_set_int(c, "dsth", h, 0);
+                av_opt_set_int(c, "dst_format", AV_PIX_FMT_BGRA, 0);
+                av_opt_set_int(c, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+                av_opt_set_int(c, "threads", MOVIE_CONVERSION_THREADS, 0);
+            }
+            if (!c || sws_init_context(c, nullptr, nullptr) < 0) {
+                scaler.reset();
+                return Error::unsupported("movie export: no conversion of the pictures to BGRA");
+            }
+            if (colour && !readYuvAs(*c, *colour)) {
+                scaler.reset();
                 return Error::unsupported("movie export: no conversion of the pictures' colours to BGRA");
+            }
             scalerWidth = f.width;
             scalerHeight = f.height;
             scalerFormat = f.format;
             scalerColour = colour;
         }
         pixels.resize(size_t(w) * size_t(h) * 4);
-        uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pixels.data())};
-        const int strides[1] = {w * 4};
-        sws_scale(scaler.get(), f.data, f.linesize, 0, f.height, planes, strides);
+        // The pixels' memory as the destination frame, converted in slices on the scaler's threads.
+        FramePtr destination(av_frame_alloc());
+        if (!destination) return failure(AVERROR(ENOMEM), "movie export");
+        destination->buf[0] = av_buffer_create(reinterpret_cast<uint8_t*>(pixels.data()), pixels.size(),
+                                               [](void*, uint8_t*) {}, nullptr, 0);
+        if (!destination->buf[0]) return failure(AVERROR(ENOMEM), "movie export");
+        destination->data[0] = destination->buf[0]->data;
+        destination->linesize[0] = w * 4;
+        destination->width = w;
+        destination->height = h;
+        destination->format = AV_PIX_FMT_BGRA;
+        if (const int converted = sws_scale_frame(scaler.get(), destination.get(), &f); converted < 0)
+            return failure(converted, "movie export: converting a picture to BGRA");
         if (premultiplyPixels) premultiply(pixels);
         const std::vector<std::byte>* shown = &pixels;
         if (turns != 0) {
