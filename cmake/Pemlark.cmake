@@ -139,6 +139,8 @@ function(pemlark_test area)
     else()
         target_link_libraries(${area}_tests PRIVATE pemlark_testkit pemlark GTest::gtest GTest::gmock GTest::gtest_main)
     endif()
+    # The test kit's fonts in place of the machine's (tests/testkit/fonts.conf).
+    target_link_libraries(${area}_tests PRIVATE pemlark_test_fonts)
     # Test code itself needs no more than light optimisation (the library keeps its own level);
     # -O3 made a test file's compile a third longer. Instrumented for the sanitizers it needs
     # none: -O0 compiles it in two thirds of the time of -O1.
@@ -179,7 +181,7 @@ function(pemlark_test area)
     # GTEST_BRIEF: a failing program's output is its failures, not a line for every test that passed.
     set(environment "PEMLARK_RESOURCES=${PROJECT_SOURCE_DIR}/resources;PEMLARK_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
         "PEMLARK_TEST_TOOLS=${PROJECT_SOURCE_DIR}/tests/tools"
-        "GTEST_BRIEF=1" ${PT_ENVIRONMENT})
+        "GTEST_BRIEF=1" "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/testkit/fonts.conf" ${PT_ENVIRONMENT})
     if(PEMLARK_SANITIZE_THREAD)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
     elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)
