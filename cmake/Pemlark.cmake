@@ -49,28 +49,72 @@ set(PEMLARK_NO_UNITY_AREAS)
 set(PEMLARK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of an area in one unity translation unit")
 set(PEMLARK_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test files of an area in one unity translation unit")
 
-# pemlark_area(<name> SOURCES <files...>): one object library of the pemlark shared library.
-# Highway's files (+Simd.cpp) include themselves once per target and never share a unit.
+# pemlark_area(<name> [PLAIN_WHEN_SANITIZED] SOURCES <files...>): one object library of the
+# pemlark shared library. Highway's files (+Simd.cpp) include themselves once per target and
+# never share a unit.
+# PLAIN_WHEN_SANITIZED: the sanitizer build compiles the area into the library without the
+# sanitizers' checks (their runtime still takes its allocations), and once more with them into
+# pemlark_instrumented, the library of the test programs that test the area (pemlark_test's
+# INSTRUMENTED). For the areas whose code runs for every pixel of the screens' tests.
 function(pemlark_area name)
-    cmake_parse_arguments(PA "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(PA "PLAIN_WHEN_SANITIZED" "" "SOURCES" ${ARGN})
     if(NOT PA_SOURCES)
         # An area whose first files are still to come.
         set(empty ${CMAKE_CURRENT_BINARY_DIR}/pemlark_${name}_empty.cpp)
         file(WRITE ${empty} "")
         set(PA_SOURCES ${empty})
     endif()
-    add_library(pemlark_${name} OBJECT ${PA_SOURCES})
-    if(NOT name IN_LIST PEMLARK_NO_UNITY_AREAS)
-        set_target_properties(pemlark_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_UNITY_BATCH_SIZE})
-        foreach(source ${PA_SOURCES})
-            if(source MATCHES "\\+Simd\\.cpp$")
-                set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-            endif()
-        endforeach()
+    set(targets pemlark_${name})
+    set(plain FALSE)
+    if(PA_PLAIN_WHEN_SANITIZED AND PEMLARK_SANITIZE)
+        set(plain TRUE)
+        list(APPEND targets pemlark_${name}_instrumented)
+        set_property(GLOBAL APPEND PROPERTY PEMLARK_PLAIN_AREAS pemlark_${name})
     endif()
-    pemlark_apply_common(pemlark_${name})
-    target_link_libraries(pemlark_${name} PUBLIC Threads::Threads)
+    foreach(target ${targets})
+        add_library(${target} OBJECT ${PA_SOURCES})
+        if(NOT name IN_LIST PEMLARK_NO_UNITY_AREAS)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_UNITY_BATCH_SIZE})
+            foreach(source ${PA_SOURCES})
+                if(source MATCHES "\\+Simd\\.cpp$")
+                    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                endif()
+            endforeach()
+        endif()
+        if(plain AND target STREQUAL "pemlark_${name}")
+            pemlark_apply_common(${target} SANITIZE_AT_LINK_ONLY)
+            # The sanitizers' stacks walk its frames too.
+            target_compile_options(${target} PRIVATE -fno-omit-frame-pointer)
+        else()
+            pemlark_apply_common(${target})
+        endif()
+        target_link_libraries(${target} PUBLIC Threads::Threads)
+    endforeach()
     set_property(GLOBAL APPEND PROPERTY PEMLARK_AREAS pemlark_${name})
+endfunction()
+
+# pemlark_area_targets(<name> <out>): the area's object libraries (with its instrumented copy),
+# for the settings of the area's own CMakeLists.txt.
+function(pemlark_area_targets name out)
+    set(targets pemlark_${name})
+    if(TARGET pemlark_${name}_instrumented)
+        list(APPEND targets pemlark_${name}_instrumented)
+    endif()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The areas with the instrumented copies in place of the plain ones.
+function(pemlark_instrumented_areas areas out)
+    get_property(plain GLOBAL PROPERTY PEMLARK_PLAIN_AREAS)
+    set(result)
+    foreach(a ${areas})
+        if(a IN_LIST plain)
+            list(APPEND result ${a}_instrumented)
+        else()
+            list(APPEND result ${a})
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # Links every area into the one shared library.
@@ -79,6 +123,13 @@ function(pemlark_link_library)
     add_library(pemlark SHARED)
     target_link_libraries(pemlark PUBLIC ${areas})
     pemlark_apply_common(pemlark)
+    get_property(plain GLOBAL PROPERTY PEMLARK_PLAIN_AREAS)
+    if(plain)
+        pemlark_instrumented_areas("${areas}" instrumented)
+        add_library(pemlark_instrumented SHARED)
+        target_link_libraries(pemlark_instrumented PUBLIC ${instrumented})
+        pemlark_apply_common(pemlark_instrumented)
+    endif()
 endfunction()
 
 # The library's and the test kit's headers that most test files include (each in 35 to 95 of
@@ -99,18 +150,20 @@ set(PEMLARK_TEST_ENGINE_HEADERS
     "${PROJECT_SOURCE_DIR}/engine/model/layers/group/GroupLayer.hpp"
     "${PROJECT_SOURCE_DIR}/engine/editor/history/HistoryManager.hpp")
 
-# pemlark_test(<area> [BELOW <engine areas...>] [SHARDS <n>] [COST <seconds>]
+# pemlark_test(<area> [BELOW <engine areas...>] [INSTRUMENTED] [SHARDS <n>] [COST <seconds>]
 #              [ENVIRONMENT <NAME=value...>] SOURCES <files...>):
 # one GoogleTest binary per area, linked with the test kit (tests/testkit) and compiling only its
 # own area's files. With BELOW the binary links the platform layers and the named engine
 # areas themselves instead of the whole library, so building it (the sanitizer build of CI)
-# compiles no more than it tests.
+# compiles no more than it tests. INSTRUMENTED: in the sanitizer build the program links the
+# library whose every area is instrumented, the PLAIN_WHEN_SANITIZED ones too (pemlark_area);
+# a BELOW program always takes their instrumented copies.
 # One ctest entry runs the binary; with SHARDS, n entries "<area>/1".."<area>/n" each run every
 # n-th test, so that a long program shares the machine's cores with the others. COST, the
 # program's seconds under the sanitizers, lets ctest start the long ones first in a fresh build
 # (later runs order by the times ctest records).
 function(pemlark_test area)
-    cmake_parse_arguments(PT "" "SHARDS;COST" "SOURCES;BELOW;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(PT "INSTRUMENTED" "SHARDS;COST" "SOURCES;BELOW;ENVIRONMENT" ${ARGN})
     if(NOT PT_SOURCES)
         return()
     endif()
@@ -135,9 +188,14 @@ function(pemlark_test area)
                 list(APPEND linked ${a})
             endif()
         endforeach()
+        pemlark_instrumented_areas("${linked}" linked)
         target_link_libraries(${area}_tests PRIVATE pemlark_testkit ${linked} GTest::gtest GTest::gmock GTest::gtest_main)
     else()
-        target_link_libraries(${area}_tests PRIVATE pemlark_testkit pemlark GTest::gtest GTest::gmock GTest::gtest_main)
+        set(library pemlark)
+        if(PT_INSTRUMENTED AND TARGET pemlark_instrumented)
+            set(library pemlark_instrumented)
+        endif()
+        target_link_libraries(${area}_tests PRIVATE pemlark_testkit ${library} GTest::gtest GTest::gmock GTest::gtest_main)
     endif()
     # The test kit's fonts in place of the machine's (tests/testkit/fonts.conf).
     target_link_libraries(${area}_tests PRIVATE pemlark_test_fonts)
@@ -187,7 +245,7 @@ function(pemlark_test area)
     elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)
         target_compile_definitions(${area}_tests PRIVATE PEMLARK_TESTS_SANITIZED=1)
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
-             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp"
+             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp:malloc_context_size=5"
              "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
     if(NOT PT_SHARDS OR PT_SHARDS LESS 2)
