@@ -1,7 +1,8 @@
 // Software GPU throughput: a full-target textured quad with source-over blending (fixed-function
-// and programmable) and the Gaussian blur, on bgra8 and rgba16Float targets, in megapixels per
-// second beside a memcpy of the same bytes (the bandwidth bound) and pixman's OVER composite of
-// the same images; and a frame of many full-target source-over layers in one render pass beside
+// and programmable), the same quad turned by 10 degrees and sampled bilinearly, and the Gaussian
+// blur, on bgra8 and rgba16Float targets, in megapixels per second beside a memcpy of the same
+// bytes (the bandwidth bound) and pixman's OVER composite of the same images (for the turned
+// quad, turned the same way and filtered bilinearly); and a frame of many full-target source-over layers in one render pass beside
 // one lone composite per layer and pixman's composites of the same layers banded over the pool.
 // Each round times the work and its peers one after another, so that all see the same load of a
 // shared machine, and the ratios are medians of the rounds' ratios.
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -133,6 +135,8 @@ public:
     ~Baselines() {
         pixman_image_unref(mS);
         pixman_image_unref(mD);
+        if (mTurned)
+            pixman_image_unref(mTurned);
     }
     Baselines(const Baselines&) = delete;
     Baselines& operator=(const Baselines&) = delete;
@@ -144,6 +148,28 @@ public:
     void pixmanOnce() {
         pixman_image_composite32(PIXMAN_OP_OVER, mS, nullptr, mD, 0, 0, 0, 0, 0, 0, int(mSize), int(mSize));
     }
+    // The source turned by TURN_DEGREES about the target's centre, filtered bilinearly.
+    void pixmanTurnedOnce() {
+        if (!mTurned) {
+            // An image of its own over the same bits: the other composites read mS untransformed.
+            const bool eight = pixman_image_get_format(mS) == PIXMAN_a8r8g8b8;
+            mTurned = pixman_image_create_bits(pixman_image_get_format(mS), int(mSize), int(mSize), mSrc.data(),
+                                               int(mSize * (eight ? 4 : 16)));
+            pixman_transform_t t;
+            const double c = std::cos(TURN_DEGREES * M_PI / 180), sn = std::sin(TURN_DEGREES * M_PI / 180);
+            const double half = mSize / 2.0;
+            // Destination to source: rotate about the centre.
+            pixman_transform_init_identity(&t);
+            pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(-half), pixman_double_to_fixed(-half));
+            pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(c), pixman_double_to_fixed(sn));
+            pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(half), pixman_double_to_fixed(half));
+            pixman_image_set_transform(mTurned, &t);
+            pixman_image_set_filter(mTurned, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            pixman_image_set_repeat(mTurned, PIXMAN_REPEAT_PAD);
+        }
+        pixman_image_composite32(PIXMAN_OP_OVER, mTurned, nullptr, mD, 0, 0, 0, 0, 0, 0, int(mSize), int(mSize));
+    }
+    static constexpr double TURN_DEGREES = 10;
 
 private:
     uint32_t mSize;
@@ -152,9 +178,10 @@ private:
     std::vector<uint32_t> mSrc, mDst;
     pixman_image_t* mS = nullptr;
     pixman_image_t* mD = nullptr;
+    pixman_image_t* mTurned = nullptr;
 };
 
-enum class Work { fixedFunction, textureCopy, programmable, blur8, blur64 };
+enum class Work { fixedFunction, textureCopy, programmable, turned, blur8, blur64 };
 
 struct Images {
     std::shared_ptr<Texture> src, dst;
@@ -192,15 +219,27 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
                                                        : work == Work::textureCopy ? "texture_copy_fragment"
                                                                                    : "textured_fragment");
     pd.colorAttachments[0].pixelFormat = format;
-    if (work == Work::fixedFunction || work == Work::textureCopy) {
+    if (work == Work::fixedFunction || work == Work::textureCopy || work == Work::turned) {
         auto& a = pd.colorAttachments[0];
         a.blendingEnabled = true;
         a.destinationRGBBlendFactor = a.destinationAlphaBlendFactor = BlendFactor::oneMinusSourceAlpha;
     }
     auto pipeline = *device->makeRenderPipelineState(pd);
-    const QuadVertex quad[4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+    QuadVertex quad[4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+    SamplerDescriptor sd;
+    if (work == Work::turned) {
+        // The target's corners read the source turned about its centre (texture coordinates
+        // beyond it clamp to the edge), as pixman's transform does.
+        const double a = Baselines::TURN_DEGREES * M_PI / 180;
+        for (QuadVertex& q : quad) {
+            const double x = q.u - 0.5, y = q.v - 0.5;
+            q.u = float(std::cos(a) * x - std::sin(a) * y + 0.5);
+            q.v = float(std::sin(a) * x + std::cos(a) * y + 0.5);
+        }
+        sd.minFilter = sd.magFilter = SamplerMinMagFilter::linear;
+    }
     auto vertices = device->makeBuffer(quad, sizeof quad, 0);
-    auto sampler = device->makeSamplerState(SamplerDescriptor{});
+    auto sampler = device->makeSamplerState(sd);
     const GaussianBlur blur(work == Work::blur8 ? 8 * 0.27f : 64 * 0.27f);
 
     auto once = [&] {
@@ -228,7 +267,7 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
     for (auto _ : state) {
         rounds.work.push_back(secondsOnce(once));
         rounds.peers[0].push_back(secondsOnce([&] { base.memcpyOnce(); }));
-        rounds.peers[1].push_back(secondsOnce([&] { base.pixmanOnce(); }));
+        rounds.peers[1].push_back(secondsOnce([&] { work == Work::turned ? base.pixmanTurnedOnce() : base.pixmanOnce(); }));
     }
     const double pixels = double(size) * size;
     state.counters["MP/s"] = pixels / rounds.workSeconds() / 1e6;
@@ -369,7 +408,7 @@ void registerAll() {
     for (F f : {F{"bgra8", PixelFormat::bgra8Unorm}, F{"rgba16Float", PixelFormat::rgba16Float}})
         for (uint32_t size : {2048u, 4096u})
             for (W w : {W{"composite_over", Work::fixedFunction}, W{"composite_over_copy", Work::textureCopy},
-                        W{"composite_programmable", Work::programmable},
+                        W{"composite_programmable", Work::programmable}, W{"composite_over_turned", Work::turned},
                         W{"blur_r8", Work::blur8}, W{"blur_r64", Work::blur64}}) {
                 const std::string name = std::string(w.name) + "/" + f.name + "/" + std::to_string(size);
                 benchmark::RegisterBenchmark(name.c_str(), gpuBench, f.format, size, w.work)

@@ -44,33 +44,41 @@ inline int64_t texelIndex(float x, int64_t limit) {
     return floorOf(x);
 }
 
+// A texel's four channels in one vector, so that each step of a bilinear blend is one
+// instruction for the four: the same float operations, channel by channel, as on Rgba.
+using Texel = float __attribute__((vector_size(16)));
+using TexelBytes = int32_t __attribute__((vector_size(16)));
+
+inline Texel texelOf(Rgba c) { return Texel{c.r, c.g, c.b, c.a}; }
+inline Rgba rgbaOf(Texel t) { return {t[0], t[1], t[2], t[3]}; }
+
 // Eight-bit colour texels are read here, the other formats by readTexel (the same values).
-inline Rgba fetch(const Level& l, int64_t x, int64_t y, SamplerAddressMode s, SamplerAddressMode t) {
+inline Texel fetch(const Level& l, int64_t x, int64_t y, SamplerAddressMode s, SamplerAddressMode t) {
     if (x < 0 || x >= l.width) {
         if (s == SamplerAddressMode::clampToZero)
-            return l.outside;
+            return texelOf(l.outside);
         x = x < 0 ? 0 : l.width - 1;
     }
     if (y < 0 || y >= l.height) {
         if (t == SamplerAddressMode::clampToZero)
-            return l.outside;
+            return texelOf(l.outside);
         y = y < 0 ? 0 : l.height - 1;
     }
     const std::byte* texel = l.base + size_t(y) * l.rowBytes + size_t(x) * l.bpp;
     constexpr float INV_255 = 1.0f / 255.0f;
     const auto* u8 = reinterpret_cast<const uint8_t*>(texel);
     switch (l.format) {
-    case PixelFormat::bgra8Unorm: return {u8[2] * INV_255, u8[1] * INV_255, u8[0] * INV_255, u8[3] * INV_255};
-    case PixelFormat::rgba8Unorm: return {u8[0] * INV_255, u8[1] * INV_255, u8[2] * INV_255, u8[3] * INV_255};
-    default: return readTexel(l.format, texel);
+    case PixelFormat::bgra8Unorm:
+        return __builtin_convertvector((TexelBytes{u8[2], u8[1], u8[0], u8[3]}), Texel) * INV_255;
+    case PixelFormat::rgba8Unorm:
+        return __builtin_convertvector((TexelBytes{u8[0], u8[1], u8[2], u8[3]}), Texel) * INV_255;
+    default: return texelOf(readTexel(l.format, texel));
     }
 }
 
-inline Rgba lerp(Rgba a, Rgba b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
+inline Texel lerp(Texel a, Texel b, float t) { return a + (b - a) * t; }
 
-inline Rgba sampleLevel(const Level& l, SamplerMinMagFilter filter, float u, float v, const SamplerDescriptor& d) {
+inline Texel sampleLevel(const Level& l, SamplerMinMagFilter filter, float u, float v, const SamplerDescriptor& d) {
     const float x = u * float(l.width), y = v * float(l.height);
     if (filter == SamplerMinMagFilter::nearest)
         return fetch(l, texelIndex(x, l.width), texelIndex(y, l.height), d.sAddressMode, d.tAddressMode);
@@ -78,10 +86,10 @@ inline Rgba sampleLevel(const Level& l, SamplerMinMagFilter filter, float u, flo
     const int64_t x0 = texelIndex(xs, l.width), y0 = texelIndex(ys, l.height);
     const float fx = xs >= -1.0f && xs < float(l.width) ? xs - float(x0) : 0.0f;
     const float fy = ys >= -1.0f && ys < float(l.height) ? ys - float(y0) : 0.0f;
-    const Rgba top = lerp(fetch(l, x0, y0, d.sAddressMode, d.tAddressMode),
-                          fetch(l, x0 + 1, y0, d.sAddressMode, d.tAddressMode), fx);
-    const Rgba bottom = lerp(fetch(l, x0, y0 + 1, d.sAddressMode, d.tAddressMode),
-                             fetch(l, x0 + 1, y0 + 1, d.sAddressMode, d.tAddressMode), fx);
+    const Texel top = lerp(fetch(l, x0, y0, d.sAddressMode, d.tAddressMode),
+                           fetch(l, x0 + 1, y0, d.sAddressMode, d.tAddressMode), fx);
+    const Texel bottom = lerp(fetch(l, x0, y0 + 1, d.sAddressMode, d.tAddressMode),
+                              fetch(l, x0 + 1, y0 + 1, d.sAddressMode, d.tAddressMode), fx);
     return lerp(top, bottom, fy);
 }
 
@@ -183,8 +191,8 @@ LevelPick pickLevels(const Texture& t, const SamplerDescriptor& d, float lod) {
     return {filter, levelOf(t, level), levelOf(t, level + 1), lod - float(level), true};
 }
 
-inline Rgba samplePicked(const LevelPick& p, float u, float v, const SamplerDescriptor& d) {
-    const Rgba a = sampleLevel(p.first, p.filter, u, v, d);
+inline Texel samplePicked(const LevelPick& p, float u, float v, const SamplerDescriptor& d) {
+    const Texel a = sampleLevel(p.first, p.filter, u, v, d);
     return p.blend ? lerp(a, sampleLevel(p.second, p.filter, u, v, d), p.weight) : a;
 }
 
@@ -194,7 +202,7 @@ Rgba SamplerState::sample(const Texture& t, float u, float v, float lod) const {
     const SamplerDescriptor& d = mDescriptor;
     if (!d.normalizedCoordinates)
         u /= float(t.width()), v /= float(t.height());
-    return samplePicked(pickLevels(t, d, lod), u, v, d);
+    return rgbaOf(samplePicked(pickLevels(t, d, lod), u, v, d));
 }
 
 void SamplerState::sample(const Texture& t, const float* u, const float* v, size_t count, float* const* out,
@@ -205,9 +213,9 @@ void SamplerState::sample(const Texture& t, const float* u, const float* v, size
     const LevelPick pick = pickLevels(t, d, lod);
     const float w = float(t.width()), h = float(t.height());
     for (size_t i = 0; i < count; ++i) {
-        const Rgba c = d.normalizedCoordinates ? samplePicked(pick, u[i], v[i], d)
-                                               : samplePicked(pick, u[i] / w, v[i] / h, d);
-        out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
+        const Texel c = d.normalizedCoordinates ? samplePicked(pick, u[i], v[i], d)
+                                                : samplePicked(pick, u[i] / w, v[i] / h, d);
+        out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2], out[3][i] = c[3];
     }
 }
 
@@ -231,8 +239,8 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         float u = u0 + float(i) * du, v = v0 + float(i) * dv;
         if (!d.normalizedCoordinates)
             u /= w, v /= h;
-        const Rgba c = samplePicked(pick, u, v, d);
-        out[0][i] = c.r, out[1][i] = c.g, out[2][i] = c.b, out[3][i] = c.a;
+        const Texel c = samplePicked(pick, u, v, d);
+        out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2], out[3][i] = c[3];
     }
 }
 
