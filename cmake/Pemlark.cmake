@@ -160,8 +160,9 @@ set(PEMLARK_TEST_ENGINE_HEADERS
 # a BELOW program always takes their instrumented copies.
 # One ctest entry runs the binary; with SHARDS, n entries "<area>/1".."<area>/n" each run every
 # n-th test, so that a long program shares the machine's cores with the others. COST, the
-# program's seconds under the sanitizers, lets ctest start the long ones first in a fresh build
-# (later runs order by the times ctest records).
+# program's seconds under the sanitizers on two cores (all shards together, as a CI run measured
+# them), lets ctest start the long ones first in a fresh build (later runs order by the times
+# ctest records); a program without one would start last.
 function(pemlark_test area)
     cmake_parse_arguments(PT "INSTRUMENTED" "SHARDS;COST" "SOURCES;BELOW;ENVIRONMENT" ${ARGN})
     if(NOT PT_SOURCES)
