@@ -38,17 +38,34 @@ std::filesystem::path inPackage(const std::filesystem::path& file, const GUID& p
     return relative;
 }
 
-// Nothing when each pixel layer record of every clip of the project has the texture record that
-// names its pixels; else why not (a clip file that cannot be read, too).
-Status everyPixelLayerHasItsTexture(const Project& project, const ProjectResources& resources) {
+// Nothing when every record that could name a texture file was read and agrees with the package:
+// each texture record names a file the package holds, each clip file reads whole (every record
+// decodes, none names a layer or drawing that has no record) and each of its pixel layers has the
+// texture record of its pixels. Else why not. A record that names no file of the package may be
+// one whose id was damaged, and a layer without its texture record one whose record was lost: the
+// file either named is then among those no readable record names.
+Status everyRecordReadAndAgreesWithThePackage(const Project& project, const ProjectResources& resources) {
     const auto shared = resources.sharedTextures.value();
+    for (const auto& [owner, texture] : shared) {
+        const std::string& id = texture.texture.id().text();
+        const bool named = FileIO::fileNameForId(id).ok();
+        const Result<fs::FileInfo> file =
+            named ? fs::fileInfo(ProjectManager::currentPath(ProjectManager::pathForTexture(texture.texture.id(), project.id()),
+                                                             project.id()))
+                  : Result<fs::FileInfo>(Error::invalid("no file name"));
+        if (!file || file->kind != fs::FileKind::regular)
+            return Error(ErrorCode::record, "the texture record of " + owner.layer.text() + " names \"" +
+                                                id.substr(0, 64) + "\", which is no file of the package");
+    }
     for (const AnimationClipHandle& clip : resources.animations.value()) {
         if (Result<std::string> name = FileIO::fileNameForId(clip.id.text()); !name) return name.error();
         const std::filesystem::path file =
             ProjectManager::currentPath(ProjectManager::pathForAnimation(clip.id, project.id()), project.id());
-        const Result<std::vector<GUID>> layers = AnimationClipLoader::pixelLayerIds(file);
-        if (!layers) return layers.error();
-        for (const GUID& layer : *layers)
+        const Result<AnimationClipLoader::PixelLayerCensus> census = AnimationClipLoader::pixelLayerCensus(file);
+        if (!census) return census.error();
+        if (!census->damage.empty())
+            return Error(ErrorCode::record, "clip " + clip.id.text() + " does not read whole: " + census->damage.front());
+        for (const GUID& layer : census->pixelLayers)
             if (!shared.contains(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layer}))
                 return Error(ErrorCode::record, "the pixel layer " + layer.text() + " of clip " + clip.id.text() +
                                                     " has no texture record");
@@ -159,8 +176,8 @@ Status ProjectManager::completeCommittedSave(const Project& project, const std::
     return first;
 }
 
-std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project& project,
-                                                                   const std::unordered_set<GUID>& historyTextures) {
+ProjectManager::KeptTextureFiles ProjectManager::removeLeftovers(const Project& project,
+                                                                const std::unordered_set<GUID>& historyTextures) {
     if (!FileIO::fileNameForId(project.id().text())) return {};
     const std::filesystem::path package = withoutSeparator(projectFolderPath(project.id()));
     const std::string& id = project.id().text();
@@ -187,8 +204,9 @@ std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project
     for (const std::string_view folder : COMMITTABLE_FOLDERS) removeLeftoverTemporaryFiles(package / folder);
 
     // Texture files that no record of the project and no history entry names. They are garbage
-    // only when the project was read whole: after damage or a recovery, a record that named one
-    // may be what was lost, so they are kept in the damaged folder instead.
+    // only when every record that could name one was read and agrees with the package: after
+    // damage or a recovery, a record that named one may be what was lost, so they are kept in the
+    // damaged folder instead.
     const auto resources = project.resources();
     if (!resources) return {};
     std::unordered_set<std::string> known;
@@ -204,15 +222,20 @@ std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project
         if (!name.empty() && name[0] != '.' && !known.contains(name)) unnamed.push_back(entry);
     }
     if (unnamed.empty()) return {};
-    // A texture record that is gone leaves its layer without pixels, and its file unnamed.
+    // A texture record that is gone or names another file leaves its layer without pixels, and
+    // its file unnamed. The project's own damage is told already; what only this check finds is
+    // told with the files it keeps.
     bool whole = project.damageFoundOnLoad().empty();
+    std::string why;
     if (whole) {
-        if (const Status checked = everyPixelLayerHasItsTexture(project, *resources); !checked) {
+        if (const Status checked = everyRecordReadAndAgreesWithThePackage(project, *resources); !checked) {
             Logger::shared().error("Project " + id + ": " + checked.error().message);
+            why = checked.error().message;
             whole = false;
         }
     }
-    std::vector<std::filesystem::path> keptAside;
+    KeptTextureFiles kept;
+    kept.why = why;
     for (const std::filesystem::path& entry : unnamed) {
         if (whole) {
             removed(entry, "the texture file no save names");
@@ -225,9 +248,9 @@ std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project
         }
         Logger::shared().error("Project " + id + ": the texture file " + entry.string() +
                                ", which no readable record names, is kept as " + aside->string());
-        keptAside.push_back(std::move(*aside));
+        kept.keptAside.push_back(std::move(*aside));
     }
-    return keptAside;
+    return kept;
 }
 
 std::filesystem::path ProjectManager::damagedFolderPath(const GUID& projectId) {
