@@ -12,6 +12,7 @@
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -38,13 +39,34 @@ std::filesystem::path inPackage(const std::filesystem::path& file, const GUID& p
     return relative;
 }
 
-// Nothing when every record that could name a texture file was read and agrees with the package:
+// At most 64 bytes of a stored id, its control bytes (a NUL among them) written as \xNN.
+std::string shownId(std::string_view id) {
+    std::string shown;
+    for (const char c : id.substr(0, 64)) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            shown.push_back(c);
+            continue;
+        }
+        constexpr char HEX[] = "0123456789ABCDEF";
+        shown += {'\\', 'x', HEX[(c >> 4) & 0xF], HEX[c & 0xF]};
+    }
+    return shown;
+}
+
+// Where the records of a project and its package disagree: what the user is told, in a few
+// words, and what is logged, with the ids and the reason.
+struct Disagreement {
+    std::string told;
+    std::string logged;
+};
+
+// None when every record that could name a texture file was read and agrees with the package:
 // each texture record names a file the package holds, each clip file reads whole (every record
 // decodes, none names a layer or drawing that has no record) and each of its pixel layers has the
-// texture record of its pixels. Else why not. A record that names no file of the package may be
-// one whose id was damaged, and a layer without its texture record one whose record was lost: the
-// file either named is then among those no readable record names.
-Status everyRecordReadAndAgreesWithThePackage(const Project& project, const ProjectResources& resources) {
+// texture record of its pixels. A record that names no file of the package may be one whose id
+// was damaged, and a layer without its texture record one whose record was lost: the file either
+// named is then among those no readable record names.
+std::optional<Disagreement> recordsDisagreeWithThePackage(const Project& project, const ProjectResources& resources) {
     const auto shared = resources.sharedTextures.value();
     for (const auto& [owner, texture] : shared) {
         const std::string& id = texture.texture.id().text();
@@ -54,23 +76,27 @@ Status everyRecordReadAndAgreesWithThePackage(const Project& project, const Proj
                                                              project.id()))
                   : Result<fs::FileInfo>(Error::invalid("no file name"));
         if (!file || file->kind != fs::FileKind::regular)
-            return Error(ErrorCode::record, "the texture record of " + owner.layer.text() + " names \"" +
-                                                id.substr(0, 64) + "\", which is no file of the package");
+            return Disagreement{"a texture record names a file the package does not hold",
+                                "the texture record of " + shownId(owner.layer.text()) + " names \"" + shownId(id) +
+                                    "\", which is no file of the package"};
     }
     for (const AnimationClipHandle& clip : resources.animations.value()) {
-        if (Result<std::string> name = FileIO::fileNameForId(clip.id.text()); !name) return name.error();
+        if (Result<std::string> name = FileIO::fileNameForId(clip.id.text()); !name)
+            return Disagreement{"a clip has no file", name.error().message};
         const std::filesystem::path file =
             ProjectManager::currentPath(ProjectManager::pathForAnimation(clip.id, project.id()), project.id());
         const Result<AnimationClipLoader::PixelLayerCensus> census = AnimationClipLoader::pixelLayerCensus(file);
-        if (!census) return census.error();
+        if (!census) return Disagreement{"a clip file cannot be read", census.error().message};
         if (!census->damage.empty())
-            return Error(ErrorCode::record, "clip " + clip.id.text() + " does not read whole: " + census->damage.front());
+            return Disagreement{"a clip does not read whole",
+                                "clip " + clip.id.text() + " does not read whole: " + census->damage.front()};
         for (const GUID& layer : census->pixelLayers)
             if (!shared.contains(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layer}))
-                return Error(ErrorCode::record, "the pixel layer " + layer.text() + " of clip " + clip.id.text() +
-                                                    " has no texture record");
+                return Disagreement{"a pixel layer has no texture record",
+                                    "the pixel layer " + layer.text() + " of clip " + clip.id.text() +
+                                        " has no texture record"};
     }
-    return {};
+    return std::nullopt;
 }
 
 void keepFirst(Status& first, Status status) {
@@ -228,9 +254,9 @@ ProjectManager::KeptTextureFiles ProjectManager::removeLeftovers(const Project& 
     bool whole = project.damageFoundOnLoad().empty();
     std::string why;
     if (whole) {
-        if (const Status checked = everyRecordReadAndAgreesWithThePackage(project, *resources); !checked) {
-            Logger::shared().error("Project " + id + ": " + checked.error().message);
-            why = checked.error().message;
+        if (const std::optional<Disagreement> disagreement = recordsDisagreeWithThePackage(project, *resources)) {
+            Logger::shared().error("Project " + id + ": " + disagreement->logged);
+            why = disagreement->told;
             whole = false;
         }
     }

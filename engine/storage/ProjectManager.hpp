@@ -233,7 +233,7 @@ public:
     // moves.
     struct KeptTextureFiles {
         std::vector<std::filesystem::path> keptAside;
-        std::string why;  // the first damage found
+        std::string why;  // in a few words, the first disagreement of the records with the package
     };
     static KeptTextureFiles removeLeftovers(const Project& project, const std::unordered_set<GUID>& historyTextures = {});
     // "<package>/Damaged/": files of a damaged project kept aside, below their relative paths.

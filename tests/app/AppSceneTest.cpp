@@ -437,7 +437,7 @@ TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpe
     EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
     const std::string message = alerts[0]->message().value_or("");
     EXPECT_NE(message.find(ProjectManager::damagedFolderPath(id).string()), std::string::npos) << message;
-    EXPECT_NE(message.find("0ixels.texture"), std::string::npos) << message;
+    EXPECT_NE(message.find("a texture record names a file the package does not hold"), std::string::npos) << message;
     EXPECT_NE(message.find("clip record"), std::string::npos) << message;
     settle();
     EXPECT_EQ(alerts.size(), 1u);

@@ -370,6 +370,8 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
             if (open == 0) {
                 ASSERT_FALSE((*project)->damageFoundOnLoad().empty());
                 EXPECT_NE((*project)->damageFoundOnLoad().back().find("Damaged"), std::string::npos);
+                EXPECT_EQ((*project)->damageFoundOnLoad().back().find('\0'), std::string::npos)
+                    << "no NUL byte of a stored id reaches the alert";
             }
             if (c.pixelsOnScreen) {
                 Result<FilmState> state = savetest::stateOf(**project, *engine);
