@@ -207,6 +207,8 @@ public:
     Date lastModifiedDate() const override { return {}; }
     std::optional<Date> lastPersistedDate() const override { return Date{}; }
     void setLastPersistedDate(std::optional<Date>) override {}
+    uint64_t modificationCount() const override { return 0; }
+    std::optional<uint64_t> persistedModificationCount() const override { return 0; }
     int64_t sizeInBytes() const override { return int64_t(mData.size()); }
     std::shared_ptr<const ResourceHandle> getHandle() const override;
 

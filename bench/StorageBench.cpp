@@ -1,10 +1,11 @@
 // Storage: ZIP packing and unpacking of a 200 MiB tree (96 files of 2 MiB and 2048 of 4 KiB, in
-// folders of 64) beside libzip and Info-ZIP's `zip -0` / `unzip` (also over a folder holding the
-// tree, beside `unzip -o`), each run in a child process for
-// its wall time and peak RSS; StreamReader reads from memory beside memcpy; safeWrite of 10,000
-// small files and of one 256 MiB file beside a plain write + fsync + rename; sniffing beside
-// libmagic. Every benchmark prints ours over the others as *_vs_* ratios of time (below 1: ours
-// is faster) and of peak RSS.
+// folders of 64) beside libzip and Info-ZIP's `zip -0` / `unzip` (on all cores and on one, and over
+// a folder holding the tree beside `unzip -o`), and of a project package of 20,000 entries (on all
+// cores and on one), each run in a child process for its wall time and peak RSS; our unpack flushes
+// what it writes, so `unzip` is also timed with the `sync -f` of what it wrote after it;
+// StreamReader reads from memory beside memcpy; safeWrite of 10,000 small files and of one 256 MiB
+// file beside a plain write + fsync + rename; sniffing beside libmagic. Every benchmark prints
+// ours over the others as *_vs_* ratios of time (below 1: ours is faster) and of peak RSS.
 #include "ChildProcess.hpp"
 
 #include "engine/core/FileIO.hpp"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <magic.h>
+#include <sched.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +87,30 @@ const std::filesystem::path& workFolder() {
 using bench::ChildRun;
 using bench::command;
 using bench::inChild;
+
+// The first CPU this process may run on.
+int firstAllowedCpu() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) return cpu;
+    return 0;
+}
+
+// Pins the calling process to one CPU; false when it cannot.
+bool pinTo(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// The program's argument vector, run on one CPU through taskset when cpu is given.
+std::vector<std::string> onCpu(std::optional<int> cpu, std::vector<std::string> argv) {
+    if (cpu) argv.insert(argv.begin(), {"taskset", "-c", std::to_string(*cpu)});
+    return argv;
+}
 
 bool libzipPack(const std::filesystem::path& folder, const std::filesystem::path& archive) {
     int error = 0;
@@ -158,27 +185,35 @@ void zipPack(benchmark::State& state) {
 }
 BENCHMARK(zipPack)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void zipUnpack(benchmark::State& state) {
+// On one core: every child pinned to the first CPU this process may use.
+void zipUnpackOn(benchmark::State& state, bool oneCore) {
     const std::filesystem::path work = workFolder();
     if (!std::filesystem::exists(work / "ours.zip") && !Zip::zip(work / "Tree", work / "ours.zip", true, nullptr).ok())
         state.SkipWithError("cannot pack");
-    ChildRun ours, libzip, infozip;
+    const std::optional<int> cpu = oneCore ? std::optional<int>(firstAllowedCpu()) : std::nullopt;
+    ChildRun ours, libzip, infozip, flushed;
     for (auto _ : state) {
         for (const char* out : {"out-ours", "out-libzip", "out-infozip"}) std::filesystem::remove_all(work / out);
         ::sync();
-        ours = inChild([&] { return Zip::unzip(work / "ours.zip", work / "out-ours", nullptr).ok(); });
-        libzip = inChild([&] { return libzipUnpack(work / "ours.zip", work / "out-libzip"); });
-        infozip = command(work, {"unzip", "-q", "ours.zip", "-d", "out-infozip"});
-        if (!ours.ok || !libzip.ok || !infozip.ok) state.SkipWithError("an unpacker failed");
+        ours = inChild([&] { return (!cpu || pinTo(*cpu)) && Zip::unzip(work / "ours.zip", work / "out-ours", nullptr).ok(); });
+        libzip = inChild([&] { return (!cpu || pinTo(*cpu)) && libzipUnpack(work / "ours.zip", work / "out-libzip"); });
+        ::sync();
+        infozip = command(work, onCpu(cpu, {"unzip", "-q", "ours.zip", "-d", "out-infozip"}));
+        flushed = command(work, onCpu(cpu, {"sync", "-f", "out-infozip"}));
+        if (!ours.ok || !libzip.ok || !infozip.ok || !flushed.ok) state.SkipWithError("an unpacker failed");
         state.SetIterationTime(ours.seconds);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * TREE_BYTES));
     report(state, "ours", ours, "libzip", libzip);
     state.counters["infozip_MiB_per_s"] = TREE_BYTES / double(1 << 20) / infozip.seconds;
     state.counters["time_vs_unzip"] = ours.seconds / infozip.seconds;
+    state.counters["time_vs_unzip_sync"] = ours.seconds / (infozip.seconds + flushed.seconds);
     state.counters["rss_vs_unzip"] = ours.peakMiB / infozip.peakMiB;
 }
+void zipUnpack(benchmark::State& state) { zipUnpackOn(state, false); }
+void zipUnpackOnOneCore(benchmark::State& state) { zipUnpackOn(state, true); }
 BENCHMARK(zipUnpack)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(zipUnpackOnOneCore)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same archive unpacked over a folder that holds the tree already (every file replaced, the
 // user's other files kept) beside `unzip -o`.
@@ -186,7 +221,7 @@ void zipUnpackOverAFolder(benchmark::State& state) {
     const std::filesystem::path work = workFolder();
     if (!std::filesystem::exists(work / "ours.zip") && !Zip::zip(work / "Tree", work / "ours.zip", true, nullptr).ok())
         state.SkipWithError("cannot pack");
-    ChildRun ours, infozip;
+    ChildRun ours, infozip, flushed;
     for (auto _ : state) {
         for (const char* out : {"over-ours", "over-infozip"}) {
             std::filesystem::remove_all(work / out);
@@ -196,17 +231,77 @@ void zipUnpackOverAFolder(benchmark::State& state) {
         }
         ::sync();  // the copies above are no part of what is timed (our unpack flushes the volume)
         ours = inChild([&] { return Zip::unzip(work / "ours.zip", work / "over-ours", nullptr).ok(); });
+        ::sync();
         infozip = command(work, {"unzip", "-o", "-q", "ours.zip", "-d", "over-infozip"});
-        if (!ours.ok || !infozip.ok) state.SkipWithError("an unpacker failed");
+        flushed = command(work, {"sync", "-f", "over-infozip"});
+        if (!ours.ok || !infozip.ok || !flushed.ok) state.SkipWithError("an unpacker failed");
         state.SetIterationTime(ours.seconds);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * TREE_BYTES));
     state.counters["ours_MiB_per_s"] = TREE_BYTES / double(1 << 20) / ours.seconds;
     state.counters["infozip_MiB_per_s"] = TREE_BYTES / double(1 << 20) / infozip.seconds;
     state.counters["time_vs_unzip"] = ours.seconds / infozip.seconds;
+    state.counters["time_vs_unzip_sync"] = ours.seconds / (infozip.seconds + flushed.seconds);
     state.counters["rss_vs_unzip"] = ours.peakMiB / infozip.peakMiB;
 }
 BENCHMARK(zipUnpackOverAFolder)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A project package of 20,000 entries as a library's project holds them: 16,000 textures of 4 to
+// 16 KiB, 2,000 clip files of 32 KiB and 2,000 thumbnails of 2 KiB, stored, in four folders.
+constexpr int PACKAGE_TEXTURES = 16000;
+constexpr int PACKAGE_CLIPS = 2000;
+constexpr int PACKAGE_THUMBNAILS = 2000;
+
+const std::filesystem::path& packageArchive() {
+    static const std::filesystem::path archive = [] {
+        const std::filesystem::path folder = workFolder() / "Package" / "C0FFEE00-0000-4000-8000-000000000001";
+        const Bytes texture = noise(16 << 10, 11), clip = noise(32 << 10, 12), thumbnail = noise(2 << 10, 13);
+        for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
+            const Bytes piece(texture.begin(), texture.begin() + std::ptrdiff_t((4 << 10) + (i % 13) * 1024));
+            writeFile(folder / "Textures" / numbered("T", i), piece);
+        }
+        for (int i = 0; i < PACKAGE_CLIPS; ++i) writeFile(folder / "Animations" / (numbered("A", i) + ".fmanim"), clip);
+        for (int i = 0; i < PACKAGE_THUMBNAILS; ++i) writeFile(folder / "Thumbnails" / numbered("P", i), thumbnail);
+        writeFile(folder / "data", clip);
+        const std::filesystem::path zipped = workFolder() / "package.zip";
+        if (!Zip::zip(folder, zipped, true, nullptr)) std::abort();
+        std::filesystem::remove_all(workFolder() / "Package");
+        return zipped;
+    }();
+    return archive;
+}
+
+// Ours beside `unzip -q` then `sync -f` of its folder, both run in children; on one core, the
+// children pinned to the first CPU this process may use.
+void packageUnpack(benchmark::State& state, bool oneCore) {
+    const std::filesystem::path work = workFolder();
+    const std::filesystem::path archive = packageArchive();
+    const std::optional<int> cpu = oneCore ? std::optional<int>(firstAllowedCpu()) : std::nullopt;
+    const auto pinned = [&](std::vector<std::string> argv) { return command(work, onCpu(cpu, std::move(argv))); };
+    ChildRun ours, unzip, sync;
+    for (auto _ : state) {
+        for (const char* out : {"package-ours", "package-unzip"}) std::filesystem::remove_all(work / out);
+        ::sync();
+        ours = inChild([&] { return (!cpu || pinTo(*cpu)) && Zip::unzip(archive, work / "package-ours", nullptr).ok(); });
+        ::sync();
+        unzip = pinned({"unzip", "-q", archive.string(), "-d", "package-unzip"});
+        sync = pinned({"sync", "-f", "package-unzip"});
+        if (!ours.ok || !unzip.ok || !sync.ok) state.SkipWithError("an unpacker failed");
+        state.SetIterationTime(ours.seconds);
+    }
+    const double peer = unzip.seconds + sync.seconds;
+    state.counters["ours_s"] = ours.seconds;
+    state.counters["unzip_s"] = unzip.seconds;
+    state.counters["sync_s"] = sync.seconds;
+    state.counters["time_vs_unzip_sync"] = ours.seconds / peer;
+    state.counters["time_vs_unzip"] = ours.seconds / unzip.seconds;
+    state.counters["rss_vs_unzip"] = ours.peakMiB / unzip.peakMiB;
+    for (const char* out : {"package-ours", "package-unzip"}) std::filesystem::remove_all(work / out);
+}
+void packageUnpack20000Entries(benchmark::State& state) { packageUnpack(state, false); }
+void packageUnpack20000EntriesOnOneCore(benchmark::State& state) { packageUnpack(state, true); }
+BENCHMARK(packageUnpack20000Entries)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(packageUnpack20000EntriesOnOneCore)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typed 32-bit reads over 64 MiB in memory, and 64 KiB runs, beside memcpy of the same bytes.
 void streamReaderReads(benchmark::State& state) {

@@ -87,7 +87,7 @@ void deleteIfPresent(const std::optional<std::filesystem::path>& file) {
 // A deleted resource is never written again, also when it changed before its deletion.
 void forgetChanges(Resource& resource) {
     resource.setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
-    resource.setLastPersistedDate(std::max(Date::now(), resource.lastModifiedDate()));
+    resource.setLastPersistedDate(Date::now());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/foundation/Atomic.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 namespace pemlark {
@@ -22,9 +23,17 @@ public:
     [[nodiscard]] ResourceReleasePolicy releasePolicy() const final { return mReleasePolicy.load(); }
     void setReleasePolicy(ResourceReleasePolicy policy) final { mReleasePolicy.store(policy); }
     [[nodiscard]] Date lastModifiedDate() const final { return mLastModifiedDate.load(); }
-    [[nodiscard]] std::optional<Date> lastPersistedDate() const final { return mLastPersistedDate.value(); }
+    [[nodiscard]] std::optional<Date> lastPersistedDate() const final {
+        return mPersisted.read([](const Persisted& p) { return p.date; });
+    }
     void setLastPersistedDate(std::optional<Date> date) final {
-        if (mPersistence == Persistence::stored) mLastPersistedDate.set(date);
+        if (mPersistence != Persistence::stored) return;
+        const std::optional<uint64_t> count = date ? std::optional<uint64_t>(modificationCount()) : std::nullopt;
+        mPersisted.set(Persisted{date, count});
+    }
+    [[nodiscard]] uint64_t modificationCount() const final { return mModificationCount.load(std::memory_order_acquire); }
+    [[nodiscard]] std::optional<uint64_t> persistedModificationCount() const final {
+        return mPersisted.read([](const Persisted& p) { return p.count; });
     }
 
 protected:
@@ -32,13 +41,22 @@ protected:
     BasicResource(ResourceReleasePolicy releasePolicy, Persistence persistence)
         : mReleasePolicy(releasePolicy), mLastModifiedDate(Date::now()), mPersistence(persistence) {}
 
-    // Kinds whose contents change say so here (public through a using-declaration).
-    void setLastModifiedDate(Date date) { mLastModifiedDate.store(date); }
+    // Kinds whose contents change say so here (public through a using-declaration); every call
+    // counts one modification, whatever the date.
+    void setLastModifiedDate(Date date) {
+        mLastModifiedDate.store(date);
+        mModificationCount.fetch_add(1, std::memory_order_acq_rel);
+    }
 
 private:
+    struct Persisted {
+        std::optional<Date> date;
+        std::optional<uint64_t> count;  // the modification count when date was set
+    };
     std::atomic<ResourceReleasePolicy> mReleasePolicy;
     std::atomic<Date> mLastModifiedDate;
-    Atomic<std::optional<Date>> mLastPersistedDate;
+    std::atomic<uint64_t> mModificationCount{0};
+    Atomic<Persisted> mPersisted;
     const Persistence mPersistence;
 };
 

@@ -20,7 +20,8 @@ namespace pemlark {
 inline constexpr Date RESOURCE_PLACEHOLDER_DATE{-1.0};
 
 // The manager serialises capture, release and unloading; lastPersistedDate is written on
-// streaming threads.
+// streaming threads. A change is known by the modification count, never by the dates: the wall
+// clock may go back or jump ahead between an edit and a write.
 class Resource {
 public:
     virtual ~Resource() = default;
@@ -29,9 +30,14 @@ public:
     [[nodiscard]] virtual ResourceReleasePolicy releasePolicy() const = 0;
     virtual void setReleasePolicy(ResourceReleasePolicy policy) = 0;
     [[nodiscard]] virtual Date lastModifiedDate() const = 0;
-    // None when never written or when the last write failed.
+    // None when never written or when the last write failed. Setting a date records the resource
+    // as written up to its modifications so far.
     [[nodiscard]] virtual std::optional<Date> lastPersistedDate() const = 0;
     virtual void setLastPersistedDate(std::optional<Date> date) = 0;
+    // How many modifications the resource has had: each new modification date counts one.
+    [[nodiscard]] virtual uint64_t modificationCount() const = 0;
+    // The count when the last persisted date was set; none with no persisted date.
+    [[nodiscard]] virtual std::optional<uint64_t> persistedModificationCount() const = 0;
     // Bytes counted against the memory budget.
     [[nodiscard]] virtual int64_t sizeInBytes() const = 0;
     // Other resources this one keeps captured while loaded; none by default.
@@ -48,10 +54,10 @@ public:
         const std::optional<Date> persisted = lastPersistedDate();
         return persisted && *persisted == RESOURCE_PLACEHOLDER_DATE;
     }
-    // Never persisted, or modified strictly after the last write.
+    // Never persisted, or modified after the last write, whatever the dates say.
     [[nodiscard]] bool hasChangedSincePersisted() const {
-        const std::optional<Date> persisted = lastPersistedDate();
-        return !persisted || lastModifiedDate() > *persisted;
+        const std::optional<uint64_t> persisted = persistedModificationCount();
+        return !persisted || *persisted != modificationCount();
     }
 };
 

@@ -105,6 +105,7 @@ void ResourceManager::scheduleWrite(const std::shared_ptr<Resource>& resource, s
     job->unloading = unloading;
     job->errorHandler = mErrorHandler;
     auto task = std::make_shared<ResourceStreamingTask>([job] { runWrite(job); });
+    task->setWritesModification(resource->modificationCount());
     job->task = task;
     std::shared_ptr<ResourceStreamingTask>& slot = mUnloadingResources[resource->id()];
     job->previous = std::move(slot);
@@ -190,7 +191,7 @@ void ResourceManager::saveIfNeeded(const std::shared_ptr<Resource>& resource) {
     std::shared_ptr<ResourceLoader> loader = getLoader(resource->type());
     if (!loader || !loader->canSerialize()) return;
     if (const auto it = mUnloadingResources.find(resource->id());
-        it != mUnloadingResources.end() && it->second->createdDate() >= resource->lastModifiedDate())
+        it != mUnloadingResources.end() && it->second->writesModification() == resource->modificationCount())
         return;  // that task writes the newest contents
     std::optional<std::filesystem::path> path = persistentWritePath(*resource->getHandle());
     if (!path) return;

@@ -30,6 +30,10 @@ public:
     // From one process-wide counter: the first task is 1.
     [[nodiscard]] uint64_t id() const { return mId; }
     [[nodiscard]] Date createdDate() const { return mCreatedDate; }
+    // Of a write: the resource's modification count when the write was made (its write takes in
+    // at least the contents of then). Set by the manager before it starts the task.
+    [[nodiscard]] std::optional<uint64_t> writesModification() const { return mWritesModification; }
+    void setWritesModification(uint64_t count) { mWritesModification = count; }
     // Starts idle; the manager never changes it.
     [[nodiscard]] Atomic<State>& state() { return mState; }
 
@@ -42,6 +46,7 @@ public:
 private:
     uint64_t mId;
     Date mCreatedDate;
+    std::optional<uint64_t> mWritesModification;
     Atomic<State> mState{State::idle};
     std::function<void()> mWork;
     std::atomic<bool> mPerformed{false};

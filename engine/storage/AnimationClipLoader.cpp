@@ -6,7 +6,10 @@
 #include "engine/foundation/Serialization.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/project/MetaTables.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/db/DatabaseQueue.hpp"
@@ -46,16 +49,33 @@ void clipProgressPop(Progress* progress) {
     if (progress) progress->popLocalRange();
 }
 
-// The row ids of a clip table, in the order the rows are stored.
-Result<std::vector<int64_t>> clipRowIds(db::Database& database, std::string_view table) {
+// The row ids of a clip table in stored order, as many as read. A damaged page stops the walk
+// from the front; the rows behind it are found walking from the back. What could not be walked
+// is said in damage; a failure of the database itself (an I/O error, a lock) is returned.
+Result<std::vector<int64_t>> clipRowIds(db::Database& database, std::string_view table,
+                                        std::vector<std::string>& damage) {
+    const auto walk = [&](std::string_view order, std::vector<int64_t>& into) {
+        return database.forEachRow("SELECT rowid AS \"r\" FROM \"" + std::string(table) + "\" ORDER BY rowid " +
+                                       std::string(order),
+                                   {}, [&](const db::Row& row) -> Status {
+            auto id = row.integer("r");
+            if (!id) return id.error();
+            into.push_back(*id);
+            return {};
+        });
+    };
     std::vector<int64_t> ids;
-    PEMLARK_TRY(database.forEachRow("SELECT rowid AS \"r\" FROM \"" + std::string(table) + "\"", {},
-                                    [&](const db::Row& row) -> Status {
-        auto id = row.integer("r");
-        if (!id) return id.error();
-        ids.push_back(*id);
-        return {};
-    }));
+    const Status forward = walk("ASC", ids);
+    if (forward) return ids;
+    if (dbDecodeKindOfReadError(forward.error()) != DBDecodeKind::decodeError) return forward.error();
+    std::vector<int64_t> fromTheBack;
+    const Status backward = walk("DESC", fromTheBack);
+    if (!backward && dbDecodeKindOfReadError(backward.error()) != DBDecodeKind::decodeError) return backward.error();
+    const int64_t lastRead = ids.empty() ? INT64_MIN : ids.back();
+    for (auto it = fromTheBack.rbegin(); it != fromTheBack.rend(); ++it)
+        if (*it > lastRead) ids.push_back(*it);
+    damage.push_back("clip database: the records of \"" + std::string(table) + "\" do not all read (" +
+                     std::to_string(ids.size()) + " found): " + forward.error().message);
     return ids;
 }
 
@@ -95,36 +115,153 @@ Result<ClipRecordRead<T>> readClipRecord(db::Database& database, std::string_vie
     return read;
 }
 
-// The read inside one read-only access. No value longer than recordLimit bytes is read.
-Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress* progress, int64_t recordLimit) {
+// The clip of the "animationClip" record; none, and why in damage, when the record cannot be had
+// (a damaged record, page or document, or no record at all). A failure of the database itself is
+// returned, and so is a document of a later version, which is no damage.
+Result<std::shared_ptr<AnimationClip>> readClipDocument(db::Database& database, const json::ParseLimits& limits,
+                                                        std::string& damage) {
+    const auto damaged = [&](const Error& error) {
+        damage = "clip database: the clip record does not load: " + error.message;
+        return std::shared_ptr<AnimationClip>();
+    };
+    auto clipRow = database.fetchRow("SELECT * FROM \"animationClip\" LIMIT 1");
+    if (!clipRow) {
+        if (dbDecodeKindOfReadError(clipRow.error()) != DBDecodeKind::decodeError) return clipRow.error();
+        return damaged(clipRow.error());
+    }
+    if (!*clipRow) return damaged(Error::notFound("there is no clip record"));
+    auto record = AnimationClipLoader::AnimationClipRecord::fromRow(**clipRow);
+    if (!record) return damaged(record.error());
+    auto document = Serialization::parseJson(record->data, limits);
+    if (!document) return damaged(document.error());
+    if (document->isNull()) return damaged(Error::notFound("the clip record is empty"));
+    auto decoded = AnimationClipCoding::decode(*document);
+    if (!decoded) {
+        if (decoded.error().code == ErrorCode::unsupportedVersion) return decoded.error();
+        return damaged(decoded.error());
+    }
+    return std::move(*decoded);
+}
+
+// The clip that stands in for one whose record did not load, holding the layers and drawings
+// that did: the top of the layer order is every layer in no drawing, group or effect target, the
+// background first, and the first camera among them is the clip's camera.
+void orderPlaceholderLayers(AnimationClip& clip, const std::vector<GUID>& layersInRecordOrder) {
+    std::vector<GUID> background, rest;
+    for (const GUID& id : layersInRecordOrder) {
+        const std::shared_ptr<BaseLayer> layer = clip.layers[id];
+        if (!layer || layer->drawingId || layer->parentGroupId || layer->effectTargetId || isEffect(layer->type()))
+            continue;
+        if (layer->type() == LayerType::background) background.push_back(id);
+        else rest.push_back(id);
+        if (layer->type() == LayerType::camera && !clip.data.cameraLayer) clip.data.cameraLayer = id;
+    }
+    clip.data.animationLayerOrder = std::move(background);
+    clip.data.animationLayerOrder.insert(clip.data.animationLayerOrder.end(), rest.begin(), rest.end());
+}
+
+// The ids a list names that have no record.
+template <class Present>
+void collectMissing(const std::vector<GUID>& named, const Present& present, std::vector<GUID>& missing) {
+    for (const GUID& id : named)
+        if (!present(id) && std::find(missing.begin(), missing.end(), id) == missing.end()) missing.push_back(id);
+}
+
+// "a, b, c and 4 more": at most five of the ids.
+std::string someOf(const std::vector<GUID>& ids) {
+    constexpr size_t SHOWN = 5;
+    std::string text;
+    for (size_t i = 0; i < ids.size() && i < SHOWN; ++i) text += (i > 0 ? ", " : "") + ids[i].text();
+    if (ids.size() > SHOWN) text += " and " + std::to_string(ids.size() - SHOWN) + " more";
+    return text;
+}
+
+// What the clip's records name that has no record of its own (a layer of the layer order, a
+// group or a drawing; a drawing of a timeline layer), said in damage before the repair drops
+// the names: such a record was lost.
+void noteRecordsNamedButMissing(const AnimationClip& clip, std::vector<std::string>& damage) {
+    const auto layerPresent = [&](const GUID& id) { return clip.layers.contains(id); };
+    const auto drawingPresent = [&](const GUID& id) { return clip.drawings.contains(id); };
+    std::vector<GUID> layers, drawings;
+    collectMissing(clip.data.animationLayerOrder, layerPresent, layers);
+    for (const auto& [id, layer] : clip.layers) {
+        if (layer->type() == LayerType::group)
+            collectMissing(static_cast<const GroupLayer&>(*layer).children, layerPresent, layers);
+        else if (layer->type() == LayerType::standard)
+            collectMissing(static_cast<const StandardAnimationLayer&>(*layer).drawings, drawingPresent, drawings);
+    }
+    for (const auto& [id, drawing] : clip.drawings) collectMissing(drawing->layers, layerPresent, layers);
+    if (!layers.empty())
+        damage.push_back("clip database: " + std::to_string(layers.size()) + " layer" + (layers.size() == 1 ? "" : "s") +
+                         " the clip names " + (layers.size() == 1 ? "has" : "have") + " no record: " + someOf(layers));
+    if (!drawings.empty())
+        damage.push_back("clip database: " + std::to_string(drawings.size()) + " drawing" +
+                         (drawings.size() == 1 ? "" : "s") + " the clip names " + (drawings.size() == 1 ? "has" : "have") +
+                         " no record: " + someOf(drawings));
+}
+
+// No record of a clip file is longer than the file (with the journal a rollback may bring back),
+// and none is read past the memory cap.
+int64_t recordLimitOf(const std::filesystem::path& url) {
+    const auto lengthOf = [](const std::filesystem::path& file) {
+        const Result<fs::FileInfo> info = fs::fileInfo(file);
+        return info ? std::min<uint64_t>(info->byteSize, uint64_t(AnimationClipLoader::MAX_RECORD_BYTES)) : uint64_t(0);
+    };
+    const uint64_t fileBytes = lengthOf(url) + lengthOf(SQLiteUtils::journalPath(url));
+    return fileBytes > 0 ? std::min<int64_t>(int64_t(fileBytes), AnimationClipLoader::MAX_RECORD_BYTES)
+                         : AnimationClipLoader::MAX_RECORD_BYTES;
+}
+
+// How a clip file is read: no value longer than recordLimit bytes; a clip record that does not
+// load is an error, or, with placeholderId, leaves a placeholder clip of that id.
+struct ClipReadOptions {
+    int64_t recordLimit = AnimationClipLoader::MAX_RECORD_BYTES;
+    std::optional<GUID> placeholderId;
+};
+
+// The read inside one read-only access. What can be read of a damaged file is given, with its
+// damage in the clip's damageFoundOnLoad: records that do not read stand aside (a layer as a
+// placeholder under its id), and a clip record that does not load leaves (when asked) a
+// placeholder clip holding the layers and drawings that do.
+Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress* progress, const ClipReadOptions& options) {
     struct LengthLimit {
         db::Database& database;
         int64_t before;
         ~LengthLimit() { database.setLengthLimit(before); }
-    } limit{database, database.setLengthLimit(recordLimit)};
+    } limit{database, database.setLengthLimit(options.recordLimit)};
+    std::vector<std::string> damage;
     auto version = fetchMetaInt(database, "v");
-    if (!version) return version.error();
-    if (!*version) return Error::unsupportedVersion("clip database: no version row");
-    PEMLARK_TRY(Serialization::checkVersion((*version)->value, AnimationClipLoader::DATABASE_VERSION));
+    if (!version) {
+        // A version record on a damaged page: the one version there is is assumed.
+        if (dbDecodeKindOfReadError(version.error()) != DBDecodeKind::decodeError) return version.error();
+        damage.push_back("clip database: the version record does not read: " + version.error().message);
+    } else {
+        if (!*version) return Error::unsupportedVersion("clip database: no version row");
+        PEMLARK_TRY(Serialization::checkVersion((*version)->value, AnimationClipLoader::DATABASE_VERSION));
+    }
 
-    auto clipRow = database.fetchRow("SELECT * FROM \"animationClip\" LIMIT 1");
-    if (!clipRow) return clipRow.error();
-    if (!*clipRow) return Error::notFound("clip database: no clip row");
-    auto record = AnimationClipLoader::AnimationClipRecord::fromRow(**clipRow);
-    if (!record) return record.error();
     const json::ParseLimits limits{AnimationClipLoader::MAX_RECORD_STRING_BYTES};
-    auto document = Serialization::parseJson(record->data, limits);
-    if (!document) return Error(document.error().code, "clip database: the clip row: " + document.error().message);
-    if (document->isNull()) return Error::notFound("clip database: the clip row is empty");
-    auto decoded = AnimationClipCoding::decode(*document);
-    if (!decoded) return decoded.error();
-    std::shared_ptr<AnimationClip> clip = std::move(*decoded);
+    std::string clipDamage;
+    auto document = readClipDocument(database, limits, clipDamage);
+    if (!document) return document.error();
+    std::shared_ptr<AnimationClip> clip = std::move(*document);
+    const bool placeholder = !clip;
+    if (placeholder) {
+        if (!options.placeholderId) return Error::invalid(clipDamage);
+        damage.push_back(std::move(clipDamage));
+        GUID id = *options.placeholderId;
+        if (auto idRow = database.fetchRow("SELECT \"id\" FROM \"animationClip\" LIMIT 1"); idRow && *idRow)
+            if (auto stored = (*idRow)->text("id"); stored && FileIO::fileNameForId(*stored)) id = GUID(std::move(*stored));
+        clip = std::make_shared<AnimationClip>(std::move(id), "Clip failed to load", 24.0f, Resolution{256, 256});
+        clip->loadedFromSerializationVersion = AnimationClipCoding::CURRENT_VERSION;
+    }
 
     clipProgressUntil(progress, 0.8f);
     // Each record is read and decoded alone: one that does not decode stands aside, a layer as a
     // placeholder under its id, and the rest of the clip loads.
-    auto layerRows = clipRowIds(database, AnimationClipLoader::LayerRecord::TABLE);
+    auto layerRows = clipRowIds(database, AnimationClipLoader::LayerRecord::TABLE, damage);
     if (!layerRows) return layerRows.error();
+    std::vector<GUID> layerOrder;
     const float layerStep = 1.0f / static_cast<float>(std::max<size_t>(1, layerRows->size()));
     for (const int64_t rowId : *layerRows) {
         auto layer = readClipRecord<std::shared_ptr<BaseLayer>>(database, AnimationClipLoader::LayerRecord::TABLE, rowId, "\"id\", \"type\", \"data\"",
@@ -139,10 +276,12 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
         });
         if (!layer) return layer.error();
         if (layer->value) {
+            layerOrder.push_back((*layer->value)->id());
             clip->layers.add(std::move(*layer->value));
         } else {
-            clip->damageFoundOnLoad.push_back(layer->damage);
+            damage.push_back(layer->damage);
             if (layer->id && !clip->layers[*layer->id]) {
+                layerOrder.push_back(*layer->id);
                 clip->layers.add(std::make_shared<PlaceholderLayer>(*layer->id));
                 clip->damagedLayers.insert(*layer->id);
             }
@@ -151,7 +290,7 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
     }
 
     clipProgressUntil(progress, 0.9f);
-    auto drawingRows = clipRowIds(database, AnimationClipLoader::DrawingRecord::TABLE);
+    auto drawingRows = clipRowIds(database, AnimationClipLoader::DrawingRecord::TABLE, damage);
     if (!drawingRows) return drawingRows.error();
     const float drawingStep = 1.0f / static_cast<float>(std::max<size_t>(1, drawingRows->size()));
     for (const int64_t rowId : *drawingRows) {
@@ -167,13 +306,31 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
         });
         if (!drawing) return drawing.error();
         if (drawing->value) clip->drawings.addOrReplace(std::move(*drawing->value));
-        else clip->damageFoundOnLoad.push_back(drawing->damage);
+        else damage.push_back(drawing->damage);
         clipProgressAdd(progress, drawingStep);
     }
 
     clipProgressUntil(progress, 0.95f);
+    if (placeholder) orderPlaceholderLayers(*clip, layerOrder);
+    noteRecordsNamedButMissing(*clip, damage);
     repairMissingChildren(*clip, std::nullopt);
+    clip->damageFoundOnLoad.insert(clip->damageFoundOnLoad.end(), std::make_move_iterator(damage.begin()),
+                                   std::make_move_iterator(damage.end()));
     return clip;
+}
+
+// The document of an older single-document clip file, read under the same bounds as a record of
+// a clip database: a file past the record cap is refused before a byte of it is read, and no
+// string of it past the string cap is decoded.
+Result<json::Value> readOlderClipDocument(const std::filesystem::path& url) {
+    const Result<fs::FileInfo> info = fs::fileInfo(url);
+    if (!info) return info.error();
+    if (info->byteSize > uint64_t(AnimationClipLoader::MAX_RECORD_BYTES))
+        return Error::invalid("the clip document " + url.string() + " of " + std::to_string(info->byteSize) +
+                              " bytes is longer than a clip record may be");
+    auto bytes = FileIO::readFileWithError(url);
+    if (!bytes) return bytes.error();
+    return Serialization::parseJson(*bytes, json::ParseLimits{AnimationClipLoader::MAX_RECORD_STRING_BYTES});
 }
 
 Result<db::Blob> encodeClipJson(const json::Value& value) { return Serialization::toBytes(value); }
@@ -403,17 +560,26 @@ const db::TableDefinition& AnimationClipLoader::DrawingRecord::table() {
 ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& url, Progress* progress) {
     clipProgressUntil(progress, 0.1f);
     auto queue = db::DatabaseQueue::open(url);
+    // A file cut short does not open: what its pages hold is read all the same, and the file is
+    // then replaced by a fresh one of it.
+    std::optional<Error> cutShort;
+    if (!queue && dbDecodeKindOfReadError(queue.error()) == DBDecodeKind::decodeError) {
+        db::Configuration configuration;
+        configuration.readOnly = true;
+        configuration.readCutShort = true;
+        if (auto read = db::DatabaseQueue::open(url, configuration)) {
+            cutShort = queue.error();
+            queue = std::move(read);
+        }
+    }
     if (!queue) return ClipReadResult::fromReadError(queue.error());
-    // No record is longer than its file (with the journal a rollback may bring back), and none is
-    // read past the memory cap.
-    const auto lengthOf = [](const std::filesystem::path& file) {
-        const Result<fs::FileInfo> info = fs::fileInfo(file);
-        return info ? std::min<uint64_t>(info->byteSize, uint64_t(MAX_RECORD_BYTES)) : uint64_t(0);
-    };
-    const uint64_t fileBytes = lengthOf(url) + lengthOf(SQLiteUtils::journalPath(url));
-    const int64_t recordLimit = fileBytes > 0 ? std::min<int64_t>(int64_t(fileBytes), MAX_RECORD_BYTES) : MAX_RECORD_BYTES;
-    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress, recordLimit); });
-    const Status whole = clip ? SQLiteUtils::checkOnOpen(**queue) : Status();
+    const ClipReadOptions options{recordLimitOf(url), GUID(url.stem().string())};
+    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress, options); });
+    if (clip && cutShort)
+        (*clip)->damageFoundOnLoad.insert((*clip)->damageFoundOnLoad.begin(),
+                                         "clip database: the file does not open whole (" + cutShort->message +
+                                             "); what its pages hold is read");
+    const Status whole = !clip ? Status() : cutShort ? Status(*cutShort) : SQLiteUtils::checkOnOpen(**queue);
     closeDatabaseConnection(**queue);
     if (!clip) return ClipReadResult::fromReadError(clip.error());
     if (whole) return ClipReadResult::success(std::move(*clip));
@@ -444,10 +610,8 @@ Result<std::shared_ptr<AnimationClip>> AnimationClipLoader::loadFromOutside(cons
     if (!queue) {
         if (dbDecodeKindOfReadError(queue.error()) != DBDecodeKind::noDB) return refused(queue.error(), "refused");
         // The older form: one JSON document of the whole clip.
-        auto bytes = FileIO::readFileWithError(url);
-        if (!bytes) return refused(bytes.error(), "cannot be read");
-        auto value = Serialization::parseJson(*bytes);
-        if (!value) return refused(value.error(), "is neither a database nor a clip document");
+        auto value = readOlderClipDocument(url);
+        if (!value) return refused(value.error(), "is neither a database nor a readable clip document");
         if (value->isNull())
             return refused(Error::invalid("the document is null"), "is neither a database nor a clip document");
         auto decoded = AnimationClipCoding::decode(*value);
@@ -457,7 +621,8 @@ Result<std::shared_ptr<AnimationClip>> AnimationClipLoader::loadFromOutside(cons
     const Result<fs::FileInfo> info = fs::fileInfo(url);
     const int64_t recordLimit =
         info && info->byteSize > 0 ? std::min<int64_t>(int64_t(info->byteSize), MAX_RECORD_BYTES) : MAX_RECORD_BYTES;
-    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, nullptr, recordLimit); });
+    const ClipReadOptions options{recordLimit, std::nullopt};
+    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, nullptr, options); });
     closeDatabaseConnection(**queue);
     if (!clip) return refused(clip.error(), "does not read as a clip");
     return std::move(*clip);
@@ -501,11 +666,10 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
     clipProgressUntil(progress, 0.25f);
     clipProgressUntil(progress, 0.5f);
     std::shared_ptr<AnimationClip> clip;
-    if (auto bytes = FileIO::readFileWithError(url)) {
-        auto value = Serialization::parseJson(*bytes);
-        if (value && !value->isNull())
-            if (auto decoded = AnimationClipCoding::decode(*value)) clip = std::move(*decoded);
-    }
+    auto value = readOlderClipDocument(url);
+    if (value && !value->isNull())
+        if (auto decoded = AnimationClipCoding::decode(*value)) clip = std::move(*decoded);
+    if (!value) Logger::shared().error("Reading the clip file " + url.string() + " failed: " + value.error().message);
     if (!clip) {
         SQLiteUtils::preserveDatabaseForRecovery(url);
         clipProgressPop(progress);
@@ -568,24 +732,19 @@ Status AnimationClipLoader::writeDatabase(AnimationClip& clip, const std::filesy
     return status;
 }
 
-Result<std::vector<GUID>> AnimationClipLoader::pixelLayerIds(const std::filesystem::path& url) {
+Result<AnimationClipLoader::PixelLayerCensus> AnimationClipLoader::pixelLayerCensus(const std::filesystem::path& url) {
     if (!FileIO::fileExists(url)) return Error::notFound("no clip file " + url.string());
     auto queue = db::DatabaseQueue::open(url);
     if (!queue) return queue.error();
-    const db::Value pixel[] = {db::Value(static_cast<int64_t>(LayerType::pixel))};
-    auto ids = (*queue)->read([&](db::Database& database) -> Result<std::vector<GUID>> {
-        std::vector<GUID> found;
-        PEMLARK_TRY(database.forEachRow("SELECT \"id\" FROM \"layers\" WHERE \"type\" = ?", pixel,
-                                        [&](const db::Row& row) -> Status {
-            auto id = row.text("id");
-            if (!id) return id.error();
-            found.emplace_back(std::move(*id));
-            return {};
-        }));
-        return found;
-    });
+    const ClipReadOptions options{recordLimitOf(url), GUID(url.stem().string())};
+    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, nullptr, options); });
     closeDatabaseConnection(**queue);
-    return ids;
+    if (!clip) return clip.error();
+    PixelLayerCensus census;
+    for (const auto& [id, layer] : (*clip)->layers)
+        if (layer->type() == LayerType::pixel) census.pixelLayers.push_back(id);
+    census.damage = std::move((*clip)->damageFoundOnLoad);
+    return census;
 }
 
 void AnimationClipLoader::cleanupDatabase(const std::filesystem::path& url) {

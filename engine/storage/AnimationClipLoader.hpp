@@ -31,8 +31,9 @@ public:
     // The longest string a stored record may hold: a record with a longer one is damaged, and its
     // clip does not load.
     static constexpr size_t MAX_RECORD_STRING_BYTES = size_t(4) << 20;
-    // The longest record read from a clip file, and never longer than the file: its decoding
-    // takes many times its size, so a longer record is damaged and is not read into memory.
+    // The longest record read from a clip file (an older file's whole document), and never longer
+    // than the file: its decoding takes many times its size, so a longer record is damaged and is
+    // not read into memory.
     static constexpr int64_t MAX_RECORD_BYTES = int64_t(32) << 20;
 
     // Rows of "animationClip", "layers" and "drawings"; ids as their text, data the JSON bytes.
@@ -66,7 +67,11 @@ public:
     // be read as a clip (kept aside as "._recover", the file left in place; one that could not be
     // recovered, or that failed to read, is logged with the reason). A layer or drawing
     // record that does not decode leaves the rest of the clip: a layer becomes a placeholder
-    // under its id (AnimationClip::damagedLayers), and the file is kept aside all the same. An older JSON clip
+    // under its id (AnimationClip::damagedLayers). A clip record that does not load, a damaged
+    // page or a cut file leave what reads: a clip record that does not load gives a clip named
+    // "Clip failed to load", 256 × 256 at 24 fps, holding the layers and drawings that read.
+    // Whatever was damaged is in the clip's damageFoundOnLoad, and the file is kept aside all the
+    // same. An older JSON clip
     // file is converted into a database in place when the file and a temporary beside it are
     // writable; the decoded clip is given either way.
     static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
@@ -89,9 +94,15 @@ public:
                                 Progress* progress = nullptr);
     // Vacuums the file; a failure is printed.
     static void cleanupDatabase(const std::filesystem::path& url);
-    // The ids of the pixel layer records of a clip file, read without decoding them; an error
-    // when the file cannot be read as a clip database.
-    static Result<std::vector<GUID>> pixelLayerIds(const std::filesystem::path& url);
+    // What the sweep of a package's texture files needs of a clip file: the ids of its pixel
+    // layers and what of it does not read (the damage a load would find), read without writing,
+    // recovering or keeping anything aside; an error when the file cannot be read as a clip
+    // database.
+    struct PixelLayerCensus {
+        std::vector<GUID> pixelLayers;
+        std::vector<std::string> damage;
+    };
+    static Result<PixelLayerCensus> pixelLayerCensus(const std::filesystem::path& url);
 
     // AnimationClipManager::makeClip without an animation layer.
     [[nodiscard]] static std::shared_ptr<AnimationClip> createMinimalAnimationClip(GUID id,

@@ -141,14 +141,13 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
     // are kept in its damaged folder, and the project says so among its damage.
     setSavedGeneration(project->id(), project->saveCommit().generation);
     if (completeCommittedSave(*project)) {
-        const std::vector<std::filesystem::path> keptAside = removeLeftovers(*project, historyTextures.value());
-        if (!keptAside.empty())
-            project->noteDamageFoundOnLoad(keptAside.size() == 1
-                                               ? "1 texture file that no readable record names was kept in " +
-                                                     damagedFolderPath(project->id()).string()
-                                               : std::to_string(keptAside.size()) +
-                                                     " texture files that no readable record names were kept in " +
-                                                     damagedFolderPath(project->id()).string());
+        const KeptTextureFiles kept = removeLeftovers(*project, historyTextures.value());
+        const size_t count = kept.keptAside.size();
+        if (count > 0)
+            project->noteDamageFoundOnLoad(
+                (count == 1 ? std::string("1 texture file that no readable record names was kept in ")
+                            : std::to_string(count) + " texture files that no readable record names were kept in ") +
+                damagedFolderPath(project->id()).string() + (kept.why.empty() ? "" : " (" + kept.why + ")"));
     }
     deleteIfExists(mHistoryDir);
     (void)FileIO::createDirectory(mHistoryDir);

@@ -12,6 +12,7 @@
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -38,22 +39,64 @@ std::filesystem::path inPackage(const std::filesystem::path& file, const GUID& p
     return relative;
 }
 
-// Nothing when each pixel layer record of every clip of the project has the texture record that
-// names its pixels; else why not (a clip file that cannot be read, too).
-Status everyPixelLayerHasItsTexture(const Project& project, const ProjectResources& resources) {
+// At most 64 bytes of a stored id, its control bytes (a NUL among them) written as \xNN.
+std::string shownId(std::string_view id) {
+    std::string shown;
+    for (const char c : id.substr(0, 64)) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            shown.push_back(c);
+            continue;
+        }
+        constexpr char HEX[] = "0123456789ABCDEF";
+        shown += {'\\', 'x', HEX[(c >> 4) & 0xF], HEX[c & 0xF]};
+    }
+    return shown;
+}
+
+// Where the records of a project and its package disagree: what the user is told, in a few
+// words, and what is logged, with the ids and the reason.
+struct Disagreement {
+    std::string told;
+    std::string logged;
+};
+
+// None when every record that could name a texture file was read and agrees with the package:
+// each texture record names a file the package holds, each clip file reads whole (every record
+// decodes, none names a layer or drawing that has no record) and each of its pixel layers has the
+// texture record of its pixels. A record that names no file of the package may be one whose id
+// was damaged, and a layer without its texture record one whose record was lost: the file either
+// named is then among those no readable record names.
+std::optional<Disagreement> recordsDisagreeWithThePackage(const Project& project, const ProjectResources& resources) {
     const auto shared = resources.sharedTextures.value();
+    for (const auto& [owner, texture] : shared) {
+        const std::string& id = texture.texture.id().text();
+        const bool named = FileIO::fileNameForId(id).ok();
+        const Result<fs::FileInfo> file =
+            named ? fs::fileInfo(ProjectManager::currentPath(ProjectManager::pathForTexture(texture.texture.id(), project.id()),
+                                                             project.id()))
+                  : Result<fs::FileInfo>(Error::invalid("no file name"));
+        if (!file || file->kind != fs::FileKind::regular)
+            return Disagreement{"a texture record names a file the package does not hold",
+                                "the texture record of " + shownId(owner.layer.text()) + " names \"" + shownId(id) +
+                                    "\", which is no file of the package"};
+    }
     for (const AnimationClipHandle& clip : resources.animations.value()) {
-        if (Result<std::string> name = FileIO::fileNameForId(clip.id.text()); !name) return name.error();
+        if (Result<std::string> name = FileIO::fileNameForId(clip.id.text()); !name)
+            return Disagreement{"a clip has no file", name.error().message};
         const std::filesystem::path file =
             ProjectManager::currentPath(ProjectManager::pathForAnimation(clip.id, project.id()), project.id());
-        const Result<std::vector<GUID>> layers = AnimationClipLoader::pixelLayerIds(file);
-        if (!layers) return layers.error();
-        for (const GUID& layer : *layers)
+        const Result<AnimationClipLoader::PixelLayerCensus> census = AnimationClipLoader::pixelLayerCensus(file);
+        if (!census) return Disagreement{"a clip file cannot be read", census.error().message};
+        if (!census->damage.empty())
+            return Disagreement{"a clip does not read whole",
+                                "clip " + clip.id.text() + " does not read whole: " + census->damage.front()};
+        for (const GUID& layer : census->pixelLayers)
             if (!shared.contains(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layer}))
-                return Error(ErrorCode::record, "the pixel layer " + layer.text() + " of clip " + clip.id.text() +
-                                                    " has no texture record");
+                return Disagreement{"a pixel layer has no texture record",
+                                    "the pixel layer " + layer.text() + " of clip " + clip.id.text() +
+                                        " has no texture record"};
     }
-    return {};
+    return std::nullopt;
 }
 
 void keepFirst(Status& first, Status status) {
@@ -159,8 +202,8 @@ Status ProjectManager::completeCommittedSave(const Project& project, const std::
     return first;
 }
 
-std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project& project,
-                                                                   const std::unordered_set<GUID>& historyTextures) {
+ProjectManager::KeptTextureFiles ProjectManager::removeLeftovers(const Project& project,
+                                                                const std::unordered_set<GUID>& historyTextures) {
     if (!FileIO::fileNameForId(project.id().text())) return {};
     const std::filesystem::path package = withoutSeparator(projectFolderPath(project.id()));
     const std::string& id = project.id().text();
@@ -187,8 +230,9 @@ std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project
     for (const std::string_view folder : COMMITTABLE_FOLDERS) removeLeftoverTemporaryFiles(package / folder);
 
     // Texture files that no record of the project and no history entry names. They are garbage
-    // only when the project was read whole: after damage or a recovery, a record that named one
-    // may be what was lost, so they are kept in the damaged folder instead.
+    // only when every record that could name one was read and agrees with the package: after
+    // damage or a recovery, a record that named one may be what was lost, so they are kept in the
+    // damaged folder instead.
     const auto resources = project.resources();
     if (!resources) return {};
     std::unordered_set<std::string> known;
@@ -204,15 +248,20 @@ std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project
         if (!name.empty() && name[0] != '.' && !known.contains(name)) unnamed.push_back(entry);
     }
     if (unnamed.empty()) return {};
-    // A texture record that is gone leaves its layer without pixels, and its file unnamed.
+    // A texture record that is gone or names another file leaves its layer without pixels, and
+    // its file unnamed. The project's own damage is told already; what only this check finds is
+    // told with the files it keeps.
     bool whole = project.damageFoundOnLoad().empty();
+    std::string why;
     if (whole) {
-        if (const Status checked = everyPixelLayerHasItsTexture(project, *resources); !checked) {
-            Logger::shared().error("Project " + id + ": " + checked.error().message);
+        if (const std::optional<Disagreement> disagreement = recordsDisagreeWithThePackage(project, *resources)) {
+            Logger::shared().error("Project " + id + ": " + disagreement->logged);
+            why = disagreement->told;
             whole = false;
         }
     }
-    std::vector<std::filesystem::path> keptAside;
+    KeptTextureFiles kept;
+    kept.why = why;
     for (const std::filesystem::path& entry : unnamed) {
         if (whole) {
             removed(entry, "the texture file no save names");
@@ -225,9 +274,9 @@ std::vector<std::filesystem::path> ProjectManager::removeLeftovers(const Project
         }
         Logger::shared().error("Project " + id + ": the texture file " + entry.string() +
                                ", which no readable record names, is kept as " + aside->string());
-        keptAside.push_back(std::move(*aside));
+        kept.keptAside.push_back(std::move(*aside));
     }
-    return keptAside;
+    return kept;
 }
 
 std::filesystem::path ProjectManager::damagedFolderPath(const GUID& projectId) {

@@ -225,11 +225,17 @@ public:
     // Once the last save is complete, at open: removes the staging folders (what they hold was
     // never committed), the temporary files that killed writers left in the package's folders,
     // and the texture files that no texture record of the project and none of the history
-    // textures names. Of a project read with damage (Project::damageFoundOnLoad) those
-    // texture files are moved into its damaged folder instead: their paths there. Logs what it
-    // removes or moves.
-    static std::vector<std::filesystem::path> removeLeftovers(const Project& project,
-                                                              const std::unordered_set<GUID>& historyTextures = {});
+    // textures names. They are removed only when every record that could name one was read and
+    // agrees with the package; of a project read with damage (Project::damageFoundOnLoad), or one
+    // whose records do not (a texture record naming no file of the package, a clip file that
+    // does not read whole, a pixel layer without its texture record), those texture files are
+    // moved into its damaged folder instead: their paths there, and why. Logs what it removes or
+    // moves.
+    struct KeptTextureFiles {
+        std::vector<std::filesystem::path> keptAside;
+        std::string why;  // in a few words, the first disagreement of the records with the package
+    };
+    static KeptTextureFiles removeLeftovers(const Project& project, const std::unordered_set<GUID>& historyTextures = {});
     // "<package>/Damaged/": files of a damaged project kept aside, below their relative paths.
     static constexpr std::string_view damagedFolderName = "Damaged";
     [[nodiscard]] static std::filesystem::path damagedFolderPath(const GUID& projectId);

@@ -22,8 +22,11 @@ Error unpackRefusal(ErrorCode code) { return Error(code, std::string(toString(co
 
 using namespace detail;
 
-// The most of an entry's stored bytes read at once.
-constexpr uint64_t READ_CHUNK = 1 << 20;
+// The archive is read in blocks into buffers kept for the whole unpack: the local headers in small
+// ones (the data between them is not needed yet), the entries' bytes in large ones that take in
+// many small entries at once and a large entry in pieces.
+constexpr size_t HEADER_BLOCK = size_t(64) << 10;
+constexpr size_t DATA_BLOCK = size_t(4) << 20;
 
 // Offsets and sizes a signed 64-bit position holds.
 constexpr uint64_t MAX_POSITION = uint64_t(INT64_MAX);
@@ -219,20 +222,59 @@ std::filesystem::path normalFolder(const std::filesystem::path& path) {
     return absolute;
 }
 
+// Bytes of the archive read in blocks of a fixed size into one buffer, kept while the reads move
+// forward through the file: a read inside the block read last costs no system call.
+class ArchiveWindow {
+public:
+    ArchiveWindow(const FileHandle& file, size_t block) : mFile(file), mBuffer(block) {}
+
+    // The bytes [offset, offset + size) of the file, size at most the block's; none when the
+    // file holds fewer, or cannot be read (why in error).
+    std::optional<std::span<const std::byte>> bytes(uint64_t offset, size_t size) {
+        if (size > mBuffer.size()) return std::nullopt;
+        if (offset < mStart || offset - mStart + size > mLength) {
+            const Result<size_t> read = mFile.readAt(offset, mBuffer);
+            if (!read) {
+                error = read.error();
+                mLength = 0;
+                return std::nullopt;
+            }
+            mStart = offset;
+            mLength = *read;
+            if (size > mLength) return std::nullopt;
+        }
+        return std::span<const std::byte>(mBuffer.data() + (offset - mStart), size);
+    }
+
+    std::optional<Error> error;
+
+private:
+    const FileHandle& mFile;
+    std::vector<std::byte> mBuffer;
+    uint64_t mStart = 0;
+    size_t mLength = 0;
+};
+
+uint32_t littleEndian(std::span<const std::byte> bytes, size_t at, int width) {
+    uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = v << 8 | uint32_t(bytes[at + size_t(i)]);
+    return v;
+}
+
 // Where an entry's stored bytes are, from its local header; the header and the bytes lie before
 // the central directory.
-std::optional<Error> locateData(StreamReader& file, Entry& entry, const Directory& directory) {
+std::optional<Error> locateData(ArchiveWindow& file, Entry& entry, const Directory& directory) {
     const uint64_t headerAt = entry.localHeaderOffset;
     if (headerAt > directory.offset || directory.offset - headerAt < LOCAL_FILE_HEADER_SIZE) return malformedArchive();
-    file.seek(int64_t(headerAt));
-    if (file.readUI32() != LOCAL_FILE_HEADER_SIGNATURE) return malformedArchive();
-    file.skip(4);  // version, flags
-    const uint16_t method = file.readUI16();
+    const std::optional<std::span<const std::byte>> header = file.bytes(headerAt, LOCAL_FILE_HEADER_SIZE);
+    if (!header) return file.error ? Error(ErrorCode::io, file.error->message) : malformedArchive();
+    if (littleEndian(*header, 0, 4) != LOCAL_FILE_HEADER_SIGNATURE) return malformedArchive();
+    const auto method = uint16_t(littleEndian(*header, 8, 2));  // after the version and flags
     if (method != uint16_t(CompressionMethod::store) && method != uint16_t(CompressionMethod::deflate))
         return Error(ErrorCode::unsupportedCompression, "unsupportedCompressionFormat");
-    file.skip(2 + 2 + 4 + 4 + 4);  // time, date, CRC-32, sizes
-    const uint16_t nameLength = file.readUI16();
-    const uint16_t extraLength = file.readUI16();
+    // After the time, date, CRC-32 and sizes.
+    const auto nameLength = uint16_t(littleEndian(*header, 26, 2));
+    const auto extraLength = uint16_t(littleEndian(*header, 28, 2));
     const uint64_t dataAt = headerAt + LOCAL_FILE_HEADER_SIZE + nameLength + extraLength;
     if (dataAt > directory.offset || entry.compressedSize > directory.offset - dataAt) return malformedArchive();
     if (method == uint16_t(CompressionMethod::store) && entry.compressedSize != entry.uncompressedSize)
@@ -242,11 +284,38 @@ std::optional<Error> locateData(StreamReader& file, Entry& entry, const Director
     return std::nullopt;
 }
 
+// Makes the folders of the staging tree, each once: the folders made, to be flushed.
+class StagingFolders {
+public:
+    [[nodiscard]] Status make(const std::filesystem::path& folder) {
+        if (mMade.contains(folder)) return {};
+        PEMLARK_TRY(fs::makeFolders(folder));
+        for (std::filesystem::path at = folder; !at.empty() && mMade.insert(at).second; at = at.parent_path())
+            if (at == at.parent_path()) break;
+        return {};
+    }
+    // Deepest first, so that each folder is flushed after the folders it names.
+    [[nodiscard]] std::vector<std::filesystem::path> deepestFirst(const std::filesystem::path& root) const {
+        std::vector<std::filesystem::path> folders;
+        for (const std::filesystem::path& folder : mMade)
+            if (liesInside(folder, root)) folders.push_back(folder);
+        std::sort(folders.begin(), folders.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
+            const auto depth = [](const std::filesystem::path& p) { return std::distance(p.begin(), p.end()); };
+            return depth(a) > depth(b);
+        });
+        return folders;
+    }
+
+private:
+    std::set<std::filesystem::path> mMade;
+};
+
 // Writes an entry's checked bytes to a new file of the staging folder, in pieces, never whole in
-// memory, and flushes the file: only what the unpack wrote is flushed, never the whole volume.
-std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::filesystem::path& destination) {
+// memory, and starts its writing to the disk: the files are flushed together once all are written.
+std::optional<Error> extract(ArchiveWindow& file, const Entry& entry, const std::filesystem::path& destination,
+                             StagingFolders& folders) {
     if (entry.uncompressedSize == 0 && entry.record.crc32 != 0) return malformedArchive();
-    if (Status made = fs::makeFolders(destination.parent_path()); !made) {
+    if (Status made = folders.make(destination.parent_path()); !made) {
         return Error(ErrorCode::io, made.error().message);
     }
     Result<FileHandle> out = FileHandle::creatingForWriting(destination);
@@ -270,12 +339,13 @@ std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::
     }
     bool tooLong = false;
     uint64_t left = entry.compressedSize;
-    file.seek(int64_t(entry.dataAt));
+    uint64_t at = entry.dataAt;
     while (left > 0) {
-        const int64_t take = int64_t(std::min<uint64_t>(left, READ_CHUNK));
-        const std::optional<std::vector<std::byte>> piece = file.readData(take);
-        if (!piece || int64_t(piece->size()) != take) return malformedArchive();
-        left -= uint64_t(take);
+        const size_t take = size_t(std::min<uint64_t>(left, DATA_BLOCK));
+        const std::optional<std::span<const std::byte>> piece = file.bytes(at, take);
+        if (!piece) return file.error ? Error(ErrorCode::io, file.error->message) : malformedArchive();
+        left -= take;
+        at += take;
         if (!inflater) {
             deliver(*piece);
         } else {
@@ -295,9 +365,8 @@ std::optional<Error> extract(StreamReader& file, const Entry& entry, const std::
     if (tooLong || (inflater && !inflater->finished()) || produced != entry.uncompressedSize)
         return Error(ErrorCode::decompressionFailed, "failedToDecompress");
     if (crc != entry.record.crc32) return malformedArchive();
-    if (Status synced = out->sync(); !synced) {
-        return Error(ErrorCode::io, synced.error().message);
-    }
+    // Only a head start for the flush of every file at the end; its failure is that flush's to tell.
+    (void)out->startWriteback();
     if (Status closed = out->close(); !closed) {
         return Error(ErrorCode::io, closed.error().message);
     }
@@ -397,17 +466,6 @@ private:
     std::set<std::filesystem::path> mTouched;
 };
 
-// Flushes the entries of every folder of a tree, the deepest first, then the tree's own folder.
-Status syncFolderTree(const std::filesystem::path& folder) {
-    Result<std::vector<std::string>> names = fs::listFolder(folder);
-    if (!names) return names.error();
-    for (const std::string& name : *names) {
-        const Result<fs::FileInfo> info = fs::fileInfo(folder / name);
-        if (info && info->kind == fs::FileKind::directory) PEMLARK_TRY(syncFolderTree(folder / name));
-    }
-    return fs::syncFolder(folder);
-}
-
 // A staging folder's name beside the destination: hidden, and this run's own
 // (".<name>.unpacking.tmp-<process>-<counter>").
 std::filesystem::path stagingFolderFor(const std::filesystem::path& root) {
@@ -452,8 +510,9 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
     while (!fs::itemExists(volume) && volume.has_relative_path()) volume = volume.parent_path();
     if (const Result<uint64_t> free = fs::freeBytes(volume); free && total > *free)
         return finishClosed(unpackRefusal(ErrorCode::notEnoughSpace));
+    ArchiveWindow headers(*stream.fileHandle, HEADER_BLOCK);
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (std::optional<Error> error = locateData(file, entries[i], directory)) return finishClosed(error);
+        if (std::optional<Error> error = locateData(headers, entries[i], directory)) return finishClosed(error);
         // Each entry's bytes end where the next entry's header begins, at the latest.
         if (i + 1 < entries.size() && entries[i].dataAt + entries[i].compressedSize > entries[i + 1].localHeaderOffset)
             return finishClosed(unpackRefusal(ErrorCode::overlappingEntries));
@@ -476,7 +535,8 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
     // Unpacked beside the destination, on its volume.
     const std::filesystem::path staging = stagingFolderFor(root);
     if (fs::itemExists(staging)) (void)fs::removeItem(staging);
-    if (Status made = fs::makeFolders(staging); !made) {
+    StagingFolders folders;
+    if (Status made = folders.make(staging); !made) {
         return finishClosed(Error(ErrorCode::io, made.error().message));
     }
     const auto failWith = [&](Error error) {
@@ -484,6 +544,9 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
         return finishClosed(std::move(error));
     };
     const size_t n = entries.size();
+    ArchiveWindow data(*stream.fileHandle, DATA_BLOCK);
+    std::vector<std::filesystem::path> written;
+    written.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         if (progress && progress->isCancelled()) return failWith(unpackRefusal(ErrorCode::cancelled));
         const bool isFolder = entries[i].record.filename.ends_with('/');
@@ -491,20 +554,24 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
         if (names[i].empty()) {
             // The destination itself.
         } else if (isFolder) {
-            if (Status made = fs::makeFolders(staging / names[i]); !made)
+            if (Status made = folders.make(staging / names[i]); !made)
                 error = Error(ErrorCode::io, made.error().message);
         } else {
-            error = extract(file, entries[i], staging / names[i]);
+            written.push_back(staging / names[i]);
+            error = extract(data, entries[i], written.back(), folders);
         }
         if (error) return failWith(*error);
-        // The last hundredth is the move into place.
+        // The last hundredth is the flush and the move into place.
         if (progress) progress->setValue(std::max(progress->value(), 0.99f * float(i + 1) / float(n)));
     }
     if (progress && progress->isCancelled()) return failWith(unpackRefusal(ErrorCode::cancelled));
-    // The files are flushed as they are written; their names are flushed here.
-    if (Status synced = syncFolderTree(staging); !synced) {
+    // One barrier for the whole tree: every file flushed (together, sharing the disk's flushes),
+    // then every folder that names them, the deepest first; nothing is reachable before.
+    if (Status synced = fs::syncFiles(written); !synced) {
         return failWith(Error(ErrorCode::io, synced.error().message));
     }
+    for (const std::filesystem::path& folder : folders.deepestFirst(staging))
+        if (Status synced = fs::syncFolder(folder); !synced) return failWith(Error(ErrorCode::io, synced.error().message));
 
     if (!fs::itemExists(root)) {
         if (Status moved = fs::moveItem(staging, root); !moved) {

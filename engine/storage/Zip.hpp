@@ -82,11 +82,11 @@ struct UnpackLimits {
 // above): overlapping entries, more entries or more bytes than the limits allow, more bytes
 // than the volume holds free, an entry at or below a symbolic link that stands in outURL. The
 // entries are unpacked into a staging folder beside outURL, each checked against its CRC-32 and
-// declared sizes, required to land inside and flushed with the folders that name it (never the
-// whole volume); then the staging folder becomes outURL, or, when outURL exists, the entries are
-// merged into it (a file of the archive replaces the file standing at its name, a folder is
-// merged). A failure or a cancellation removes the staging folder and leaves outURL byte for byte
-// as it was.
+// declared sizes and required to land inside; once all are written they are flushed together,
+// then the folders that name them (never the whole volume), and only then does the staging folder
+// become outURL, or, when outURL exists, are the entries merged into it (a file of the archive
+// replaces the file standing at its name, a folder is merged). A failure or a cancellation
+// removes the staging folder and leaves outURL byte for byte as it was.
 Status unzip(const std::filesystem::path& url, const std::filesystem::path& outURL, Progress* progress,
              const UnpackLimits& limits = {});
 

@@ -43,6 +43,10 @@ Result<std::unique_ptr<DatabaseQueue>> DatabaseQueue::open(const std::filesystem
         budget = std::move(*guarded);
     }
     std::unique_ptr<Database> database(new Database(handle));
+    if (configuration.readCutShort) {
+        if (!readOnly) return Error::invalid("DatabaseQueue: a file cut short is read only (opening " + path.string() + ")");
+        PEMLARK_TRY(database->execute("PRAGMA writable_schema = ON"));
+    }
     // Reading the schema touches the file's header: a file that is not a database fails here.
     PEMLARK_TRY(database->execute("SELECT count(*) FROM sqlite_master"));
     if (configuration.untrusted)

@@ -27,6 +27,9 @@ struct Configuration {
     std::function<Status(Database&)> prepareDatabase;
     // A file from outside: opened read only under the guards of UntrustedFile.hpp.
     std::optional<UntrustedFile> untrusted;
+    // A file cut short, whose header counts more pages than it holds, is read as far as it goes
+    // (SQLite's writable schema) instead of failing with SQLITE_CORRUPT; with readOnly only.
+    bool readCutShort = false;
 };
 
 class DatabaseQueue {

@@ -1,7 +1,9 @@
 #include "platform/foundation/Date.hpp"
 
 #include "platform/foundation/CivilDays.hpp"
+#include "platform/foundation/Fatal.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -60,11 +62,35 @@ bool expect(std::string_view text, size_t& pos, char c) {
     return true;
 }
 
+// The manual wall clock's time while one lives.
+std::atomic<bool> gManualWallClockLives{false};
+std::atomic<double> gManualWallClockSeconds{0};
+
 }  // namespace
 
 Date Date::now() {
+    if (gManualWallClockLives.load(std::memory_order_acquire))
+        return Date{gManualWallClockSeconds.load(std::memory_order_acquire)};
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     return Date{std::chrono::duration<double>(since).count()};
+}
+
+ManualWallClock::ManualWallClock(Date start) {
+    gManualWallClockSeconds.store(start.timeIntervalSince1970, std::memory_order_release);
+    if (gManualWallClockLives.exchange(true, std::memory_order_acq_rel))
+        fatalError("ManualWallClock: a second one while one lives");
+}
+
+ManualWallClock::~ManualWallClock() { gManualWallClockLives.store(false, std::memory_order_release); }
+
+void ManualWallClock::set(Date date) {
+    gManualWallClockSeconds.store(date.timeIntervalSince1970, std::memory_order_release);
+}
+
+void ManualWallClock::advance(double seconds) {
+    double now = gManualWallClockSeconds.load(std::memory_order_acquire);
+    while (!gManualWallClockSeconds.compare_exchange_weak(now, now + seconds, std::memory_order_acq_rel)) {
+    }
 }
 
 std::string Date::iso8601() const {

@@ -33,6 +33,7 @@ std::ptrdiff_t FileCalls::pwrite(int fd, const void* data, size_t size, int64_t 
 }
 int FileCalls::fsync(int fd) { return ::fsync(fd); }
 int FileCalls::syncfs(int fd) { return ::syncfs(fd); }
+int FileCalls::startWriteback(int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 int FileCalls::ftruncate(int fd, int64_t size) { return ::ftruncate(fd, size); }
 int FileCalls::rename(const char* from, const char* to, unsigned flags) {
     if (flags == 0) return ::rename(from, to);

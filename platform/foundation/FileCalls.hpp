@@ -25,6 +25,9 @@ public:
     virtual std::ptrdiff_t pwrite(int fd, const void* data, size_t size, int64_t offset);
     virtual int fsync(int fd);
     virtual int syncfs(int fd);  // the whole volume the descriptor's file is on
+    // sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE): starts writing the file's changed pages
+    // and returns; nothing is on the disk for it until the file's fsync.
+    virtual int startWriteback(int fd);
     virtual int ftruncate(int fd, int64_t size);
     virtual int rename(const char* from, const char* to, unsigned flags);
     virtual int link(const char* from, const char* to);

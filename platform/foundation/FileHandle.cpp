@@ -135,6 +135,12 @@ Status FileHandle::sync() {
     return {};
 }
 
+Status FileHandle::startWriteback() {
+    if (mFd < 0) return fileHandleError("writeback of a closed file", {}, EBADF);
+    if ((mOwned ? pemlark::fs::calls().startWriteback(mFd) : 0) != 0) return fileHandleError("sync_file_range failed", {}, errno);
+    return {};
+}
+
 Status FileHandle::close() {
     if (mFd < 0) return {};
     const int fd = std::exchange(mFd, -1);

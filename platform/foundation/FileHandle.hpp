@@ -44,6 +44,9 @@ public:
     [[nodiscard]] Result<uint64_t> offset() const;
     // Brings what was written to the disk (fsync).
     Status sync();
+    // Starts writing what was written to the disk and returns at once: a later sync (of this
+    // handle or of the file opened again) then waits for less. Nothing is durable by it alone.
+    Status startWriteback();
     // Closes now; later writes fail.
     Status close();
 

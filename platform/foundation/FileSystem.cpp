@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace pemlark::fs {
@@ -259,6 +263,30 @@ Status copyTree(const std::filesystem::path& from, const std::filesystem::path& 
 }  // namespace
 
 Status syncFile(const std::filesystem::path& path) { return syncOpened(path, O_RDONLY, "cannot flush"); }
+
+Status syncFiles(std::span<const std::filesystem::path> files) {
+    // Threads that wait on the disk, not on a core: as many on one core as on many.
+    constexpr size_t FLUSHING_THREADS = 16;
+    std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::optional<std::pair<size_t, Error>> first;  // the failure of the earliest file
+    const auto flush = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+            Status synced = syncFile(files[i]);
+            if (synced) continue;
+            std::lock_guard lock(failureMutex);
+            if (!first || i < first->first) first.emplace(i, synced.error());
+        }
+    };
+    std::vector<std::thread> threads;
+    const size_t helpers = std::min(FLUSHING_THREADS, files.size()) - (files.empty() ? 0 : 1);
+    threads.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(flush);
+    flush();
+    for (std::thread& thread : threads) thread.join();
+    if (first) return std::move(first->second);
+    return {};
+}
 
 Status syncFolder(const std::filesystem::path& folder) {
     return syncOpened(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY, "cannot flush the folder");

@@ -46,6 +46,9 @@ Status makeFolders(const std::filesystem::path& folder);
 // Flushes a file's data, or a folder's entries, to the disk.
 Status syncFile(const std::filesystem::path& path);
 Status syncFolder(const std::filesystem::path& folder);
+// Flushes the data of every file, several at once: each flush of one file waits for a flush of
+// the disk's cache, which flushes made together share. Every file is tried; the first failure.
+Status syncFiles(std::span<const std::filesystem::path> files);
 // Flushes everything written to the volume the item is on (one call for many new files).
 Status syncVolume(const std::filesystem::path& path);
 // The bytes the process may still write to the volume the item is on.

@@ -394,4 +394,53 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
     EXPECT_EQ(alerts.size(), 1u);
 }
 
+// A texture record that names no file of the package (its id spoilt) beside the file it named, and
+// the first scene's clip record damaged: the project opens on that scene, shown as a placeholder
+// holding its layers, the file moved into the Damaged folder, and one alert tells both.
+TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpensAndTellsIt) {
+    launch();
+    library().loadProjects();
+    const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
+    ASSERT_EQ(installed.size(), 1u);
+    ASSERT_FALSE(installed.front()->scenes().empty());
+    const GUID id = installed.front()->id();
+    const GUID sceneId = installed.front()->scenes().front().id;
+    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(sceneId, id);
+    const int64_t layerCount = storedDemoLayerCount(id);
+    ASSERT_GT(layerCount, 0);
+    app->engine.reset();
+    const std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    std::filesystem::create_directories(package / "Textures");
+    std::ofstream(package / "Textures" / "pixels.texture", std::ios::binary) << "the pixels of a layer";
+    std::string layer = librarytest::sqlite(clipFile, "SELECT id FROM layers ORDER BY rowid DESC LIMIT 1;");
+    while (!layer.empty() && std::isspace(static_cast<unsigned char>(layer.back()))) layer.pop_back();
+    ASSERT_FALSE(layer.empty());
+    (void)librarytest::sqlite(package / "data", "INSERT INTO res_shared_textures VALUES ('" + layer +
+                                                    "', 1, '0ixels.texture', 4, 4, 0, 0, 4, 4);");
+    (void)librarytest::sqlite(clipFile, "UPDATE animationClip SET data = x'00ff7b';");
+
+    launch();
+    connect();
+    ASSERT_FALSE(library().isCorruptedProject(id));
+    startScreen()->didSelect(id);
+    settle();
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->editor() && editor->editor()->currentClip());
+    const AnimationClip& clip = *editor->editor()->currentClip();
+    EXPECT_EQ(clip.id(), sceneId);
+    EXPECT_EQ(clip.name(), "Clip failed to load");
+    EXPECT_EQ(clip.layers.count(), layerCount) << "every layer whose record reads";
+    EXPECT_FALSE(std::filesystem::exists(package / "Textures" / "pixels.texture"));
+    EXPECT_EQ(testkit::fileBytes(ProjectManager::damagedFolderPath(id) / "Textures" / "pixels.texture"),
+              "the pixels of a layer");
+    ASSERT_EQ(alerts.size(), 1u) << "told once";
+    EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
+    const std::string message = alerts[0]->message().value_or("");
+    EXPECT_NE(message.find(ProjectManager::damagedFolderPath(id).string()), std::string::npos) << message;
+    EXPECT_NE(message.find("a texture record names a file the package does not hold"), std::string::npos) << message;
+    EXPECT_NE(message.find("clip record"), std::string::npos) << message;
+    settle();
+    EXPECT_EQ(alerts.size(), 1u);
+}
+
 }  // namespace pemlark::apptest

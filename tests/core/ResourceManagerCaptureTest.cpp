@@ -25,6 +25,8 @@ public:
     [[nodiscard]] Date lastModifiedDate() const override { return {}; }
     [[nodiscard]] std::optional<Date> lastPersistedDate() const override { return Date{}; }
     void setLastPersistedDate(std::optional<Date>) override {}
+    [[nodiscard]] uint64_t modificationCount() const override { return 0; }
+    [[nodiscard]] std::optional<uint64_t> persistedModificationCount() const override { return 0; }
     [[nodiscard]] int64_t sizeInBytes() const override { return 0; }
     [[nodiscard]] std::shared_ptr<const ResourceHandle> getHandle() const override { return blobHandle("other"); }
 

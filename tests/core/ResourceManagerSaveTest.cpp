@@ -1,5 +1,6 @@
 // Writes of changed resources: failures, and the order of writes that replace each other.
 #include "tests/testkit/BlobResource.hpp"
+#include "platform/foundation/Date.hpp"
 #include "tests/testkit/LoggedLines.hpp"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,40 @@ void saveOnAFullDisk() {
 TEST(ResourceManagerSaveDeathTest, AFailedSaveKeepsTheOldFileAndTheProgramAndIsRetried) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(saveOnAFullDisk(), testing::ExitedWithCode(0), "Failed to write resource a to .*File too large");
+}
+
+// The wall clock moved between two edits (back as a user sets it, ahead and back as after a
+// relaunch, or standing still): the second edit is written all the same.
+TEST(ResourceManagerSave, EveryEditIsWrittenWhateverTheWallClockDoesBetweenThem) {
+    struct Case {
+        const char* label;
+        double beforeFirst, beforeSecond;  // seconds the clock moves
+    };
+    const Case cases[] = {
+        {"set back two hours", 0, -7200},
+        {"two days ahead, then back", 172800, -172800},
+        {"standing still", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ManualWallClock clock(Date::now());
+        ManagerFixture f;
+        writeText(f.file("a"), "as stored");
+        std::shared_ptr<Resource> a = f.manager->getAndCapture(blobHandle("a"), false);
+        clock.advance(c.beforeFirst);
+        asBlob(a)->edit("first");
+        f.manager->saveLoadedResources();
+        f.manager->waitForAllResourceSaveTasks();
+        EXPECT_EQ(fileText(f.file("a")), "first");
+        clock.advance(c.beforeSecond);
+        asBlob(a)->edit("second");
+        EXPECT_TRUE(a->hasChangedSincePersisted());
+        f.manager->saveLoadedResources();
+        f.manager->waitForAllResourceSaveTasks();
+        EXPECT_EQ(fileText(f.file("a")), "second");
+        EXPECT_FALSE(a->hasChangedSincePersisted());
+        f.manager->release(*a);
+    }
 }
 
 TEST(ResourceManagerSave, AnUnloadWhoseWriteFailsKeepsTheResourceLoaded) {

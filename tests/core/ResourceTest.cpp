@@ -5,22 +5,30 @@
 namespace pemlark::test {
 namespace {
 
+// A modification, then a write, then maybe another modification, each at its date: whatever the
+// dates say (a wall clock set back or ahead between them), the resource has changed since it was
+// persisted exactly when it was modified after the last write.
 struct PersistenceCase {
     const char* label;
     double modified;
     std::optional<double> persisted;
+    std::optional<double> modifiedAgain;
     bool changed;
     bool placeholder;
 };
 
 const PersistenceCase PERSISTENCE_CASES[] = {
-    {"never persisted, old contents", 10, std::nullopt, true, false},
-    {"modified after the write", 20, 10, true, false},
-    {"modified exactly at the write", 10, 10, false, false},
-    {"modified before the write", 5, 10, false, false},
-    {"placeholder date", -1, -1, false, true},
-    {"a date near the placeholder's", -1, -0.999, false, false},
-    {"the epoch", 0, 0, false, false},
+    {"never persisted, old contents", 10, std::nullopt, std::nullopt, true, false},
+    {"written at a date before its modification's", 20, 10, std::nullopt, false, false},
+    {"written at the date of its modification", 10, 10, std::nullopt, false, false},
+    {"written after its modification", 5, 10, std::nullopt, false, false},
+    {"modified after the write", 5, 10, 20, true, false},
+    {"modified after the write at the same date", 5, 10, 10, true, false},
+    {"modified after the write, the clock set back", 5, 10, 3, true, false},
+    {"placeholder date", -1, -1, std::nullopt, false, true},
+    {"a placeholder modified", -1, -1, 7, true, true},
+    {"a date near the placeholder's", -1, -0.999, std::nullopt, false, false},
+    {"the epoch", 0, 0, std::nullopt, false, false},
 };
 
 TEST(Resource, ChangedSincePersistedAndPlaceholder) {
@@ -29,8 +37,11 @@ TEST(Resource, ChangedSincePersistedAndPlaceholder) {
         BlobResource blob(GUID("a"), BLOB_TYPE, 1, {});
         blob.setLastModifiedDate(Date{c.modified});
         blob.setLastPersistedDate(c.persisted ? std::optional<Date>(Date{*c.persisted}) : std::nullopt);
+        if (c.modifiedAgain) blob.setLastModifiedDate(Date{*c.modifiedAgain});
         EXPECT_EQ(blob.hasChangedSincePersisted(), c.changed);
         EXPECT_EQ(blob.isPlaceholder(), c.placeholder);
+        blob.setLastPersistedDate(std::nullopt);
+        EXPECT_TRUE(blob.hasChangedSincePersisted()) << "a failed write leaves it changed";
     }
 }
 

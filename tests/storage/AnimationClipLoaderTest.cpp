@@ -254,7 +254,9 @@ TEST_F(AnimationClipLoaderTest, AnOlderClipDocumentIsConvertedAtItsFirstLoad) {
 // with a placeholder layer in its place, one whose drawing record does not decode without that
 // drawing. Either way the file is kept for recovery and left as it is.
 TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLayerIsAPlaceholder) {
-    enum class Loads { not_, withPlaceholder, withoutDrawing };  // with a placeholder for layer V, without drawing D
+    // With a placeholder for layer V, without drawing D, as a placeholder clip of every layer and
+    // drawing (the clip record lost), without any layer (their table lost).
+    enum class Loads { not_, withPlaceholder, withoutDrawing, asPlaceholderClip, withoutLayers };
     struct Case {
         const char* label;
         const char* sql;  // run on a good clip database
@@ -264,14 +266,15 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
     const Case cases[] = {
         {"a newer version", "UPDATE meta_i SET value = 2 WHERE key = 'v';"},
         {"no version row", "DELETE FROM meta_i;"},
-        {"no clip row", "DELETE FROM animationClip;"},
-        {"a clip row that does not decode", "UPDATE animationClip SET data = CAST('{\"v\":5}' AS BLOB);"},
+        {"no clip row", "DELETE FROM animationClip;", nullptr, Loads::asPlaceholderClip},
+        {"a clip row that does not decode", "UPDATE animationClip SET data = CAST('{\"v\":5}' AS BLOB);", nullptr,
+         Loads::asPlaceholderClip},
         {"a layer of no kind", "UPDATE layers SET type = 50 WHERE id = 'V';", nullptr, Loads::withPlaceholder},
         {"a layer row that does not decode", "UPDATE layers SET data = CAST('[1' AS BLOB) WHERE id = 'V';", nullptr,
          Loads::withPlaceholder},
         {"a drawing row that does not decode", "UPDATE drawings SET data = CAST('{\"v\"' AS BLOB) WHERE id = 'D';",
          nullptr, Loads::withoutDrawing},
-        {"no layers table", "DROP TABLE layers;"},
+        {"no layers table", "DROP TABLE layers;", nullptr, Loads::withoutLayers},
         {"an older document that does not decode", nullptr, "{\"v\": 9}"},
         {"an older document of null", nullptr, "null"},
     };
@@ -290,7 +293,22 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
         Progress progress;
         const std::shared_ptr<AnimationClip> loaded = AnimationClipLoader::load(mFile, &progress);
         EXPECT_EQ(loaded != nullptr, c.loads != Loads::not_);
-        if (loaded) {
+        if (loaded && c.loads == Loads::asPlaceholderClip) {
+            EXPECT_EQ(loaded->damageFoundOnLoad.size(), 1u);
+            EXPECT_EQ(loaded->id(), GUID("CLIP"));
+            EXPECT_EQ(loaded->name(), "Clip failed to load");
+            EXPECT_EQ(loaded->layers.count(), 5);
+            EXPECT_TRUE(loaded->drawings.contains(GUID("D")));
+            std::vector<LayerType> top;
+            for (const GUID& id : loaded->data.animationLayerOrder) top.push_back(loaded->layers[id]->type());
+            EXPECT_EQ(top, (std::vector<LayerType>{LayerType::background, LayerType::standard, LayerType::group}))
+                << "the top layers, background first, as they were stored";
+            EXPECT_EQ(loaded->data.animationLayerOrder.back(), GUID("G"));
+        } else if (loaded && c.loads == Loads::withoutLayers) {
+            EXPECT_EQ(loaded->damageFoundOnLoad.size(), 2u) << "the layers that do not read, and those the clip names";
+            EXPECT_EQ(loaded->layers.count(), 0);
+            EXPECT_TRUE(loaded->drawings.contains(GUID("D")));
+        } else if (loaded) {
             EXPECT_EQ(loaded->damageFoundOnLoad.size(), 1u);
             ASSERT_TRUE(loaded->layers[GUID("V")]);
             const bool placeholder = c.loads == Loads::withPlaceholder;

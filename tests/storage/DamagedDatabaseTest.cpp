@@ -20,9 +20,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -226,6 +230,38 @@ TEST_F(DamagedDatabaseTest, ARecordPastTheLengthLimitIsNotReadAndItsLayerLoadsAs
     EXPECT_EQ(testkit::fileBytes(file), damaged) << "a damaged record is not written over";
 }
 
+// A clip file of the older form, one JSON document, that holds a 64 MB layer name: past the cap of
+// a record, it is refused before a byte of it is read into memory; the scene is not shown, the
+// file stays and is kept aside, and the other scene opens.
+TEST_F(DamagedDatabaseTest, AnOlderClipDocumentPastTheRecordCapIsNotRead) {
+    const std::filesystem::path file = clipDatabase(0);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << R"({"v":5,"id":")" << scenes[0].text() << R"(","na":"Scene","ly":[{"v":1,"t":2,"l":{"Na":")";
+        const std::string block(size_t(1) << 20, 'x');
+        for (int i = 0; i < 64; ++i) out << block;
+        out << R"("}}]})";
+    }
+    const std::string older = testkit::fileBytes(file);
+    Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+    ASSERT_TRUE(project) << project.error().message;
+    // In a child whose address space may grow by 32 MB only: reading the file would fail there.
+    const int loaded = librarytest::inChild([&] {
+        size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(pages * size_t(::sysconf(_SC_PAGESIZE)) + (size_t(32) << 20));
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        return engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id) ? 1 : 0;
+    });
+    EXPECT_EQ(loaded, 0) << "refused without reading it";
+    EXPECT_FALSE(engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id));
+    EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
+    EXPECT_TRUE(testkit::fileBytes(file) == older);
+    EXPECT_TRUE(testkit::fileBytes(SQLiteUtils::recoveryCopyPath(file)) == older);
+    library().closeProject(**project, services());
+}
+
 // One layer record damaged in each way: the clip opens with one placeholder layer in its place,
 // the other layers as saved; each different damage is kept aside under a number of its own.
 TEST_F(DamagedDatabaseTest, AClipWithOneDamagedLayerRecordOpensWithOnePlaceholderLayer) {
@@ -268,6 +304,124 @@ TEST_F(DamagedDatabaseTest, AClipWithOneDamagedLayerRecordOpensWithOnePlaceholde
             EXPECT_EQ(testkit::fileBytes(copy), keptAside[n]) << copy;
         }
     }
+}
+
+// The first scene's clip file damaged in each way: its clip record, a page of it, or the file
+// cut short. The scene opens all the same with what reads of it (a placeholder clip holding the
+// layers and drawings whose records read when its clip record does not load), says what was
+// damaged, and keeps the damaged file aside as it was; what it shows of a layer is as saved.
+TEST_F(DamagedDatabaseTest, ADamagedClipRecordPageOrFileOpensTheSceneWithWhatReads) {
+    const std::filesystem::path file = clipDatabase(0);
+    const std::filesystem::path saved = savedFolder / file.lexically_relative(ProjectManager::rootProjectsDir().parent_path());
+    const auto answer = [&](const std::string& query) {
+        std::string text = librarytest::sqlite(saved, query);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+        return std::stoll(text);
+    };
+    const int64_t pageSize = answer("PRAGMA page_size;");
+    const int64_t pages = answer("PRAGMA page_count;");
+    const auto overwritePage = [&](const char* table) {
+        const int64_t root = answer(std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + table + "';");
+        return [=](const std::filesystem::path& damaged) {
+            std::fstream out(damaged, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp((root - 1) * pageSize);
+            const std::string garbage(size_t(pageSize), '\xA5');
+            out.write(garbage.data(), std::streamsize(garbage.size()));
+        };
+    };
+    const auto cutTo = [](int64_t bytes) {
+        return [=](const std::filesystem::path& damaged) { std::filesystem::resize_file(damaged, uint64_t(bytes)); };
+    };
+    const auto sql = [](std::string statement) {
+        return [=](const std::filesystem::path& damaged) { (void)librarytest::sqlite(damaged, statement + ";"); };
+    };
+    struct Case {
+        std::string label;
+        std::function<void(const std::filesystem::path&)> damage;
+        bool placeholder;  // the clip record does not load
+        bool layersRead;   // every layer and drawing record reads
+        bool told = true;  // damage is told (a file recovered whole, fresh, is not)
+    };
+    std::vector<Case> cases = {
+        {"clip data that is no JSON", sql("UPDATE animationClip SET data = x'00ff7b'"), true, true},
+        {"empty clip data", sql("UPDATE animationClip SET data = x''"), true, true},
+        {"a JSON null", sql("UPDATE animationClip SET data = 'null'"), true, true},
+        {"an array", sql("UPDATE animationClip SET data = '[1, 2, 3]'"), true, true},
+        {"a number", sql("UPDATE animationClip SET data = '7'"), true, true},
+        {"a string", sql("UPDATE animationClip SET data = '\"clip\"'"), true, true},
+        {"an empty object", sql("UPDATE animationClip SET data = '{}'"), true, true},
+        {"the document cut in half", sql("UPDATE animationClip SET data = substr(data, 1, length(data) / 2)"), true, true},
+        {"its first brace gone", sql("UPDATE animationClip SET data = substr(data, 2)"), true, true},
+        {"a NUL byte in the document", sql("UPDATE animationClip SET data = substr(data, 1, 9) || char(0) || substr(data, 10)"), true, true},
+        {"the layer order's key renamed", sql("UPDATE animationClip SET data = replace(data, '\"lO\"', '\"lQ\"')"), true, true},
+        {"text where the frame rate goes", sql("UPDATE animationClip SET data = replace(data, '\"fr\":', '\"fr\":\"fast\",\"x\":')"), true, true},
+        {"a date that is no date", sql("UPDATE animationClip SET data = replace(data, '\"lMD\":', '\"lMD\":\"soon\",\"x\":')"), true, true},
+        {"a clip record past the length limit", sql("UPDATE animationClip SET data = zeroblob(40000000)"), true, true},
+        {"no clip record", sql("DELETE FROM animationClip"), true, true},
+        {"no clip table", sql("DROP TABLE animationClip"), true, true},
+        {"the clip record's page overwritten", overwritePage("animationClip"), true, true},
+        {"the layers' page overwritten", overwritePage("layers"), false, false},
+        {"the drawings' page overwritten", overwritePage("drawings"), false, false},
+    };
+    for (int64_t kept = 1; kept < pages; ++kept)
+        cases.push_back({"the file cut to " + std::to_string(kept) + " of " + std::to_string(pages) + " pages",
+                         cutTo(kept * pageSize), false, false});
+    cases.push_back({"the file cut inside its free last page", cutTo(pages * pageSize - pageSize / 2), false, true, false});
+
+    const savetest::FilmState& saved0 = last;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        restoreTheSave();
+        c.damage(file);
+        const std::string damaged = testkit::fileBytes(file);
+        Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+        ASSERT_TRUE(project) << project.error().message;
+        const std::shared_ptr<AnimationClip> clip = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+        ASSERT_TRUE(clip) << "the scene is shown";
+        EXPECT_EQ(clip->id(), scenes[0]);
+        EXPECT_EQ(!clip->damageFoundOnLoad.empty(), c.told) << "its damage told";
+        EXPECT_EQ(testkit::fileBytes(SQLiteUtils::recoveryCopyPath(file)), damaged) << "the damaged file is kept";
+        EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
+        if (c.placeholder) {
+            EXPECT_EQ(clip->name(), "Clip failed to load");
+            EXPECT_EQ(clip->resolution, (Resolution{256, 256}));
+            ASSERT_FALSE(clip->data.animationLayerOrder.empty());
+            EXPECT_EQ(clip->layers[clip->data.animationLayerOrder.front()]->type(), LayerType::background);
+        }
+        // Each content layer shown is as saved; with the records read, all of them, pixels too.
+        const librarytest::StoredClip shown = librarytest::storedFormOf(*clip);
+        for (const char* layer : {"paint", "ink"}) {
+            const auto it = shown.layers.find(layer);
+            if (it == shown.layers.end()) {
+                EXPECT_FALSE(c.layersRead) << layer << " is missing";
+                continue;
+            }
+            EXPECT_EQ(it->second, saved0.scenes[0].layers.at(layer)) << layer;
+        }
+        if (c.layersRead) {
+            EXPECT_EQ(shown.layers.size(), saved0.scenes[0].layers.size());
+            EXPECT_EQ(shown.drawings, saved0.scenes[0].drawings);
+            Result<FilmState> opened = savetest::stateOf(**project, *engine);
+            ASSERT_TRUE(opened) << opened.error().message;
+            EXPECT_EQ(opened->pixels, last.pixels);
+        }
+        library().closeProject(**project, services());
+    }
+}
+
+// A clip record of a later version than this program writes is no damage: the scene is not
+// opened, and its file is left as it is for the program that wrote it.
+TEST_F(DamagedDatabaseTest, AClipRecordOfALaterVersionIsNotOpenedNorWritten) {
+    const std::filesystem::path file = clipDatabase(0);
+    (void)librarytest::sqlite(file, "UPDATE animationClip SET data = replace(data, '\"v\":5', '\"v\":99');");
+    const std::string later = testkit::fileBytes(file);
+    Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+    ASSERT_TRUE(project) << project.error().message;
+    EXPECT_FALSE(engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id));
+    EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
+    ASSERT_TRUE(library().save(**project, services()));
+    library().closeProject(**project, services());
+    EXPECT_EQ(testkit::fileBytes(file), later);
 }
 
 }  // namespace

@@ -213,6 +213,29 @@ void editFilm(Project& project, Engine& engine, int step) {
     project.setName("Film " + std::to_string(step));
 }
 
+void editAtTheWallClock(Project& project, Engine& engine, int step) {
+    ResourceManager& manager = *engine.resourceManager();
+    const auto resources = project.resources();
+    const std::shared_ptr<AnimationClip> scene = firstScene(project, engine);
+    if (!resources || !scene) return;
+    const auto paint = std::dynamic_pointer_cast<PixelLayer>(scene->layers[FILM_PAINT]);
+    if (const std::optional<SharedTexture> shared = paint ? paint->getTexture(*resources) : std::nullopt) {
+        if (const auto texture = manager.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false)) {
+            const std::vector<uint32_t> pixels = paintedPixels(uint32_t(step) * 2 + 1);
+            Texture::write(std::as_bytes(std::span(pixels)), *texture, std::nullopt, 0);
+            texture->setLastModifiedDate(Date::now());
+            manager.release(*texture);
+        }
+        paint->didModifySurface(Date::now(), scene.get());
+    }
+    if (const std::shared_ptr<BaseLayer> ink = scene->layers[FILM_INK]) {
+        ink->name = "Ink at the clock " + std::to_string(step);
+        ink->lastModifiedDate = Date::now();
+        scene->markLayerAsUpdated(ink->id());
+    }
+    scene->setLastModifiedDate(Date::now());
+}
+
 void replacePaintTexture(Project& project, Engine& engine, int step) {
     const auto resources = project.resources();
     const std::shared_ptr<AnimationClip> scene = firstScene(project, engine);

@@ -50,6 +50,9 @@ struct SavedFilm {
 // layer with a new texture, a vector layer renamed, the project renamed. The dates are the step's,
 // each after the last save.
 void editFilm(Project& project, Engine& engine, int step);
+// The edits of a user at the wall clock: the texture of "paint" repainted in place (the pixels
+// of step), "ink" renamed, and every date of the edit Date::now(), as the editor dates them.
+void editAtTheWallClock(Project& project, Engine& engine, int step);
 // "paint" gets a new texture ("film.texture.r<step>") in place of its old one, which the project
 // drops; the scene is marked changed.
 void replacePaintTexture(Project& project, Engine& engine, int step);

@@ -6,6 +6,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "platform/foundation/Date.hpp"
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/storage/SavedFilmFixture.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
@@ -302,17 +303,38 @@ TEST_F(SaveTransactionTest, ACommittedSaveLeftBesideThePackageIsFinishedByTheNex
     EXPECT_FALSE(std::filesystem::exists(ProjectManager::stagingRootPath(id)));
 }
 
-// Texture files that no readable record names are never deleted when a record is damaged or gone:
-// opening the project moves them into its damaged folder, byte for byte, and says so; the pixels of
-// the layers whose records read stay on screen. A later open leaves the damaged folder alone.
+// Texture files that no readable record names are never deleted when a record is damaged, gone or
+// names another file: opening the project moves them into its damaged folder, byte for byte, and
+// says so; the pixels of the layers whose records read stay on screen. A later open leaves the
+// damaged folder alone.
 TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
     struct Case {
         const char* label;
         const char* sql;
         const char* keptAside;  // the texture file kept in the damaged folder
         bool pixelsOnScreen;    // every pixel layer still shows its pixels
+        const char* clipSql = nullptr;  // on the first scene's clip file
+    };
+    const auto idOfPaint = [](const std::string& value) {
+        return "UPDATE res_shared_textures SET textureId = " + value + " WHERE ownerId = 'paint'";
+    };
+    const std::string changedIds[] = {
+        idOfPaint("'0' || substr(textureId, 2)"),
+        idOfPaint("'E621E1F8-C36C-495A-93FC-0C247A3E6E5F'"),
+        idOfPaint("upper(textureId)"),
+        idOfPaint("''"),
+        idOfPaint("textureId || char(0)"),
+        idOfPaint("substr(textureId, 1, 4) || char(0) || substr(textureId, 5)"),
     };
     const Case cases[] = {
+        {"an id changed in its first character", changedIds[0].c_str(), "film.texture.0", false},
+        {"the id of another texture", changedIds[1].c_str(), "film.texture.0", false},
+        {"the id in another case", changedIds[2].c_str(), "film.texture.0", false},
+        {"an empty id", changedIds[3].c_str(), "film.texture.0", false},
+        {"a NUL byte after the id", changedIds[4].c_str(), "film.texture.0", false},
+        {"a NUL byte inside the id", changedIds[5].c_str(), "film.texture.0", false},
+        {"the record gone with its layer's record", "DELETE FROM res_shared_textures WHERE ownerId = 'paint'",
+         "film.texture.0", false, "DELETE FROM layers WHERE id = 'paint'"},
         {"a record that does not decode",
          "INSERT INTO res_shared_textures VALUES ('lost', 4, 'film.texture.lost', 512, 512, 0, 0, 512, 512)",
          "film.texture.lost", true},
@@ -336,6 +358,8 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
             (void)librarytest::sqlite(package() / "data", std::string(c.sql) + ";");
         else
             testkit::flipByte(package() / "data", 18, 0xff);
+        if (c.clipSql)
+            (void)librarytest::sqlite(ProjectManager::pathForAnimation(scenes[0], id), std::string(c.clipSql) + ";");
 
         for (int open = 0; open < 2; ++open) {
             Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
@@ -346,6 +370,8 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
             if (open == 0) {
                 ASSERT_FALSE((*project)->damageFoundOnLoad().empty());
                 EXPECT_NE((*project)->damageFoundOnLoad().back().find("Damaged"), std::string::npos);
+                EXPECT_EQ((*project)->damageFoundOnLoad().back().find('\0'), std::string::npos)
+                    << "no NUL byte of a stored id reaches the alert";
             }
             if (c.pixelsOnScreen) {
                 Result<FilmState> state = savetest::stateOf(**project, *engine);
@@ -354,6 +380,45 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
             }
             library().closeProject(**project, services());
         }
+    }
+}
+
+// A user's wall clock set back between two edits, or ahead and put right again across a relaunch:
+// the second edit is saved all the same, its texture and its clip records.
+TEST_F(SaveTransactionTest, AWallClockSetBackOrAheadLosesNoEdit) {
+    struct Case {
+        const char* label;
+        double beforeFirst, beforeSecond;  // seconds the clock moves
+        bool relaunch;                     // between the edits
+    };
+    const Case cases[] = {
+        {"set back two hours", 0, -7200, false},
+        {"two days ahead, then back after a relaunch", 172800, -172800, true},
+        {"standing still", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        restoreTheSave();
+        ManualWallClock clock(Date::now());
+        clock.advance(c.beforeFirst);
+        Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+        ASSERT_TRUE(project) << project.error().message;
+        savetest::editAtTheWallClock(**project, *engine, 1);
+        ASSERT_TRUE(library().save(**project, services()));
+        clock.advance(c.beforeSecond);
+        if (c.relaunch) {
+            library().closeProject(**project, services());
+            project = savetest::openInFreshEngine(engine, id);
+            ASSERT_TRUE(project) << project.error().message;
+        }
+        savetest::editAtTheWallClock(**project, *engine, 2);
+        Result<FilmState> edited = savetest::stateOf(**project, *engine);
+        ASSERT_TRUE(edited) << edited.error().message;
+        ASSERT_TRUE(library().save(**project, services()));
+        library().closeProject(**project, services());
+        Result<FilmState> back = savetest::reopened(engine, id);
+        ASSERT_TRUE(back) << back.error().message;
+        EXPECT_EQ(*back, *edited) << savetest::differences(*back, *edited);
     }
 }
 

@@ -142,6 +142,17 @@ std::optional<Date> BlobResource::lastPersistedDate() const {
 void BlobResource::setLastPersistedDate(std::optional<Date> date) {
     std::lock_guard lock(mMutex);
     mLastPersistedDate = date;
+    mPersistedModificationCount = date ? std::optional<uint64_t>(mModificationCount) : std::nullopt;
+}
+
+uint64_t BlobResource::modificationCount() const {
+    std::lock_guard lock(mMutex);
+    return mModificationCount;
+}
+
+std::optional<uint64_t> BlobResource::persistedModificationCount() const {
+    std::lock_guard lock(mMutex);
+    return mPersistedModificationCount;
 }
 
 std::optional<std::vector<std::shared_ptr<const ResourceHandle>>> BlobResource::getCapturedResources() const {
@@ -174,17 +185,14 @@ std::string BlobResource::text() const {
 void BlobResource::edit(std::string_view text) {
     std::lock_guard lock(mMutex);
     mData = bytesOf(text);
-    Date now = Date::now();
-    // Strictly later than any earlier date of this blob, however coarse the clock.
-    if (now <= mLastModifiedDate) now.timeIntervalSince1970 = mLastModifiedDate.timeIntervalSince1970 + 1e-6;
-    if (mLastPersistedDate && now <= *mLastPersistedDate)
-        now.timeIntervalSince1970 = mLastPersistedDate->timeIntervalSince1970 + 1e-6;
-    mLastModifiedDate = now;
+    mLastModifiedDate = Date::now();
+    ++mModificationCount;
 }
 
 void BlobResource::setLastModifiedDate(Date date) {
     std::lock_guard lock(mMutex);
     mLastModifiedDate = date;
+    ++mModificationCount;
 }
 
 void BlobResource::setCaptured(std::vector<std::shared_ptr<const ResourceHandle>> handles) {

@@ -117,6 +117,8 @@ public:
     [[nodiscard]] Date lastModifiedDate() const override;
     [[nodiscard]] std::optional<Date> lastPersistedDate() const override;
     void setLastPersistedDate(std::optional<Date> date) override;
+    [[nodiscard]] uint64_t modificationCount() const override;
+    [[nodiscard]] std::optional<uint64_t> persistedModificationCount() const override;
     [[nodiscard]] int64_t sizeInBytes() const override { return mSizeInBytes; }
     [[nodiscard]] std::optional<std::vector<std::shared_ptr<const ResourceHandle>>> getCapturedResources() const override;
     void didReleaseCapturedResources() override;
@@ -125,7 +127,7 @@ public:
     [[nodiscard]] bool isRequestedForStartOfDrawing() const override { return requestedForStartOfDrawing; }
 
     [[nodiscard]] std::string text() const;
-    // New contents, modified now.
+    // New contents, modified now; each edit and each date set counts one modification.
     void edit(std::string_view text);
     void setLastModifiedDate(Date date);
     void setCaptured(std::vector<std::shared_ptr<const ResourceHandle>> handles);
@@ -145,6 +147,8 @@ private:
     ResourceReleasePolicy mReleasePolicy = ResourceReleasePolicy::cache;
     Date mLastModifiedDate = Date::now();
     std::optional<Date> mLastPersistedDate;
+    uint64_t mModificationCount = 0;
+    std::optional<uint64_t> mPersistedModificationCount;
     std::optional<std::vector<std::shared_ptr<const ResourceHandle>>> mCaptured;
     std::filesystem::path mLoadedFrom;
 };

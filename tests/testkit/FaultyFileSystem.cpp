@@ -109,6 +109,7 @@ int FaultyFileSystem::syncfs(int fd) {
     mVolumeSyncs.fetch_add(1);
     return faultyAt(fd) ? -1 : FileCalls::syncfs(fd);
 }
+int FaultyFileSystem::startWriteback(int fd) { return faultyAt(fd) ? -1 : FileCalls::startWriteback(fd); }
 int FaultyFileSystem::ftruncate(int fd, int64_t size) { return faultyAt(fd) ? -1 : FileCalls::ftruncate(fd, size); }
 int FaultyFileSystem::rename(const char* from, const char* to, unsigned flags) {
     return faulty(from, to) ? -1 : FileCalls::rename(from, to, flags);

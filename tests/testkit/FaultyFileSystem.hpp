@@ -58,6 +58,7 @@ public:
     std::ptrdiff_t pwrite(int fd, const void* data, size_t size, int64_t offset) override;
     int fsync(int fd) override;
     int syncfs(int fd) override;
+    int startWriteback(int fd) override;
     int ftruncate(int fd, int64_t size) override;
     int rename(const char* from, const char* to, unsigned flags) override;
     int link(const char* from, const char* to) override;

@@ -21,6 +21,7 @@
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 #include "engine/tools/toolbox/ToolboxTool.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "platform/foundation/Date.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
@@ -151,6 +152,41 @@ TEST_F(BrushToolTest, UndoWhileTheLayerIsHeldGoesToTheSurfacesAndReachesTheLayer
     pemlark::redo(ed());
     EXPECT_EQ(heldImage(), after);
     EXPECT_EQ(flushedImage(layer->id()), after);
+}
+
+// The wall clock moved between two strokes, each written back into the layer before the next: the
+// second reaches the layer all the same, and an undo of it too. Ahead then back is a stroke made
+// under a clock two days ahead (the layer keeps that date) and one after it was put right.
+TEST_F(BrushToolTest, AWallClockSetBackOrAheadBetweenStrokesLosesNoStroke) {
+    struct Case {
+        const char* label;
+        double beforeFirst, beforeSecond;  // seconds the clock moves
+    };
+    const Case cases[] = {
+        {"set back two hours", 0, -7200},
+        {"two days ahead, then back", 172800, -172800},
+        {"standing still", 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ManualWallClock clock(Date::now());
+        const auto layer = paper("ink." + std::to_string(++n));
+        use(ToolType::brush, layer->id());
+        clock.advance(c.beforeFirst);
+        stroke(line({20, 30}, {90, 50}, 40));
+        const test::LayerImage first = heldImage();
+        EXPECT_EQ(flushedImage(layer->id()), first);
+        clock.advance(c.beforeSecond);
+        stroke(line({20, 60}, {90, 20}, 40));
+        const test::LayerImage second = heldImage();
+        ASSERT_NE(second, first);
+        EXPECT_EQ(flushedImage(layer->id()), second) << "the second stroke reaches the layer";
+        pemlark::undo(ed());
+        EXPECT_EQ(flushedImage(layer->id()), first) << "and so does its undo";
+        ed().setSelectedTool(ToolType::selection);
+        ed().refresh();
+    }
 }
 
 TEST_F(BrushToolTest, AFirstStrokeOnAnEmptyLayerStoresNoOldPixelsAndItsUndoEmptiesTheLayer) {

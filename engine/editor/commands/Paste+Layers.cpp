@@ -223,10 +223,7 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
             (void)addLayer(editor, add);
             const auto layer = made ? layerAs<PixelLayer>(clip.layers[*made]) : nullptr;
             if (!layer) continue;
-            const Date now = Date::now();
-            layer->lastContentModifiedDate = now;
-            layer->lastModifiedDate = now;
-            clip.markLayerAsUpdated(layer->id());
+            layer->didModifySurface(Date::now(), &clip);
             const Int2 size{pixels->width, pixels->height};
             const std::shared_ptr<Texture> texture =
                 getAndCaptureTexture(manager, TextureDescriptor::create(size, editor.project()->pixelFormat()));

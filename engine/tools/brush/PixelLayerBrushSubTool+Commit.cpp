@@ -205,6 +205,7 @@ void PixelLayerBrushSubTool::commitStroke(const IntRect& modified, const IntRect
     history->appendAction(record);
 
     mLastSurfaceModifiedDate = Date::now();
+    mSurfaceContentMark = PixelLayer::nextContentMark();
     installTemporaryTexture(*layer);
     if (const auto animationEditor = ed.animationEditor())
         (void)autoAdjustPivot(*animationEditor, AutoAdjustPivotAction{layer->id(), Rect(mLayerContentArea)}, true);
@@ -232,6 +233,7 @@ void PixelLayerBrushSubTool::commitStroke(const IntRect& modified, const IntRect
         record->newLayerContentAreaInNewSpace = mLayerContentArea;
     }
     mLastSurfaceModifiedDate = Date::now();
+    mSurfaceContentMark = PixelLayer::nextContentMark();
     mSurfaceIsAhead = true;
     markLayerModified();
 }
@@ -316,6 +318,7 @@ void PixelLayerBrushSubTool::applyTextureEdit(const std::optional<TextureHandle>
         mLayerContentArea = IntRect::zero;
     }
     mLastSurfaceModifiedDate = Date::now();
+    mSurfaceContentMark = PixelLayer::nextContentMark();
     mSurfaceIsAhead = true;
     markLayerModified();
     if (const std::shared_ptr<PixelLayer> layer = currentPixelLayer()) installTemporaryTexture(*layer);

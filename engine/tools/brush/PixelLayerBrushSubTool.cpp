@@ -209,6 +209,7 @@ void PixelLayerBrushSubTool::reloadSurfacesFromLayer() {
     const std::optional<SharedTexture> texture = layer->getTexture(*ed.projectResources());
     mLayerContentArea = texture ? texture->contentArea : IntRect::zero;
     mLastSurfaceModifiedDate = layer->lastContentModifiedDate;
+    mSurfaceContentMark = layer->contentMark();
     mSurfaceIsAhead = false;
     // A layer texture that cannot be loaded counts as no pixels.
     std::shared_ptr<Texture> source;
@@ -236,7 +237,7 @@ void PixelLayerBrushSubTool::reloadSurfacesFromLayer() {
 
 void PixelLayerBrushSubTool::reloadSurfacesIfLayerChanged() {
     const std::shared_ptr<PixelLayer> layer = currentPixelLayer();
-    if (layer && layer->lastContentModifiedDate > mLastSurfaceModifiedDate) reloadSurfacesFromLayer();
+    if (layer && layer->contentMark() > mSurfaceContentMark) reloadSurfacesFromLayer();
 }
 
 void PixelLayerBrushSubTool::installTemporaryTexture(PixelLayer& layer) const {
@@ -263,11 +264,11 @@ void PixelLayerBrushSubTool::flushTemporaryEdits() {
     }
     Editor& ed = editor();
     layer->temporaryTexture.reset();
-    if (layer->lastContentModifiedDate < mLastSurfaceModifiedDate && mTempSurface) {
+    if (layer->contentMark() < mSurfaceContentMark && mTempSurface) {
         writeSurfaceInto(layer->owner());
-        layer->lastContentModifiedDate = mLastSurfaceModifiedDate;
-        layer->lastModifiedDate = mLastSurfaceModifiedDate;
-        if (const auto animationEditor = ed.animationEditor()) animationEditor->currentClip()->markLayerAsUpdated(layer->id());
+        const auto animationEditor = ed.animationEditor();
+        layer->didModifySurface(mLastSurfaceModifiedDate, animationEditor ? animationEditor->currentClip().get() : nullptr,
+                                mSurfaceContentMark);
     }
     ed.canvas()->flush();
 }

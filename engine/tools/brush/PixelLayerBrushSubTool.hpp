@@ -137,7 +137,10 @@ private:
     IntRect mLayerContentArea;
     IntRect mMaxLayerArea;
     std::optional<Rect> mBrushStrokeAreaBeforeAutoShape;
-    Date mLastSurfaceModifiedDate = Date::now();
+    Date mLastSurfaceModifiedDate = Date::now();  // stored as the layer's date when written into it
+    // The content mark of what the surfaces hold (PixelLayer::contentMark): the surfaces and the
+    // layer tell which of them is newer by their marks.
+    uint64_t mSurfaceContentMark = 0;
     std::optional<GUID> mCurrentLayer;
     bool mLayerIsReplacedPlaceholder = false;
     // The surfaces hold an edit the layer's texture has not received yet.

@@ -115,9 +115,7 @@ void PixelLayerTransformSubTool::commit() {
     if (const std::shared_ptr<Tool> selection = ed.getTool(ToolType::selection)) selection->clearSelection();
     ed.setNeedsRefresh(RefreshFlags::modifyAnimation);
     if (const std::shared_ptr<Canvas>& canvas = ed.canvas()) canvas->flush();
-    l->lastContentModifiedDate = Date::now();
-    l->lastModifiedDate = l->lastContentModifiedDate;
-    if (ae && ae->currentClip()) ae->currentClip()->markLayerAsUpdated(l->id());
+    l->didModifySurface(Date::now(), ae ? ae->currentClip().get() : nullptr);
 }
 
 }  // namespace pemlark

@@ -152,7 +152,7 @@ void PixelLayerTransformSubTool::buildSelectionLift(const PixelLayer& layer, con
     context.resourceManager = ed.engine()->resourceManager();
     SelectionMaskQueue maskQueue(queue);
     mSelectionMaskTexture = pemlark::selection(ed)->renderMask(maskQueue, context, std::nullopt, format, true);
-    mSelectionMaskTextureLayerContentTimestamp = layer.lastContentModifiedDate;
+    mSelectionMaskTextureLayerContentMark = layer.contentMark();
 
     // The selected pixels at their places.
     const std::shared_ptr<Texture> selected = getAndCaptureTexture(manager, TextureDescriptor::create(A.size, format));
@@ -194,7 +194,7 @@ void PixelLayerTransformSubTool::releaseSelectionLift() {
     mSelectionMaskTexture.reset();
     mSelectionContentsTexture.reset();
     mSelectionBounds.reset();
-    mSelectionMaskTextureLayerContentTimestamp.reset();
+    mSelectionMaskTextureLayerContentMark.reset();
 }
 
 void PixelLayerTransformSubTool::renderSelectedLayer(const BaseLayer*, LayerRenderContext& context,

@@ -160,8 +160,7 @@ void PixelLayerTransformSubTool::refresh(RefreshFlags flags) {
     // The lift follows the selection and the layer's pixels.
     if (mSelectionMaskTexture &&
         (!pemlark::selection(ed) || flags.contains(RefreshFlags::changeSelectionArea) ||
-         !mSelectionMaskTextureLayerContentTimestamp ||
-         l->lastContentModifiedDate > *mSelectionMaskTextureLayerContentTimestamp))
+         !mSelectionMaskTextureLayerContentMark || l->contentMark() != *mSelectionMaskTextureLayerContentMark))
         releaseSelectionLift();
     if (pemlark::selection(ed) && ed.animationEditor() && !mSelectionMaskTexture)
         if (const std::optional<SharedTexture> texture = l->getTexture(*ed.projectResources())) {

@@ -104,7 +104,7 @@ private:
     PerspectiveTransformOffsets mPerspectiveOffsets;
     WarpTransformOffsets mWarpOffsets;
     std::optional<TextureHandle> mSelectionMaskTexture;
-    std::optional<Date> mSelectionMaskTextureLayerContentTimestamp;
+    std::optional<uint64_t> mSelectionMaskTextureLayerContentMark;  // the layer's pixels the lift was made of
     std::optional<TextureHandle> mSelectionContentsTexture;
     std::optional<IntRect> mSelectionBounds;
 };

@@ -211,8 +211,7 @@ void BrushEditorPad::clearSketch() {
     });
     mCanvas->flush();
     mCanvas->setNeedsRender(std::nullopt, true, true);
-    mSketchLayer->lastContentModifiedDate = Date::now();
-    mSketchLayer->lastModifiedDate = Date::now();
+    mSketchLayer->didModifySurface(Date::now(), nullptr);
     forgetPathGeometry();
     mSketchPathLayers.clear();
     addSketchPathLayer();
@@ -317,8 +316,7 @@ void BrushEditorPad::replayPixels(SharedTexture sketch, std::function<void()> co
             ++pad->mPixelReplays;
             BrushToolForBrushEditor* tool = pad->brushTool();
             if (!tool || !tool->drawsPixels()) return;
-            pad->mSketchLayer->lastContentModifiedDate = Date::now();
-            pad->mSketchLayer->lastModifiedDate = Date::now();
+            pad->mSketchLayer->didModifySurface(Date::now(), nullptr);
             pad->mCanvas->setNeedsRender(std::nullopt, true, true);
         });
     });

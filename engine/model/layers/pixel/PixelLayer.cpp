@@ -10,6 +10,7 @@
 #include "platform/json/Codec.hpp"
 #include "platform/json/Date+Json.hpp"
 
+#include <atomic>
 #include <typeinfo>
 
 namespace pemlark {
@@ -48,10 +49,16 @@ bool PixelLayer::isAlphaLocked(const PixelLayer* pixelLayer, const std::optional
     return pixelLayer ? pixelLayer->alphaLock : false;
 }
 
-void PixelLayer::didModifySurface(Date date, AnimationClip* clip) {
+void PixelLayer::didModifySurface(Date date, AnimationClip* clip, std::optional<uint64_t> mark) {
     lastContentModifiedDate = date;
     lastModifiedDate = date;
+    mContentMark = mark ? *mark : nextContentMark();
     if (clip) clip->markLayerAsUpdated(id());
+}
+
+uint64_t PixelLayer::nextContentMark() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // Channels and modification.
@@ -112,6 +119,7 @@ void PixelLayer::encode(json::Value& object) const {
 Status PixelLayer::decode(const json::Value& object) {
     temporaryTexture.reset();
     lastContentModifiedDate = Date::now();
+    mContentMark = nextContentMark();
     opacity = 1;
     blendMode = BlendMode::normal;
     transform = Transform::newLayer;

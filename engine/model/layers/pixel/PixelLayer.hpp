@@ -21,6 +21,7 @@
 #include "engine/render/PerspectiveTransformOffsets.hpp"
 #include "engine/render/WarpTransformOffsets.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -91,9 +92,15 @@ public:
     [[nodiscard]] std::optional<SharedTexture> getTexture(const ProjectResources& resources) const;
     // The owner of type layer with this layer's id.
     [[nodiscard]] SharedTexture::Owner owner() const { return {SharedTexture::Owner::OwnerType::layer, id()}; }
-    // After the pixels changed: both modification dates become date, and the clip, when given,
+    // After the pixels changed: both modification dates become date, the layer takes the next
+    // content mark (or mark, that of a copy of the pixels it now holds), and the clip, when given,
     // records the layer as updated (saved and refreshed).
-    void didModifySurface(Date date, AnimationClip* clip);
+    void didModifySurface(Date date, AnimationClip* clip, std::optional<uint64_t> mark = std::nullopt);
+    // Marks from one sequence of the process that only grows: a layer takes the next one when it
+    // is made and whenever its pixels change in memory, so that a tool holding a copy of them
+    // tells which is newer. The dates cannot: the wall clock may go back or jump ahead.
+    [[nodiscard]] static uint64_t nextContentMark();
+    [[nodiscard]] uint64_t contentMark() const { return mContentMark; }
     // Hands the layer's texture to a new history owner (the layer's id, "##", a new UUID) and
     // takes it from the layer, which then has none; nothing when it has none.
     std::optional<ClearedTexture> clearTexture(ProjectResources& resources) const;
@@ -186,6 +193,8 @@ private:
                          const Deformation* deformation = nullptr) const;
     // Records of versions below 4 (PixelLayer+Legacy.cpp).
     Status decodeLegacy(const json::Value& object, int64_t version);
+
+    uint64_t mContentMark = nextContentMark();
 };
 
 }  // namespace pemlark
