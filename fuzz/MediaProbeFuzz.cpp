@@ -8,6 +8,7 @@
 #include "platform/media/AudioExport.hpp"
 #include "platform/media/MovieExport.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -25,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               std::isfinite(track.nominalFrameRate),
                           NAME, "a track's size or rate is no number");
     (void)asset.duration();
+    // A few dozen packets of small pictures, fewer of large ones and none of the largest: the
+    // export's work grows with the picture, and a few frames of 105 x 65535 outlast the target's
+    // time limit in this unoptimised, instrumented build.
+    double pixels = 0;
+    for (const media::AssetTrack& track : asset.tracks(media::MediaType::video))
+        pixels = std::max(pixels, double(track.naturalSize.width) * double(track.naturalSize.height));
+    const int packetLimit = int(std::min(48.0, 48.0 * 320.0 * 240.0 / std::max(pixels, 1.0)));
     const std::optional<bool> alpha = media::MovieExport::pictureHasAlpha(path);
 
     const auto output = fuzz::scratchFolder() / "media" / "output.mov";
@@ -33,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int packets = 0;
     const media::MovieExportOutcome outcome = media::MovieExport::run(
         path, output, alpha.value_or(false) ? media::MoviePreset::highestQualityWithAlpha : media::MoviePreset::highestQuality,
-        nullptr, [&] { return ++packets > 48; });
+        nullptr, [&] { return ++packets > packetLimit; });
     fuzz::require(std::filesystem::exists(output) == (outcome.status == media::MovieExportStatus::completed), NAME,
                   "the movie exists without a completed export, or is missing after one");
     fuzz::require(outcome.status != media::MovieExportStatus::failed || outcome.error.has_value(), NAME,

@@ -32,10 +32,15 @@ bool hasAlpha(AVPixelFormat format) {
 }
 
 void premultiply(std::vector<std::byte>& bgra) {
-    for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
-        const unsigned a = unsigned(bgra[i + 3]);
-        if (a == 255) continue;
-        for (size_t c = 0; c < 3; ++c) bgra[i + c] = std::byte(uint8_t((unsigned(bgra[i + c]) * a + 127) / 255));
+    auto* p = reinterpret_cast<uint8_t*>(bgra.data());
+    const size_t n = bgra.size() / 4;
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const unsigned a = p[3];
+        // (v * a + 127) / 255 without a division: exact for every v and a in 0...255.
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned t = unsigned(p[c]) * a + 128;
+            p[c] = uint8_t((t + (t >> 8)) >> 8);
+        }
     }
 }
 
