@@ -189,8 +189,9 @@ public:
     // then the palette and brush libraries and the preferences. True only when all of it is written
     // and flushed; a failure (the first, with its path and reason) keeps every unsaved change in
     // memory for the next save and leaves the last save whole. save logs a failure in the
-    // engine's error log; saveProjectAndLibraries returns it for its caller to log.
-    static bool save(Project& project, ProjectLibraryServices& engine);
+    // engine's error log and returns it for its caller to tell; saveProjectAndLibraries returns
+    // it for its caller to log.
+    static Status save(Project& project, ProjectLibraryServices& engine);
     static Status saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine);
 
     // --- Save transaction (ProjectManager+Transaction.cpp) --------------------------------------
