@@ -150,6 +150,7 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
                                                      " texture files that no readable record names were kept in " +
                                                      damagedFolderPath(project->id()).string());
     }
+    (void)renameClipsNamingNoFile(*project, engine);
     deleteIfExists(mHistoryDir);
     (void)FileIO::createDirectory(mHistoryDir);
 }

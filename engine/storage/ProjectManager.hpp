@@ -249,6 +249,12 @@ public:
     // resources are unloaded, the canvas flips turned off, the resources deleted before the app
     // last quit removed, and an empty history folder made.
     void openProject(const std::shared_ptr<Project>& project, ProjectLibraryServices& engine);
+    // At open (ProjectManager+ClipIds.cpp): a clip whose stored id names no file (older saves
+    // gave a movie's clip "<video id>/<id>") takes a valid id, its separators made underscores,
+    // with its data read from where that id led below the clips folder and every reference of the
+    // project (registry, folders, scenes, thumbnail, edit state, symbol layers) following; the
+    // project is then saved and the old file removed. True when a clip was renamed.
+    bool renameClipsNamingNoFile(Project& project, ProjectLibraryServices& engine);
     // Only for the open project: empties the caches, the clip cache and the history textures and
     // deletes the history folder.
     void closeProject(const Project& project, ProjectLibraryServices& engine);

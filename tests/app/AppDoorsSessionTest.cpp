@@ -2,7 +2,8 @@
 // covers the editor opened (the export screen, settings, the brush library and editor, the colour
 // picker, the library sheet, the actions popover, the file chooser, the projects screen after
 // leaving), then Ctrl+Q, SIGTERM or the window's close button; started again, the stroke's pixels
-// are there. A save that cannot write asks before the program quits.
+// are there. A movie imported beside a stroke saves, and both come back with the movie playing;
+// a save that cannot write asks before the program quits.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
@@ -293,6 +294,105 @@ TEST_F(AppDoorsSession, SigtermFromUnderEachCoveringScreenSavesTheStroke) {
 
 TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachCoveringScreenSavesTheStroke) {
     runDoors(Door::closeButton, {exportScreen(), settings(), actionsPopover()});
+}
+
+// How many pixels of the box differ between two screenshots by more than a small step in some
+// channel.
+long changedPixels(const Shot& a, const Shot& b, const Frame& box) {
+    long changed = 0;
+    for (long y = box[1]; y < box[1] + box[3]; ++y)
+        for (long x = box[0]; x < box[0] + box[2]; ++x) {
+            if (!a.inside(x, y) || !b.inside(x, y)) continue;
+            const auto& p = a.at(x, y);
+            const auto& q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
+        }
+    return changed;
+}
+
+// A movie opened with the running program joins the open project beside a stroke; the project
+// saves (no "is not saved" in the log), quits and opens again with both, the clip's id a file
+// name, and the movie shows its own frames as the playhead moves.
+TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMoviePlaying) {
+    if (test::runShell("command -v ffmpeg >/dev/null") != 0) PEMLARK_MISSING() << "skipped: no ffmpeg";
+    const std::filesystem::path movie = test::engineTestRoot() / "movie.mp4";
+    ASSERT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=24 -t 3 -pix_fmt yuv420p " +
+                             test::shellQuoted(movie.string())),
+              0);
+    const GUID project = makeProject("Movie");
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    const std::optional<Drawing> stroke = drawStroke("movie-session-1-drawn");
+    ASSERT_TRUE(stroke);
+    ASSERT_GT(stroke->inked, 500);
+    {
+        AppProcess second({movie.string()}, environment());
+        EXPECT_EQ(second.wait(), 0) << "the running program takes the movie";
+    }
+    ASSERT_TRUE(app->waitForOutput("Imported " + movie.string())) << app->standardOutput();
+    // The movie's row in the timeline gives the page a new fit: the drawing is what shows once
+    // the import's word has gone.
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const std::optional<Drawing> drawn =
+        inkOnPaper("movie-session-2-imported", *paper, [](const Drawing& d) { return d.inked > 500; });
+    ASSERT_TRUE(drawn);
+    ASSERT_GT(drawn->inked, stroke->inked / 2) << "the stroke shows beside the movie";
+    EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
+    EXPECT_EQ(app->standardOutput().find("is not saved"), std::string::npos) << app->standardOutput();
+
+    // On disk: the movie's clip under an id that names a file, beside the scene.
+    {
+        engine = Engine::make();
+        library().loadProjects();
+        const std::shared_ptr<Project> stored = library().getProject(project);
+        ASSERT_TRUE(stored);
+        const auto resources = std::dynamic_pointer_cast<ProjectResources>(stored->resources());
+        ASSERT_TRUE(resources);
+        const auto clips = resources->animations.value();
+        EXPECT_EQ(clips.size(), 2u) << "the scene and the movie's clip";
+        for (const AnimationClipHandle& clip : clips) {
+            EXPECT_TRUE(FileIO::fileNameForId(clip.id.text())) << clip.id.text();
+            EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(clip.id, project))) << clip.id.text();
+        }
+        EXPECT_EQ(resources->videos.value().size(), 1u);
+        engine.reset();
+    }
+
+    app = start();
+    ASSERT_TRUE(app);
+    expectDrawingBack(project, *drawn, "movie-session-3-back", false);
+    // The movie sits in the middle of the page: its pixels change as the playhead moves on.
+    const Frame& page = drawn->paper;
+    const Frame box{page[0] + page[2] * 3 / 8, page[1] + page[3] * 3 / 8, page[2] / 4, page[3] / 4};
+    const auto first = readShot(shot("movie-session-4-frame-1"));
+    ASSERT_TRUE(first);
+    long colourful = 0;
+    for (long y = box[1]; y < box[1] + box[3]; ++y)
+        for (long x = box[0]; x < box[0] + box[2]; ++x) {
+            const auto& p = first->at(x, y);
+            colourful += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100;
+        }
+    EXPECT_GT(colourful, box[2] * box[3] / 4) << "the movie's colour bars show";
+    // A second and a half on: the movie's clock reads 1 and its colour band has moved.
+    const auto next = session.waitForView("timeline.nextFrame");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(session.run("xdotool mousemove --window \"$w\" " + std::to_string((*next)[0] + (*next)[2] / 2) + " " +
+                            std::to_string((*next)[1] + (*next)[3] / 2) + " click --repeat 36 --delay 60 1"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    long changed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int n = 0;
+    do {
+        const auto later = readShot(shot("movie-session-5-frame-37-" + std::to_string(++n)));
+        ASSERT_TRUE(later);
+        changed = changedPixels(*first, *later, box);
+    } while (changed < 400 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_GE(changed, 400) << "the movie shows another of its frames";
+    EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
 }
 
 // A save that cannot write (a file where the package's staging folder goes): Ctrl+Q asks, Cancel
