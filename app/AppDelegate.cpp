@@ -77,9 +77,7 @@ std::shared_ptr<ui::Window> AppDelegate::appWindow() {
 
 std::shared_ptr<AnimationEditorViewController> AppDelegate::presentedEditorScreen() {
     const std::shared_ptr<ui::Window> window = appWindow();
-    if (!window || !window->rootViewController()) return nullptr;
-    return std::dynamic_pointer_cast<AnimationEditorViewController>(
-        window->rootViewController()->presentedViewController());
+    return window ? AnimationEditorViewController::openIn(*window) : nullptr;
 }
 
 }  // namespace pemlark

@@ -18,6 +18,7 @@
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Date.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Application.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
@@ -29,9 +30,47 @@ void SceneDelegate::sceneWillConnect(ui::WindowScene& scene, const ui::SceneConn
 }
 
 void SceneDelegate::sceneDidDisconnect(ui::WindowScene&) {
-    if (const auto screen = presentedEditorScreen())
-        if (const std::shared_ptr<AnimationEditor>& editor = screen->editor()) editor->endHeldEdits();
-    saveAll();
+    if (!engine) return;
+    if (const auto screen = presentedEditorScreen()) {
+        // Nobody can be asked any more (a signal, Quit Anyway): the log says what is lost.
+        if (const Status saved = screen->saveBeforeLeaving(); !saved && saved.error().code != ErrorCode::cancelled) {
+            const std::shared_ptr<Project>& project = screen->project();
+            Logger::shared().error("The program ends without saving the project \"" + (project ? project->name() : "") +
+                                   "\": " + saved.error().message);
+        }
+    } else {
+        saveAll();
+        return;
+    }
+    saveLibraries();
+}
+
+bool SceneDelegate::windowShouldClose(ui::WindowScene&) {
+    if (mQuitUnsaved) return true;
+    if (const auto prompt = mQuitPrompt.lock(); prompt && prompt->presentingViewController()) return false;
+    const auto screen = presentedEditorScreen();
+    if (!screen) return true;
+    const Status saved = screen->saveBeforeLeaving();
+    if (saved || saved.error().code == ErrorCode::cancelled) return true;
+    askBeforeQuittingUnsaved(*screen, saved.error());
+    return false;
+}
+
+void SceneDelegate::askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why) {
+    const std::weak_ptr<SceneDelegate> weak = weak_from_this();
+    const std::weak_ptr<AnimationEditorViewController> weakScreen = screen.self();
+    mQuitPrompt = Alert::choice(
+        localized("alert.save_failed.title"), localized("alert.save_failed.quit_message") + "\n\n" + why.message,
+        localized("export"), localized("alert.save_failed.quit_anyway"), &screen,
+        [weakScreen] {
+            if (const auto open = weakScreen.lock()) open->openExportDialog();
+        },
+        [weak] {
+            const auto self = weak.lock();
+            if (!self || !self->window) return;
+            self->mQuitUnsaved = true;
+            self->window->requestClose();
+        });
 }
 
 void SceneDelegate::sceneDidBecomeActive(ui::WindowScene&) { onDidBecomeActive(); }
@@ -70,9 +109,7 @@ void SceneDelegate::setUpWindow(ui::WindowScene& scene, const ui::SceneConnectio
 }
 
 std::shared_ptr<AnimationEditorViewController> SceneDelegate::presentedEditorScreen() const {
-    if (!window || !window->rootViewController()) return nullptr;
-    return std::dynamic_pointer_cast<AnimationEditorViewController>(
-        window->rootViewController()->presentedViewController());
+    return window ? AnimationEditorViewController::openIn(*window) : nullptr;
 }
 
 void SceneDelegate::open(const std::vector<ui::OpenURLContext>& contexts) {
@@ -122,6 +159,10 @@ void SceneDelegate::saveAll() {
             if (Status saved = engine->animationClips()->saveAllChanges(project->id()); !saved)
                 Logger::shared().error(saved.error().message);
     }
+    saveLibraries();
+}
+
+void SceneDelegate::saveLibraries() {
     engine->resourceManager()->waitForAllResourceSaveTasks();
     // The brush library lists what imports added once their files are written.
     if (Status saved = engine->brushManager()->save(); !saved) Logger::shared().error(saved.error().message);

@@ -1,8 +1,9 @@
 #pragma once
 // The window scene's delegate: builds the window's start screen, imports the files the desktop
 // opens with the app one after another, saves everything when the scene leaves the foreground or
-// disconnects, resumes the open editor when it becomes active again, answers memory warnings and
-// records when the window changed size. Main thread only.
+// disconnects (the open project first, whatever covers its editor), asks before a close the user
+// asked for ends a project whose save fails, resumes the open editor when it becomes active again,
+// answers memory warnings and records when the window changed size. Main thread only.
 #include "platform/ui/window/Scene.hpp"
 
 #include <deque>
@@ -14,8 +15,10 @@ namespace pemlark {
 
 class AnimationEditorViewController;
 class Engine;
+struct Error;
 
 namespace ui {
+class ViewController;
 class Window;
 }
 
@@ -28,6 +31,9 @@ public:
 
     void sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) override;
     void sceneDidDisconnect(ui::WindowScene& scene) override;
+    // The open project saved first, as when the app ends; when its save fails, an alert asks
+    // (Export, Quit Anyway, Cancel) and the window stays until Quit Anyway.
+    bool windowShouldClose(ui::WindowScene& scene) override;
     void sceneDidBecomeActive(ui::WindowScene& scene) override;
     void sceneWillResignActive(ui::WindowScene& scene) override;
     void sceneOpenURLContexts(ui::WindowScene& scene, const std::vector<ui::OpenURLContext>& contexts) override;
@@ -40,6 +46,9 @@ public:
     // own alerts: imports running at once would share the scratch folders.
     void open(const std::vector<ui::OpenURLContext>& contexts);
     void saveAll();
+    // The libraries the app shares beside the open project (brushes, the error log, the projects
+    // library's list), once what the project saves is written.
+    void saveLibraries();
     void onWillResignActive();
     void onDidBecomeActive();
     void handleMemoryWarning();
@@ -51,9 +60,13 @@ public:
 private:
     [[nodiscard]] std::shared_ptr<AnimationEditorViewController> presentedEditorScreen() const;
     void importNext();
+    void askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why);
 
     std::deque<std::filesystem::path> mPending;
     bool mImporting = false;
+    // The alert that asks before quitting while it is up; Quit Anyway was chosen.
+    std::weak_ptr<ui::ViewController> mQuitPrompt;
+    bool mQuitUnsaved = false;
 };
 
 }  // namespace pemlark

@@ -75,19 +75,24 @@ void AnimationEditor::registerWithThumbnails() {
     thumbnails->setAnimationEditor(mThumbnailSource);
 }
 
-bool AnimationEditor::saveUnsavedChanges() {
-    if (const auto context = editContext(); context && !context->savingEnabled) return false;
+bool AnimationEditor::saveUnsavedChanges() { return trySave().ok(); }
+
+Status AnimationEditor::trySave() {
+    if (const auto context = editContext(); context && !context->savingEnabled)
+        return Error::cancelled("Project " + mProject->id().text() + " is not saved now: saving is off");
     if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
     mCanvas->flush();
     mLayersBelow->release(*mEngine->resourceManager());
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);
-    if (!ProjectManager::save(*mProject, mEngine->projectLibraryServices())) return false;
+    Status saved = ProjectManager::save(*mProject, mEngine->projectLibraryServices());
     // Dropped textures may leave the disk only once a save has recorded their absence.
-    if (const auto resources = projectResources())
-        resources->texturesSafeToDelete.insert(resources->texturesToDelete.begin(), resources->texturesToDelete.end());
-    return true;
+    if (saved)
+        if (const auto resources = projectResources())
+            resources->texturesSafeToDelete.insert(resources->texturesToDelete.begin(), resources->texturesToDelete.end());
+    if (const auto delegate = mDelegate.lock()) delegate->projectSaveDidEnd(saved);
+    return saved;
 }
 
 void AnimationEditor::endHeldEdits() {

@@ -33,6 +33,7 @@
 #include "engine/render/Forward.hpp"
 #include "platform/dispatch/Forward.hpp"
 #include "platform/foundation/Date.hpp"
+#include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/Forward.hpp"
 
@@ -61,6 +62,8 @@ public:
     virtual void openLibrary() {}
     // The screen's services to the project manager (its backup reminder); none by default.
     [[nodiscard]] virtual std::shared_ptr<ProjectEditorServices> projectEditorServices() { return nullptr; }
+    // After each save of the project the editor made: its success, or why it failed.
+    virtual void projectSaveDidEnd(const Status& saved) { (void)saved; }
 };
 
 // AnimationEditor.Options; create() gives every field empty.
@@ -190,6 +193,10 @@ public:
     // --- Saving and life cycle (AnimationEditor+Lifecycle.cpp) ----------------------------------
     // Nothing while the edit context disables saving. True when the save succeeded.
     bool saveUnsavedChanges();
+    // saveUnsavedChanges with the save's outcome: why it failed (logged once), or cancelled
+    // while the edit context disables saving (nothing was saved). Each save made, not a skipped
+    // one, is told to the delegate (projectSaveDidEnd).
+    Status trySave();
     // Ends what the active tool holds open past a lift (a drawn shape awaiting its edit) as a step
     // of its own, before a close saves: once the screens are gone there is nothing to record it.
     void endHeldEdits();

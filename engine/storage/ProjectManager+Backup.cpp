@@ -202,7 +202,7 @@ void ProjectManager::backupProject(const std::shared_ptr<Project>& project,
                                                true, [] {});
 
     // The backup folder is named by the saved name: it is made only once the project is saved.
-    const bool saved = save(*project, *services);
+    const bool saved = save(*project, *services).ok();
     const Preferences::BackupSettings settings = services->preferences().backup();
     BackupPlan plan;
     if (saved) {

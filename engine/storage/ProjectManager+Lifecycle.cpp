@@ -149,6 +149,7 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
                             : std::to_string(count) + " texture files that no readable record names were kept in ") +
                 damagedFolderPath(project->id()).string() + (kept.why.empty() ? "" : " (" + kept.why + ")"));
     }
+    (void)renameClipsNamingNoFile(*project, engine);
     deleteIfExists(mHistoryDir);
     (void)FileIO::createDirectory(mHistoryDir);
 }

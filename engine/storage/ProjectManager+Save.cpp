@@ -50,10 +50,10 @@ Error saveFailed(const Project& project, const Error& error) {
 
 }  // namespace
 
-bool ProjectManager::save(Project& project, ProjectLibraryServices& engine) {
-    const Status saved = saveProjectAndLibraries(project, engine);
+Status ProjectManager::save(Project& project, ProjectLibraryServices& engine) {
+    Status saved = saveProjectAndLibraries(project, engine);
     if (!saved) engine.logError(saved.error());
-    return saved.ok();
+    return saved;
 }
 
 Status ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine) {

@@ -189,8 +189,9 @@ public:
     // then the palette and brush libraries and the preferences. True only when all of it is written
     // and flushed; a failure (the first, with its path and reason) keeps every unsaved change in
     // memory for the next save and leaves the last save whole. save logs a failure in the
-    // engine's error log; saveProjectAndLibraries returns it for its caller to log.
-    static bool save(Project& project, ProjectLibraryServices& engine);
+    // engine's error log and returns it for its caller to tell; saveProjectAndLibraries returns
+    // it for its caller to log.
+    static Status save(Project& project, ProjectLibraryServices& engine);
     static Status saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine);
 
     // --- Save transaction (ProjectManager+Transaction.cpp) --------------------------------------
@@ -254,6 +255,12 @@ public:
     // resources are unloaded, the canvas flips turned off, the resources deleted before the app
     // last quit removed, and an empty history folder made.
     void openProject(const std::shared_ptr<Project>& project, ProjectLibraryServices& engine);
+    // At open (ProjectManager+ClipIds.cpp): a clip whose stored id names no file (older saves
+    // gave a movie's clip "<video id>/<id>") takes a valid id, its separators made underscores,
+    // with its data read from where that id led below the clips folder and every reference of the
+    // project (registry, folders, scenes, thumbnail, edit state, symbol layers) following; the
+    // project is then saved and the old file removed. True when a clip was renamed.
+    bool renameClipsNamingNoFile(Project& project, ProjectLibraryServices& engine);
     // Only for the open project: empties the caches, the clip cache and the history textures and
     // deletes the history folder.
     void closeProject(const Project& project, ProjectLibraryServices& engine);

@@ -273,7 +273,7 @@ TEST_F(ClipPersistenceTest, ASaveKilledAtAnyWriteLeavesEachFileOldOrNew) {
     const std::filesystem::path countFile = librarytest::testRoot() / "writes";
     ASSERT_EQ(librarytest::inChild([&] {
                   hookSQLiteWrites(-1);
-                  const bool saved = library().save(*project, services());
+                  const bool saved = library().save(*project, services()).ok();
                   std::ofstream(countFile) << gWritesMade;
                   return saved ? 0 : 1;
               }),

@@ -105,7 +105,7 @@ TEST_F(DamagedDatabaseTest, ADatabaseThatReadsButTakesNoWritesIsRecoveredBeforeA
                 savetest::editFilm(**project, *engine, 1);
                 Result<FilmState> edited = savetest::stateOf(**project, *engine);
                 ASSERT_TRUE(edited) << edited.error().message;
-                const bool saved = library().save(**project, services());
+                const bool saved = library().save(**project, services()).ok();
                 library().closeProject(**project, services());
                 Result<FilmState> back = savetest::reopened(engine, id);
                 if (!saved || !back || *back != *edited) ++editsLost;

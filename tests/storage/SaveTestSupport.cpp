@@ -157,7 +157,7 @@ std::shared_ptr<Project> makeFilm(Engine& engine, bool& saved) {
     paint->lastContentModifiedDate = Date{1000};
     scene->setLastModifiedDate(Date{1000});
     giveTexture(engine, *resources, *paint, GUID("film.texture.0"), 0);
-    saved = library.save(*project, engine.projectLibraryServices());
+    saved = library.save(*project, engine.projectLibraryServices()).ok();
     return project;
 }
 

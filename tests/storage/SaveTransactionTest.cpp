@@ -101,7 +101,7 @@ protected:
         bool saved = false;
         {
             FaultyFileSystem faulty(plan);
-            saved = library().save(*project, services());
+            saved = library().save(*project, services()).ok();
         }
         if (afterSave) afterSave();
         if (!saved) ++outcomes.failedSaves;
@@ -116,7 +116,7 @@ protected:
         savetest::replaceFolder(afterFault, ProjectManager::rootProjectsDir());
 
         // The next save, the fault gone, writes everything.
-        const bool retried = library().save(*project, services());
+        const bool retried = library().save(*project, services()).ok();
         Result<FilmState> next = savetest::reopened(engine, id);
         if (!retried || !next || *next != edited) ++outcomes.retriesFailed;
         EXPECT_TRUE(retried);

@@ -5,6 +5,7 @@
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -218,18 +219,23 @@ TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolL
     EXPECT_NEAR(video->duration(), 1.0, 0.05);
     manager->release(*video);
 
-    // The video's own clip joined the project; a symbol layer shows it in the current clip.
+    // The video's own clip joined the project under an id that starts with the video's and names
+    // a file; a symbol layer shows it in the current clip, and the project saves.
     const bool hasVideoClip = resources().animations.read([&](const auto& animations) {
         return std::any_of(animations.begin(), animations.end(), [&](const AnimationClipHandle& h) {
-            return h.id.text().starts_with(stored.front().id().text() + "/");
+            return h.id.text().starts_with(stored.front().id().text() + "_") && FileIO::fileNameForId(h.id.text());
         });
     });
     EXPECT_TRUE(hasVideoClip);
     const auto symbol = std::dynamic_pointer_cast<SymbolLayer>(clip->layers[*ed().selectedLayer()]);
     ASSERT_TRUE(symbol) << "the selected layer shows the movie";
-    EXPECT_TRUE(symbol->clip.id.text().starts_with(stored.front().id().text() + "/"));
+    EXPECT_TRUE(symbol->clip.id.text().starts_with(stored.front().id().text() + "_"));
     ASSERT_EQ(history().undoStack().size(), stepsBefore + 1);
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.insert_symbol");
+    const Status saved = ProjectManager::save(*animationEditor().project(), services());
+    EXPECT_TRUE(saved) << saved.error().message;
+    EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(symbol->clip.id, animationEditor().project()->id())))
+        << "the movie's clip has its file";
 
     // Recorded turned a quarter: the clip takes the upright size.
     const std::filesystem::path portrait = temp.path() / "portrait.mp4";

@@ -65,9 +65,10 @@ void resourcesAddDrawingWithContent(AnimationClip& clip, HistoryManager* history
 
 // The clip of a video (the import's createClipForVideo without asset and file): a hidden
 // background, an audio layer carrying the video's sound when it has a duration, and the video
-// layer, at the video's size and rate.
+// layer, at the video's size and rate. Its id starts with the video's, which is how the video's
+// clip is found again; what follows it keeps the id one file name (a clip's file is named by it).
 std::shared_ptr<AnimationClip> resourcesCreateClipForVideo(const VideoClip& video) {
-    auto clip = std::make_shared<AnimationClip>(GUID(video.id().text() + "/" + GUID().text()), video.name(),
+    auto clip = std::make_shared<AnimationClip>(GUID(video.id().text() + "_" + GUID().text()), video.name(),
                                                 video.fps(), video.resolution());
     auto background = std::make_shared<BackgroundLayer>(GUID());
     background->visible = false;

@@ -22,18 +22,23 @@
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/extensions/ViewExtensions.hpp"
+#include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Window.hpp"
 
 #include <utility>
 
 namespace pemlark {
 namespace {
+
+// How long the banner says that the project is not saved.
+constexpr double NOT_SAVED_BANNER_SECONDS = 4;
 
 bool isScene(const Project& project, const GUID& clipId) {
     for (const AnimationClipHandle& scene : project.scenes())
@@ -63,6 +68,12 @@ AnimationEditorViewController::~AnimationEditorViewController() {
     mLibraryClient.reset();
     mAutosave.reset();
     disposeEditor();
+}
+
+std::shared_ptr<AnimationEditorViewController> AnimationEditorViewController::openIn(const ui::Window& window) {
+    for (std::shared_ptr<ui::ViewController> c = window.rootViewController(); c; c = c->presentedViewController())
+        if (auto screen = std::dynamic_pointer_cast<AnimationEditorViewController>(c)) return screen;
+    return nullptr;
 }
 
 std::shared_ptr<AnimationEditorViewController> AnimationEditorViewController::self() {
@@ -279,19 +290,95 @@ void AnimationEditorViewController::goToProjects() {
 }
 
 void AnimationEditorViewController::finishClosing() {
-    if (mClosed) return;
+    // The refresh ends more than once; a leave that stopped to ask is no longer under way.
+    if (mClosed || !mClosing) return;
     mClosed = true;
     if (mHistory) mHistory->reset();
     if (mEditContext) mEditContext->currentEditor.reset();
     if (mEditor) {
         mEditor->refresh(RefreshFlags::all);
         mEditor->refreshAfterEditorRefresh(RefreshFlags::all);
-        mEditor->saveUnsavedChanges();
+        mSavingQuietly = true;
+        const Status saved = mEditor->trySave();
+        mSavingQuietly = false;
+        if (!saved && saved.error().code != ErrorCode::cancelled && !mLeaveUnsaved) {
+            // The project stays open in the screen, unsaved changes and all, and the user chooses.
+            mClosed = false;
+            mClosing = false;
+            if (mEditContext) mEditContext->currentEditor = mEditor;
+            askBeforeLeavingUnsaved(saved.error());
+            return;
+        }
         disposeEditor();
     }
     if (mEditContext) (void)stashClipboard(*mProject, mEditContext->clipboard, *mEngine);
     mEngine->projectManager()->closeProject(*mProject, mEngine->projectLibraryServices());
     if (const auto d = mDelegate.lock()) d->dismiss(*this);
+}
+
+void AnimationEditorViewController::askBeforeLeavingUnsaved(const Error& why) {
+    const std::weak_ptr<AnimationEditorViewController> weak = self();
+    Alert::choice(
+        localized("alert.save_failed.title"), localized("alert.save_failed.leave_message") + "\n\n" + why.message,
+        localized("export"), localized("alert.save_failed.leave_anyway"), &alertPresenter(),
+        [weak] {
+            if (const auto screen = weak.lock()) screen->openExportDialog();
+        },
+        [weak] {
+            const auto screen = weak.lock();
+            if (!screen) return;
+            screen->mLeaveUnsaved = true;
+            screen->goToProjects();
+        });
+}
+
+void AnimationEditorViewController::projectSaveDidEnd(const Status& saved) {
+    if (saved) {
+        mUnsavedBecause.reset();
+        return;
+    }
+    const bool stoppedSaving = !mUnsavedBecause;
+    mUnsavedBecause = saved.error();
+    if (mSavingQuietly) return;
+    if (mEditor)
+        if (const auto view = std::dynamic_pointer_cast<EditorViewController>(mEditor->editor()->viewController()))
+            view->banner().showMessage(localized("editor.not_saved"), NOT_SAVED_BANNER_SECONDS);
+    if (!stoppedSaving) return;
+    const std::weak_ptr<AnimationEditorViewController> weak = self();
+    Alert::info(localized("alert.save_failed.title"), localized("alert.save_failed.message") + "\n\n" + saved.error().message,
+                localized("export"), "alert.ok", &alertPresenter(), ui::AlertActionStyle::default_,
+                ui::AlertActionStyle::cancel, [weak] {
+                    if (const auto screen = weak.lock()) screen->openExportDialog();
+                });
+}
+
+ui::ViewController& AnimationEditorViewController::alertPresenter() {
+    ui::ViewController* top = this;
+    while (const std::shared_ptr<ui::ViewController> over = top->presentedViewController()) {
+        if (over->isBeingDismissed()) break;
+        top = over.get();
+    }
+    return *top;
+}
+
+void AnimationEditorViewController::dismissCoveringScreens() {
+    std::vector<std::shared_ptr<ui::ViewController>> stack{self()};
+    while (!stack.empty()) {
+        const std::shared_ptr<ui::ViewController> c = std::move(stack.back());
+        stack.pop_back();
+        if (c->presentedViewController()) c->dismiss(false);
+        for (const std::shared_ptr<ui::ViewController>& child : c->children()) stack.push_back(child);
+    }
+}
+
+Status AnimationEditorViewController::saveBeforeLeaving() {
+    dismissCoveringScreens();
+    if (!mEditor || mClosed) return {};
+    mEditor->endHeldEdits();
+    mSavingQuietly = true;
+    Status saved = mEditor->trySave();
+    mSavingQuietly = false;
+    return saved;
 }
 
 std::vector<ui::KeyCommand> AnimationEditorViewController::keyCommands() {

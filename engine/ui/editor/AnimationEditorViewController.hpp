@@ -4,9 +4,11 @@
 // the animation editor of the clip shown, made anew for every clip entered. Made by the start
 // screen, which opens the project first and presents this screen over itself; goToProjects()
 // refreshes the project's thumbnail, then saves, disposes and asks the delegate to dismiss the
-// screen, once. Its roles are parts it owns: the history's client, the breadcrumbs of the edit
-// stack, the services to the project manager, the library's client and the project's actions
-// with the screens they open. Main thread only.
+// screen, once. A save that fails is told: an alert with the reason and Export as a way out when
+// the project stops being saved, the banner at each later failure, and leaving asks first. Its
+// roles are parts it owns: the history's client, the breadcrumbs of the edit stack, the services
+// to the project manager, the library's client and the project's actions with the screens they
+// open. Main thread only.
 #include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/AnimationEditor.hpp"
@@ -38,6 +40,7 @@ class ScreensEngine;
 
 namespace ui {
 class MetalView;
+class Window;
 }
 
 class AnimationEditorViewControllerDelegate {
@@ -59,6 +62,10 @@ public:
     void inject(std::shared_ptr<Project> project, std::shared_ptr<ScreensEngine> engine,
                 std::optional<graphics::Rect> initialEditorFrame);
     void setDelegate(std::weak_ptr<AnimationEditorViewControllerDelegate> delegate) { mDelegate = std::move(delegate); }
+
+    // The open project's screen in the window: the first editor screen along the chain of what
+    // the root presents, whatever is presented over it; none on the start screen.
+    [[nodiscard]] static std::shared_ptr<AnimationEditorViewController> openIn(const ui::Window& window);
 
     // The editor of the clip shown; none before the view loaded and after leaving.
     [[nodiscard]] const std::shared_ptr<AnimationEditor>& editor() const { return mEditor; }
@@ -85,6 +92,15 @@ public:
     [[nodiscard]] bool isClosing() const { return mClosing; }
     [[nodiscard]] bool isClosed() const { return mClosed; }
 
+    // Before the app ends (a quit, the window closed, a signal): what covers the editor goes at
+    // once, as the system's dismissal of each screen does (an export screen lets saving on again
+    // and stops its run), the active tool ends what it holds, and the project is saved. The
+    // save's failure, which the caller tells (nothing is shown here); cancelled when saving is
+    // off; success when no editor is left to save (the project was saved as it was left).
+    Status saveBeforeLeaving();
+    // Why the project's last save failed, while no save has succeeded since.
+    [[nodiscard]] const std::optional<Error>& unsavedBecause() const { return mUnsavedBecause; }
+
     // The Escape command: closes the editor view's popover or sheet.
     [[nodiscard]] std::vector<ui::KeyCommand> keyCommands() override;
     void keyboardBack();
@@ -97,6 +113,9 @@ public:
     void openExportDialog() override;
     void openLibrary() override;
     [[nodiscard]] std::shared_ptr<ProjectEditorServices> projectEditorServices() override;
+    // The first failure after a success: an alert with its reason and Export; a later one: the
+    // editor's banner. Nothing while a leave asks itself.
+    void projectSaveDidEnd(const Status& saved) override;
 
     // ThemeRefreshing: the canvas's clear colour of the theme in force.
     void refreshTheme() override;
@@ -107,8 +126,14 @@ protected:
     void viewDidAppear(bool animated) override;
 
 private:
-    // The thumbnail refreshed (or the refresh ended): everything after it, once.
+    // The thumbnail refreshed (or the refresh ended): everything after it, once. A save that
+    // fails keeps the screen and asks (Export, Close Anyway, Cancel).
     void finishClosing();
+    void askBeforeLeavingUnsaved(const Error& why);
+    // What alerts go over: the top of what this screen presents, else the screen.
+    [[nodiscard]] ui::ViewController& alertPresenter();
+    // Lets go of what this screen and its children present, at once.
+    void dismissCoveringScreens();
     void disposeEditor();
     // Once the screen is in its window: what the reads of the project and of the open clip found
     // damaged, in one alert, each told once.
@@ -130,6 +155,11 @@ private:
     bool mClosing = false;
     bool mClosed = false;
     bool mProjectDamageReported = false;
+    std::optional<Error> mUnsavedBecause;
+    // While a caller tells a failed save itself (leaving, quitting).
+    bool mSavingQuietly = false;
+    // Leaving goes on although the project is not saved.
+    bool mLeaveUnsaved = false;
     std::unordered_set<GUID> mClipDamageReported;
     // The parts, made with the screen (the services once the view loads); let go first when the
     // screen goes, so that nothing reaches it through them while it is going.

@@ -432,6 +432,8 @@ void ExportViewController::viewDidAppear(bool animated) {
 void ExportViewController::viewDidDisappear(bool animated) {
     ui::ViewController::viewDidDisappear(animated);
     if (!isBeingDismissed()) return;
+    // Dismissed while it exports (the app ends): the run stops, before the editor saves again.
+    if (mRun && mRun->progress()) mRun->progress()->cancel();
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
     if (editor && editor->editor()) {
         Editor& ed = *editor->editor();

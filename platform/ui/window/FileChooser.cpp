@@ -3,6 +3,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/system/UniformType.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <csignal>
@@ -25,6 +26,17 @@ std::mutex& currentMutex() {
 std::shared_ptr<FileChooser>& currentSlot() {
     static std::shared_ptr<FileChooser> chooser;
     return chooser;
+}
+
+// The chooser program running now (the chooser queue runs one at a time); 0 for none. The
+// program's end ends it, or its window would outlive the program.
+std::atomic<pid_t>& runningChooser() {
+    static std::atomic<pid_t> pid{0};
+    return pid;
+}
+
+void endRunningChooser() {
+    if (const pid_t pid = runningChooser().load(); pid > 0) ::kill(pid, SIGTERM);
 }
 
 dispatch::Queue& chooserQueue() {
@@ -64,10 +76,24 @@ std::pair<int, std::string> runProgram(const std::vector<std::string>& arguments
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The program blocks the signals that end it in every thread (a thread of its own takes them);
+    // the chooser starts with none blocked, so that it can be ended.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    if (spawned == 0) {
+        static const bool endedAtExit = std::atexit(endRunningChooser) == 0;
+        (void)endedAtExit;
+        runningChooser().store(pid);
+    }
     std::string text;
     if (spawned == 0) {
         char buffer[4096];
@@ -81,6 +107,8 @@ std::pair<int, std::string> runProgram(const std::vector<std::string>& arguments
     }
     ::close(out[0]);
     if (spawned != 0) return {-1, {}};
+    // Forgotten before it is reaped: its id cannot name another process yet.
+    runningChooser().store(0);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -668,7 +668,8 @@ void InteractiveWindow::handle(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     Sdl& sdl = *mSdl;
     switch (e.type) {
-    case SDL_QUIT: close(); break;
+    // The close button (the last window's close is also a quit): the scene's delegate may keep it.
+    case SDL_QUIT: mWindow->requestClose(); break;
 #ifdef PEMLARK_HAVE_XINPUT2
     case SDL_SYSWMEVENT:
         if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
@@ -682,7 +683,7 @@ void InteractiveWindow::handle(const void* raw) {
     case SDL_AUDIODEVICEREMOVED: media::audioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: close(); break;
+        case SDL_WINDOWEVENT_CLOSE: mWindow->requestClose(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             // A new surface of the new size; the old one's pixels are gone.
             const graphics::Rect before = mWindow->bounds();

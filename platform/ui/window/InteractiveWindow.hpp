@@ -9,7 +9,8 @@
 // method's text is on only while a text input is first responder, its window at the caret.
 // Dropped files and text are a drop session at the pointer. The window's scene follows it:
 // minimised or hidden the scene goes to the background, restored or shown it is active again,
-// closed (or quit) it disconnects; focus alone changes nothing. Main thread only; one per
+// closed (or quit) it disconnects, once the scene's delegate lets a close the user asked for go
+// on; focus alone changes nothing. Main thread only; one per
 // process.
 #include "platform/foundation/Result.hpp"
 #include "platform/ui/window/Window.hpp"
@@ -66,7 +67,8 @@ public:
     // loop stops once the window is closed. The caller then runs dispatch::runMainLoop().
     void runOnMainLoop();
     [[nodiscard]] bool isClosed() const { return mClosed; }
-    // Closes the window as the user would: the scene disconnects and turn() answers false.
+    // Closes the window at once, asking nobody (a signal to end): the scene disconnects and turn()
+    // answers false.
     void close();
     [[nodiscard]] const std::shared_ptr<WindowScene>& scene() const;
     // Whether the windowing system's text input is on (a text input is first responder).

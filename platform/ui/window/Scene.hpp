@@ -35,6 +35,10 @@ class SceneDelegate : public Responder {
 public:
     virtual void sceneWillConnect(WindowScene& scene, const SceneConnectionOptions& options) { (void)scene, (void)options; }
     virtual void sceneDidDisconnect(WindowScene& scene) { (void)scene; }
+    // A close the user asked for (the window's close button, the quit and close commands): false
+    // keeps the window open, and the delegate may ask the window again later
+    // (Window::requestClose). A close the user cannot answer (a signal) does not ask.
+    virtual bool windowShouldClose(WindowScene& scene) { return (void)scene, true; }
     virtual void sceneWillEnterForeground(WindowScene& scene) { (void)scene; }
     virtual void sceneDidBecomeActive(WindowScene& scene) { (void)scene; }
     virtual void sceneWillResignActive(WindowScene& scene) { (void)scene; }

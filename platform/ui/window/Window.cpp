@@ -201,6 +201,8 @@ Responder::ActionHandler Window::handlerForAction(std::string_view action) {
 }
 
 void Window::requestClose() {
+    if (const auto scene = mScene.lock(); scene && scene->delegate() && !scene->delegate()->windowShouldClose(*scene))
+        return;
     mCloseRequested = true;
     if (mHostActions.close) mHostActions.close();
 }

@@ -106,7 +106,8 @@ public:
         std::function<void()> toggleFullScreen;
     };
     void setHostActions(HostActions actions) { mHostActions = std::move(actions); }
-    // Asks the host to close the window (the quit and close commands); headless, only recorded.
+    // Asks the host to close the window (the quit and close commands, the close button) once the
+    // scene's delegate lets it (windowShouldClose); headless, only recorded.
     void requestClose();
     [[nodiscard]] bool isCloseRequested() const { return mCloseRequested; }
 

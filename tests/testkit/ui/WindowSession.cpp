@@ -4,6 +4,7 @@
 #include "platform/ui/core/View.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/TestShell.hpp"
+#include "tests/testkit/ui/DesktopClose.hpp"
 #include "tests/testkit/ui/UiMap.hpp"
 
 #include <algorithm>
@@ -144,6 +145,15 @@ bool WindowSession::quitByKeys() const {
     if (sent) return released;
     return released && pemlark::test::runShell("DISPLAY=" + mDisplay + " xdotool search --onlyvisible --class " + mWindowClass +
                                                " >/dev/null") != 0;
+}
+
+bool WindowSession::closeByButton() const {
+    std::string found;
+    if (pemlark::test::runShell("DISPLAY=" + mDisplay + " sh -c " + pemlark::test::shellQuoted(mFindWindow + " && echo \"$w\""),
+                                &found) != 0)
+        return false;
+    const unsigned long window = std::strtoul(found.c_str(), nullptr, 10);
+    return window != 0 && closeAsTheDesktopDoes(mDisplay, window);
 }
 
 bool WindowSession::screenshot(const std::filesystem::path& file) const {

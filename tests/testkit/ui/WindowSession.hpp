@@ -81,6 +81,9 @@ public:
     // Quits the program by Ctrl+Q, its keys let go on the display even when the window closed
     // between them.
     bool quitByKeys() const;
+    // Presses the close button of the program's window as a window manager does (its close
+    // request); false when the window is not there.
+    bool closeByButton() const;
     // The whole screen as a PNG file (ImageMagick's import), the window at the screen's corner.
     bool screenshot(const std::filesystem::path& file) const;
 

@@ -1,0 +1,431 @@
+// The doors out of the flickmoth executable, driven as a user would: a stroke drawn, a screen that
+// covers the editor opened (the export screen, settings, the brush library and editor, the colour
+// picker, the library sheet, the actions popover, the file chooser, the projects screen after
+// leaving), then Ctrl+Q, SIGTERM or the window's close button; started again, the stroke's pixels
+// are there. A movie imported beside a stroke saves, and both come back with the movie playing;
+// a save that cannot write asks before the program quits.
+#include "tests/app/AppSessionSupport.hpp"
+
+#include "engine/core/FileIO.hpp"
+
+#include <climits>
+
+namespace pemlark::apptest {
+namespace {
+
+using Frame = std::array<long, 4>;
+
+enum class Door { keys, signal, closeButton };
+
+const char* doorName(Door door) {
+    switch (door) {
+    case Door::keys: return "ctrl-q";
+    case Door::signal: return "sigterm";
+    case Door::closeButton: return "close-button";
+    }
+    return "";
+}
+
+// The pixels of a screenshot as rows of RGB, with its size.
+struct Shot {
+    long width = 0, height = 0;
+    std::vector<std::array<int, 3>> pixels;
+    [[nodiscard]] const std::array<int, 3>& at(long x, long y) const { return pixels[size_t(y * width + x)]; }
+    [[nodiscard]] bool inside(long x, long y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+std::optional<Shot> readShot(const std::filesystem::path& png) {
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!picture.ok()) return std::nullopt;
+    Shot shot{long(picture->width), long(picture->height), {}};
+    shot.pixels.reserve(size_t(shot.width * shot.height));
+    for (size_t i = 0; i < size_t(shot.width * shot.height); ++i) {
+        const std::byte* px = picture->pixels.data() + i * 4;
+        const int a = std::to_integer<int>(px[0]), b = std::to_integer<int>(px[1]), c = std::to_integer<int>(px[2]);
+        shot.pixels.push_back(picture->pixelOrder == image::PixelOrder::bgra ? std::array{c, b, a} : std::array{a, b, c});
+    }
+    return shot;
+}
+
+bool isInk(const std::array<int, 3>& rgb) { return rgb[0] < 80 && rgb[1] < 80 && rgb[2] < 80; }
+
+// The drawing as a screenshot showed it: where the paper was and which of its pixels were ink.
+struct Drawing {
+    Frame paper{};
+    std::vector<bool> ink;
+    long inked = 0;
+};
+
+Drawing drawingIn(const Shot& shot, const Frame& paper) {
+    Drawing d{paper, {}, 0};
+    for (long y = paper[1]; y < paper[1] + paper[3]; ++y)
+        for (long x = paper[0]; x < paper[0] + paper[2]; ++x) {
+            const bool ink = shot.inside(x, y) && isInk(shot.at(x, y));
+            d.ink.push_back(ink);
+            d.inked += ink;
+        }
+    return d;
+}
+
+// How many of the drawing's ink pixels are ink in the later drawing too (the same paper box).
+long inkKept(const Drawing& drawn, const Drawing& later) {
+    if (drawn.paper != later.paper) return -1;
+    long kept = 0;
+    for (size_t i = 0; i < drawn.ink.size(); ++i) kept += drawn.ink[i] && later.ink[i];
+    return kept;
+}
+
+class AppDoorsSession : public AppProcessOnDisplay {
+protected:
+    // A screen that covers the editor: how it is opened, and a view that shows it is up.
+    struct Cover {
+        const char* name;
+        std::function<bool(AppDoorsSession&)> open;
+        const char* shows;
+    };
+    struct Row {
+        Cover cover;
+        Door door;
+    };
+
+    // A new empty project of the size, listed on the start screen of the next launch.
+    GUID makeProject(const std::string& name, Resolution size = {640, 480}) {
+        if (!engine) engine = Engine::make();
+        const std::shared_ptr<Project> project = library().createProject(
+            ProjectConfig{name, size, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, true,
+            services());
+        EXPECT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+        return project->id();
+    }
+    bool click(const std::string& id) {
+        const auto frame = session.waitForView(id);
+        return frame && session.waitForSettledMap() && session.clickView(id);
+    }
+    std::filesystem::path shot(const std::string& name) const {
+        screenshot(name);
+        return screenDir() / (name + ".png");
+    }
+    // The box of the page's white between the editor's toolbars and above its timeline (what
+    // is drawn on the page leaves its edges white); none without a white pixel there.
+    std::optional<Frame> paperIn(const Shot& shot) const {
+        const auto frames = session.views();
+        const auto left = frames.find("editor/leftToolbar"), right = frames.find("editor/rightToolbar");
+        const auto top = frames.find("editor/topToolbar"), bottom = frames.find("editor/timelinePanel");
+        if (left == frames.end() || right == frames.end() || top == frames.end() || bottom == frames.end())
+            return std::nullopt;
+        long x0 = LONG_MAX, y0 = LONG_MAX, x1 = -1, y1 = -1;
+        for (long y = top->second[1] + top->second[3]; y < bottom->second[1]; ++y)
+            for (long x = left->second[0] + left->second[2]; x < right->second[0]; ++x) {
+                if (!shot.inside(x, y)) continue;
+                const auto& p = shot.at(x, y);
+                if (p[0] < 250 || p[1] < 250 || p[2] < 250) continue;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        if (x1 < 0) return std::nullopt;
+        return Frame{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    // The page once the editor's fit has settled: the same box in two screenshots in a row.
+    std::optional<Frame> settledPaper() const {
+        std::optional<Frame> paper;
+        for (int i = 0; i < 20; ++i) {
+            const auto picture = readShot(shot("paper"));
+            const auto seen = picture ? paperIn(*picture) : std::nullopt;
+            if (seen && seen == paper && (*seen)[2] > 100 && (*seen)[3] > 100) return seen;
+            paper = seen;
+        }
+        return std::nullopt;
+    }
+    // A point of the paper by fractions of its width and height.
+    static graphics::Point on(const Frame& paper, double fx, double fy) {
+        return {double(paper[0]) + fx * double(paper[2]), double(paper[1]) + fy * double(paper[3])};
+    }
+    // The paper's ink in screenshots of the name until it is enough (the stroke's render, or the
+    // page's fit, may still be on its way), the last one taken otherwise.
+    std::optional<Drawing> inkOnPaper(const std::string& name, const Frame& paper,
+                                      const std::function<bool(const Drawing&)>& enough) const {
+        std::optional<Drawing> drawing;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int n = 0;
+        do {
+            const auto picture = readShot(shot(name + (n++ ? "-" + std::to_string(n) : "")));
+            if (!picture) return std::nullopt;
+            drawing = drawingIn(*picture, paper);
+        } while (!enough(*drawing) && std::chrono::steady_clock::now() < deadline);
+        return drawing;
+    }
+    // A zigzag of the brush on the paper's upper left, clear of its middle, and the drawing it
+    // shows.
+    std::optional<Drawing> drawStroke(const std::string& name) {
+        const auto paper = settledPaper();
+        if (!paper) return std::nullopt;
+        const graphics::Point a = on(*paper, 0.08, 0.12), b = on(*paper, 0.18, 0.32), c = on(*paper, 0.3, 0.12);
+        if (!session.run(WindowSession::pressAt(a) + WindowSession::stepMoves(a, b, 12, 0.02) +
+                         WindowSession::stepMoves(b, c, 12, 0.02) + " mouseup 1"))
+            return std::nullopt;
+        if (!session.waitForView("editor/delete")) return std::nullopt;  // the stroke's layer is selected
+        return inkOnPaper(name, *paper, [](const Drawing& d) { return d.inked >= 500; });
+    }
+    // Opens the project from the start screen of the running program and checks that the drawing
+    // shows on its paper, compared pixel by pixel with the drawing as drawn (and, alone, that
+    // nothing else is drawn there).
+    void expectDrawingBack(const GUID& project, const Drawing& drawn, const std::string& name, bool alone = true) {
+        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text())) << "the project opens";
+        const auto paper = settledPaper();
+        ASSERT_TRUE(paper);
+        ASSERT_EQ(*paper, drawn.paper) << "the page shows where it showed when drawn";
+        const auto back =
+            inkOnPaper(name, *paper, [&](const Drawing& d) { return inkKept(drawn, d) >= drawn.inked * 9 / 10; });
+        ASSERT_TRUE(back);
+        EXPECT_GE(inkKept(drawn, *back), drawn.inked * 9 / 10)
+            << "of " << drawn.inked << " ink pixels of the drawing; the page shows " << back->inked;
+        if (alone) EXPECT_LE(back->inked, drawn.inked * 11 / 10 + 50) << "nothing else is drawn";
+    }
+    // Leaves the program by the door; its exit status.
+    int leave(AppProcess& app, Door door) {
+        switch (door) {
+        case Door::keys: EXPECT_TRUE(session.quitByKeys()); break;
+        case Door::signal: app.signal(SIGTERM); break;
+        case Door::closeButton: EXPECT_TRUE(session.closeByButton()); break;
+        }
+        return app.wait();
+    }
+    std::unique_ptr<AppProcess> start() {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, environment());
+        if (!app->waitForOutput("resource budget: ")) return nullptr;
+        return app;
+    }
+    // Each row: a project of its own opened, a stroke, the cover opened, the door; the next launch
+    // finds the stroke, goes back to the projects and takes the next row. One launch per row, and
+    // one more.
+    void runDoors(Door door, const std::vector<Cover>& covers) {
+        std::vector<GUID> projects;
+        for (size_t i = 0; i < covers.size(); ++i) projects.push_back(makeProject(std::string("Door ") + std::to_string(i)));
+        engine.reset();
+        auto app = start();
+        ASSERT_TRUE(app);
+        const std::string prefix = std::string("doors-") + doorName(door) + "-";
+        std::optional<Drawing> previous;
+        for (size_t i = 0; i <= covers.size(); ++i) {
+            if (previous) {
+                SCOPED_TRACE(std::string("back after ") + covers[i - 1].name);
+                expectDrawingBack(projects[i - 1], *previous, prefix + std::to_string(i - 1) + "-3-back");
+                ASSERT_TRUE(click("editor/projects"));
+                ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "back on the start screen";
+            }
+            if (i == covers.size()) break;
+            const Cover& cover = covers[i];
+            SCOPED_TRACE(cover.name);
+            const std::string name = prefix + std::to_string(i);
+            ASSERT_TRUE(openFromStartScreen(session, "library/item/" + projects[i].text()));
+            previous = drawStroke(name + "-1-drawn");
+            ASSERT_TRUE(previous) << "the stroke";
+            ASSERT_GT(previous->inked, 500) << "the stroke shows";
+            ASSERT_TRUE(cover.open(*this)) << "opened";
+            ASSERT_TRUE(session.waitForView(cover.shows)) << "it covers the editor";
+            ASSERT_TRUE(session.waitForSettledMap());
+            screenshot(name + "-2-covered");
+            EXPECT_EQ(leave(*app, door), 0) << app->standardError();
+            EXPECT_NE(test::runShell("DISPLAY=" + display.name() + " xdotool search --class zenity >/dev/null 2>&1"), 0)
+                << "no chooser of the program outlives it";
+            app = start();
+            ASSERT_TRUE(app);
+        }
+        EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+    }
+
+    static Cover exportScreen() {
+        return {"the export screen", [](AppDoorsSession& t) { return openExportScreen(t.session); }, "export/export"};
+    }
+    static Cover settings() {
+        return {"the settings", [](AppDoorsSession& t) { return t.session.pressKeys("ctrl+comma"); }, "settings/inspector"};
+    }
+    // The brush's button pressed while the brush is chosen (as after the stroke) opens the brush
+    // library.
+    static Cover brushLibrary() {
+        return {"the brush library", [](AppDoorsSession& t) { return t.click("editor/tool/brush"); }, "brush_library/edit"};
+    }
+    static Cover brushEditor() {
+        return {"the brush editor",
+                [](AppDoorsSession& t) { return t.click("editor/tool/brush") && t.click("brush_library/edit"); },
+                "brush_editor/done"};
+    }
+    static Cover colourPicker() {
+        return {"the colour picker", [](AppDoorsSession& t) { return t.click("editor/colorButton"); },
+                "colorPicker/tab/values"};
+    }
+    static Cover librarySheet() {
+        return {"the library sheet", [](AppDoorsSession& t) { return t.click("editor/library"); }, "library/grid"};
+    }
+    static Cover actionsPopover() {
+        return {"the actions popover", [](AppDoorsSession& t) { return t.click("editor/actions"); }, "actions."};
+    }
+    // The projects screen after leaving the editor: the save on leaving has run.
+    static Cover projectsScreen() {
+        return {"the projects screen after leaving",
+                [](AppDoorsSession& t) { return t.click("editor/projects") && t.session.waitForViewToGo("editor/canvas"); },
+                "library/item/"};
+    }
+    // Timeline + ▸ Video: the desktop's file chooser, over the program's window. The + sits at
+    // the foot of the timeline's layer column.
+    static Cover fileChooser() {
+        return {"the file chooser",
+                [](AppDoorsSession& t) {
+                    if (!openTimelineRows(t.session)) return false;
+                    const auto column = t.session.waitForView("timeline.layerColumn");
+                    if (!column) return false;
+                    const graphics::Point add{double((*column)[0] + 22), double((*column)[1] + (*column)[3] + 22)};
+                    return t.session.click(add) && t.click("actions.layer.semantic_name.video") &&
+                           waitForSaveChooser(t.display.name());
+                },
+                "editor/canvas"};
+    }
+};
+
+TEST_F(AppDoorsSession, CtrlQFromUnderEachCoveringScreenSavesTheStroke) {
+    runDoors(Door::keys, {exportScreen(), brushEditor(), colourPicker(), projectsScreen()});
+}
+
+TEST_F(AppDoorsSession, SigtermFromUnderEachCoveringScreenSavesTheStroke) {
+    runDoors(Door::signal, {exportScreen(), brushLibrary(), librarySheet(), fileChooser()});
+}
+
+TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachCoveringScreenSavesTheStroke) {
+    runDoors(Door::closeButton, {exportScreen(), settings(), actionsPopover()});
+}
+
+// How many pixels of the box differ between two screenshots by more than a small step in some
+// channel.
+long changedPixels(const Shot& a, const Shot& b, const Frame& box) {
+    long changed = 0;
+    for (long y = box[1]; y < box[1] + box[3]; ++y)
+        for (long x = box[0]; x < box[0] + box[2]; ++x) {
+            if (!a.inside(x, y) || !b.inside(x, y)) continue;
+            const auto& p = a.at(x, y);
+            const auto& q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) > 40 || std::abs(p[1] - q[1]) > 40 || std::abs(p[2] - q[2]) > 40;
+        }
+    return changed;
+}
+
+// A movie opened with the running program joins the open project beside a stroke; the project
+// saves (no "is not saved" in the log), quits and opens again with both, the clip's id a file
+// name, and the movie shows its own frames as the playhead moves.
+TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMoviePlaying) {
+    if (test::runShell("command -v ffmpeg >/dev/null") != 0) PEMLARK_MISSING() << "skipped: no ffmpeg";
+    const std::filesystem::path movie = test::engineTestRoot() / "movie.mp4";
+    ASSERT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=24 -t 3 -pix_fmt yuv420p " +
+                             test::shellQuoted(movie.string())),
+              0);
+    const GUID project = makeProject("Movie");
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    const std::optional<Drawing> stroke = drawStroke("movie-session-1-drawn");
+    ASSERT_TRUE(stroke);
+    ASSERT_GT(stroke->inked, 500);
+    {
+        AppProcess second({movie.string()}, environment());
+        EXPECT_EQ(second.wait(), 0) << "the running program takes the movie";
+    }
+    ASSERT_TRUE(app->waitForOutput("Imported " + movie.string())) << app->standardOutput();
+    // The movie's row in the timeline gives the page a new fit: the drawing is what shows once
+    // the import's word has gone.
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    const auto paper = settledPaper();
+    ASSERT_TRUE(paper);
+    const std::optional<Drawing> drawn =
+        inkOnPaper("movie-session-2-imported", *paper, [](const Drawing& d) { return d.inked > 500; });
+    ASSERT_TRUE(drawn);
+    ASSERT_GT(drawn->inked, stroke->inked / 2) << "the stroke shows beside the movie";
+    EXPECT_EQ(leave(*app, Door::keys), 0) << app->standardError();
+    EXPECT_EQ(app->standardOutput().find("is not saved"), std::string::npos) << app->standardOutput();
+
+    // On disk: the movie's clip under an id that names a file, beside the scene.
+    {
+        engine = Engine::make();
+        library().loadProjects();
+        const std::shared_ptr<Project> stored = library().getProject(project);
+        ASSERT_TRUE(stored);
+        const auto resources = std::dynamic_pointer_cast<ProjectResources>(stored->resources());
+        ASSERT_TRUE(resources);
+        const auto clips = resources->animations.value();
+        EXPECT_EQ(clips.size(), 2u) << "the scene and the movie's clip";
+        for (const AnimationClipHandle& clip : clips) {
+            EXPECT_TRUE(FileIO::fileNameForId(clip.id.text())) << clip.id.text();
+            EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(clip.id, project))) << clip.id.text();
+        }
+        EXPECT_EQ(resources->videos.value().size(), 1u);
+        engine.reset();
+    }
+
+    app = start();
+    ASSERT_TRUE(app);
+    expectDrawingBack(project, *drawn, "movie-session-3-back", false);
+    // The movie sits in the middle of the page: its pixels change as the playhead moves on.
+    const Frame& page = drawn->paper;
+    const Frame box{page[0] + page[2] * 3 / 8, page[1] + page[3] * 3 / 8, page[2] / 4, page[3] / 4};
+    const auto first = readShot(shot("movie-session-4-frame-1"));
+    ASSERT_TRUE(first);
+    long colourful = 0;
+    for (long y = box[1]; y < box[1] + box[3]; ++y)
+        for (long x = box[0]; x < box[0] + box[2]; ++x) {
+            const auto& p = first->at(x, y);
+            colourful += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 100;
+        }
+    EXPECT_GT(colourful, box[2] * box[3] / 4) << "the movie's colour bars show";
+    // A second and a half on: the movie's clock reads 1 and its colour band has moved.
+    const auto next = session.waitForView("timeline.nextFrame");
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(session.run("xdotool mousemove --window \"$w\" " + std::to_string((*next)[0] + (*next)[2] / 2) + " " +
+                            std::to_string((*next)[1] + (*next)[3] / 2) + " click --repeat 36 --delay 60 1"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    long changed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int n = 0;
+    do {
+        const auto later = readShot(shot("movie-session-5-frame-37-" + std::to_string(++n)));
+        ASSERT_TRUE(later);
+        changed = changedPixels(*first, *later, box);
+    } while (changed < 400 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_GE(changed, 400) << "the movie shows another of its frames";
+    EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+}
+
+// A save that cannot write (a file where the package's staging folder goes): Ctrl+Q asks, Cancel
+// stays, Quit Anyway ends the program and its log says what was not saved.
+TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
+    const GUID project = makeProject("Unsaved");
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    ASSERT_TRUE(drawStroke("unsaved-session-1-drawn"));
+    // The root ends with a separator: the file takes the folder's name.
+    const std::filesystem::path staging = ProjectManager::stagingRootPath(project).parent_path();
+    std::filesystem::remove_all(staging);
+    std::ofstream(staging) << "in the way";
+    ASSERT_TRUE(std::filesystem::is_regular_file(staging));
+
+    ASSERT_TRUE(session.quitByKeys());
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the quit asks";
+    screenshot("unsaved-session-2-asks");
+    const auto frames = session.views();
+    ASSERT_TRUE(frames.contains("ui/alert/button/2")) << "Export, Quit Anyway, Cancel";
+    ASSERT_TRUE(click("ui/alert/button/2"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    ASSERT_TRUE(session.waitForView("editor/canvas")) << "Cancel: the program stays";
+    ASSERT_TRUE(session.quitByKeys());
+    ASSERT_TRUE(session.waitForView("ui/alert/button/1"));
+    ASSERT_TRUE(click("ui/alert/button/1"));
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_NE(app->standardError().find("The program ends without saving the project \"Unsaved\""), std::string::npos)
+        << app->standardError();
+    std::filesystem::remove(staging);
+}
+
+}  // namespace
+}  // namespace pemlark::apptest
