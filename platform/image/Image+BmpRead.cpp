@@ -43,7 +43,7 @@ Error bmpError(const std::string& what) { return Error::invalid("BMP: " + what);
 // Pictures up to this many pixels decode however much their codes skip; a larger one must be
 // painted by its codes, so that a few bytes claiming a huge picture are refused before its
 // pixels are made.
-constexpr int64_t BMP_SKIPPED_PIXEL_LIMIT = int64_t(1) << 24;
+constexpr int64_t BMP_SKIPPED_PIXEL_LIMIT = int64_t(1) << 20;
 constexpr uint64_t BMP_PIXELS_PER_RUN = 255;
 
 // The palette indices of run-length coded rows, bottom row first; pixels a run skips keep 0.

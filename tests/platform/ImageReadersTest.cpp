@@ -225,7 +225,8 @@ TEST(ImageReaders, FilesClaimingMoreThanTheirDataHoldsAreRefusedBeforeTheirPixel
     };
     const Case cases[] = {
         {"a 144-byte run-length BMP of 9484 x 4105", bmpRunsClaiming(9484, 4105, 144), "cannot paint"},
-        {"a run-length BMP of 2048 x 2048 ended at once", bmpRunsClaiming(2048, 2048, 80), nullptr},
+        {"a run-length BMP of 1024 x 1024 ended at once", bmpRunsClaiming(1024, 1024, 80), nullptr},
+        {"a run-length BMP of 1025 x 1024 ended at once", bmpRunsClaiming(1025, 1024, 80), "cannot paint"},
         {"a TIFF of 8000 x 8000 in a strip of 4 bytes", tiffClaiming(8000, 8000, 4), "cannot hold"},
         {"a TIFF of 20 x 10 in its 200 bytes", tiffClaiming(20, 10, 200), nullptr},
     };

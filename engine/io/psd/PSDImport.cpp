@@ -40,6 +40,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/values/GroupDepth.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Result.hpp"
@@ -913,7 +914,7 @@ std::optional<Rect> contentBounds(const Conversion& c, const BaseLayer& layer, i
         return Rect{0, 0, float(clip->resolution.width), float(clip->resolution.height)};
     }
     const auto* group = layerAs<GroupLayer>(&layer);
-    if (!group || depth > 64) return std::nullopt;
+    if (!group || depth >= MAX_GROUP_DEPTH) return std::nullopt;
     std::optional<Rect> out;
     for (const GUID& id : group->children) {
         const auto child = c.clip.layers[id];
