@@ -65,6 +65,10 @@ Status checkStream(const AVFormatContext& input, int streamIndex);
 // A decoder for a stream of an opened input; fails when the codec is unknown or refuses the
 // parameters. threads: 1 for none, 0 for the library's choice.
 Result<CodecPtr> openDecoder(const AVFormatContext& input, int streamIndex, int threads);
+// Whether a decoded frame holds sound a converter can read: samples, a rate and channel count
+// within the limits of checkStream, a sample format, and every plane its format and layout name.
+[[nodiscard]] bool frameHoldsSound(const AVFrame& frame);
+
 // Sound of decoded frames converted into one output form. The converter follows the frames: it
 // is made anew for a frame whose sample format, rate or channel layout differs from the last
 // one's, since a stream may change them midway (MPEG audio switches between mono and stereo from

@@ -122,16 +122,23 @@ FrameResampler::~FrameResampler() {
     av_channel_layout_uninit(&mInLayout);
 }
 
-SwrContext* FrameResampler::converterFor(const AVFrame& frame) {
+bool frameHoldsSound(const AVFrame& frame) {
     const int channels = frame.ch_layout.nb_channels;
     if (frame.nb_samples <= 0 || channels <= 0 || channels > MAX_CHANNELS || frame.sample_rate <= 0 ||
-        frame.sample_rate > MAX_SAMPLE_RATE || !frame.extended_data || mOutRate <= 0)
-        return nullptr;
+        frame.sample_rate > MAX_SAMPLE_RATE || !frame.extended_data)
+        return false;
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    if (!av_get_sample_fmt_name(format)) return nullptr;
+    if (!av_get_sample_fmt_name(format)) return false;
     const int planes = av_sample_fmt_is_planar(format) ? channels : 1;
     for (int i = 0; i < planes; ++i)
-        if (!frame.extended_data[i]) return nullptr;
+        if (!frame.extended_data[i]) return false;
+    return true;
+}
+
+SwrContext* FrameResampler::converterFor(const AVFrame& frame) {
+    if (!frameHoldsSound(frame) || mOutRate <= 0) return nullptr;
+    const int channels = frame.ch_layout.nb_channels;
+    const auto format = static_cast<AVSampleFormat>(frame.format);
     AVChannelLayout in{};
     if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&in, channels);

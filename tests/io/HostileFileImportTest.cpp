@@ -291,18 +291,23 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
         }
         const std::filesystem::path file = row.make();
         const std::optional<Error> read = row.read(file);
-        if (row.code && !read) ADD_FAILURE() << "the reader reads it";
-        if (row.code && read) EXPECT_NE(read->message.find(row.says), std::string::npos) << read->message;
-        if (!row.code && read) ADD_FAILURE() << "the reader refuses it: " << read->message;
+        EXPECT_EQ(read.has_value(), row.code.has_value()) << (read ? read->message : "the reader reads it");
+        if (read && row.code) {
+            EXPECT_NE(read->message.find(row.says), std::string::npos) << read->message;
+        }
 
         const std::unordered_set<GUID> before = layerIds();
         const std::optional<Error> importError = imported(file);
-        if (row.code && !importError) ADD_FAILURE() << "the import takes it";
-        if (row.code && importError) EXPECT_EQ(importError->code, *row.code) << importError->message;
-        if (!row.code && importError) ADD_FAILURE() << "the import refuses it: " << importError->message;
+        EXPECT_EQ(importError.has_value(), row.code.has_value())
+            << (importError ? importError->message : "the import takes it");
+        if (importError && row.code) {
+            EXPECT_EQ(importError->code, *row.code) << importError->message;
+        }
         const std::unordered_set<GUID> after = layerIds();
         for (const GUID& id : before) EXPECT_TRUE(after.contains(id)) << "a layer of the clip went: " << id.text();
-        if (row.code) EXPECT_EQ(after.size(), before.size()) << "a refused file adds nothing";
+        if (row.code) {
+            EXPECT_EQ(after.size(), before.size()) << "a refused file adds nothing";
+        }
     }
 }
 

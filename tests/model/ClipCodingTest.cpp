@@ -331,14 +331,16 @@ TEST(ClipCodingTest, RepairEmptiesGroupsNestedDeeperThanTheBound) {
         EXPECT_LT(deepestNonEmptyGroupLevel(r.clip, r.clip.data.animationLayerOrder), MAX_GROUP_DEPTH);
         EXPECT_EQ(r.clip.layers.count(), layers) << "every layer stays";
         ASSERT_EQ(r.clip.damageFoundOnLoad.size(), c.damaged ? 1u : 0u);
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_NE(r.clip.damageFoundOnLoad[0].find("deeper than " + std::to_string(MAX_GROUP_DEPTH)), std::string::npos)
                 << r.clip.damageFoundOnLoad[0];
+        }
         // Groups of the clip, reached or not (every 97th), hold trees within the bound.
         size_t seen = 0;
-        for (const auto& [id, layer] : r.clip.layers)
-            if (layerAs<GroupLayer>(layer.get()) && seen++ % 97 == 0)
-                ASSERT_LT(deepestNonEmptyGroupLevel(r.clip, {id}), MAX_GROUP_DEPTH) << id.text();
+        for (const auto& [id, layer] : r.clip.layers) {
+            if (!layerAs<GroupLayer>(layer.get()) || seen++ % 97 != 0) continue;
+            ASSERT_LT(deepestNonEmptyGroupLevel(r.clip, {id}), MAX_GROUP_DEPTH) << id.text();
+        }
     }
     // Within the bound nothing changes: the chain keeps every child.
     RepairClip kept;
