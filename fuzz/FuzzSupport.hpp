@@ -54,8 +54,11 @@ inline const std::filesystem::path& scratchFolder() {
     return folder.path;
 }
 
+// Nothing is written where the folder cannot be made (a fuzzed name too long for the file system).
 inline void writeFile(const std::filesystem::path& path, std::span<const std::byte> bytes) {
-    std::filesystem::create_directories(path.parent_path());
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

@@ -676,6 +676,11 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
         return nullptr;
     }
     clipProgressUntil(progress, 0.95f);
+    // What the read had to cut keeps the old file aside before the conversion replaces it.
+    if (!clip->damageFoundOnLoad.empty()) {
+        for (const std::string& what : clip->damageFoundOnLoad) Logger::shared().error(url.string() + ": " + what);
+        SQLiteUtils::preserveDatabaseForRecovery(url);
+    }
     std::filesystem::path temporary = url;
     temporary += ".tmp";
     if (FileIO::fileExists(temporary)) FileIO::printIfFailed(FileIO::deleteFile(temporary));

@@ -202,7 +202,9 @@ Result<GifSource> GifSource::open(std::span<const std::byte> data) {
     if (!gif) return gifError("not a GIF file", error);
     state->width = gif->SWidth;
     state->height = gif->SHeight;
-    if (Status fits = checkDecodable("GIF", state->width, state->height); !fits) return fits.error();
+    // A source holds the composited screen, the copy a frame is handed out in and the saved
+    // rectangle of a "restore previous" frame: three screens at most, checked before any is made.
+    if (Status fits = checkDecodable("GIF", state->width, state->height, 3); !fits) return fits.error();
 
     GraphicsControlBlock control{};
     bool haveControl = false;
@@ -217,6 +219,15 @@ Result<GifSource> GifSource::open(std::span<const std::byte> data) {
         }
         if (record != IMAGE_DESC_RECORD_TYPE) continue;
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
+        // An image is decoded row by row however large it claims to be, but none beyond the pixel
+        // limit is taken: the file is damaged from there.
+        const GifImageDesc& desc = gif->Image;
+        if (int64_t(desc.Width) * int64_t(desc.Height) > MAX_PIXEL_COUNT) {
+            if (state->frames.empty())
+                return Error::invalid("GIF: an image of " + std::to_string(desc.Width) + " x " +
+                                      std::to_string(desc.Height) + " pixels is beyond the limits");
+            break;
+        }
         // The image's compressed blocks, skipped.
         int codeSize = 0;
         GifByteType* block = nullptr;

@@ -18,7 +18,8 @@ namespace pemlark::image {
 
 class GifSource {
 public:
-    // The bytes are copied. Not a GIF, a screen beyond the decode limits (those of decode) or a
+    // The bytes are copied. Not a GIF, a screen beyond the decode limits (those of decode, for
+    // the three screens a source may hold at once), a first image beyond the pixel limit or a
     // file holding no image is an error; a file damaged after its first image keeps the images
     // read before the damage.
     static Result<GifSource> open(std::span<const std::byte> data);

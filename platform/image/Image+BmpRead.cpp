@@ -39,6 +39,13 @@ uint8_t maskedChannel(uint32_t pixel, uint32_t mask) {
 
 Error bmpError(const std::string& what) { return Error::invalid("BMP: " + what); }
 
+// A pair of run-length bytes paints at most 255 pixels; the escapes that skip pixels paint none.
+// Pictures up to this many pixels decode however much their codes skip; a larger one must be
+// painted by its codes, so that a few bytes claiming a huge picture are refused before its
+// pixels are made.
+constexpr int64_t BMP_SKIPPED_PIXEL_LIMIT = int64_t(1) << 20;
+constexpr uint64_t BMP_PIXELS_PER_RUN = 255;
+
 // The palette indices of run-length coded rows, bottom row first; pixels a run skips keep 0.
 // Runs that leave the picture are cut at its edge; a stream that ends early leaves the rest 0.
 std::vector<uint8_t> runLengthIndices(std::span<const std::byte> coded, int64_t width, int64_t height, bool fourBits) {
@@ -142,6 +149,10 @@ Result<Image> decodeBMP(std::span<const std::byte> data) {
     const uint64_t rowBytes = (uint64_t(width) * bitCount + 31) / 32 * 4;
     if (runs) {
         if (!b.has(pixelOffset, 0)) return bmpError("the pixel data lies beyond the file");
+        const uint64_t coded = data.size() - pixelOffset;
+        if (width * height > BMP_SKIPPED_PIXEL_LIMIT && uint64_t(width * height) > coded / 2 * BMP_PIXELS_PER_RUN)
+            return bmpError(std::to_string(coded) + " bytes of run-length codes cannot paint " + std::to_string(width) +
+                            " x " + std::to_string(height) + " pixels");
         const std::vector<uint8_t> indices = runLengthIndices(data.subspan(pixelOffset), width, height, bitCount == 4);
         Image out;
         out.width = width;

@@ -15,8 +15,9 @@ namespace pemlark::image {
 // still allocate).
 [[nodiscard]] uint64_t decodeByteCap();
 // A declared size refused before any pixel is read: sides of 1 to MAX_SIDE, at most
-// MAX_PIXEL_COUNT pixels, and a buffer within decodeByteCap().
-Status checkDecodable(std::string_view format, int64_t width, int64_t height);
+// MAX_PIXEL_COUNT pixels, and buffers (as many as the decoder holds at once) within
+// decodeByteCap().
+Status checkDecodable(std::string_view format, int64_t width, int64_t height, int64_t buffers = 1);
 // Straight-alpha RGBA or BGRA bytes premultiplied in place.
 void premultiplyInPlace(std::span<std::byte> pixels);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <tiffio.h>
@@ -69,6 +70,45 @@ struct CloseTiff {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
+// The most bytes a byte of the compression decodes to: PackBits repeats a byte 128 times for two,
+// deflate gives at most 1032, an LZW code of 9 to 12 bits at most 4096 bytes, a JPEG block of a
+// few bits 64 samples of each component; a fax code of a bit may end a white row of 65535
+// pixels. None for compressions without such a bound.
+std::optional<uint64_t> tiffMostExpansion(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;
+        case COMPRESSION_LZW: return 4096;
+        case COMPRESSION_OJPEG:
+        case COMPRESSION_JPEG: return 4096;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4: return 65536;
+        default: return std::nullopt;
+    }
+}
+
+// Whether the strips or tiles in the file can hold the declared image: their bytes that lie within
+// the file, times the greatest expansion of the compression, against the image's samples.
+bool tiffDataCanHold(TIFF* tiff, uint64_t fileSize, uint32_t width, uint32_t height) {
+    uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
+    (void)TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    (void)TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    (void)TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::optional<uint64_t> expansion = tiffMostExpansion(compression);
+    if (!expansion) return true;
+    const uint32_t pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    uint64_t stored = 0;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tiff, i), count = TIFFGetStrileByteCount(tiff, i);
+        if (offset < fileSize) stored += std::min(count, fileSize - offset);
+    }
+    const uint64_t needed = (uint64_t(width) * bits * samples + 7) / 8 * height;
+    return needed <= stored * *expansion;
+}
+
 }  // namespace
 
 Result<std::vector<std::byte>> encodeTIFF(const Image& image) {
@@ -124,6 +164,9 @@ Result<Image> decodeTIFF(std::span<const std::byte> data) {
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
         return Error::invalid("TIFF: the file declares no size");
     PEMLARK_TRY(checkDecodable("TIFF", int64_t(width), int64_t(height)));
+    if (!tiffDataCanHold(tiff.get(), data.size(), width, height))
+        return Error::invalid("TIFF: the image data in the file cannot hold an image of " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels");
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tiff.get(), why)) return Error::unsupported(std::string("TIFF: ") + why);
     uint16_t stored = ORIENTATION_TOPLEFT;

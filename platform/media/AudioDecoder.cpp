@@ -56,6 +56,7 @@ Status AudioDecoder::seek(double seconds) {
 }
 
 bool AudioDecoder::ensureResampler(const AVFrame& frame) {
+    if (!frameHoldsSound(frame)) return false;
     AVChannelLayout in{};
     if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0) {
         if (frame.ch_layout.nb_channels <= 0) return false;

@@ -65,7 +65,7 @@ Result<SoundSource> openSound(const std::filesystem::path& source) {
 struct SoundExport {
     SoundSource source;
     CodecPtr encoder;
-    ResamplerPtr resampler;
+    std::unique_ptr<FrameResampler> resampler;
     std::unique_ptr<AVAudioFifo, FreeAudioFifo> fifo;
     std::unique_ptr<AVFormatContext, CloseM4AOutput> output;
     AVStream* stream = nullptr;
@@ -111,9 +111,12 @@ struct SoundExport {
         return {};
     }
 
-    // The frame's samples (null: what the resampler still holds) into the queue.
+    // The frame's samples (null: what the resampler still holds) into the queue; a frame no
+    // converter takes is skipped.
     Status queue(const AVFrame* frame) {
-        const int capacity = swr_get_out_samples(resampler.get(), frame ? frame->nb_samples : 0);
+        SwrContext* converter = frame ? resampler->converterFor(*frame) : resampler->current();
+        if (!converter) return {};
+        const int capacity = swr_get_out_samples(converter, frame ? frame->nb_samples : 0);
         if (capacity <= 0) return {};
         av_frame_unref(converted.get());
         converted->format = encoder->sample_fmt;
@@ -123,7 +126,7 @@ struct SoundExport {
             return failure(copied, "audio export: describing the samples");
         if (const int made = av_frame_get_buffer(converted.get(), 0); made < 0)
             return failure(made, "audio export: allocating samples");
-        const int made = swr_convert(resampler.get(), converted->data, capacity,
+        const int made = swr_convert(converter, converted->data, capacity,
                                      frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                                      frame ? frame->nb_samples : 0);
         if (made < 0) return failure(made, "audio export: sound conversion");
@@ -141,11 +144,7 @@ struct SoundExport {
             const int got = avcodec_receive_frame(source.decoder.get(), decoded.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
             if (got < 0) return {};  // an undecodable frame is skipped
-            // A stream whose layout changes midway is refused by the resampler: skipped too.
-            const Status queued = decoded->ch_layout.nb_channels == source.decoder->ch_layout.nb_channels &&
-                                          decoded->sample_rate == source.decoder->sample_rate
-                                      ? queue(decoded.get())
-                                      : Status{};
+            const Status queued = queue(decoded.get());
             av_frame_unref(decoded.get());
             if (!queued) return queued;
         }
@@ -168,17 +167,19 @@ Status openEncoder(SoundExport& e) {
     return {};
 }
 
+// Refuses sound whose declared form no converter takes; each frame is then converted by a
+// converter made for it (FrameResampler), so a stream that changes its form midway keeps its sound.
 Status openResampler(SoundExport& e) {
     SwrContext* raw = nullptr;
     AVCodecContext& d = *e.source.decoder;
-    if (const int made = swr_alloc_set_opts2(&raw, &e.encoder->ch_layout, e.encoder->sample_fmt, e.encoder->sample_rate,
-                                             &d.ch_layout, d.sample_fmt, d.sample_rate, 0, nullptr);
-        made < 0) {
-        swr_free(&raw);
-        return failure(made, "audio export: no conversion of the sound");
-    }
-    e.resampler.reset(raw);
-    if (const int ready = swr_init(raw); ready < 0) return failure(ready, "audio export: no conversion of the sound");
+    const int made = swr_alloc_set_opts2(&raw, &e.encoder->ch_layout, e.encoder->sample_fmt, e.encoder->sample_rate,
+                                         &d.ch_layout, d.sample_fmt, d.sample_rate, 0, nullptr);
+    ResamplerPtr probe(raw);
+    if (made < 0) return failure(made, "audio export: no conversion of the sound");
+    if (const int ready = swr_init(probe.get()); ready < 0)
+        return failure(ready, "audio export: no conversion of the sound");
+    e.resampler = std::make_unique<FrameResampler>(e.encoder->ch_layout.nb_channels, e.encoder->sample_fmt,
+                                                   e.encoder->sample_rate);
     e.fifo.reset(av_audio_fifo_alloc(e.encoder->sample_fmt, e.encoder->ch_layout.nb_channels, 4096));
     if (!e.fifo) return Error(ErrorCode::outOfMemory, "audio export: cannot allocate the sample queue");
     return {};

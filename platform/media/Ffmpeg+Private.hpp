@@ -65,6 +65,37 @@ Status checkStream(const AVFormatContext& input, int streamIndex);
 // A decoder for a stream of an opened input; fails when the codec is unknown or refuses the
 // parameters. threads: 1 for none, 0 for the library's choice.
 Result<CodecPtr> openDecoder(const AVFormatContext& input, int streamIndex, int threads);
+// Whether a decoded frame holds sound a converter can read: samples, a rate and channel count
+// within the limits of checkStream, a sample format, and every plane its format and layout name.
+[[nodiscard]] bool frameHoldsSound(const AVFrame& frame);
+
+// Sound of decoded frames converted into one output form. The converter follows the frames: it
+// is made anew for a frame whose sample format, rate or channel layout differs from the last
+// one's, since a stream may change them midway (MPEG audio switches between mono and stereo from
+// frame to frame) and a converter reads as many planes as it was made for. One thread.
+class FrameResampler {
+public:
+    FrameResampler(int outChannels, AVSampleFormat outFormat, int outRate);
+    ~FrameResampler();
+    FrameResampler(const FrameResampler&) = delete;
+    FrameResampler& operator=(const FrameResampler&) = delete;
+
+    // The converter for the frame; null for a frame without samples, without a plane its format
+    // and layout need, of no rate, or one no converter takes (the frame is then skipped).
+    [[nodiscard]] SwrContext* converterFor(const AVFrame& frame);
+    // The converter of the last frame taken, to drain what it holds; null before any.
+    [[nodiscard]] SwrContext* current() const { return mConverter.get(); }
+
+private:
+    AVChannelLayout mOutLayout{};
+    AVSampleFormat mOutFormat;
+    int mOutRate;
+    ResamplerPtr mConverter;
+    AVChannelLayout mInLayout{};
+    int mInFormat = -1;
+    int mInRate = 0;
+};
+
 // The stream's time in its time base as a MediaTime; timescales beyond 32 bits are rescaled.
 MediaTime toMediaTime(int64_t ts, AVRational timeBase);
 // A MediaTime in a stream's time base (rounded down).

@@ -112,6 +112,59 @@ Result<CodecPtr> openDecoder(const AVFormatContext& input, int streamIndex, int 
     return context;
 }
 
+FrameResampler::FrameResampler(int outChannels, AVSampleFormat outFormat, int outRate)
+    : mOutFormat(outFormat), mOutRate(outRate) {
+    av_channel_layout_default(&mOutLayout, outChannels);
+}
+
+FrameResampler::~FrameResampler() {
+    av_channel_layout_uninit(&mOutLayout);
+    av_channel_layout_uninit(&mInLayout);
+}
+
+bool frameHoldsSound(const AVFrame& frame) {
+    const int channels = frame.ch_layout.nb_channels;
+    if (frame.nb_samples <= 0 || channels <= 0 || channels > MAX_CHANNELS || frame.sample_rate <= 0 ||
+        frame.sample_rate > MAX_SAMPLE_RATE || !frame.extended_data)
+        return false;
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    if (!av_get_sample_fmt_name(format)) return false;
+    const int planes = av_sample_fmt_is_planar(format) ? channels : 1;
+    for (int i = 0; i < planes; ++i)
+        if (!frame.extended_data[i]) return false;
+    return true;
+}
+
+SwrContext* FrameResampler::converterFor(const AVFrame& frame) {
+    if (!frameHoldsSound(frame) || mOutRate <= 0) return nullptr;
+    const int channels = frame.ch_layout.nb_channels;
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    AVChannelLayout in{};
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, channels);
+    else if (av_channel_layout_copy(&in, &frame.ch_layout) < 0)
+        return nullptr;
+    if (mConverter && mInFormat == frame.format && mInRate == frame.sample_rate &&
+        av_channel_layout_compare(&in, &mInLayout) == 0) {
+        av_channel_layout_uninit(&in);
+        return mConverter.get();
+    }
+    SwrContext* raw = nullptr;
+    const int made =
+        swr_alloc_set_opts2(&raw, &mOutLayout, mOutFormat, mOutRate, &in, format, frame.sample_rate, 0, nullptr);
+    ResamplerPtr converter(raw);
+    if (made < 0 || !converter || swr_init(converter.get()) < 0) {
+        av_channel_layout_uninit(&in);
+        return nullptr;
+    }
+    mConverter = std::move(converter);
+    av_channel_layout_uninit(&mInLayout);
+    mInLayout = in;
+    mInFormat = frame.format;
+    mInRate = frame.sample_rate;
+    return mConverter.get();
+}
+
 MediaTime toMediaTime(int64_t ts, AVRational timeBase) {
     if (ts == AV_NOPTS_VALUE || timeBase.num <= 0 || timeBase.den <= 0) return {};
     if (timeBase.num == 1) return {ts, timeBase.den};

@@ -83,7 +83,7 @@ struct Export {
     ScalerPtr scaler;
     int scalerWidth = 0, scalerHeight = 0, scalerFormat = -1;
     std::optional<YuvColour> scalerColour;
-    ResamplerPtr resampler;
+    std::unique_ptr<FrameResampler> resampler;
     std::unique_ptr<VideoWriter> writer;
     FramePtr frame{av_frame_alloc()};
     std::vector<std::byte> pixels;
@@ -158,11 +158,14 @@ struct Export {
     }
 
     Status writeSound(const AVFrame& f) {
-        const int capacity = swr_get_out_samples(resampler.get(), f.nb_samples);
+        // A frame no converter takes (no samples, a plane missing) is skipped.
+        SwrContext* converter = resampler->converterFor(f);
+        if (!converter) return {};
+        const int capacity = swr_get_out_samples(converter, f.nb_samples);
         if (capacity <= 0) return {};
         samples.resize(size_t(capacity) * size_t(audioChannels));
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data())};
-        const int made = swr_convert(resampler.get(), out, capacity, const_cast<const uint8_t**>(f.extended_data),
+        const int made = swr_convert(converter, out, capacity, const_cast<const uint8_t**>(f.extended_data),
                                      f.nb_samples);
         if (made < 0) return failure(made, "movie export: sound conversion");
         if (made == 0) return {};
@@ -232,24 +235,26 @@ MovieExportOutcome MovieExport::run(const std::filesystem::path& source, const s
     settings.constantRateFactor = 16;
     settings.fullChromaForOddSides = true;
 
+    // Sound the converter cannot take leaves the movie without sound; each frame is converted by
+    // a converter made for it (FrameResampler), at the rate the stream opened with.
     e.audioIndex = av_find_best_stream(e.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (e.audioIndex >= 0 && checkStream(*e.input, e.audioIndex)) {
         if (Result<CodecPtr> audio = openDecoder(*e.input, e.audioIndex, 1)) {
             e.audio = std::move(*audio);
-            e.audioChannels = std::min(e.audio->ch_layout.nb_channels, 2);
+            e.audioChannels = std::clamp(e.audio->ch_layout.nb_channels, 1, 2);
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, e.audioChannels);
-            SwrContext* resampler = nullptr;
-            if (swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, e.audio->sample_rate,
+            SwrContext* probe = nullptr;
+            if (swr_alloc_set_opts2(&probe, &outLayout, AV_SAMPLE_FMT_S16, e.audio->sample_rate,
                                     &e.audio->ch_layout, e.audio->sample_fmt, e.audio->sample_rate, 0, nullptr) >= 0 &&
-                swr_init(resampler) >= 0) {
-                e.resampler.reset(resampler);
+                swr_init(probe) >= 0) {
+                e.resampler = std::make_unique<FrameResampler>(e.audioChannels, AV_SAMPLE_FMT_S16, e.audio->sample_rate);
                 settings.audioSampleRate = double(e.audio->sample_rate);
                 settings.audioChannels = e.audioChannels;
             } else {
-                swr_free(&resampler);
                 e.audio.reset();
             }
+            swr_free(&probe);
             av_channel_layout_uninit(&outLayout);
         }
     }

@@ -8,7 +8,11 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/values/GroupDepth.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
@@ -441,6 +445,62 @@ TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpe
     EXPECT_NE(message.find("clip record"), std::string::npos) << message;
     settle();
     EXPECT_EQ(alerts.size(), 1u);
+}
+
+// A project whose scene holds 3,000 groups nested inside each other (saved before the import
+// refused such trees, or made by hand) opens without a crash: the groups past the bound are shown
+// empty and the damaged-project alert says so, and the scene's file keeps every record, with a
+// copy kept aside.
+TEST_F(AppSceneTest, AProjectHoldingATreeDeeperThanTheBoundOpensWithTheAlertAndKeepsItsFile) {
+    launch();
+    library().loadProjects();
+    const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
+    ASSERT_EQ(installed.size(), 1u);
+    ASSERT_FALSE(installed.front()->scenes().empty());
+    const GUID id = installed.front()->id();
+    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(installed.front()->scenes().front().id, id);
+    app->engine.reset();
+    constexpr int64_t DEPTH = 3000;
+    std::vector<GUID> chain;  // from the top
+    {
+        const std::shared_ptr<AnimationClip> scene = AnimationClipLoader::load(clipFile);
+        ASSERT_TRUE(scene);
+        for (int64_t i = 0; i < DEPTH; ++i) {
+            auto group = std::make_shared<GroupLayer>(GUID());
+            if (!chain.empty()) group->children = {chain.back()};
+            scene->layers.add(group);
+            scene->markLayerAsAdded(group->id());
+            chain.push_back(group->id());
+        }
+        std::reverse(chain.begin(), chain.end());
+        scene->data.animationLayerOrder.push_back(chain.front());
+        ASSERT_TRUE(AnimationClipLoader::save(*scene, clipFile));
+    }
+    const std::string stored = librarytest::sqlite(clipFile, "SELECT count(*), sum(length(data)) FROM layers;");
+
+    launch();
+    connect();
+    startScreen()->didSelect(id);
+    settle();  // a large clip file loads behind the progress screen, on its own thread
+    EXPECT_TRUE(testkit::drainUntil([] { return AppDelegate::presentedEditorScreen() != nullptr; }));
+    settle();
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->editor() && editor->editor()->currentClip()) << "the project opens";
+    const AnimationClip& clip = *editor->editor()->currentClip();
+    for (const GUID& group : chain) ASSERT_TRUE(clip.layers.contains(group)) << "every group is read";
+    const auto* cut = layerAs<GroupLayer>(clip.layers[chain[size_t(MAX_GROUP_DEPTH)]].get());
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->children.empty()) << "the group inside the bound's groups is shown empty";
+    EXPECT_EQ(layerAs<GroupLayer>(clip.layers[chain[size_t(MAX_GROUP_DEPTH - 1)]].get())->children,
+              std::vector<GUID>{chain[size_t(MAX_GROUP_DEPTH)]});
+    ASSERT_EQ(alerts.size(), 1u) << "told once";
+    EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
+    const std::string message = alerts[0]->message().value_or("");
+    EXPECT_NE(message.find("deeper than " + std::to_string(MAX_GROUP_DEPTH)), std::string::npos) << message;
+    settle();
+    EXPECT_EQ(librarytest::sqlite(clipFile, "SELECT count(*), sum(length(data)) FROM layers;"), stored)
+        << "the file keeps every record as it was";
+    EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(clipFile))) << "and a copy is kept aside";
 }
 
 }  // namespace pemlark::apptest

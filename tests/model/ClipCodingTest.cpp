@@ -1,6 +1,7 @@
 #include "engine/model/clip/AnimationClip+Coding.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/values/GroupDepth.hpp"
 #include "platform/foundation/Log.hpp"
 #include "tests/testkit/RecordCheck.hpp"
 
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -249,6 +254,100 @@ TEST(ClipCodingTest, RepairBreaksCyclesOfGroupsAndEnds) {
     size_t edges = a->children.size() + b->children.size() + c->children.size();
     EXPECT_EQ(edges, 2u) << "the two edges that close a cycle are dropped";
     EXPECT_EQ(r.repair(false), "");
+}
+
+// The deepest group with children, counted as the repair counts: the groups around it, those
+// that hold an animation layer counting for its drawings' content. Walked with an explicit stack.
+int64_t deepestNonEmptyGroupLevel(const AnimationClip& clip, const std::vector<GUID>& roots) {
+    int64_t deepest = -1;
+    std::unordered_map<GUID, int64_t> level;
+    std::vector<std::pair<GUID, int64_t>> stack;
+    for (const GUID& id : roots) stack.emplace_back(id, 0);
+    while (!stack.empty()) {
+        const auto [id, at] = stack.back();
+        stack.pop_back();
+        if (const auto found = level.find(id); found != level.end() && found->second >= at) continue;
+        level[id] = at;
+        const auto layer = clip.layers[id];
+        if (const auto* group = layerAs<GroupLayer>(layer.get()); group && !group->children.empty()) {
+            deepest = std::max(deepest, at);
+            for (const GUID& child : group->children) stack.emplace_back(child, at + 1);
+        } else if (const auto* animation = layerAs<StandardAnimationLayer>(layer.get())) {
+            for (const GUID& drawing : animation->drawings)
+                if (const auto d = clip.drawings[drawing])
+                    for (const GUID& content : d->layers) stack.emplace_back(content, at);
+        }
+    }
+    return deepest;
+}
+
+// Groups nested deeper than the bound are emptied where they pass it, with one sentence of
+// damage; every layer stays in the clip. A tree within the bound, strays and cycles through
+// drawings end the walk too.
+TEST(ClipCodingTest, RepairEmptiesGroupsNestedDeeperThanTheBound) {
+    // A chain of timeline groups from the top, count deep, the last holding a layer of its own;
+    // returns the chain's ids from the top.
+    const auto chain = [](RepairClip& r, const std::string& prefix, int64_t count, bool fromTop) {
+        std::vector<GUID> ids;
+        for (int64_t i = 0; i < count; ++i) ids.push_back(r.add<GroupLayer>((prefix + std::to_string(i)).c_str())->id());
+        for (int64_t i = 0; i + 1 < count; ++i) layerAs<GroupLayer>(r.clip.layers[ids[size_t(i)]].get())->children = {ids[size_t(i + 1)]};
+        layerAs<GroupLayer>(r.clip.layers[ids.back()].get())->children = {r.add<BackgroundLayer>((prefix + "-leaf").c_str())->id()};
+        if (fromTop) r.clip.data.animationLayerOrder.push_back(ids.front());
+        return ids;
+    };
+    struct Case {
+        const char* label;
+        std::function<void(RepairClip&)> make;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"a chain of 3,000 groups", [&](RepairClip& r) { chain(r, "G", 3000, true); }, true},
+        {"a chain as deep as the bound", [&](RepairClip& r) { chain(r, "G", MAX_GROUP_DEPTH, true); }, false},
+        {"one deeper than the bound", [&](RepairClip& r) { chain(r, "G", MAX_GROUP_DEPTH + 1, true); }, true},
+        {"timeline groups, then groups inside a drawing", [&](RepairClip& r) {
+             const std::vector<GUID> outer = chain(r, "T", 200, true);
+             auto animation = r.add<StandardAnimationLayer>("S");
+             layerAs<GroupLayer>(r.clip.layers[outer.back()].get())->children = {g("S")};
+             const std::vector<GUID> inner = chain(r, "C", 100, false);
+             animation->drawings = {g("D")};
+             r.drawing("D", g("S"))->layers = {inner.front()};
+         }, true},
+        {"a stray chain no top-level layer reaches", [&](RepairClip& r) { chain(r, "X", 3000, false); }, false},
+        {"a cycle through a drawing", [&](RepairClip& r) {
+             auto group = r.add<GroupLayer>("A");
+             auto animation = r.add<StandardAnimationLayer>("S");
+             group->children = {g("S")};
+             animation->drawings = {g("D")};
+             r.drawing("D", g("S"))->layers = {g("A")};
+             r.clip.data.animationLayerOrder = {g("A")};
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RepairClip r;
+        c.make(r);
+        const int64_t layers = r.clip.layers.count();
+        r.repair(false);
+        EXPECT_LT(deepestNonEmptyGroupLevel(r.clip, r.clip.data.animationLayerOrder), MAX_GROUP_DEPTH);
+        EXPECT_EQ(r.clip.layers.count(), layers) << "every layer stays";
+        ASSERT_EQ(r.clip.damageFoundOnLoad.size(), c.damaged ? 1u : 0u);
+        if (c.damaged) {
+            EXPECT_NE(r.clip.damageFoundOnLoad[0].find("deeper than " + std::to_string(MAX_GROUP_DEPTH)), std::string::npos)
+                << r.clip.damageFoundOnLoad[0];
+        }
+        // Groups of the clip, reached or not (every 97th), hold trees within the bound.
+        size_t seen = 0;
+        for (const auto& [id, layer] : r.clip.layers) {
+            if (!layerAs<GroupLayer>(layer.get()) || seen++ % 97 != 0) continue;
+            ASSERT_LT(deepestNonEmptyGroupLevel(r.clip, {id}), MAX_GROUP_DEPTH) << id.text();
+        }
+    }
+    // Within the bound nothing changes: the chain keeps every child.
+    RepairClip kept;
+    const std::vector<GUID> ids = chain(kept, "K", MAX_GROUP_DEPTH, true);
+    kept.repair(false);
+    EXPECT_EQ(layerAs<GroupLayer>(kept.clip.layers[ids.back()].get())->children, std::vector<GUID>{g("K-leaf")});
+    EXPECT_TRUE(kept.clip.damageFoundOnLoad.empty());
 }
 
 TEST(ClipCodingTest, RepairRestoresDrawingReferences) {

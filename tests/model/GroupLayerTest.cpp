@@ -10,6 +10,7 @@
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/values/GroupDepth.hpp"
 #include "engine/render/CallbackNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
@@ -480,6 +481,65 @@ TEST(GroupLayer, AGroupOnItsOwnPathEndsEveryWalk) {
     EXPECT_EQ(clip->getLastFrames(*group, nullptr), (AnimationClipLastFrames{0, 0}));
     EXPECT_EQ(group->getLastModifiedDateForThumbnail(*clip),
               std::max({group->lastModifiedDate, inner->lastModifiedDate, probe->lastModifiedDate}));
+}
+
+// Every walk of a group stops at the groups nested deeper than the bound: a chain of 20,000
+// groups (a damaged or hand-made file) is walked as far as the bound and no further, so no walk's
+// recursion outgrows the stack, and a chain within the bound is walked whole.
+TEST(GroupLayer, WalksStopAtTheDepthBound) {
+    struct Case {
+        const char* label;
+        int64_t depth;  // groups around the probe
+        bool reached;
+    };
+    const Case cases[] = {
+        {"as deep as the bound", MAX_GROUP_DEPTH, true},
+        {"one deeper", MAX_GROUP_DEPTH + 1, false},
+        {"20,000 deep", 20000, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        auto clip = std::make_shared<AnimationClip>(g("clip"));
+        auto probe = addLayer<Probe>(*clip, "P");
+        std::shared_ptr<GroupLayer> outer;
+        GUID inside = g("P");
+        for (int64_t level = 0; level < k.depth; ++level) {
+            outer = addLayer<GroupLayer>(*clip, ("G" + std::to_string(level)).c_str());
+            outer->opacity = 0.5f;  // composited: every level nests a node
+            outer->children = {inside};
+            inside = outer->id();
+        }
+        clip->data.animationLayerOrder = {outer->id()};
+
+        UpdateRun run{clip};
+        run.update(*outer, 1);
+        EXPECT_EQ(probe->updates, k.reached ? 1 : 0);
+        AnimationRenderContext animation(1, 0, RenderMode::editing, {}, clip, 48000);
+        LayerRenderContext context;
+        context.renderData = &run.set;
+        context.layerResolver = clip.get();
+        context.animationRenderContext = &animation;
+        RenderQueue queue;
+        outer->render(context, nullptr, queue);
+        int64_t nested = 0;
+        for (const std::vector<AnyRenderNode>* nodes = &queue.nodes; nodes->size() == 1;) {
+            if ((*nodes)[0].type() != RenderNodeType::compositeGroup) break;
+            ++nested;
+            nodes = &(*nodes)[0].as<CompositeGroupNode>().children;
+        }
+        EXPECT_EQ(nested, std::min(k.depth, MAX_GROUP_DEPTH));
+        EXPECT_EQ(probe->renderedAtFrame, k.reached ? 1 : -100);
+
+        RenderDataSet set(g("clip"), 1, false, std::nullopt, true);
+        outer->addVisibleLayers(set, *clip);
+        EXPECT_EQ(set.visibleContentLayers.layers.size(), size_t(std::min(k.depth, MAX_GROUP_DEPTH) + (k.reached ? 1 : 0)));
+        BoundsQueryContext bounds(*clip, set, g("proj"));
+        EXPECT_EQ(outer->calculateBoundsInWorldSpace(bounds, std::nullopt),
+                  k.reached ? Rect(Float2{0, 0}, Float2{10, 10}) : Rect::zero);
+        EXPECT_EQ(clip->getLastFrames(*outer, nullptr), (AnimationClipLastFrames{0, 0}));
+        probe->lastModifiedDate = Date{4e9};  // later than every group's
+        EXPECT_EQ(outer->getLastModifiedDateForThumbnail(*clip) == Date{4e9}, k.reached);
+    }
 }
 
 TEST(GroupLayer, ChannelsNamesAndVectorGroups) {

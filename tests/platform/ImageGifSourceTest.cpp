@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -179,11 +180,22 @@ TEST(ImageGifSource, DamagedFilesKeepTheFramesBeforeTheDamage) {
     noImage.push_back(std::byte{0x3B});                                     // the trailer
     std::vector<std::byte> huge = bytes;
     huge[6] = huge[7] = huge[8] = huge[9] = std::byte{0xFF};  // a 65535 x 65535 screen
+    // 20545 x 12869: one screen fits the decode limits, the three a source holds do not.
+    std::vector<std::byte> threeScreens = bytes;
+    threeScreens[6] = std::byte{0x41}, threeScreens[7] = std::byte{0x50};
+    threeScreens[8] = std::byte{0x45}, threeScreens[9] = std::byte{0x32};
+    // An image descriptor of 65535 x 65535 on the 9 x 7 screen: beyond the pixel limit.
+    std::vector<std::byte> hugeImage = bytes;
+    const size_t descriptor = size_t(std::find(hugeImage.begin() + 13 + 12, hugeImage.end(), std::byte{0x2C}) - hugeImage.begin());
+    ASSERT_LT(descriptor, hugeImage.size());
+    for (size_t i = 5; i < 9; ++i) hugeImage[descriptor + i] = std::byte{0xFF};
     const Bad cases[] = {
         {"not a GIF", {std::byte{'G'}, std::byte{'I'}, std::byte{'X'}}},
         {"the header only", std::vector<std::byte>(bytes.begin(), bytes.begin() + 20)},
         {"no image", noImage},
         {"a screen beyond the limits", huge},
+        {"a screen of 20545 x 12869", threeScreens},
+        {"a first image of 65535 x 65535", hugeImage},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.label);

@@ -177,5 +177,71 @@ TEST(ImageReaders, DamagedAndOversizedFilesAreErrors) {
     }
 }
 
+// A run-length coded 8-bit BMP of width x height whose codes end the picture at once, padded
+// with ends of lines to size bytes.
+std::vector<std::byte> bmpRunsClaiming(int32_t width, int32_t height, size_t size) {
+    std::vector<std::byte> out = bmpHeader(width, height, 8, 0);
+    out[30] = std::byte{1};                          // BI_RLE8
+    out[46] = std::byte{2};                          // two palette entries
+    out[10] = std::byte{54 + 8};                     // the codes follow the palette
+    out.resize(out.size() + 8, std::byte{0x40});
+    while (out.size() + 2 < size) out.insert(out.end(), {std::byte{0}, std::byte{0}});
+    out.insert(out.end(), {std::byte{0}, std::byte{1}});
+    return out;
+}
+
+// A little-endian TIFF of width x height 8-bit grey samples, uncompressed, in one strip that
+// holds stripBytes bytes.
+std::vector<std::byte> tiffClaiming(uint32_t width, uint32_t height, uint32_t stripBytes) {
+    std::vector<std::byte> out;
+    const auto u16 = [&](uint32_t v) {
+        out.push_back(std::byte(v & 0xFF));
+        out.push_back(std::byte((v >> 8) & 0xFF));
+    };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    out.insert(out.end(), {std::byte{'I'}, std::byte{'I'}, std::byte{42}, std::byte{0}});
+    u32(8);
+    const uint32_t entries = 8, dataAt = 8 + 2 + entries * 12 + 4;
+    u16(entries);
+    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        u16(tag), u16(type), u32(1);
+        if (type == 3) u16(value), u16(0);
+        else u32(value);
+    };
+    entry(256, 4, width), entry(257, 4, height), entry(258, 3, 8), entry(259, 3, 1), entry(262, 3, 1);
+    entry(273, 4, dataAt), entry(278, 4, height), entry(279, 4, stripBytes);
+    u32(0);
+    out.resize(out.size() + stripBytes, std::byte{0x80});
+    return out;
+}
+
+// A few bytes claiming a huge picture are refused from their header, before the picture's
+// memory is taken, while files of the same kinds whose data can paint them still read.
+TEST(ImageReaders, FilesClaimingMoreThanTheirDataHoldsAreRefusedBeforeTheirPixels) {
+    struct Case {
+        const char* label;
+        std::vector<std::byte> bytes;
+        const char* says;  // nothing: the file reads
+    };
+    const Case cases[] = {
+        {"a 144-byte run-length BMP of 9484 x 4105", bmpRunsClaiming(9484, 4105, 144), "cannot paint"},
+        {"a run-length BMP of 1024 x 1024 ended at once", bmpRunsClaiming(1024, 1024, 80), nullptr},
+        {"a run-length BMP of 1025 x 1024 ended at once", bmpRunsClaiming(1025, 1024, 80), "cannot paint"},
+        {"a TIFF of 8000 x 8000 in a strip of 4 bytes", tiffClaiming(8000, 8000, 4), "cannot hold"},
+        {"a TIFF of 20 x 10 in its 200 bytes", tiffClaiming(20, 10, 200), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Result<Image> image = decode(c.bytes);
+        if (!c.says) {
+            ASSERT_TRUE(image) << image.error().message;
+            continue;
+        }
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().code, ErrorCode::invalid);
+        EXPECT_NE(image.error().message.find(c.says), std::string::npos) << image.error().message;
+    }
+}
+
 }  // namespace
 }  // namespace pemlark::image

@@ -16,6 +16,15 @@ namespace {
 
 constexpr const char* ZLIB_FAILED = "Error occurred during zlib decoding.";
 
+// The most bytes compressed data can give: a PackBits header and its byte repeat the byte up to
+// 128 times; deflate turns a byte into at most 1032 (a 258-byte match in two 1-bit codes). A
+// plane is never made larger than its data can fill.
+constexpr uint64_t PACKBITS_MAX_EXPANSION = 64;
+constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032;
+
+uint64_t mostUnpacked(int64_t codedBytes) { return uint64_t(std::max<int64_t>(codedBytes, 0)) * PACKBITS_MAX_EXPANSION; }
+uint64_t mostInflated(int64_t codedBytes) { return uint64_t(std::max<int64_t>(codedBytes, 0)) * DEFLATE_MAX_EXPANSION; }
+
 // PackBits rows from [in, inEnd): each row's count from the table, runs completed even past a row's
 // end, never past inEnd, and the output never past limit bytes.
 // Returns where decoding ended.
@@ -80,11 +89,12 @@ void undoPrediction(std::vector<uint8_t>& plane, int64_t rowWidth, int64_t rows,
     }
 }
 
-// Inflates into a buffer of the expected size; nothing when the stream fails.
+// Inflates into a buffer of the expected size; nothing when the stream fails, and, before any
+// buffer is made, when the stream could not fill that size.
 std::optional<std::vector<uint8_t>> inflated(const uint8_t* in, int64_t inLength, size_t expected) {
+    if (expected == 0) return std::vector<uint8_t>();
+    if (inLength > INT32_MAX || expected > size_t(INT32_MAX) || expected > mostInflated(inLength)) return std::nullopt;
     std::vector<uint8_t> out(expected, 0);
-    if (expected == 0) return out;
-    if (inLength > INT32_MAX || expected > size_t(INT32_MAX)) return std::nullopt;
     if (zlib_inflate(in, uint32_t(std::max<int64_t>(inLength, 0)), out.data(), uint32_t(expected)) != 0) return std::nullopt;
     return out;
 }
@@ -140,7 +150,7 @@ std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& rec
                 const int64_t tableBytes = rows * (isPSB ? 4 : 2);
                 if (tableBytes > dataLength) break;
                 std::vector<uint8_t>& out = *channel.data->bytes;
-                out.reserve(planeSize);
+                out.reserve(std::min<uint64_t>(planeSize, mostUnpacked(dataLength - tableBytes)));
                 unpackBits(data + tableBytes, data + dataLength, data, rows, isPSB, out, planeSize);
                 break;
             }
@@ -158,7 +168,9 @@ std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& rec
                                      "a layer channel's samples are " + std::to_string(sampleSize * 8) + " bits deep",
                                      int32_t(sampleSize * 8), {});
                     }
-                    if (!plane && sampleSize == 4) plane = std::vector<uint8_t>(planeSize, 0);
+                    // A plane its stream could never fill stays absent rather than zeros.
+                    if (!plane && sampleSize == 4 && planeSize <= mostInflated(dataLength))
+                        plane = std::vector<uint8_t>(planeSize, 0);
                     if (plane) undoPrediction(*plane, rowWidth, rows, sampleSize);
                 }
                 if (plane) channel.data->bytes = std::move(*plane);
@@ -174,9 +186,27 @@ std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& rec
     return std::nullopt;
 }
 
+bool mergedPlanesFitTheirData(const PSDInfo& info, PSDCompression compression, int64_t length, bool isPSB) {
+    const uint64_t plane = uint64_t(info.height) * uint64_t(info.width) * uint64_t(info.bitsPerChannel) / 8;
+    const uint64_t planes = uint64_t(std::max<int64_t>(info.channelCount, 0)) * plane;
+    if (planes == 0) return true;
+    switch (compression) {
+        case PSDCompression::raw: return uint64_t(std::max<int64_t>(length, 0)) >= planes;
+        case PSDCompression::rle: {
+            const int64_t tableBytes = info.channelCount * info.height * (isPSB ? 4 : 2);
+            return tableBytes <= length && planes <= mostUnpacked(length - tableBytes);
+        }
+        case PSDCompression::zipWithoutPrediction:
+        case PSDCompression::zipWithPrediction: return planes <= mostInflated(length);
+    }
+    return false;
+}
+
 std::vector<LayerRecord::Channel> readMergedImageData(const PSDInfo& info, PSDCompression compression,
                                                        const uint8_t* bytes, int64_t length, bool isPSB) {
     if (info.channelCount != 3 && info.channelCount != 4) return {};
+    // Planes the data could not fill are not made, as raw data too short gives none.
+    if (!mergedPlanesFitTheirData(info, compression, length, isPSB)) return {};
     const auto plane = size_t(uint64_t(info.height) * uint64_t(info.width) * uint64_t(info.bitsPerChannel) / 8);
     const auto channels = size_t(info.channelCount);
     std::vector<LayerRecord::Channel> out;

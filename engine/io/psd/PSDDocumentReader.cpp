@@ -269,6 +269,14 @@ ResultOrError<PSDInfo> readPSDInfo(const uint8_t* bytes, int64_t count, const st
                 const uint64_t plane = uint64_t(info.width) * uint64_t(info.height) * uint64_t(info.bitsPerChannel) / 8;
                 if (plane > planeMemoryCap() / uint64_t(info.channelCount))
                     return Error(ErrorCode::io, "the merged image of " + fileName + " is larger than the import reads");
+                // Raw data too short gives no planes; compressed data claiming more than it can
+                // give is refused before anything is made.
+                if (compression != uint16_t(PSDCompression::raw) &&
+                    !mergedPlanesFitTheirData(info, PSDCompression(compression), remaining, isPSB))
+                    return Error(ErrorCode::unsupportedFileType, "the merged image of " + fileName + " claims " +
+                                                                     std::to_string(info.width) + " x " +
+                                                                     std::to_string(info.height) +
+                                                                     " pixels, more than its data holds");
                 std::vector<LayerRecord::Channel> channels =
                     readMergedImageData(info, PSDCompression(compression), data, remaining, isPSB);
                 if (imageMode) info.layers.clear();

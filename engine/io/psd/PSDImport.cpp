@@ -40,6 +40,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/model/values/GroupDepth.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Result.hpp"
@@ -495,6 +496,20 @@ std::pair<ComponentOrder, int64_t> channelSlots(const LayerRecord& record) {
     return {order, mask};
 }
 
+// Whether the colour and transparency planes hold the record's whole rectangle. A layer larger
+// than the canvas is downscaled from a buffer of its whole size, which planes their data left
+// short (a document cut short, or one claiming far more than it holds) would never fill.
+bool planesFillTheRectangle(const LayerRecord& record, const PSDInfo& info, const ComponentOrder& order) {
+    const uint64_t samples = uint64_t(record.right - record.left) * uint64_t(record.bottom - record.top);
+    const uint64_t sampleBytes = uint64_t(std::max<int64_t>(info.bitsPerChannel / 8, 1));
+    for (const int64_t index : order) {
+        if (index < 0) continue;
+        const LayerRecord::Channel& channel = record.channels[size_t(index)];
+        if (!channel.data || !channel.data->bytes || channel.data->bytes->size() < samples * sampleBytes) return false;
+    }
+    return true;
+}
+
 // The record's pixels as the layer's texture, placed so that they stay where the document has
 // them; the change of position is returned. Nothing when the record gives no pixels; unsupported
 // when it lacks a red, green or blue channel.
@@ -530,6 +545,9 @@ Result<std::optional<Float2>> makePixelTexture(Conversion& c, PixelLayer& layer,
         region = ChannelRegion{ix0, iy0, ix1 - ix0, iy1 - iy0, ix0 - x, iy0 - y};
     }
     if (area.size.x < 1 || area.size.y < 1) return std::optional<Float2>{};
+    if (downscale && !planesFillTheRectangle(record, c.info, order))
+        return Error::invalid("its planes hold less than its " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels");
 
     ResourceManager& manager = *c.engine.resourceManager();
     const std::shared_ptr<Texture> texture =
@@ -896,7 +914,7 @@ std::optional<Rect> contentBounds(const Conversion& c, const BaseLayer& layer, i
         return Rect{0, 0, float(clip->resolution.width), float(clip->resolution.height)};
     }
     const auto* group = layerAs<GroupLayer>(&layer);
-    if (!group || depth > 64) return std::nullopt;
+    if (!group || depth >= MAX_GROUP_DEPTH) return std::nullopt;
     std::optional<Rect> out;
     for (const GUID& id : group->children) {
         const auto child = c.clip.layers[id];

@@ -4,10 +4,12 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/io/psd/PSDTextLayer.hpp"
+#include "engine/model/values/GroupDepth.hpp"
 #include "engine/storage/StreamReader.hpp"
 
 #include <array>
 #include <cstdlib>
+#include <string>
 
 namespace pemlark::psd {
 namespace {
@@ -267,6 +269,9 @@ std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const ui
         if (!record) return record.error();
         LayerRecord& r = record.value();
         if (r.type.is<PSDLayerType::FolderEnd>()) {
+            if (int64_t(folderStack.size()) >= MAX_GROUP_DEPTH)
+                return Error(ErrorCode::unsupportedFileType, "the layered document nests groups deeper than " +
+                                                                 std::to_string(MAX_GROUP_DEPTH));
             folderStack.push_back(int64_t(info.layers.size()));
         } else if (r.type.is<PSDLayerType::Folder>()) {
             if (folderStack.empty()) return malformed();

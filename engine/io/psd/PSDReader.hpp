@@ -70,9 +70,13 @@ void assignVectorShape(LayerRecord& record, const std::vector<VectorMaskSetting:
 // One record's channel planes, read from the reader's position into the record's channel data.
 [[nodiscard]] std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& record,
                                                               const PSDInfo& info, bool isPSB);
-// The merged image's planes: red, green, blue and, with four channels, transparency.
+// The merged image's planes: red, green, blue and, with four channels, transparency. None when
+// mergedPlanesFitTheirData says no.
 [[nodiscard]] std::vector<LayerRecord::Channel> readMergedImageData(const PSDInfo& info, PSDCompression compression,
                                                                      const uint8_t* bytes, int64_t length, bool isPSB);
+// Whether length bytes of the compression can fill the merged image's planes: raw data holds them
+// whole, PackBits rows after their table and deflate data fill at most their greatest expansion.
+[[nodiscard]] bool mergedPlanesFitTheirData(const PSDInfo& info, PSDCompression compression, int64_t length, bool isPSB);
 
 // The largest total of decoded planes a document may ask for: half the memory still available.
 [[nodiscard]] uint64_t planeMemoryCap();

@@ -2,10 +2,13 @@
 
 #include "engine/foundation/Logger.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
+#include "engine/model/values/GroupDepth.hpp"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -61,6 +64,84 @@ void repairBreakGroupCycles(const AnimationClip& clip) {
     }
 }
 
+// The layers a group holds, to any depth: its children and the content of their drawings.
+size_t repairCountHeld(const AnimationClip& clip, const GroupLayer& group) {
+    std::unordered_set<GUID> held;
+    std::vector<GUID> stack(group.children.begin(), group.children.end());
+    while (!stack.empty()) {
+        const GUID id = stack.back();
+        stack.pop_back();
+        const std::shared_ptr<BaseLayer> layer = clip.layers[id];
+        if (!layer || !held.insert(id).second) continue;
+        if (const auto inner = repairGroup(layer)) {
+            stack.insert(stack.end(), inner->children.begin(), inner->children.end());
+        } else if (layer->type() == LayerType::standard) {
+            for (const GUID& drawingId : static_cast<const StandardAnimationLayer&>(*layer).drawings)
+                if (const auto drawing = clip.drawings[drawingId])
+                    stack.insert(stack.end(), drawing->layers.begin(), drawing->layers.end());
+        }
+    }
+    return held.size();
+}
+
+// Empties every group that sits inside MAX_GROUP_DEPTH groups, counting the groups that hold an
+// animation layer for the content groups of its drawings, so that no walk of the tree goes
+// deeper. The layers cut off stay in the clip, unreached, and their records in the file as they
+// are until written again; how many the clip no longer shows is told in its damage. The walk
+// keeps an explicit stack and visits a layer again only when it meets it deeper than before, so
+// it ends on any structure (a cycle through drawings deepens until it is cut).
+void repairCutDeepGroups(AnimationClip& clip) {
+    std::unordered_map<GUID, int64_t> deepestLevel;
+    std::vector<std::pair<GUID, int64_t>> stack;  // a layer and the groups it sits inside
+    std::vector<std::shared_ptr<GroupLayer>> cut;
+    const auto walkFrom = [&](const GUID& root) {
+        stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            const auto [id, level] = stack.back();
+            stack.pop_back();
+            const auto [seen, first] = deepestLevel.try_emplace(id, level);
+            if (!first) {
+                if (seen->second >= level) continue;
+                seen->second = level;
+            }
+            const std::shared_ptr<BaseLayer> layer = clip.layers[id];
+            if (!layer) continue;
+            if (auto group = repairGroup(layer)) {
+                if (group->children.empty()) continue;
+                if (level >= MAX_GROUP_DEPTH) {
+                    cut.push_back(std::move(group));
+                    continue;
+                }
+                for (const GUID& child : group->children) stack.emplace_back(child, level + 1);
+            } else if (layer->type() == LayerType::standard) {
+                for (const GUID& drawingId : static_cast<const StandardAnimationLayer&>(*layer).drawings)
+                    if (const auto drawing = clip.drawings[drawingId])
+                        for (const GUID& content : drawing->layers) stack.emplace_back(content, level);
+            }
+        }
+    };
+    const auto empty = [&] {
+        for (const std::shared_ptr<GroupLayer>& group : cut) group->children.clear();
+        cut.clear();
+    };
+    for (const GUID& id : clip.data.animationLayerOrder) walkFrom(id);
+    size_t hidden = 0;
+    for (const std::shared_ptr<GroupLayer>& group : cut) hidden += repairCountHeld(clip, *group);
+    const bool shownTreeCut = !cut.empty();
+    empty();
+    // Groups no walk from the top reaches (what was cut off, a damaged file's strays) are bounded
+    // from themselves.
+    for (const auto& [id, layer] : clip.layers)
+        if (repairGroup(layer) && !deepestLevel.contains(id)) walkFrom(id);
+    empty();
+    if (!shownTreeCut) return;
+    Logger::shared().warning("Clip " + clip.id().text() + " nests groups deeper than " +
+                             std::to_string(MAX_GROUP_DEPTH) + ". Cutting them there.");
+    clip.damageFoundOnLoad.push_back("clip \"" + clip.name() + "\": groups nested deeper than " +
+                                     std::to_string(MAX_GROUP_DEPTH) + " are shown empty; the " +
+                                     std::to_string(hidden) + " layers inside them stay in the file");
+}
+
 }  // namespace
 
 void repairMissingChildren(AnimationClip& clip, std::optional<bool> drawingsLackLayerIds) {
@@ -106,6 +187,7 @@ void repairMissingChildren(AnimationClip& clip, std::optional<bool> drawingsLack
     }
 
     repairBreakGroupCycles(clip);
+    repairCutDeepGroups(clip);
     for (const auto& [id, layer] : clip.layers) {
         if (auto group = repairGroup(layer)) {
             if (group->children.empty()) continue;

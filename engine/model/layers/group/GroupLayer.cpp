@@ -12,6 +12,7 @@
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/model/values/GroupDepth.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "platform/json/Codec.hpp"
@@ -24,12 +25,14 @@ namespace pemlark {
 namespace {
 
 // The groups the current walk of this thread is inside; a group met again on its own path is a
-// stored cycle and is skipped.
+// stored cycle and is skipped, and so is a group nested deeper than MAX_GROUP_DEPTH, so that no
+// walk's recursion outgrows the thread's stack.
 thread_local std::vector<const GroupLayer*> gGroupPath;
 
 class GroupPathEntry {
 public:
-    explicit GroupPathEntry(const GroupLayer& group) : mEntered(!onPath(group)) {
+    explicit GroupPathEntry(const GroupLayer& group)
+        : mEntered(int64_t(gGroupPath.size()) < MAX_GROUP_DEPTH && !onPath(group)) {
         if (mEntered) gGroupPath.push_back(&group);
     }
     ~GroupPathEntry() {

@@ -24,7 +24,8 @@ struct KindRenderData<LayerType::group> {
 // Holds layers of the clip as children (by id), placed by its transform, drawn straight through
 // or composited as one with its opacity and blend mode, and able to replay its children's
 // animation in a loop after their content ends. A group inside a drawing never loops. Walks of
-// the tree stop at a group already on their path, so a stored cycle ends.
+// the tree stop at a group already on their path, so a stored cycle ends, and at a group inside
+// MAX_GROUP_DEPTH others (engine/model/values/GroupDepth.hpp), so a deep tree ends too.
 //
 // Record keys (after the base keys): "v" 2, "op", "bM", "tf", "lm", "sF", "eF", "co", "ch";
 // "tf" and "ch" always written, the rest when not at their defaults.

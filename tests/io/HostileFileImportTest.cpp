@@ -1,0 +1,341 @@
+// Hostile files of a few bytes to a few hundred kilobytes, each read by its reader and imported
+// through the import's entry point into an open project: a layered document of thousands of
+// nested groups, documents whose headers claim planes their data cannot fill, a GIF and a BMP
+// claiming huge pictures, a movie and an MP3 whose MPEG sound turns from stereo to mono. Each is
+// refused with a clear error or read cleanly, never a crash; what is refused is refused before
+// its memory is taken, and the project's other layers stay.
+#include "engine/core/PSDOptions.hpp"
+#include "engine/foundation/Progress.hpp"
+#include "engine/io/import/Import.hpp"
+#include "engine/io/psd/PSDReader.hpp"
+#include "engine/model/layers/group/GroupLayer.hpp"
+#include "engine/model/values/GroupDepth.hpp"
+#include "platform/image/GifSource.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/media/AudioExport.hpp"
+#include "platform/media/MovieExport.hpp"
+#include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/ErrorTestSupport.hpp"
+#include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/Prerequisite.hpp"
+#include "tests/testkit/RendererTestSupport.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pemlark {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace psd::psdtest;
+
+// A layered document of width x height (2 x 2 unless given) with depth groups nested inside each
+// other around one opaque red layer covering it.
+Bytes nestedGroupsDocument(int64_t depth, uint32_t width = 2, uint32_t height = 2) {
+    const auto divider = [](uint32_t type, const std::string& name) {
+        TestLayer l;
+        l.name = name;
+        l.right = l.bottom = 0;
+        l.blocks = [type](BigEndianDataStream& s) { writeBlock(s, "lsct", sectionDivider(type)); };
+        return l;
+    };
+    TestDocument d;
+    d.width = width, d.height = height;
+    for (int64_t i = 0; i < depth; ++i) d.layers.push_back(divider(3, "</Layer group>"));
+    TestLayer red;
+    red.name = "Red";
+    red.right = int32_t(width), red.bottom = int32_t(height);
+    const size_t area = size_t(width) * height;
+    red.channels = {{0, 0, Bytes(area, 255)}, {1, 0, Bytes(area, 0)}, {2, 0, Bytes(area, 0)}};
+    d.layers.push_back(red);
+    for (int64_t i = 0; i < depth; ++i) d.layers.push_back(divider(1, "Group " + std::to_string(i)));
+    d.merged = Bytes(area * 3, 0);
+    return d.bytes();
+}
+
+// A large document of width x height pixels without layers whose merged image, in the
+// compression given, is the data: planes its data cannot fill.
+Bytes mergedImageClaimingPlanes(uint32_t width, uint32_t height, uint16_t compression, Bytes data) {
+    TestDocument d;
+    d.version = 2;
+    d.width = width, d.height = height;
+    d.writeLayerSection = false;
+    d.mergedCompression = compression;
+    d.merged = std::move(data);
+    return d.bytes();
+}
+
+// A large document with one layer of width x height pixels whose three channels are each the
+// data in the compression given.
+Bytes layerClaimingPlanes(int32_t width, int32_t height, uint16_t compression, Bytes data) {
+    TestDocument d;
+    d.version = 2;
+    TestLayer big;
+    big.name = "Claims";
+    big.right = width, big.bottom = height;
+    for (int16_t c = 0; c < 3; ++c) big.channels.push_back({c, compression, data});
+    d.layers = {big};
+    d.merged = Bytes(12, 0);
+    return d.bytes();
+}
+
+// A table of PackBits row lengths (large document: 4 bytes each) followed by one run of 128
+// bytes: the rows claim a plane their run cannot fill.
+Bytes packBitsRows(uint32_t rows) {
+    Bytes out;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const Bytes entry = u32(r == 0 ? 2 : 0);
+        out.insert(out.end(), entry.begin(), entry.end());
+    }
+    out.push_back(0x81);  // 128 copies of the next byte
+    out.push_back(7);
+    return out;
+}
+
+// A GIF whose logical screen and only image claim width x height, with a two-colour table and
+// one code of image data.
+Bytes gifClaiming(uint16_t width, uint16_t height) {
+    Bytes out = psd::psdtest::text("GIF89a");
+    const auto le16 = [&](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    le16(width), le16(height);
+    out.insert(out.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    out.push_back(0x2C);
+    le16(0), le16(0), le16(width), le16(height);
+    out.insert(out.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+    return out;
+}
+
+// A run-length coded 8-bit BMP of 144 bytes claiming width x height: two palette entries and
+// codes that end the picture at once.
+Bytes bmpClaiming(int32_t width, int32_t height) {
+    Bytes out;
+    const auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    const auto le16 = [&](uint16_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    out.push_back('B'), out.push_back('M');
+    le32(144), le32(0), le32(14 + 40 + 8);
+    le32(40), le32(uint32_t(width)), le32(uint32_t(height));
+    le16(1), le16(8), le32(1), le32(0), le32(2835), le32(2835), le32(2), le32(0);
+    le32(0x00FF0000), le32(0x000000FF);
+    while (out.size() < 142) out.insert(out.end(), {0, 0});  // ends of lines
+    out.insert(out.end(), {0, 1});                         // the end of the picture
+    return out;
+}
+
+std::vector<std::byte> asBytes(const Bytes& bytes) {
+    const auto* p = reinterpret_cast<const std::byte*>(bytes.data());
+    return {p, p + bytes.size()};
+}
+
+psd::ResultOrError<psd::PSDInfo> readDocument(const Bytes& bytes) {
+    Progress progress;
+    return psd::readPSDInfo(bytes.data(), int64_t(bytes.size()), "hostile.psd", {}, progress);
+}
+
+bool ffmpegPresent() { return test::runShell("command -v ffmpeg >/dev/null") == 0; }
+
+class HostileFileImport : public test::AnimationEditorFixture {
+protected:
+    void SetUp() override {
+        AnimationEditorFixture::SetUp();
+        open();
+    }
+    std::filesystem::path write(const std::string& name, const Bytes& bytes) {
+        const std::filesystem::path to = temp.path() / name;
+        std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return to;
+    }
+    // Sound that turns from stereo to mono midway: two MPEG audio streams of the codec, one after
+    // the other, muxed into the file after the picture input and with the output options.
+    std::filesystem::path stereoThenMono(const std::string& name, const std::string& codec, const std::string& picture,
+                                         const std::string& options) {
+        const std::filesystem::path stereo = temp.path() / (name + ".stereo"), mono = temp.path() / (name + ".mono");
+        const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=32000 -t 0.3 -c:a " + codec + " -b:a 32k ";
+        EXPECT_EQ(test::runShell("ffmpeg -v error -y " + tone + "-ac 2 -f " + (codec == "mp2" ? "mp2 " : "mp3 ") +
+                                 test::shellQuoted(stereo.string())),
+                  0);
+        EXPECT_EQ(test::runShell("ffmpeg -v error -y " + tone + "-ac 1 -f " + (codec == "mp2" ? "mp2 " : "mp3 ") +
+                                 test::shellQuoted(mono.string())),
+                  0);
+        const std::filesystem::path out = temp.path() / name;
+        EXPECT_EQ(test::runShell("ffmpeg -v error -y " + picture + " -i " +
+                                 test::shellQuoted("concat:" + stereo.string() + "|" + mono.string()) +
+                                 " -map 0:v -map 1:a " + options + " -c:a copy " + test::shellQuoted(out.string())),
+                  0);
+        return out;
+    }
+    std::optional<Error> imported(const std::filesystem::path& file) {
+        std::optional<std::optional<Error>> outcome;
+        Import::importFile(file, engine, screen->editor, nullptr, ImportOptions{}, std::make_shared<Progress>(),
+                           [&](std::optional<ImportResult>, std::optional<Error> error) { outcome = error; });
+        EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
+        testkit::drainAll();
+        return outcome.value_or(Error::general("no outcome"));
+    }
+    [[nodiscard]] std::unordered_set<GUID> layerIds() const {
+        std::unordered_set<GUID> ids;
+        for (const auto& [id, layer] : clip().layers) ids.insert(id);
+        return ids;
+    }
+    testing::TempDirectory temp;
+};
+
+// Each file is refused by its reader with a clear error, or read cleanly; imported into the open
+// clip it is refused the same way or comes in, and every layer the clip had stays.
+TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
+    struct Row {
+        const char* label;
+        std::function<std::filesystem::path()> make;
+        // The reader's verdict: an error whose message holds the text, or none for a clean read.
+        std::function<std::optional<Error>(const std::filesystem::path&)> read;
+        std::optional<ErrorCode> code;  // the reader's and the import's code; none: both succeed
+        const char* says;
+        bool needsFfmpeg = false;
+    };
+    const auto fileBytes = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const auto document = [&](const std::filesystem::path& path) -> std::optional<Error> {
+        const psd::ResultOrError<psd::PSDInfo> read = readDocument(fileBytes(path));
+        if (!read) return read.error();
+        // Planes are never larger than their data can fill, however large their rectangles.
+        for (const psd::LayerRecord& record : read.value().layers)
+            for (const psd::LayerRecord::Channel& channel : record.channels)
+                if (channel.data && channel.data->bytes)
+                    EXPECT_LE(channel.data->bytes->capacity(), size_t(std::max<int64_t>(channel.dataLength, 0)) * 1032);
+        return std::nullopt;
+    };
+    const auto picture = [&](const std::filesystem::path& path) -> std::optional<Error> {
+        const Result<image::Image> decoded = image::decode(asBytes(fileBytes(path)));
+        if (!decoded) return decoded.error();
+        return std::nullopt;
+    };
+    const auto gif = [&](const std::filesystem::path& path) -> std::optional<Error> {
+        const Result<image::GifSource> source = image::GifSource::open(asBytes(fileBytes(path)));
+        if (!source) return source.error();
+        return std::nullopt;
+    };
+    // The movie exports of the import and of the media probe: re-encoded, and its sound alone.
+    const auto movie = [&](const std::filesystem::path& path) -> std::optional<Error> {
+        const std::filesystem::path out = temp.path() / "exported.mov", sound = temp.path() / "exported.m4a";
+        const media::MovieExportOutcome pictures =
+            media::MovieExport::run(path, out, media::MoviePreset::highestQuality, nullptr, nullptr);
+        if (pictures.status != media::MovieExportStatus::completed) return pictures.error.value_or(Error::general("?"));
+        const media::MovieExportOutcome alone = media::AudioExport::run(path, sound, nullptr, nullptr);
+        if (alone.status != media::MovieExportStatus::completed) return alone.error.value_or(Error::general("?"));
+        return std::nullopt;
+    };
+    const std::string depth = std::to_string(MAX_GROUP_DEPTH);
+    const Row rows[] = {
+        {"3,000 nested groups", [&] { return write("Deep.psd", nestedGroupsDocument(3000)); }, document,
+         ErrorCode::unsupportedFileType, "nests groups deeper than"},
+        {"groups nested as deep as the bound", [&] { return write("Bound.psd", nestedGroupsDocument(MAX_GROUP_DEPTH)); },
+         document, std::nullopt, ""},
+        {"a large document whose merged PackBits rows are cut", [&] {
+             return write("Cut rows.psb", mergedImageClaimingPlanes(10000, 10000, 1, Bytes(16, 0)));
+         }, document, ErrorCode::unsupportedFileType, "than its data holds"},
+        {"a large document whose merged PackBits rows claim 300,000 x 100", [&] {
+             return write("Rows.psb", mergedImageClaimingPlanes(300000, 100, 1, concat({packBitsRows(300), Bytes(64, 0)})));
+         }, document, ErrorCode::unsupportedFileType, "than its data holds"},
+        {"a large document whose merged deflate stream is a few bytes", [&] {
+             return write("Zip.psb", mergedImageClaimingPlanes(10000, 10000, 2, {0x78, 0x9C, 0x03, 0x00, 0, 0, 0, 1}));
+         }, document, ErrorCode::unsupportedFileType, "than its data holds"},
+        {"a large document whose layer's PackBits channels claim 100,000 x 1,000",
+         [&] { return write("Layer rows.psb", layerClaimingPlanes(100000, 1000, 1, packBitsRows(1000))); }, document, std::nullopt, ""},
+        {"a large document whose layer's deflate channels claim 10,000 x 10,000",
+         [&] { return write("Layer zip.psb", layerClaimingPlanes(10000, 10000, 2, {0x78, 0x9C, 0x03, 0x00, 0, 0, 0, 1})); }, document,
+         std::nullopt, ""},
+        {"a large document whose layer's raw channels are a byte", [&] {
+             return write("Layer raw.psb", layerClaimingPlanes(10000, 10000, 0, {9}));
+         }, document, std::nullopt, ""},
+        {"a GIF of 20,545 x 12,869", [&] { return write("Huge.gif", gifClaiming(20545, 12869)); }, gif,
+         ErrorCode::unsupportedFileType, "needs more memory than"},
+        {"a BMP of 9,484 x 4,105 in 144 bytes", [&] { return write("Huge.bmp", bmpClaiming(9484, 4105)); }, picture,
+         ErrorCode::imageFailed, "cannot paint"},
+        {"a QuickTime movie whose MPEG-1 sound turns from stereo to mono",
+         [&] { return stereoThenMono("Sound.mov", "mp2", "-f lavfi -i testsrc=size=16x16:rate=4", "-t 0.6 -c:v mjpeg"); },
+         movie, std::nullopt, "", true},
+        {"an MP3 with a cover whose sound turns from stereo to mono",
+         [&] {
+             const std::filesystem::path cover = temp.path() / "cover.png";
+             EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i color=red:size=8x8 -frames:v 1 " +
+                                      test::shellQuoted(cover.string())),
+                       0);
+             return stereoThenMono("Cover.mp3", "libmp3lame", "-i " + test::shellQuoted(cover.string()),
+                                   "-c:v copy -disposition:v attached_pic -id3v2_version 3");
+         },
+         movie, std::nullopt, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.needsFfmpeg && !ffmpegPresent()) {
+            PEMLARK_MISSING() << "ffmpeg makes the movies";
+            continue;
+        }
+        const std::filesystem::path file = row.make();
+        const std::optional<Error> read = row.read(file);
+        EXPECT_EQ(read.has_value(), row.code.has_value()) << (read ? read->message : "the reader reads it");
+        if (read && row.code) {
+            EXPECT_NE(read->message.find(row.says), std::string::npos) << read->message;
+        }
+
+        const std::unordered_set<GUID> before = layerIds();
+        const std::optional<Error> importError = imported(file);
+        EXPECT_EQ(importError.has_value(), row.code.has_value())
+            << (importError ? importError->message : "the import takes it");
+        if (importError && row.code) {
+            EXPECT_EQ(importError->code, *row.code) << importError->message;
+        }
+        const std::unordered_set<GUID> after = layerIds();
+        for (const GUID& id : before) EXPECT_TRUE(after.contains(id)) << "a layer of the clip went: " << id.text();
+        if (row.code) {
+            EXPECT_EQ(after.size(), before.size()) << "a refused file adds nothing";
+        }
+    }
+}
+
+// The groups of a document nested as deep as the bound come in nested as deep, and the clip that
+// holds them renders through them all: no walk of the tree outgrows the stack.
+TEST_F(HostileFileImport, GroupsAsDeepAsTheBoundImportAndRender) {
+    const Resolution size = clip().resolution;
+    EXPECT_FALSE(imported(write("Bound.psd", nestedGroupsDocument(MAX_GROUP_DEPTH, uint32_t(size.width), uint32_t(size.height)))));
+    int64_t deepest = 0;
+    for (const auto& [id, layer] : clip().layers) {
+        if (!layerAs<GroupLayer>(layer.get())) continue;
+        int64_t level = 1;
+        for (std::optional<GUID> parent = layer->parentGroupId; parent; parent = clip().layers[*parent]->parentGroupId)
+            ++level;
+        deepest = std::max(deepest, level);
+    }
+    EXPECT_EQ(deepest, MAX_GROUP_DEPTH);
+    canvas->setNeedsRender(std::nullopt, true, true);
+    canvas->tryRenderImmediately(nullptr);
+    canvas->flush();
+    const std::vector<test::Bgra> pixels = test::bgraPixels(*canvas->renderTarget().texture);
+    const Int2 shown = canvas->size();
+    ASSERT_EQ(pixels.size(), size_t(shown.x * shown.y));
+    const test::Bgra middle = pixels[size_t(shown.y / 2 * shown.x + shown.x / 2)];
+    EXPECT_GE(middle[2], 250) << "the red layer inside every group is drawn";
+    EXPECT_LE(middle[1], 5);
+    EXPECT_LE(middle[0], 5);
+}
+
+}  // namespace
+}  // namespace pemlark
