@@ -142,8 +142,10 @@ void SceneDelegate::importNext() {
                                Import::handleImportError(*error, over.get());
                            } else {
                                if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
-                               Alert::info(localized("alert.info.successful_import"), "", 1.0, over.get());
-                               if (result) Import::handleImportNotes(result->notes, over.get());
+                               // A note (what came in of a damaged file) stays until read; the
+                               // passing word of success only shows without one.
+                               if (result && !result->notes.empty()) Import::handleImportNotes(result->notes, over.get());
+                               else Alert::info(localized("alert.info.successful_import"), "", 1.0, over.get());
                            }
                            self->importNext();
                        });

@@ -36,6 +36,7 @@ std::string_view toString(ErrorCode code) {
     case ErrorCode::missingEditor: return "missingEditor";
     case ErrorCode::unsupportedChannelCount: return "unsupportedChannelCount";
     case ErrorCode::unsupportedBitDepth: return "unsupportedBitDepth";
+    case ErrorCode::refusedFileKind: return "refusedFileKind";
     }
     return "unknown";
 }

@@ -44,6 +44,7 @@ enum class ErrorCode : int {
     missingEditor,               // an import that needs an open project, with none open
     unsupportedChannelCount,     // a layered document's channel count the reader does not take: libraryCode holds it
     unsupportedBitDepth,         // a layered document's bit depth the reader does not take: libraryCode holds it
+    refusedFileKind,             // a file of a kind recognised but not taken (an Ogg sound): libraryCode holds the kind
 };
 // The case's name: "notFound", "unsupportedVersion"…
 [[nodiscard]] std::string_view toString(ErrorCode code);

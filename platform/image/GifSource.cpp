@@ -75,6 +75,7 @@ struct GifSource::State {
     int64_t width = 0;
     int64_t height = 0;
     std::vector<FrameInfo> frames;
+    bool endsEarly = false;  // the scan stopped before the trailer
 
     // The decoder, positioned after frame `next - 1`, whose composited screen is `screen`.
     MemoryReader reader;
@@ -208,11 +209,14 @@ Result<GifSource> GifSource::open(std::span<const std::byte> data) {
 
     GraphicsControlBlock control{};
     bool haveControl = false;
-    bool damaged = false;
+    bool damaged = false, complete = false;
     while (!damaged) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) break;
-        if (record == TERMINATE_RECORD_TYPE) break;
+        if (record == TERMINATE_RECORD_TYPE) {
+            complete = true;
+            break;
+        }
         if (record == EXTENSION_RECORD_TYPE) {
             if (!readExtension(gif.get(), control, haveControl)) break;
             continue;
@@ -249,10 +253,12 @@ Result<GifSource> GifSource::open(std::span<const std::byte> data) {
         haveControl = false;
     }
     if (state->frames.empty()) return Error::invalid("GIF: the file holds no image");
+    state->endsEarly = !complete;
     return GifSource(std::move(state));
 }
 
 int64_t GifSource::frameCount() const { return int64_t(mState->frames.size()); }
+bool GifSource::endsEarly() const { return mState->endsEarly; }
 int64_t GifSource::width() const { return mState->width; }
 int64_t GifSource::height() const { return mState->height; }
 

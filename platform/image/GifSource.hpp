@@ -29,6 +29,8 @@ public:
     ~GifSource();
 
     [[nodiscard]] int64_t frameCount() const;
+    // The file is damaged or cut off before its end: frameCount counts the images read before.
+    [[nodiscard]] bool endsEarly() const;
     // The logical screen, the size of every frame.
     [[nodiscard]] int64_t width() const;
     [[nodiscard]] int64_t height() const;

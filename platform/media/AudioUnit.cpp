@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -118,6 +119,15 @@ std::string audioDriverName() {
 bool hasCaptureDevice() {
     std::lock_guard lock(sdlMutex());
     if (!ensureAudioLocked()) return false;
+    // The silent stand-in records only silence: it is a capture device only where the
+    // environment names it as the driver (as the tests do), not where it stands in for a sound
+    // system without devices.
+    const auto standInUnasked = [] {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* asked = std::getenv("SDL_AUDIODRIVER");
+        return driver && std::strcmp(driver, "dummy") == 0 && !(asked && std::strcmp(asked, "dummy") == 0);
+    };
+    if (standInUnasked()) return false;
     if (SDL_GetNumAudioDevices(1) > 0) return true;
     // The count is unknown (or the driver lists none but may open a default device): try it.
     SDL_AudioSpec wanted = specFor(AudioStreamDescription::pcm16(44100, 1), nullptr, nullptr);
@@ -125,7 +135,8 @@ bool hasCaptureDevice() {
     const SDL_AudioDeviceID id = openLocked(true, wanted);
     if (id == 0) return false;
     closeLocked(id);
-    return true;
+    // Opening may have fallen back to the stand-in.
+    return !standInUnasked();
 }
 
 Result<std::unique_ptr<AudioOutputUnit>> AudioOutputUnit::make() {

@@ -19,7 +19,9 @@ namespace pemlark::media {
 // The sound system reported a device gone: the removal of an open output device is posted as
 // a route change of the shared session.
 void audioDeviceRemoved(uint32_t deviceId, bool capture);
-// Whether the sound system offers a capture device (one in use by this process counts).
+// Whether the sound system offers a capture device (one in use by this process counts). The
+// silent stand-in counts only when SDL_AUDIODRIVER names it: standing in for a sound system
+// without devices, it is no input device.
 [[nodiscard]] bool hasCaptureDevice();
 
 class AudioOutputUnit {

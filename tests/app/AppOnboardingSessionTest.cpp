@@ -1,5 +1,6 @@
 // The quick guide and the help menu in the flickmoth executable under a virtual X server: a fresh
-// home shows the editor guide once (Next, Next, Done), a relaunch shows none; the start screen's
+// home shows the editor guide once (Next, Next, Done), its first arrow at the mock's tools, a
+// relaunch shows none; the start screen's
 // help menu shows the licences page and hands the handbook to xdg-open (a fake one on PATH that
 // records its argument).
 #include "tests/app/AppSessionSupport.hpp"
@@ -34,7 +35,20 @@ TEST_F(AppProcessOnDisplay, TheEditorGuideShowsOnceAndTheHelpMenuOpensTheLicence
         ASSERT_TRUE(app.waitForOutput("resource budget: "));
         ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
         ASSERT_TRUE(session.waitForView("onboarding.demonstration")) << "the editor guide on the first visit";
+        ASSERT_TRUE(session.waitForSettledMap());
         screenshot("onboarding-session-1-tools");
+        {
+            // The first page's arrow left of the mock editor, at its middle, pointing at its tools;
+            // the title above the mock.
+            const auto views = session.views();
+            ASSERT_TRUE(views.contains("onboarding.arrow") && views.contains("onboarding.title"));
+            const auto& demo = views.at("onboarding.demonstration");
+            const auto& arrow = views.at("onboarding.arrow");
+            EXPECT_LE(arrow[0] + arrow[2], demo[0]) << "left of the demonstration";
+            EXPECT_NEAR(double(arrow[1] + arrow[3] / 2), double(demo[1] + demo[3] / 2), 3) << "at its middle";
+            const auto& title = views.at("onboarding.title");
+            EXPECT_LE(title[1] + title[3], demo[1]) << "the title above the demonstration";
+        }
         for (int page = 1; page <= 2; ++page) {
             ASSERT_TRUE(session.clickView("onboarding.next"));
             ASSERT_TRUE(session.waitUntil([&] {

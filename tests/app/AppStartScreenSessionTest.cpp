@@ -1,11 +1,44 @@
 // Sessions on the start screen of the flickmoth executable: the demo opened and closed, backed
 // up, its database truncated after a quit, restored from the backup at the next launch and
 // opened; a project created, opened, left, duplicated, renamed and its copy deleted; a project
-// dragged into a folder and out. Screenshots go to $PEMLARK_APP_SCREEN_DIR when set.
+// dragged into a folder and out; a picture opened with no project open. Screenshots go to
+// $PEMLARK_APP_SCREEN_DIR when set.
 #include "tests/app/AppSessionSupport.hpp"
 
 namespace pemlark::apptest {
 namespace {
+
+// `flickmoth pic.png` with no project open: the start screen says on screen where pictures go,
+// and nothing joins the library.
+TEST_F(AppProcessOnDisplay, APictureOpenedWithNoProjectOpenSaysItGoesIntoAProject) {
+    engine.reset();
+    const std::filesystem::path picture = test::engineTestRoot() / "pic.png";
+    {
+        image::Image orange;
+        orange.width = 8;
+        orange.height = 6;
+        orange.pixelOrder = image::PixelOrder::bgra;
+        orange.pixels.assign(size_t(8 * 6 * 4), std::byte{255});
+        const auto png = image::encodePNG(orange);
+        ASSERT_TRUE(png.ok());
+        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    }
+    std::filesystem::remove(uiMap);
+    AppProcess app({picture.string()}, environment());
+    ASSERT_TRUE(app.waitForOutput("Not imported " + picture.string())) << app.standardOutput();
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the start screen says why";
+    EXPECT_TRUE(session.views().contains("library/title")) << "over the start screen";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("start-screen-picture-without-project");
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    engine = Engine::make();
+    library().loadProjects();
+    for (const auto& listed : library().projects.value().sortedProjects)
+        EXPECT_EQ(listed->id(), ProjectManager::demoProjectId) << "nothing but the demo in the library: " << listed->name();
+}
 
 TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBackupAfterItsDatabaseIsTruncated) {
     engine.reset();

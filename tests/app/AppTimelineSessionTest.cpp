@@ -1,6 +1,10 @@
 // Sessions on the timeline of the flickmoth executable: its popovers over the editor, a drawing
-// moved, retimed, zoomed and played, the rate set, and keyframe mode.
+// moved, retimed, zoomed and played, the rate set, keyframe mode, and what its imports say.
 #include "tests/app/AppSessionSupport.hpp"
+
+#include "tests/testkit/TempDirectory.hpp"
+
+#include <sys/stat.h>
 
 namespace pemlark::apptest {
 namespace {
@@ -394,6 +398,161 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
                           test::shellQuoted((folder / "data").string()) + " " + test::shellQuoted(clipId.text())),
               "[0, 6] False False 7 True\n")
         << "the dragged keyframe kept, the split undone, the loop from frame 7";
+}
+
+// A small picture of one colour, as a PNG file.
+void writeSequencePicture(const std::filesystem::path& file, uint8_t red) {
+    image::Image picture;
+    picture.width = 16;
+    picture.height = 12;
+    picture.pixelOrder = image::PixelOrder::bgra;
+    picture.pixels.assign(size_t(16 * 12 * 4), std::byte{255});
+    for (size_t i = 0; i < picture.pixels.size(); i += 4) picture.pixels[i + 2] = std::byte{red};
+    const auto png = image::encodePNG(picture);
+    ASSERT_TRUE(png.ok());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+}
+
+// A 16-bit mono WAVE file at 8 kHz whose header declares two seconds while it holds one.
+std::string cutOffWave() {
+    const auto le = [](uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += char((v >> (8 * i)) & 0xff);
+        return out;
+    };
+    std::string wave = "RIFF" + le(36 + 32000, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+                       le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(32000, 4);
+    for (int i = 0; i < 8000; ++i) wave += le(uint32_t(int16_t(i % 16 < 8 ? 8000 : -8000)) & 0xffff, 2);
+    return wave;
+}
+
+// What the imports of a new user say, in one window: an image sequence picked in the chooser (a
+// stand-in zenity on PATH answers with two pictures) comes in as a layer named for what it is;
+// recording on a machine without a sound input says there is no microphone; an Ogg sound handed
+// to the running program is refused with the kinds it takes, and a cut-off WAVE file comes in with
+// a note of how much came in. The saved project is read back.
+TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) {
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Imports", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID("walk"));
+    layer->name = "walk";
+    clip->layers.add(layer);
+    clip->data.animationLayerOrder.push_back(layer->id());
+    clip->markLayerAsAdded(layer->id());
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = layer->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    const testing::TempDirectory files;
+    const std::filesystem::path first = files.path() / "walk-1.png", second = files.path() / "walk-2.png";
+    writeSequencePicture(first, 255);
+    writeSequencePicture(second, 0);
+    const std::filesystem::path ogg = files.path() / "tone.ogg", wave = files.path() / "cut.wav";
+    // An Ogg page is known by its capture pattern.
+    std::ofstream(ogg, std::ios::binary) << "OggS" << std::string(24, '\0') << "\x01vorbis" << std::string(40, '\0');
+    std::ofstream(wave, std::ios::binary) << cutOffWave();
+    const auto zenity = files.write("bin/zenity", "#!/bin/sh\nprintf '%s\\n%s\\n' " + test::shellQuoted(first.string()) + " " +
+                                                      test::shellQuoted(second.string()) + "\n");
+    ::chmod(zenity.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    const std::string searched = (files.path() / "bin").string() + ":" + (path ? path : "");
+    std::map<std::string, const char*> env = environment();
+    env["PATH"] = searched.c_str();
+    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // no portal: the chooser is the stand-in zenity
+    env["SDL_AUDIODRIVER"] = "no-such-sound-system";  // no sound input on this machine
+
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, env);
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+    ASSERT_TRUE(openTimelineRows(session));
+    // The add button: the first of the layer column's bar, left of the contents' toolbar.
+    const auto addLayer = [&] {
+        const auto column = session.waitForView("timeline.layerColumn");
+        const auto bar = session.waitForView("timeline.contentsToolbar");
+        if (!column || !bar || !session.waitForSettledMap()) return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!session.click({double((*column)[0] + 22), double((*bar)[1] + (*bar)[3] / 2)})) return false;
+            if (session.waitForView("timeline/addActionsPopover", std::chrono::seconds(10))) return session.waitForSettledMap();
+        }
+        return false;
+    };
+    const auto rows = [&] {
+        size_t n = 0;
+        for (const auto& [view, frame] : session.views()) n += view.rfind("layers.row.", 0) == 0;
+        return n;
+    };
+    const size_t before = rows();
+
+    // The image sequence: two pictures, one layer.
+    ASSERT_TRUE(addLayer());
+    screenshot("imports-1-add-menu");
+    ASSERT_TRUE(session.clickView("actions.export.tab.image_sequence"));
+    ASSERT_TRUE(session.waitUntil([&] { return rows() > before; })) << "the sequence's layer shows";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("imports-2-sequence");
+
+    // Recording: the sheet opens and says there is no microphone; its OK closes both.
+    ASSERT_TRUE(addLayer());
+    ASSERT_TRUE(session.clickView("actions.layer.semantic_name.audio"));
+    ASSERT_TRUE(session.waitForView("ui/alert/button/0")) << "record, from files, from the library";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForView("audioRecording")) << "the recording sheet";
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "no microphone, said at once";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("imports-3-no-microphone");
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("audioRecording")) << "the sheet closed with the alert";
+
+    // Files handed to the running program: refused with the kinds taken, and damaged with a note.
+    struct Handed {
+        std::filesystem::path file;
+        std::string line;
+        const char* shot;
+    };
+    for (const Handed& h : {Handed{ogg, "Not imported " + ogg.string(), "imports-4-ogg-refused"},
+                            Handed{wave, "Imported " + wave.string(), "imports-5-cut-wave-note"}}) {
+        SCOPED_TRACE(h.file.filename().string());
+        AppProcess handing({h.file.string()}, env);
+        EXPECT_EQ(handing.wait(), 0) << handing.standardError();
+        ASSERT_TRUE(app.waitForOutput(h.line)) << app.standardOutput();
+        ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the alert that says why or what came in";
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot(h.shot);
+        ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+        ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    }
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+
+    // The sequence's layer is named in words, its two drawings kept; the cut-off sound came in.
+    engine = Engine::make();
+    library().loadProjects();
+    const auto back = library().getProject(id);
+    ASSERT_TRUE(back);
+    library().openProject(back, services());
+    const auto saved = clips().get(scene, id, nullptr);
+    ASSERT_TRUE(saved);
+    std::shared_ptr<StandardAnimationLayer> sequence;
+    bool sound = false;
+    for (const auto& [layerId, made] : saved->layers)
+        if (const auto standard = std::dynamic_pointer_cast<StandardAnimationLayer>(made)) {
+            if (standard->isAudioLayer) sound = true;
+            else if (standard->drawings.size() == 2) sequence = standard;
+        }
+    ASSERT_TRUE(sequence) << "the sequence's layer of two drawings";
+    EXPECT_EQ(sequence->name, localized("layer.semantic_name.image_sequence"));
+    EXPECT_EQ(sequence->name.rfind("layer.", 0), std::string::npos) << "not the untranslated key";
+    EXPECT_TRUE(sound) << "the part of the cut-off sound that came in";
+    library().closeProject(*back, services());
 }
 
 }  // namespace

@@ -34,6 +34,45 @@ std::string colourText(const std::optional<Rgb>& c) {
     return "(" + std::to_string((*c)[0]) + ", " + std::to_string((*c)[1]) + ", " + std::to_string((*c)[2]) + ")";
 }
 
+Result<image::Image> decodedScreenshot(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+// How many pixels of the frame in the screenshot lie within the tolerance of the colour.
+int64_t pixelsNear(const std::filesystem::path& file, const std::array<long, 4>& frame, const Rgb& colour, int tolerance) {
+    const auto picture = decodedScreenshot(file);
+    if (!picture.ok()) return -1;
+    const bool bgra = picture->pixelOrder == image::PixelOrder::bgra;
+    int64_t n = 0;
+    for (long y = std::max(0L, frame[1]); y < std::min(long(picture->height), frame[1] + frame[3]); ++y)
+        for (long x = std::max(0L, frame[0]); x < std::min(long(picture->width), frame[0] + frame[2]); ++x) {
+            const std::byte* px = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+            const int a = std::to_integer<int>(px[0]), b = std::to_integer<int>(px[1]), c = std::to_integer<int>(px[2]);
+            n += nearColour(bgra ? Rgb{c, b, a} : Rgb{a, b, c}, colour, tolerance);
+        }
+    return n;
+}
+
+// How many pixels of the frame differ by more than 40 in a channel between two screenshots; -1
+// when one does not decode.
+int64_t changedPixels(const std::filesystem::path& a, const std::filesystem::path& b, const std::array<long, 4>& frame) {
+    const auto first = decodedScreenshot(a), second = decodedScreenshot(b);
+    if (!first.ok() || !second.ok() || first->width != second->width || first->height != second->height) return -1;
+    int64_t changed = 0;
+    for (long y = std::max(0L, frame[1]); y < std::min(long(first->height), frame[1] + frame[3]); ++y)
+        for (long x = std::max(0L, frame[0]); x < std::min(long(first->width), frame[0] + frame[2]); ++x) {
+            const size_t at = size_t(y * long(first->width) + x) * 4;
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(std::to_integer<int>(first->pixels[at + c]) - std::to_integer<int>(second->pixels[at + c])) > 40) {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed;
+}
+
 graphics::Point frameCentre(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
 
 // The process id of the program's window; empty when none shows.
@@ -263,7 +302,7 @@ TEST_F(AppToolsSession, ALassoDraggedWhileTheProgramIsBusyAndClosedKeepsABrushSt
     EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
-TEST_F(AppProcessOnDisplay, CtrlAndTheWheelZoomThePageAndTheCropAndGradientToolsAreReachedByToolbarAndKey) {
+TEST_F(AppToolsSession, CtrlAndTheWheelZoomThePageCropAndGradientAreReachedByToolbarAndKeyAndNewTextIsTheChosenRed) {
     engine.reset();
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
@@ -314,18 +353,56 @@ TEST_F(AppProcessOnDisplay, CtrlAndTheWheelZoomThePageAndTheCropAndGradientTools
     ASSERT_TRUE(session.pressKeys("c"));
     ASSERT_TRUE(session.waitForView("editor/gizmo/crop")) << "C selects the crop tool";
 
-    // Gradient: with no gradient in the colour panel its key and its item open the panel, where
-    // a gradient is chosen, and the banner says so.
+    // Gradient: with no gradient to edit, its key and its item choose the tool, which says where
+    // gradients are made and paints nothing: a drag over the page leaves it as it was.
     const auto gradient = session.waitForView("editor/tool/gradient");
     ASSERT_TRUE(gradient) << "the gradient tool has its toolbar item";
-    ASSERT_TRUE(session.pressKeys("shift+g"));
-    ASSERT_TRUE(session.waitForView("colorPicker/")) << "Shift+G opens the colour panel";
-    screenshot("tools-session-2-gradient-key");
-    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.pressKeys("b"));
+    ASSERT_TRUE(session.waitForViewToGo("editor/gizmo/crop"));
+    const auto page = settledPage();
+    ASSERT_TRUE(page);
+    const auto& p = *page;
+    // The lower half of the page, clear of the banner over the canvas's top.
+    const std::array<long, 4> lower{long(p[0]) + 4, long(p[1] + p[3] / 2), long(p[2]) - 8, long(p[3] / 2) - 4};
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Shift+G" : "its toolbar item");
+        ASSERT_TRUE(session.pressKeys("b"));
+        if (byKey) ASSERT_TRUE(session.pressKeys("shift+g"));
+        else ASSERT_TRUE(session.clickCentre(*gradient));
+        ASSERT_TRUE(session.waitForSettledMap());
+        EXPECT_FALSE(session.views().contains("colorPicker/")) << "no colour panel: it has no gradient to offer here";
+        const std::string name = std::string("tools-session-2-gradient-") + (byKey ? "key" : "item");
+        const std::filesystem::path before = shot(name);
+        ASSERT_TRUE(session.drag({p[0] + p[2] / 4, p[1] + p[3] * 3 / 4}, {p[0] + p[2] * 3 / 4, p[1] + p[3] * 3 / 5}));
+        ASSERT_TRUE(session.waitForSettledMap());
+        const std::filesystem::path after = shot(name + "-dragged");
+        EXPECT_LE(changedPixels(before, after, lower), 10) << "the drag painted nothing";
+    }
+
+    // New text takes the colour chosen: #992D1E typed into the colour panel, the text tool, a
+    // click on the page and letters typed; the glyphs are that red, not black.
+    const auto button = session.waitForView("editor/colorButton");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(session.clickCentre(*button));
+    ASSERT_TRUE(session.clickView("colorPicker/tab/values"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickView("colorPicker/values/hex"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.run("xdotool type --window \"$w\" 992D1E && xdotool key --window \"$w\" Return", false));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickCentre(*button));
     ASSERT_TRUE(session.waitForViewToGo("colorPicker/"));
-    ASSERT_TRUE(session.clickCentre(*gradient));
-    ASSERT_TRUE(session.waitForView("colorPicker/")) << "and so does its toolbar item";
-    screenshot("tools-session-3-gradient-item");
+    const Rgb chosen{153, 45, 30};
+    const auto reds = [&](const std::filesystem::path& file) { return pixelsNear(file, lower, chosen, 24); };
+    const int64_t redBefore = reds(shot("tools-session-4-red-chosen"));
+    ASSERT_TRUE(session.pressKeys("t"));
+    ASSERT_TRUE(session.click({p[0] + p[2] / 3, p[1] + p[3] * 3 / 4}));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.type("HHHH"));
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const int64_t redAfter = reds(shot("tools-session-5-red-text"));
+    EXPECT_GT(redAfter - redBefore, 40) << "the new text's glyphs are the chosen red";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }

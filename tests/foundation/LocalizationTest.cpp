@@ -1,12 +1,19 @@
 #include "engine/foundation/Localizable.hpp"
 #include "engine/foundation/Localization.hpp"
 
+#include "platform/json/Json.hpp"
 #include "platform/system/Bundle.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace pemlark {
@@ -64,6 +71,38 @@ TEST(Localization, MainBundleHasTheEnglishTable) {
     EXPECT_EQ(localized("copy_on_write"), "Copy on Write");
     EXPECT_EQ(localizedString("audio_recording.default_clip_name", "en"), "Recording");
     EXPECT_EQ(localized("no.such.key"), "no.such.key");
+}
+
+// Every key the program's sources look up by its literal text has an English text: a key missing
+// from the table shows on screen as the key itself.
+TEST(Localization, EveryLiteralKeyOfTheSourcesHasAnEnglishText) {
+    const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+    const auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto table = json::parse(read(root / "resources/localization/en.json"));
+    ASSERT_TRUE(table.ok() && table->isObject());
+    constexpr std::string_view CALL = "localized(\"";
+    std::set<std::string> missing;
+    size_t keys = 0;
+    for (const char* area : {"engine", "app"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / area)) {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
+            const std::string text = read(entry.path());
+            for (size_t at = text.find(CALL); at != std::string::npos; at = text.find(CALL, at + 1)) {
+                if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+                const size_t from = at + CALL.size(), to = text.find('"', from);
+                if (to == std::string::npos || text.compare(to, 2, "\")") != 0) continue;  // a literal argument alone
+                ++keys;
+                const std::string key = text.substr(from, to - from);
+                if (!table->contains(key))
+                    missing.insert(key + " (" + std::filesystem::relative(entry.path(), root).string() + ")");
+            }
+        }
+    EXPECT_GT(keys, 300u) << "the sources were found";
+    for (const std::string& key : missing) ADD_FAILURE() << "no English text for " << key;
 }
 
 // An undo record hierarchy answering the history's request through its type's key.

@@ -80,7 +80,7 @@ protected:
         layered.psdExportOptions.rasterizeVectorShapes = true;
         using E = ErrorCode;
         return {{"psd", std::make_shared<PSDExporter>(layered), "Layers.psd", {E::cancelled, E::writeFailed}},
-                {"video", std::make_shared<VideoExporter>(video), "Walk.mov", {E::cancelled, E::general}},
+                {"video", std::make_shared<VideoExporter>(video), "Walk.mov", {E::cancelled, E::general, E::encodeFailed}},
                 {"gif", std::make_shared<GifExporter>(gif), "Loop.gif", {E::cancelled, E::writeFailed}},
                 {"sequence", std::make_shared<ImageSequenceExporter>(sequence), "walk.zip",
                  {E::cancelled, E::writeFailed}},

@@ -72,13 +72,14 @@ protected:
         std::optional<GUID> clip;
         std::optional<Error> error;
         bool beforeReturn = false;
+        std::vector<ImportNote> notes;
     };
     Outcome loaded(const std::vector<std::byte>& bytes, bool addToClip, const std::shared_ptr<Progress>& progress,
                    std::optional<std::string> name = std::nullopt) {
         std::optional<Outcome> outcome;
         GifImporter::load(std::move(name), bytes, addToClip, screen->editor, progress,
-                          [&](std::optional<GUID> clip, std::optional<Error> error) {
-                              outcome = Outcome{clip, error};
+                          [&](std::optional<GUID> clip, std::optional<Error> error, std::vector<ImportNote> notes) {
+                              outcome = Outcome{clip, error, false, std::move(notes)};
                           });
         const bool early = outcome.has_value();
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
@@ -209,6 +210,41 @@ TEST_F(GifImport, TheEntryPointFilesTheClipAndReportsOnlyTheError) {
     EXPECT_EQ(project->resources()->folders.parentFolders.at(made->id), *options.folderId);
 }
 
+// A GIF damaged or cut off comes in with the frames read before the damage, and a note that says
+// how many; an intact one has no note.
+TEST_F(GifImport, ADamagedGifKeepsItsFirstFramesAndSaysHowManyCameIn) {
+    const std::vector<std::byte> whole = gifBytes(12, 8, {{4}, {4}, {4}, {4}});
+    // The size of the file up to the end of each frame: the trailer is the last byte.
+    const std::vector<std::byte> two = gifBytes(12, 8, {{4}, {4}});
+    struct Case {
+        const char* label;
+        std::vector<std::byte> bytes;
+        int64_t drawings;
+        std::optional<std::string> note;
+    };
+    std::vector<std::byte> cut(whole.begin(), whole.begin() + std::ptrdiff_t(two.size() - 1 + 20));
+    std::vector<std::byte> noTrailer(whole.begin(), whole.end() - 1);
+    const Case cases[] = {
+        {"intact", whole, 4, std::nullopt},
+        {"cut inside the third frame", cut, 2, formatted(localized("alert.info.import.note.damaged_gif"), "2")},
+        {"no trailer", noTrailer, 4, formatted(localized("alert.info.import.note.damaged_gif"), "4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Outcome outcome = loaded(c.bytes, false, std::make_shared<Progress>());
+        ASSERT_TRUE(outcome.clip) << (outcome.error ? outcome.error->message : "");
+        const auto made = engine->animationClips()->getIfLoaded(AnimationClipHandle{*outcome.clip});
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->drawings.count(), c.drawings);
+        if (!c.note) {
+            EXPECT_TRUE(outcome.notes.empty());
+            continue;
+        }
+        ASSERT_EQ(outcome.notes.size(), 1u);
+        EXPECT_EQ(outcome.notes.front().userMessage, *c.note);
+    }
+}
+
 TEST_F(GifImport, BytesThatAreNoGifLeaveNoClip) {
     const std::vector<std::byte> gif = gifBytes(6, 4, {{4}});
     std::vector<std::byte> noFrame(gif.begin(), gif.begin() + 13 + 12);  // header, screen, colour table
@@ -247,8 +283,8 @@ TEST_F(GifImport, ACancelAtAnyFrameTakesEverythingBack) {
         if (cancelAt == 0) progress->cancel();
         std::optional<Outcome> outcome;
         GifImporter::load(std::nullopt, bytes, true, screen->editor, progress,
-                          [&](std::optional<GUID> made, std::optional<Error> error) {
-                              outcome = Outcome{made, error};
+                          [&](std::optional<GUID> made, std::optional<Error> error, std::vector<ImportNote> notes) {
+                              outcome = Outcome{made, error, false, std::move(notes)};
                           });
         // The clip is registered at once; find it.
         std::shared_ptr<AnimationClip> made;

@@ -114,14 +114,15 @@ TEST_F(ImportDispatch, FilesAreKnownByExtensionThenByBytes) {
         {"a palette", "p.json", paletteText(0), defaults, false, ImportKind::palette, std::nullopt, true},
         {"a palette longer than the sniffed head", "p.palette", paletteText(100'000), defaults, false,
          ImportKind::palette, std::nullopt, true},
-        {"Opus", "s.opus", opus, defaults, true, std::nullopt, ErrorCode::unsupportedFileType, false},
+        // Kinds recognised but not taken are named as refused, so the refusal can say which are.
+        {"Opus", "s.opus", opus, defaults, true, std::nullopt, ErrorCode::refusedFileKind, false},
         {"AVI", "m.avi", "RIFF\x10\0\0\0AVI LIST" + std::string(40, '\0'), defaults, true, std::nullopt,
-         ErrorCode::unsupportedFileType, false},
+         ErrorCode::refusedFileKind, false},
         {"MPEG", "m.mpg", std::string("\0\0\x01\xBA", 4) + std::string(40, '\0'), defaults, true, std::nullopt,
-         ErrorCode::unsupportedFileType, false},
+         ErrorCode::refusedFileKind, false},
         {"WMV", "m.wmv", "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9" + std::string(40, '\0'), defaults, true,
-         std::nullopt, ErrorCode::unsupportedFileType, false},
-        {"PDF", "d.pdf", "%PDF-1.4\n", defaults, true, std::nullopt, ErrorCode::unsupportedFileType, false},
+         std::nullopt, ErrorCode::refusedFileKind, false},
+        {"PDF", "d.pdf", "%PDF-1.4\n", defaults, true, std::nullopt, ErrorCode::refusedFileKind, false},
         {"text of no kind", "notes.txt", "hello", defaults, true, std::nullopt, ErrorCode::unsupportedFileType,
          false},
         {"an empty file", "empty", "", defaults, true, std::nullopt, ErrorCode::unsupportedFileType, false},
@@ -188,7 +189,7 @@ TEST_F(ImportDispatch, EarlyFailuresAndPalettesReportAtOnceWithTheProgressComple
     };
     const Case cases[] = {
         {"a picture without an editor", png, false, ErrorCode::missingEditor},
-        {"a refused movie", avi, true, ErrorCode::unsupportedFileType},
+        {"a refused movie", avi, true, ErrorCode::refusedFileKind},
         {"a missing file", files.path() / "gone.png", true, ErrorCode::io},
         {"a palette", palette, false, std::nullopt},
     };
@@ -227,7 +228,8 @@ TEST_F(ImportDispatch, RefusedFilesReturnTheirCodeAndReasonAndTheHandlerLogsThem
         {"a sound that does not convert",
          written("broken.wav", std::string("RIFF\x24\x00\x00\x00WAVEjunk", 16) + std::string(200, '\x07')),
          ErrorCode::unsupportedFileType, "was not converted: "},
-        {"a file of no kind", written("d.pdf", "%PDF-1.4\n"), ErrorCode::unsupportedFileType, "no kind"},
+        {"a file of a kind not taken", written("d.pdf", "%PDF-1.4\n"), ErrorCode::refusedFileKind, "a kind the import does not take"},
+        {"a file of no kind", written("notes.txt", "hello"), ErrorCode::unsupportedFileType, "no kind"},
     };
     const bool wasEnabled = Alert::alertsEnabled.exchange(false);
     for (const Case& c : cases) {
@@ -375,7 +377,7 @@ TEST_F(ImportDispatch, SeveralFilesGiveOneRecordEachInOrder) {
     ASSERT_EQ(results->size(), 3u);
     for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ((*results)[i].url, urls[i]);
     EXPECT_FALSE((*results)[0].error);
-    EXPECT_EQ(codeOf((*results)[1].error), ErrorCode::unsupportedFileType);
+    EXPECT_EQ(codeOf((*results)[1].error), ErrorCode::refusedFileKind);
     EXPECT_FALSE((*results)[1].notes) << "a failed file has no notes";
     EXPECT_FALSE((*results)[2].error);
     EXPECT_TRUE(progress->localRangeStack().empty());
@@ -450,8 +452,13 @@ TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
         {"anything else", ErrorCode::general, std::pair{generic, std::string()}},
         {"no permission", ErrorCode::missingPermission,
          std::pair{generic, localized("alert.info.missing_permission_for_selection.message")}},
+        {"an Ogg sound, with the kinds taken", Failure(ErrorCode::refusedFileKind, int32_t(MimeType::ogg)),
+         std::pair{generic, formatted(localized("alert.error.failed_import.refused_kind"), "Ogg")}},
+        {"an AVI movie", Failure(ErrorCode::refusedFileKind, int32_t(MimeType::avi)),
+         std::pair{generic, formatted(localized("alert.error.failed_import.refused_kind"), "AVI")}},
+        {"no project open: where such files go", ErrorCode::missingEditor,
+         std::pair{generic, localized("alert.error.failed_import.needs_project")}},
         {"cancelled", ErrorCode::cancelled, std::nullopt},
-        {"no editor", ErrorCode::missingEditor, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -335,14 +335,62 @@ TEST_F(VideoExportTest, AClipOfLengthZeroAndAnEmptySceneListExportNothing) {
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
 }
 
-TEST_F(VideoExportTest, AnOddSizedH264MovieFailsWithoutAFileAndProResTakesIt) {
+TEST(VideoExportSizes, H264GrowsOddSidesToEvenOnesAndTheLastColumnAndRowRepeat) {
+    struct Case {
+        const char* label;
+        ExportVideoFileType type;
+        bool alpha;
+        Resolution asked;
+        Int2 written;
+    };
+    const Case cases[] = {
+        {"even H.264", ExportVideoFileType::mp4, false, {64, 48}, {64, 48}},
+        {"odd width", ExportVideoFileType::mp4, false, {65, 48}, {66, 48}},
+        {"odd both, in a MOV", ExportVideoFileType::mov, false, {1, 3}, {2, 4}},
+        {"ProRes keeps its size", ExportVideoFileType::mov, true, {65, 47}, {65, 47}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        VideoExportSettings s;
+        s.fileType = c.type;
+        s.includeAlpha = c.alpha;
+        s.codec = ExportVideoCodec::proRes4444;
+        s.resolution = c.asked;
+        if (c.alpha && !VideoExporter::isProRes4444ExportSupported()) continue;
+        EXPECT_EQ(VideoExporter::writtenSize(s), c.written);
+    }
+    // A 3 x 1 picture laid into 4 x 2: the last column, then the last row, repeat.
+    const std::vector<std::byte> picture{std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4}, std::byte{5},
+                                         std::byte{6}, std::byte{7}, std::byte{8}, std::byte{9}, std::byte{10},
+                                         std::byte{11}, std::byte{12}};
+    const std::vector<std::byte> grown = VideoExporter::extendedPicture(picture, {3, 1}, {4, 2});
+    ASSERT_EQ(grown.size(), 32u);
+    for (size_t row = 0; row < 2; ++row) {
+        EXPECT_TRUE(std::equal(picture.begin(), picture.end(), grown.begin() + std::ptrdiff_t(row * 16))) << row;
+        EXPECT_TRUE(std::equal(picture.begin() + 8, picture.end(), grown.begin() + std::ptrdiff_t(row * 16 + 12))) << row;
+    }
+}
+
+TEST_F(VideoExportTest, AnOddSizedH264MovieComesOutOnePixelWiderItsEdgeRepeatedAndProResKeepsItsSize) {
     VideoExportSettings s = settings(ExportVideoFileType::mp4, 24);
     s.resolution = {W + 1, H};
-    const ExportResult failed = run(VideoExporter(s), context(clipsContext({24})));
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().code, ErrorCode::general);
-    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "Walk.mp4"));
+    const ExportResult grown = run(VideoExporter(s), context(clipsContext({24})));
+    ASSERT_TRUE(grown.ok()) << grown.error().message;
+    const auto streams = probe(*grown);
+    EXPECT_EQ(streams[0].at("codec_name"), "h264");
+    EXPECT_EQ(streams[0].at("width"), std::to_string(W + 2));
+    EXPECT_EQ(streams[0].at("height"), std::to_string(H));
     expectProgressWithinUnitRange();
+    // The added column repeats the picture's last one.
+    const std::vector<std::byte> pictures = decodedPictures(*grown, scratch.path());
+    const size_t row = size_t(W + 2) * 4;
+    ASSERT_GE(pictures.size(), row * H);
+    int worst = 0;
+    for (size_t y = 0; y < size_t(H); ++y)
+        for (size_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(std::to_integer<int>(pictures[y * row + size_t(W + 1) * 4 + c]) -
+                                             std::to_integer<int>(pictures[y * row + size_t(W) * 4 + c])));
+    EXPECT_LE(worst, 24) << "the last column is a copy of the one before";
     s.fileType = ExportVideoFileType::mov;
     s.includeAlpha = true;
     s.codec = ExportVideoCodec::proRes4444;

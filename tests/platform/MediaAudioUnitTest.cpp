@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -86,6 +87,24 @@ TEST(MediaAudioCaptureUnit, DeliversRecordedFrames) {
     bool granted = false;
     AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
     EXPECT_TRUE(granted);
+}
+
+// Standing in for a sound system that has no devices, the silent driver is no input device: the
+// record permission is refused. In a fresh process (the sound system starts there) whose
+// environment names a driver this machine lacks.
+TEST(MediaAudioCapture, TheSilentStandInForNoSoundSystemIsNoInputDevice) {
+    ASSERT_TRUE(FORCE_DUMMY_DRIVER);
+    EXPECT_TRUE(hasCaptureDevice()) << "named by the environment, the stand-in is the tests' microphone";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "no-such-sound-system", 1);
+            bool granted = true;
+            AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
+            const bool standIn = audioDriverName() == "dummy";
+            ::_exit(!standIn ? 2 : granted || hasCaptureDevice() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The recorder's meters and file, fed frames as the device would.

@@ -782,8 +782,8 @@ TEST_F(TextToolFixture, ATapCreatesSelectsOrReachesTextLayers) {
     auto paint = pixelLayer("ink");
     editor().selectDrawingLayer(GUID("ink"));
     TextTool& tool = textTool(std::nullopt);
-    // Whatever the brush colour, a new text layer starts with the text layer's own colours
-    // (opaque black fill and outline), which the colour panel then edits.
+    // A new text layer is filled with the colour the panel shows (opaque), its outline the text
+    // layer's own black; the panel then edits the layer's colours.
     Editor::Colors green = ed().colors();
     green.primary = RGBColor(0.2f, 0.9f, 0.1f);
     ed().setColors(green);
@@ -793,7 +793,7 @@ TEST_F(TextToolFixture, ATapCreatesSelectsOrReachesTextLayers) {
     ed().refresh();
     const std::shared_ptr<TextLayer> made = std::dynamic_pointer_cast<TextLayer>(tool.selectedLayer());
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->color, RGBAColor(0, 0, 0, 1));
+    EXPECT_EQ(made->color, RGBAColor(RGBColor(0.2f, 0.9f, 0.1f), 1));
     EXPECT_EQ(made->strokeColor, RGBAColor(0, 0, 0, 1));
     EXPECT_EQ(colorSelectionDelegate(ed())->getPrimaryColor().rgba, made->color) << "the panel is bound to the new layer";
     EXPECT_NE(made->id(), GUID("words"));

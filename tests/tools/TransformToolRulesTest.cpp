@@ -78,6 +78,41 @@ TEST_F(TransformRulesFixture, TheSelectionChoosesTheSubTool) {
     }
 }
 
+// What the effects guide tells: drawing tools hide the preview of effects, the transform tool
+// shows it, except while it moves the pixels of a pixel layer.
+TEST_F(TransformRulesFixture, TheTransformToolShowsEffectsExceptWhileItMovesPixels) {
+    auto pixel = painted(*drawing, "pix", 1, IntRect(0, 0, 8, 8));
+    auto vector = contentLayer<VectorLayer>("vec");
+    Selection area;
+    area.areas.push_back(SelectionRect{true, Rect(0, 0, 4, 4)});
+    struct Case {
+        const char* label;
+        std::shared_ptr<BaseLayer> layer;
+        bool selectionArea, smart;
+        bool effectsShown;
+    };
+    const Case cases[] = {
+        {"a vector layer", vector, false, true, true},
+        {"a pixel layer moved as a whole", pixel, false, false, true},
+        {"a pixel layer's pixels, by smart switching", pixel, false, true, false},
+        {"a pixel layer's selected pixels", pixel, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        setSelection(ed(), c.selectionArea ? std::optional(area) : std::nullopt);
+        TransformToolState s;
+        s.smartPixelEditModeSwitching = c.smart;
+        ed().toolOf<TransformTool>(ToolType::transform).setState(s);
+        ed().setSelectedTool(ToolType::brush);
+        ed().refresh();
+        ASSERT_TRUE(ed().activeTool());
+        EXPECT_FALSE(ed().activeTool()->supportsEffects()) << "the brush hides them";
+        const TransformTool& tool = use(c.layer->id());
+        EXPECT_EQ(tool.supportsEffects(), c.effectsShown);
+    }
+    setSelection(ed(), std::nullopt);
+}
+
 TEST_F(TransformRulesFixture, MultipleSelectionsAndLockedLayers) {
     auto a = painted(*drawing, "a", 1, IntRect(0, 0, 8, 8));
     auto b = painted(*drawing, "b", 2, IntRect(8, 8, 8, 8));

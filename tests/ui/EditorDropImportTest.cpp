@@ -272,10 +272,10 @@ TEST_F(EditorDropImportTest, RefusedSoundsAndMoviesLeaveNothingInTheProject) {
         std::filesystem::path file;
         ErrorCode error;
     };
-    std::vector<Row> rows{{"an Ogg sound", ogg, ErrorCode::unsupportedFileType},
+    std::vector<Row> rows{{"an Ogg sound", ogg, ErrorCode::refusedFileKind},
                           {"a WAV without sound data", broken, ErrorCode::unsupportedFileType}};
     if (haveMovie) rows.push_back({"a movie 4100 wide", wide, ErrorCode::unsupportedVideoResolution});
-    if (haveAvi) rows.push_back({"an AVI movie", avi, ErrorCode::unsupportedFileType});
+    if (haveAvi) rows.push_back({"an AVI movie", avi, ErrorCode::refusedFileKind});
     const auto clip = animationEditor().currentClip();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -437,10 +437,22 @@ TEST_F(EditorViewTest, CropAndGradientHaveTheirToolbarItemsKeysAndTooltips) {
     press("c");
     EXPECT_EQ(ed().selectedTool(), ToolType::crop) << "C selects it too";
 
-    press("g", ui::KEY_MODIFIER_SHIFT);
-    EXPECT_EQ(ed().selectedTool(), ToolType::crop) << "no gradient is being edited";
-    EXPECT_EQ(view().banner().notificationView()->label()->text(), localized("tool.gradient.help"));
-    EXPECT_TRUE(view().panels().colorPicker()) << "the colour panel opens, where the gradient is chosen";
+    // No gradient is being edited, whether the colour panel is closed or open on a plain colour:
+    // the gradient tool comes on without one (a drag paints nothing) and the banner says where
+    // gradients are made; an open panel closes, as its plain colour would take the tool back.
+    for (const bool panelOpen : {false, true}) {
+        SCOPED_TRACE(panelOpen ? "the colour panel open" : "the colour panel closed");
+        ed().setSelectedTool(ToolType::crop);
+        if (panelOpen != bool(view().panels().colorPicker())) view().panels().toggleColorPicker();
+        settle(20);
+        ASSERT_EQ(bool(view().panels().colorPicker()), panelOpen);
+        press("g", ui::KEY_MODIFIER_SHIFT);
+        settle(20);
+        EXPECT_EQ(ed().selectedTool(), ToolType::gradient);
+        EXPECT_EQ(view().banner().notificationView()->label()->text(), localized("tool.gradient.no_gradient"));
+        EXPECT_FALSE(view().panels().colorPicker());
+        EXPECT_TRUE(tools[10]->highlightedCondition().highlighted);
+    }
     press("g");
     EXPECT_EQ(ed().selectedTool(), ToolType::fill) << "a bindable action keeps its key";
 

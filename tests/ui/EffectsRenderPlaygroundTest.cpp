@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace pemlark {
 namespace {
 
@@ -78,18 +82,94 @@ TEST(PlaygroundEffectChain, AZoomBeyondTheLargestTextureFitsEveryStage) {
     EXPECT_EQ(plain.releases, 0);
 }
 
+
+TEST(PlaygroundEffectChain, TheFitShowsTheWholePictureCentredWithAMargin) {
+    const PlaygroundEffects effects = playgroundFrameEffects();
+    const Rect picture = playgroundEffectBounds(effects, CONTENT).back();  // (0, -70) 2380 x 2620
+    struct Case {
+        const char* label;
+        Int2 canvas;
+        float scale;  // the shorter room over the picture's side
+    };
+    const Case cases[] = {
+        {"wide: the height decides", {1555, 849}, (849 - 2 * 0.05f * 849) / 2620},
+        {"tall: the width decides", {480, 1200}, (480 - 2 * 0.05f * 480) / 2380},
+        {"the headless window", {480, 270}, (270 - 2 * 0.05f * 270) / 2620},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Transform fit = playgroundEffectFit(effects, CONTENT, c.canvas);
+        EXPECT_NEAR(fit.scale.x, c.scale, 1e-6f);
+        EXPECT_EQ(fit.scale.x, fit.scale.y);
+        EXPECT_EQ(fit.rotation, 0);
+        const AffineTransform t = fit.getAffineTransform();
+        const Rect shown = picture.aabbAfterTransform(t);
+        EXPECT_NEAR(shown.center().x, float(c.canvas.x) / 2, 1e-2f);
+        EXPECT_NEAR(shown.center().y, float(c.canvas.y) / 2, 1e-2f);
+        const float margin = 0.05f * float(std::min(c.canvas.x, c.canvas.y));
+        EXPECT_GE(shown.origin.x, margin - 1e-2f);
+        EXPECT_GE(shown.origin.y, margin - 1e-2f);
+        EXPECT_LE(shown.origin.x + shown.size.x, float(c.canvas.x) - margin + 1e-2f);
+        EXPECT_LE(shown.origin.y + shown.size.y, float(c.canvas.y) - margin + 1e-2f);
+    }
+    // No canvas yet, or a picture without area: the view stays as it is.
+    EXPECT_EQ(playgroundEffectFit(effects, CONTENT, {0, 0}).scale, Float2(1, 1));
+    EXPECT_EQ(playgroundEffectFit({}, Rect(0, 0, 0, 0), {480, 270}).scale, Float2(1, 1));
+}
+
 class EffectsScreen : public test::PlaygroundFixture {};
 
-TEST_F(EffectsScreen, AFrameDrawsTheBrightenedShapeOverTheGreyCanvas) {
+TEST_F(EffectsScreen, AFrameShowsTheBrightenedShapeAndBothShadowsOnTheGreyCanvas) {
     auto playground = show(std::make_shared<EffectsRenderPlayground>());
     ASSERT_TRUE(playground->canvas());
     EXPECT_EQ(playground->canvas()->delegate().get(), static_cast<CanvasDelegate*>(playground.get()));
     refresh();
+    window->update();
+    playground->canvas()->setNeedsRender(std::nullopt, true, true);
+    refresh(3);
+    const Int2 size = playground->canvas()->size();
+    ASSERT_EQ(size, Int2(480, 270));
     const auto pixels = test::bgraPixels(*playground->canvas()->renderTarget().texture);
-    const auto at = [&](int x, int y) { return pixels[size_t(y) * 480 + size_t(x)]; };
-    // The shape covers the canvas's top left: red above its green and blue.
-    EXPECT_GT(at(10, 10)[2], at(10, 10)[1]);
-    EXPECT_EQ(at(10, 10)[3], 255);
+    // Where a point of the content lands on the canvas, through the view the screen keeps.
+    const AffineTransform view = playground->canvas()->worldToCanvas();
+    const auto at = [&](Float2 content) {
+        const Float2 p = view * content;
+        const long x = std::lround(p.x), y = std::lround(p.y);
+        if (x < 0 || y < 0 || x >= size.x || y >= size.y) {
+            ADD_FAILURE() << "(" << content.x << ", " << content.y << ") lies outside the canvas";
+            return std::array<uint8_t, 4>{};
+        }
+        return pixels[size_t(y) * size_t(size.x) + size_t(x)];
+    };
+    struct Probe {
+        const char* label;
+        Float2 point;  // content units
+        int minB, maxB, minG, maxG, minR, maxR;
+    };
+    const Probe probes[] = {
+        {"grey canvas beyond the picture", {-300, 1200}, 220, 240, 220, 240, 220, 240},
+        {"the shape, brightened to pale pink", {500, 500}, 230, 255, 200, 245, 245, 255},
+        {"the red shadow right of the shape", {2150, 600}, 0, 60, 0, 60, 150, 255},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.label);
+        const auto px = at(p.point);
+        EXPECT_GE(px[0], p.minB);
+        EXPECT_LE(px[0], p.maxB);
+        EXPECT_GE(px[1], p.minG);
+        EXPECT_LE(px[1], p.maxG);
+        EXPECT_GE(px[2], p.minR);
+        EXPECT_LE(px[2], p.maxR);
+        EXPECT_EQ(px[3], 255);
+    }
+    // The black shadow: a strip a few pixels wide below the slanted edge, darker than the red
+    // shadow it lies on, at its darkest.
+    int darkest = 255 * 3;
+    for (float y = 1860; y <= 1930; y += 2) {
+        const auto px = at({1010, y});
+        darkest = std::min(darkest, int(px[0]) + int(px[1]) + int(px[2]));
+    }
+    EXPECT_LT(darkest, 120);
 }
 
 }  // namespace

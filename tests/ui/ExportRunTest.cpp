@@ -268,18 +268,20 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
     alert->performAction(0);
     ASSERT_TRUE(settleUntil([&] { return idle(); }));
 
-    // Every error's alert: none for a cancel, the layer limit's own message.
+    // Every error's alert: none for a cancel, the layer limit's own message, the encoder's reason.
     Alert::alertsEnabled = false;
     struct Case {
         ErrorCode code;
         std::optional<std::string> message;  // none: no alert
     };
+    const std::string reason = "video writer: the encoder refused 641 x 480";
     for (const Case& c : {Case{ErrorCode::cancelled, std::nullopt}, Case{ErrorCode::general, ""},
                           Case{ErrorCode::nothingToExport, ""}, Case{ErrorCode::writeFailed, ""},
-                          Case{ErrorCode::exceededLayerLimit, localized("alert.error.failed_export.psd_layer_limit_exceeded")}}) {
+                          Case{ErrorCode::exceededLayerLimit, localized("alert.error.failed_export.psd_layer_limit_exceeded")},
+                          Case{ErrorCode::encodeFailed, formatted(localized("alert.error.failed_export.writer"), reason)}}) {
         SCOPED_TRACE(toString(c.code));
         notifiedAlerts.clear();
-        exportScreen->run().showFailedAlert(c.code);
+        exportScreen->run().showFailedAlert(Error(c.code, reason));
         ASSERT_EQ(notifiedAlerts.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);

@@ -781,7 +781,7 @@ protected:
     // Each group as its title key (or "-") and its controls' fixed ids ("*" for a random one).
     static std::string shape(const std::vector<InspectorControlGroup>& groups) {
         static const char* const ids[] = {"name", "range", "image_export_frame", "frame_range", "resolution", "fixed_aspect",
-                                          "upscaling_strategy", "fps", "include_audio", "include_alpha", "alpha_codec",
+                                          "upscaling_strategy", "movie_size", "fps", "include_audio", "include_alpha", "alpha_codec",
                                           "aa_quality", "jpeg_quality", "gif_bit_depth", "dithering_enabled",
                                           "gif_transparency_threshold", "drawing_sequence_export", "psd_export_mode",
                                           "psd_export_effects_behaviour", "psd_export_rasterize_vector",
@@ -841,9 +841,30 @@ TEST_F(ExportControlsTest, EachTabListsItsGroupsInOrderAndThePanelsShowThem) {
                            Video{false, true, false, "property_group.codec[include_alpha] "},
                            Video{false, false, true, "property_group.codec[include_alpha] "}, Video{false, false, false, ""}}) {
         SCOPED_TRACE(v.middle);
+        // The movie's size, under the resolution, for H.264's even sides.
+        std::string video = frames;
+        video.replace(video.find("upscaling_strategy]"), 19, "upscaling_strategy movie_size]");
         EXPECT_EQ(shape(exportScreen->controls().makeVideoControlGroups(v.audio, v.hevc, v.prores)),
-                  frames + "-[fps] " + v.middle + "export.quality[aa_quality] -[*] ");
+                  video + "-[fps] " + v.middle + "export.quality[aa_quality] -[*] ");
     }
+    // The movie's size: as asked on even sides, one pixel larger on an odd side, and said so.
+    const auto movieSize = [&] {
+        for (const InspectorControlGroup& group : exportScreen->controls().makeVideoControlGroups(false, false, false))
+            for (const AnyInspectorControl& control : group.controls)
+                if (const auto* row = control.as<InputControl<std::string>>(); row && row->id == GUID("movie_size"))
+                    return row->value();
+        return std::string("no row");
+    };
+    exportScreen->controls().changeResolutionSide(320, true);
+    exportScreen->controls().changeResolutionSide(240, false);
+    EXPECT_EQ(movieSize(), "320 × 240");
+    exportScreen->controls().changeResolutionSide(321, true);
+    const Resolution odd = exportScreen->exportSettings.resolution();
+    ASSERT_EQ(odd.width, 321);
+    const std::string even = std::to_string(322) + " × " + std::to_string(odd.height + (odd.height & 1));
+    EXPECT_EQ(movieSize(), formatted(localized("export.movie_size.even_sides"), even));
+    // The panels need not follow: this screen's editor is gone before its next refresh.
+    exportScreen->refreshFlags = 0;
     // The panels show the builds (the type dropdown leads in compact mode).
     for (const std::shared_ptr<ExportPanel>& panel : exportScreen->exportPanels) {
         SCOPED_TRACE(int(panel->exportTab()));

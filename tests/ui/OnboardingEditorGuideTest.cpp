@@ -65,6 +65,10 @@ private:
 TEST_F(OnboardingEditorGuideTest, EachPageShowsItsRegionAndPointsTheArrowAtIt) {
     present();
     const graphics::Rect f = editor->frame();
+    ASSERT_NEAR(f.width(), 400, 1e-6) << "laid out at its natural size";
+    // As the guide opens, before any page change: the arrow left of the tool column.
+    EXPECT_NEAR(guide->arrow->center().x, f.minX() - 20, 1e-6);
+    EXPECT_NEAR(guide->arrow->center().y, (f.minY() + f.maxY()) / 2, 1e-6);
     struct Row {
         Page page;
         const char* title;

@@ -17,7 +17,9 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "platform/foundation/Fatal.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -39,6 +41,7 @@ bool probed(std::atomic<uint8_t>& answer, bool (*ask)()) {
 // The writer of one attempt and what the export queue shares with it. Export queue only.
 struct WriterBox {
     std::unique_ptr<media::VideoWriter> writer;
+    Int2 writtenSize;  // the movie's picture, as large as the frames or one pixel larger
     std::vector<std::byte> pixels;
     std::optional<Error> error;  // the first failure
 };
@@ -54,6 +57,7 @@ struct CreateWriter {
             return false;
         }
         box->writer = std::move(made).value();
+        box->writtenSize = {int64_t(settings.width), int64_t(settings.height)};
         return true;
     }
 };
@@ -71,8 +75,11 @@ struct EncodeFrame {
         const Int2 size = texture->size();
         box->pixels.resize(size_t(size.x) * size_t(size.y) * 4);
         Texture::getPixelData(*texture, std::nullopt, 0, box->pixels);
-        if (Status written = box->writer->appendVideoFrame(box->pixels, int64_t(size.x) * 4, time); !written) {
-            box->error = written.error();
+        // A picture of odd sides grows to the even sides the encoder takes.
+        const Int2 written = box->writtenSize;
+        if (written != size) box->pixels = VideoExporter::extendedPicture(box->pixels, size, written);
+        if (Status appended = box->writer->appendVideoFrame(box->pixels, written.x * 4, time); !appended) {
+            box->error = appended.error();
             return false;
         }
         if (audioFrames > 0) {
@@ -108,6 +115,13 @@ struct Attempt {
     bool retry = false;
 };
 
+// A failed run's result: the movie writer's reason (the encoder's or the file's), which the
+// screen shows, when it gave one.
+Error encoderRefusal(const std::optional<Error>& writer) {
+    if (!writer || writer->message.empty()) return Error(ErrorCode::general, "video export: failed");
+    return Error(ErrorCode::encodeFailed, writer->message);
+}
+
 int64_t floorToInt(double value) { return std::isfinite(value) ? int64_t(std::floor(value)) : 0; }
 
 dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext context, std::shared_ptr<Attempt> out) {
@@ -138,8 +152,9 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     writerSettings.container = settings.fileType == ExportVideoFileType::mp4 ? media::VideoContainer::mp4
                                                                             : media::VideoContainer::mov;
     writerSettings.encoder = VideoExporter::encoderFor(settings);
-    writerSettings.width = int32_t(settings.resolution.width);
-    writerSettings.height = int32_t(settings.resolution.height);
+    const Int2 written = VideoExporter::writtenSize(settings);
+    writerSettings.width = int32_t(written.x);
+    writerSettings.height = int32_t(written.y);
     writerSettings.timeScale = VideoExporter::mediaTimeScale(exportFps);
     writerSettings.frameDuration = 100;
     if (withAudio) writerSettings.audioSampleRate = rate;
@@ -148,7 +163,7 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     auto creating = onExportQueue(CreateWriter{box, url, writerSettings});
     if (!co_await creating) {
         if (box->error) engine.projectLibraryServices().logError(*box->error);
-        out->result = {Error(ErrorCode::general, "video export: failed")};
+        out->result = {encoderRefusal(box->error)};
         co_return;
     }
 
@@ -248,7 +263,7 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
         co_return;
     }
     if (box->error) engine.projectLibraryServices().logError(*box->error);
-    out->result = {Error(ErrorCode::general, "video export: failed")};
+    out->result = {encoderRefusal(box->error)};
     using Usage = ExternalSettings::Resources::VideoDecoderMemoryUsage;
     if (ExternalSettings::Resources::videoDecodingMemoryPressure() != Usage::low) {
         ExternalSettings::Resources::setVideoDecodingMemoryPressure(Usage::low);
@@ -281,6 +296,26 @@ RenderedExportContentInfo VideoExporter::renderPreview(const ExportPreviewContex
 }
 
 bool VideoExporter::canWriteVideo(media::VideoEncoder encoder) { return media::VideoWriter::canEncode(encoder); }
+
+Int2 VideoExporter::writtenSize(const VideoExportSettings& settings) {
+    const Int2 size{settings.resolution.width, settings.resolution.height};
+    if (encoderFor(settings) != media::VideoEncoder::h264) return size;
+    return {size.x + (size.x & 1), size.y + (size.y & 1)};
+}
+
+std::vector<std::byte> VideoExporter::extendedPicture(std::span<const std::byte> pixels, Int2 from, Int2 to) {
+    if (from.x < 1 || from.y < 1 || to.x < from.x || to.y < from.y || pixels.size() < size_t(from.x * from.y * 4))
+        fatalError("VideoExporter::extendedPicture: the picture does not fit the size it grows to");
+    std::vector<std::byte> out(size_t(to.x * to.y * 4));
+    const size_t inRow = size_t(from.x) * 4, outRow = size_t(to.x) * 4;
+    for (int64_t y = 0; y < to.y; ++y) {
+        const std::byte* source = pixels.data() + size_t(std::min(y, from.y - 1)) * inRow;
+        std::byte* target = out.data() + size_t(y) * outRow;
+        std::copy(source, source + inRow, target);
+        for (int64_t x = from.x; x < to.x; ++x) std::copy(source + inRow - 4, source + inRow, target + size_t(x) * 4);
+    }
+    return out;
+}
 
 bool VideoExporter::isHEVCWithAlphaExportSupported() {
     static std::atomic<uint8_t> answer{0};

@@ -5,7 +5,12 @@
 // muxing run on the export queue, frame k being encoded while frame k + 1 renders. The file
 // appears under its name only once complete.
 #include "engine/io/export/Exporter.hpp"
+#include "engine/foundation/Int2.hpp"
 #include "platform/media/VideoWriter.hpp"
+
+#include <cstddef>
+#include <span>
+#include <vector>
 
 namespace pemlark {
 
@@ -29,6 +34,12 @@ public:
     [[nodiscard]] static media::VideoEncoder encoderFor(const VideoExportSettings& settings);
     // ⌊fps × 100⌋ of the clamped single-precision rate: 59.94 gives 5993, 29.97 gives 2996.
     [[nodiscard]] static int32_t mediaTimeScale(float exportFps);
+    // The size of the movie written: H.264 pictures have even sides, so an odd side grows by one
+    // pixel, its last column or row repeated; the settings' resolution otherwise.
+    [[nodiscard]] static Int2 writtenSize(const VideoExportSettings& settings);
+    // The width x height pixels (rows of width × 4 bytes) laid into a picture of the size, which is
+    // as large or larger: the last column and row repeat into the rest.
+    [[nodiscard]] static std::vector<std::byte> extendedPicture(std::span<const std::byte> pixels, Int2 from, Int2 to);
 };
 
 }  // namespace pemlark

@@ -39,6 +39,7 @@ struct GifImport {
     std::shared_ptr<AnimationClip> clip;
     std::shared_ptr<StandardAnimationLayer> layer;
     int64_t nextStartFrame = 1;
+    int64_t framesWithoutPixels = 0;
     std::vector<GUID> drawingIds;
     std::vector<SharedTexture::Owner> addedOwners;
     std::shared_ptr<AnimationEditor> editor;
@@ -61,13 +62,17 @@ void finishImport(const std::shared_ptr<GifImport>& state) {
         for (const SharedTexture::Owner& owner : s.addedOwners) s.project->resources()->removeSharedOwner(owner);
         // The clip cache would otherwise keep (and a later save write) the clip no project lists.
         (void)s.editor->engine()->animationClips()->removeCached(handle);
-        if (done) done(std::nullopt, Error::cancelled("the GIF import was cancelled"));
+        if (done) done(std::nullopt, Error::cancelled("the GIF import was cancelled"), {});
         return;
     }
     s.layer->drawings = s.drawingIds;
     s.progress->setValue(1.0f);
     if (s.addToClip) insertResource(*s.editor, {"action.insert_symbol", s.clip->getHandle()});
-    if (done) done(s.clip->id(), std::nullopt);
+    std::vector<ImportNote> notes;
+    if (s.source.endsEarly() || s.framesWithoutPixels > 0)
+        notes.push_back({formatted(localized("alert.info.import.note.damaged_gif"),
+                                   std::to_string(s.frameCount - s.framesWithoutPixels))});
+    if (done) done(s.clip->id(), std::nullopt, std::move(notes));
 }
 
 // The frame's pixels into a texture of the pixel layer; a frame larger than the decoder's bound
@@ -107,6 +112,7 @@ void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool test
         if (frame) *pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
         dispatch::Queue::main().async([state, index, pixelLayer, pixels] {
             if (*pixels) attachFrame(state, pixelLayer, std::move(**pixels));
+            else ++state->framesWithoutPixels;
             loadFrame(state, index + 1, true);
         });
     });
@@ -125,14 +131,14 @@ void GifImporter::load(std::optional<std::string> name, std::span<const std::byt
                        const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
                        Completion onCompletion) {
     if (!editor->project()) {
-        if (onCompletion) onCompletion(std::nullopt, Error(ErrorCode::missingEditor, "no project is open for the GIF"));
+        if (onCompletion) onCompletion(std::nullopt, Error(ErrorCode::missingEditor, "no project is open for the GIF"), {});
         return;
     }
     Result<image::GifSource> source = image::GifSource::open(gif);
     if (!source) {
         if (onCompletion)
             onCompletion(std::nullopt,
-                         Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message));
+                         Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message), {});
         return;
     }
     progress->beginLocalRanges(std::nullopt);
@@ -175,8 +181,8 @@ void Import::importGif(std::vector<std::byte> data, std::optional<std::string> n
         std::shared_ptr<Progress> used = progress ? progress : std::make_shared<Progress>();
         used->pushLocalRange(title, std::nullopt, {0.0f, 1.0f});
         GifImporter::load(std::move(name), data, addToClip, editor, used,
-                          [used, file, onCompletion = std::move(onCompletion)](std::optional<GUID> clip,
-                                                                               std::optional<Error> error) {
+                          [used, file, onCompletion = std::move(onCompletion)](
+                              std::optional<GUID> clip, std::optional<Error> error, std::vector<ImportNote>) {
                               dispatch::Queue::main().async([used, file, onCompletion, clip, error] {
                                   used->popLocalRange();
                                   file(clip);
@@ -192,7 +198,8 @@ void Import::importGif(std::vector<std::byte> data, std::optional<std::string> n
                                            weakScreen = std::weak_ptr<ProgressViewController>(screen),
                                            onCompletion = std::move(onCompletion)] {
         GifImporter::load(name, *shared, addToClip, editor, own,
-                          [weakScreen, file, onCompletion](std::optional<GUID> clip, std::optional<Error> error) {
+                          [weakScreen, file, onCompletion](std::optional<GUID> clip, std::optional<Error> error,
+                                                           std::vector<ImportNote>) {
                               dispatch::Queue::main().async([weakScreen, file, onCompletion, clip, error] {
                                   auto finish = [file, onCompletion, clip, error] {
                                       file(clip);

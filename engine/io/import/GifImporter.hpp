@@ -28,7 +28,9 @@ class GifImporter {
 public:
     GifImporter() = delete;
 
-    using Completion = std::function<void(std::optional<GUID>, std::optional<Error>)>;
+    // The clip's id or the error, and, for a GIF damaged or cut off before its end, the note that
+    // says how many of its frames came in.
+    using Completion = std::function<void(std::optional<GUID>, std::optional<Error>, std::vector<ImportNote>)>;
 
     // The clip named name ("Unnamed" when none) of the GIF's screen size, registered in the
     // editor's project and inserted into the current clip as one undoable step when addToClip.
@@ -36,7 +38,7 @@ public:
     // returns) for bytes that are no GIF, a screen beyond the decode limits or no frame;
     // cancelled when the progress was cancelled (frame 0 is always taken first). Frames
     // larger than 4096 x 4096 are fitted inside that size and scaled to cover the clip; a frame
-    // that does not decode leaves its drawing's layer without pixels.
+    // that does not decode leaves its drawing's layer without pixels and counts as damaged.
     static void load(std::optional<std::string> name, std::span<const std::byte> gif, bool addToClip,
                      const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
                      Completion onCompletion);

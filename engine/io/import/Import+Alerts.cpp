@@ -3,9 +3,11 @@
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
+#include "engine/storage/MimeType.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/ui/window/AlertController.hpp"
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -41,12 +43,43 @@ std::string_view messageKey(ErrorCode code) {
     }
 }
 
+// The name a refused kind goes by (libraryCode holds the kind's number).
+std::string refusedKindName(int32_t kind) {
+    for (const MimeType type : mime::allCases()) {
+        if (int32_t(type) != kind) continue;
+        switch (type) {
+            case MimeType::ogg: return "Ogg";
+            case MimeType::opus: return "Opus";
+            case MimeType::mkv: return "Matroska";
+            case MimeType::mpg: return "MPEG";
+            default: {
+                std::string name(mime::fileExtension(type));
+                for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+                return name;
+            }
+        }
+    }
+    return "?";
+}
+
 }  // namespace
 
 void Import::handleImportError(const Error& error, ui::ViewController* over) {
-    // The user asked for it, or the caller gave no editor: nothing to tell.
-    if (error.code == ErrorCode::cancelled || error.code == ErrorCode::missingEditor) return;
+    // The user asked for it.
+    if (error.code == ErrorCode::cancelled) return;
     Logger::shared().error("The import failed: " + error.message);
+    // With no project open the kinds that go into one are not taken: say where they go.
+    if (error.code == ErrorCode::missingEditor) {
+        Alert::info(localized("alert.error.failed_import.title"), localized("alert.error.failed_import.needs_project"),
+                    std::nullopt, over);
+        return;
+    }
+    if (error.code == ErrorCode::refusedFileKind) {
+        Alert::info(localized("alert.error.failed_import.title"),
+                    formatted(localized("alert.error.failed_import.refused_kind"), refusedKindName(error.libraryCode)),
+                    std::nullopt, over);
+        return;
+    }
     if (const std::optional<std::string> psd = psdMessage(error)) {
         Alert::info(localized("alert.error.failed_import.psd.title"), *psd, std::nullopt, over);
         return;

@@ -159,7 +159,14 @@ ImportSource recognise(const std::filesystem::path& url, const ImportOptions& op
         type = mime::sniff(*head, extension);
         known = type && kindOfType(*type, options, kind);
     }
-    if (!known) return failed(Error(ErrorCode::unsupportedFileType, url.string() + " is of no kind the import takes"));
+    if (!known) {
+        // A kind recognised but not taken is named, so the refusal can say which kinds are.
+        if (type && *type != MimeType::json)
+            return failed(Error(ErrorCode::refusedFileKind,
+                                url.string() + " is " + std::string(mime::fileExtension(*type)) + ", a kind the import does not take",
+                                int32_t(*type), {}));
+        return failed(Error(ErrorCode::unsupportedFileType, url.string() + " is of no kind the import takes"));
+    }
     ImportSource source = found(kind);
     if (source.error) return source;
     source.type = type;

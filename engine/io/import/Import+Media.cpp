@@ -38,6 +38,11 @@
 namespace pemlark::importmedia {
 namespace {
 
+// How much of a WAVE file is read for its header, and how much sound may be missing before the
+// import calls the file damaged.
+constexpr size_t WAVE_HEAD_BYTES = 64 * 1024;
+constexpr double PARTLY_MIN_SECONDS = 0.1, PARTLY_MIN_SHARE = 0.02;
+
 // A media asset's oriented picture size, |w·a + h·c| × |w·b + h·d| in single precision; none
 // when it is not a size.
 std::optional<Resolution> orientedSize(const media::AssetTrack& track) {
@@ -165,8 +170,8 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
     if (job.error) return;
     // Sound the stored form does not take.
     if (job.type == MimeType::ogg) {
-        job.error =
-            Error(ErrorCode::unsupportedFileType, "the sound " + job.source.string() + " is Ogg, which is not taken");
+        job.error = Error(ErrorCode::refusedFileKind, "the sound " + job.source.string() + " is Ogg, which is not taken",
+                          int32_t(MimeType::ogg), {});
         return;
     }
     if (job.kind == MediaJob::Kind::video) {
@@ -202,7 +207,59 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
         removeQuietly(job.stored);
         job.error = Error(ErrorCode::unsupportedFileType,
                           "the sound " + job.source.string() + " was not converted: " + converted.error().message);
+        return;
     }
+    // What the file declares against what came in: the decoder measures a cut-off WAVE file by
+    // what is there, so its header is read for what was meant.
+    job.declaredSeconds = duration;
+    if (job.type == MimeType::wav) {
+        std::vector<std::byte> head(WAVE_HEAD_BYTES);
+        std::ifstream in(job.source, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        head.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+        if (const std::optional<double> declared = declaredWaveSeconds(head)) job.declaredSeconds = *declared;
+    }
+    job.storedSeconds = media::Asset(job.stored).duration().seconds();
+}
+
+bool soundCameInPartly(double declaredSeconds, double storedSeconds) {
+    if (!std::isfinite(declaredSeconds) || !std::isfinite(storedSeconds)) return false;
+    const double missing = declaredSeconds - storedSeconds;
+    return missing > PARTLY_MIN_SECONDS && missing > PARTLY_MIN_SHARE * declaredSeconds;
+}
+
+std::string secondsText(double seconds) {
+    const int64_t tenths = std::isfinite(seconds) ? std::llround(std::max(seconds, 0.0) * 10) : 0;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+std::optional<double> declaredWaveSeconds(std::span<const std::byte> head) {
+    const auto at = [&](size_t offset, size_t count) -> std::optional<uint32_t> {
+        if (offset > head.size() || head.size() - offset < count) return std::nullopt;
+        uint32_t v = 0;
+        for (size_t i = 0; i < count; ++i) v |= uint32_t(std::to_integer<uint8_t>(head[offset + i])) << (8 * i);
+        return v;
+    };
+    const auto is = [&](size_t offset, std::string_view tag) {
+        if (offset > head.size() || head.size() - offset < tag.size()) return false;
+        for (size_t i = 0; i < tag.size(); ++i)
+            if (std::to_integer<char>(head[offset + i]) != tag[i]) return false;
+        return true;
+    };
+    if (!is(0, "RIFF") || !is(8, "WAVE")) return std::nullopt;
+    std::optional<uint32_t> byteRate;
+    for (size_t chunk = 12; chunk + 8 <= head.size();) {
+        const std::optional<uint32_t> size = at(chunk + 4, 4);
+        if (!size) break;
+        if (is(chunk, "fmt ")) byteRate = at(chunk + 16, 4);
+        if (is(chunk, "data")) {
+            // A streamed file leaves its size open.
+            if (!byteRate || *byteRate == 0 || *size == 0 || *size == UINT32_MAX) return std::nullopt;
+            return double(*size) / double(*byteRate);
+        }
+        chunk += 8 + size_t(*size) + (*size & 1);
+    }
+    return std::nullopt;
 }
 
 std::optional<Error> registerMedia(const MediaJob& job, AnimationEditor& editor, bool addToClip,

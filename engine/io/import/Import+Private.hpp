@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,7 +114,18 @@ struct MediaJob {
     // The sound of a movie: the M4A file its sound track is exported into first.
     std::filesystem::path exported;
     std::optional<Error> error;
+    // Seconds of sound the file declares, and that came in: less came in from a damaged file.
+    double declaredSeconds = 0, storedSeconds = 0;
 };
+
+// A sound came in partly when its conversion gave more than a tenth of a second, and more than
+// 2 %, less than the file declares.
+[[nodiscard]] bool soundCameInPartly(double declaredSeconds, double storedSeconds);
+// The seconds a WAVE file's header declares (its data chunk over its byte rate); none for bytes
+// that are no WAVE file or a header without those fields.
+[[nodiscard]] std::optional<double> declaredWaveSeconds(std::span<const std::byte> head);
+// Seconds with one decimal ("1.1").
+[[nodiscard]] std::string secondsText(double seconds);
 
 // The one file every import of a movie's sound exports into: FileIO::tempDir() / "AudioImport" /
 // "AudioFromVideo.m4a". Replaced by each run, left in place after it.

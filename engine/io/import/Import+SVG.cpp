@@ -136,7 +136,7 @@ namespace {
 // The import's body, of internal linkage as a coroutine holding lambdas.
 dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::string> name,
                                 std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
-                                Import::ErrorCompletion onCompletion) {
+                                Import::ErrorCompletion onCompletion, std::shared_ptr<std::vector<ImportNote>> notes) {
     const auto finish = [&onCompletion](std::optional<Error> error) {
         if (onCompletion) onCompletion(error);
     };
@@ -155,6 +155,7 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
     if (bytes.empty())
         co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " is empty or cannot be read"));
     const Import::SVGDocument image = Import::parseSVG(bytes);
+    const bool wholeDocument = Import::svgTextEndsItsDocument(bytes);
     bytes = {};
     if (!image) co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " does not parse"));
     int64_t shapeCount = 0, pointCount = 0;
@@ -357,6 +358,8 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
         editGroupTransform(*editor, *group, true, targetOrigin + targetSize * 0.5f);
         editGroupTransform(*editor, *group, false, scale);
     }
+    if (!wholeDocument && notes)
+        notes->push_back({formatted(localized("alert.info.import.note.damaged_svg"), std::to_string(planned))});
     co_return leave(std::nullopt);
 }
 
@@ -364,9 +367,38 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
 
 dispatch::MainTask Import::importSVG(std::filesystem::path url, std::optional<std::string> name,
                                      std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
-                                     ErrorCompletion onCompletion) {
+                                     ErrorCompletion onCompletion, std::shared_ptr<std::vector<ImportNote>> notes) {
     return runSVGImport(std::move(url), std::move(name), std::move(editor), std::move(progress),
-                        std::move(onCompletion));
+                        std::move(onCompletion), std::move(notes));
+}
+
+bool Import::svgTextEndsItsDocument(std::span<const std::byte> bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; };
+    // Blanks and whole comments after the root are dropped from the end.
+    for (;;) {
+        while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+        if (text.size() >= 3 && text.substr(text.size() - 3) == "-->") {
+            const size_t open = text.rfind("<!--");
+            if (open == std::string_view::npos) return false;
+            text = text.substr(0, open);
+            continue;
+        }
+        break;
+    }
+    if (text.empty() || text.back() != '>') return false;
+    const size_t open = text.rfind('<');
+    if (open == std::string_view::npos) return false;
+    std::string_view tag = text.substr(open + 1, text.size() - open - 2);
+    const bool closing = !tag.empty() && tag.front() == '/';
+    if (closing) tag.remove_prefix(1);
+    const bool selfClosed = !closing && !tag.empty() && tag.back() == '/';
+    if (!closing && !selfClosed) return false;
+    size_t nameEnd = 0;
+    while (nameEnd < tag.size() && !blank(tag[nameEnd]) && tag[nameEnd] != '/') ++nameEnd;
+    std::string_view tagName = tag.substr(0, nameEnd);
+    if (const size_t colon = tagName.rfind(':'); colon != std::string_view::npos) tagName.remove_prefix(colon + 1);
+    return tagName == "svg";
 }
 
 }  // namespace pemlark

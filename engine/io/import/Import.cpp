@@ -161,26 +161,36 @@ StartImporter imageImporter(std::vector<std::byte> bytes, std::string name, cons
 }
 
 // The frames taken one by one (decoded on the export queue); after a success the clip is filed
-// into the folder asked for. Only the error is reported.
+// into the folder asked for. The error is reported, or for a damaged GIF the note of what came in.
 StartImporter gifImporter(std::vector<std::byte> bytes, std::string name, const std::shared_ptr<AnimationEditor>& editor,
                           bool addToClip, const ImportOptions& options) {
     auto shared = std::make_shared<std::vector<std::byte>>(std::move(bytes));
     return [shared, name, editor, addToClip, options](std::shared_ptr<Progress> progress, Report report) {
         GifImporter::load(name, *shared, addToClip, editor, progress,
-                          [editor, options, report](std::optional<GUID> clip, std::optional<Error> error) {
+                          [editor, options, report](std::optional<GUID> clip, std::optional<Error> error,
+                                                    std::vector<ImportNote> notes) {
                               if (clip && options.folderId)
                                   editor->projectResources()->folders.add(*clip, *options.folderId);
+                              // A damaged GIF comes in with the note of what came in.
+                              if (!error && !notes.empty()) return report(ImportResult{clip, std::move(notes)}, std::nullopt);
                               report(std::nullopt, error);
                           });
         shared->clear();
     };
 }
 
-// Runs as a task of the main thread; only the error is reported.
+// Runs as a task of the main thread; the error is reported, or for a damaged drawing the note.
 StartImporter svgImporter(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor) {
     return [url, editor](std::shared_ptr<Progress> progress, Report report) {
-        Import::startSVGImportTask(url, editor, progress,
-                                   [report](std::optional<Error> error) { report(std::nullopt, error); });
+        auto notes = std::make_shared<std::vector<ImportNote>>();
+        Import::startSVGImportTask(
+            url, editor, progress,
+            [report, notes](std::optional<Error> error) {
+                // A damaged drawing comes in with the note of what came in.
+                if (!error && !notes->empty()) return report(ImportResult{std::nullopt, std::move(*notes)}, std::nullopt);
+                report(std::nullopt, error);
+            },
+            notes);
     };
 }
 
@@ -194,7 +204,15 @@ StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<Ani
         Threads::async(Threads::userInitiated(), [shared, editor, addToClip, options, progress, report] {
             importmedia::convertMedia(*shared, progress);
             dispatch::Queue::main().async([shared, editor, addToClip, options, progress, report] {
-                report(std::nullopt, importmedia::registerMedia(*shared, *editor, addToClip, options, progress.get()));
+                const std::optional<Error> error = importmedia::registerMedia(*shared, *editor, addToClip, options, progress.get());
+                if (error || !importmedia::soundCameInPartly(shared->declaredSeconds, shared->storedSeconds))
+                    return report(std::nullopt, error);
+                // Damaged: what came in is kept, and the note says how much of it.
+                report(ImportResult{shared->clipId,
+                                    {{formatted(formatted(localized("alert.info.import.note.damaged_sound"),
+                                                          importmedia::secondsText(shared->storedSeconds)),
+                                                importmedia::secondsText(shared->declaredSeconds))}}},
+                       std::nullopt);
             });
         });
     };
@@ -246,8 +264,9 @@ void Import::startPSDImportTask(std::vector<std::byte> data, std::string name, c
 }
 
 void Import::startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
-                                const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion) {
-    (void)importSVG(url, url.stem().string(), editor, progress, std::move(onCompletion));
+                                const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion,
+                                std::shared_ptr<std::vector<ImportNote>> notes) {
+    (void)importSVG(url, url.stem().string(), editor, progress, std::move(onCompletion), std::move(notes));
 }
 
 void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<ImportEngine>& engine,

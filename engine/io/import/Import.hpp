@@ -151,9 +151,15 @@ public:
     // empty or unparsable, or beyond 50,000 shapes or 4 million points: nothing changed),
     // cancelled (seen before each shape: everything rolled back) or general. Gives way
     // to the main queue after every shape, the editor inactive and the canvas timers off meanwhile.
+    // A drawing cut off or damaged before the end of its document comes in with the shapes read
+    // before, and notes (when given) gets the note that says so.
     static dispatch::MainTask importSVG(std::filesystem::path url, std::optional<std::string> name,
                                         std::shared_ptr<AnimationEditor> editor, std::shared_ptr<Progress> progress,
-                                        ErrorCompletion onCompletion);
+                                        ErrorCompletion onCompletion,
+                                        std::shared_ptr<std::vector<ImportNote>> notes = nullptr);
+    // Whether the text ends its SVG document: its last tag closes the root svg element (or is
+    // that element, closed on itself), with nothing but blanks and comments after it.
+    [[nodiscard]] static bool svgTextEndsItsDocument(std::span<const std::byte> text);
     struct SVGDocumentDeleter {
         void operator()(NSVGdocument* document) const;
     };
@@ -165,7 +171,8 @@ public:
     // The SVG import of a file as a task of the main thread, named after the file without its
     // extension; onCompletion gets its error or none. Returns at once.
     static void startSVGImportTask(const std::filesystem::path& url, const std::shared_ptr<AnimationEditor>& editor,
-                                   const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion);
+                                   const std::shared_ptr<Progress>& progress, ErrorCompletion onCompletion,
+                                   std::shared_ptr<std::vector<ImportNote>> notes = nullptr);
 
     // A layered image document read off the main thread with the user's PSD import settings and
     // turned into layers of the open clip (or, without an editor, a new project) on it; the

@@ -240,6 +240,8 @@ void TextTool::nonTextLayerTapped(Float2 location) {
         auto& text = dynamic_cast<TextLayer&>(layer);
         text.transform.position = position;
         text.fontSize = std::min(text.fontSize, 0.12f * float(std::min(pixelSize.x, pixelSize.y)));
+        // New text takes the colour the panel shows, as a new stroke does.
+        text.color = RGBAColor(e.colors().primary, 1);
     });
     if (!added) return;
     renderCanvasWhole();

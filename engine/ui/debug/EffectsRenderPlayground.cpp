@@ -12,7 +12,10 @@ namespace pemlark {
 
 namespace {
 constexpr RGBAColor PLAYGROUND_EFFECTS_BACKGROUND{RGBColor(0.9f, 0.9f, 0.9f), 1.0f};
-}
+constexpr float PLAYGROUND_FIT_DURATION = 0.12f;  // seconds of the eased fit after a quick pinch
+
+Rect playgroundEffectContent() { return Rect(0, 0, PLAYGROUND_EFFECT_CONTENT_WIDTH, PLAYGROUND_EFFECT_CONTENT_HEIGHT); }
+}  // namespace
 
 std::shared_ptr<ui::View> EffectsRenderPlayground::loadView() { return makePlaygroundRootView(); }
 
@@ -26,6 +29,19 @@ void EffectsRenderPlayground::viewDidLoad() {
     mCanvas->setBaseWorldBounds(Rect(0, 0, PLAYGROUND_WORLD_WIDTH, PLAYGROUND_WORLD_HEIGHT));
 }
 
+void EffectsRenderPlayground::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (!mCanvas || mCanvas->size() == mFittedSize) return;
+    mFittedSize = mCanvas->size();
+    mCanvas->setWorldFlipToCanvas(playgroundEffectFit(playgroundFrameEffects(), playgroundEffectContent(), mFittedSize), false, 0);
+    mCanvas->setNeedsRender(std::nullopt, true, true);
+}
+
+void EffectsRenderPlayground::fitCanvasToVisibleArea(Canvas& canvas) {
+    canvas.setWorldFlipToCanvas(playgroundEffectFit(playgroundFrameEffects(), playgroundEffectContent(), canvas.size()), true,
+                                PLAYGROUND_FIT_DURATION);
+}
+
 CanvasDelegateRenderResultInfo EffectsRenderPlayground::render(RenderQueue& queue) {
     renderEffects(queue);
     return {.needsScreenSpaceAA = false};
@@ -37,8 +53,8 @@ void EffectsRenderPlayground::renderEffects(RenderQueue& queue) {
     const Int2 size = mCanvas->size();
     const AffineTransform projection(2 / float(size.x), 0, 0, -2 / float(size.y), -1, 1);
     queue.push(ClearColorNode(PLAYGROUND_EFFECTS_BACKGROUND));
-    renderPlaygroundEffectChain(playgroundFrameEffects(), view, projection, TexturePixelFormat::bgra8,
-                                Rect(0, 0, PLAYGROUND_EFFECT_CONTENT_WIDTH, PLAYGROUND_EFFECT_CONTENT_HEIGHT), queue);
+    renderPlaygroundEffectChain(playgroundFrameEffects(), view, projection, TexturePixelFormat::bgra8, playgroundEffectContent(),
+                                queue);
 }
 
 }  // namespace pemlark

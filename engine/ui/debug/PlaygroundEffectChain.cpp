@@ -120,6 +120,20 @@ std::vector<Rect> playgroundEffectBounds(const PlaygroundEffects& effects, const
     return bounds;
 }
 
+Transform playgroundEffectFit(const PlaygroundEffects& effects, const Rect& content, Int2 canvasSize) {
+    const std::vector<Rect> bounds = playgroundEffectBounds(effects, content);
+    const Rect picture = bounds.empty() ? content : bounds.back();
+    const Float2 canvas(float(canvasSize.x), float(canvasSize.y));
+    const float margin = PLAYGROUND_EFFECT_FIT_MARGIN * std::min(canvas.x, canvas.y);
+    const Float2 room = canvas - Float2(2 * margin, 2 * margin);
+    Transform fit;
+    if (!(room.x > 0 && room.y > 0 && picture.size.x > 0 && picture.size.y > 0)) return fit;
+    const float scale = std::min(room.x / picture.size.x, room.y / picture.size.y);
+    fit.scale = {scale, scale};
+    fit.position = canvas * 0.5f - fit.getAffineTransform() * picture.center();
+    return fit;
+}
+
 void renderPlaygroundEffectChain(const PlaygroundEffects& effects, const AffineTransform& view,
                                  const AffineTransform& projection, TexturePixelFormat pixelFormat, const Rect& content,
                                  RenderQueue& queue) {

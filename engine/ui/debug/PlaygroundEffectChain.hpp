@@ -8,6 +8,7 @@
 #include "engine/foundation/AffineTransform.hpp"
 #include "engine/foundation/Color.hpp"
 #include "engine/foundation/Rect.hpp"
+#include "engine/foundation/Transform.hpp"
 
 #include <memory>
 #include <vector>
@@ -65,6 +66,13 @@ inline constexpr float PLAYGROUND_EFFECT_CONTENT_WIDTH = 2000, PLAYGROUND_EFFECT
 
 // The bounds after each effect, in order, starting from the content.
 [[nodiscard]] std::vector<Rect> playgroundEffectBounds(const PlaygroundEffects& effects, const Rect& content);
+
+// The share of the canvas's shorter side left free around the fitted picture.
+inline constexpr float PLAYGROUND_EFFECT_FIT_MARGIN = 0.05f;
+// The view transform that shows the whole picture (the content grown by every effect) centred in
+// a canvas of the size, with the margin on its shorter side; the identity for a canvas or a
+// picture without area.
+[[nodiscard]] Transform playgroundEffectFit(const PlaygroundEffects& effects, const Rect& content, Int2 canvasSize);
 
 // The content through the effects composited into the current target: view maps content units
 // to canvas pixels, projection canvas pixels to clip space.

@@ -202,18 +202,22 @@ void EditorKeyCommands::chooseTool(ToolType tool) {
     if (!editor) return;
     switch (tool) {
     case ToolType::crop: selectTool(tool, localized("tool.crop")); return;
-    case ToolType::gradient:
-        // The colour panel links the tool to the gradient it edits; without one, say where it is.
-        if (const auto picker = mScreen.panels().colorPicker();
-            picker && picker->selectedColorType() == ColorPickerViewController::SelectedColorType::gradient) {
+    case ToolType::gradient: {
+        // The colour panel links the tool to the gradient it edits.
+        const auto picker = mScreen.panels().colorPicker();
+        if (picker && picker->selectedColorType() == ColorPickerViewController::SelectedColorType::gradient) {
             colorpickertools::activateGradientTool(*picker);
             mScreen.banner().showMessage(localized("tool.gradient"), 0.5);
-        } else {
-            // Its gradient is chosen there.
-            if (!mScreen.panels().colorPicker()) mScreen.panels().toggleColorPicker();
-            mScreen.banner().showMessage(localized("tool.gradient.help"), HELP_MESSAGE_DURATION);
+            return;
         }
+        // No gradient is edited: the tool comes on without one, so a drag paints nothing, and the
+        // banner says where gradients are made. An open panel closes, as its plain colour would
+        // hand the canvas back to the tool before.
+        if (picker) mScreen.panels().toggleColorPicker();
+        editor->setSelectedTool(ToolType::gradient);
+        mScreen.banner().showMessage(localized("tool.gradient.no_gradient"), HELP_MESSAGE_DURATION);
         return;
+    }
     case ToolType::bone:
     case ToolType::mesh:
         if (tool == ToolType::bone ? mScreen.toolbars().isInBoneMode() : mScreen.toolbars().isInMeshMode())

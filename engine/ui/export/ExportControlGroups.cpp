@@ -89,6 +89,31 @@ void editStored(const std::weak_ptr<Screen>& weak, const std::function<void(Pers
     s->refreshFlags |= flags;
 }
 
+// The read-only row of the size the movie is written at: where H.264's even sides make it one
+// pixel larger than asked, the row says so before the export.
+InputControl<std::string> movieSizeRow(const std::weak_ptr<Screen>& weak) {
+    InputControl<std::string> row;
+    row.id = controlId("movie_size");
+    row.label = localized("export.movie_size");
+    row.style = LabelledInputStyle::singleLinePlain();
+    row.value = [weak] {
+        const auto s = weak.lock();
+        if (!s) return std::string();
+        // The choices' codec reads H.264 for an MP4 whatever is stored, so as a MOV they give
+        // the encoder of either file type.
+        VideoExportSettings video;
+        video.fileType = ExportVideoFileType::mov;
+        video.resolution = s->exportSettings.resolution();
+        video.includeAlpha = s->exportSettings.includeTransparency();
+        video.codec = s->exportSettings.videoCodec();
+        const Int2 written = VideoExporter::writtenSize(video);
+        const std::string size = std::to_string(written.x) + " × " + std::to_string(written.y);
+        const bool grown = written.x != video.resolution.width || written.y != video.resolution.height;
+        return grown ? formatted(localized("export.movie_size.even_sides"), size) : size;
+    };
+    return row;
+}
+
 // A value clamped into lo...hi; one that is not above lo (NaN too) gives lo.
 float clampedUnit(float value) { return value > 0 ? std::min(value, 1.0f) : 0.0f; }
 
@@ -186,9 +211,11 @@ std::vector<InspectorControlGroup> ExportControlGroups::makeControlGroups(Export
 std::vector<InspectorControlGroup> ExportControlGroups::makeVideoControlGroups(bool includeAudioGroup,
                                                                                bool supportsHEVCWithAlpha,
                                                                                bool supportsProRes4444) {
-    std::vector<InspectorControlGroup> groups{makeNameGroup(), makeRangeGroup(false, true), makeResolutionGroup(),
-                                              makeFpsGroup(false)};
     const std::weak_ptr<Screen> weak = screenPointer();
+    InspectorControlGroup resolution = makeResolutionGroup();
+    resolution.controls.emplace_back(movieSizeRow(weak));
+    std::vector<InspectorControlGroup> groups{makeNameGroup(), makeRangeGroup(false, true), std::move(resolution),
+                                              makeFpsGroup(false)};
     if (includeAudioGroup)
         groups.push_back(titled("property_group.audio",
                                 {toggle(

@@ -94,10 +94,10 @@ void ExportRun::handleResult(const ExportResult& result) {
     if (!presenter) presenter = screenPointer();
     const std::weak_ptr<ExportViewController> weak = screenPointer();
     if (!result) {
-        const ErrorCode code = result.error().code;
-        if (code != ErrorCode::cancelled) Logger::shared().error(result.error().message);
-        finish([weak, code] {
-            if (const auto s = weak.lock()) s->run().showFailedAlert(code);
+        const Error error = result.error();
+        if (error.code != ErrorCode::cancelled) Logger::shared().error(error.message);
+        finish([weak, error] {
+            if (const auto s = weak.lock()) s->run().showFailedAlert(error);
         });
     } else {
         // A cancel pressed while the last frame was written still ends the run with nothing offered.
@@ -180,10 +180,12 @@ void ExportRun::finish(std::function<void()> then) {
     if (then) then();
 }
 
-void ExportRun::showFailedAlert(ErrorCode code) {
-    if (code == ErrorCode::cancelled) return;
+void ExportRun::showFailedAlert(const Error& error) {
+    if (error.code == ErrorCode::cancelled) return;
     const std::string message =
-        code == ErrorCode::exceededLayerLimit ? localized("alert.error.failed_export.psd_layer_limit_exceeded") : "";
+        error.code == ErrorCode::exceededLayerLimit ? localized("alert.error.failed_export.psd_layer_limit_exceeded")
+        : error.code == ErrorCode::encodeFailed     ? formatted(localized("alert.error.failed_export.writer"), error.message)
+                                                    : "";
     auto alert = ui::AlertController::make(localized("alert.error.failed_export.title"), message, ui::AlertControllerStyle::alert);
     alert->addAction({localized("alert.ok"), ui::AlertActionStyle::cancel, {}});
     Alert::presentOrNotify(alert, mScreen, true);

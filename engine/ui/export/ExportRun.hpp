@@ -51,8 +51,9 @@ public:
     void announceSaved(const std::vector<std::filesystem::path>& saved);
     // What the last completed share saved.
     [[nodiscard]] const std::vector<std::filesystem::path>& saved() const { return mSaved; }
-    // Nothing for a cancelled export; otherwise the failed-export alert, which names a layer limit.
-    void showFailedAlert(ErrorCode code);
+    // Nothing for a cancelled export; otherwise the failed-export alert, which names a layer limit
+    // and says the writer's reason for a movie it could not write.
+    void showFailedAlert(const Error& error);
 
 private:
     [[nodiscard]] std::shared_ptr<ExportViewController> screenPointer() const;

@@ -163,12 +163,14 @@ void OnboardingViewController::updateForCurrentScreen() {
     if (mCurrentPage >= 0 && mCurrentPage < int64_t(progressDots.size()))
         progressDots[size_t(mCurrentPage)]->setAlpha(CURRENT_DOT_ALPHA);
     if (!onboardingView) return;
-    onboardingView->configure(*this);
+    // The scale first: the demonstration places the arrow by its frame, scale included. A view
+    // not laid out yet (no width) keeps its natural size rather than a scale of zero.
     const double w = DEMONSTRATION_SHARE * (isViewLoaded() ? view()->bounds().size.width : 0);
     const double preferred = onboardingView->preferredSize().width;
-    const double scale = w < preferred ? w / preferred : 1;
+    const double scale = w > 0 && w < preferred ? w / preferred : 1;
     onboardingView->setTransform(scale == 1 ? graphics::AffineTransform::identity
                                             : graphics::AffineTransform{scale, 0, 0, scale, 0, 0});
+    onboardingView->configure(*this);
 }
 
 void OnboardingViewController::showNextScreen() {
