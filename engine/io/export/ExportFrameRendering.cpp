@@ -21,8 +21,6 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
-#include "engine/render/GPUVectorNode.hpp"
-#include "engine/render/GPUVectorOperation.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
@@ -103,25 +101,6 @@ struct ContentRender {
     }
 };
 
-// Whether the nodes draw the same pixels at every jitter of temporal anti-aliasing, as recorded
-// for the unjittered first step: clears, and vector shapes whose outline never crosses a pixel
-// centre under a jitter, also in groups of such nodes. Anything else (textures, text, strokes,
-// effects) is taken to need every step.
-bool drawsTheSameUnderJitter(std::span<const AnyRenderNode> nodes) {
-    return std::all_of(nodes.begin(), nodes.end(), [](const AnyRenderNode& node) {
-        switch (node.type()) {
-        case RenderNodeType::clear:
-        case RenderNodeType::clearColor: return true;
-        case RenderNodeType::gpuVector: {
-            const auto& vector = node.as<GPUVectorNode>();
-            return GPUVectorOperation::drawsTheSameUnderJitter(vector.shape, vector.mv);
-        }
-        case RenderNodeType::compositeGroup: return drawsTheSameUnderJitter(node.as<CompositeGroupNode>().children);
-        default: return false;
-        }
-    });
-}
-
 bool renderNearest(const ExportFrameRender& render, Resolution native, RenderQueue& queue) {
     ResourceManager& resources = *render.engine->resourceManager();
     const std::shared_ptr<Texture> temp = captureExportTexture(resources, native);
@@ -201,16 +180,18 @@ bool renderExportFrame(const ExportFrameRender& render, RenderQueue& queue) {
         queue.push(EndDisplaySegmentNode());
     } else {
         // A frame that every jitter draws the same is drawn once: the mean of its steps is that.
-        TSSAContext::renderWithAAIfNecessary(aa.level, render.target, queue,
-                                             [&](const TSSAContext::RenderIterationData& pass) {
-                                                 queue.push(pass.beginDisplaySegmentNode);
-                                                 const size_t first = queue.nodes.size();
-                                                 content(queue, &pass);
-                                                 const bool same = drawsTheSameUnderJitter(
-                                                     std::span(queue.nodes).subspan(first));
-                                                 queue.push(EndDisplaySegmentNode());
-                                                 return !same;
-                                             });
+        // The other steps draw only where a jitter can change the first one's pixels.
+        const Int2 size = render.target->descriptor().size;
+        TSSAContext::renderWithAAWithin(aa.level, render.target, queue, [&](const TSSAContext::RenderIterationData& pass) {
+            queue.push(pass.beginDisplaySegmentNode);
+            const size_t first = queue.nodes.size();
+            content(queue, &pass);
+            const std::optional<IntRect> area =
+                areaWhereJitteredStepsDiffer(std::span(queue.nodes).subspan(first), size);
+            queue.push(EndDisplaySegmentNode());
+            if (area && (area->width() <= 0 || area->height() <= 0)) return TSSAContext::LaterSteps{false, std::nullopt};
+            return TSSAContext::LaterSteps{true, area};
+        });
         if (!render.keepPremultiplied) {
             queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(render.target, gpu::LoadAction::load)));
             queue.push(UnpremultiplyNode());
