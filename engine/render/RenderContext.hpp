@@ -53,6 +53,7 @@ public:
     int64_t nextDepthIndex = 1;
     const std::shared_ptr<Renderer> renderer;
     const int64_t id;  // 0 to 3
+    const RenderLane* lane = nullptr;  // none: the shared queue
 
     // The encoder on the current target, opened (or reopened on a new pass) when the target's
     // texture or load action changed since the open one.

@@ -329,6 +329,51 @@ TEST(Renderer, TheExecutorWaitsForTheOlderOfTwoAsynchronousCommandBuffers) {
     EXPECT_EQ(f.renderer->inFlightCommandBufferCount(), 0);
 }
 
+// A lane's renders complete while the shared queue is held, and take no temporary that a context
+// of the shared queue, still in flight, gave back (they would draw into it at the same time);
+// a later render of the lane takes the one its lane gave back, as it executes after it.
+TEST(Renderer, LanesRenderBesideTheSharedQueueWithoutItsTemporariesInFlight) {
+    // Declared before the fixture, which waits for the GPU: completions use them until the end.
+    std::promise<void> releaseShared, releaseLane;
+    std::shared_future<void> sharedReleased = releaseShared.get_future().share();
+    std::shared_future<void> laneReleased = releaseLane.get_future().share();
+    waiting::WaitableCount encoded, sharedDone, laneDone;
+    RendererFixture f;
+    const RenderTarget main = f.target({32, 32});
+    std::vector<GUID> taken;  // in encoding order
+    const auto graph = [&] {
+        auto temp = std::make_shared<SizedFutureTextureHandle>(Int2{8, 8}, TexturePixelFormat::bgra8);
+        RenderQueue queue;
+        queue.push({CreateTempTargetNode(temp), ProbeNode([&, temp](RenderContext&) {
+                        taken.push_back(temp->resolvedHandle()->id());
+                        encoded.add();
+                    }),
+                    ReleaseTempTargetNode(temp)});
+        return queue.graph();
+    };
+    test::holdGpuUntil(sharedReleased);
+    f.renderer->render(graph(), main, RenderMode::editing, true,
+                       [&](const Renderer::RenderCompletionInfo&) { sharedDone.add(); });
+    const std::shared_ptr<RenderLane> lane = f.renderer->makeLane();
+    auto hold = lane->commandQueue()->makeCommandBuffer();
+    hold->addCompletedHandler([laneReleased](gpu::CommandBuffer&) { laneReleased.wait(); });
+    hold->commit();
+    for (int i = 0; i < 2; ++i)
+        f.renderer->renderInLane(lane, graph(), main, RenderMode::export_,
+                                 [&](const Renderer::RenderCompletionInfo&) { laneDone.add(); });
+    ASSERT_TRUE(encoded.waitForAtLeast(3));
+    releaseLane.set_value();
+    ASSERT_TRUE(laneDone.waitForAtLeast(2));
+    EXPECT_EQ(sharedDone.value(), 0);
+    releaseShared.set_value();
+    ASSERT_TRUE(sharedDone.waitForAtLeast(1));
+    f.renderer->waitForLastCommandBuffer();
+    EXPECT_EQ(f.renderer->inFlightCommandBufferCount(), 0);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_NE(taken[1], taken[0]) << "the shared queue's temporary, still in flight, was taken";
+    EXPECT_EQ(taken[2], taken[1]) << "the lane's own temporary was not taken again";
+}
+
 // A temporary given back by one context and taken by the next before the first completes stays
 // pooled until both have completed. The GPU is held so that the first command buffer cannot
 // complete before the second render has taken the texture.
