@@ -40,12 +40,12 @@ class ResourceManager;
 struct RenderGraph;
 struct RenderTarget;
 
-// Render context ids cycle 0, 1, 2, 3. An id is taken only once the previous context that carried
-// it has completed, so two live contexts never share one: the reusable texture pool records its
-// users by id. Any thread.
+// Render context ids cycle 0 to 7 (room for the frames an export keeps in flight beside the
+// canvas's). An id is taken only once the previous context that carried it has completed, so two
+// live contexts never share one: the reusable texture pool records its users by id. Any thread.
 class RenderContextIds {
 public:
-    static constexpr int64_t COUNT = 4;
+    static constexpr int64_t COUNT = 8;
     // The next id in the cycle, once it is free.
     int64_t take();
     // The context that carried the id has completed.

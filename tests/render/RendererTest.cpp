@@ -78,34 +78,34 @@ TEST(Renderer, AnEmptyGraphStillCompletesWithNothingCounted) {
     f.renderer->renderAsync(RenderGraph{}, f.target({4, 4}), RenderMode::editing).get();
 }
 
-TEST(Renderer, ContextIdsCycleThroughFour) {
+TEST(Renderer, ContextIdsCycleThroughEight) {
     RendererFixture f;
     const RenderTarget main = f.target({4, 4});
     std::vector<int64_t> ids;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         RenderQueue queue;
         queue.push(ProbeNode([&](RenderContext& c) { ids.push_back(c.id); }));
         f.renderer->render(queue.graph(), main, RenderMode::editing, false);
     }
-    EXPECT_EQ(ids, (std::vector<int64_t>{0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(ids, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1}));
 }
 
-// Two live contexts never share an id: the fifth take waits for the first id to come back.
+// Two live contexts never share an id: the ninth take waits for the first id to come back.
 TEST(RenderContextIds, AnIdIsTakenOnlyOnceItsLastContextCompleted) {
     RenderContextIds ids;
-    for (int64_t expected = 0; expected < 4; ++expected) EXPECT_EQ(ids.take(), expected);
+    for (int64_t expected = 0; expected < RenderContextIds::COUNT; ++expected) EXPECT_EQ(ids.take(), expected);
     waiting::WaitableCount taken;
-    std::atomic<int64_t> fifth{-1};
+    std::atomic<int64_t> ninth{-1};
     std::thread taker([&] {
-        fifth = ids.take();
+        ninth = ids.take();
         taken.add();
     });
-    ids.giveBack(2);  // not the id the fifth take needs
+    ids.giveBack(2);  // not the id the ninth take needs
     EXPECT_FALSE(taken.changesWithin(std::chrono::milliseconds(50)));
     ids.giveBack(0);
     ASSERT_TRUE(taken.waitForAtLeast(1));
     taker.join();
-    EXPECT_EQ(fifth.load(), 0);
+    EXPECT_EQ(ninth.load(), 0);
     EXPECT_TRUE(ids.isInUse(0));
     EXPECT_FALSE(ids.isInUse(2));
 }
@@ -390,7 +390,7 @@ TEST(Renderer, ATemporarySharedByOverlappingContextsLeavesThePoolWithTheLast) {
         std::vector<int64_t> ids;
         const auto pool = f.renderer->reusableTexturePool().value();
         if (const auto it = pool.inUseByContexts.find(h); it != pool.inUseByContexts.end())
-            for (int64_t id = 0; id < 4; ++id)
+            for (int64_t id = 0; id < RenderContextIds::COUNT; ++id)
                 if (it->second.contextIds.get(id)) ids.push_back(id);
         return ids;
     };

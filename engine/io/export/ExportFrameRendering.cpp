@@ -248,20 +248,15 @@ dispatch::Continuation<bool> executeExportRender(Renderer& renderer, const Rende
     return done;
 }
 
-dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageExportSettings settings,
-                                                  std::optional<GUID> onlyRenderDrawing,
-                                                  std::optional<GUID> onlyRenderLayerWithoutOpacityAndBlendMode,
-                                                  std::shared_ptr<std::shared_ptr<Texture>> out) {
-    *out = nullptr;
-    co_await dispatch::yield();
+bool recordImageExport(const ExportContext& context, const ImageExportSettings& settings,
+                       const std::optional<GUID>& onlyRenderDrawing,
+                       const std::optional<GUID>& onlyRenderLayerWithoutOpacityAndBlendMode,
+                       const std::shared_ptr<Texture>& target, RenderQueue& queue) {
     const std::vector<std::shared_ptr<AnimationClip>> clips =
         clipsToExport(settings.range, *context.engine, *context.project, context.clips);
     const std::optional<ClipAtFrame> found =
         clipForAbsoluteFrame(settings.frame, clips, frameRangesOf(settings.range, context.clips));
-    if (!found) co_return;
-    const std::shared_ptr<Texture> texture = captureExportTexture(*context.engine->resourceManager(), settings.resolution);
-
-    RenderQueue queue;
+    if (!found) return false;
     ExportFrameRender render;
     render.clip = found->clip;
     render.frame = found->localFrame(settings.frame);
@@ -270,16 +265,32 @@ dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageEx
     render.resolution = settings.resolution;
     render.background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
     render.resampling = settings.resampling;
-    render.target = texture;
+    render.target = target;
     render.aaQuality = settings.aaQuality;
     render.engine = context.engine;
     render.projectResources = context.project->resources();
     render.projectId = context.project->id();
     (void)renderExportFrame(render, queue);
     if (settings.fileType == ExportImageFileType::tga) {
-        queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::load)));
+        queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(target, gpu::LoadAction::load)));
         queue.push(UnpremultiplyNode());
         queue.push(EndDisplaySegmentNode());
+    }
+    return true;
+}
+
+dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageExportSettings settings,
+                                                  std::optional<GUID> onlyRenderDrawing,
+                                                  std::optional<GUID> onlyRenderLayerWithoutOpacityAndBlendMode,
+                                                  std::shared_ptr<std::shared_ptr<Texture>> out) {
+    *out = nullptr;
+    co_await dispatch::yield();
+    const std::shared_ptr<Texture> texture = captureExportTexture(*context.engine->resourceManager(), settings.resolution);
+    RenderQueue queue;
+    if (!recordImageExport(context, settings, onlyRenderDrawing, onlyRenderLayerWithoutOpacityAndBlendMode, texture,
+                           queue)) {
+        context.engine->resourceManager()->release(*texture);
+        co_return;
     }
     auto rendering = executeExportRender(*context.engine->renderer(), queue, texture);
     (void)co_await rendering;

@@ -8,10 +8,22 @@
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 
+#include "platform/dispatch/Dispatch.hpp"
+
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
 namespace pemlark {
+
+size_t exportFramesRendering(Resolution size) {
+    constexpr double BUDGET = 384.0 * 1024 * 1024, BYTES_PER_PIXEL = 24;
+    const double pixels = double(std::max<int64_t>(size.width, 1)) * double(std::max<int64_t>(size.height, 1));
+    const double fitting = std::floor(BUDGET / (pixels * BYTES_PER_PIXEL));
+    const size_t byMemory = fitting >= double(EXPORT_FRAMES_RENDERING) ? EXPORT_FRAMES_RENDERING : size_t(std::max(fitting, 1.0));
+    return std::clamp<size_t>(std::min(byMemory, dispatch::allowedCpuCount()), 1, EXPORT_FRAMES_RENDERING);
+}
 
 namespace {
 
@@ -33,14 +45,16 @@ dispatch::MainTask runFramesInFlight(std::shared_ptr<ExportFrameWork> work, std:
     *ok = true;
     Renderer& renderer = *engine->renderer();
     ResourceManager& resources = *engine->resourceManager();
+    const size_t renderingAtOnce = exportFramesRendering(size);
+    const size_t slots = renderingAtOnce + EXPORT_FRAMES_TAKING;
     std::vector<std::shared_ptr<Texture>> textures;
     std::vector<size_t> free;
-    for (size_t slot = 0; slot < EXPORT_FRAME_SLOTS; ++slot) {
+    for (size_t slot = 0; slot < slots; ++slot) {
         textures.push_back(captureExportTexture(resources, size));
-        free.push_back(EXPORT_FRAME_SLOTS - 1 - slot);
+        free.push_back(slots - 1 - slot);
     }
     std::vector<std::shared_ptr<RenderLane>> lanes;
-    for (size_t i = 0; i < EXPORT_FRAMES_RENDERING; ++i) lanes.push_back(renderer.makeLane());
+    for (size_t i = 0; i < renderingAtOnce; ++i) lanes.push_back(renderer.makeLane());
     size_t nextLane = 0;
 
     std::deque<ExportFrameInFlight> rendering, taking;
@@ -58,7 +72,7 @@ dispatch::MainTask runFramesInFlight(std::shared_ptr<ExportFrameWork> work, std:
             continue;
         }
         // The oldest frame is handed on when enough render, when a texture is wanted, or at the end.
-        if (!rendering.empty() && (rendering.size() >= EXPORT_FRAMES_RENDERING || wantSlot || !recording)) {
+        if (!rendering.empty() && (rendering.size() >= renderingAtOnce || wantSlot || !recording)) {
             const ExportFrameInFlight next = rendering.front();
             rendering.pop_front();
             (void)co_await next.done;

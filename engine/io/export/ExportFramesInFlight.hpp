@@ -31,14 +31,19 @@ public:
 };
 
 // Frames rendering at once, and items handed on but not yet taken, at most.
-inline constexpr size_t EXPORT_FRAMES_RENDERING = 3;
+inline constexpr size_t EXPORT_FRAMES_RENDERING = 6;
 inline constexpr size_t EXPORT_FRAMES_TAKING = 2;
-// The slots of the loop: a texture each.
+// The slots of the loop at most: a texture each.
 inline constexpr size_t EXPORT_FRAME_SLOTS = EXPORT_FRAMES_RENDERING + EXPORT_FRAMES_TAKING;
+// The frames of the size that render at once: one a CPU the process may run on, as many as fit
+// in 384 MiB at about 24 bytes a pixel each (target, temporaries and attachments), between one
+// and EXPORT_FRAMES_RENDERING.
+[[nodiscard]] size_t exportFramesRendering(Resolution size);
 
 // Records, renders and hands on every item of the work, in textures of the size captured for the
-// run and released at its end; *ok ends false when a take answered false (the items after it
-// are neither recorded nor taken), true otherwise. Await it on its own line.
+// run and released at its end; *ok ends false when a take answered false, true otherwise. After a
+// false take nothing more is recorded or handed on; takes handed on before it was known still run
+// (the work's takes see the failure themselves). Await it on its own line.
 [[nodiscard]] dispatch::MainTask renderExportFramesInFlight(std::shared_ptr<ExportFrameWork> work,
                                                             std::shared_ptr<EditorEngine> engine, Resolution size,
                                                             std::shared_ptr<bool> ok);
