@@ -5,8 +5,11 @@
 // reading them as PNGs, at the default and the lowest anti-aliasing quality; the animated GIF
 // beside `gifsicle -O3` of an unoptimised GIF of those frames (time and size); the 240 PNGs of an
 // image sequence zipped beside `zip -0 -r` (the zipping alone, the whole sequence export as a
-// counter). The documents, data, cache and temporary folders are redirected into a temporary
-// folder before the first benchmark.
+// counter). A real drawing (the stage with a moving circle, or with a stroked and filled blob and
+// a text under a drop shadow: off whole pixels, every frame takes each anti-aliasing step) as MP4,
+// GIF and PNG sequence beside ffmpeg making the same from the frames the exporter renders, as
+// PNGs. The documents, data, cache and temporary folders are redirected into a temporary folder
+// before the first benchmark.
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -30,6 +33,7 @@
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/testkit/ExportFrameSupport.hpp"
+#include "tests/testkit/ExportStages.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -65,15 +69,19 @@ double fileMB(const std::filesystem::path& file) {
     return ec ? 0 : double(size) / 1e6;
 }
 
+// What a stage holds over its bar and squares.
+enum class StageDrawing : uint8_t { none, circle, strokedDrawing };
+
 // A 1920 × 1080 project at 24 fps opened in an engine, its scene's background hidden, with a
 // still layer of a wide bar and a frame-by-frame layer whose drawing k, over frame k + 1 alone,
-// holds a square 6k pixels to the right: every frame differs from the one before.
+// holds a square 6k pixels to the right: every frame differs from the one before. On top, as
+// asked, the test kit's moving circle or its stroked drawing with a text under a shadow.
 struct Stage {
     std::shared_ptr<Engine> engine = Engine::make();
     std::shared_ptr<Project> project;
     std::shared_ptr<AnimationClip> clip;
 
-    Stage() {
+    explicit Stage(StageDrawing drawing = StageDrawing::none) {
         ProjectManager& library = *engine->projectManager();
         project = library.createProject(
             ProjectConfig{"Export", {W, H}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
@@ -86,6 +94,8 @@ struct Stage {
         for (int64_t f = 1; f <= FRAMES; ++f) each.emplace_back(f, f);
         addLayer(each, [](int64_t k) { return Float2{float(6 * k), float(120 + 2 * k)}; }, {360, 360},
                  RGBAColor{0.9f, 0.2f, 0.1f, 0.8f});
+        if (drawing == StageDrawing::circle) testing::addMovingCircle(*clip, {W, H}, FRAMES);
+        if (drawing == StageDrawing::strokedDrawing) testing::addStrokedDrawing(*clip, {W, H}, FRAMES);
     }
     ~Stage() {
         dispatch::drainMainQueue();
@@ -341,6 +351,118 @@ void gifBesideGifsicle(benchmark::State& state) {
     std::filesystem::remove(optimised);
 }
 BENCHMARK(gifBesideGifsicle)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 100 frames of a real drawing (Arg 0: 1 the moving circle, 2 the stroked drawing) exported as
+// (Arg 1) 0 MP4 (H.264), 1 GIF, 2 a zipped PNG sequence, beside ffmpeg making the same from the
+// frames the exporter renders, as PNG files (written untimed): H.264 with the writer's settings,
+// a GIF of one palette made of every frame (palettegen, paletteuse), or PNG files zipped by
+// `zip -0 -r`.
+void realDrawingBesideFfmpegFromPngs(benchmark::State& state) {
+    constexpr int64_t DRAWING_FRAMES = 100;
+    const auto drawing = StageDrawing(state.range(0));
+    const int64_t format = state.range(1);
+    const Stage stage(drawing);
+    const std::filesystem::path raw = benchRoot() / "drawing.bgra", pictures = benchRoot() / "drawing-pngs";
+    const std::filesystem::path peerFolder = benchRoot() / "ffmpeg-pngs";
+    const char* formats[] = {"mp4", "gif", "png sequence"};
+    state.SetLabel(std::string(drawing == StageDrawing::circle ? "circle " : "stroked drawing ") + formats[format]);
+
+    std::unique_ptr<IExporter> exporter;
+    RGBAColor background = RGBAColor::clear;
+    bool keepPremultiplied = false;
+    ExportAntialiasingQuality quality = ExportAntialiasingQuality::high;
+    if (format == 0) {
+        VideoExportSettings settings;
+        settings.name = "Bench";
+        settings.firstFrame = 1;
+        settings.lastFrame = DRAWING_FRAMES;
+        settings.resolution = {W, H};
+        settings.codec = ExportVideoCodec::h264;
+        quality = settings.aaQuality;
+        background = RGBAColor::white;
+        keepPremultiplied = true;
+        exporter = std::make_unique<VideoExporter>(settings);
+    } else if (format == 1) {
+        GifExportSettings settings;
+        settings.name = "Bench";
+        settings.firstFrame = 1;
+        settings.lastFrame = DRAWING_FRAMES;
+        settings.resolution = {W, H};
+        quality = settings.aaQuality;
+        exporter = std::make_unique<GifExporter>(settings);
+    } else {
+        ImageSequenceExportSettings settings;
+        settings.name = "Bench";
+        settings.firstFrame = 1;
+        settings.lastFrame = DRAWING_FRAMES;
+        settings.resolution = {W, H};
+        quality = settings.aaQuality;
+        exporter = std::make_unique<ImageSequenceExporter>(settings);
+    }
+    // ffmpeg is handed straight alpha, as the PNG files of a sequence hold it.
+    const double renderSeconds = stage.renderFrames(background, keepPremultiplied, quality, raw, DRAWING_FRAMES);
+    std::filesystem::create_directories(pictures);
+    const std::string pattern = (pictures / "%03d.png").string();
+    std::vector<std::string> toPngs = ffmpegRawInput(raw);
+    toPngs.push_back(pattern);
+    if (!tool(std::move(toPngs)).ok) return state.SkipWithError("ffmpeg could not write the PNGs");
+    std::filesystem::remove(raw);
+    const std::vector<std::string> input{"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", pattern};
+    const std::filesystem::path peerOut = benchRoot() / (format == 0 ? "ffmpeg.mp4" : "ffmpeg.gif");
+    const std::filesystem::path peerZip = benchRoot() / "ffmpeg-pngs.zip";
+
+    bench::Rounds rounds(1);
+    double ownMB = 0, peerMB = 0;
+    for (auto _ : state) {
+        ExportResult result{Error::general("the export did not finish")};
+        rounds.work.push_back(bench::secondsOnce([&] { result = stage.run(*exporter); }));
+        if (!result.ok()) return state.SkipWithError("the export failed");
+        ownMB = fileMB(*result);
+        std::filesystem::remove(*result);
+        bench::ChildRun peer;
+        if (format == 0) {
+            peer = tool(ffmpegMovie(input, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, peerOut));
+            peerMB = fileMB(peerOut);
+        } else if (format == 1) {
+            std::vector<std::string> argv = input;
+            argv.insert(argv.end(), {"-vf", "split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse",
+                                     peerOut.string()});
+            peer = tool(std::move(argv));
+            peerMB = fileMB(peerOut);
+        } else {
+            std::filesystem::remove_all(peerFolder);
+            std::filesystem::create_directories(peerFolder / "Bench");
+            std::vector<std::string> argv = input;
+            argv.push_back((peerFolder / "Bench" / "Bench_%04d.png").string());
+            peer = tool(std::move(argv));
+            if (peer.ok) {
+                const bench::ChildRun zipped = tool({"zip", "-q", "-0", "-r", peerZip.string(), "Bench"}, peerFolder);
+                peer.ok = zipped.ok;
+                peer.seconds += zipped.seconds;
+                peerMB = fileMB(peerZip);
+                std::filesystem::remove(peerZip);
+            }
+        }
+        if (!peer.ok) return state.SkipWithError("the peer failed");
+        std::filesystem::remove(peerOut);
+        rounds.peers[0].push_back(peer.seconds);
+        state.SetIterationTime(rounds.work.back());
+    }
+    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["ffmpeg_from_pngs_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["export_vs_ffmpeg_from_pngs"] = rounds.ratio(0);
+    state.counters["render_readback_ms"] = renderSeconds * 1e3;
+    state.counters["render_share"] = renderSeconds / rounds.workSeconds();
+    state.counters["export_MB"] = ownMB;
+    state.counters["ffmpeg_MB"] = peerMB;
+    std::filesystem::remove_all(pictures);
+    std::filesystem::remove_all(peerFolder);
+}
+BENCHMARK(realDrawingBesideFfmpegFromPngs)
+    ->ArgsProduct({{1, 2}, {0, 1, 2}})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void pngSequenceBesideZip0(benchmark::State& state) {
     const Stage stage;

@@ -10,6 +10,10 @@
 //   prediction in layers; that row keeps our counters and names the refusal in its label.
 // - The decoding of one 4096 × 4096 plane, PackBits and zip with prediction, beside memcpy of the
 //   decoded plane.
+// - The import of that canvas's 8-bit run-length document from its file into a new project, as a
+//   picked file is imported: the rise of the peak resident memory of the read alone and of the
+//   whole import, beside the layers' decoded pixels (BGRA, 4 bytes a pixel), and the resident
+//   memory of the project it makes once opened with its scene loaded, beside the package's size.
 // The documents, data, cache and temporary folders are redirected into a temporary folder.
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -17,11 +21,13 @@
 #include "engine/core/PSDOptions.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDChannelPixels.hpp"
 #include "engine/io/psd/PSDImport.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/io/psd/PSDWriter.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/StreamReader.hpp"
@@ -432,6 +438,78 @@ BENCHMARK(decodePlane)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// The canvas's 8-bit run-length document imported from its file into a new project: the file
+// read into memory and the document read (as the import does off the main thread), then its
+// conversion, saved; measured once each.
+void importTiledCanvasIntoNewProject(benchmark::State& state) {
+    const Bytes bytes = tiledDocument(8, psd::PSDCompression::rle);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tiled.psd";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const double decodedBytes = double(CANVAS) * double(CANVAS) * 4;
+    auto engine = Engine::make();
+    size_t readPeak = 0, importPeak = 0, openRise = 0;
+    double packageBytes = 0;
+    for (auto _ : state) {
+        std::optional<GUID> made;
+        const auto readFile = [&] {
+            std::ifstream in(file, std::ios::binary);
+            return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        const double readSeconds = secondsAndPeak(
+            [&] {
+                const std::vector<uint8_t> data = readFile();
+                Progress progress;
+                auto info = psd::readPSDInfo(data.data(), int64_t(data.size()), "tiled.psd", {}, progress);
+                if (!info) std::abort();
+            },
+            readPeak);
+        const double importSeconds = secondsAndPeak(
+            [&] {
+                std::vector<std::byte> picked(size_t(std::filesystem::file_size(file)));
+                std::ifstream(file, std::ios::binary)
+                    .read(reinterpret_cast<char*>(picked.data()), std::streamsize(picked.size()));
+                bool done = false;
+                Import::startPSDImportTask(std::move(picked), "tiled", engine, nullptr, std::make_shared<Progress>(),
+                                           [&](std::optional<ImportResult> result, std::optional<Error>) {
+                                               if (!result || !result->id) std::abort();
+                                               made = result->id;
+                                               done = true;
+                                           });
+                while (!done)
+                    if (dispatch::drainMainQueue() == 0) ::usleep(1000);
+            },
+            importPeak);
+        state.SetIterationTime(importSeconds);
+        state.counters["read_ms"] = readSeconds * 1e3;
+        ProjectManager& library = *engine->projectManager();
+        const std::shared_ptr<Project> project =
+            library.projects.update([&](ProjectManager::ProjectsCollection& c) { return c.projectsById.at(*made); });
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectManager::projectFolderPath(*made)))
+            if (entry.is_regular_file()) packageBytes += double(entry.file_size());
+        malloc_trim(0);
+        const size_t before = statusBytes("VmRSS:");
+        library.openProject(project, engine->projectLibraryServices());
+        (void)engine->animationClips()->get(project->scenes().front(), project->id());
+        dispatch::drainMainQueue();
+        const size_t after = statusBytes("VmRSS:");
+        openRise = after > before ? after - before : 0;
+        library.closeProject(*project, engine->projectLibraryServices());
+        dispatch::drainMainQueue();
+        library.deleteProject(*made);
+    }
+    std::filesystem::remove(file);
+    state.counters["file_mb"] = double(bytes.size()) / 1e6;
+    state.counters["decoded_mb"] = decodedBytes / 1e6;
+    state.counters["read_peak_mb"] = double(readPeak) / 1e6;
+    state.counters["import_peak_mb"] = double(importPeak) / 1e6;
+    state.counters["import_peak_vs_decoded"] = double(importPeak) / decodedBytes;
+    state.counters["package_mb"] = packageBytes / 1e6;
+    state.counters["opened_resident_mb"] = double(openRise) / 1e6;
+    state.counters["opened_vs_package"] = packageBytes > 0 ? double(openRise) / packageBytes : 0;
+}
+
+BENCHMARK(importTiledCanvasIntoNewProject)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 }  // namespace pemlark::bench

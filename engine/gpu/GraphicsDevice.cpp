@@ -45,6 +45,13 @@ std::shared_ptr<gpu::CommandBuffer> GraphicsDevice::makeCommandBuffer() {
     return commandBuffer;
 }
 
+std::shared_ptr<gpu::CommandQueue> GraphicsDevice::makeIndependentCommandQueue() {
+    auto queue = mDevice.update([](std::shared_ptr<gpu::Device>& d) { return d->makeIndependentCommandQueue(); });
+    if (!queue)
+        fatalError("Failed to create command queue");
+    return queue;
+}
+
 std::shared_ptr<gpu::RenderCommandEncoder> GraphicsDevice::makeRenderEncoder(gpu::CommandBuffer& commandBuffer,
                                                                              const gpu::RenderPassDescriptor& descriptor) {
     auto encoder = commandBuffer.makeRenderCommandEncoder(descriptor);

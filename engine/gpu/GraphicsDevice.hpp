@@ -29,6 +29,9 @@ public:
     [[nodiscard]] const std::shared_ptr<gpu::Library>& library() const { return mLibrary; }
 
     [[nodiscard]] std::shared_ptr<gpu::CommandBuffer> makeCommandBuffer();
+    // A command queue whose buffers execute on a GPU thread of its own, at once with the shared
+    // queue's (the device's independent queue).
+    [[nodiscard]] std::shared_ptr<gpu::CommandQueue> makeIndependentCommandQueue();
     [[nodiscard]] std::shared_ptr<gpu::RenderCommandEncoder> makeRenderEncoder(gpu::CommandBuffer& commandBuffer,
                                                                                const gpu::RenderPassDescriptor& descriptor);
     // End the program with "Could not create function named: " and the name when missing.

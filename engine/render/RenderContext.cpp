@@ -182,9 +182,21 @@ void RenderContext::captureGPUVectorBuffer(Handle<GPUVectorBufferEntry> handle,
 std::shared_ptr<Texture> RenderContext::takeReusableTexture(const TextureDescriptor& descriptor) {
     const TextureDescriptor key = Renderer::ReusableTexturePool::key(descriptor);
     return renderer->reusableTexturePool().update([&](Renderer::ReusableTexturePool& pool) -> std::shared_ptr<Texture> {
-        if (const auto list = pool.reusableTextures.find(key); list != pool.reusableTextures.end() && !list->second.empty()) {
-            const TextureHandle handle = list->second.front();
-            list->second.erase(list->second.begin());
+        const auto list = pool.reusableTextures.find(key);
+        // The first free texture this context may draw into now: one given back by a context
+        // that has completed, or by one of this queue, which executes before it.
+        const auto takeable = [&]() -> std::optional<std::vector<TextureHandle>::iterator> {
+            if (list == pool.reusableTextures.end()) return std::nullopt;
+            for (auto it = list->second.begin(); it != list->second.end(); ++it) {
+                const auto pending = pool.pendingReturns.find(*it);
+                if (pending == pool.pendingReturns.end() || pending->second.lane == lane) return it;
+            }
+            return std::nullopt;
+        }();
+        if (takeable) {
+            const TextureHandle handle = **takeable;
+            list->second.erase(*takeable);
+            pool.pendingReturns.erase(handle);
             const auto entry = pool.inUseByContexts.find(handle);
             if (entry == pool.inUseByContexts.end()) fatalError("RenderContext: a pooled texture has no users' entry");
             const bool alreadyUsed = entry->second.contextIds.get(id);
@@ -222,8 +234,10 @@ std::shared_ptr<Texture> RenderContext::takeReusableTexture(const TextureDescrip
 
 void RenderContext::returnReusableTexture(const std::shared_ptr<Texture>& texture) {
     const TextureDescriptor key = Renderer::ReusableTexturePool::key(texture->descriptor());
-    renderer->reusableTexturePool().update(
-        [&](Renderer::ReusableTexturePool& pool) { pool.reusableTextures[key].push_back(texture->handle()); });
+    renderer->reusableTexturePool().update([&](Renderer::ReusableTexturePool& pool) {
+        pool.reusableTextures[key].push_back(texture->handle());
+        pool.pendingReturns.insert_or_assign(texture->handle(), Renderer::ReusableTexturePool::PendingReturn{lane, id});
+    });
     captureTexture(*texture);
 }
 

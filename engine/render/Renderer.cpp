@@ -101,26 +101,49 @@ std::future<void> Renderer::renderAsync(RenderGraph graph, RenderTarget initialR
     return future;
 }
 
+std::shared_ptr<RenderLane> Renderer::makeLane() {
+    return std::make_shared<RenderLane>(mDevice.makeIndependentCommandQueue());
+}
+
+void Renderer::renderInLane(const std::shared_ptr<RenderLane>& lane, RenderGraph graph, RenderTarget initialRenderTarget,
+                            RenderMode mode, CompletionHandler onCompletion) {
+    precondition(lane != nullptr, "Renderer::renderInLane: no lane");
+    auto self = shared_from_this();
+    Threads::async(mExecutionQueue, [self, lane, graph = std::move(graph), target = std::move(initialRenderTarget), mode,
+                                     onCompletion = std::move(onCompletion)] {
+        self->executeRenderGraph(graph, target, mode, true, onCompletion, lane.get());
+    });
+}
+
 void Renderer::waitForLastCommandBuffer() {
     // A buffer joins the list just before its commit: the newest one still being committed is
-    // left out (waiting on it before its commit is not allowed).
-    std::shared_ptr<gpu::CommandBuffer> last = mInFlightCommandBuffers.update([](auto& list) {
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            if ((*it)->status() >= gpu::CommandBufferStatus::committed) return *it;
-        return std::shared_ptr<gpu::CommandBuffer>();
+    // left out (waiting on it before its commit is not allowed). The shared queue's buffers, and
+    // each lane's, complete in order.
+    std::vector<std::shared_ptr<gpu::CommandBuffer>> newest = mInFlightCommandBuffers.update([](auto& list) {
+        std::vector<std::shared_ptr<gpu::CommandBuffer>> found;
+        std::vector<const RenderLane*> lanes;
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            if (it->buffer->status() < gpu::CommandBufferStatus::committed) continue;
+            if (std::find(lanes.begin(), lanes.end(), it->lane) != lanes.end()) continue;
+            lanes.push_back(it->lane);
+            found.push_back(it->buffer);
+        }
+        return found;
     });
-    if (last) last->waitUntilCompleted();
+    for (const std::shared_ptr<gpu::CommandBuffer>& buffer : newest) buffer->waitUntilCompleted();
 }
 
 void Renderer::executeRenderGraph(const RenderGraph& graph, const RenderTarget& initialRenderTarget, RenderMode mode,
-                                  bool async, const CompletionHandler& onCompletion) {
+                                  bool async, const CompletionHandler& onCompletion, const RenderLane* lane) {
     mLinearRenderNodes.clear();
     const bool hasGPUVectorNodes = linearizeRenderGraph(graph, mLinearRenderNodes);
 
     const int64_t id = mContextIds.take();
-    std::shared_ptr<gpu::CommandBuffer> commandBuffer = mDevice.makeCommandBuffer();
+    std::shared_ptr<gpu::CommandBuffer> commandBuffer =
+        lane ? lane->commandQueue()->makeCommandBuffer() : mDevice.makeCommandBuffer();
     if (!commandBuffer) fatalError("Failed to create command buffer");
     auto context = std::make_shared<RenderContext>(mode, commandBuffer, initialRenderTarget, shared_from_this(), id);
+    context->lane = lane;
 
     // Source textures start loading before anything is encoded.
     for (const AnyRenderNode& node : mLinearRenderNodes) {
@@ -146,21 +169,30 @@ void Renderer::executeRenderGraph(const RenderGraph& graph, const RenderTarget& 
     }
 
     const RenderCompletionInfo info{context->skippedPendingVideoFrames, context->totalCapturedResourceMemoryUsageInBytes()};
-    mInFlightCommandBuffers.update([&](auto& list) { list.push_back(commandBuffer); });
+    mInFlightCommandBuffers.update([&](auto& list) { list.push_back({commandBuffer, lane}); });
     commandBuffer->addCompletedHandler(
         [context, onCompletion, info, weak = weak_from_this()](gpu::CommandBuffer& done) mutable {
             // A pass the GPU could not draw stops the command buffer; the render still gives
             // everything back.
             if (const auto error = done.error()) Logger::shared().error("Render command buffer failed: " + error->message);
-            complete(context, weak, onCompletion, info);
+            complete(context, weak, onCompletion, info, done);
             context.reset();
         });
     commandBuffer->commit();
 
     if (async) {
-        // At most two asynchronous command buffers in flight: the newer waits for the older.
-        std::shared_ptr<gpu::CommandBuffer> older = mInFlightCommandBuffers.update(
-            [](auto& list) { return list.size() == 2 ? list.front() : nullptr; });
+        // At most two asynchronous command buffers of one queue in flight: the newer waits for
+        // the older.
+        std::shared_ptr<gpu::CommandBuffer> older = mInFlightCommandBuffers.update([lane](auto& list) {
+            std::shared_ptr<gpu::CommandBuffer> oldest;
+            size_t count = 0;
+            for (const InFlightCommandBuffer& entry : list) {
+                if (entry.lane != lane) continue;
+                if (!oldest) oldest = entry.buffer;
+                ++count;
+            }
+            return count >= 2 ? oldest : nullptr;
+        });
         if (older) older->waitUntilCompleted();
     } else {
         commandBuffer->waitUntilCompleted();
@@ -190,14 +222,18 @@ void Renderer::encodeNodes(RenderContext& context) {
 }
 
 void Renderer::complete(const std::shared_ptr<RenderContext>& context, const std::weak_ptr<Renderer>& weak,
-                        const CompletionHandler& onCompletion, RenderCompletionInfo info) {
+                        const CompletionHandler& onCompletion, RenderCompletionInfo info,
+                        const gpu::CommandBuffer& done) {
     Renderer& renderer = *context->renderer;
     renderer.releaseAtCompletion(*context);
     renderer.mContextIds.giveBack(context->id);
     if (onCompletion) onCompletion(info);
     if (const auto self = weak.lock()) {
-        self->mInFlightCommandBuffers.update([](auto& list) {
-            if (!list.empty()) list.erase(list.begin());
+        // Lanes complete in any order among each other: the buffer leaves by its identity.
+        self->mInFlightCommandBuffers.update([&done](auto& list) {
+            const auto it = std::find_if(list.begin(), list.end(),
+                                         [&](const InFlightCommandBuffer& entry) { return entry.buffer.get() == &done; });
+            if (it != list.end()) list.erase(it);
         });
     }
 }
@@ -205,6 +241,8 @@ void Renderer::complete(const std::shared_ptr<RenderContext>& context, const std
 void Renderer::releaseAtCompletion(RenderContext& context) {
     ResourceManager& manager = *context.mManager;
     mReusableTexturePool.update([&](ReusableTexturePool& pool) {
+        // What the context gave back is free for every queue now.
+        std::erase_if(pool.pendingReturns, [&](const auto& entry) { return entry.second.contextId == context.id; });
         for (const GUID& id : context.mCapturedResources) manager.release(manager.getCapturedResource(id));
         context.mCapturedResources.clear();
         context.mCapturedBuffers.clear();

@@ -40,12 +40,12 @@ class ResourceManager;
 struct RenderGraph;
 struct RenderTarget;
 
-// Render context ids cycle 0, 1, 2, 3. An id is taken only once the previous context that carried
-// it has completed, so two live contexts never share one: the reusable texture pool records its
-// users by id. Any thread.
+// Render context ids cycle 0 to 7 (room for the frames an export keeps in flight beside the
+// canvas's). An id is taken only once the previous context that carried it has completed, so two
+// live contexts never share one: the reusable texture pool records its users by id. Any thread.
 class RenderContextIds {
 public:
-    static constexpr int64_t COUNT = 4;
+    static constexpr int64_t COUNT = 8;
     // The next id in the cycle, once it is free.
     int64_t take();
     // The context that carried the id has completed.
@@ -57,6 +57,18 @@ private:
     std::condition_variable mFreed;
     std::array<bool, COUNT> mInUse{};
     int64_t mNext = 0;
+};
+
+// A line of renders of its own (Renderer::makeLane): their command buffers execute on a GPU
+// thread of their own, in order among themselves and at once with every other render's. Any
+// thread.
+class RenderLane {
+public:
+    explicit RenderLane(std::shared_ptr<gpu::CommandQueue> queue) : mQueue(std::move(queue)) {}
+    [[nodiscard]] const std::shared_ptr<gpu::CommandQueue>& commandQueue() const { return mQueue; }
+
+private:
+    std::shared_ptr<gpu::CommandQueue> mQueue;
 };
 
 class Renderer : public std::enable_shared_from_this<Renderer> {
@@ -91,6 +103,13 @@ public:
         std::unordered_map<TextureHandle, InUseEntry> inUseByContexts;
         // Free textures by descriptor; aliased storage by its size bucket.
         std::unordered_map<TextureDescriptor, std::vector<TextureHandle>> reusableTextures;
+        // Free textures a context still in flight gave back while it encoded: until it completes
+        // only contexts of its own queue, which execute after it, take them.
+        struct PendingReturn {
+            const RenderLane* lane = nullptr;
+            int64_t contextId = 0;
+        };
+        std::unordered_map<TextureHandle, PendingReturn> pendingReturns;
 
         // The descriptor, or for aliased storage its size bucket (1024, 2048 or 4096 square;
         // larger sizes unchanged).
@@ -121,11 +140,19 @@ public:
                 CompletionHandler onCompletion = {});
     // Queued as an asynchronous render; the future is ready once its completion has run.
     [[nodiscard]] std::future<void> renderAsync(RenderGraph graph, RenderTarget initialRenderTarget, RenderMode mode);
-    // Blocks until the newest command buffer still in flight has completed.
+    // A new lane of renders.
+    [[nodiscard]] std::shared_ptr<RenderLane> makeLane();
+    // An asynchronous render whose command buffer executes in the lane: the renders of several
+    // lanes draw at once. At most two of a lane's command buffers are in flight.
+    void renderInLane(const std::shared_ptr<RenderLane>& lane, RenderGraph graph, RenderTarget initialRenderTarget,
+                      RenderMode mode, CompletionHandler onCompletion);
+    // Blocks until the newest command buffer still in flight, and the newest of each lane, have
+    // completed.
     void waitForLastCommandBuffer();
-    // One execution, on the rendering queue.
+    // One execution, on the rendering queue; in the lane when one is given. Asynchronous
+    // executions wait while two older ones of their lane (or of the shared queue) are in flight.
     void executeRenderGraph(const RenderGraph& graph, const RenderTarget& initialRenderTarget, RenderMode mode,
-                            bool async, const CompletionHandler& onCompletion);
+                            bool async, const CompletionHandler& onCompletion, const RenderLane* lane = nullptr);
 
     // The operation table; tests and operation families may replace slots before rendering.
     [[nodiscard]] RenderOperationTable& operations() { return mOperations; }
@@ -140,6 +167,12 @@ public:
         return mInFlightCommandBuffers.update([](auto& l) { return int64_t(l.size()); });
     }
 
+    // A committed command buffer and the lane it executes in (none: the shared queue).
+    struct InFlightCommandBuffer {
+        std::shared_ptr<gpu::CommandBuffer> buffer;
+        const RenderLane* lane = nullptr;
+    };
+
 private:
     friend class RenderContext;
     // The GPU vector data of this execution: one slot per gpuVector node, and the nodes to build.
@@ -151,7 +184,8 @@ private:
     void encodeNodes(RenderContext& context);
     // The completed handler's work: give back, report, leave the in-flight list.
     static void complete(const std::shared_ptr<RenderContext>& context, const std::weak_ptr<Renderer>& renderer,
-                         const CompletionHandler& onCompletion, RenderCompletionInfo info);
+                         const CompletionHandler& onCompletion, RenderCompletionInfo info,
+                         const gpu::CommandBuffer& done);
     void releaseAtCompletion(RenderContext& context);
 
     RenderOperationTable mOperations;
@@ -164,7 +198,7 @@ private:
     std::unique_ptr<GPUVectorWork> mGPUVectorWork;   // rendering queue only
     Atomic<SPool<WarpMeshIndexBuffer>> mWarpMeshIndexBufferPool;
     Atomic<ReusableTexturePool> mReusableTexturePool;
-    Atomic<std::vector<std::shared_ptr<gpu::CommandBuffer>>> mInFlightCommandBuffers;  // oldest first
+    Atomic<std::vector<InFlightCommandBuffer>> mInFlightCommandBuffers;  // oldest first
     RenderContextIds mContextIds;
 };
 

@@ -58,6 +58,16 @@ struct TSSAContext {
     static void renderWithAAIfNecessary(AAQuality quality, const std::shared_ptr<Texture>& mainTarget,
                                         RenderQueue& queue, const RenderStep& render);
 
+    // What the first step of renderWithAAWithin answers (TSSAContext+Rendering.hpp).
+    struct LaterSteps;
+    using AreaRenderStep = std::function<LaterSteps(const RenderIterationData&)>;
+    // renderWithAAIfNecessary whose steps after the first are drawn and mixed only inside the
+    // rectangle the first step answers, scissored to it: outside it every step equals the first,
+    // and so does their mean. Their target then keeps what it held; the closure's picture must
+    // begin with a clear. Within the rectangle the pixels are those of full steps.
+    static void renderWithAAWithin(AAQuality quality, const std::shared_ptr<Texture>& mainTarget, RenderQueue& queue,
+                                   const AreaRenderStep& render);
+
     // Records the merge of this step's picture (drawn into tempTarget) into the accumulation
     // texture: a copy at step 0, a mix of weight 1 / (step + 1) after it. The scissor rectangle
     // limits the write; the target current before is current again afterwards.

@@ -1,5 +1,6 @@
 #include "platform/foundation/AvailableMemory.hpp"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,5 +193,7 @@ uint64_t physicalMemory() {
     }();
     return bytes;
 }
+
+void returnFreePages() { (void)malloc_trim(0); }
 
 }  // namespace pemlark

@@ -24,4 +24,9 @@ struct MemorySources {
 // The size of a memory page in bytes; 0 when the system does not say.
 [[nodiscard]] uint64_t memoryPageSize();
 
+// Gives the whole free pages of the heap back to the system, from every thread's arena: memory
+// freed piece by piece (the planes of a read document) otherwise stays resident. Costs a walk of
+// the heap.
+void returnFreePages();
+
 }  // namespace pemlark

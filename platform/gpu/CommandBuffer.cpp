@@ -25,7 +25,7 @@ private:
 }  // namespace
 
 std::shared_ptr<CommandBuffer> CommandQueue::makeCommandBuffer() {
-    auto buffer = std::make_shared<CommandBuffer>(mDevice);
+    auto buffer = std::make_shared<CommandBuffer>(mDevice, mExecutor);
     buffer->setLabel(label());
     return buffer;
 }
@@ -40,7 +40,8 @@ void CommandQueue::setLabel(std::string label) {
     mLabel = std::move(label);
 }
 
-CommandBuffer::CommandBuffer(std::shared_ptr<Device> device) : mDevice(std::move(device)) {}
+CommandBuffer::CommandBuffer(std::shared_ptr<Device> device, std::shared_ptr<Device::Executor> executor)
+    : mDevice(std::move(device)), mExecutor(std::move(executor)) {}
 
 CommandBuffer::~CommandBuffer() = default;
 

@@ -4,6 +4,7 @@
 // commit order, then sets the status (completed, or error with the error) and calls the
 // completed handlers on the GPU thread. Any thread may commit, query or wait.
 #include "platform/foundation/Result.hpp"
+#include "platform/gpu/Device.hpp"
 #include "platform/gpu/Types.hpp"
 
 #include <atomic>
@@ -17,7 +18,6 @@
 
 namespace pemlark::gpu {
 
-class Device;
 class Command;
 class CommandBuffer;
 class RenderCommandEncoder;
@@ -27,7 +27,9 @@ struct RenderPassDescriptor;
 
 class CommandQueue : public std::enable_shared_from_this<CommandQueue> {
 public:
-    explicit CommandQueue(std::shared_ptr<Device> device) : mDevice(std::move(device)) {}
+    // Buffers of a queue without an executor of its own run on the device's GPU thread.
+    explicit CommandQueue(std::shared_ptr<Device> device, std::shared_ptr<Device::Executor> executor = nullptr)
+        : mDevice(std::move(device)), mExecutor(std::move(executor)) {}
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
 
@@ -38,6 +40,7 @@ public:
 
 private:
     std::shared_ptr<Device> mDevice;
+    std::shared_ptr<Device::Executor> mExecutor;
     mutable std::mutex mMutex;
     std::string mLabel;
 };
@@ -46,7 +49,7 @@ class CommandBuffer : public std::enable_shared_from_this<CommandBuffer> {
 public:
     using CompletedHandler = std::function<void(CommandBuffer&)>;
 
-    explicit CommandBuffer(std::shared_ptr<Device> device);
+    explicit CommandBuffer(std::shared_ptr<Device> device, std::shared_ptr<Device::Executor> executor = nullptr);
     CommandBuffer(const CommandBuffer&) = delete;
     CommandBuffer& operator=(const CommandBuffer&) = delete;
     ~CommandBuffer();
@@ -83,9 +86,12 @@ public:
     void encoderEnded();
     // Runs on the GPU thread: executes the commands, completes, calls the handlers.
     void execute();
+    // The GPU thread of the buffer's queue; none: the device's.
+    [[nodiscard]] const std::shared_ptr<Device::Executor>& executor() const { return mExecutor; }
 
 private:
     std::shared_ptr<Device> mDevice;
+    std::shared_ptr<Device::Executor> mExecutor;
     mutable std::mutex mMutex;
     std::condition_variable mDone;
     std::string mLabel;

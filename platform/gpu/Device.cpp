@@ -23,7 +23,14 @@
 
 namespace pemlark::gpu {
 
-// The GPU thread: executes committed command buffers one at a time, in commit order.
+namespace {
+
+// The device whose GPU thread this is; none off every GPU thread.
+thread_local const Device* gpuThreadOf = nullptr;
+
+}  // namespace
+
+// A GPU thread: executes committed command buffers one at a time, in commit order.
 struct Device::Executor {
     struct State {
         std::mutex mutex;
@@ -34,9 +41,10 @@ struct Device::Executor {
     std::shared_ptr<State> state = std::make_shared<State>();
     std::thread thread;
 
-    Executor() {
-        thread = std::thread([s = state] {
-            pthread_setname_np(pthread_self(), "gpu");
+    Executor(const Device* device, const char* name) {
+        thread = std::thread([s = state, device, name] {
+            pthread_setname_np(pthread_self(), name);
+            gpuThreadOf = device;
             for (;;) {
                 std::shared_ptr<CommandBuffer> next;
                 {
@@ -58,16 +66,24 @@ struct Device::Executor {
             state->stopping = true;
         }
         state->wake.notify_all();
-        // The last reference to the device may go with a command buffer released on the GPU
-        // thread itself; that thread then finishes on its own.
+        // The last reference to the device (or to an independent queue) may go with a command
+        // buffer released on the GPU thread itself; that thread then finishes on its own.
         if (thread.get_id() == std::this_thread::get_id())
             thread.detach();
         else
             thread.join();
     }
+
+    void submit(std::shared_ptr<CommandBuffer> commandBuffer) {
+        {
+            std::lock_guard lock(state->mutex);
+            state->queue.push_back(std::move(commandBuffer));
+        }
+        state->wake.notify_one();
+    }
 };
 
-Device::Device(Key, DeviceOptions options) : mOptions(options), mExecutor(std::make_unique<Executor>()) {}
+Device::Device(Key, DeviceOptions options) : mOptions(options), mExecutor(std::make_unique<Executor>(this, "gpu")) {}
 
 Device::~Device() = default;
 
@@ -87,6 +103,10 @@ size_t Device::parallelism() const {
 }
 
 std::shared_ptr<CommandQueue> Device::makeCommandQueue() { return std::make_shared<CommandQueue>(shared_from_this()); }
+
+std::shared_ptr<CommandQueue> Device::makeIndependentCommandQueue() {
+    return std::make_shared<CommandQueue>(shared_from_this(), std::make_shared<Executor>(this, "gpu lane"));
+}
 
 std::shared_ptr<Library> Device::makeDefaultLibrary() { return Library::defaultLibrary(); }
 
@@ -192,13 +212,10 @@ Result<std::shared_ptr<ComputePipelineState>> Device::makeComputePipelineState(c
 std::shared_ptr<TextureCache> Device::makeTextureCache() { return std::make_shared<TextureCache>(); }
 
 void Device::submit(std::shared_ptr<CommandBuffer> commandBuffer) {
-    {
-        std::lock_guard lock(mExecutor->state->mutex);
-        mExecutor->state->queue.push_back(std::move(commandBuffer));
-    }
-    mExecutor->state->wake.notify_one();
+    Executor* executor = commandBuffer->executor().get();
+    (executor ? *executor : *mExecutor).submit(std::move(commandBuffer));
 }
 
-bool Device::isGpuThread() const { return std::this_thread::get_id() == mExecutor->thread.get_id(); }
+bool Device::isGpuThread() const { return gpuThreadOf == this; }
 
 }  // namespace pemlark::gpu

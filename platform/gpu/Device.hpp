@@ -54,7 +54,13 @@ public:
     [[nodiscard]] std::string name() const { return "Pemlark software GPU"; }
     [[nodiscard]] size_t parallelism() const;
 
+    // A queue whose command buffers execute on the device's GPU thread, with every other such
+    // queue's, in commit order.
     [[nodiscard]] std::shared_ptr<CommandQueue> makeCommandQueue();
+    // A queue whose command buffers execute on a GPU thread of its own: in commit order among
+    // themselves, at once with the buffers of every other queue. The thread ends with the queue
+    // and its last buffer.
+    [[nodiscard]] std::shared_ptr<CommandQueue> makeIndependentCommandQueue();
     // The process-wide shader library.
     [[nodiscard]] std::shared_ptr<Library> makeDefaultLibrary();
 
@@ -80,13 +86,15 @@ public:
         const std::shared_ptr<Function>& function);
     [[nodiscard]] std::shared_ptr<TextureCache> makeTextureCache();
 
-    // For command buffers: queues a committed buffer on the GPU thread.
+    // For command buffers: queues a committed buffer on its queue's GPU thread.
     void submit(std::shared_ptr<CommandBuffer> commandBuffer);
-    // True on the GPU thread.
+    // True on one of the device's GPU threads.
     [[nodiscard]] bool isGpuThread() const;
 
-private:
+    // A GPU thread and the buffers committed to it (Device.cpp).
     struct Executor;
+
+private:
     DeviceOptions mOptions;
     std::unique_ptr<Executor> mExecutor;
 };

@@ -1,13 +1,19 @@
 // PNG decoding through libpng's simplified reader: every colour type, bit depth and gamma comes
-// out as 8-bit sRGB BGRA with straight alpha, premultiplied here. Encoding through its simplified
-// writer from the pixels made straight again.
+// out as 8-bit sRGB BGRA with straight alpha, premultiplied here. Encoding through its writer from
+// the pixels made straight again, every row unfiltered and deflated at zlib's default level, as
+// ffmpeg's encoder writes them: the adaptive filters cost more time than they save bytes on
+// rendered frames.
 #include "platform/image/Image.hpp"
 
 #include "platform/image/Image+Private.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -95,6 +101,72 @@ Result<Image> decodePNG(std::span<const std::byte> data) {
     return out;
 }
 
+namespace {
+
+// straight[a][c]: the colour byte c premultiplied by alpha a made straight again, rounded to
+// nearest (0 where a is 0).
+const std::array<std::array<uint8_t, 256>, 256>& straightTable() {
+    static const auto table = [] {
+        std::array<std::array<uint8_t, 256>, 256> t{};
+        for (unsigned a = 1; a < 256; ++a)
+            for (unsigned c = 0; c < 256; ++c) t[a][c] = uint8_t(std::min(255u, (c * 255 + a / 2) / a));
+        return t;
+    }();
+    return table;
+}
+
+// What libpng's callbacks write into, and the message of its error.
+struct PngOutput {
+    std::vector<std::byte>* bytes = nullptr;
+    std::jmp_buf failed;
+    char message[128] = {};
+};
+
+void appendPng(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+    const auto* bytes = reinterpret_cast<const std::byte*>(data);
+    out->bytes->insert(out->bytes->end(), bytes, bytes + length);
+}
+
+void flushPng(png_structp) {}
+
+[[noreturn]] void failPng(png_structp png, png_const_charp message) {
+    auto* out = static_cast<PngOutput*>(png_get_error_ptr(png));
+    std::snprintf(out->message, sizeof out->message, "%s", message ? message : "libpng failed");
+    std::longjmp(out->failed, 1);
+}
+
+void warnPng(png_structp, png_const_charp) {}
+
+// Writes the straight RGBA or BGRA rows; false (with the message in out) when libpng fails. Only
+// plain values live between the jump buffer's set and a jump.
+bool writePngRows(PngOutput& out, png_uint_32 width, png_uint_32 height, bool bgr, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, failPng, warnPng);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(out.failed) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, appendPng, flushPng);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
+    png_write_info(png, info);
+    if (bgr) png_set_bgr(png);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
 Result<std::vector<std::byte>> encodePNG(const Image& image) {
     if (image.width <= 0 || image.height <= 0 || image.width > MAX_SIDE || image.height > MAX_SIDE)
         return Error::invalid("png: cannot encode an image of " + std::to_string(image.width) + " x " +
@@ -102,24 +174,24 @@ Result<std::vector<std::byte>> encodePNG(const Image& image) {
     const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
     if (image.pixels.size() < bytes) return Error::invalid("png: the image holds fewer pixels than its size");
     std::vector<std::byte> straight(image.pixels.begin(), image.pixels.begin() + std::ptrdiff_t(bytes));
+    const auto& table = straightTable();
     for (size_t i = 0; i < bytes; i += 4) {
         const unsigned a = unsigned(straight[i + 3]);
         if (a == 255) continue;
-        for (size_t c = 0; c < 3; ++c) {
-            const unsigned v = a == 0 ? 0 : std::min(255u, (unsigned(straight[i + c]) * 255 + a / 2) / a);
-            straight[i + c] = std::byte(v);
-        }
+        const std::array<uint8_t, 256>& row = table[a];
+        for (size_t c = 0; c < 3; ++c) straight[i + c] = std::byte(row[uint8_t(straight[i + c])]);
     }
-    ImageReader writer;
-    writer.image.width = png_uint_32(image.width);
-    writer.image.height = png_uint_32(image.height);
-    writer.image.format = image.pixelOrder == PixelOrder::bgra ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
-    // One compression pass into a buffer of the largest size the file can take.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(writer.image);
-    std::vector<std::byte> out(size);
-    if (!png_image_write_to_memory(&writer.image, out.data(), &size, 0, straight.data(), 0, nullptr))
-        return Error::general(std::string("png: ") + writer.image.message);
-    out.resize(size);
+    std::vector<png_bytep> rows(size_t(image.height));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = reinterpret_cast<png_bytep>(straight.data() + y * size_t(image.width) * 4);
+    std::vector<std::byte> out;
+    // Unfiltered rows deflate to about a third of their size or more.
+    out.reserve(bytes / 3);
+    PngOutput output;
+    output.bytes = &out;
+    if (!writePngRows(output, png_uint_32(image.width), png_uint_32(image.height),
+                      image.pixelOrder == PixelOrder::bgra, rows.data()))
+        return Error::general(std::string("png: ") + (output.message[0] ? output.message : "libpng failed"));
     return out;
 }
 

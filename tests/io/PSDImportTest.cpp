@@ -570,6 +570,57 @@ TEST_F(PSDImportFixture, AFrameAnimationSharesOneTexturePerLayerAndTheNewClipLoo
     EXPECT_EQ(made->drawings[*result.lastDrawingId]->end, 21);
 }
 
+// A document handed over to the import lets each record's decoded planes go once its texture
+// holds them; a record shown in every frame still makes one texture, of the same pixels as the
+// import of a document the caller keeps, whose planes stay.
+TEST_F(PSDImportFixture, ATakenDocumentLetsEachRecordsPlanesGoOnceItsTextureHoldsThem) {
+    PSDInfo kept = animatedDocument({0, 10, 25});
+    PSDInfo taken = animatedDocument({0, 10, 25});
+    std::vector<std::shared_ptr<LayerRecord::ChannelData>> takenPlanes;
+    for (const LayerRecord& record : taken.layers)
+        for (const LayerRecord::Channel& channel : record.channels) takenPlanes.push_back(channel.data);
+    ASSERT_FALSE(takenPlanes.empty());
+    PSDImportContext keptContext, takenContext;
+    const PSDImportResult fromKept = importIntoProject(kept, nullptr, project, *engine, nullptr, {}, keptContext, false);
+    const PSDImportResult fromTaken =
+        importIntoProject(std::move(taken), nullptr, project, *engine, nullptr, {}, takenContext, false);
+    for (const auto& data : takenPlanes) EXPECT_FALSE(data->bytes.has_value());
+    for (const LayerRecord& record : kept.layers)
+        for (const LayerRecord::Channel& channel : record.channels) EXPECT_TRUE(channel.data->bytes.has_value());
+
+    // The pixels of each named pixel layer's texture, and how many layers share it.
+    const auto textures = [&](const PSDImportResult& result) {
+        std::map<std::string, std::pair<std::vector<std::byte>, std::set<GUID>>> out;
+        const auto* success = std::get_if<PSDImportResultSuccess>(&result);
+        EXPECT_TRUE(success && success->newClipId);
+        if (!success || !success->newClipId) return out;
+        const auto made = clips().get(AnimationClipHandle{*success->newClipId}, project->id());
+        for (const auto& [id, layer] : made->layers) {
+            const auto pixels = layerAs<PixelLayer>(layer);
+            if (!pixels) continue;
+            const auto shared = pixels->getTexture(*project->resources());
+            if (!shared) continue;
+            auto& entry = out[pixels->name];
+            entry.second.insert(shared->texture.id());
+            const auto texture = std::static_pointer_cast<Texture>(
+                engine->resourceManager()->tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false));
+            if (!texture) continue;
+            entry.first = Texture::getPixelData(*texture, std::nullopt, 0);
+            engine->resourceManager()->release(*texture);
+        }
+        return out;
+    };
+    const auto keptTextures = textures(fromKept), takenTextures = textures(fromTaken);
+    ASSERT_EQ(takenTextures.size(), 2u);
+    for (const auto& [name, entry] : takenTextures) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(entry.second.size(), 1u) << "one texture for every layer of the record";
+        ASSERT_TRUE(keptTextures.contains(name));
+        EXPECT_FALSE(entry.first.empty());
+        EXPECT_EQ(entry.first, keptTextures.at(name).first);
+    }
+}
+
 TEST_F(PSDImportFixture, MoreDrawingLayersThanAProjectHoldsAreRefusedBeforeAnythingIsMade) {
     // 1011 frames each showing 99 records: 100,089 drawing layers.
     PSDInfo info = animatedDocument(std::vector<int32_t>(1011, 0));

@@ -1,5 +1,5 @@
-// Command buffers: execution in commit order on the GPU thread, completion handlers, waits from
-// several threads, encoding errors.
+// Command buffers: execution in commit order on the GPU thread, independent queues beside it,
+// completion handlers, waits from several threads, encoding errors.
 #include "tests/platform/GpuTestSupport.hpp"
 #include "tests/testkit/WaitableCount.hpp"
 
@@ -79,6 +79,43 @@ TEST(GpuCommandBuffer, CommitsFromSeveralThreadsKeepEachThreadsOrder) {
     int next[4] = {};
     for (auto [t, i] : order)
         EXPECT_EQ(i, next[t]++);
+}
+
+// An independent queue's buffers run in their own order on a thread of their own: one held in
+// its handler holds neither the shared queue nor another independent queue.
+TEST(GpuCommandBuffer, IndependentQueuesRunBesideTheSharedOne) {
+    auto device = Device::create();
+    auto shared = device->makeCommandQueue();
+    auto held = device->makeIndependentCommandQueue();
+    auto other = device->makeIndependentCommandQueue();
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    auto blocker = held->makeCommandBuffer();
+    blocker->addCompletedHandler([gate](CommandBuffer& b) {
+        EXPECT_TRUE(b.device()->isGpuThread());
+        while (!gate->load())
+            std::this_thread::yield();
+    });
+    blocker->commit();
+    auto log = device->makeBuffer(8192, 0);
+    auto counter = device->makeBuffer(4, 0);
+    std::vector<std::shared_ptr<CommandBuffer>> behind;
+    for (int32_t i = 0; i < 20; ++i) {
+        behind.push_back(appending(*held, log, counter, i));
+        behind.back()->commit();
+    }
+    for (const auto& queue : {shared, other}) {
+        auto free = queue->makeCommandBuffer();
+        free->commit();
+        free->waitUntilCompleted();
+        EXPECT_EQ(free->status(), CommandBufferStatus::completed);
+    }
+    EXPECT_EQ(behind.front()->status(), CommandBufferStatus::committed) << "the held queue's next buffer waits";
+    EXPECT_FALSE(device->isGpuThread());
+    gate->store(true);
+    behind.back()->waitUntilCompleted();
+    const auto* entries = static_cast<const int32_t*>(log->contents());
+    for (int32_t i = 0; i < 20; ++i)
+        ASSERT_EQ(entries[i], i);
 }
 
 TEST(GpuCommandBuffer, ManyThreadsWaitForOneBuffer) {

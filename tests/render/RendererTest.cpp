@@ -78,34 +78,34 @@ TEST(Renderer, AnEmptyGraphStillCompletesWithNothingCounted) {
     f.renderer->renderAsync(RenderGraph{}, f.target({4, 4}), RenderMode::editing).get();
 }
 
-TEST(Renderer, ContextIdsCycleThroughFour) {
+TEST(Renderer, ContextIdsCycleThroughEight) {
     RendererFixture f;
     const RenderTarget main = f.target({4, 4});
     std::vector<int64_t> ids;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         RenderQueue queue;
         queue.push(ProbeNode([&](RenderContext& c) { ids.push_back(c.id); }));
         f.renderer->render(queue.graph(), main, RenderMode::editing, false);
     }
-    EXPECT_EQ(ids, (std::vector<int64_t>{0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(ids, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1}));
 }
 
-// Two live contexts never share an id: the fifth take waits for the first id to come back.
+// Two live contexts never share an id: the ninth take waits for the first id to come back.
 TEST(RenderContextIds, AnIdIsTakenOnlyOnceItsLastContextCompleted) {
     RenderContextIds ids;
-    for (int64_t expected = 0; expected < 4; ++expected) EXPECT_EQ(ids.take(), expected);
+    for (int64_t expected = 0; expected < RenderContextIds::COUNT; ++expected) EXPECT_EQ(ids.take(), expected);
     waiting::WaitableCount taken;
-    std::atomic<int64_t> fifth{-1};
+    std::atomic<int64_t> ninth{-1};
     std::thread taker([&] {
-        fifth = ids.take();
+        ninth = ids.take();
         taken.add();
     });
-    ids.giveBack(2);  // not the id the fifth take needs
+    ids.giveBack(2);  // not the id the ninth take needs
     EXPECT_FALSE(taken.changesWithin(std::chrono::milliseconds(50)));
     ids.giveBack(0);
     ASSERT_TRUE(taken.waitForAtLeast(1));
     taker.join();
-    EXPECT_EQ(fifth.load(), 0);
+    EXPECT_EQ(ninth.load(), 0);
     EXPECT_TRUE(ids.isInUse(0));
     EXPECT_FALSE(ids.isInUse(2));
 }
@@ -329,6 +329,51 @@ TEST(Renderer, TheExecutorWaitsForTheOlderOfTwoAsynchronousCommandBuffers) {
     EXPECT_EQ(f.renderer->inFlightCommandBufferCount(), 0);
 }
 
+// A lane's renders complete while the shared queue is held, and take no temporary that a context
+// of the shared queue, still in flight, gave back (they would draw into it at the same time);
+// a later render of the lane takes the one its lane gave back, as it executes after it.
+TEST(Renderer, LanesRenderBesideTheSharedQueueWithoutItsTemporariesInFlight) {
+    // Declared before the fixture, which waits for the GPU: completions use them until the end.
+    std::promise<void> releaseShared, releaseLane;
+    std::shared_future<void> sharedReleased = releaseShared.get_future().share();
+    std::shared_future<void> laneReleased = releaseLane.get_future().share();
+    waiting::WaitableCount encoded, sharedDone, laneDone;
+    RendererFixture f;
+    const RenderTarget main = f.target({32, 32});
+    std::vector<GUID> taken;  // in encoding order
+    const auto graph = [&] {
+        auto temp = std::make_shared<SizedFutureTextureHandle>(Int2{8, 8}, TexturePixelFormat::bgra8);
+        RenderQueue queue;
+        queue.push({CreateTempTargetNode(temp), ProbeNode([&, temp](RenderContext&) {
+                        taken.push_back(temp->resolvedHandle()->id());
+                        encoded.add();
+                    }),
+                    ReleaseTempTargetNode(temp)});
+        return queue.graph();
+    };
+    test::holdGpuUntil(sharedReleased);
+    f.renderer->render(graph(), main, RenderMode::editing, true,
+                       [&](const Renderer::RenderCompletionInfo&) { sharedDone.add(); });
+    const std::shared_ptr<RenderLane> lane = f.renderer->makeLane();
+    auto hold = lane->commandQueue()->makeCommandBuffer();
+    hold->addCompletedHandler([laneReleased](gpu::CommandBuffer&) { laneReleased.wait(); });
+    hold->commit();
+    for (int i = 0; i < 2; ++i)
+        f.renderer->renderInLane(lane, graph(), main, RenderMode::export_,
+                                 [&](const Renderer::RenderCompletionInfo&) { laneDone.add(); });
+    ASSERT_TRUE(encoded.waitForAtLeast(3));
+    releaseLane.set_value();
+    ASSERT_TRUE(laneDone.waitForAtLeast(2));
+    EXPECT_EQ(sharedDone.value(), 0);
+    releaseShared.set_value();
+    ASSERT_TRUE(sharedDone.waitForAtLeast(1));
+    f.renderer->waitForLastCommandBuffer();
+    EXPECT_EQ(f.renderer->inFlightCommandBufferCount(), 0);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_NE(taken[1], taken[0]) << "the shared queue's temporary, still in flight, was taken";
+    EXPECT_EQ(taken[2], taken[1]) << "the lane's own temporary was not taken again";
+}
+
 // A temporary given back by one context and taken by the next before the first completes stays
 // pooled until both have completed. The GPU is held so that the first command buffer cannot
 // complete before the second render has taken the texture.
@@ -345,7 +390,7 @@ TEST(Renderer, ATemporarySharedByOverlappingContextsLeavesThePoolWithTheLast) {
         std::vector<int64_t> ids;
         const auto pool = f.renderer->reusableTexturePool().value();
         if (const auto it = pool.inUseByContexts.find(h); it != pool.inUseByContexts.end())
-            for (int64_t id = 0; id < 4; ++id)
+            for (int64_t id = 0; id < RenderContextIds::COUNT; ++id)
                 if (it->second.contextIds.get(id)) ids.push_back(id);
         return ids;
     };

@@ -1,5 +1,6 @@
 // The supersampling loop, the combine step and the FXAA pass: the nodes they record, and the
 // pictures the recorded graphs leave in real textures.
+#include "tests/render/CompositeTestSupport.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/render/BlitNodes.hpp"
@@ -143,6 +144,78 @@ TEST(TSSARendering, TheLoopLeavesTheMeanOfItsStepsInTheMainTexture) {
         for (size_t c = 0; c < 3; ++c) ASSERT_NEAR(p[c], 40, 2);  // mean of 0, 10, … 80
         ASSERT_EQ(p[3], 255);
     }
+}
+
+// Within an area the later steps load their target scissored to it and mix into the main texture
+// through the same scissor; an area that is the whole target, or none, records the full loop, and
+// an empty one stops after the first step.
+TEST(TSSARendering, LaterStepsDrawAndMixOnlyWithinTheAreaTheFirstAnswers) {
+    struct Case {
+        const char* label;
+        std::optional<IntRect> answered;
+        std::optional<IntRect> scissor;  // of the later steps and their mixes
+        int64_t steps;
+    };
+    const Case cases[] = {
+        {"an area", IntRect(2, 3, 4, 5), IntRect(2, 3, 4, 5), 9},
+        {"an area reaching out of the target", IntRect(-4, 6, 30, 30), IntRect(0, 6, 12, 4), 9},
+        {"the whole target", IntRect(0, 0, 12, 10), std::nullopt, 9},
+        {"anywhere", std::nullopt, std::nullopt, 9},
+        {"outside the target", IntRect(20, 20, 5, 5), std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RendererFixture f;
+        RenderQueue queue;
+        int64_t calls = 0;
+        TSSAContext::renderWithAAWithin(TSSAQuality::low, f.texture({12, 10}), queue, [&](const auto& d) {
+            ++calls;
+            if (d.aaContext.currentAAStep > 0) {
+                EXPECT_EQ(d.target->targetLoadAction(), c.scissor ? gpu::LoadAction::load : gpu::LoadAction::clear);
+                EXPECT_EQ(d.target->targetScissorRect(), c.scissor);
+            }
+            return TSSAContext::LaterSteps{true, c.answered};
+        });
+        EXPECT_EQ(calls, c.steps);
+        int64_t mixes = 0;
+        for (size_t i = 0; i + 1 < queue.nodes.size(); ++i) {
+            if (queue.nodes[i + 1].type() != RenderNodeType::mixBlit) continue;
+            ++mixes;
+            EXPECT_EQ(queue.nodes[i].as<SetRenderTargetNode>().target->scissorRect, c.scissor);
+        }
+        EXPECT_EQ(mixes, c.steps - 1);
+    }
+}
+
+// A picture whose steps differ only inside the area (a grey of 20 s in the rectangle over a blue
+// that every step clears to) leaves the same bytes as the full loop.
+TEST(TSSARendering, TheLoopWithinAnAreaLeavesThePixelsOfTheFullLoop) {
+    test::CompositeFixture f;
+    const Int2 size{12, 10};
+    std::vector<std::shared_ptr<Texture>> greys;
+    for (int64_t s = 0; s < TSSAContext::maxSteps(TSSAQuality::low); ++s)
+        greys.push_back(f.solid({2, 2}, {uint8_t(20 * s), uint8_t(20 * s), uint8_t(20 * s), 255}));
+    // The unit quad onto pixels [3, 7) × [2, 8).
+    const AffineTransform rectangle{2 * 4.0f / 12, 0, 0, -2 * 6.0f / 10, 2 * 3.0f / 12 - 1, 1 - 2 * 2.0f / 10};
+    const auto picture = [&](RenderQueue& queue, const TSSAContext::RenderIterationData& d) {
+        queue.push({d.beginDisplaySegmentNode, ClearColorNode(RGBAColor(RGBColor(0, 0, 1), 1)),
+                    CompositeNode(test::unitQuad(), rectangle, greys[size_t(d.aaContext.currentAAStep)]->handle()),
+                    EndDisplaySegmentNode()});
+    };
+    std::vector<std::vector<std::array<uint8_t, 4>>> results;
+    for (const bool withinArea : {false, true}) {
+        const RenderTarget main = f.target(size);
+        RenderQueue queue;
+        TSSAContext::renderWithAAWithin(TSSAQuality::low, main.texture, queue, [&](const auto& d) {
+            picture(queue, d);
+            return TSSAContext::LaterSteps{true, withinArea ? std::optional(IntRect(3, 2, 4, 6)) : std::nullopt};
+        });
+        f.renderer->render(queue.graph(), main, RenderMode::export_, false);
+        results.push_back(test::bgraPixels(*main.texture));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1][size_t(5 * size.x + 4)][0], 80);  // the mean of 0, 20, … 160
+    EXPECT_EQ(results[1][0], (std::array<uint8_t, 4>{255, 0, 0, 255}));
 }
 
 TEST(TSSARendering, TheFxaaPassDrawsThePictureThroughATemporary) {

@@ -21,8 +21,6 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/BlitNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
-#include "engine/render/GPUVectorNode.hpp"
-#include "engine/render/GPUVectorOperation.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
@@ -103,25 +101,6 @@ struct ContentRender {
     }
 };
 
-// Whether the nodes draw the same pixels at every jitter of temporal anti-aliasing, as recorded
-// for the unjittered first step: clears, and vector shapes whose outline never crosses a pixel
-// centre under a jitter, also in groups of such nodes. Anything else (textures, text, strokes,
-// effects) is taken to need every step.
-bool drawsTheSameUnderJitter(std::span<const AnyRenderNode> nodes) {
-    return std::all_of(nodes.begin(), nodes.end(), [](const AnyRenderNode& node) {
-        switch (node.type()) {
-        case RenderNodeType::clear:
-        case RenderNodeType::clearColor: return true;
-        case RenderNodeType::gpuVector: {
-            const auto& vector = node.as<GPUVectorNode>();
-            return GPUVectorOperation::drawsTheSameUnderJitter(vector.shape, vector.mv);
-        }
-        case RenderNodeType::compositeGroup: return drawsTheSameUnderJitter(node.as<CompositeGroupNode>().children);
-        default: return false;
-        }
-    });
-}
-
 bool renderNearest(const ExportFrameRender& render, Resolution native, RenderQueue& queue) {
     ResourceManager& resources = *render.engine->resourceManager();
     const std::shared_ptr<Texture> temp = captureExportTexture(resources, native);
@@ -201,16 +180,18 @@ bool renderExportFrame(const ExportFrameRender& render, RenderQueue& queue) {
         queue.push(EndDisplaySegmentNode());
     } else {
         // A frame that every jitter draws the same is drawn once: the mean of its steps is that.
-        TSSAContext::renderWithAAIfNecessary(aa.level, render.target, queue,
-                                             [&](const TSSAContext::RenderIterationData& pass) {
-                                                 queue.push(pass.beginDisplaySegmentNode);
-                                                 const size_t first = queue.nodes.size();
-                                                 content(queue, &pass);
-                                                 const bool same = drawsTheSameUnderJitter(
-                                                     std::span(queue.nodes).subspan(first));
-                                                 queue.push(EndDisplaySegmentNode());
-                                                 return !same;
-                                             });
+        // The other steps draw only where a jitter can change the first one's pixels.
+        const Int2 size = render.target->descriptor().size;
+        TSSAContext::renderWithAAWithin(aa.level, render.target, queue, [&](const TSSAContext::RenderIterationData& pass) {
+            queue.push(pass.beginDisplaySegmentNode);
+            const size_t first = queue.nodes.size();
+            content(queue, &pass);
+            const std::optional<IntRect> area =
+                areaWhereJitteredStepsDiffer(std::span(queue.nodes).subspan(first), size);
+            queue.push(EndDisplaySegmentNode());
+            if (area && (area->width() <= 0 || area->height() <= 0)) return TSSAContext::LaterSteps{false, std::nullopt};
+            return TSSAContext::LaterSteps{true, area};
+        });
         if (!render.keepPremultiplied) {
             queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(render.target, gpu::LoadAction::load)));
             queue.push(UnpremultiplyNode());
@@ -267,20 +248,15 @@ dispatch::Continuation<bool> executeExportRender(Renderer& renderer, const Rende
     return done;
 }
 
-dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageExportSettings settings,
-                                                  std::optional<GUID> onlyRenderDrawing,
-                                                  std::optional<GUID> onlyRenderLayerWithoutOpacityAndBlendMode,
-                                                  std::shared_ptr<std::shared_ptr<Texture>> out) {
-    *out = nullptr;
-    co_await dispatch::yield();
+bool recordImageExport(const ExportContext& context, const ImageExportSettings& settings,
+                       const std::optional<GUID>& onlyRenderDrawing,
+                       const std::optional<GUID>& onlyRenderLayerWithoutOpacityAndBlendMode,
+                       const std::shared_ptr<Texture>& target, RenderQueue& queue) {
     const std::vector<std::shared_ptr<AnimationClip>> clips =
         clipsToExport(settings.range, *context.engine, *context.project, context.clips);
     const std::optional<ClipAtFrame> found =
         clipForAbsoluteFrame(settings.frame, clips, frameRangesOf(settings.range, context.clips));
-    if (!found) co_return;
-    const std::shared_ptr<Texture> texture = captureExportTexture(*context.engine->resourceManager(), settings.resolution);
-
-    RenderQueue queue;
+    if (!found) return false;
     ExportFrameRender render;
     render.clip = found->clip;
     render.frame = found->localFrame(settings.frame);
@@ -289,16 +265,32 @@ dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageEx
     render.resolution = settings.resolution;
     render.background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
     render.resampling = settings.resampling;
-    render.target = texture;
+    render.target = target;
     render.aaQuality = settings.aaQuality;
     render.engine = context.engine;
     render.projectResources = context.project->resources();
     render.projectId = context.project->id();
     (void)renderExportFrame(render, queue);
     if (settings.fileType == ExportImageFileType::tga) {
-        queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::load)));
+        queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(target, gpu::LoadAction::load)));
         queue.push(UnpremultiplyNode());
         queue.push(EndDisplaySegmentNode());
+    }
+    return true;
+}
+
+dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageExportSettings settings,
+                                                  std::optional<GUID> onlyRenderDrawing,
+                                                  std::optional<GUID> onlyRenderLayerWithoutOpacityAndBlendMode,
+                                                  std::shared_ptr<std::shared_ptr<Texture>> out) {
+    *out = nullptr;
+    co_await dispatch::yield();
+    const std::shared_ptr<Texture> texture = captureExportTexture(*context.engine->resourceManager(), settings.resolution);
+    RenderQueue queue;
+    if (!recordImageExport(context, settings, onlyRenderDrawing, onlyRenderLayerWithoutOpacityAndBlendMode, texture,
+                           queue)) {
+        context.engine->resourceManager()->release(*texture);
+        co_return;
     }
     auto rendering = executeExportRender(*context.engine->renderer(), queue, texture);
     (void)co_await rendering;

@@ -99,9 +99,16 @@ RenderedExportContentInfo renderExportPreview(const ExportPreviewContext& contex
 [[nodiscard]] dispatch::Continuation<bool> executeExportRender(Renderer& renderer, const RenderQueue& queue,
                                                                const std::shared_ptr<Texture>& target);
 
-// The settings' frame rendered into a new export target texture, which out holds afterwards (the
-// caller releases it); none when no clip holds the frame. White behind jpeg and bmp, clear
-// otherwise; tga ends unpremultiplied.
+// Records the render of the settings' frame (only the drawing or the layer, when given) into
+// target: white behind jpeg and bmp, clear otherwise; tga ends unpremultiplied. False, nothing
+// recorded, when no clip holds the frame. Main thread.
+bool recordImageExport(const ExportContext& context, const ImageExportSettings& settings,
+                       const std::optional<GUID>& onlyRenderDrawing,
+                       const std::optional<GUID>& onlyRenderLayerWithoutOpacityAndBlendMode,
+                       const std::shared_ptr<Texture>& target, RenderQueue& queue);
+
+// The settings' frame rendered (recordImageExport) into a new export target texture, which out
+// holds afterwards (the caller releases it); none when no clip holds the frame.
 dispatch::MainTask exportToTextureOnCurrentThread(ExportContext context, ImageExportSettings settings,
                                                   std::optional<GUID> onlyRenderDrawing,
                                                   std::optional<GUID> onlyRenderLayerWithoutOpacityAndBlendMode,

@@ -9,6 +9,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/ExportFrameRendering.hpp"
+#include "engine/io/export/ExportFramesInFlight.hpp"
 #include "engine/io/export/ExportQueue.hpp"
 #include "engine/io/export/ExportRange.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -145,12 +146,83 @@ struct EndGif {
     }
 };
 
+// The frames of a run: each visit of a clip frame rendered and taken into the file, a repeat of
+// the frame visited last (a lower clip rate) lengthening it instead. Main thread.
+class GifFrames final : public ExportFrameWork {
+public:
+    GifFrames(GifExportSettings settings, ExportContext context, std::vector<std::shared_ptr<AnimationClip>> clips,
+              std::shared_ptr<GifBox> box)
+        : mSettings(std::move(settings)), mContext(std::move(context)), mClips(std::move(clips)), mBox(std::move(box)) {
+        mFrames = gifFrameVisits(mSettings.firstFrame, mSettings.lastFrame, mSettings.fps, mClips.front()->data.fps);
+        mRanges = frameRangesOf(mSettings.range, mContext.clips);
+        const float gifFps = clampedExportRate(mSettings.fps), clipFps = clampedExportRate(mClips.front()->data.fps);
+        mDuration = 1.0 / double(gifFps);
+        mResampled = gifFps != clipFps;
+        mProjectResources = mContext.project->resources();
+        mSlots.resize(EXPORT_FRAME_SLOTS);
+    }
+
+    [[nodiscard]] bool cancelled() const { return mCancelled; }
+
+    std::optional<bool> recordNext(RenderQueue& queue, const std::shared_ptr<Texture>& target, size_t slot) override {
+        for (; mNext < mFrames.size(); ++mNext) {
+            if (mContext.progress->isCancelled()) {
+                mCancelled = true;
+                return std::nullopt;
+            }
+            const int64_t frame = mFrames[mNext];
+            const std::optional<ClipAtFrame> found = clipForAbsoluteFrame(frame, mClips, mRanges);
+            if (!found) continue;
+            ++mNext;
+            mSlots[slot] = frame;
+            if (mResampled && mRenderedLast == frame) return false;
+            ExportFrameRender render;
+            render.clip = found->clip;
+            render.frame = found->localFrame(frame);
+            render.resolution = mSettings.resolution;
+            render.background = RGBAColor::clear;
+            render.resampling = mSettings.resampling;
+            render.target = target;
+            render.aaQuality = mSettings.aaQuality;
+            render.keepPremultiplied = false;
+            render.engine = mContext.engine;
+            render.projectResources = mProjectResources;
+            render.projectId = mContext.project->id();
+            (void)renderExportFrame(render, queue);
+            mRenderedLast = frame;
+            return true;
+        }
+        return std::nullopt;
+    }
+
+    dispatch::Continuation<bool> takeNext(std::shared_ptr<Texture> rendered, size_t slot) override {
+        const int64_t frameCount = mSettings.lastFrame - mSettings.firstFrame + 1;
+        mContext.progress->setValue(exportProgressFraction(double(mSlots[slot] - mSettings.firstFrame), double(frameCount)));
+        // Queued after the frame it lengthens.
+        if (!rendered) return onExportQueue(LengthenFrame{mBox, mDuration});
+        return onExportQueue(TakeFrame{mBox, std::move(rendered), mDuration});
+    }
+
+private:
+    GifExportSettings mSettings;
+    ExportContext mContext;
+    std::vector<std::shared_ptr<AnimationClip>> mClips;
+    std::shared_ptr<GifBox> mBox;
+    std::vector<int64_t> mFrames;
+    ExportFrameRanges mRanges;
+    std::vector<int64_t> mSlots;  // the frame each slot's item visits
+    std::shared_ptr<ProjectResources> mProjectResources;
+    double mDuration = 0;
+    bool mResampled = false, mCancelled = false;
+    std::optional<int64_t> mRenderedLast;
+    size_t mNext = 0;
+};
+
 dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext context, std::shared_ptr<ExportResult> result) {
     EditorEngine& engine = *context.engine;
     Progress& progress = *context.progress;
     const std::filesystem::path url = makeExportFileURL(settings.name, "gif");
-    const std::vector<std::shared_ptr<AnimationClip>> clips =
-        clipsToExport(settings.range, engine, *context.project, context.clips);
+    std::vector<std::shared_ptr<AnimationClip>> clips = clipsToExport(settings.range, engine, *context.project, context.clips);
     if (clips.empty()) {
         *result = {Error(ErrorCode::nothingToExport, "GIF export: nothing to export")};
         co_return;
@@ -164,64 +236,15 @@ dispatch::MainTask runGifExport(GifExportSettings settings, ExportContext contex
         co_return;
     }
 
-    ResourceManager& resources = *engine.resourceManager();
-    const std::shared_ptr<Texture> textures[2] = {captureExportTexture(resources, settings.resolution),
-                                                  captureExportTexture(resources, settings.resolution)};
-    const ExportFrameRanges ranges = frameRangesOf(settings.range, context.clips);
-    const float gifFps = clampedExportRate(settings.fps), clipFps = clampedExportRate(clips.front()->data.fps);
-    const double duration = 1.0 / double(gifFps);
-    const bool resampled = gifFps != clipFps;
-    const int64_t frameCount = settings.lastFrame - settings.firstFrame + 1;
-    const auto projectResources = context.project->resources();
-
-    dispatch::Continuation<bool> pending;
-    bool hasPending = false, cancelled = false;
-    std::optional<int64_t> renderedLast;
-    int64_t rendered = 0;
-    for (const int64_t frame : gifFrameVisits(settings.firstFrame, settings.lastFrame, settings.fps, clips.front()->data.fps)) {
-        if (progress.isCancelled()) {
-            cancelled = true;
-            break;
-        }
-        const std::optional<ClipAtFrame> found = clipForAbsoluteFrame(frame, clips, ranges);
-        if (!found) continue;
-        if (resampled && renderedLast == frame) {
-            // Queued after the frame it lengthens.
-            (void)onExportQueue(LengthenFrame{box, duration});
-        } else {
-            RenderQueue queue;
-            ExportFrameRender render;
-            render.clip = found->clip;
-            render.frame = found->localFrame(frame);
-            render.resolution = settings.resolution;
-            render.background = RGBAColor::clear;
-            render.resampling = settings.resampling;
-            render.target = textures[rendered % 2];
-            render.aaQuality = settings.aaQuality;
-            render.keepPremultiplied = false;
-            render.engine = context.engine;
-            render.projectResources = projectResources;
-            render.projectId = context.project->id();
-            (void)renderExportFrame(render, queue);
-            auto rendering = executeExportRender(*engine.renderer(), queue, render.target);
-            (void)co_await rendering;
-            if (hasPending) {
-                hasPending = false;
-                (void)co_await pending;
-            }
-            pending = onExportQueue(TakeFrame{box, render.target, duration});
-            hasPending = true;
-            ++rendered;
-            renderedLast = frame;
-        }
-        progress.setValue(exportProgressFraction(double(frame - settings.firstFrame), double(frameCount)));
-    }
-    if (hasPending) (void)co_await pending;
-    cancelled = cancelled || progress.isCancelled();
+    // A frame is read back and encoded while the frames after it render.
+    const auto frames = std::make_shared<GifFrames>(settings, context, std::move(clips), box);
+    const auto taken = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering = renderExportFramesInFlight(frames, context.engine, settings.resolution, taken);
+    co_await rendering;
+    const bool cancelled = frames->cancelled() || progress.isCancelled();
     if (!cancelled) progress.setValue(1);
     auto ending = onExportQueue(EndGif{box, cancelled});
     const bool written = co_await ending;
-    for (const std::shared_ptr<Texture>& texture : textures) resources.release(*texture);
     if (cancelled) *result = {Error(ErrorCode::cancelled, "GIF export: cancelled")};
     else if (written) *result = {url};
     else *result = {Error(ErrorCode::writeFailed, "GIF export: the file could not be written")};

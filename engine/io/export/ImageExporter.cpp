@@ -47,19 +47,24 @@ struct WriteImage {
     ExportImageFileType type = ExportImageFileType::png;
     float jpegQuality = 1;
     std::filesystem::path url;
-    ExportResult operator()() const {
-        const Result<std::vector<std::byte>> bytes = encoded(imageOf(*texture), type, jpegQuality);
-        if (!bytes) return Error(ErrorCode::general, "image export: " + url.string() + ": " + bytes.error().message);
-        if (const Status written = FileIO::safeWrite(*bytes, url); !written)
-            return Error(ErrorCode::writeFailed, "image export: " + written.error().message);
-        return url;
-    }
+    ExportResult operator()() const { return ImageExporter::writeImage(imageOf(*texture), type, jpegQuality, url); }
 };
 
 // Numbers the jpeg preview requests; a completion of an older one is dropped.
 std::atomic<uint64_t> jpegPreviewRequests{0};
 
 }  // namespace
+
+ExportResult ImageExporter::writeImage(const image::Image& picture, ExportImageFileType type, float jpegQuality,
+                                       const std::filesystem::path& url) {
+    const Result<std::vector<std::byte>> bytes = encoded(picture, type, jpegQuality);
+    if (!bytes) return Error(ErrorCode::general, "image export: " + url.string() + ": " + bytes.error().message);
+    if (const Status written = FileIO::safeWrite(*bytes, url); !written)
+        return Error(ErrorCode::writeFailed, "image export: " + written.error().message);
+    return url;
+}
+
+image::Image ImageExporter::readBack(const Texture& texture) { return imageOf(texture); }
 
 dispatch::MainTask ImageExporter::exportImage(ExportContext context, ImageExportSettings settings,
                                               std::optional<GUID> onlyRenderDrawing, std::filesystem::path url,

@@ -4,6 +4,8 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
+#include "engine/io/export/ExportFrameRendering.hpp"
+#include "engine/io/export/ExportFramesInFlight.hpp"
 #include "engine/io/export/ExportQueue.hpp"
 #include "engine/io/export/ExportRange.hpp"
 #include "engine/io/export/ImageExporter.hpp"
@@ -11,10 +13,14 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/Zip.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/image/Image.hpp"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <typeinfo>
 #include <vector>
@@ -82,6 +88,110 @@ struct ZipFolder {
     bool operator()() const { return Zip::zip(folder, archive, true, relay->progress()).ok(); }
 };
 
+// One image of the sequence: a frame (or one drawing alone) and its file.
+struct SequenceImage {
+    ImageExportSettings settings;
+    std::optional<GUID> onlyRenderDrawing;
+    std::filesystem::path url;
+};
+
+// What the encoders of a run share: the first failure in the order of the images, and a place for
+// each image being encoded, at most one per encoder. Any thread.
+struct SequenceWriters {
+    explicit SequenceWriters(size_t count) : places(int64_t(count)) {
+        for (size_t i = 0; i < count; ++i)
+            queues.push_back(dispatch::Queue::serial("com.vantorel.pemlark.queue.export_image_" + std::to_string(i),
+                                                     dispatch::QoS::userInitiated));
+    }
+    std::vector<std::shared_ptr<dispatch::Queue>> queues;
+    dispatch::Semaphore places;
+    std::mutex mutex;
+    std::optional<std::pair<size_t, ExportResult>> firstFailure;  // by image index
+
+    void fail(size_t index, ExportResult result) {
+        std::lock_guard lock(mutex);
+        if (!firstFailure || index < firstFailure->first) firstFailure.emplace(index, std::move(result));
+    }
+    [[nodiscard]] bool failed() {
+        std::lock_guard lock(mutex);
+        return firstFailure.has_value();
+    }
+};
+
+// Reads the rendered image back on the export queue once an encoder is free, and hands it to that
+// encoder, which writes it while the next images render: one image per core at once.
+struct HandImageOn {
+    std::shared_ptr<SequenceWriters> writers;
+    std::shared_ptr<Texture> texture;
+    SequenceImage image;
+    size_t index = 0;
+    bool operator()() const {
+        if (writers->failed()) return false;
+        writers->places.wait();
+        auto picture = std::make_shared<image::Image>(ImageExporter::readBack(*texture));
+        dispatch::Queue& encoder = *writers->queues[index % writers->queues.size()];
+        encoder.async([writers = writers, picture, image = image, index = index] {
+            ExportResult written = ImageExporter::writeImage(*picture, image.settings.fileType,
+                                                             image.settings.jpegQuality, image.url);
+            if (!written) writers->fail(index, std::move(written));
+            writers->places.signal();
+        });
+        return true;
+    }
+};
+
+// Waits on the export queue until every image handed on is written.
+struct AwaitImages {
+    std::shared_ptr<SequenceWriters> writers;
+    bool operator()() const {
+        for (size_t i = 0; i < writers->queues.size(); ++i) writers->places.wait();
+        for (size_t i = 0; i < writers->queues.size(); ++i) writers->places.signal();
+        return !writers->failed();
+    }
+};
+
+// The images of a run, rendered ahead and written by the encoders in parallel. Main thread.
+class SequenceImages final : public ExportFrameWork {
+public:
+    SequenceImages(ExportContext context, std::vector<SequenceImage> images, std::shared_ptr<SequenceWriters> writers)
+        : mContext(std::move(context)), mImages(std::move(images)), mWriters(std::move(writers)) {}
+
+    [[nodiscard]] bool cancelled() const { return mCancelled; }
+    [[nodiscard]] bool missing() const { return mMissing; }
+
+    std::optional<bool> recordNext(RenderQueue& queue, const std::shared_ptr<Texture>& target, size_t) override {
+        if (mNext >= mImages.size()) return std::nullopt;
+        if (mContext.progress->isCancelled()) {
+            mCancelled = true;
+            return std::nullopt;
+        }
+        const SequenceImage& image = mImages[mNext];
+        if (!recordImageExport(mContext, image.settings, image.onlyRenderDrawing, std::nullopt, target, queue)) {
+            mMissing = true;
+            return std::nullopt;
+        }
+        ++mNext;
+        return true;
+    }
+
+    dispatch::Continuation<bool> takeNext(std::shared_ptr<Texture> rendered, size_t) override {
+        const size_t index = mTaken++;
+        // The progress's local range of the image, at its end once the image is handed on.
+        Progress& progress = *mContext.progress;
+        progress.setNextLocalRange(std::nullopt, std::nullopt,
+                                   Progress::Until{exportProgressFraction(double(index + 1), double(mImages.size()))});
+        progress.setValue(1);
+        return onExportQueue(HandImageOn{mWriters, std::move(rendered), mImages[index], index});
+    }
+
+private:
+    ExportContext mContext;
+    std::vector<SequenceImage> mImages;
+    std::shared_ptr<SequenceWriters> mWriters;
+    size_t mNext = 0, mTaken = 0;
+    bool mCancelled = false, mMissing = false;
+};
+
 // The images, then the archive. The progress's local ranges it opens are closed by the caller.
 dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportContext context,
                                  std::shared_ptr<ExportResult> result, std::shared_ptr<int> openRanges) {
@@ -98,51 +208,49 @@ dispatch::MainTask writeSequence(ImageSequenceExportSettings settings, ExportCon
     ++*openRanges;
 
     const std::string_view extension = fileExtension(settings.fileType);
-    const auto image = std::make_shared<ExportResult>(Error::general("image sequence export: no image was written"));
+    std::vector<SequenceImage> images;
     if (!settings.exportDrawingSequences) {
         const int64_t count = settings.lastFrame - settings.firstFrame + 1;
         for (int64_t frame = settings.firstFrame; frame <= settings.lastFrame; ++frame) {
-            if (progress.isCancelled()) {
-                *result = {Error(ErrorCode::cancelled, "image sequence export: cancelled")};
-                co_return;
-            }
             std::string file = base + "_" + ImageSequenceExporter::paddedNumber(frame - settings.firstFrame + 1, count) + ".";
             file.append(extension);
-            progress.setNextLocalRange(std::nullopt, std::nullopt,
-                                       Progress::Until{exportProgressFraction(double(frame - settings.firstFrame + 1),
-                                                                              double(count))});
-            const dispatch::MainTask writing = ImageExporter::exportImage(
-                context, ImageSequenceExporter::imageSettings(settings, frame), std::nullopt, folder / file, image);
-            co_await writing;
-            if (!image->ok()) {
-                *result = *image;
-                co_return;
-            }
+            images.push_back({ImageSequenceExporter::imageSettings(settings, frame), std::nullopt, folder / file});
         }
     } else {
         const std::vector<std::shared_ptr<AnimationClip>> clips =
             clipsToExport(settings.range, *context.engine, *context.project, context.clips);
         const DrawingPlan plan = planDrawings(settings, clips, frameRangesOf(settings.range, context.clips));
-        const size_t n = plan.items.size();
-        for (size_t j = 0; j < n; ++j) {
-            if (progress.isCancelled()) {
-                *result = {Error(ErrorCode::cancelled, "image sequence export: cancelled")};
-                co_return;
-            }
-            const DrawingExportItem& item = plan.items[j];
+        for (const DrawingExportItem& item : plan.items) {
             const std::filesystem::path url = folder / plan.clipFolders[item.clipIndex] / item.exportFileName;
             if (!FileIO::fileExists(url)) (void)FileIO::createDirectory(url.parent_path());
-            progress.setNextLocalRange(std::nullopt, std::nullopt,
-                                       Progress::Until{exportProgressFraction(double(j + 1), double(n))});
-            const dispatch::MainTask writing = ImageExporter::exportImage(
-                context, ImageSequenceExporter::imageSettings(settings, item.absoluteFrameInExportRange), item.drawingId,
-                url, image);
-            co_await writing;
-            if (!image->ok()) {
-                *result = *image;
-                co_return;
-            }
+            images.push_back({ImageSequenceExporter::imageSettings(settings, item.absoluteFrameInExportRange),
+                              item.drawingId, url});
         }
+    }
+    if (progress.isCancelled()) {
+        *result = {Error(ErrorCode::cancelled, "image sequence export: cancelled")};
+        co_return;
+    }
+    // One encoder a core, each image read back as soon as one is free.
+    const auto writers = std::make_shared<SequenceWriters>(std::clamp<size_t>(dispatch::allowedCpuCount(), 1, 16));
+    const auto work = std::make_shared<SequenceImages>(context, std::move(images), writers);
+    const auto handedOn = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering =
+        renderExportFramesInFlight(work, context.engine, settings.resolution, handedOn);
+    co_await rendering;
+    auto writing = onExportQueue(AwaitImages{writers});
+    (void)co_await writing;
+    if (work->cancelled()) {
+        *result = {Error(ErrorCode::cancelled, "image sequence export: cancelled")};
+        co_return;
+    }
+    if (writers->firstFailure) {
+        *result = writers->firstFailure->second;
+        co_return;
+    }
+    if (work->missing()) {
+        *result = Error(ErrorCode::general, "image export: the image was not rendered");
+        co_return;
     }
     progress.popLocalRange();
     --*openRanges;

@@ -1,9 +1,11 @@
 #pragma once
 // Image sequences: every frame of the range as a numbered still, or every drawing of the visible
 // frame-by-frame layers exposed in the range rendered alone into a folder per clip, written into a
-// working folder in "Exports/" and zipped (Zip64) into one archive holding that folder. Each image
-// renders on the main thread and is written on the export queue; the archive is written there too.
-// The progress climbs to 0.8 over the images and to 1 while zipping.
+// working folder in "Exports/" and zipped (Zip64) into one archive holding that folder. The images
+// are recorded on the main thread and render several at once; each is read back on the export
+// queue and encoded and written on one of the encoders, one a CPU, while the next ones render.
+// The first failure in the order of the images ends the run. The archive is written on the export
+// queue. The progress climbs to 0.8 over the images and to 1 while zipping.
 #include "engine/io/export/Exporter.hpp"
 
 #include <string>

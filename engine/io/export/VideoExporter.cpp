@@ -7,6 +7,7 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/ExportFrameRendering.hpp"
+#include "engine/io/export/ExportFramesInFlight.hpp"
 #include "engine/io/export/ExportQueue.hpp"
 #include "engine/io/export/ExportRange.hpp"
 #include "engine/media/AudioBuffer.hpp"
@@ -124,6 +125,117 @@ Error encoderRefusal(const std::optional<Error>& writer) {
 
 int64_t floorToInt(double value) { return std::isfinite(value) ? int64_t(std::floor(value)) : 0; }
 
+// The frames of one attempt: each visit of a clip frame recorded with its sound into the buffer of
+// its slot, and encoded with that sound once rendered. Main thread.
+class VideoFrames final : public ExportFrameWork {
+public:
+    struct Plan {
+        VideoExportSettings settings;
+        ExportContext context;
+        std::vector<std::shared_ptr<AnimationClip>> clips;
+        std::vector<VideoFrameVisit> visits;
+        ExportFrameRanges ranges;
+        std::shared_ptr<WriterBox> box;
+        double rate = 0;
+        int64_t channels = 0;
+        bool withAudio = false;
+    };
+
+    explicit VideoFrames(Plan plan) : mPlan(std::move(plan)) {
+        const float exportFps = clampedExportRate(mPlan.settings.fps);
+        const float clipFps = clampedExportRate(mPlan.clips.front()->data.fps);
+        mEqualRates = exportFps == clipFps;
+        mSamplesPerExportFrame = floorToInt(mPlan.rate / exportFps);
+        mSamplesPerClipFrame = floorToInt(mPlan.rate / clipFps);
+        mExportStartSample = floorToInt(mPlan.rate * double(mPlan.settings.firstFrame - 1) / clipFps);
+        mFrameCount = mPlan.settings.lastFrame - mPlan.settings.firstFrame + 1;
+        mBackground = mPlan.settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
+        mProjectResources = mPlan.context.project->resources();
+        mSlots.resize(EXPORT_FRAME_SLOTS);
+        if (mPlan.withAudio)
+            for (Slot& slot : mSlots)
+                slot.buffer = AudioBuffer::withFrameCapacity(mSamplesPerExportFrame + 2 * mSamplesPerClipFrame,
+                                                             mPlan.channels, mPlan.rate);
+    }
+
+    [[nodiscard]] bool cancelled() const { return mCancelled; }
+
+    std::optional<bool> recordNext(RenderQueue& queue, const std::shared_ptr<Texture>& target, size_t slotIndex) override {
+        for (; mNext < mPlan.visits.size(); ++mNext) {
+            if (mPlan.context.progress->isCancelled()) {
+                mCancelled = true;
+                return std::nullopt;
+            }
+            const VideoFrameVisit& visit = mPlan.visits[mNext];
+            const std::optional<ClipAtFrame> found = clipForAbsoluteFrame(visit.frame, mPlan.clips, mPlan.ranges);
+            if (!found) continue;
+            ++mNext;
+            Slot& slot = mSlots[slotIndex];
+            slot.visit = visit;
+            slot.firstFrame = found->firstFrame;
+            const int64_t local = found->localFrame(visit.frame);
+            int64_t audioFrameCount = 0;
+            if (slot.buffer) {
+                slot.buffer->reset();
+                queue.audioBuffer = slot.buffer;
+                int64_t count = 0;
+                if (mEqualRates) {
+                    const double s = mPlan.rate / double(found->clip->data.fps);
+                    count = floorToInt(double(local) * s) - floorToInt(double(local - 1) * s);
+                } else {
+                    const double r = mPlan.rate / clampedExportRate(mPlan.clips.front()->data.fps);
+                    count = floorToInt(double(local - 1 + visit.nextFrame - visit.frame) * r) -
+                            floorToInt(double(local - 1) * r);
+                }
+                audioFrameCount = std::max(mSamplesPerExportFrame, count);
+            }
+            ExportFrameRender render;
+            render.clip = found->clip;
+            render.frame = local;
+            render.audioFrameCount = audioFrameCount;
+            render.resolution = mPlan.settings.resolution;
+            render.background = mBackground;
+            render.resampling = mPlan.settings.resampling;
+            render.target = target;
+            render.aaQuality = mPlan.settings.aaQuality;
+            render.engine = mPlan.context.engine;
+            render.projectResources = mProjectResources;
+            render.projectId = mPlan.context.project->id();
+            (void)renderExportFrame(render, queue);
+            return true;
+        }
+        return std::nullopt;
+    }
+
+    dispatch::Continuation<bool> takeNext(std::shared_ptr<Texture> rendered, size_t slotIndex) override {
+        const Slot& slot = mSlots[slotIndex];
+        EncodeFrame job{mPlan.box, std::move(rendered), slot.visit.index * 100, {}, 0, 0};
+        if (slot.buffer) {
+            const int64_t valid = slot.buffer->validFrameCount();
+            job.samples.assign(slot.buffer->samples(), slot.buffer->samples() + valid * mPlan.channels);
+            job.audioFrames = valid;
+            job.audioStart = (slot.firstFrame - 1) * mSamplesPerClipFrame + slot.buffer->startTime() - mExportStartSample;
+        }
+        mPlan.context.progress->setValue(exportProgressFraction(
+            double(mEqualRates ? slot.visit.index : slot.visit.frame - mPlan.settings.firstFrame), double(mFrameCount)));
+        return onExportQueue(std::move(job));
+    }
+
+private:
+    struct Slot {
+        std::shared_ptr<AudioBuffer> buffer;  // the sound its frame's render mixes
+        VideoFrameVisit visit;
+        int64_t firstFrame = 1;  // of the frame's clip in the range
+    };
+    Plan mPlan;
+    std::vector<Slot> mSlots;
+    size_t mNext = 0;
+    bool mEqualRates = true, mCancelled = false;
+    int64_t mSamplesPerExportFrame = 0, mSamplesPerClipFrame = 0, mExportStartSample = 0, mFrameCount = 0;
+    RGBAColor mBackground = RGBAColor::white;
+    std::shared_ptr<ProjectResources> mProjectResources;
+};
+
 dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext context, std::shared_ptr<Attempt> out) {
     EditorEngine& engine = *context.engine;
     Progress& progress = *context.progress;
@@ -136,7 +248,6 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     }
     const GUID projectId = context.project->id();
     const float exportFps = clampedExportRate(settings.fps);
-    const float clipFps = clampedExportRate(clips.front()->data.fps);
     const AudioOutputSettings output = AudioManager::shared()->outputSettings();
     const double rate = output.samplingRate;
     const int64_t channels = output.channelCount();
@@ -167,92 +278,25 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
         co_return;
     }
 
-    ResourceManager& resources = *engine.resourceManager();
-    // Frame k is read back from one texture while frame k + 1 renders into the other.
-    const std::shared_ptr<Texture> textures[2] = {captureExportTexture(resources, settings.resolution),
-                                                  captureExportTexture(resources, settings.resolution)};
-    const int64_t samplesPerExportFrame = floorToInt(rate / exportFps);
-    const int64_t samplesPerClipFrame = floorToInt(rate / clipFps);
-    const std::shared_ptr<AudioBuffer> buffer =
-        withAudio ? AudioBuffer::withFrameCapacity(samplesPerExportFrame + 2 * samplesPerClipFrame, channels, rate)
-                  : nullptr;
-    const int64_t frameCount = settings.lastFrame - settings.firstFrame + 1;
-    const int64_t exportStartSample = floorToInt(rate * double(settings.firstFrame - 1) / clipFps);
-    const bool equalRates = exportFps == clipFps;
-    const std::vector<VideoFrameVisit> visits =
-        videoFrameVisits(settings.firstFrame, settings.lastFrame, settings.fps, clips.front()->data.fps);
-    const ExportFrameRanges ranges = frameRangesOf(settings.range, context.clips);
-    const auto projectResources = context.project->resources();
-    const RGBAColor background = settings.supportsAlpha() ? RGBAColor::clear : RGBAColor::white;
-
-    dispatch::Continuation<bool> pending;
-    bool hasPending = false, failed = false, cancelled = false;
-    int64_t rendered = 0;
-    for (const VideoFrameVisit& visit : visits) {
-        if (progress.isCancelled()) {
-            cancelled = true;
-            break;
-        }
-        const std::optional<ClipAtFrame> found = clipForAbsoluteFrame(visit.frame, clips, ranges);
-        if (!found) continue;
-        const int64_t local = found->localFrame(visit.frame);
-        RenderQueue queue;
-        int64_t audioFrameCount = 0;
-        if (buffer) {
-            buffer->reset();
-            queue.audioBuffer = buffer;
-            int64_t count = 0;
-            if (equalRates) {
-                const double s = rate / double(found->clip->data.fps);
-                count = floorToInt(double(local) * s) - floorToInt(double(local - 1) * s);
-            } else {
-                const double r = rate / clipFps;
-                count = floorToInt(double(local - 1 + visit.nextFrame - visit.frame) * r) - floorToInt(double(local - 1) * r);
-            }
-            audioFrameCount = std::max(samplesPerExportFrame, count);
-        }
-        ExportFrameRender render;
-        render.clip = found->clip;
-        render.frame = local;
-        render.audioFrameCount = audioFrameCount;
-        render.resolution = settings.resolution;
-        render.background = background;
-        render.resampling = settings.resampling;
-        render.target = textures[rendered % 2];
-        render.aaQuality = settings.aaQuality;
-        render.engine = context.engine;
-        render.projectResources = projectResources;
-        render.projectId = projectId;
-        (void)renderExportFrame(render, queue);
-        auto rendering = executeExportRender(*engine.renderer(), queue, render.target);
-        (void)co_await rendering;
-
-        EncodeFrame job{box, render.target, visit.index * 100, {}, 0, 0};
-        if (buffer) {
-            const int64_t valid = buffer->validFrameCount();
-            job.samples.assign(buffer->samples(), buffer->samples() + valid * channels);
-            job.audioFrames = valid;
-            job.audioStart = (found->firstFrame - 1) * samplesPerClipFrame + buffer->startTime() - exportStartSample;
-        }
-        if (hasPending) {
-            hasPending = false;
-            if (!co_await pending) {
-                failed = true;
-                break;
-            }
-        }
-        pending = onExportQueue(std::move(job));
-        hasPending = true;
-        ++rendered;
-        progress.setValue(exportProgressFraction(double(equalRates ? visit.index : visit.frame - settings.firstFrame),
-                                                 double(frameCount)));
-    }
-    if (hasPending && !co_await pending) failed = true;
-    cancelled = cancelled || progress.isCancelled();
+    // Frame k is read back and encoded while the frames after it render.
+    VideoFrames::Plan plan{settings,
+                           context,
+                           clips,
+                           videoFrameVisits(settings.firstFrame, settings.lastFrame, settings.fps, clips.front()->data.fps),
+                           frameRangesOf(settings.range, context.clips),
+                           box,
+                           rate,
+                           channels,
+                           withAudio};
+    const auto frames = std::make_shared<VideoFrames>(std::move(plan));
+    const auto encoded = std::make_shared<bool>(false);
+    const dispatch::MainTask rendering = renderExportFramesInFlight(frames, context.engine, settings.resolution, encoded);
+    co_await rendering;
+    const bool failed = !*encoded;
+    const bool cancelled = frames->cancelled() || progress.isCancelled();
 
     auto finishing = onExportQueue(FinishWriter{box, cancelled || failed});
     const bool finished = co_await finishing;
-    for (const std::shared_ptr<Texture>& texture : textures) resources.release(*texture);
     if (cancelled) {
         out->result = {Error(ErrorCode::cancelled, "video export: cancelled")};
         co_return;

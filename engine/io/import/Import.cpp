@@ -243,13 +243,16 @@ void Import::startPSDImportTask(std::vector<std::byte> data, std::string name, c
         Threads::async(Threads::userInitiated(), [bytes, name, engine, editor, progress, onCompletion, options] {
             auto read = std::make_shared<psd::ResultOrError<psd::PSDInfo>>(psd::readPSDInfo(
                 reinterpret_cast<const uint8_t*>(bytes->data()), int64_t(bytes->size()), name, options, *progress));
-            // The document's merged image points into bytes, kept until the conversion ends.
-            dispatch::Queue::main().async([bytes, engine, editor, progress, onCompletion, options, read] {
+            // The conversion reads only the decoded planes: the file's bytes go now, and with them
+            // what points into them.
+            std::vector<std::byte>().swap(*bytes);
+            if (*read) psd::forgetFileBytes(read->value());
+            dispatch::Queue::main().async([engine, editor, progress, onCompletion, options, read] {
                 if (!*read) return onCompletion(std::nullopt, read->error());
                 psd::PSDImportContext context;
                 const psd::PSDImportResult imported =
-                    psd::importIntoProject(read->value(), editor.get(), editor ? editor->project() : nullptr, *engine,
-                                           progress.get(), options, context, true);
+                    psd::importIntoProject(std::move(read->value()), editor.get(), editor ? editor->project() : nullptr,
+                                           *engine, progress.get(), options, context, true);
                 if (editor) editor->saveUnsavedChanges();
                 if (const Error* error = std::get_if<Error>(&imported)) return onCompletion(std::nullopt, *error);
                 const auto& success = std::get<psd::PSDImportResultSuccess>(imported);

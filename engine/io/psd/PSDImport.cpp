@@ -8,6 +8,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "platform/foundation/AvailableMemory.hpp"
 #include "platform/foundation/Date.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
@@ -438,6 +439,7 @@ struct Conversion {
     PSDImportContext& context;
     std::shared_ptr<Project> projectHandle;
     std::unordered_map<std::string, GUID> linkedClips;  // a linked file's unique id to its clip
+    bool releasesPlanes = false;  // a record's decoded planes go once its texture holds them
 };
 
 // The structure of a still document: one drawing of every record.
@@ -576,6 +578,13 @@ Result<std::optional<Float2>> makePixelTexture(Conversion& c, PixelLayer& layer,
     } else {
         readChannelTextures(record, c.info, *texture, order, mask, region);
         if (!inside) c.strategy = Strategy::clipped;
+    }
+    // The texture holds the record's pixels now (a later drawing of the record shares it): the
+    // planes go, and their pages with them, so that planes and textures are never all resident.
+    if (c.releasesPlanes) {
+        for (const LayerRecord::Channel& channel : record.channels)
+            if (channel.data) channel.data->bytes.reset();
+        returnFreePages();
     }
     c.sharedTextures.emplace(index, Conversion::PreviouslyCreatedSharedTexture{layer.owner(), shared, transform});
     texture->setReleasePolicy(ResourceReleasePolicy::cache);
@@ -1054,10 +1063,11 @@ bool makeLayers(Conversion& c, const Structure& structure, std::optional<GUID>& 
 
 }  // namespace
 
-PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
-                                  const std::shared_ptr<Project>& givenProject, EditorEngine& engine,
-                                  Progress* progress, const PSDImportOptions& options, PSDImportContext& context,
-                                  bool saveWhenDone) {
+namespace {
+
+PSDImportResult convertDocument(const PSDInfo& info, AnimationEditor* editor, const std::shared_ptr<Project>& givenProject,
+                                EditorEngine& engine, Progress* progress, const PSDImportOptions& options,
+                                PSDImportContext& context, bool saveWhenDone, bool releasesPlanes) {
     if (!context.psdName) context.psdName = info.fileName;
 
     // The target's frame rate and canvas, and the structure, before anything is made: a document
@@ -1132,6 +1142,7 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
 
     Conversion c{info, editor, history, *project, *clip, engine, progress, options, scale, Strategy::none, {}, {}, 0,
                  context, project};
+    c.releasesPlanes = releasesPlanes;
 
     if (history) {
         (void)history->beginEdits();
@@ -1193,6 +1204,36 @@ PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
         progress->endLocalRanges();
     }
     return result;
+}
+
+}  // namespace
+
+void forgetFileBytes(PSDInfo& info) {
+    info.imageData.reset();
+    const auto forgetIn = [](std::vector<AdditionalLayerInfo>& blocks) {
+        for (AdditionalLayerInfo& block : blocks)
+            for (LinkedLayer& linked : block.linkedLayers) {
+                if (!linked.nestedPSD) continue;
+                auto nested = std::make_shared<PSDInfo>(*linked.nestedPSD);
+                forgetFileBytes(*nested);
+                linked.nestedPSD = std::move(nested);
+            }
+    };
+    forgetIn(info.additionalLayerInfo);
+    for (LayerRecord& record : info.layers) forgetIn(record.additionalLayerInfo);
+}
+
+PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor, const std::shared_ptr<Project>& project,
+                                  EditorEngine& engine, Progress* progress, const PSDImportOptions& options,
+                                  PSDImportContext& context, bool saveWhenDone) {
+    return convertDocument(info, editor, project, engine, progress, options, context, saveWhenDone, false);
+}
+
+PSDImportResult importIntoProject(PSDInfo&& info, AnimationEditor* editor, const std::shared_ptr<Project>& project,
+                                  EditorEngine& engine, Progress* progress, const PSDImportOptions& options,
+                                  PSDImportContext& context, bool saveWhenDone) {
+    const PSDInfo taken = std::move(info);
+    return convertDocument(taken, editor, project, engine, progress, options, context, saveWhenDone, true);
 }
 
 }  // namespace pemlark::psd

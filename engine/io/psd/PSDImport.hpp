@@ -92,10 +92,21 @@ struct PSDImportDrawingStructure {
 [[nodiscard]] std::optional<PSDImportDrawingStructure> videoTimelineStructure(const PSDInfo& info, float fps,
                                                                               float scale);
 
+// Clears what points into the bytes the document was read from: the place of its merged image,
+// in it and in the documents embedded in it (the embedded ones are copied to be changed). The
+// conversion reads none of it; the bytes may go afterwards.
+void forgetFileBytes(PSDInfo& info);
+
 // The document's conversion. With an editor it goes into the editor's current clip as one undo
 // step; else with a project into a new clip of it; else into a new project, saved, whose clips
 // and textures leave memory. saveWhenDone is false only for nested documents.
 [[nodiscard]] PSDImportResult importIntoProject(const PSDInfo& info, AnimationEditor* editor,
+                                                const std::shared_ptr<Project>& project, EditorEngine& engine,
+                                                Progress* progress, const PSDImportOptions& options,
+                                                PSDImportContext& context, bool saveWhenDone);
+// The same, taking the document: each record's decoded planes go once its texture holds them, so
+// that the planes and the textures made of them are not all held at once.
+[[nodiscard]] PSDImportResult importIntoProject(PSDInfo&& info, AnimationEditor* editor,
                                                 const std::shared_ptr<Project>& project, EditorEngine& engine,
                                                 Progress* progress, const PSDImportOptions& options,
                                                 PSDImportContext& context, bool saveWhenDone);
