@@ -166,9 +166,9 @@ TEST_F(AppMenuTest, TheToolsMenuSelectsEveryToolAndTheViewMenuZooms) {
         EXPECT_EQ(editor->selectedTool(), tool);
         EXPECT_EQ(validated(action).command->state, ui::MenuElementState::on) << "the menu ticks the selected tool";
     }
-    // The gradient tool needs a gradient in the colour panel: the banner says so and the panel
-    // opens. Stepped on the clock in place of choose(), whose drain to the end waits out the
-    // open panel's composing.
+    // The gradient tool with no gradient in the colour panel comes on without one (a drag paints
+    // nothing) and the banner says where gradients are made. Stepped on the clock in place of
+    // choose(), whose drain to the end waits out the banner.
     const ui::ValidatedCommand gradient = validated("selectToolFromMenu.8");
     ASSERT_TRUE(gradient.command && !gradient.command->isDisabled() && gradient.target);
     gradient.target->performAction("selectToolFromMenu.8", gradient.command.get());
@@ -176,11 +176,11 @@ TEST_F(AppMenuTest, TheToolsMenuSelectsEveryToolAndTheViewMenuZooms) {
         testkit::advanceAndDrainSeconds(clock, 0.1);
         window->update();
     }
-    EXPECT_EQ(editor->selectedTool(), ToolType::transform);
+    EXPECT_EQ(editor->selectedTool(), ToolType::gradient);
     const auto view = std::dynamic_pointer_cast<EditorViewController>(editor->viewController());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->banner().notificationView()->label()->text(), localized("tool.gradient.help"));
-    EXPECT_TRUE(view->panels().colorPicker()) << "the colour panel opens, where the gradient is chosen";
+    EXPECT_EQ(view->banner().notificationView()->label()->text(), localized("tool.gradient.no_gradient"));
+    EXPECT_FALSE(view->panels().colorPicker()) << "no colour panel left open to hand the canvas back to the brush";
     // Bone and mesh are entered through their effects.
     EXPECT_TRUE(validated("selectToolFromMenu.11").command->isDisabled());
     EXPECT_TRUE(validated("selectToolFromMenu.12").command->isDisabled());

@@ -131,6 +131,7 @@ public:
     void wait(std::optional<std::chrono::steady_clock::time_point> deadline) override {
         std::unique_lock lock(mutex);
         deadlines.push_back(deadline);
+        entered.push_back(std::chrono::steady_clock::now());
         const auto woken = [&] { return std::exchange(mWoken, false); };
         if (deadline) changed.wait_until(lock, *deadline, woken);
         else changed.wait(lock, woken);
@@ -147,6 +148,7 @@ public:
     std::atomic<int> wakes{0};
     std::mutex mutex;
     std::vector<std::optional<std::chrono::steady_clock::time_point>> deadlines;  // guarded by mutex
+    std::vector<std::chrono::steady_clock::time_point> entered;                    // guarded by mutex
 
 private:
     std::condition_variable changed;
@@ -173,10 +175,13 @@ TEST_F(DispatchMainQueue, AnInstalledIdleWaitSleepsTillTheNextTimerAndIsWokenByW
     EXPECT_GT(idle->wakes.load(), 0);
     std::lock_guard lock(idle->mutex);
     ASSERT_FALSE(idle->deadlines.empty());
-    // The first sleep ends at the first timer, not later and with no polling in between.
+    // The first sleep ends at the first timer, not later and with no polling in between. On a
+    // machine so busy that the loop first slept after that timer was due, the sleep ends at the
+    // next one.
     ASSERT_TRUE(idle->deadlines.front().has_value());
-    EXPECT_LE(*idle->deadlines.front() - start, 31ms);
-    EXPECT_GE(*idle->deadlines.front() - start, 29ms);
+    const auto due = idle->entered.front() - start < 29ms ? 30ms : 40ms;
+    EXPECT_LE(*idle->deadlines.front() - start, due + 1ms);
+    EXPECT_GE(*idle->deadlines.front() - start, due - 1ms);
     // A handful of sleeps for four events (two timers, one wake, the stop), not a spin.
     EXPECT_LE(mainLoopSleepCount() - sleepsBefore, 8u);
 }
