@@ -2,8 +2,8 @@
 // through the import's entry point into an open project: a layered document of thousands of
 // nested groups, documents whose headers claim planes their data cannot fill, a GIF and a BMP
 // claiming huge pictures, a movie and an MP3 whose MPEG sound turns from stereo to mono. Each is
-// refused with a clear error or read cleanly, never a crash; what is refused is refused before
-// its memory is taken, and the project's other layers stay.
+// refused with a clear error or read cleanly, never a crash, its reader taking less than 50 MB;
+// what is refused is refused before its memory is taken, and the project's other layers stay.
 #include "engine/core/PSDOptions.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
@@ -17,6 +17,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
@@ -24,6 +25,8 @@
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -146,6 +149,20 @@ std::vector<std::byte> asBytes(const Bytes& bytes) {
 psd::ResultOrError<psd::PSDInfo> readDocument(const Bytes& bytes) {
     Progress progress;
     return psd::readPSDInfo(bytes.data(), int64_t(bytes.size()), "hostile.psd", {}, progress);
+}
+
+// Runs the read in a child process whose address space may grow by 50 MB only: 0 when the read
+// returns there, otherwise what ended the child (a reader taking more fails its allocation).
+int readWithinFiftyMegabytes(const std::function<void()>& read) {
+    return librarytest::inChild([&] {
+        size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(pages * size_t(::sysconf(_SC_PAGESIZE)) + (size_t(50) << 20));
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+        read();
+        return 0;
+    });
 }
 
 bool ffmpegPresent() { return test::runShell("command -v ffmpeg >/dev/null") == 0; }
@@ -290,6 +307,7 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
             continue;
         }
         const std::filesystem::path file = row.make();
+        EXPECT_EQ(readWithinFiftyMegabytes([&] { (void)row.read(file); }), 0) << "read within 50 MB";
         const std::optional<Error> read = row.read(file);
         EXPECT_EQ(read.has_value(), row.code.has_value()) << (read ? read->message : "the reader reads it");
         if (read && row.code) {
