@@ -152,7 +152,8 @@ psd::ResultOrError<psd::PSDInfo> readDocument(const Bytes& bytes) {
 }
 
 // Runs the read in a child process whose address space may grow by 50 MB only: 0 when the read
-// returns there, otherwise what ended the child (a reader taking more fails its allocation).
+// returns there, 3 when it throws (a reader taking more fails its allocation), otherwise what
+// ended the child.
 int readWithinFiftyMegabytes(const std::function<void()>& read) {
     return librarytest::inChild([&] {
         size_t pages = 0;
@@ -160,7 +161,11 @@ int readWithinFiftyMegabytes(const std::function<void()>& read) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = rlim_t(pages * size_t(::sysconf(_SC_PAGESIZE)) + (size_t(50) << 20));
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-        read();
+        try {
+            read();
+        } catch (...) {
+            return 3;  // an allocation past the limit, not carried on into the rest of the test
+        }
         return 0;
     });
 }
@@ -244,9 +249,12 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
         if (!decoded) return decoded.error();
         return std::nullopt;
     };
+    // Opened and every frame composited, as the import takes them.
     const auto gif = [&](const std::filesystem::path& path) -> std::optional<Error> {
-        const Result<image::GifSource> source = image::GifSource::open(asBytes(fileBytes(path)));
+        Result<image::GifSource> source = image::GifSource::open(asBytes(fileBytes(path)));
         if (!source) return source.error();
+        for (int64_t i = 0; i < source->frameCount(); ++i)
+            if (Result<image::Image> frame = source->frame(i); !frame) return frame.error();
         return std::nullopt;
     };
     // The movie exports of the import and of the media probe: re-encoded, and its sound alone.
