@@ -432,8 +432,8 @@ std::string cutOffWave() {
 // What the imports of a new user say, in one window: an image sequence picked in the chooser (a
 // stand-in zenity on PATH answers with two pictures) comes in as a layer named for what it is;
 // recording on a machine without a sound input says there is no microphone; an Ogg sound handed
-// to the running program is refused with the kinds it takes, and a cut-off WAVE file comes in with
-// a note of how much came in. The saved project is read back.
+// to the running program is refused with the kinds it takes, and a cut-off WAVE file, GIF and SVG
+// drawing come in with a note of how much came in. The saved project is read back.
 TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) {
     const std::shared_ptr<Project> project = library().createProject(
         ProjectConfig{"Imports", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
@@ -461,6 +461,15 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     // An Ogg page is known by its capture pattern.
     std::ofstream(ogg, std::ios::binary) << "OggS" << std::string(24, '\0') << "\x01vorbis" << std::string(40, '\0');
     std::ofstream(wave, std::ios::binary) << cutOffWave();
+    // A GIF of three frames without its trailer, and an SVG drawing cut inside its third shape.
+    const std::filesystem::path gif = files.path() / "cut.gif", svg = files.path() / "cut.svg";
+    ASSERT_EQ(test::runShell("convert -delay 10 -size 40x30 xc:'#e04030' xc:'#30a0e0' xc:'#40c060' " +
+                             test::shellQuoted(gif.string())),
+              0);
+    std::filesystem::resize_file(gif, std::filesystem::file_size(gif) - 1);
+    std::ofstream(svg, std::ios::binary) << "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                                            "<rect x='10' y='10' width='40' height='40' fill='red'/>"
+                                            "<circle cx='70' cy='70' r='20' fill='blue'/><path d='M 10 90 L 50 ";
     const auto zenity = files.write("bin/zenity", "#!/bin/sh\nprintf '%s\\n%s\\n' " + test::shellQuoted(first.string()) + " " +
                                                       test::shellQuoted(second.string()) + "\n");
     ::chmod(zenity.c_str(), 0755);
@@ -522,7 +531,9 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
         const char* shot;
     };
     for (const Handed& h : {Handed{ogg, "Not imported " + ogg.string(), "imports-4-ogg-refused"},
-                            Handed{wave, "Imported " + wave.string(), "imports-5-cut-wave-note"}}) {
+                            Handed{wave, "Imported " + wave.string(), "imports-5-cut-wave-note"},
+                            Handed{gif, "Imported " + gif.string(), "imports-6-cut-gif-note"},
+                            Handed{svg, "Imported " + svg.string(), "imports-7-cut-svg-note"}}) {
         SCOPED_TRACE(h.file.filename().string());
         AppProcess handing({h.file.string()}, env);
         EXPECT_EQ(handing.wait(), 0) << handing.standardError();
