@@ -1,6 +1,7 @@
 // Sessions in the editor of the flickmoth executable: strokes drawn and undone, the brush size
 // preview in both looks, a clip placed from the library, the right toolbar's panels, a stroke's
-// thumbnails, a gizmo drag and the properties panel's opacity and blend mode.
+// thumbnails, a gizmo drag, the properties panel's opacity and blend mode, and the canvas flip of
+// the settings before and after a relaunch.
 #include "tests/app/AppSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -541,6 +542,127 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
     ASSERT_TRUE(second);
     EXPECT_EQ(second->opacity, first->opacity);
     EXPECT_EQ(second->blendMode, BlendMode::multiply);
+}
+
+
+// Settings > General > Flip Canvas Horizontally mirrors the canvas for as long as the project is
+// open, and its label says so: preferences never keep the flip, and opening a project turns it
+// off, so after a relaunch the canvas shows unflipped and the toggle is off.
+TEST_F(AppProcessOnDisplay, TheCanvasFlipOfTheSettingsLastsWhileTheProjectIsOpenAndItsLabelSaysSo) {
+    engine.reset();
+    const GUID demo = ProjectManager::demoProjectId;
+    // The document's paper on screen once the first fit has settled (the same box twice in a row).
+    const auto paperOnScreen = [&] {
+        std::optional<std::array<double, 4>> paper;
+        for (int i = 0; i < 20; ++i) {
+            const auto seen = documentOnScreen();
+            if (seen && seen == paper) break;
+            paper = seen;
+        }
+        return paper;
+    };
+    // The ink on the paper's left and right halves in a screenshot, its edges left out.
+    const auto inkSides = [&](const std::string& name, const std::array<double, 4>& paper) {
+        screenshot(name);
+        const long inset = 6, x = long(paper[0]) + inset, y = long(paper[1]) + inset;
+        const long w = long(paper[2]) - 2 * inset, h = long(paper[3]) - 2 * inset;
+        const std::vector<bool> dark = darkPixels(screenDir() / (name + ".png"), {x, y, w, h});
+        std::pair<long, long> sides{0, 0};
+        for (size_t i = 0; i < dark.size(); ++i)
+            if (dark[i]) (long(i) % w < w / 2 ? sides.first : sides.second) += 1;
+        return sides;
+    };
+    // The General tab's first toggle, Flip Canvas Horizontally: the topmost toggle of the sheet.
+    const auto flipToggle = [&]() -> std::optional<WindowSession::Frame> {
+        const auto sheet = session.waitForView("settings/inspector");
+        if (!sheet || !session.waitForSettledMap()) return std::nullopt;
+        std::ifstream in(uiMap);
+        std::optional<WindowSession::Frame> top;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::string id;
+            WindowSession::Frame f{};
+            if (!(fields >> id >> f[0] >> f[1] >> f[2] >> f[3]) || id != "inspector.toggle" || f[2] <= 0) continue;
+            if (f[0] < (*sheet)[0] || f[0] + f[2] > (*sheet)[0] + (*sheet)[2]) continue;
+            if (!top || f[1] < (*top)[1]) top = f;
+        }
+        return top;
+    };
+    // The toggle is on when its track shows the accent, not grey: blue across its middle row.
+    const auto toggleOn = [&](const std::string& name, const WindowSession::Frame& toggle) {
+        screenshot(name);
+        std::ifstream in(screenDir() / (name + ".png"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        if (!picture.ok()) return false;
+        const long y = toggle[1] + toggle[3] / 2;
+        long blue = 0;
+        for (long x = std::max(0L, toggle[0]); x < std::min(long(picture->width), toggle[0] + toggle[2]); ++x) {
+            const std::byte* p = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+            blue += std::to_integer<int>(p[0]) > std::to_integer<int>(p[2]) + 120;  // BGRA
+        }
+        return blue >= 10;
+    };
+    {
+        const auto app = launchInto(demo);
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(session.waitForView("editor/tool/brush"));
+        const auto paper = paperOnScreen();
+        ASSERT_TRUE(paper) << "the document's paper on screen";
+        const auto at = [&](double fx, double fy) {
+            return graphics::Point{(*paper)[0] + fx * (*paper)[2], (*paper)[1] + fy * (*paper)[3]};
+        };
+        ASSERT_TRUE(session.drag(at(0.1, 0.5), at(0.3, 0.55))) << "a stroke on the paper's left";
+        ASSERT_TRUE(session.waitForView("editor/delete"));
+        const auto drawn = inkSides("flip-1-stroke-left", *paper);
+        EXPECT_GT(drawn.first, 50) << "ink on the left";
+        EXPECT_EQ(drawn.second, 0) << "none on the right";
+
+        ASSERT_TRUE(session.pressKeys("ctrl+comma"));
+        auto toggle = flipToggle();
+        ASSERT_TRUE(toggle) << "Settings > General with its flip toggles";
+        EXPECT_FALSE(toggleOn("flip-2-settings", *toggle));
+        ASSERT_TRUE(session.clickCentre(*toggle));
+        ASSERT_TRUE(session.waitUntil([&] { return toggleOn("flip-3-setting-on", *toggle); })) << "the toggle turned on, at " << (*toggle)[0] << "," << (*toggle)[1] << " " << (*toggle)[2] << "x" << (*toggle)[3];
+        ASSERT_TRUE(session.pressKeys("Escape"));
+        ASSERT_TRUE(session.waitForViewToGo("settings"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        std::pair<long, long> flipped;
+        session.waitUntil([&] {
+            flipped = inkSides("flip-4-canvas-flipped", *paper);
+            return flipped.first == 0 && flipped.second > 50;
+        });
+        EXPECT_EQ(flipped.first, 0) << "the stroke mirrored off the left";
+        EXPECT_GT(flipped.second, 50) << "onto the right";
+
+        // Another look at the settings: still on while the project is open.
+        ASSERT_TRUE(session.pressKeys("ctrl+comma"));
+        toggle = flipToggle();
+        ASSERT_TRUE(toggle);
+        EXPECT_TRUE(toggleOn("flip-5-still-on", *toggle));
+        ASSERT_TRUE(session.pressKeys("Escape"));
+        ASSERT_TRUE(session.waitForViewToGo("settings"));
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(), 0) << app->standardError();
+    }
+    {
+        const auto app = launchInto(demo);
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(session.waitForView("editor/tool/brush"));
+        const auto paper = paperOnScreen();
+        ASSERT_TRUE(paper);
+        const auto relaunched = inkSides("flip-6-relaunched", *paper);
+        EXPECT_GT(relaunched.first, 50) << "the stroke on the left again: the flip ended with the project";
+        EXPECT_EQ(relaunched.second, 0);
+        ASSERT_TRUE(session.pressKeys("ctrl+comma"));
+        const auto toggle = flipToggle();
+        ASSERT_TRUE(toggle);
+        EXPECT_FALSE(toggleOn("flip-7-settings-off", *toggle)) << "the toggle shows the flip off";
+        ASSERT_TRUE(session.pressKeys("Escape"));
+        ASSERT_TRUE(session.waitForViewToGo("settings"));
+        app->signal(SIGTERM);
+        EXPECT_EQ(app->wait(), 0) << app->standardError();
+    }
 }
 
 }  // namespace

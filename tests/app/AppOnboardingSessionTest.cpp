@@ -1,6 +1,7 @@
 // The quick guide and the help menu in the flickmoth executable under a virtual X server: a fresh
-// home shows the editor guide once (Next, Next, Done), its first arrow at the mock's tools, a
-// relaunch shows none; the start screen's
+// home shows the editor guide once (Next, Next, Done), its first arrow at the mock's tools and on
+// every page its overview and title drawn above the demonstration, a relaunch shows
+// none; the start screen's
 // help menu shows the licences page and hands the handbook to xdg-open (a fake one on PATH that
 // records its argument).
 #include "tests/app/AppSessionSupport.hpp"
@@ -36,7 +37,29 @@ TEST_F(AppProcessOnDisplay, TheEditorGuideShowsOnceAndTheHelpMenuOpensTheLicence
         ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
         ASSERT_TRUE(session.waitForView("onboarding.demonstration")) << "the editor guide on the first visit";
         ASSERT_TRUE(session.waitForSettledMap());
+        // The page's words show: the overview and the title lie inside the sheet, above the
+        // demonstration, with ink in them. The editor guide's pages keep
+        // their description empty; the pages say what the arrow points at by their titles.
+        const auto expectTextShown = [&](const std::string& shot) {
+            SCOPED_TRACE(shot);
+            const auto views = session.views();
+            ASSERT_TRUE(views.contains("onboarding") && views.contains("onboarding.demonstration"));
+            const auto& sheet = views.at("onboarding");
+            const auto& shown = views.at("onboarding.demonstration");
+            for (const char* id : {"onboarding.overview", "onboarding.title"}) {
+                SCOPED_TRACE(id);
+                ASSERT_TRUE(views.contains(id));
+                const auto& text = views.at(id);
+                EXPECT_GE(text[0], sheet[0]);
+                EXPECT_GE(text[1], sheet[1]);
+                EXPECT_LE(text[1] + text[3], shown[1]) << "above the demonstration";
+                // Light ink on the dark sheet: the words are drawn.
+                const std::vector<bool> dark = darkPixels(screenDir() / (shot + ".png"), text);
+                EXPECT_GT(std::count(dark.begin(), dark.end(), false), 20) << "the words are drawn";
+            }
+        };
         screenshot("onboarding-session-1-tools");
+        expectTextShown("onboarding-session-1-tools");
         {
             // The first page's arrow left of the mock editor, at its middle, pointing at its tools;
             // the title above the mock.
@@ -56,7 +79,10 @@ TEST_F(AppProcessOnDisplay, TheEditorGuideShowsOnceAndTheHelpMenuOpensTheLicence
                 return views.contains("onboarding.editor.play") == (page == 1) &&
                        views.contains("onboarding.editor.actions") == (page == 2);
             })) << "page " << page;
-            screenshot("onboarding-session-" + std::to_string(page + 1) + (page == 1 ? "-timeline" : "-actions"));
+            ASSERT_TRUE(session.waitForSettledMap());
+            const std::string shot = "onboarding-session-" + std::to_string(page + 1) + (page == 1 ? "-timeline" : "-actions");
+            screenshot(shot);
+            expectTextShown(shot);
         }
         ASSERT_TRUE(session.clickView("onboarding.next")) << "Done";
         ASSERT_TRUE(session.waitForViewToGo("onboarding.demonstration"));

@@ -1,7 +1,10 @@
 // Sessions on the timeline of the flickmoth executable: its popovers over the editor, a drawing
-// moved, retimed, zoomed and played, the rate set, keyframe mode, and what its imports say.
+// moved, retimed, zoomed and played, the rate set, keyframe mode, what its imports say, and its
+// effects switch as the tools hide and show effects.
 #include "tests/app/AppSessionSupport.hpp"
 
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <sys/stat.h>
@@ -429,8 +432,8 @@ std::string cutOffWave() {
 // What the imports of a new user say, in one window: an image sequence picked in the chooser (a
 // stand-in zenity on PATH answers with two pictures) comes in as a layer named for what it is;
 // recording on a machine without a sound input says there is no microphone; an Ogg sound handed
-// to the running program is refused with the kinds it takes, and a cut-off WAVE file comes in with
-// a note of how much came in. The saved project is read back.
+// to the running program is refused with the kinds it takes, and a cut-off WAVE file, GIF and SVG
+// drawing come in with a note of how much came in. The saved project is read back.
 TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) {
     const std::shared_ptr<Project> project = library().createProject(
         ProjectConfig{"Imports", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
@@ -458,6 +461,15 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     // An Ogg page is known by its capture pattern.
     std::ofstream(ogg, std::ios::binary) << "OggS" << std::string(24, '\0') << "\x01vorbis" << std::string(40, '\0');
     std::ofstream(wave, std::ios::binary) << cutOffWave();
+    // A GIF of three frames without its trailer, and an SVG drawing cut inside its third shape.
+    const std::filesystem::path gif = files.path() / "cut.gif", svg = files.path() / "cut.svg";
+    ASSERT_EQ(test::runShell("convert -delay 10 -size 40x30 xc:'#e04030' xc:'#30a0e0' xc:'#40c060' " +
+                             test::shellQuoted(gif.string())),
+              0);
+    std::filesystem::resize_file(gif, std::filesystem::file_size(gif) - 1);
+    std::ofstream(svg, std::ios::binary) << "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                                            "<rect x='10' y='10' width='40' height='40' fill='red'/>"
+                                            "<circle cx='70' cy='70' r='20' fill='blue'/><path d='M 10 90 L 50 ";
     const auto zenity = files.write("bin/zenity", "#!/bin/sh\nprintf '%s\\n%s\\n' " + test::shellQuoted(first.string()) + " " +
                                                       test::shellQuoted(second.string()) + "\n");
     ::chmod(zenity.c_str(), 0755);
@@ -519,7 +531,9 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
         const char* shot;
     };
     for (const Handed& h : {Handed{ogg, "Not imported " + ogg.string(), "imports-4-ogg-refused"},
-                            Handed{wave, "Imported " + wave.string(), "imports-5-cut-wave-note"}}) {
+                            Handed{wave, "Imported " + wave.string(), "imports-5-cut-wave-note"},
+                            Handed{gif, "Imported " + gif.string(), "imports-6-cut-gif-note"},
+                            Handed{svg, "Imported " + svg.string(), "imports-7-cut-svg-note"}}) {
         SCOPED_TRACE(h.file.filename().string());
         AppProcess handing({h.file.string()}, env);
         EXPECT_EQ(handing.wait(), 0) << handing.standardError();
@@ -553,6 +567,117 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     EXPECT_EQ(sequence->name.rfind("layer.", 0), std::string::npos) << "not the untranslated key";
     EXPECT_TRUE(sound) << "the part of the cut-off sound that came in";
     library().closeProject(*back, services());
+}
+
+
+// What the effects guide says of the tools, in the window: drawing tools hide the preview of
+// effects (the effects switch turns red), the transform tool shows it again, except while it moves
+// the pixels of a pixel layer. A project with a drop shadow on its drawn layer and on a layer of a
+// vector shape: the brush hides them, the transform tool on the drawn pixels hides them too, and
+// on the shape's layer shows them.
+TEST_F(AppProcessOnDisplay, TheEffectsSwitchFollowsTheToolsAsTheEffectsGuideSays) {
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Effects", {320, 240}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    const auto clip = clips().get(scene, project->id(), nullptr);
+    ASSERT_TRUE(clip);
+    std::shared_ptr<StandardAnimationLayer> drawn;
+    for (const GUID& layerId : clip->data.animationLayerOrder)
+        if (const auto standard = std::dynamic_pointer_cast<StandardAnimationLayer>(clip->layers[layerId]);
+            standard && !standard->isAudioLayer && standard->name != "Background")
+            drawn = standard;
+    ASSERT_TRUE(drawn) << "the project's first layer";
+    const auto shadowOn = [&](StandardAnimationLayer& layer) {
+        auto shadow = std::make_shared<DropShadowEffect>(GUID());
+        shadow->effectTargetId = layer.id();
+        clip->layers.add(shadow);
+        clip->markLayerAsAdded(shadow->id());
+        layer.effects = std::vector<GUID>{shadow->id()};
+        clip->markLayerAsUpdated(layer.id());
+    };
+    shadowOn(*drawn);
+    // A blue square on the page's right, on a layer of its own above the drawn one.
+    auto shaped = std::make_shared<StandardAnimationLayer>(GUID("shape"));
+    shaped->name = "Shape";
+    clip->layers.add(shaped);
+    clip->data.animationLayerOrder.push_back(shaped->id());
+    clip->markLayerAsAdded(shaped->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), shaped->id(), 1, 1);
+    auto square = std::make_shared<VectorLayer>(GUID());
+    Path path;
+    path.subpaths.push_back({{{{200, 80}, {}, {}}, {{280, 80}, {}, {}}, {{280, 160}, {}, {}}, {{200, 160}, {}, {}}}, true});
+    VectorLayerShape shape;
+    shape.path = std::move(path);
+    shape.fill = Fill::color(RGBAColor{0.1f, 0.4f, 0.9f, 1});
+    square->shapes.push_back(std::move(shape));
+    drawing->add(*square);
+    clip->layers.add(square);
+    clip->markLayerAsAdded(square->id());
+    clip->drawings.add(drawing);
+    shaped->drawings.push_back(drawing->id());
+    clip->markDrawingAsAdded(drawing->id());
+    shadowOn(*shaped);
+    project->mutableEditState().selectedClip = scene.id;
+    project->mutableEditState().selectedAnimationLayer = drawn->id();
+    ASSERT_TRUE(clips().saveAllChanges(project->id()));
+    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    const GUID drawnId = drawn->id();
+    engine.reset();
+
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openTimelineRows(session));
+    const auto effectsSwitch = session.waitForView("timeline.effects");
+    ASSERT_TRUE(effectsSwitch) << "the effects switch of a clip with effects";
+    // The switch's colour in a screenshot: how many of its pixels are red (the destructive
+    // highlight of effects a tool hides) and how many of the accent's violet (effects shown).
+    const auto switchColours = [&](const std::string& name) {
+        screenshot(name);
+        std::ifstream in(screenDir() / (name + ".png"), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        std::pair<long, long> redViolet{0, 0};
+        if (!picture.ok()) return redViolet;
+        const auto& [x0, y0, w, h] = *effectsSwitch;
+        for (long y = std::max(0L, y0); y < std::min(long(picture->height), y0 + h); ++y)
+            for (long x = std::max(0L, x0); x < std::min(long(picture->width), x0 + w); ++x) {
+                const std::byte* p = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;  // BGRA
+                const int b = std::to_integer<int>(p[0]), r = std::to_integer<int>(p[2]);
+                const int g = std::to_integer<int>(p[1]);
+                redViolet.first += r > b + 100 && r > g + 100;
+                redViolet.second += b > r + 60 && b > g + 100;
+            }
+        return redViolet;
+    };
+    const auto hidden = [](const std::pair<long, long>& c) { return c.first > 20 && c.second == 0; };
+    const auto shown = [](const std::pair<long, long>& c) { return c.first == 0 && c.second > 20; };
+
+    // The brush, the first tool: a stroke on the drawn layer, its effects hidden.
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point from{double((*canvas)[0] + (*canvas)[2] * 0.35), double((*canvas)[1] + (*canvas)[3] / 2)};
+    ASSERT_TRUE(session.drag(from, {from.x + 60, from.y + 20}));
+    ASSERT_TRUE(session.waitForView("layers.row." + drawnId.text()));
+    std::pair<long, long> colours;
+    EXPECT_TRUE(session.waitUntil([&] { return hidden(colours = switchColours("effects-guide-1-brush")); }))
+        << "the brush hides the effects: red " << colours.first << ", violet " << colours.second;
+
+    // The transform tool on the drawn layer's pixels: still hidden.
+    ASSERT_TRUE(session.pressKeys("v"));
+    ASSERT_TRUE(session.waitForView("editor/banner")) << "the transform tool announced";
+    EXPECT_TRUE(session.waitUntil([&] { return hidden(colours = switchColours("effects-guide-2-transform-pixels")); }))
+        << "moving a pixel layer's pixels hides them: red " << colours.first << ", violet " << colours.second;
+
+    // The transform tool on the shape's layer: shown again.
+    const auto shapeRow = session.waitForView("layers.row." + shaped->id().text());
+    ASSERT_TRUE(shapeRow) << "the shape's row in the timeline";
+    ASSERT_TRUE(session.clickCentre(*shapeRow));
+    EXPECT_TRUE(session.waitUntil([&] { return shown(colours = switchColours("effects-guide-3-transform-shape")); }))
+        << "the transform tool shows them on the shape: red " << colours.first << ", violet " << colours.second;
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
 }  // namespace
