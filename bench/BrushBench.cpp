@@ -63,8 +63,9 @@ BrushSettings benchSettings() {
 }
 
 // One stroke through the engine, a frame's samples per event; the marks it made.
-size_t drawFrames(Brush& brush, const TextureHandle& surface, const std::vector<PencilInput>& inputs) {
-    brush.beginStroke(surface, {});
+size_t drawFrames(Brush& brush, const BrushStrokeSetup& setup, const TextureHandle& surface,
+                  const std::vector<PencilInput>& inputs) {
+    brush.beginStroke(surface, setup);
     for (size_t i = 0; i < inputs.size(); i += INPUTS_PER_FRAME) {
         const size_t end = std::min(inputs.size(), i + INPUTS_PER_FRAME);
         (void)brush.addInputs(setOf({inputs.begin() + static_cast<std::ptrdiff_t>(i),
@@ -140,13 +141,14 @@ struct MyPaintStroker {
 void strokeAtFrameRate(benchmark::State& state) {
     BrushFixture f;
     auto brush = f.brush(benchSettings());
-    brush->size = BRUSH_SIZE;
+    BrushStrokeSetup setup;
+    setup.size = BRUSH_SIZE;
     const TextureHandle surface = f.surface({2048, 2048});
     const std::vector<PencilInput> inputs = wavyStroke(STROKE_INPUTS);
     MyPaintStroker peer;
     size_t marks = 0;
     int64_t dabs = 0;
-    const auto ours = [&] { marks = drawFrames(*brush, surface, inputs); };
+    const auto ours = [&] { marks = drawFrames(*brush, setup, surface, inputs); };
     const auto plain = [&] { dabs = peer.stroke(inputs); };
     ours();
     plain();
@@ -173,11 +175,12 @@ void marksPerSecond(benchmark::State& state) {
     s.sizeJitter = 0.2f;
     s.rotationJitter = 0.5f;
     auto brush = f.brush(s);
-    brush->size = BRUSH_SIZE;
+    BrushStrokeSetup setup;
+    setup.size = BRUSH_SIZE;
     const TextureHandle surface = f.surface({2048, 2048});
     const std::vector<PencilInput> inputs = wavyStroke(2 * STROKE_INPUTS);
     size_t marks = 0;
-    for (auto _ : state) marks += drawFrames(*brush, surface, inputs);
+    for (auto _ : state) marks += drawFrames(*brush, setup, surface, inputs);
     state.SetItemsProcessed(static_cast<int64_t>(marks));
 }
 
@@ -195,12 +198,12 @@ struct RenderedCanvas {
     // the new marks stamped and the surface shown with the live stroke; at the end the commit.
     // Without show, the frames only stamp. The BrushNodes the frames stamped with (one a context
     // and frame, more for wet chunks).
-    size_t draw(Brush& brush, const std::vector<PencilInput>& inputs, bool show = true) {
+    size_t draw(Brush& brush, const BrushStrokeSetup& setup, const std::vector<PencilInput>& inputs, bool show = true) {
         const float side = float(CANVAS_SIDE);
         const AffineTransform quad(side, 0, 0, side, 0, 0), projection(2 / side, 0, 0, -2 / side, -1, 1);
         size_t stamps = 0;
         RenderQueue queue;
-        brush.beginStroke(surface, {});
+        brush.beginStroke(surface, setup);
         for (size_t i = 0; i < inputs.size(); i += INPUTS_PER_FRAME) {
             const size_t end = std::min(inputs.size(), i + INPUTS_PER_FRAME);
             (void)brush.addInputs(setOf({inputs.begin() + static_cast<std::ptrdiff_t>(i),
@@ -270,18 +273,19 @@ double msPerFrame(double seconds, size_t inputs) { return seconds * 1e3 / std::c
 void renderedStrokeAtFrameRate(benchmark::State& state) {
     BrushFixture f;
     auto brush = f.brush(benchSettings());
-    brush->size = BRUSH_SIZE;
+    BrushStrokeSetup setup;
+    setup.size = BRUSH_SIZE;
     RenderedCanvas canvas(f);
     MyPaintCanvas peer({AffineTransform::identity});
     const std::vector<PencilInput> inputs = wavyStroke(STROKE_INPUTS);
-    size_t stamps = canvas.draw(*brush, inputs);
+    size_t stamps = canvas.draw(*brush, setup, inputs);
     peer.draw(inputs);
     Rounds rounds(1), stamped(1);
     for (auto _ : state) {
-        const double s = secondsOnce([&] { stamps = canvas.draw(*brush, inputs); });
+        const double s = secondsOnce([&] { stamps = canvas.draw(*brush, setup, inputs); });
         state.SetIterationTime(s);
         rounds.work.push_back(s);
-        stamped.work.push_back(secondsOnce([&] { (void)canvas.draw(*brush, inputs, false); }));
+        stamped.work.push_back(secondsOnce([&] { (void)canvas.draw(*brush, setup, inputs, false); }));
         rounds.peers[0].push_back(secondsOnce([&] { peer.draw(inputs); }));
         stamped.peers[0].push_back(rounds.peers[0].back());
     }
@@ -302,20 +306,21 @@ void wetChunksOverStrokeLength(benchmark::State& state) {
     wet.wetness = 0.5f;
     auto wetBrush = f.brush(wet);
     auto dryBrush = f.brush(benchSettings());
-    wetBrush->size = dryBrush->size = BRUSH_SIZE;
+    BrushStrokeSetup setup;
+    setup.size = BRUSH_SIZE;
     RenderedCanvas canvas(f);
     MyPaintCanvas peer({AffineTransform::identity}, 0.5f);
     std::vector<PencilInput> inputs = wavyStroke(2 * STROKE_INPUTS);
     inputs.resize(size_t(state.range(0)));
-    size_t stamps = canvas.draw(*wetBrush, inputs);
-    (void)canvas.draw(*dryBrush, inputs);
+    size_t stamps = canvas.draw(*wetBrush, setup, inputs);
+    (void)canvas.draw(*dryBrush, setup, inputs);
     peer.draw(inputs);
     Rounds rounds(2);
     for (auto _ : state) {
-        const double s = secondsOnce([&] { stamps = canvas.draw(*wetBrush, inputs); });
+        const double s = secondsOnce([&] { stamps = canvas.draw(*wetBrush, setup, inputs); });
         state.SetIterationTime(s);
         rounds.work.push_back(s);
-        rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*dryBrush, inputs); }));
+        rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*dryBrush, setup, inputs); }));
         rounds.peers[1].push_back(secondsOnce([&] { peer.draw(inputs); }));
     }
     const size_t frames = size_t(std::ceil(double(inputs.size()) / INPUTS_PER_FRAME));
@@ -337,9 +342,11 @@ void symmetryWithDualBrush(benchmark::State& state, SymmetryDrawingGuideMode mod
     dual.blendMode = BlendMode::multiply;
     auto symmetric = f.brush(benchSettings(), dual);
     auto single = f.brush(benchSettings());
-    symmetric->size = single->size = BRUSH_SIZE;
+    BrushStrokeSetup singleSetup;
+    singleSetup.size = BRUSH_SIZE;
     const GuidesAndRulerState guides = symmetryGuide(mode, {float(CANVAS_SIDE), float(CANVAS_SIDE)});
-    symmetric->guideState = guides;
+    BrushStrokeSetup symmetricSetup = singleSetup;
+    symmetricSetup.guideState = guides;
     std::vector<AffineTransform> copies{AffineTransform::identity};
     for (int64_t k = 0; k < symmetryCopies; ++k)
         copies.push_back(determineSymmetryTransform(guides, k, AffineTransform::identity));
@@ -350,15 +357,15 @@ void symmetryWithDualBrush(benchmark::State& state, SymmetryDrawingGuideMode mod
     // Samples in the canvas's upper left quarter, so the copies stay on it.
     std::vector<PencilInput> inputs = wavyStroke(STROKE_INPUTS);
     for (PencilInput& input : inputs) input.position = input.screenPosition = input.position * 0.45f + Float2(20, 20);
-    size_t stamps = canvas.draw(*symmetric, inputs);
-    (void)canvas.draw(*single, inputs);
+    size_t stamps = canvas.draw(*symmetric, symmetricSetup, inputs);
+    (void)canvas.draw(*single, singleSetup, inputs);
     peer.draw(inputs);
     Rounds rounds(2);
     for (auto _ : state) {
-        const double s = secondsOnce([&] { stamps = canvas.draw(*symmetric, inputs); });
+        const double s = secondsOnce([&] { stamps = canvas.draw(*symmetric, symmetricSetup, inputs); });
         state.SetIterationTime(s);
         rounds.work.push_back(s);
-        rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*single, inputs); }));
+        rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*single, singleSetup, inputs); }));
         rounds.peers[1].push_back(secondsOnce([&] { peer.draw(inputs); }));
     }
     state.counters["contexts"] = double(symmetric->brushes().size());

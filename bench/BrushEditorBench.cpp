@@ -188,16 +188,15 @@ std::shared_ptr<Slider> findSlider(const std::shared_ptr<ui::View>& view, float 
 struct DirectStamping {
     std::shared_ptr<Engine> engine;
     std::shared_ptr<Brush> brush;
+    std::shared_ptr<SeededRandom> rng;
     std::shared_ptr<Texture> texture;
 
     DirectStamping(const std::shared_ptr<Engine>& e, const std::shared_ptr<BrushSettingsContainer>& settings, Int2 size)
         : engine(e) {
         brush = Brush::make(settings, BrushServices{engine->resourceManager(), engine->preferences(), engine->brushManager()});
-        auto rng = std::make_shared<SeededRandom>();
+        rng = std::make_shared<SeededRandom>();
         rng->setMinValue(std::numeric_limits<int64_t>::min());
         rng->setMaxValue(120000);
-        brush->rng = rng;
-        brush->generateRealTimeRenderData = false;
         TextureDescriptor descriptor;
         descriptor.size = size;
         descriptor.pixelFormat = TexturePixelFormat::bgra8;
@@ -213,12 +212,14 @@ struct DirectStamping {
         const TextureHandle target(texture->id(), texture->size(), TexturePixelFormat::bgra8, false);
         RenderQueue queue;
         for (const auto& s : strokes) {
-            brush->size = s.size;
-            brush->strength = s.strength;
-            brush->rng->setSeed(s.seed);
-            brush->primaryColor = s.primaryColor;
-            brush->secondaryColor = s.secondaryColor;
-            brush->beginStroke(target, Brush::SurfaceTransform{});
+            rng->setSeed(s.seed);
+            BrushStrokeSetup setup;
+            setup.size = s.size;
+            setup.strength = s.strength;
+            setup.rng = rng;
+            setup.primaryColor = s.primaryColor;
+            setup.secondaryColor = s.secondaryColor;
+            brush->beginStroke(target, setup);
             (void)brush->addInputs(PencilInputSet{s.path.inputs, std::nullopt});
             (void)brush->endStroke(queue);
         }

@@ -471,11 +471,11 @@ void brushPreviewFrame(benchmark::State& state) {
         brush_test::BrushFixture fx;
         auto engine = std::make_shared<PreviewBenchEngine>(fx);
         auto brush = fx.brush(brush_test::plainSettings());
-        brush->size = 60;
         auto window = std::make_shared<ui::Window>(graphics::Size{440, 220}, 1);
         auto preview = std::make_shared<BrushPreviewPopover>();
         preview->engine = engine;
         preview->brush = brush;
+        preview->brushSize = 60;
         preview->view()->setFrame({{0, 0}, {200, 200}});
         window->addSubview(preview->view());
         auto emptyView = std::make_shared<ui::MetalView>(graphics::Rect{{220, 0}, {200, 200}},

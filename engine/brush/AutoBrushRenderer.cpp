@@ -59,15 +59,16 @@ void AutoBrushRenderer::pushVectorStroke(const Brush& brush, const VectorPath& p
                                          const AffineTransform& mv) {
     const BrushSettings& settings = brush.primaryBrush()->settings;
     PathStroke stroke;
-    stroke.color = RGBAColor(brush.primaryColor, 1);
-    stroke.width = static_cast<float>(brush.size);
+    stroke.color = RGBAColor(brush.setup().primaryColor, 1);
+    stroke.width = static_cast<float>(brush.setup().size);
     stroke.lineCap = settings.vectorLineCap;
     stroke.lineJoin = settings.vectorLineJoin;
     const float maxOpacity = std::clamp(settings.maxRelativeOpacity, 0.0f, 1.0f);
     const float minOpacity = std::clamp(settings.minRelativeOpacity, 0.0f, maxOpacity);
     GPUVectorNode node;
     node.shape = VectorShape{path, std::nullopt, std::move(stroke)};
-    node.opacity = brush.strength * maxOpacity + (1 - brush.strength) * minOpacity;
+    const float strength = brush.setup().strength;
+    node.opacity = strength * maxOpacity + (1 - strength) * minOpacity;
     node.mv = mv;
     queue.push(std::move(node));
 }
@@ -86,27 +87,28 @@ std::shared_ptr<image::Image> AutoBrushRenderer::render(const std::shared_ptr<Br
 
     RenderQueue queue;
     const std::shared_ptr<Brush> brush = Brush::make(brushSettings, services.brush);
-    brush->primaryColor = RGBColor::white;
-    brush->secondaryColor = RGBColor::white;
+    BrushStrokeSetup setup;
+    setup.primaryColor = RGBColor::white;
+    setup.secondaryColor = RGBColor::white;
     // A scripted path needs no input smoothing.
     BrushSettings settings = brushSettings->settingsValue();
     settings.smoothing = 0;
-    brush->settingsOverride = std::move(settings);
-    brush->renderingBrushPreview = true;
+    setup.settingsOverride = std::move(settings);
+    setup.renderingBrushPreview = true;
 
     const float brushSize = std::floor(RELATIVE_BRUSH_SIZE * static_cast<float>(size.y));
     precondition(std::isfinite(brushSize) && brushSize >= float(std::numeric_limits<int64_t>::min()) &&
                      brushSize < float(std::numeric_limits<int64_t>::max()),
                  "AutoBrushRenderer: the brush size is not an integer");
-    brush->size = static_cast<int64_t>(brushSize);
+    setup.size = static_cast<int64_t>(brushSize);
     if (seed) {
         auto random = std::make_shared<SeededRandom>(*seed);
         random->setMaxValue(SEEDED_RANDOM_MAX);
         random->setMinValue(std::numeric_limits<int64_t>::min());
-        brush->rng = std::move(random);
+        setup.rng = std::move(random);
     }
 
-    brush->beginStroke(texture->handle(), Brush::SurfaceTransform{});
+    brush->beginStroke(texture->handle(), std::move(setup));
     (void)brush->addInputs(PencilInputSet{path.inputs, std::nullopt});
     queue.push(ClearNode());
     (void)brush->endStroke(queue);
@@ -128,7 +130,6 @@ std::shared_ptr<image::Image> AutoBrushRenderer::render(const std::shared_ptr<Br
     std::shared_ptr<image::Image> picture = Texture::getImage(pixels, true);
     pixels.deallocate();
 
-    brush->renderingBrushPreview = false;
     manager.release(*texture);
     return picture;
 }

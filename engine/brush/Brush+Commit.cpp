@@ -26,7 +26,7 @@ VectorShapeNode Brush::autoFillShapeNode(const SingleBrushContext& context) cons
         for (const BrushMark& mark : marks) shape.path.commands.push_back(VectorPathCommand::lineTo(mark.position));
         shape.path.commands.push_back(VectorPathCommand::closePath());
     }
-    shape.fill = Fill::color(RGBAColor(primaryColor, 1));
+    shape.fill = Fill::color(RGBAColor(mSetup.primaryColor, 1));
     VectorShapeNode node;
     node.shapes.push_back(std::move(shape));
     node.opacity = 1;
@@ -53,7 +53,7 @@ void Brush::pushStrokeTextureComposite(SingleBrushContext& context, BlendMode bl
         CompositeNode stroke(wholeTargetQuad(), AffineTransform::identity, strokeTexture);
         stroke.textureFiltering = TextureFilteringMode::linear;
         group.children.push_back(std::move(stroke));
-        if (maskTexture) group.children.push_back(AlphaMaskNode(*maskTexture, false));
+        if (mSetup.maskTexture) group.children.push_back(AlphaMaskNode(*mSetup.maskTexture, false));
         nodes.push_back(std::move(group));
     } else {
         CompositeNode composite(wholeTargetQuad(), AffineTransform::identity, strokeTexture);
@@ -89,12 +89,12 @@ void Brush::commitStroke(RenderQueue& queue, const std::shared_ptr<Texture>& sur
             if (primary.settings.autoFill) opacity = 1;
         }
         if (!secondary || primary.stroke->wetMixed) {
-            pushStrokeTextureComposite(primary, blendMode, alphaLock, false, queue.nodes, opacity);
+            pushStrokeTextureComposite(primary, blendMode, mSetup.alphaLock, false, queue.nodes, opacity);
             return;
         }
         // The secondary stroke first, then the primary kept where it covers the secondary.
         CompositeGroupNode group;
-        StrokeBlending{opacity, blendMode, linearBlend(), alphaLock, false}.applyTo(group);
+        StrokeBlending{opacity, blendMode, linearBlend(), mSetup.alphaLock, false}.applyTo(group);
         pushStrokeTextureComposite(*secondary, BlendMode::normal, false, false, group.children, 1);
         pushStrokeTextureComposite(primary, secondary->settings.blendMode, false, true, group.children, 1);
         queue.push(std::move(group));

@@ -153,7 +153,7 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
                 pushStrokeForDisplay(primary, space,
                                      {.opacity = pairOpacity,
                                       .blendMode = strokeBlend,
-                                      .alphaLock = alphaLock,
+                                      .alphaLock = mSetup.alphaLock,
                                       .clipBounds = clipBoundsOf(displayedArea(primary))},
                                      layer.nodes);
                 return;
@@ -168,7 +168,7 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
                 {.blendMode = secondary->settings.blendMode, .dualBrushComposite = true, .clipBounds = bounds},
                 children);
             CompositeGroupNode group(std::move(children));
-            StrokeBlending{pairOpacity, strokeBlend, linearBlend(), alphaLock, false}.applyTo(group);
+            StrokeBlending{pairOpacity, strokeBlend, linearBlend(), mSetup.alphaLock, false}.applyTo(group);
             group.clipBounds = bounds;
             layer.push(std::move(group));
         };
@@ -186,7 +186,7 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
                                                                   : mPrimaryBrush->stroke.get();
     if (!source || source->marks.empty()) return;
     const BrushMark mark = source->marks.back();
-    if (mDuringStroke && brushMode() != BrushMode::vectorStroke && showCursor) {
+    if (mDuringStroke && brushMode() != BrushMode::vectorStroke && mSetup.showCursor) {
         pushSurfaceDisplayNodes(mark, queue, surfaceToClip, 1);
         const Rect cursor(mark.position - mark.size * 0.55f, mark.size * 1.1f);
         mPrimaryBrush->lastPredictedStrokeArea = mPrimaryBrush->lastPredictedStrokeArea.unionWith(cursor);

@@ -96,7 +96,7 @@ struct BrushMarkGeneration {
           predicted(isPredicted),
           hover(isHover),
           mode(b.brushMode()) {
-        baseSize = static_cast<float>(brush.size) *
+        baseSize = static_cast<float>(brush.mSetup.size) *
                    (context.mode == SingleBrushContext::Mode::secondary ? settings.relativeDualBrushSize : 1.0f);
         const float range = std::max(std::min(settings.tiltControlThresholdInRadians + 0.38f, PI / 2) - 0.38f, 0.00001f);
         tilt = clamp01((input.altitude - 0.38f) / range);
@@ -106,7 +106,7 @@ struct BrushMarkGeneration {
             const float start = inputs.empty() ? 0.0f : wrapAngle(inputs.front().azimuth - inputs.front().roll);
             roll = wrapAngle(roll - start);
         }
-        opacityMax = mode != BrushMode::pixel && !brush.renderingBrushPreview ? 1.0f : settings.maxRelativeOpacity;
+        opacityMax = mode != BrushMode::pixel && !brush.mSetup.renderingBrushPreview ? 1.0f : settings.maxRelativeOpacity;
     }
 
     float draw(float lo, float hi) { return brush.randomFloat(lo, hi); }
@@ -114,9 +114,9 @@ struct BrushMarkGeneration {
 
     float rotation(float directionAngle, float rollWithBase) {
         const float beta = stroke.baseRotation;
-        const AffineTransform& t = brush.mSurfaceTransform.screenToSurfaceTransform;
+        const AffineTransform& t = brush.mSetup.surfaceTransform.screenToSurfaceTransform;
         float base = std::atan2(t.c * std::cos(beta) + t.d * std::sin(beta), t.a * std::cos(beta) + t.b * std::sin(beta));
-        if (brush.mSurfaceTransform.flippedX != brush.mSurfaceTransform.flippedY) base += PI;
+        if (brush.mSetup.surfaceTransform.flippedX != brush.mSetup.surfaceTransform.flippedY) base += PI;
         const float jitterAngle = settings.rotationJitter != 0 ? draw(0, TWO_PI) : 0.0f;
         const Brush::Control controls[] = {{jitterAngle, settings.rotationJitter},
                                            {directionAngle, std::fabs(settings.rotationBehaviour)},
@@ -140,11 +140,11 @@ struct BrushMarkGeneration {
     }
 
     RGBColor color(float pressure) {
-        if (!settings.hasColorDynamics()) return brush.primaryColor;
+        if (!settings.hasColorDynamics()) return brush.mSetup.primaryColor;
         const Brush::Control controls[] = {{jitter(settings.primarySecondaryJitter), settings.primarySecondaryJitter},
                                            {pressure, settings.primarySecondaryPressureControl}};
         const float w = controlled(std::nullopt, controls, 1.0f);
-        const HSVColor hsv = RGBColor::tween(brush.primaryColor, brush.secondaryColor, 1 - w).toHSV();
+        const HSVColor hsv = RGBColor::tween(brush.mSetup.primaryColor, brush.mSetup.secondaryColor, 1 - w).toHSV();
         auto jitterUpTo = [&](float amount) { return amount >= 0.0001f ? draw(0, amount) : 0.0f; };
         const float jh = jitterUpTo(settings.hueJitter);
         const float js = jitterUpTo(settings.saturationJitter);
@@ -167,11 +167,11 @@ struct BrushMarkGeneration {
         const bool secondary = context.mode == SingleBrushContext::Mode::secondary;
         float wetness = 0, attack = 0;
         if (!secondary) {
-            const float baseWetness = brush.smudge ? 0.8f * brush.strength : primarySettings.wetness;
+            const float baseWetness = brush.mSetup.smudge ? 0.8f * brush.mSetup.strength : primarySettings.wetness;
             const Brush::Control wet[] = {{jitter(settings.wetnessJitter), settings.wetnessJitter},
                                           {pressure, settings.wetnessPressureControl}};
             wetness = std::max(0.0f, controlled(std::nullopt, wet, baseWetness));
-            const float baseAttack = brush.smudge ? 0.0f : primarySettings.attack;
+            const float baseAttack = brush.mSetup.smudge ? 0.0f : primarySettings.attack;
             const Brush::Control att[] = {{jitter(settings.attackJitter), settings.attackJitter},
                                           {pressure, settings.attackPressureControl},
                                           {1 - tilt, settings.attackTiltControl},
@@ -220,7 +220,7 @@ struct BrushMarkGeneration {
         if (predicted && !context.stroke->marks.empty()) angle = context.stroke->marks.back().rotation;
         const float grain = grainDepth(input.force, 0);
 
-        const BrushMark mark{input.position + offset, size, Float4(brush.primaryColor.rgb, o), angle,
+        const BrushMark mark{input.position + offset, size, Float4(brush.mSetup.primaryColor.rgb, o), angle,
                              f == 0 ? 1.0f : o / f, input.force, grain};
         stroke.marks.push_back(mark);
         stroke.lastPositionOnPath = input.position;
@@ -258,7 +258,7 @@ struct BrushMarkGeneration {
             onPath = segment.curveStart + segment.k1 * s + segment.k2 * (s * s);
         }
         if (std::isnan(onPath.x) || std::isnan(onPath.y)) return false;
-        if (step.t > 0 && step.t < 1 && brush.guideState && context.guideDirectionLimit)
+        if (step.t > 0 && step.t < 1 && brush.mSetup.guideState && context.guideDirectionLimit)
             onPath = remapPositionToGuide(onPath, *context.guideDirectionLimit);
 
         Float2 position = onPath + step.offset;
@@ -439,8 +439,8 @@ float Brush::randomFloat(float lo, float hi) {
     if (mCurrentRandomFloatBufferIndex < static_cast<int64_t>(mRandomFloatBuffer.size()))
         return mRandomFloatBuffer[static_cast<size_t>(mCurrentRandomFloatBufferIndex++)];
     constexpr uint32_t TOP = uint32_t{1} << RANDOM_STEPS_LOG2;
-    const uint32_t r = rng && !mDrawingPredicted
-                           ? uniformBelow(uint64_t{TOP} + 1, [this] { return static_cast<uint32_t>(rng->nextInt()); })
+    const uint32_t r = mSetup.rng && !mDrawingPredicted
+                           ? uniformBelow(uint64_t{TOP} + 1, [this] { return static_cast<uint32_t>(mSetup.rng->nextInt()); })
                            : uniformBelow(uint64_t{TOP} + 1, systemRandomBits);
     const float value = r == TOP ? hi : lo + (hi - lo) * static_cast<float>(r) * 0x1p-24f;
     // Predicted marks never enter the replay buffer.

@@ -79,7 +79,7 @@ Chunking chunkingOf(const BrushStroke& stroke, size_t first, size_t newMarks, fl
 void Brush::updateShapeAtlas(SingleBrushContext& context) {
     const BrushSettings& s = context.settings;
     const BrushTextureAtlas::Metadata wanted = BrushTextureAtlas::wantedMetadata(
-        s.shapeFlipX, s.shapeFlipY, s.antiAliasing, mSurfaceTransform.flippedX, mSurfaceTransform.flippedY);
+        s.shapeFlipX, s.shapeFlipY, s.antiAliasing, mSetup.surfaceTransform.flippedX, mSetup.surfaceTransform.flippedY);
     if (context.shapeAtlas && context.shapeAtlas->metadata == wanted) return;
     context.shapeAtlas = BrushTextureAtlas::forShape(context.shapeTexture.size(), wanted);
     context.atlasNeedsRender = true;
@@ -163,10 +163,10 @@ void Brush::renderWetMix(RenderQueue& queue, SingleBrushContext& context, const 
     const float t = std::clamp(wetMixMark.load / 0.2f, 0.0f, 1.0f);
     const float attack = t * t * (3 - 2 * t) * std::pow(wetMixMark.attack, 4.0f);
     const float wetness = first ? 0.0f : wetMixMark.wetness;
-    const float smearing = first || smudge ? 1.0f : 0.0f;
+    const float smearing = first || mSetup.smudge ? 1.0f : 0.0f;
     queue.pushAndRestoreRenderTarget({
         SetRenderTargetNode(color0, load, std::nullopt),
-        WetMixNode(surface, color1, mvp, wetness, attack, smearing, primaryColor),
+        WetMixNode(surface, color1, mvp, wetness, attack, smearing, mSetup.primaryColor),
     });
     if (first) {
         captureForNodes(manager, color1);
@@ -189,13 +189,13 @@ BrushNode Brush::stampNode(const SingleBrushContext& context, std::vector<BrushM
     node.projection = projection;
     node.antialiased = s.antiAliasing;
     node.wetMix = context.stroke->wetMixed;
-    node.alphaLock = alphaLock;
-    node.strength = strength;
+    node.alphaLock = mSetup.alphaLock;
+    node.strength = mSetup.strength;
     node.invertShape = s.shapeInverted;
     node.grainUniforms = grainUniformsOf(context);
     node.grainRenderinMode = s.grainRenderingMode;
     node.grainBlendMode = s.grainBlendMode;
-    if (maskTexture) node.maskTexture = AnyTextureHandle(*maskTexture);
+    if (mSetup.maskTexture) node.maskTexture = AnyTextureHandle(*mSetup.maskTexture);
     if (node.wetMix) {
         if (!context.colorTextures || context.colorTextures->size() < 2)
             fatalError("Brush: wet marks stamped without their two colour textures");

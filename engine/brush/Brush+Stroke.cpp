@@ -45,14 +45,15 @@ Path emptyVectorStroke(size_t subpathCount) {
 
 }  // namespace
 
-void Brush::beginStroke(const std::optional<TextureHandle>& surface, const SurfaceTransform& surfaceTransform) {
+void Brush::beginStroke(const std::optional<TextureHandle>& surface, BrushStrokeSetup setup) {
     ResourceManager& manager = *mServices.resourceManager;
     // A stroke begun over an unfinished one gives the old surface back first.
     if (mSurfaceTexture) manager.release(*mSurfaceTexture);
     mSurfaceTexture.reset();
 
-    applySettingsToContexts();
-    setUpStroke(surfaceTransform, std::nullopt, generateRealTimeRenderData);
+    mSetup = std::move(setup);
+    applySettingsToContexts(mSetup.settingsOverride, mSetup.dualSettingsOverride);
+    setUpStroke(std::nullopt, mSetup.generateRealTimeRenderData);
     if (surface) {
         manager.capture(*surface);
         mSurfaceTexture = *surface;
@@ -74,21 +75,19 @@ void Brush::beginStroke(const std::optional<TextureHandle>& surface, const Surfa
     mDuringShapeAssist = false;
 }
 
-void Brush::setUpStroke(const SurfaceTransform& surfaceTransform, std::optional<float> smoothingOverride,
-                        std::optional<bool> realTime) {
+void Brush::setUpStroke(std::optional<float> smoothingOverride, std::optional<bool> realTime) {
     mStashedMark.reset();
     mVectorStroke.reset();
     mPredictedControlPointsCountInVectorStrokePath = 0;
-    mSurfaceTransform = surfaceTransform;
-    const bool realTimeChoice = realTime.value_or(generateRealTimeRenderData);
+    const bool realTimeChoice = realTime.value_or(mSetup.generateRealTimeRenderData);
 
-    const bool wetMixed =
-        !erase && (smudge || (mPrimaryBrush->settings.wetness > 0 && brushMode() == BrushMode::pixel));
+    const bool wetMixed = !mSetup.erase && (mSetup.smudge || (mPrimaryBrush->settings.wetness > 0 &&
+                                                              brushMode() == BrushMode::pixel));
     resetContextForStroke(*mPrimaryBrush, wetMixed, smoothingOverride, realTimeChoice);
     if (mSecondaryBrush) resetContextForStroke(*mSecondaryBrush, false, smoothingOverride, realTimeChoice);
 
     ResourceManager& manager = *mServices.resourceManager;
-    const auto wanted = static_cast<size_t>(symmetryCopyCount(guideState));
+    const auto wanted = static_cast<size_t>(symmetryCopyCount(mSetup.guideState));
     while (mSymmetryBrushes.size() > wanted) {
         SymmetryBrushPair& pair = mSymmetryBrushes.back();
         releaseTextures(*pair.primary);
@@ -110,7 +109,8 @@ void Brush::setUpStroke(const SurfaceTransform& surfaceTransform, std::optional<
     for (size_t k = 0; k < mSymmetryBrushes.size(); ++k) {
         const auto index = static_cast<int64_t>(k);
         const AffineTransform transform =
-            guideState ? determineSymmetryTransform(*guideState, index, worldToSurface) : AffineTransform::identity;
+            mSetup.guideState ? determineSymmetryTransform(*mSetup.guideState, index, mSetup.worldToSurface)
+                              : AffineTransform::identity;
         auto reset = [&](SingleBrushContext& context, bool wet) {
             resetContextForStroke(context, wet, smoothingOverride, realTimeChoice);
             context.symmetryBrushIndex = index;
@@ -120,7 +120,7 @@ void Brush::setUpStroke(const SurfaceTransform& surfaceTransform, std::optional<
         if (mSymmetryBrushes[k].secondary) reset(*mSymmetryBrushes[k].secondary, false);
     }
     rebuildBrushes();
-    forceReload = false;
+    mSetup.forceReload = false;
 }
 
 void Brush::resetContextForStroke(SingleBrushContext& context, bool wetMixed, std::optional<float> smoothingOverride,
@@ -131,8 +131,9 @@ void Brush::resetContextForStroke(SingleBrushContext& context, bool wetMixed, st
     context.stroke->marks.reserve(std::max<size_t>(lastMarkCount, 256));
 
     const BrushSettings& primarySettings = mPrimaryBrush->settings;
-    const float load = forceReload || primarySettings.loadAfterStroke ? (smudge ? 0.0f : primarySettings.load)
-                                                                       : mPrimaryBrush->lastPathData.load;
+    const float load = mSetup.forceReload || primarySettings.loadAfterStroke
+                           ? (mSetup.smudge ? 0.0f : primarySettings.load)
+                           : mPrimaryBrush->lastPathData.load;
     context.lastPathData = LastPathData::withLoad(load);
 
     const Preferences* preferences = mServices.preferences.get();
@@ -140,15 +141,16 @@ void Brush::resetContextForStroke(SingleBrushContext& context, bool wetMixed, st
     BrushSmoothingSettings options = context.settings.smoothingOptions;
     if (smoothingOverride) {
         smoothing = *smoothingOverride;
-    } else if (!renderingBrushPreview && preferences) {
+    } else if (!mSetup.renderingBrushPreview && preferences) {
         smoothing = std::max(preferences->minimumBrushSmoothing(), smoothing);
     }
-    if (!renderingBrushPreview && preferences)
+    if (!mSetup.renderingBrushPreview && preferences)
         if (std::optional<BrushSmoothingSettings> overrides = preferences->brushSmoothingOverrides()) options = *overrides;
     context.inputFilter.reset(options.catchUpWhenStrokeEnds, options.adjustWithSpeed, smoothing);
 
-    const bool assisted = brushMode() != BrushMode::pixel && !smudge && guideState && guideState->guidesEnabled &&
-                          guideState->assistedDrawing;
+    const std::optional<GuidesAndRulerState>& guides = mSetup.guideState;
+    const bool assisted =
+        brushMode() != BrushMode::pixel && !mSetup.smudge && guides && guides->guidesEnabled && guides->assistedDrawing;
     const bool smoothingHidesGap = smoothing > 0 && (!options.catchUpWhenStrokeEnds || options.showGap);
     const bool wetOrVector = isWetOrVectorStroke();
     const bool predicts = !smoothingHidesGap && ((!wetOrVector && (assisted || realTime)) || (wetOrVector && assisted));
@@ -162,8 +164,9 @@ void Brush::resetContextForStroke(SingleBrushContext& context, bool wetMixed, st
 
 void Brush::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,
                         std::optional<std::vector<PencilInput>>* predicted, bool strokeEnds) {
-    if (guideState) {
-        const GuidesAndRulerState& state = *guideState;
+    if (mSetup.guideState) {
+        const GuidesAndRulerState& state = *mSetup.guideState;
+        const AffineTransform& worldToSurface = mSetup.worldToSurface;
         if (state.rulerEnabled && !context.guideDirectionLimit && context.checkForRulerLimit) {
             if (std::optional<GuideLimit> answer =
                     determineRulerDirectionLimit(state, inputs, worldToSurface, surfaceToScreen())) {
@@ -313,7 +316,8 @@ Rect Brush::endStroke(RenderQueue& queue) {
     return area;
 }
 
-Rect Brush::addInputsAndRender(const PencilInputSet& shapeInputs, const std::optional<Path::Subpath>& fitShape) {
+Rect Brush::addInputsAndRender(const PencilInputSet& shapeInputs, const std::optional<Path::Subpath>& fitShape,
+                               BrushStrokeSetup setup) {
     if (!mDuringStroke) return Rect::zero;
     std::optional<Rect> oldArea;
     if (!mBrushes.empty()) {
@@ -326,8 +330,11 @@ Rect Brush::addInputsAndRender(const PencilInputSet& shapeInputs, const std::opt
         oldArea = area;
     }
 
-    applySettingsToContexts();
-    setUpStroke(mSurfaceTransform, 0.0f, false);
+    // The shape keeps the surface transform the stroke began with.
+    setup.surfaceTransform = mSetup.surfaceTransform;
+    mSetup = std::move(setup);
+    applySettingsToContexts(mSetup.settingsOverride, mSetup.dualSettingsOverride);
+    setUpStroke(0.0f, false);
     const bool wetOrVector = isWetOrVectorStroke();
     for (const std::shared_ptr<SingleBrushContext>& context : mBrushes) {
         context->needsFirstColorTransfer = true;
@@ -337,10 +344,11 @@ Rect Brush::addInputsAndRender(const PencilInputSet& shapeInputs, const std::opt
 
     // The shape is limited by nothing but the symmetry guide.
     std::optional<GuidesAndRulerState> setAside;
-    if (guideState && !(guideState->guidesEnabled && guideState->guideType == DrawingGuideType::symmetry))
-        setAside = std::exchange(guideState, std::nullopt);
+    std::optional<GuidesAndRulerState>& guides = mSetup.guideState;
+    if (guides && !(guides->guidesEnabled && guides->guideType == DrawingGuideType::symmetry))
+        setAside = std::exchange(guides, std::nullopt);
     Rect dirty = addInputs(shapeInputs);
-    if (setAside) guideState = std::move(setAside);
+    if (setAside) guides = std::move(setAside);
     if (oldArea) dirty = dirty.unionWith(*oldArea);
 
     if (brushMode() == BrushMode::vectorStroke && fitShape && mVectorStroke) {
@@ -355,10 +363,10 @@ Rect Brush::addInputsAndRender(const PencilInputSet& shapeInputs, const std::opt
     return dirty;
 }
 
-Rect Brush::setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTransform& surfaceTransform) {
+Rect Brush::setHoverStrokeInput(const PencilInput& hoverInput, BrushStrokeSetup setup) {
     if (mDuringStroke) return Rect::zero;
     mDummyHoverStroke->reset();
-    mSurfaceTransform = surfaceTransform;
+    mSetup = std::move(setup);
     updateShapeAtlas(*mPrimaryBrush);
     removePredictedControlPointsFromVectorStroke();
     LastPathData fresh;

@@ -51,7 +51,7 @@ void Brush::makeContexts() {
                                                                weak_from_this());
     }
     rebuildBrushes();
-    const float load = smudge ? 0.0f : mPrimaryBrush->settings.load;
+    const float load = mSetup.smudge ? 0.0f : mPrimaryBrush->settings.load;
     mPrimaryBrush->lastPathData.load = load;
     for (const SymmetryBrushPair& pair : mSymmetryBrushes) pair.primary->lastPathData.load = load;
 }
@@ -116,7 +116,10 @@ void Brush::rebuildBrushes() {
     }
 }
 
-void Brush::applySettingsToContexts() {
+void Brush::applySettingsToContexts() { applySettingsToContexts(std::nullopt, std::nullopt); }
+
+void Brush::applySettingsToContexts(const std::optional<BrushSettings>& settingsOverride,
+                                    const std::optional<BrushSettings>& dualSettingsOverride) {
     auto apply = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
         primary.settings = settingsOverride ? *settingsOverride : mSettingsContainer->settingsValue();
         const std::optional<BrushSettings> dual =
@@ -150,7 +153,7 @@ bool Brush::needsReload() const {
 }
 
 BrushMode Brush::brushMode() const {
-    return modeOverride ? *modeOverride : mPrimaryBrush->settings.brushMode;
+    return mSetup.modeOverride ? *mSetup.modeOverride : mPrimaryBrush->settings.brushMode;
 }
 
 bool Brush::isWetOrVectorStroke() const {
@@ -160,7 +163,7 @@ bool Brush::isWetOrVectorStroke() const {
 }
 
 bool Brush::drawsBehind() const {
-    return mPrimaryBrush->settings.drawBehind && !erase;
+    return mPrimaryBrush->settings.drawBehind && !mSetup.erase;
 }
 
 bool Brush::linearBlend() const {
@@ -171,12 +174,12 @@ float Brush::strokeOpacity() const {
     const BrushSettings& s = mPrimaryBrush->settings;
     const float maximum = std::clamp(s.maxRelativeOpacity, 0.0f, 1.0f);
     const float minimum = s.minRelativeOpacity <= 0 ? 0.0f : std::min(maximum, s.minRelativeOpacity);
-    return strength * maximum + (1 - strength) * minimum;
+    return mSetup.strength * maximum + (1 - mSetup.strength) * minimum;
 }
 
 BlendMode Brush::effectiveBlendMode() const {
     if (brushMode() != BrushMode::pixel) return BlendMode::normal;
-    if (erase) return BlendMode::erase;
+    if (mSetup.erase) return BlendMode::erase;
     return mPrimaryBrush->settings.blendMode;
 }
 
@@ -188,7 +191,7 @@ std::shared_ptr<BrushStroke> Brush::getPrimaryBrushStroke(int64_t index) const {
 }
 
 AffineTransform Brush::surfaceToScreen() const {
-    return canvasToScreen * mSurfaceTransform.screenToSurfaceTransform.inverted();
+    return mSetup.canvasToScreen * mSetup.surfaceTransform.screenToSurfaceTransform.inverted();
 }
 
 void Brush::releaseTextures(SingleBrushContext& context) {

@@ -5,11 +5,12 @@
 // and commit it into the surface. Made from a brush document by the tool, preview or editor that
 // draws with it and reused stroke after stroke; shared by reference (its contexts point back at
 // it). Used by one thread at a time, its owner's; takes no lock of its own and only records
-// nodes, which the renderer runs later on the rendering queue. The fields users set plainly
-// (size, colours, flags, overrides, transforms) are public; the rest is read through accessors.
+// nodes, which the renderer runs later on the rendering queue. What a stroke is drawn with comes
+// in one value (BrushStrokeSetup) at its start; the rest is read through accessors.
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettings.hpp"
 #include "engine/brush/BrushStroke.hpp"
+#include "engine/brush/BrushStrokeSetup.hpp"
 #include "engine/brush/Forward.hpp"
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/foundation/AffineTransform.hpp"
@@ -77,14 +78,7 @@ public:
     static constexpr const char* FALLBACK_SHAPE_TEXTURE = "pemlark.brush_texture.shape.round";
     static constexpr const char* FALLBACK_GRAIN_TEXTURE = "pemlark.brush_texture.solid_white";
 
-    struct SurfaceTransform {
-        bool flippedX = false;
-        bool flippedY = false;
-        // Into surface pixels; its inverse followed by canvasToScreen maps surface to screen.
-        AffineTransform screenToSurfaceTransform;
-
-        bool operator==(const SurfaceTransform&) const = default;
-    };
+    using SurfaceTransform = BrushSurfaceTransform;
 
     struct SymmetryBrushPair {
         std::shared_ptr<SingleBrushContext> primary;
@@ -114,43 +108,28 @@ public:
     Brush(const Brush&) = delete;
     Brush& operator=(const Brush&) = delete;
 
-    // Set by the users, plainly.
-    int64_t size = 70;
-    float strength = 1;  // 0 to 1
-    RGBColor primaryColor = RGBColor::black;
-    RGBColor secondaryColor = RGBColor::white;
-    bool erase = false;
-    bool smudge = false;
-    std::optional<BrushMode> modeOverride;
-    bool showCursor = false;
-    // Seeded random source for reproducible strokes; without one, the system's.
-    std::shared_ptr<SeededRandom> rng;
-    // The next stroke starts with a full paint load (once).
-    bool forceReload = false;
-    std::optional<BrushSettings> settingsOverride;
-    std::optional<BrushSettings> dualSettingsOverride;
-    bool generateRealTimeRenderData = false;
-    bool renderingBrushPreview = false;
-    std::optional<TextureHandle> maskTexture;
-    bool alphaLock = false;
-    std::optional<GuidesAndRulerState> guideState;
-    AffineTransform worldToSurface;
-    AffineTransform canvasToScreen;
+    // The setup of the running stroke, else of the last stroke or hover mark; a stroke's start
+    // spends its forceReload.
+    [[nodiscard]] const BrushStrokeSetup& setup() const { return mSetup; }
 
     // The stroke cycle. Called in the wrong state these return the zero rectangle and change
     // nothing.
-    // surface: the texture painted (none for vector strokes); held until endStroke.
-    void beginStroke(const std::optional<TextureHandle>& surface, const SurfaceTransform& surfaceTransform);
+    // surface: the texture painted (none for vector strokes); held until endStroke. The setup
+    // is the stroke's until the next one begins.
+    void beginStroke(const std::optional<TextureHandle>& surface, BrushStrokeSetup setup);
     // Smooths, limits and stamps one event's inputs; the surface area to re-render.
     Rect addInputs(const PencilInputSet& inputs);
     // Stamps the rest and records the commit of a pixel stroke into the surface; the area the
     // whole stroke covers (not clipped to the surface).
     Rect endStroke(RenderQueue& queue);
     // Replaces the running stroke by a recognised shape: its synthetic inputs and, for vector
-    // strokes, its fitted outline.
-    Rect addInputsAndRender(const PencilInputSet& shapeInputs, const std::optional<Path::Subpath>& fitShape);
-    // The hover-preview mark for a pencil above the surface, between strokes.
-    Rect setHoverStrokeInput(const PencilInput& hoverInput, const SurfaceTransform& surfaceTransform);
+    // strokes, its fitted outline, drawn with the setup (the stroke's, with what its user
+    // changed since: a new random source, a size, overrides).
+    Rect addInputsAndRender(const PencilInputSet& shapeInputs, const std::optional<Path::Subpath>& fitShape,
+                            BrushStrokeSetup setup);
+    // The hover-preview mark for a pencil above the surface, between strokes, with the setup a
+    // stroke would begin with.
+    Rect setHoverStrokeInput(const PencilInput& hoverInput, BrushStrokeSetup setup);
     void drawHoverPreview(RenderQueue& queue, float opacity, const AffineTransform& surfaceToScreen,
                           const AffineTransform& projection);
 
@@ -205,7 +184,7 @@ public:
 
     // The document's textures or dual-brush presence changed: the owner makes a new Brush.
     [[nodiscard]] bool needsReload() const;
-    // The effective settings (overrides first, else the document's) into every context.
+    // The document's settings into every context (a stroke puts its setup's overrides there).
     void applySettingsToContexts();
 
     [[nodiscard]] BrushMode brushMode() const;
@@ -239,7 +218,7 @@ public:
     // Readable state.
     [[nodiscard]] const std::shared_ptr<BrushSettingsContainer>& settingsContainer() const { return mSettingsContainer; }
     [[nodiscard]] const BrushServices& services() const { return mServices; }
-    [[nodiscard]] const SurfaceTransform& surfaceTransform() const { return mSurfaceTransform; }
+    [[nodiscard]] const SurfaceTransform& surfaceTransform() const { return mSetup.surfaceTransform; }
     [[nodiscard]] const std::optional<TextureHandle>& surfaceTexture() const { return mSurfaceTexture; }
     [[nodiscard]] const std::shared_ptr<BrushStroke>& dummyHoverStroke() const { return mDummyHoverStroke; }
     [[nodiscard]] const std::shared_ptr<SingleBrushContext>& primaryBrush() const { return mPrimaryBrush; }
@@ -263,12 +242,14 @@ private:
     friend struct BrushMarkGeneration;
 
     void makeContexts();
+    // The overrides when set, else the document's settings, into every context.
+    void applySettingsToContexts(const std::optional<BrushSettings>& settingsOverride,
+                                 const std::optional<BrushSettings>& dualSettingsOverride);
     // A context's shape and grain textures, captured; the settings are repaired in place when a
     // texture falls back.
     std::pair<TextureHandle, TextureHandle> obtainTextures(BrushSettings& settings, bool primary);
     void rebuildBrushes();
-    void setUpStroke(const SurfaceTransform& surfaceTransform, std::optional<float> smoothingOverride,
-                     std::optional<bool> realTime);
+    void setUpStroke(std::optional<float> smoothingOverride, std::optional<bool> realTime);
     void resetContextForStroke(SingleBrushContext& context, bool wetMixed, std::optional<float> smoothingOverride,
                                bool realTime);
     void releaseTextures(SingleBrushContext& context);
@@ -307,7 +288,7 @@ private:
     // Set for the length of a generateMarks call on a predicted stroke: its draws never touch the
     // seeded source or the replay buffer.
     bool mDrawingPredicted = false;
-    SurfaceTransform mSurfaceTransform;
+    BrushStrokeSetup mSetup;
     std::optional<TextureHandle> mSurfaceTexture;
     std::shared_ptr<BrushStroke> mDummyHoverStroke;
     std::shared_ptr<SingleBrushContext> mPrimaryBrush;

@@ -81,8 +81,9 @@ TEST(BrushMarkGeneration, StraightStrokesSpaceMarksBySpacingTimesSize) {
         BrushSettings s = plainSettings();
         s.spacing = c.spacing;
         auto brush = f.brush(s);
-        brush->size = c.size;
-        (void)drawStroke(*brush, f.surface(), straightLine({10, 40}, {190, 40}, 60), 3);
+        BrushStrokeSetup setup;
+        setup.size = c.size;
+        (void)drawStroke(*brush, setup, f.surface(), straightLine({10, 40}, {190, 40}, 60), 3);
         const std::vector<BrushMark> marks = marksOf(*brush);
         const float expected = std::max(1.0f, c.spacing * static_cast<float>(c.size));
         ASSERT_GT(marks.size(), 10u);
@@ -98,8 +99,9 @@ TEST(BrushMarkGeneration, StraightStrokesSpaceMarksBySpacingTimesSize) {
 TEST(BrushMarkGeneration, AMoveShorterThanAStepAddsNothingAndTheNextCountsFromTheLastMark) {
     BrushFixture f;
     auto brush = f.brush(plainSettings());
-    brush->size = 20;  // steps of 2
-    brush->beginStroke(f.surface(), {});
+    BrushStrokeSetup setup;
+    setup.size = 20;  // steps of 2
+    brush->beginStroke(f.surface(), setup);
     (void)brush->addInputs(setOf({pencilAt({10, 10}, 0)}));
     const Rect none = brush->addInputs(setOf({pencilAt({11.5f, 10}, 0.004)}));
     EXPECT_EQ(none, Rect::zero);
@@ -118,8 +120,9 @@ TEST(BrushMarkGeneration, MarksGrowingFastOnAShortMoveAreStillStamped) {
     BrushSettings s = plainSettings();
     s.sizePressureControl = 1;
     auto brush = f.brush(s);
-    brush->size = 40;
-    brush->beginStroke(f.surface(), {});
+    BrushStrokeSetup setup;
+    setup.size = 40;
+    brush->beginStroke(f.surface(), setup);
     (void)brush->addInputs(setOf({pencilAt({50, 50}, 0, 0.1f)}));
     (void)brush->addInputs(setOf({pencilAt({51, 50}, 0.004, 1.0f)}));
     // A move of 1 with steps of 2 or more, yet the mark grew from 4 to past 14: stamped.
@@ -135,8 +138,9 @@ TEST(BrushMarkGeneration, MinimumSizeAboveTheMaximumGivesTheMaximum) {
     s.minSize = 50;
     s.maxSize = 30;
     auto brush = f.brush(s);
-    brush->size = 10;
-    (void)drawStroke(*brush, f.surface(), straightLine({10, 10}, {80, 10}, 10));
+    BrushStrokeSetup setup;
+    setup.size = 10;
+    (void)drawStroke(*brush, setup, f.surface(), straightLine({10, 10}, {80, 10}, 10));
     for (const BrushMark& m : marksOf(*brush)) EXPECT_EQ(m.size, Float2(30, 30));
 }
 
@@ -145,16 +149,18 @@ TEST(BrushMarkGeneration, WithoutScatterEveryStepIsOneStamp) {
     BrushSettings s = plainSettings();
     s.stampCount = 5;
     auto single = f.brush(s);
-    single->size = 10;
-    (void)drawStroke(*single, f.surface(), straightLine({10, 10}, {110, 10}, 20));
+    BrushStrokeSetup singleSetup;
+    singleSetup.size = 10;
+    (void)drawStroke(*single, singleSetup, f.surface(), straightLine({10, 10}, {110, 10}, 20));
     std::set<float> xs;
     for (const BrushMark& m : marksOf(*single)) xs.insert(m.position.x);
     EXPECT_EQ(xs.size(), marksOf(*single).size());
 
     s.scatter = 0.5f;
     auto scattered = f.brush(s);
-    scattered->size = 10;
-    (void)drawStroke(*scattered, f.surface(), straightLine({10, 10}, {110, 10}, 20));
+    BrushStrokeSetup scatteredSetup;
+    scatteredSetup.size = 10;
+    (void)drawStroke(*scattered, scatteredSetup, f.surface(), straightLine({10, 10}, {110, 10}, 20));
     EXPECT_EQ(marksOf(*scattered).size(), 1 + (marksOf(*single).size() - 1) * 5);
 }
 
@@ -163,15 +169,17 @@ TEST(BrushMarkGeneration, PaintLoadDecaysByOpacityWithFallOff) {
     BrushSettings s = plainSettings();
     s.flow = 0.5f;
     auto full = f.brush(s);
-    full->size = 10;
-    (void)drawStroke(*full, f.surface(), straightLine({10, 10}, {110, 10}, 20));
+    BrushStrokeSetup fullSetup;
+    fullSetup.size = 10;
+    (void)drawStroke(*full, fullSetup, f.surface(), straightLine({10, 10}, {110, 10}, 20));
     EXPECT_EQ(full->primaryBrush()->lastPathData.load, 1.0f);
     for (const BrushMark& m : marksOf(*full)) EXPECT_FLOAT_EQ(m.pressure, 0.5f);
 
     s.fallOff = 1;
     auto fading = f.brush(s);
-    fading->size = 10;
-    (void)drawStroke(*fading, f.surface(), straightLine({10, 10}, {110, 10}, 20));
+    BrushStrokeSetup fadingSetup;
+    fadingSetup.size = 10;
+    (void)drawStroke(*fading, fadingSetup, f.surface(), straightLine({10, 10}, {110, 10}, 20));
     const std::vector<BrushMark> marks = marksOf(*fading);
     ASSERT_GT(marks.size(), 10u);
     // The first mark holds the raw force; each later one is stamped with the load before its own
@@ -191,8 +199,9 @@ TEST(BrushMarkGeneration, TheFirstMarkHasNoLoadFactorAndNoThinLineBoost) {
     s.antiAliasing = true;
     s.load = 0.1f;  // a smoothstep of 0.5 after the first mark
     auto brush = f.brush(s);
-    brush->size = 2;
-    (void)drawStroke(*brush, f.surface(), straightLine({10, 10}, {30, 10}, 8));
+    BrushStrokeSetup setup;
+    setup.size = 2;
+    (void)drawStroke(*brush, setup, f.surface(), straightLine({10, 10}, {30, 10}, 8));
     const std::vector<BrushMark> marks = marksOf(*brush);
     ASSERT_GT(marks.size(), 3u);
     EXPECT_FLOAT_EQ(marks[0].color.w, 1);
@@ -207,11 +216,12 @@ TEST(BrushMarkGeneration, PixelPerfectStrokesNeverPlaceTheCornerOfAnL) {
     BrushSettings s = plainSettings();
     s.pixelPerfect = true;
     auto brush = f.brush(s);
-    brush->size = 1;
+    BrushStrokeSetup setup;
+    setup.size = 1;
     // Right along row 10 to column 12, then down column 12: (12, 10) is the corner.
     const std::vector<PencilInput> inputs = {pencilAt({10.5f, 10.5f}, 0), pencilAt({12.5f, 10.5f}, 0.004),
                                              pencilAt({12.5f, 12.5f}, 0.008), pencilAt({12.5f, 15.5f}, 0.012)};
-    (void)drawStroke(*brush, f.surface(), inputs, 1);
+    (void)drawStroke(*brush, setup, f.surface(), inputs, 1);
     std::vector<std::pair<int, int>> pixels;
     for (const BrushMark& m : marksOf(*brush)) {
         pixels.emplace_back(static_cast<int>(std::floor(m.position.x)), static_cast<int>(std::floor(m.position.y)));
@@ -227,9 +237,10 @@ TEST(BrushMarkGeneration, EqualInputsAndSeedGiveEqualMarks) {
     BrushFixture f;
     auto run = [&](uint64_t seed) {
         auto brush = f.brush(jitteryBrush());
-        brush->size = 24;
-        brush->rng = std::make_shared<SeededRandom>(seed);
-        (void)drawStroke(*brush, f.surface(), wavyStroke(120));
+        BrushStrokeSetup setup;
+        setup.size = 24;
+        setup.rng = std::make_shared<SeededRandom>(seed);
+        (void)drawStroke(*brush, setup, f.surface(), wavyStroke(120));
         return marksOf(*brush);
     };
     const std::vector<BrushMark> first = run(7);
@@ -244,10 +255,11 @@ TEST(BrushMarkGeneration, PredictionsNeverChangeTheFinalMarks) {
         SCOPED_TRACE(realTime ? "with predicted strokes" : "without predicted strokes");
         auto run = [&](bool predict) {
             auto brush = f.brush(jitteryBrush());
-            brush->size = 24;
-            brush->generateRealTimeRenderData = realTime;
-            brush->rng = std::make_shared<SeededRandom>(11);
-            (void)drawStroke(*brush, f.surface(), wavyStroke(120), 4, predict);
+            BrushStrokeSetup setup;
+            setup.size = 24;
+            setup.generateRealTimeRenderData = realTime;
+            setup.rng = std::make_shared<SeededRandom>(11);
+            (void)drawStroke(*brush, setup, f.surface(), wavyStroke(120), 4, predict);
             return marksOf(*brush);
         };
         EXPECT_EQ(run(true), run(false));
@@ -261,15 +273,16 @@ TEST(BrushMarkGeneration, TheFirstMarkOfAStrokeIsTheLastHoverMark) {
     for (const bool seeded : {true, false}) {
         SCOPED_TRACE(seeded ? "seeded" : "system random");
         auto brush = f.brush(s);
-        brush->size = 24;
-        if (seeded) brush->rng = std::make_shared<SeededRandom>(3);
+        BrushStrokeSetup setup;
+        setup.size = 24;
+        if (seeded) setup.rng = std::make_shared<SeededRandom>(3);
         const PencilInput at = pencilAt({60, 60}, 0, 0.7f);
-        (void)brush->setHoverStrokeInput(at, {});
+        (void)brush->setHoverStrokeInput(at, setup);
         const BrushMark hovered = brush->dummyHoverStroke()->marks.at(0);
-        (void)brush->setHoverStrokeInput(at, {});
+        (void)brush->setHoverStrokeInput(at, setup);
         EXPECT_EQ(brush->dummyHoverStroke()->marks.at(0), hovered);  // hovering again redraws the same mark
 
-        brush->beginStroke(f.surface(), {});
+        brush->beginStroke(f.surface(), setup);
         (void)brush->addInputs(setOf({at}));
         EXPECT_EQ(marksOf(*brush).at(0), hovered);
         // The replay is spent on that first mark.
@@ -283,10 +296,11 @@ TEST(BrushMarkGeneration, SymmetryCopiesAreThePrimaryMarksTransformed) {
     BrushFixture f;
     const GuidesAndRulerState state = symmetryGuide(SymmetryDrawingGuideMode::quadrant);
     auto brush = f.brush(jitteryBrush());
-    brush->size = 16;
-    brush->rng = std::make_shared<SeededRandom>(5);
-    brush->guideState = state;
-    const Rect area = drawStroke(*brush, f.surface(), wavyStroke(60));
+    BrushStrokeSetup setup;
+    setup.size = 16;
+    setup.rng = std::make_shared<SeededRandom>(5);
+    setup.guideState = state;
+    const Rect area = drawStroke(*brush, setup, f.surface(), wavyStroke(60));
     const std::vector<BrushMark> primary = marksOf(*brush);
     ASSERT_EQ(brush->symmetryBrushes().size(), 3u);
     Rect expected;
@@ -308,8 +322,9 @@ TEST(BrushMarkGeneration, TheDualBrushFollowsAtItsRelativeSize) {
     BrushSettings dual = plainSettings();
     dual.relativeDualBrushSize = 0.5f;
     auto brush = f.brush(plainSettings(), dual);
-    brush->size = 20;
-    (void)drawStroke(*brush, f.surface(), straightLine({10, 10}, {100, 10}, 20));
+    BrushStrokeSetup setup;
+    setup.size = 20;
+    (void)drawStroke(*brush, setup, f.surface(), straightLine({10, 10}, {100, 10}, 20));
     const auto& secondary = brush->secondaryBrush()->stroke->marks;
     ASSERT_FALSE(secondary.empty());
     for (const BrushMark& m : secondary) EXPECT_EQ(m.size, Float2(10, 10));

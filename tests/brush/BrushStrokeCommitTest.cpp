@@ -21,8 +21,8 @@ struct CommitFixture : BrushFixture {
     [[nodiscard]] std::shared_ptr<Texture> surfaceTexture() const { return texture(surfaceHandle.id()); }
 
     // Begins the stroke, lets place put marks in, stamps them and runs the stamps.
-    void stamp(Brush& brush, const std::function<void()>& place) {
-        brush.beginStroke(surfaceHandle, {});
+    void stamp(Brush& brush, const std::function<void()>& place, const BrushStrokeSetup& setup = {}) {
+        brush.beginStroke(surfaceHandle, setup);
         place();
         brush.renderBrushStroke(queue);
         run(queue, surfaceHandle);
@@ -78,43 +78,43 @@ BrushSettings commitDualSettings() {
 TEST(BrushStrokeCommit, NodesPerPair) {
     struct Case {
         const char* label;
-        std::function<std::shared_ptr<Brush>(CommitFixture&)> make;
+        std::function<std::shared_ptr<Brush>(CommitFixture&, BrushStrokeSetup&)> make;
         Lines expected;
     };
     const Case cases[] = {
-        {"one brush", [](CommitFixture& f) { return f.brush(plainSettings()); },
+        {"one brush", [](CommitFixture& f, BrushStrokeSetup&) { return f.brush(plainSettings()); },
          segment({"composite stroke normal", "release stroke"})},
         {"per-stroke grain holds the grain for the commit",
-         [](CommitFixture& f) {
+         [](CommitFixture& f, BrushStrokeSetup&) {
              BrushSettings s = plainSettings();
              s.grainRenderingMode = GrainRenderingMode::perStroke;
              return f.brush(s);
          },
          segment({"composite stroke normal", "release stroke", "release grain"})},
         {"a dual brush: the secondary, then the primary kept where it covers",
-         [](CommitFixture& f) { return f.brush(plainSettings(), commitDualSettings()); },
+         [](CommitFixture& f, BrushStrokeSetup&) { return f.brush(plainSettings(), commitDualSettings()); },
          segment({"group normal", "  composite stroke2 normal", "  release stroke2", "  composite stroke multiply",
                   "  release stroke"})},
         {"a dual brush whose primary stroke is wet commits like one brush",
-         [](CommitFixture& f) { return f.brush(plainSettings(), commitDualSettings()); },
+         [](CommitFixture& f, BrushStrokeSetup&) { return f.brush(plainSettings(), commitDualSettings()); },
          segment({"composite stroke normal", "release stroke"})},
         {"auto fill: the polygon under the stroke, masked by the brush's mask",
-         [](CommitFixture& f) {
+         [](CommitFixture& f, BrushStrokeSetup& setup) {
              BrushSettings s = plainSettings();
              s.autoFill = true;
-             auto brush = f.brush(s);
-             brush->maskTexture = f.surface({64, 32});
-             return brush;
+             setup.maskTexture = f.surface({64, 32});
+             return f.brush(s);
          },
          segment({"group normal", "  shape", "  composite stroke normal", "  alpha mask", "release stroke"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CommitFixture f;
-        auto brush = c.make(f);
-        f.stamp(*brush, [&] {
-            for (const auto& context : brush->brushes()) placeMarks(*context, 4, {10, 16}, {6, 0});
-        });
+        BrushStrokeSetup setup;
+        auto brush = c.make(f, setup);
+        f.stamp(
+            *brush, [&] { for (const auto& context : brush->brushes()) placeMarks(*context, 4, {10, 16}, {6, 0}); },
+            setup);
         f.rememberStrokeTextures(*brush);
         if (std::string(c.label).find("wet") != std::string::npos) brush->primaryBrush()->stroke->wetMixed = true;
         EXPECT_EQ(f.commit(*brush, BlendMode::normal), c.expected);
@@ -143,11 +143,12 @@ TEST(BrushStrokeCommit, OpacityOfEachPair) {
         SCOPED_TRACE(c.label);
         CommitFixture f;
         auto brush = f.brush(relativeOpacitySettings(c.mode, c.autoFill));
-        brush->strength = c.strength;
-        brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror, {64, 32});
-        f.stamp(*brush, [&] {
-            for (const auto& context : brush->brushes()) placeMarks(*context, 2, {10, 16}, {6, 0});
-        });
+        BrushStrokeSetup setup;
+        setup.strength = c.strength;
+        setup.guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror, {64, 32});
+        f.stamp(
+            *brush, [&] { for (const auto& context : brush->brushes()) placeMarks(*context, 2, {10, 16}, {6, 0}); },
+            setup);
         ASSERT_EQ(brush->symmetryBrushes().size(), 1u);
         (void)f.commit(*brush, BlendMode::normal);
         std::vector<float> opacities;
@@ -168,23 +169,23 @@ void blackLine(SingleBrushContext& context) { placeMarks(context, 13, {10, 16}, 
 TEST(BrushStrokeCommit, PixelsOfTheCommittedStroke) {
     struct Case {
         const char* label;
-        std::function<void(BrushSettings&, Brush&)> set;
+        std::function<void(BrushSettings&, BrushStrokeSetup&)> set;
         Bgra8 surfaceLeft, surfaceRight;  // the surface before, left and right of x = 32
         BlendMode commitBlend;
         Bgra8 onLineLeft, onLineRight;    // at (20, 16) and (40, 16) afterwards
     };
     const Case cases[] = {
-        {"a stroke at full opacity", [](BrushSettings&, Brush&) {}, TRANSPARENT, TRANSPARENT, BlendMode::normal,
+        {"a stroke at full opacity", [](BrushSettings&, BrushStrokeSetup&) {}, TRANSPARENT, TRANSPARENT, BlendMode::normal,
          OPAQUE_BLACK, OPAQUE_BLACK},
         {"half strength between 0 and 1 paints at half",
-         [](BrushSettings& s, Brush& b) {
+         [](BrushSettings& s, BrushStrokeSetup& b) {
              s.minRelativeOpacity = 0;
              b.strength = 0.5f;
          },
          TRANSPARENT, TRANSPARENT, BlendMode::normal, Bgra8{0, 0, 0, 128}, Bgra8{0, 0, 0, 128}},
-        {"erasing takes the surface away", [](BrushSettings&, Brush& b) { b.erase = true; }, OPAQUE_RED, OPAQUE_RED,
+        {"erasing takes the surface away", [](BrushSettings&, BrushStrokeSetup& b) { b.erase = true; }, OPAQUE_RED, OPAQUE_RED,
          BlendMode::erase, TRANSPARENT, TRANSPARENT},
-        {"drawing behind keeps what the surface holds", [](BrushSettings&, Brush&) {}, OPAQUE_RED, TRANSPARENT,
+        {"drawing behind keeps what the surface holds", [](BrushSettings&, BrushStrokeSetup&) {}, OPAQUE_RED, TRANSPARENT,
          BlendMode::invertedNormal, OPAQUE_RED, OPAQUE_BLACK},
     };
     for (const Case& c : cases) {
@@ -193,9 +194,10 @@ TEST(BrushStrokeCommit, PixelsOfTheCommittedStroke) {
         fillTexture(*f.surfaceTexture(), [&](int64_t x, int64_t) { return x < 32 ? c.surfaceLeft : c.surfaceRight; });
         BrushSettings s = plainSettings();
         auto brush = f.brush(s);
-        c.set(s, *brush);
-        brush->settingsOverride = s;
-        f.stamp(*brush, [&] { blackLine(*brush->primaryBrush()); });
+        BrushStrokeSetup setup;
+        c.set(s, setup);
+        setup.settingsOverride = s;
+        f.stamp(*brush, [&] { blackLine(*brush->primaryBrush()); }, setup);
         (void)f.commit(*brush, c.commitBlend);
         f.finish(*brush);
         const Pixels after(*f.surfaceTexture());
@@ -229,7 +231,8 @@ TEST(BrushStrokeCommit, AutoFillPaintsThePolygonThroughTheMarks) {
     BrushSettings s = plainSettings();
     s.autoFill = true;
     auto brush = f.brush(s);
-    brush->primaryColor = RGBColor(1, 0, 0);
+    BrushStrokeSetup setup;
+    setup.primaryColor = RGBColor(1, 0, 0);
     // A triangle (8, 4), (56, 4), (32, 28) traced by three small marks.
     f.stamp(*brush, [&] {
         for (const Float2 p : {Float2(8, 4), Float2(56, 4), Float2(32, 28)}) {
@@ -239,7 +242,7 @@ TEST(BrushStrokeCommit, AutoFillPaintsThePolygonThroughTheMarks) {
             mark.color = {1, 0, 0, 1};
             brush->primaryBrush()->stroke->marks.push_back(mark);
         }
-    });
+    }, setup);
     (void)f.commit(*brush, BlendMode::normal);
     f.finish(*brush);
     const Pixels after(*f.surfaceTexture());

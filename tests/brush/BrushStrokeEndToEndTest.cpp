@@ -58,10 +58,11 @@ TEST(BrushStrokeEndToEnd, PencilSamplesPaintThePixelLayerAlongTheirPathOnly) {
         BrushSettings secondary = plainSettings();
         secondary.shapeTexture = OTHER_SHAPE_ID;
         auto brush = c.dual ? f.brush(settings, secondary) : f.brush(settings);
-        brush->size = 8;
+        BrushStrokeSetup setup;
+        setup.size = 8;
 
         const std::vector<PencilInput> inputs = straightLine(from, to, 120);
-        brush->beginStroke(surface, {});
+        brush->beginStroke(surface, setup);
         for (size_t i = 0; i < inputs.size(); i += 4) {
             const auto event = inputs.begin() + std::ptrdiff_t(i);
             (void)brush->addInputs(setOf(std::vector<PencilInput>(event, event + 4)));

@@ -28,12 +28,13 @@ TEST(BrushStrokeEngine, ContextsFollowTheDualBrushAndTheSymmetryGuide) {
     EXPECT_FALSE(single->secondaryBrush());
 
     auto paired = f.brush(plainSettings(), dual);
+    BrushStrokeSetup pairedSetup;
     ASSERT_EQ(paired->brushes().size(), 2u);
     EXPECT_EQ(paired->brushes()[1]->mode, SingleBrushContext::Mode::secondary);
     EXPECT_EQ(paired->brushes()[1]->shapeTexture.id(), OTHER_SHAPE_ID);
 
-    paired->guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant);
-    paired->beginStroke(f.surface(), {});
+    pairedSetup.guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant);
+    paired->beginStroke(f.surface(), pairedSetup);
     const auto& brushes = paired->brushes();
     ASSERT_EQ(brushes.size(), 8u);
     for (size_t i = 0; i < brushes.size(); ++i) {
@@ -46,7 +47,7 @@ TEST(BrushStrokeEngine, ContextsFollowTheDualBrushAndTheSymmetryGuide) {
         EXPECT_TRUE(brushes[i]->strokeTexture);  // a pixel stroke: every context has its own
     }
     EXPECT_EQ(paired->symmetryBrushes()[2].primary->stroke->symmetryTransform,
-              determineSymmetryTransform(*paired->guideState, 2, AffineTransform::identity));
+              determineSymmetryTransform(*pairedSetup.guideState, 2, AffineTransform::identity));
     EXPECT_EQ(paired->getPrimaryBrushStroke(3), paired->symmetryBrushes()[2].primary->stroke);
     EXPECT_FALSE(paired->getPrimaryBrushStroke(4));
     EXPECT_FALSE(paired->getPrimaryBrushStroke(-1));
@@ -57,6 +58,7 @@ TEST(BrushStrokeEngine, ContextsFollowTheDualBrushAndTheSymmetryGuide) {
 TEST(BrushStrokeEngine, SymmetryPairsComeAndGoWithTheirTextureHolds) {
     BrushFixture f;
     auto brush = f.brush(plainSettings());
+    BrushStrokeSetup setup;
     const GUID shape = brush->primaryBrush()->shapeTexture.id();
     const uint32_t alone = f.captures(shape);
     const TextureHandle surface = f.surface();
@@ -66,8 +68,8 @@ TEST(BrushStrokeEngine, SymmetryPairsComeAndGoWithTheirTextureHolds) {
     };
     for (const Step step : {Step{SymmetryDrawingGuideMode::octagon, 7}, Step{SymmetryDrawingGuideMode::mirror, 1},
                             Step{std::nullopt, 0}, Step{SymmetryDrawingGuideMode::quadrant, 3}}) {
-        brush->guideState = step.mode ? std::optional(symmetryGuide(*step.mode)) : std::nullopt;
-        brush->beginStroke(surface, {});
+        setup.guideState = step.mode ? std::optional(symmetryGuide(*step.mode)) : std::nullopt;
+        brush->beginStroke(surface, setup);
         EXPECT_EQ(brush->symmetryBrushes().size(), step.pairs);
         EXPECT_EQ(f.captures(shape), alone + step.pairs);
         RenderQueue queue;
@@ -105,9 +107,10 @@ TEST(BrushStrokeEngine, WhichStrokesAreWetMixed) {
         s.wetness = c.wetness;
         s.brushMode = c.mode;
         auto brush = f.brush(s);
-        brush->erase = c.erase;
-        brush->smudge = c.smudge;
-        brush->beginStroke(f.surface(), {});
+        BrushStrokeSetup setup;
+        setup.erase = c.erase;
+        setup.smudge = c.smudge;
+        brush->beginStroke(f.surface(), setup);
         EXPECT_EQ(brush->primaryBrush()->stroke->wetMixed, c.wet);
         // Wet strokes paint the surface straight away: no stroke texture.
         EXPECT_EQ(brush->primaryBrush()->strokeTexture.has_value(), !brush->isWetOrVectorStroke());
@@ -139,6 +142,7 @@ TEST(BrushStrokeEngine, NeedsReloadWhenTexturesOrTheDualBrushChange) {
     BrushFixture f;
     auto document = f.document(plainSettings());
     auto brush = f.brush(document);
+    BrushStrokeSetup setup;
     EXPECT_FALSE(brush->needsReload());
 
     BrushSettings changed = plainSettings();
@@ -152,6 +156,7 @@ TEST(BrushStrokeEngine, NeedsReloadWhenTexturesOrTheDualBrushChange) {
     document->setDualBrushSettings(plainSettings());
     EXPECT_TRUE(brush->needsReload());
     auto paired = f.brush(document);
+    BrushStrokeSetup pairedSetup;
     EXPECT_FALSE(paired->needsReload());
     document->setDualBrushSettings(std::nullopt);
     EXPECT_TRUE(paired->needsReload());
@@ -160,15 +165,16 @@ TEST(BrushStrokeEngine, NeedsReloadWhenTexturesOrTheDualBrushChange) {
 TEST(BrushStrokeEngine, CallsOutOfTurnChangeNothing) {
     BrushFixture f;
     auto brush = f.brush(plainSettings());
+    BrushStrokeSetup setup;
     RenderQueue queue;
     EXPECT_EQ(brush->addInputs(setOf(straightLine({0, 0}, {50, 0}, 5))), Rect::zero);
-    EXPECT_EQ(brush->addInputsAndRender(setOf(straightLine({0, 0}, {50, 0}, 5)), std::nullopt), Rect::zero);
+    EXPECT_EQ(brush->addInputsAndRender(setOf(straightLine({0, 0}, {50, 0}, 5)), std::nullopt, {}), Rect::zero);
     EXPECT_EQ(brush->endStroke(queue), Rect::zero);
     EXPECT_TRUE(brush->primaryBrush()->stroke->marks.empty());
     EXPECT_TRUE(queue.nodes.empty());
 
-    brush->beginStroke(f.surface(), {});
-    EXPECT_EQ(brush->setHoverStrokeInput(pencilAt({5, 5}, 0), {}), Rect::zero);
+    brush->beginStroke(f.surface(), setup);
+    EXPECT_EQ(brush->setHoverStrokeInput(pencilAt({5, 5}, 0), setup), Rect::zero);
     brush->drawHoverPreview(queue, 1, {}, {});
     EXPECT_TRUE(queue.nodes.empty());
     (void)brush->endStroke(queue);
@@ -178,10 +184,11 @@ TEST(BrushStrokeEngine, APixelStrokeIsCommittedOverItsAreaInsideTheSurface) {
     BrushFixture f;
     BrushSettings s = plainSettings();
     auto brush = f.brush(s);
-    brush->size = 20;
+    BrushStrokeSetup setup;
+    setup.size = 20;
     const TextureHandle surface = f.surface({100, 80});
     const std::vector<PencilInput> inputs = straightLine({10.25f, 30}, {150, 30}, 30);
-    brush->beginStroke(surface, {});
+    brush->beginStroke(surface, setup);
     EXPECT_EQ(f.captures(surface.id()), 2u);
     const TextureHandle strokeTexture = *brush->primaryBrush()->strokeTexture;
     EXPECT_EQ(strokeTexture.size(), surface.size());
@@ -250,9 +257,10 @@ TEST(BrushStrokeEngine, CommitBlendModes) {
         s.drawBehind = c.drawBehind;
         s.blendMode = c.settingsBlend;
         auto brush = f.brush(s);
-        brush->erase = c.erase;
+        BrushStrokeSetup setup;
+        setup.erase = c.erase;
         RenderQueue ended;
-        (void)drawStroke(*brush, f.surface(), straightLine({10, 10}, {60, 10}, 12), 4, false, &ended);
+        (void)drawStroke(*brush, setup, f.surface(), straightLine({10, 10}, {60, 10}, 12), 4, false, &ended);
         const auto composites = brushNodesOf<CompositeNode>(ended.nodes);
         ASSERT_EQ(composites.size(), 1u);
         EXPECT_EQ(composites[0]->blendMode, c.expected);
@@ -264,16 +272,23 @@ TEST(BrushStrokeEngine, StrokeOpacityFollowsStrengthBetweenTheRelativeOpacities)
     BrushSettings s = plainSettings();
     s.minRelativeOpacity = 0.2f;
     s.maxRelativeOpacity = 0.8f;
+    // The opacity of a stroke begun with the strength.
+    const auto opacityAt = [&f](Brush& brush, float strength) {
+        BrushStrokeSetup setup;
+        setup.strength = strength;
+        brush.beginStroke(f.surface(), setup);
+        const float opacity = brush.strokeOpacity();
+        RenderQueue queue;
+        (void)brush.endStroke(queue);
+        return opacity;
+    };
     auto brush = f.brush(s);
-    brush->strength = 0.5f;
-    EXPECT_FLOAT_EQ(brush->strokeOpacity(), 0.5f);
-    brush->strength = 1;
-    EXPECT_FLOAT_EQ(brush->strokeOpacity(), 0.8f);
+    EXPECT_FLOAT_EQ(opacityAt(*brush, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(opacityAt(*brush, 1), 0.8f);
     s.minRelativeOpacity = 0.9f;  // above the maximum: the maximum
     s.maxRelativeOpacity = 1.4f;  // clamped to 1
     auto other = f.brush(s);
-    other->strength = 0;
-    EXPECT_FLOAT_EQ(other->strokeOpacity(), 0.9f);
+    EXPECT_FLOAT_EQ(opacityAt(*other, 0), 0.9f);
 }
 
 TEST(BrushStrokeEngine, AVectorStrokeKeepsItsCentreLineAndCommitsNothing) {
@@ -281,11 +296,12 @@ TEST(BrushStrokeEngine, AVectorStrokeKeepsItsCentreLineAndCommitsNothing) {
     BrushSettings s = plainSettings();
     s.brushMode = BrushMode::vectorStroke;
     auto brush = f.brush(s);
-    brush->size = 10;
-    brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
+    BrushStrokeSetup setup;
+    setup.size = 10;
+    setup.guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
     const std::vector<PencilInput> inputs = straightLine({20, 50}, {60, 50}, 21);
     RenderQueue ended;
-    const Rect area = drawStroke(*brush, std::nullopt, inputs, 4, false, &ended);
+    const Rect area = drawStroke(*brush, setup, std::nullopt, inputs, 4, false, &ended);
     EXPECT_TRUE(ended.nodes.empty());
     ASSERT_TRUE(brush->vectorStroke());
     ASSERT_EQ(brush->vectorStroke()->subpaths.size(), 2u);
@@ -307,9 +323,10 @@ TEST(BrushStrokeEngine, AssistedStrokesWaitForAHundredPointsThenStampAlongTheGui
     BrushSettings s = plainSettings();
     s.brushMode = BrushMode::vectorStroke;  // assistance serves the vector modes
     auto brush = f.brush(s);
-    brush->size = 4;
-    brush->guideState = assistedGrid();
-    brush->beginStroke(std::nullopt, {});
+    BrushStrokeSetup setup;
+    setup.size = 4;
+    setup.guideState = assistedGrid();
+    brush->beginStroke(std::nullopt, setup);
     SingleBrushContext& context = *brush->primaryBrush();
     ASSERT_TRUE(context.predictedStroke);
 
@@ -341,8 +358,9 @@ TEST(BrushStrokeEngine, AShortAssistedStrokeIsDecidedAndStampedWhenItEnds) {
     BrushSettings s = plainSettings();
     s.brushMode = BrushMode::vectorStroke;
     auto brush = f.brush(s);
-    brush->guideState = assistedGrid();
-    brush->beginStroke(std::nullopt, {});
+    BrushStrokeSetup setup;
+    setup.guideState = assistedGrid();
+    brush->beginStroke(std::nullopt, setup);
     (void)brush->addInputs(setOf(straightLine({10, 44}, {40, 47}, 4)));
     EXPECT_TRUE(brush->primaryBrush()->stroke->marks.empty());
     RenderQueue queue;
@@ -355,15 +373,16 @@ TEST(BrushStrokeEngine, AShortAssistedStrokeIsDecidedAndStampedWhenItEnds) {
 TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
     BrushFixture f;
     auto brush = f.brush(plainSettings());
+    BrushStrokeSetup setup;
     GuidesAndRulerState state(Float2{200, 200});
     state.rulerEnabled = true;
     // A straight edge 20 wide along y = 30: strokes starting within 20 points of it follow its
     // nearer edge, y = 40.
     state.rulerOrigin = {100, 30};
     state.rulerLineWidth = 20;
-    brush->guideState = state;
+    setup.guideState = state;
 
-    brush->beginStroke(f.surface(), {});
+    brush->beginStroke(f.surface(), setup);
     (void)brush->addInputs(setOf({}));  // nothing to decide from: asked again next time
     EXPECT_TRUE(brush->primaryBrush()->checkForRulerLimit);
     (void)brush->addInputs(setOf(straightLine({10, 55}, {40, 58}, 4)));
@@ -377,7 +396,7 @@ TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
 
     // Starting away from the ruler: `none`, decided, and never asked again in the stroke, even
     // when the stroke comes near the ruler later.
-    brush->beginStroke(f.surface(), {});
+    brush->beginStroke(f.surface(), setup);
     (void)brush->addInputs(setOf(straightLine({10, 90}, {40, 95}, 4)));
     EXPECT_FALSE(brush->primaryBrush()->checkForRulerLimit);
     EXPECT_FALSE(brush->primaryBrush()->guideDirectionLimit);
@@ -389,9 +408,10 @@ TEST(BrushStrokeEngine, TheRulerDecidesOnceFromTheFirstInputs) {
 TEST(BrushStrokeEngine, PredictedMarksAreRedrawnAndTheirAreaErased) {
     BrushFixture f;
     auto brush = f.brush(plainSettings());
-    brush->size = 6;
-    brush->generateRealTimeRenderData = true;  // pixel strokes predict only in real-time mode
-    brush->beginStroke(f.surface(), {});
+    BrushStrokeSetup setup;
+    setup.size = 6;
+    setup.generateRealTimeRenderData = true;  // pixel strokes predict only in real-time mode
+    brush->beginStroke(f.surface(), setup);
     SingleBrushContext& context = *brush->primaryBrush();
     ASSERT_TRUE(context.predictedStroke);
 
@@ -423,26 +443,27 @@ TEST(BrushStrokeEngine, PaintLoadCarriesOverUnlessReloaded) {
     s.fallOff = 1;
     s.loadAfterStroke = false;
     auto brush = f.brush(s);
-    brush->size = 8;
+    BrushStrokeSetup setup;
+    setup.size = 8;
     EXPECT_FLOAT_EQ(brush->primaryBrush()->lastPathData.load, 0.9f);
-    (void)drawStroke(*brush, f.surface(), straightLine({0, 0}, {80, 0}, 40));
+    (void)drawStroke(*brush, setup, f.surface(), straightLine({0, 0}, {80, 0}, 40));
     const float left = brush->primaryBrush()->lastPathData.load;
     EXPECT_LT(left, 0.9f);
 
-    brush->beginStroke(f.surface(), {});
+    brush->beginStroke(f.surface(), setup);
     EXPECT_FLOAT_EQ(brush->primaryBrush()->lastPathData.load, left);
     RenderQueue queue;
     (void)brush->endStroke(queue);
 
-    brush->forceReload = true;
-    brush->beginStroke(f.surface(), {});
+    setup.forceReload = true;
+    brush->beginStroke(f.surface(), setup);
     EXPECT_FLOAT_EQ(brush->primaryBrush()->lastPathData.load, 0.9f);
-    EXPECT_FALSE(brush->forceReload);
+    EXPECT_FALSE(brush->setup().forceReload);
     (void)brush->endStroke(queue);
 
-    brush->smudge = true;
-    brush->forceReload = true;
-    brush->beginStroke(f.surface(), {});
+    setup.smudge = true;
+    setup.forceReload = true;
+    brush->beginStroke(f.surface(), setup);
     EXPECT_FLOAT_EQ(brush->primaryBrush()->lastPathData.load, 0);
     (void)brush->endStroke(queue);
 }
@@ -452,16 +473,17 @@ TEST(BrushStrokeEngine, ShapeAssistReplacesTheStrokeWithTheShape) {
     BrushSettings s = plainSettings();
     s.brushMode = BrushMode::vectorStroke;
     auto brush = f.brush(s);
-    brush->size = 4;
-    brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
-    brush->beginStroke(std::nullopt, {});
+    BrushStrokeSetup setup;
+    setup.size = 4;
+    setup.guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
+    brush->beginStroke(std::nullopt, setup);
     const Rect scribble = brush->addInputs(setOf(straightLine({10, 10}, {50, 80}, 20)));
 
     Path::Subpath fit;
     fit.closed = true;
     fit.controlPoints = {{{20, 20}, {0, -5}, {0, 5}}, {{40, 20}, {}, {}}, {{30, 40}, {}, {}}};
     const std::vector<PencilInput> shape = straightLine({20, 20}, {40, 20}, 10);
-    const Rect dirty = brush->addInputsAndRender(setOf(shape), fit);
+    const Rect dirty = brush->addInputsAndRender(setOf(shape), fit, setup);
     EXPECT_TRUE(brush->duringShapeAssist());
     // The old marks are erased and the shape drawn.
     EXPECT_EQ(dirty.unionWith(scribble), dirty);
@@ -481,8 +503,9 @@ TEST(BrushStrokeEngine, ShapeAssistReplacesTheStrokeWithTheShape) {
 TEST(BrushStrokeEngine, TheHoverPreviewDrawsItsMarkBetweenStrokes) {
     BrushFixture f;
     auto brush = f.brush(plainSettings());
-    brush->size = 2;
-    const Rect area = brush->setHoverStrokeInput(pencilAt({40, 40}, 0), {});
+    BrushStrokeSetup setup;
+    setup.size = 2;
+    const Rect area = brush->setHoverStrokeInput(pencilAt({40, 40}, 0), setup);
     ASSERT_EQ(brush->dummyHoverStroke()->marks.size(), 1u);
     // Tiny brushes preview at the smallest hover size.
     EXPECT_EQ(brush->dummyHoverStroke()->marks[0].size, Float2(6, 6));

@@ -93,20 +93,24 @@ struct PropertyFixture : BrushFixture {
         fillTexture(*texture(maskHandle.id()), [](int64_t x, int64_t y) { return x > 80 && y > 80 ? TRANSPARENT : OPAQUE_BLACK; });
     }
 
-    std::shared_ptr<Brush> brushOf(const StrokeKind& k, uint64_t seed) {
+    std::shared_ptr<Brush> brushOf(const StrokeKind& k) {
         BrushSettings dual = plainSettings();
         dual.shapeTexture = OTHER_SHAPE_ID;
         dual.blendMode = BlendMode::multiply;
-        auto brush = k.dual ? this->brush(settingsOf(k), dual) : this->brush(settingsOf(k));
-        brush->size = int64_t(k.size);
-        brush->rng = std::make_shared<SeededRandom>(seed);
-        brush->generateRealTimeRenderData = k.realTime;
-        brush->showCursor = true;
-        if (k.masked) brush->maskTexture = maskHandle;
+        return k.dual ? this->brush(settingsOf(k), dual) : this->brush(settingsOf(k));
+    }
+    // What the kind's strokes are drawn with, from one seeded random source.
+    BrushStrokeSetup setupOf(const StrokeKind& k, uint64_t seed) {
+        BrushStrokeSetup setup;
+        setup.size = int64_t(k.size);
+        setup.rng = std::make_shared<SeededRandom>(seed);
+        setup.generateRealTimeRenderData = k.realTime;
+        setup.showCursor = true;
+        if (k.masked) setup.maskTexture = maskHandle;
         if (k.symmetry) {
-            brush->guideState = symmetryGuide(*k.symmetry, {96, 96});
+            setup.guideState = symmetryGuide(*k.symmetry, {96, 96});
         }
-        return brush;
+        return setup;
     }
     // One canvas frame: the stamps, then the display of the surface on the screen.
     void frame(Brush& brush) {
@@ -123,9 +127,9 @@ struct PropertyFixture : BrushFixture {
 
     // A whole stroke, frame by frame: events of 1 to 6 samples with predictions, a shape assist
     // halfway when the kind asks for one; with checkAreas every addInputs rectangle is checked.
-    void stroke(Brush& brush, const StrokeKind& k, std::mt19937& g, bool checkAreas) {
+    void stroke(Brush& brush, const BrushStrokeSetup& setup, const StrokeKind& k, std::mt19937& g, bool checkAreas) {
         const std::vector<PencilInput> inputs = randomWalk(g, std::uniform_int_distribution<int>(8, 40)(g));
-        brush.beginStroke(surfaceHandle, {});
+        brush.beginStroke(surfaceHandle, setup);
         size_t i = 0;
         bool assisted = false;
         while (i < inputs.size()) {
@@ -134,7 +138,7 @@ struct PropertyFixture : BrushFixture {
             i += n;
             if (k.shapeAssist && !assisted && i > inputs.size() / 2) {
                 (void)brush.addInputsAndRender(setOf(std::vector<PencilInput>(inputs.begin(), inputs.begin() + std::ptrdiff_t(i))),
-                                               std::nullopt);
+                                               std::nullopt, brush.setup());
                 assisted = true;
             } else {
                 addChecked(brush, setOf(event, prediction(event.back())), checkAreas);
@@ -205,8 +209,9 @@ TEST(BrushStrokeProperty, AddInputsRectanglesHoldTheNewQuadsAndTheOldPrediction)
         StrokeKind k = StrokeKind::random(g);
         k.shapeAssist = false;
         PropertyFixture f;
-        auto brush = f.brushOf(k, uint64_t(seed));
-        f.stroke(*brush, k, g, true);
+        auto brush = f.brushOf(k);
+        const BrushStrokeSetup setup = f.setupOf(k, uint64_t(seed));
+        f.stroke(*brush, setup, k, g, true);
     }
 }
 
@@ -220,14 +225,15 @@ TEST(BrushStrokeProperty, EveryTextureHoldIsGivenBackOnce) {
                      ", assist " + (k.shapeAssist ? "1" : "0"));
         PropertyFixture f;
         const auto baseline = f.textureHolds();
-        auto brush = f.brushOf(k, uint64_t(seed));
+        auto brush = f.brushOf(k);
+        const BrushStrokeSetup setup = f.setupOf(k, uint64_t(seed));
         for (int strokes = 0; strokes < 2; ++strokes) {
-            f.stroke(*brush, k, g, false);
+            f.stroke(*brush, setup, k, g, false);
             for (const auto& context : brush->brushes()) EXPECT_FALSE(context->strokeTexture);
             EXPECT_EQ(f.captures(f.surfaceHandle.id()), baseline.at(f.surfaceHandle.id()));
         }
         // Between strokes a hovering pencil is shown and drawn.
-        (void)brush->setHoverStrokeInput(pencilAt({40, 40}, 1), {});
+        (void)brush->setHoverStrokeInput(pencilAt({40, 40}, 1), setup);
         RenderQueue hover;
         brush->drawHoverPreview(hover, 1, AffineTransform::identity, AffineTransform::identity);
         f.run(hover, f.screenHandle);
@@ -250,9 +256,10 @@ TEST(BrushStrokeProperty, EqualInputsAndSeedsPaintEqualBytes) {
         std::vector<Pixels> pictures;
         for (const uint64_t brushSeed : {uint64_t(seed), uint64_t(seed), uint64_t(seed) + 100}) {
             PropertyFixture f;
-            auto brush = f.brushOf(k, brushSeed);
+            auto brush = f.brushOf(k);
+            const BrushStrokeSetup setup = f.setupOf(k, brushSeed);
             std::mt19937 g{uint32_t(seed)};  // the same samples and events each time
-            f.stroke(*brush, k, g, false);
+            f.stroke(*brush, setup, k, g, false);
             pictures.emplace_back(*f.texture(f.surfaceHandle.id()));
         }
         EXPECT_EQ(pictures[0].values, pictures[1].values);

@@ -69,9 +69,10 @@ const Lines ATLAS_GROUP = restored({"set atlas clear", "atlas shape", "release s
 TEST(BrushStrokeRendering, ADryStrokeClearsItsTextureOnceAndStampsOnlyNewMarks) {
     RenderingFixture f;
     auto brush = f.brush(plainSettings());
+    BrushStrokeSetup setup;
     RenderQueue queue;
 
-    brush->beginStroke(f.surfaceHandle, {});
+    brush->beginStroke(f.surfaceHandle, setup);
     EXPECT_EQ(f.render(*brush, queue), joined({ATLAS_GROUP, restored({"set stroke clear", "clear"})}))
         << "no marks yet: the fresh stroke texture is cleared by a group of its own";
     EXPECT_TRUE(f.render(*brush, queue).empty()) << "then nothing is left to do";
@@ -88,7 +89,7 @@ TEST(BrushStrokeRendering, ADryStrokeClearsItsTextureOnceAndStampsOnlyNewMarks) 
     f.run(queue, f.surfaceHandle);
 
     // A new stroke with marks at its first call: the stamp itself clears the new texture.
-    brush->beginStroke(f.surfaceHandle, {});
+    brush->beginStroke(f.surfaceHandle, setup);
     placeMarks(*brush->primaryBrush(), 4);
     EXPECT_EQ(f.render(*brush, queue), restored({"set stroke clear", "brush 4 on atlas", "release stroke",
                                                   "release grain", "release atlas"}));
@@ -108,10 +109,11 @@ TEST(BrushStrokeRendering, TheStampCarriesTheBrushAndContextValues) {
     s.grainContrast = 0.3f;
     s.grainDepth = 0.6f;
     auto brush = f.brush(s);
-    brush->strength = 0.4f;
-    brush->alphaLock = true;
-    brush->maskTexture = f.surface({128, 96});
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    setup.strength = 0.4f;
+    setup.alphaLock = true;
+    setup.maskTexture = f.surface({128, 96});
+    brush->beginStroke(f.surfaceHandle, setup);
     placeMarks(*brush->primaryBrush(), 2);
     RenderQueue queue;
     brush->renderBrushStroke(queue);
@@ -133,7 +135,7 @@ TEST(BrushStrokeRendering, TheStampCarriesTheBrushAndContextValues) {
     EXPECT_EQ(node.atlas, *brush->primaryBrush()->shapeAtlas);
     EXPECT_EQ(node.shapeTexture, *brush->primaryBrush()->shapeAtlasHandle);
     ASSERT_TRUE(node.maskTexture);
-    EXPECT_EQ(node.maskTexture->textureHandle()->id(), brush->maskTexture->id());
+    EXPECT_EQ(node.maskTexture->textureHandle()->id(), setup.maskTexture->id());
     EXPECT_FALSE(node.maskTransform);
     EXPECT_FALSE(node.colorTexture);
     // Surface pixels into clip space: the surface's corners land on the clip square's.
@@ -146,7 +148,8 @@ TEST(BrushStrokeRendering, TheStampCarriesTheBrushAndContextValues) {
 TEST(BrushStrokeRendering, OptionalDataGoesOnlyWhenThereIsOnePerMark) {
     RenderingFixture f;
     auto brush = f.brush(plainSettings());
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    brush->beginStroke(f.surfaceHandle, setup);
     BrushStroke& stroke = *brush->primaryBrush()->stroke;
     RenderQueue queue;
     placeMarks(*brush->primaryBrush(), 3);
@@ -169,7 +172,8 @@ TEST(BrushStrokeRendering, AVectorStrokeRecordsNothing) {
     BrushSettings s = plainSettings();
     s.brushMode = BrushMode::vectorStroke;
     auto brush = f.brush(s);
-    brush->beginStroke(std::nullopt, {});
+    BrushStrokeSetup setup;
+    brush->beginStroke(std::nullopt, setup);
     (void)brush->addInputs(setOf(straightLine({10, 10}, {60, 10}, 12)));
     RenderQueue queue;
     EXPECT_TRUE(f.render(*brush, queue).empty());
@@ -178,8 +182,9 @@ TEST(BrushStrokeRendering, AVectorStrokeRecordsNothing) {
 TEST(BrushStrokeRendering, AWetStrokePicksUpPaintBeforeEachChunk) {
     RenderingFixture f;
     auto brush = f.brush(wetSettings());
-    brush->primaryColor = RGBColor(0.2f, 0.4f, 0.6f);
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    setup.primaryColor = RGBColor(0.2f, 0.4f, 0.6f);
+    brush->beginStroke(f.surfaceHandle, setup);
     SingleBrushContext& context = *brush->primaryBrush();
     ASSERT_TRUE(context.stroke->wetMixed);
     ASSERT_FALSE(context.stroke->realTimeRender);
@@ -204,7 +209,7 @@ TEST(BrushStrokeRendering, AWetStrokePicksUpPaintBeforeEachChunk) {
     ASSERT_EQ(firstMix.size(), 1u);
     EXPECT_EQ(firstMix[0]->wetness, 0);
     EXPECT_EQ(firstMix[0]->smearing, 1);
-    EXPECT_EQ(firstMix[0]->reservoirColor, brush->primaryColor);
+    EXPECT_EQ(firstMix[0]->reservoirColor, setup.primaryColor);
     EXPECT_EQ((*context.colorTextures)[0].size(), Int2(256, 256));
 
     // Ten more in a stroke of twenty: two chunks of marks 0…5 and 5…9, each after the pass for
@@ -272,8 +277,9 @@ TEST(BrushStrokeRendering, WetChunksFollowTheStrokeLengthUnlessRealTime) {
         SCOPED_TRACE(c.label);
         RenderingFixture f;
         auto brush = f.brush(wetSettings());
-        brush->generateRealTimeRenderData = c.realTime;
-        brush->beginStroke(f.surfaceHandle, {});
+        BrushStrokeSetup setup;
+        setup.generateRealTimeRenderData = c.realTime;
+        brush->beginStroke(f.surfaceHandle, setup);
         SingleBrushContext& context = *brush->primaryBrush();
         RenderQueue queue;
         placeMarks(context, c.before, {0, 40}, {c.step, 0});
@@ -291,8 +297,9 @@ TEST(BrushStrokeRendering, WetChunksFollowTheStrokeLengthUnlessRealTime) {
 TEST(BrushStrokeRendering, AWetPrimaryLeavesTheDualBrushOut) {
     RenderingFixture f;
     auto brush = f.brush(wetSettings(), dualSettings());
-    brush->generateRealTimeRenderData = true;
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    setup.generateRealTimeRenderData = true;
+    brush->beginStroke(f.surfaceHandle, setup);
     (void)brush->addInputs(setOf(straightLine({10, 30}, {80, 30}, 12)));
     ASSERT_FALSE(brush->primaryBrush()->stroke->marks.empty());
     EXPECT_TRUE(brush->secondaryBrush()->stroke->marks.empty());
@@ -307,7 +314,8 @@ TEST(BrushStrokeRendering, AWetPrimaryLeavesTheDualBrushOut) {
 TEST(BrushStrokeRendering, AContextWithoutItsTargetEndsTheCall) {
     RenderingFixture f;
     auto brush = f.brush(plainSettings(), dualSettings());
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    brush->beginStroke(f.surfaceHandle, setup);
     SingleBrushContext& primary = *brush->primaryBrush();
     SingleBrushContext& secondary = *brush->secondaryBrush();
     placeMarks(primary, 3);
@@ -352,10 +360,11 @@ TEST(BrushStrokeRendering, ShapeAssistFillsTheStrokeOfThreeOrMoreMarks) {
         BrushSettings s = plainSettings();
         s.autoFill = c.autoFill;
         auto brush = f.brush(s);
-        brush->beginStroke(f.surfaceHandle, {});
+        BrushStrokeSetup setup;
+        brush->beginStroke(f.surfaceHandle, setup);
         RenderQueue queue;
         brush->renderBrushStroke(queue);
-        (void)brush->addInputsAndRender(setOf(straightLine({10, 10}, {60, 40}, 6)), std::nullopt);
+        (void)brush->addInputsAndRender(setOf(straightLine({10, 10}, {60, 40}, 6)), std::nullopt, setup);
         ASSERT_TRUE(brush->duringShapeAssist());
         BrushStroke& stroke = *brush->primaryBrush()->stroke;
         stroke.marks.clear();
@@ -371,7 +380,7 @@ TEST(BrushStrokeRendering, ShapeAssistFillsTheStrokeOfThreeOrMoreMarks) {
             ASSERT_EQ(fill.shapes.size(), 1u);
             EXPECT_EQ(fill.shapes[0].path.commands.size(), c.marks + 2);  // move, a line per mark, close
             EXPECT_EQ(fill.fillRule, VectorShapeNode::FillRule::nonZero);
-            EXPECT_EQ(fill.shapes[0].fill, Fill::color(RGBAColor(brush->primaryColor, 1)));
+            EXPECT_EQ(fill.shapes[0].fill, Fill::color(RGBAColor(setup.primaryColor, 1)));
             EXPECT_FALSE(fill.shapes[0].stroke);
         }
         (void)brush->endStroke(queue);
@@ -382,8 +391,9 @@ TEST(BrushStrokeRendering, ShapeAssistFillsTheStrokeOfThreeOrMoreMarks) {
 TEST(BrushStrokeRendering, SymmetryCopiesStampWithTheirSourcesAtlas) {
     RenderingFixture f;
     auto brush = f.brush(plainSettings(), dualSettings());
-    brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    setup.guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror);
+    brush->beginStroke(f.surfaceHandle, setup);
     (void)brush->addInputs(setOf(straightLine({10, 30}, {50, 30}, 10)));
     RenderQueue queue;
     brush->renderBrushStroke(queue);
@@ -411,24 +421,25 @@ TEST(BrushStrokeRendering, TheAtlasIsLaidOutAgainOnlyWhenItsLookChanges) {
     RenderingFixture f;
     BrushSettings s = plainSettings();
     auto brush = f.brush(s);
+    BrushStrokeSetup setup;
     RenderQueue queue;
-    brush->beginStroke(f.surfaceHandle, {});
+    brush->beginStroke(f.surfaceHandle, setup);
     brush->renderBrushStroke(queue);
     const TextureHandle first = *brush->primaryBrush()->shapeAtlasHandle;
     EXPECT_EQ(brush->primaryBrush()->shapeAtlas->size.x, 256);  // a 32-pixel shape
     (void)brush->endStroke(queue);
     f.run(queue, f.surfaceHandle);
 
-    brush->size = 300;
-    brush->beginStroke(f.surfaceHandle, {});
+    setup.size = 300;
+    brush->beginStroke(f.surfaceHandle, setup);
     brush->renderBrushStroke(queue);
     EXPECT_TRUE(brushNodesOf<BrushAtlasCompositeNode>(queue.nodes).empty()) << "a new size keeps the atlas";
     (void)brush->endStroke(queue);
     f.run(queue, f.surfaceHandle);
 
     s.antiAliasing = true;
-    brush->settingsOverride = s;
-    brush->beginStroke(f.surfaceHandle, {});
+    setup.settingsOverride = s;
+    brush->beginStroke(f.surfaceHandle, setup);
     brush->renderBrushStroke(queue);
     EXPECT_EQ(brushNodesOf<BrushAtlasCompositeNode>(queue.nodes).size(), 1u);
     EXPECT_TRUE(brush->primaryBrush()->shapeAtlas->metadata.antialiased);

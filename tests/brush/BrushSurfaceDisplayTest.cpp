@@ -85,7 +85,10 @@ const Lines SHOWN_SURFACE{"  composite surface normal"};
 TEST(BrushSurfaceDisplay, OutsideAStrokeTheSurfaceAloneIsShown) {
     DisplayFixture f;
     auto brush = f.brush(plainSettings());
-    brush->showCursor = true;
+    BrushStrokeSetup setup;
+    setup.showCursor = true;
+    brush->beginStroke(f.surfaceHandle, setup);
+    f.end(*brush);
     EXPECT_EQ(f.display(*brush, 0.4f, BlendMode::multiply), (Lines{"composite surface multiply"}));
     const CompositeNode& a = f.queue.nodes[0].as<CompositeNode>();
     EXPECT_FLOAT_EQ(a.opacity, 0.4f);
@@ -106,6 +109,7 @@ TEST(BrushSurfaceDisplay, WhatEachStrokeAddsToTheDisplayGroup) {
         std::function<std::shared_ptr<Brush>(DisplayFixture&)> make;
         std::function<void(Brush&)> during;  // after the stamps
         Lines expected;
+        bool erase = false;
     };
     auto indented = [](const Lines& lines, const std::string& by) {
         Lines out;
@@ -136,11 +140,9 @@ TEST(BrushSurfaceDisplay, WhatEachStrokeAddsToTheDisplayGroup) {
          [](DisplayFixture& f) {
              BrushSettings s = plainSettings();
              s.drawBehind = true;
-             auto b = f.brush(s);
-             b->erase = true;
-             return b;
+             return f.brush(s);
          },
-         [](Brush&) {}, {"group normal", "  composite surface normal", "  composite stroke erase"}},
+         [](Brush&) {}, {"group normal", "  composite surface normal", "  composite stroke erase"}, true},
         {"a dual brush: the secondary normal, then the primary in the secondary's blend mode",
          [](DisplayFixture& f) {
              BrushSettings dual = plainSettings();
@@ -178,7 +180,9 @@ TEST(BrushSurfaceDisplay, WhatEachStrokeAddsToTheDisplayGroup) {
         SCOPED_TRACE(c.label);
         DisplayFixture f;
         auto brush = c.make(f);
-        brush->beginStroke(f.surfaceHandle, {});
+        BrushStrokeSetup setup;
+        setup.erase = c.erase;
+        brush->beginStroke(f.surfaceHandle, setup);
         placeMarks(*brush->primaryBrush(), 3, {4, 8}, {3, 0}, 6);
         if (brush->secondaryBrush() && !brush->primaryBrush()->stroke->wetMixed)
             placeMarks(*brush->secondaryBrush(), 3, {4, 8}, {3, 0}, 6);
@@ -205,9 +209,10 @@ TEST(BrushSurfaceDisplay, PairOpacityAndSymmetryPairs) {
         SCOPED_TRACE(c.label);
         DisplayFixture f;
         auto brush = f.brush(relativeOpacitySettings(c.mode, c.autoFill));
-        brush->strength = 0.5f;
-        brush->guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant, {32, 16});
-        brush->beginStroke(f.surfaceHandle, {});
+        BrushStrokeSetup setup;
+        setup.strength = 0.5f;
+        setup.guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant, {32, 16});
+        brush->beginStroke(f.surfaceHandle, setup);
         for (const auto& context : brush->brushes()) placeMarks(*context, 2, {4, 8}, {3, 0}, 6);
         f.stamp(*brush);
         (void)f.display(*brush);
@@ -232,8 +237,9 @@ TEST(BrushSurfaceDisplay, PerStrokeGrainAndThePredictedStampWorkInScreenSpace) {
     BrushSettings s = plainSettings();
     s.grainRenderingMode = GrainRenderingMode::perStroke;
     auto brush = f.brush(s);
-    brush->maskTexture = f.surface({32, 16});
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    setup.maskTexture = f.surface({32, 16});
+    brush->beginStroke(f.surfaceHandle, setup);
     placeMarks(*brush->primaryBrush(), 2, {4, 8}, {3, 0}, 6);
     f.stamp(*brush);
     predict(*brush->primaryBrush(), 2, {20, 8}, {2, 0});
@@ -265,8 +271,9 @@ TEST(BrushSurfaceDisplay, PerStrokeGrainAndThePredictedStampWorkInScreenSpace) {
 TEST(BrushSurfaceDisplay, TheCursorOutlinesTheNewestMark) {
     DisplayFixture f;
     auto brush = f.brush(plainSettings());
-    brush->showCursor = true;
-    brush->beginStroke(f.surfaceHandle, {});
+    BrushStrokeSetup setup;
+    setup.showCursor = true;
+    brush->beginStroke(f.surfaceHandle, setup);
     SingleBrushContext& primary = *brush->primaryBrush();
 
     // No mark yet: no outline, and the predicted area stays as it was.
@@ -305,7 +312,12 @@ TEST(BrushSurfaceDisplay, TheCursorOutlinesTheNewestMark) {
     (void)f.show();
 
     // Without showCursor, or for a vector stroke, no outline.
-    brush->showCursor = false;
+    f.end(*brush);
+    setup.showCursor = false;
+    brush->beginStroke(f.surfaceHandle, setup);
+    placeMarks(primary, 1, {16, 8}, {0, 0});
+    f.stamp(*brush);
+    predict(primary, 2, {24, 10}, {2, 0});
     lines = f.display(*brush);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "outline shape"), 0);
     (void)f.show();
@@ -329,7 +341,8 @@ TEST(BrushSurfaceDisplay, ThePictureOnScreenAndInTheSurface) {
         BrushSettings s = plainSettings();
         s.drawBehind = c.drawBehind;
         auto brush = f.brush(s);
-        brush->beginStroke(f.surfaceHandle, {});
+        BrushStrokeSetup setup;
+        brush->beginStroke(f.surfaceHandle, setup);
         placeMarks(*brush->primaryBrush(), 5, {4, 8}, {3, 0}, 6);  // x = 4 to 16
         f.stamp(*brush);
         predict(*brush->primaryBrush(), 3, {22, 8}, {2, 0});        // x = 22 to 26, never stamped
@@ -368,7 +381,7 @@ int64_t dropClipBounds(std::vector<AnyRenderNode>& nodes) {
 TEST(BrushSurfaceDisplay, StrokesDrawnOnlyWhereTheyAreShowTheSameAsDrawnOverTheWholeScreen) {
     struct Case {
         const char* label;
-        std::function<void(BrushSettings& primary, std::optional<BrushSettings>& dual, Brush&)> set;
+        std::function<void(BrushSettings& primary, std::optional<BrushSettings>& dual, BrushStrokeSetup&)> set;
         AffineTransform surfaceToScreen;
         BlendMode displayBlend = BlendMode::normal;
     };
@@ -377,7 +390,7 @@ TEST(BrushSurfaceDisplay, StrokesDrawnOnlyWhereTheyAreShowTheSameAsDrawnOverTheW
     const AffineTransform turned = AffineTransform(1, 0, 0, 1, 170, -6) * AffineTransform::forRotation(0.4f, {0, 0}) *
                                    AffineTransform(1.7f, 0, 0, 1.7f, 0, 0);
     const auto withDual = [](BlendMode mode) {
-        return [mode](BrushSettings&, std::optional<BrushSettings>& dual, Brush&) {
+        return [mode](BrushSettings&, std::optional<BrushSettings>& dual, BrushStrokeSetup&) {
             dual = plainSettings();
             dual->shapeTexture = OTHER_SHAPE_ID;
             dual->blendMode = mode;
@@ -385,17 +398,17 @@ TEST(BrushSurfaceDisplay, StrokesDrawnOnlyWhereTheyAreShowTheSameAsDrawnOverTheW
         };
     };
     const Case cases[] = {
-        {"a plain stroke", [](BrushSettings&, std::optional<BrushSettings>&, Brush&) {}, twice},
+        {"a plain stroke", [](BrushSettings&, std::optional<BrushSettings>&, BrushStrokeSetup&) {}, twice},
         {"a dual brush, multiplied", withDual(BlendMode::multiply), twice},
         {"a dual brush under a turned and scaled view", withDual(BlendMode::screen), turned, BlendMode::multiply},
         {"four-way symmetry with a dual brush",
-         [&](BrushSettings& p, std::optional<BrushSettings>& d, Brush& b) {
+         [&](BrushSettings& p, std::optional<BrushSettings>& d, BrushStrokeSetup& b) {
              withDual(BlendMode::multiply)(p, d, b);
              b.guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant, {48, 32});
          },
          turned},
         {"octagonal symmetry, screen blend, half strength",
-         [](BrushSettings& p, std::optional<BrushSettings>&, Brush& b) {
+         [](BrushSettings& p, std::optional<BrushSettings>&, BrushStrokeSetup& b) {
              p.blendMode = BlendMode::screen;
              p.minRelativeOpacity = 0.2f;
              b.strength = 0.5f;
@@ -403,15 +416,15 @@ TEST(BrushSurfaceDisplay, StrokesDrawnOnlyWhereTheyAreShowTheSameAsDrawnOverTheW
          },
          twice},
         {"linear blending, per-stroke grain, a mask",
-         [](BrushSettings& p, std::optional<BrushSettings>& d, Brush&) {
+         [](BrushSettings& p, std::optional<BrushSettings>& d, BrushStrokeSetup&) {
              p.linearBlend = true;
              p.grainRenderingMode = GrainRenderingMode::perStroke;
              d = plainSettings();
              d->blendMode = BlendMode::overlay;
          },
          twice},
-        {"drawing behind", [](BrushSettings& p, std::optional<BrushSettings>&, Brush&) { p.drawBehind = true; }, turned},
-        {"erasing", [](BrushSettings&, std::optional<BrushSettings>&, Brush& b) { b.erase = true; }, twice},
+        {"drawing behind", [](BrushSettings& p, std::optional<BrushSettings>&, BrushStrokeSetup&) { p.drawBehind = true; }, turned},
+        {"erasing", [](BrushSettings&, std::optional<BrushSettings>&, BrushStrokeSetup& b) { b.erase = true; }, twice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -430,18 +443,15 @@ TEST(BrushSurfaceDisplay, StrokesDrawnOnlyWhereTheyAreShowTheSameAsDrawnOverTheW
         BrushSettings primary = plainSettings();
         primary.antiAliasing = true;
         std::optional<BrushSettings> dual;
-        auto probe = f.brush(plainSettings());  // takes the brush-level switches first
-        c.set(primary, dual, *probe);
+        BrushStrokeSetup setup;
+        c.set(primary, dual, setup);
         auto brush = f.brush(primary, dual);
-        brush->strength = probe->strength;
-        brush->erase = probe->erase;
-        brush->guideState = probe->guideState;
-        brush->size = 5;
-        brush->generateRealTimeRenderData = true;
-        if (primary.grainRenderingMode == GrainRenderingMode::perStroke) brush->maskTexture = f.surface({48, 32});
-        if (brush->maskTexture) fillTexture(*f.texture(brush->maskTexture->id()), seeded);
+        setup.size = 5;
+        setup.generateRealTimeRenderData = true;
+        if (primary.grainRenderingMode == GrainRenderingMode::perStroke) setup.maskTexture = f.surface({48, 32});
+        if (setup.maskTexture) fillTexture(*f.texture(setup.maskTexture->id()), seeded);
 
-        brush->beginStroke(f.surfaceHandle, {});
+        brush->beginStroke(f.surfaceHandle, setup);
         std::uniform_real_distribution<float> step(-3, 3);
         Float2 at{8, 8};
         double t = 0;

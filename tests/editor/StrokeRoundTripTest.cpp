@@ -58,9 +58,10 @@ protected:
         const std::shared_ptr<Brush> brush =
             Brush::make(settings, BrushServices{engine->resourceManager(), engine->preferences(), engine->brushManager()});
         manager().release(*settings);
-        brush->size = 8;
-        brush->primaryColor = RGBColor::black;
-        brush->strength = 1;
+        BrushStrokeSetup setup;
+        setup.size = 8;
+        setup.primaryColor = RGBColor::black;
+        setup.strength = 1;
 
         const TextureHandle surface = textureOf(layer)->texture;
         std::vector<PencilInput> inputs;
@@ -72,7 +73,7 @@ protected:
             input.type = ui::TouchType::pencil;
             inputs.push_back(input);
         }
-        brush->beginStroke(surface, {});
+        brush->beginStroke(surface, setup);
         (void)brush->addInputs(PencilInputSet{inputs, std::nullopt});
         RenderQueue queue;
         brush->renderBrushStroke(queue);

@@ -224,11 +224,12 @@ inline void placeMarks(SingleBrushContext& context, size_t count, Float2 from = 
     }
 }
 
-// Draws a whole stroke: begin, one event per chunk of inputs (with the given prediction per
-// event), end; what the end records goes into ended when given.
-inline Rect drawStroke(Brush& brush, const std::optional<TextureHandle>& surface, std::span<const PencilInput> inputs,
-                       size_t perEvent = 4, bool predict = false, RenderQueue* ended = nullptr) {
-    brush.beginStroke(surface, {});
+// Draws a whole stroke with the setup: begin, one event per chunk of inputs (with the given
+// prediction per event), end; what the end records goes into ended when given.
+inline Rect drawStroke(Brush& brush, const BrushStrokeSetup& setup, const std::optional<TextureHandle>& surface,
+                       std::span<const PencilInput> inputs, size_t perEvent = 4, bool predict = false,
+                       RenderQueue* ended = nullptr) {
+    brush.beginStroke(surface, setup);
     for (size_t i = 0; i < inputs.size(); i += perEvent) {
         const size_t end = std::min(inputs.size(), i + perEvent);
         std::vector<PencilInput> chunk(inputs.begin() + static_cast<std::ptrdiff_t>(i),
@@ -243,6 +244,12 @@ inline Rect drawStroke(Brush& brush, const std::optional<TextureHandle>& surface
     }
     RenderQueue queue;
     return brush.endStroke(ended ? *ended : queue);
+}
+
+// The same with the setup's defaults.
+inline Rect drawStroke(Brush& brush, const std::optional<TextureHandle>& surface, std::span<const PencilInput> inputs,
+                       size_t perEvent = 4, bool predict = false, RenderQueue* ended = nullptr) {
+    return drawStroke(brush, BrushStrokeSetup{}, surface, inputs, perEvent, predict, ended);
 }
 
 }  // namespace pemlark::brush_test

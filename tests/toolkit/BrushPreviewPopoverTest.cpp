@@ -120,8 +120,8 @@ protected:
         engine = std::make_shared<PreviewEngine>(fx);
         window = std::make_shared<ui::Window>(graphics::Size{300, 300}, 1);
         brush = fx.brush(brush_test::plainSettings());
-        brush->size = 40;
-        brush->strength = 0.505f;
+        preview->brushSize = 40;
+        preview->brushStrength = 0.505f;
         preview->engine = engine;
         preview->brush = brush;
     }
@@ -166,7 +166,7 @@ TEST_F(BrushPreview, WithoutAnEngineTheViewStaysEmpty) {
 }
 
 TEST_F(BrushPreview, SizeModeWritesTheSizeAndDrawsAtTheCanvasScaleNeverBelowOnePixel) {
-    brush->size = 10;
+    preview->brushSize = 10;
     preview->worldToCanvasScale = 0.05f;
     show();
     ASSERT_TRUE(preview->canvas());
@@ -178,28 +178,29 @@ TEST_F(BrushPreview, SizeModeWritesTheSizeAndDrawsAtTheCanvasScaleNeverBelowOneP
     const int64_t width = dabWidth(*surface);
     EXPECT_GE(width, 1) << "a dab of size 1, never 0";
     EXPECT_LE(width, 3);
-    EXPECT_EQ(brush->size, 10) << "the brush's own size afterwards";
+    EXPECT_EQ(preview->brushSize, 10) << "the brush's own size afterwards";
 }
 
 TEST_F(BrushPreview, StrengthModeWritesTheTruncatedPercentage) {
     preview->previewMode = BrushPreviewPopover::PreviewMode::strength;
     show();
     EXPECT_EQ(label(), "50%");
-    EXPECT_EQ(brush->strength, 0.505f);
+    EXPECT_EQ(preview->brushStrength, 0.505f);
     EXPECT_NEAR(double(dabWidth(*surfaceTexture())), 140, 3) << "70 % of the 200-pixel canvas";
 }
 
 TEST_F(BrushPreview, TheDabIsAsWideAsTheBrushsOwnStampOfThatSize) {
     for (const int64_t size : {int64_t(12), int64_t(40), int64_t(90)}) {
         SCOPED_TRACE(size);
-        brush->size = size;
+        preview->brushSize = size;
         if (!preview->isViewLoaded()) show();
         frames();
         const int64_t previewed = dabWidth(*surfaceTexture());
 
         auto own = fx.brush(BrushPreviewPopover::previewSettings(brush_test::plainSettings(), true));
-        own->size = size;
-        own->primaryColor = RGBColor::white;
+        BrushStrokeSetup setup;
+        setup.size = size;
+        setup.primaryColor = RGBColor::white;
         const TextureHandle target = fx.surface({200, 200});
         PencilInput at;
         at.force = 1;
@@ -207,7 +208,7 @@ TEST_F(BrushPreview, TheDabIsAsWideAsTheBrushsOwnStampOfThatSize) {
         at.position = at.screenPosition = {100, 100};
         at.type = ui::TouchType::direct;
         RenderQueue queue;
-        brush_test::drawStroke(*own, target, std::vector<PencilInput>{at}, 4, false, &queue);
+        brush_test::drawStroke(*own, setup, target, std::vector<PencilInput>{at}, 4, false, &queue);
         fx.run(queue, target);
         const int64_t stamped = dabWidth(*fx.texture(target.id()));
         EXPECT_NEAR(double(previewed), double(stamped), 2) << "previewed " << previewed << ", stamped " << stamped;
@@ -224,7 +225,7 @@ TEST_F(BrushPreview, TheValueIsLeftAloneWhileItIsTypedOver) {
     ASSERT_TRUE(preview->label()->becomeFirstResponder());
     ASSERT_TRUE(preview->label()->isEditing());
     preview->label()->setText("2");
-    brush->size = 55;
+    preview->brushSize = 55;
     frames();
     EXPECT_EQ(label(), "2");
     preview->label()->resignFirstResponder();
@@ -277,7 +278,6 @@ TEST_F(BrushPreview, ACanvasOfAnotherSizeGetsANewSurfaceBeforeTheDab) {
 }
 
 TEST_F(BrushPreview, EveryRenderLeavesTheBrushAsItWas) {
-    const TextureHandle mask = fx.surface({64, 64});
     BrushSettings dual = brush_test::plainSettings();
     dual.relativeDualBrushSize = 0.5f;
     const std::shared_ptr<Brush> plain = brush, withDual = fx.brush(brush_test::plainSettings(), dual);
@@ -288,38 +288,20 @@ TEST_F(BrushPreview, EveryRenderLeavesTheBrushAsItWas) {
         brush = round % 2 ? withDual : plain;
         preview->brush = brush;
         const auto unit = [&] { return std::uniform_real_distribution<float>(0, 1)(random); };
-        brush->primaryColor = RGBColor(unit(), unit(), unit());
-        brush->size = std::uniform_int_distribution<int64_t>(1, 300)(random);
-        brush->strength = unit();
-        brush->erase = random() % 2;
-        brush->smudge = random() % 2;
-        brush->modeOverride = random() % 2 ? std::optional<BrushMode>() : std::optional<BrushMode>(BrushMode::vectorStroke);
-        brush->maskTexture = random() % 2 ? std::optional<TextureHandle>() : std::optional<TextureHandle>(mask);
-        brush->alphaLock = random() % 2;
-        brush->guideState = random() % 2 ? std::optional<GuidesAndRulerState>()
-                                         : std::optional<GuidesAndRulerState>(
-                                               brush_test::symmetryGuide(SymmetryDrawingGuideMode::quadrant));
+        preview->brushSize = std::uniform_int_distribution<int64_t>(1, 300)(random);
+        preview->brushStrength = unit();
         preview->worldToCanvasScale = 0.1f + 3 * unit();
         preview->previewMode = random() % 2 ? BrushPreviewPopover::PreviewMode::size : BrushPreviewPopover::PreviewMode::strength;
-        const RGBColor color = brush->primaryColor;
-        const int64_t size = brush->size;
-        const float strength = brush->strength;
-        const bool erase = brush->erase, smudge = brush->smudge, alphaLock = brush->alphaLock;
-        const auto mode = brush->modeOverride;
-        const auto maskTexture = brush->maskTexture;
-        const auto guides = brush->guideState;
+        const int64_t size = preview->brushSize;
+        const float strength = preview->brushStrength;
         frames(3);
-        EXPECT_EQ(brush->primaryColor, color);
-        EXPECT_EQ(brush->size, size);
-        EXPECT_EQ(brush->strength, strength);
-        EXPECT_EQ(brush->erase, erase);
-        EXPECT_EQ(brush->smudge, smudge);
-        EXPECT_EQ(brush->modeOverride, mode);
-        EXPECT_EQ(brush->maskTexture, maskTexture);
-        EXPECT_EQ(brush->alphaLock, alphaLock);
-        EXPECT_EQ(brush->guideState, guides);
-        EXPECT_FALSE(brush->settingsOverride);
-        EXPECT_FALSE(brush->dualSettingsOverride);
+        EXPECT_EQ(preview->brushSize, size);
+        EXPECT_EQ(preview->brushStrength, strength);
+        // No preview setting is left in the brush's contexts: its owner's next stroke draws with
+        // the document's.
+        const BrushSettingsContainer& document = *brush->settingsContainer();
+        EXPECT_EQ(brush->primaryBrush()->settings, document.settingsValue());
+        if (brush->secondaryBrush()) EXPECT_EQ(brush->secondaryBrush()->settings, *document.dualBrushSettingsValue());
         EXPECT_FALSE(brush->duringStroke());
     }
 }
@@ -328,10 +310,10 @@ TEST_F(BrushPreview, ABrushInAStrokeIsNotTouched) {
     show();
     const TextureHandle target = fx.surface({200, 200});
     brush->beginStroke(target, {});
-    brush->size = 33;
+    preview->brushSize = 33;
     frames();
     EXPECT_TRUE(brush->duringStroke());
-    EXPECT_EQ(brush->size, 33);
+    EXPECT_EQ(preview->brushSize, 33);
     RenderQueue queue;
     (void)brush->endStroke(queue);
 }

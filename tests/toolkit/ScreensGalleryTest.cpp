@@ -141,8 +141,6 @@ TEST_F(ScreensGallery, TheBrushPreviewInSizeAndStrengthMode) {
         brush_test::BrushFixture fx;
         auto engine = std::make_shared<GalleryPreviewEngine>(fx);
         auto brush = fx.brush(brush_test::plainSettings());
-        brush->size = 60;
-        brush->strength = 0.45f;
         for (const Theme t : THEME_ALL_CASES) {
             SCOPED_TRACE(themeName(t));
             auto w = window(t, {440, 220});
@@ -151,6 +149,8 @@ TEST_F(ScreensGallery, TheBrushPreviewInSizeAndStrengthMode) {
                 auto preview = std::make_shared<BrushPreviewPopover>();
                 preview->engine = engine;
                 preview->brush = brush;
+                preview->brushSize = 60;
+                preview->brushStrength = 0.45f;
                 preview->worldToCanvasScale = 1.5f;
                 preview->previewMode = mode;
                 preview->view()->setFrame({{mode == BrushPreviewPopover::PreviewMode::size ? 10.0 : 230.0, 10}, {200, 200}});

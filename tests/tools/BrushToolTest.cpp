@@ -420,8 +420,10 @@ TEST_F(BrushToolTest, ShapesAreNotRecognisedWhereRecognitionIsOff) {
     BrushTool& eraser = use(ToolType::eraser, vector->id());
     ASSERT_EQ(eraser.currentSubTool(), &eraser.vectorSubTool());
     EXPECT_TRUE(eraser.isAutoShapeAvailable()) << "the eraser drawing vector shapes";
-    eraser.brush()->modeOverride = BrushMode::vectorStroke;
-    EXPECT_FALSE(eraser.isAutoShapeAvailable()) << "the eraser drawing vector strokes";
+    BrushSettings strokes = eraser.brush()->settingsContainer()->settingsValue();
+    strokes.brushMode = BrushMode::vectorStroke;
+    eraser.brush()->settingsContainer()->setSettings(strokes);
+    EXPECT_FALSE(use(ToolType::eraser, vector->id()).isAutoShapeAvailable()) << "the eraser drawing vector strokes";
     BrushTool& brush = use(ToolType::brush, pixel->id());
     auto gestures = engine->preferences()->gestures();
     gestures.autoShapeEnabled = false;
@@ -533,13 +535,13 @@ TEST_F(BrushToolTest, AStrokeWhoseAreaLeavesThe64BitRangeIsDiscardedAndLogged) {
     BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
     settings.maxSize = 9'000'000'000'000'000'000;
     brush.brush()->settingsContainer()->setSettings(settings);
-    brush.brush()->size = settings.maxSize;
+    brush.storeBrushSize(settings.maxSize);
     stroke(line({20, 30}, {60, 40}, 6));
     EXPECT_EQ(steps(), 0u) << "nothing recorded";
     EXPECT_EQ(heldImage(), before) << "the surface restored as for a discard";
     settings.maxSize = 500;
     brush.brush()->settingsContainer()->setSettings(settings);
-    brush.brush()->size = 10;
+    brush.storeBrushSize(10);
     stroke(line({20, 30}, {60, 40}, 10));
     EXPECT_EQ(steps(), 1u) << "the next stroke draws as usual";
 }
@@ -552,11 +554,11 @@ TEST_F(BrushToolTest, ABrushWhoseMinimumLiesAboveItsMaximumClampsToTheOrderedRan
     settings.maxSize = 5;
     brush.brush()->settingsContainer()->setSettings(settings);
     brush.setBrushSize(3);
-    EXPECT_EQ(brush.brush()->size, 5);
+    EXPECT_EQ(brush.brushSize(), 5);
     brush.setBrushSize(300);
-    EXPECT_EQ(brush.brush()->size, 200);
+    EXPECT_EQ(brush.brushSize(), 200);
     brush.setBrushSizeFromSliderValue(0.5f);
-    EXPECT_EQ(brush.brush()->size, 102);
+    EXPECT_EQ(brush.brushSize(), 102);
     BrushToolState state = brush.state();
     state.brushInfo.clear();
     brush.setState(state);
@@ -583,8 +585,8 @@ TEST_F(BrushToolTest, SizesReadFromAFileAreAlreadyInRangeSoTheToolsSizesStayFini
     brush.brush()->settingsContainer()->setSettings(settings);
     for (const float x : {0.0f, 0.5f, 1.0f}) {
         brush.setBrushSizeFromSliderValue(x);
-        EXPECT_GE(brush.brush()->size, 1);
-        EXPECT_LE(brush.brush()->size, 5000);
+        EXPECT_GE(brush.brushSize(), 1);
+        EXPECT_LE(brush.brushSize(), 5000);
     }
     BrushToolState state = brush.state();
     state.brushInfo.clear();
@@ -612,14 +614,14 @@ TEST_F(BrushToolTest, SizesClampWithoutABrushAndWithOne) {
     settings.maxSize = 200;
     brush.brush()->settingsContainer()->setSettings(settings);
     brush.setBrushSize(3);
-    EXPECT_EQ(brush.brush()->size, 5);
+    EXPECT_EQ(brush.brushSize(), 5);
     brush.setBrushSize(300);
-    EXPECT_EQ(brush.brush()->size, 200);
+    EXPECT_EQ(brush.brushSize(), 200);
     EXPECT_EQ(brush.state().brushInfo.at(brush.state().selectedBrush.id()).size, 200) << "remembered per brush";
     brush.setBrushStrength(1.5f);
-    EXPECT_EQ(brush.brush()->strength, 1);
+    EXPECT_EQ(brush.brushStrength(), 1);
     brush.setBrushStrength(-1);
-    EXPECT_EQ(brush.brush()->strength, 0);
+    EXPECT_EQ(brush.brushStrength(), 0);
 }
 
 TEST_F(BrushToolTest, AMissingBrushFallsBackToItsCollectionsFirstThenTheRoundBrush) {
@@ -668,7 +670,7 @@ TEST_F(BrushToolTest, TheControlsAreTheShapeButtonSizeAndStrength) {
     EXPECT_EQ(controls[2].spacings, (std::unordered_map<int64_t, double>{{0, 14}}));
     EXPECT_TRUE(controls[2].enabledIf());
     EXPECT_EQ(eraser.sizeSlider()->width(), 130) << "the test window is 64 points wide";
-    EXPECT_FLOAT_EQ(eraser.strengthSlider()->slider()->value(), eraser.brush()->strength);
+    EXPECT_FLOAT_EQ(eraser.strengthSlider()->slider()->value(), eraser.brushStrength());
     use(ToolType::eraser, vector->id());
     EXPECT_FALSE(controls[2].enabledIf()) << "the vector eraser has no strength";
 }
@@ -686,19 +688,19 @@ TEST_F(BrushToolTest, ATapOnTheSizeThumbKeepsThePreviewAndADragClosesIt) {
     slider.onValueChanged({0.25f, ContinuousInputState::began});
     ASSERT_TRUE(brush.previewPopover()) << "the preview opens with the drag";
     slider.onValueChanged({0.26f, ContinuousInputState::ended});
-    EXPECT_EQ(brush.brush()->size, sizeAt(0.25f)) << "a tap leaves the size";
+    EXPECT_EQ(brush.brushSize(), sizeAt(0.25f)) << "a tap leaves the size";
     EXPECT_FLOAT_EQ(slider.value(), 0.25f);
     ASSERT_TRUE(brush.previewPopover()) << "and keeps the preview for a typed value";
     ASSERT_TRUE(brush.brushPreviewPopover()->acceptsTypedValue());
     brush.brushPreviewPopover()->onInputValueChanged("42.4px");
-    EXPECT_EQ(brush.brush()->size, 42);
+    EXPECT_EQ(brush.brushSize(), 42);
 
     slider.valueBeforeDragBegin = 0.25f;
     slider.onValueChanged({0.25f, ContinuousInputState::began});
     slider.onValueChanged({0.5f, ContinuousInputState::changed});
     slider.onValueChanged({0.6f, ContinuousInputState::ended});
     EXPECT_FALSE(brush.previewPopover()) << "a drag closes the preview";
-    EXPECT_EQ(brush.brush()->size, sizeAt(0.6f));
+    EXPECT_EQ(brush.brushSize(), sizeAt(0.6f));
 }
 
 TEST_F(BrushToolTest, TheSmudgeStrengthSliderNeverOpensThePreview) {
@@ -709,7 +711,7 @@ TEST_F(BrushToolTest, TheSmudgeStrengthSliderNeverOpensThePreview) {
         Slider& slider = *tool.strengthSlider()->slider();
         slider.onValueChanged({0.5f, ContinuousInputState::began});
         EXPECT_EQ(bool(tool.previewPopover()), kind != ToolType::smudge);
-        EXPECT_FLOAT_EQ(tool.brush()->strength, 0.5f);
+        EXPECT_FLOAT_EQ(tool.brushStrength(), 0.5f);
         slider.onValueChanged({0.7f, ContinuousInputState::changed});
         slider.onValueChanged({0.8f, ContinuousInputState::ended});
         EXPECT_FALSE(tool.previewPopover());

@@ -700,7 +700,9 @@ TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
         queue.push(ClearNode());
     });
     Brush& stamp = *brush.brush();
-    stamp.beginStroke(surface->handle(), Brush::SurfaceTransform{});
+    BrushStrokeSetup again = stamp.setup();  // the stroke's own, into a surface of its own
+    again.surfaceTransform = {};
+    stamp.beginStroke(surface->handle(), again);
     for (const PencilInputSet& set : batches) {
         (void)stamp.addInputs(set);
         stamp.renderBrushStroke(queue);

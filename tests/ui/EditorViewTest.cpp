@@ -209,13 +209,13 @@ TEST_F(EditorViewTest, BrushSizeStepsAndStrengthClampFollowTheirTables) {
     ASSERT_TRUE(tool && tool->brush());
     tool->setBrushSize(11);
     view().editorKeyCommands().perform(A::decreaseBrushSize);
-    EXPECT_EQ(tool->brush()->size, 6);
+    EXPECT_EQ(tool->brushSize(), 6);
     tool->setBrushStrength(0.98f);
     view().editorKeyCommands().perform(A::increaseBrushStrength);
-    EXPECT_FLOAT_EQ(tool->brush()->strength, 1);
+    EXPECT_FLOAT_EQ(tool->brushStrength(), 1);
     tool->setBrushStrength(0.03f);
     view().editorKeyCommands().perform(A::decreaseBrushStrength);
-    EXPECT_FLOAT_EQ(tool->brush()->strength, 0);
+    EXPECT_FLOAT_EQ(tool->brushStrength(), 0);
 }
 
 TEST_F(EditorViewTest, ZoomStepsStopAtTheLimitAndRotationStepsThirtyDegrees) {

@@ -43,33 +43,6 @@ int64_t saturatingInt(double v) {
     return int64_t(v);
 }
 
-// What a preview render changes of the brush and puts back.
-struct SavedBrushState {
-    RGBColor primaryColor;
-    int64_t size;
-    float strength;
-    bool erase, smudge;
-    std::optional<BrushMode> modeOverride;
-    std::optional<TextureHandle> maskTexture;
-    bool alphaLock;
-    std::optional<GuidesAndRulerState> guideState;
-
-    explicit SavedBrushState(const Brush& b)
-        : primaryColor(b.primaryColor), size(b.size), strength(b.strength), erase(b.erase), smudge(b.smudge),
-          modeOverride(b.modeOverride), maskTexture(b.maskTexture), alphaLock(b.alphaLock), guideState(b.guideState) {}
-    void restore(Brush& b) const {
-        b.primaryColor = primaryColor;
-        b.size = size;
-        b.strength = strength;
-        b.erase = erase;
-        b.smudge = smudge;
-        b.modeOverride = modeOverride;
-        b.maskTexture = maskTexture;
-        b.alphaLock = alphaLock;
-        b.guideState = guideState;
-    }
-};
-
 }  // namespace
 
 BrushPreviewPopover::BrushPreviewPopover() { setPreferredContentSize({SIDE, SIDE}); }
@@ -214,46 +187,43 @@ void BrushPreviewPopover::renderPreDisplay(RenderQueue& queue) {
     const auto b = brush.lock();
     if (!mSurface || !b || b->duringStroke()) return;
 
-    const SavedBrushState saved(*b);
+    // One dab of the brush as the preview draws it: its shape and grain, in the preview's
+    // colour, without what the owner adds to its strokes (erasing, smudging, a mask, guides).
+    BrushStrokeSetup setup;
     const auto& container = *b->settingsContainer();
-    b->settingsOverride = previewSettings(container.settingsValue(), true);
+    setup.settingsOverride = previewSettings(container.settingsValue(), true);
     if (const std::optional<BrushSettings> dual = container.dualBrushSettingsValue())
-        b->dualSettingsOverride = previewSettings(*dual, false);
-
+        setup.dualSettingsOverride = previewSettings(*dual, false);
     const bool dark = traitCollection().userInterfaceStyle == ui::UserInterfaceStyle::dark;
-    b->primaryColor = dark ? RGBColor::white : RGBColor(PREVIEW_LIGHT_STYLE_GREY, PREVIEW_LIGHT_STYLE_GREY, PREVIEW_LIGHT_STYLE_GREY);
-    b->erase = false;
-    b->smudge = false;
-    b->modeOverride = BrushMode::pixel;
-    b->maskTexture.reset();
-    b->alphaLock = false;
-    b->guideState.reset();
+    setup.primaryColor =
+        dark ? RGBColor::white : RGBColor(PREVIEW_LIGHT_STYLE_GREY, PREVIEW_LIGHT_STYLE_GREY, PREVIEW_LIGHT_STYLE_GREY);
+    setup.modeOverride = BrushMode::pixel;
+    setup.strength = brushStrength;
 
     const auto field = mLabel.lock();
     const bool editing = field && field->isEditing();
     if (previewMode == PreviewMode::strength) {
-        b->size = strengthModeSize(pixels.x);
-        if (field && !editing) field->setText(std::to_string(saturatingInt(double(b->strength * 100.0f))) + "%");
+        setup.size = strengthModeSize(pixels.x);
+        if (field && !editing) field->setText(std::to_string(saturatingInt(double(brushStrength * 100.0f))) + "%");
     } else {
-        if (field && !editing) field->setText(std::to_string(b->size) + "px");
-        b->size = scaledSize(worldToCanvasScale, double(b->size));
-        b->strength = 1;
-        BrushSettings& s = *b->settingsOverride;
+        if (field && !editing) field->setText(std::to_string(brushSize) + "px");
+        setup.size = scaledSize(worldToCanvasScale, double(brushSize));
+        setup.strength = 1;
+        BrushSettings& s = *setup.settingsOverride;
         s.flow = 1;
         s.minSize = scaledSize(worldToCanvasScale, double(s.minSize));
         s.maxSize = scaledSize(worldToCanvasScale, double(s.maxSize));
-        if (b->dualSettingsOverride)
-            b->dualSettingsOverride->maxSize =
-                saturatingInt(double(b->dualSettingsOverride->relativeDualBrushSize) * double(s.maxSize));
+        if (setup.dualSettingsOverride)
+            setup.dualSettingsOverride->maxSize =
+                saturatingInt(double(setup.dualSettingsOverride->relativeDualBrushSize) * double(s.maxSize));
     }
-    b->applySettingsToContexts();
 
     const TextureHandle surface = *mSurface;
     queue.pushAndRestoreRenderTarget([&] {
         queue.push(SetRenderTargetNode(surface, gpu::LoadAction::clear, std::nullopt));
         queue.push(ClearNode{});
     });
-    b->beginStroke(surface, Brush::SurfaceTransform{});
+    b->beginStroke(surface, std::move(setup));
     PencilInput input;
     input.force = 1;
     input.altitude = 1;
@@ -264,9 +234,7 @@ void BrushPreviewPopover::renderPreDisplay(RenderQueue& queue) {
     b->endStroke(queue);
     b->renderBrushStroke(queue);
 
-    saved.restore(*b);
-    b->settingsOverride.reset();
-    b->dualSettingsOverride.reset();
+    // The brush's contexts hold the document's settings again, as its owner left them.
     b->applySettingsToContexts();
 }
 

@@ -2,9 +2,10 @@
 // The live preview of a brush next to its size or strength slider: one dab of the brush on a
 // 200 × 200-point canvas of its own, as large as the brush draws on the editor's canvas at its
 // zoom (size) or as a large dab at its strength (strength), with the value written under it,
-// which can be typed over when the owner takes typed values. Each render changes the brush's
-// state only for its own duration. Made and configured by the brush tool, which presents it in a
-// Popover. Main thread only.
+// which can be typed over when the owner takes typed values. Each render draws one stroke of the
+// brush with a setup of its own and leaves the document's settings in the brush's contexts. Made
+// and configured by the brush tool, which presents it in a Popover and gives it the brush's size
+// and strength as they change. Main thread only.
 #include "engine/brush/Forward.hpp"
 #include "engine/canvas/CanvasDelegate.hpp"
 #include "engine/gpu/TextureHandle.hpp"
@@ -34,6 +35,9 @@ public:
 
     std::weak_ptr<CanvasEngine> engine;
     std::weak_ptr<Brush> brush;
+    // The size and strength its owner draws the brush with.
+    int64_t brushSize = 70;
+    float brushStrength = 1;
     // The editor canvas's world-to-canvas scale, so sizes show as they draw.
     float worldToCanvasScale = 1;
     PreviewMode previewMode = PreviewMode::size;

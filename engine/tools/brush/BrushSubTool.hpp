@@ -47,6 +47,9 @@ public:
                                      Editor& editor) = 0;
     // How the brush draws into the surface.
     [[nodiscard]] virtual Brush::SurfaceTransform getSurfaceTransform() const = 0;
+    // What the target layer's kind adds to the setup of a stroke (a mask, the alpha lock, a size
+    // in the layer's units), at the stroke's start and at each redraw of a recognised shape.
+    virtual void completeStrokeSetup(BrushStrokeSetup& setup) const = 0;
     // Starts the brush on the surface; forAutoShape when the stroke restarts as a recognised shape.
     virtual void beginStroke(bool forAutoShape) = 0;
     // The brush added samples touching this surface rectangle.

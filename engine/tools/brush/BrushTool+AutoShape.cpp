@@ -14,6 +14,7 @@
 #include "platform/foundation/Fatal.hpp"
 
 #include <limits>
+#include <utility>
 
 namespace pemlark {
 
@@ -23,13 +24,25 @@ void BrushTool::resetBrushRNG() {
     rng->setMaxValue(120000);
     rng->setSeed(AUTO_SHAPE_SEED);
     mBrushRNG = rng;
-    if (mBrush) mBrush->rng = mBrushRNG;
+}
+
+BrushStrokeSetup BrushTool::autoShapeSetup() {
+    BrushStrokeSetup setup = mBrush->setup();
+    setup.rng = mBrushRNG;
+    setup.showCursor = mState.showCursor && !mAutoShape;
+    if (std::exchange(mAutoShapeSetupChanged, false)) {
+        setup.size = brushSize();
+        setup.strength = brushStrength();
+        setup.settingsOverride.reset();
+        if (mCurrentSubTool) mCurrentSubTool->completeStrokeSetup(setup);
+    }
+    return setup;
 }
 
 void BrushTool::renderAutoShape() {
     if (!mAutoShape || !mBrush) return;
     resetBrushRNG();
-    const Rect dirty = mBrush->addInputsAndRender(mAutoShape->inputs, mAutoShape->fitShape());
+    const Rect dirty = mBrush->addInputsAndRender(mAutoShape->inputs, mAutoShape->fitShape(), autoShapeSetup());
     if (mCurrentSubTool && (dirty.size.x != 0 || dirty.size.y != 0)) mCurrentSubTool->didAddInputs(dirty);
 }
 
@@ -51,15 +64,10 @@ void BrushTool::bakeVectorShapeTransform() {
     if (mCurrentSubTool != static_cast<BrushSubTool*>(mVectorSubTool.get())) return;
     const AffineTransform t = mVectorSubTool->tempSurfaceTransform;
     if (t == AffineTransform::identity) return;
-    if (mBrush) {
-        if (const auto override = mVectorSubTool->strokeSettingsOverride()) {
-            mBrush->size = override->first;
-            mBrush->settingsOverride = override->second;
-        }
-    }
+    // The stroke is drawn again at the sizes of the canvas as it is now.
+    mAutoShapeSetupChanged = true;
     mVectorSubTool->tempSurfaceTransform = AffineTransform::identity;
     if (Canvas* c = canvas()) moveAutoShape(t, c->renderQueue());
-    if (mBrush) mBrush->settingsOverride.reset();
 }
 
 // --- Editing -----------------------------------------------------------------------------------
@@ -201,7 +209,7 @@ void BrushTool::trackCanvasForVectorAutoShape() {
     if (!c) return;
     const AffineTransform current = c->worldToCanvas();
     if (mAutoShape && mCurrentSubTool == static_cast<BrushSubTool*>(mVectorSubTool.get())) {
-        if (mBrush && mBrush->brushMode() == BrushMode::vectorStroke) {
+        if (loadedBrushMode() == BrushMode::vectorStroke) {
             mVectorSubTool->tempSurfaceTransform = AffineTransform::identity;
         } else {
             const AffineTransform last = mLastWorldToCanvasForVectorAutoShape.value_or(current);

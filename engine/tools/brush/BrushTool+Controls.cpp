@@ -131,7 +131,7 @@ std::vector<ToolControls> BrushTool::createControls() {
         const auto self = weak.lock();
         if (!self) return true;
         return !(self->mCurrentSubTool == static_cast<BrushSubTool*>(self->mVectorSubTool.get()) && self->mBrush &&
-                 self->mBrush->erase);
+                 self->mType == ToolType::eraser);
     };
     return {std::move(shape), std::move(size), std::move(strength)};
 }
@@ -189,14 +189,14 @@ void BrushTool::ensureBrushInfo() {
     setState(std::move(state));
 }
 
-void BrushTool::applyBrushInfo() {
-    ensureBrushInfo();
-    const BrushToolState::PerBrushInfo info = mState.brushInfo.at(mState.selectedBrush.id());
-    if (mBrush) {
-        mBrush->size = info.size;
-        mBrush->strength = info.strength;
-    }
-    stateDidChange(false);
+int64_t BrushTool::brushSize() const {
+    const auto info = mState.brushInfo.find(mState.selectedBrush.id());
+    return info != mState.brushInfo.end() ? info->second.size : BrushStrokeSetup{}.size;
+}
+
+float BrushTool::brushStrength() const {
+    const auto info = mState.brushInfo.find(mState.selectedBrush.id());
+    return info != mState.brushInfo.end() ? info->second.strength : BrushStrokeSetup{}.strength;
 }
 
 void BrushTool::storeBrushSize(int64_t size) {
@@ -218,7 +218,7 @@ void BrushTool::syncSliders() {
     const double b = double(settings.maxSize);
     const double c = mSizeSlider ? mSizeSlider->slider()->value() : 0;
     const auto info = mState.brushInfo.find(mBrush->settingsContainer()->id());
-    const double f = info != mState.brushInfo.end() ? double(info->second.size) : double(mBrush->size);
+    const double f = info != mState.brushInfo.end() ? double(info->second.size) : double(brushSize());
     const double shown = std::trunc((b - a) * c + a);
     if (std::abs(shown - f) > 1 && mSizeSlider) {
         const double m = std::max(a, 1.0);
@@ -226,16 +226,16 @@ void BrushTool::syncSliders() {
         mSizeSlider->slider()->setValue(float((f - m) / std::max(M - m, 1.0)));
         mSizeSlider->slider()->layoutIfNeeded();
     }
-    if (mStrengthSlider) mStrengthSlider->slider()->setValue(mBrush->strength);
+    if (mStrengthSlider) mStrengthSlider->slider()->setValue(brushStrength());
 }
 
 // --- Size and strength -----------------------------------------------------------------------
 
 void BrushTool::setBrushSize(int64_t size) {
     const auto [lo, hi] = sizeRange();
-    const int64_t clamped = clampSize(size, lo, hi);
-    if (mBrush) mBrush->size = clamped;
-    storeBrushSize(clamped);
+    storeBrushSize(clampSize(size, lo, hi));
+    if (mBrushPreviewPopover) mBrushPreviewPopover->brushSize = brushSize();
+    if (mAutoShape) mAutoShapeSetupChanged = true;
     if (mAutoShapeEditing) refreshAutoShape();
 }
 
@@ -251,9 +251,9 @@ void BrushTool::setBrushSizeFromSliderValue(float x) {
 }
 
 void BrushTool::setBrushStrength(float strength) {
-    const float s = clamp(strength, 0.0f, 1.0f);
-    if (mBrush) mBrush->strength = s;
-    storeBrushStrength(s);
+    storeBrushStrength(clamp(strength, 0.0f, 1.0f));
+    if (mBrushPreviewPopover) mBrushPreviewPopover->brushStrength = brushStrength();
+    if (mAutoShape) mAutoShapeSetupChanged = true;
     if (mAutoShapeEditing) refreshAutoShape();
 }
 
@@ -336,6 +336,8 @@ void BrushTool::showBrushPreviewPopover(PreviewMode mode, ContinuousInputState p
         } else {
             preview->brush = mBrush;
         }
+        preview->brushSize = brushSize();
+        preview->brushStrength = brushStrength();
         preview->worldToCanvasScale = std::abs(c->worldToCanvas().decompose().scale.x);
         preview->previewMode =
             mode == PreviewMode::size ? BrushPreviewPopover::PreviewMode::size : BrushPreviewPopover::PreviewMode::strength;
@@ -350,10 +352,6 @@ void BrushTool::showBrushPreviewPopover(PreviewMode mode, ContinuousInputState p
         if (const auto& controller = editor().viewController()) present(*controller, popover, true);
         mPreviewPopover = popover;
         mBrushPreviewPopover = preview;
-    }
-    if (!ended(phase) && mBrush && mFallbackPreviewBrush) {
-        mFallbackPreviewBrush->size = mBrush->size;
-        mFallbackPreviewBrush->strength = mBrush->strength;
     }
     if (ended(phase)) dismissPreviewPopover();
 }

@@ -75,7 +75,7 @@ void BrushTool::updateHoverPreview(ContinuousInputState phase, float azimuth, fl
 
     const Brush::SurfaceTransform surfaceTransform =
         mCurrentSubTool ? mCurrentSubTool->getSurfaceTransform() : Brush::SurfaceTransform{};
-    const Rect area = mBrush->setHoverStrokeInput(input, surfaceTransform);
+    const Rect area = mBrush->setHoverStrokeInput(input, strokeSetup(surfaceTransform));
     mHoverPreview = HoverPreviewState{input, area, distance};
     if (mCurrentSubTool) mCurrentSubTool->setNeedsRender(previous ? area.unionWith(*previous) : area);
 }

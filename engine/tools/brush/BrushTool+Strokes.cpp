@@ -127,16 +127,6 @@ void BrushTool::startStroke(bool forAutoShape) {
         return;
     }
 
-    if (mBrush) {
-        mBrush->primaryColor = ed.colors().primary;
-        mBrush->secondaryColor = ed.colors().secondary;
-        mBrush->rng = mBrushRNG;
-        mBrush->guideState = ed.animationEditor() ? drawingGuidesState(ed) : std::nullopt;
-        const AffineTransform inputToSurface =
-            mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface() : AffineTransform::identity;
-        mBrush->worldToSurface = inputToSurface * canvas()->worldToCanvas();
-        mBrush->canvasToScreen = canvas()->canvasToScreen();
-    }
     const ToolScreen* screen = toolScreenOf(ed);
     mColorPickerWasVisibleWhenStrokeBegan = screen && screen->isColorPickerShown();
     resetAutoShapeState();
@@ -299,6 +289,7 @@ void BrushTool::resetAutoShapeState() {
         editor().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changedAutoShapeState);
     }
     mAutoShape.reset();
+    mAutoShapeSetupChanged = false;
     if (mAutoShapeTimer) mAutoShapeTimer->invalidate();
     mAutoShapeTimer.reset();
     mAutoShapeEditing = false;
@@ -317,7 +308,7 @@ bool BrushTool::isAutoShapeAvailable() const {
     if (mCurrentSubTool != static_cast<BrushSubTool*>(mVectorSubTool.get())) return true;
     switch (mType) {
         case ToolType::smudge: return false;
-        case ToolType::eraser: return !(mBrush && mBrush->brushMode() == BrushMode::vectorStroke);
+        case ToolType::eraser: return loadedBrushMode() != BrushMode::vectorStroke;
         default: return true;
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/SingleBrushContext.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
@@ -13,6 +14,7 @@
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
@@ -66,7 +68,31 @@ void BrushTool::stateDidChange(bool selectedBrushChanged) {
 
 std::optional<BrushMode> BrushTool::loadedBrushMode() const {
     if (!mBrush) return std::nullopt;
-    return mBrush->brushMode();
+    return mModeOverride.value_or(mBrush->primaryBrush()->settings.brushMode);
+}
+
+BrushStrokeSetup BrushTool::strokeSetup(const BrushSurfaceTransform& surfaceTransform) const {
+    const Editor& ed = editor();
+    BrushStrokeSetup setup;
+    setup.surfaceTransform = surfaceTransform;
+    setup.size = brushSize();
+    setup.strength = brushStrength();
+    setup.primaryColor = ed.colors().primary;
+    setup.secondaryColor = ed.colors().secondary;
+    setup.erase = mType == ToolType::eraser;
+    setup.smudge = mType == ToolType::smudge;
+    setup.modeOverride = mModeOverride;
+    setup.showCursor = mState.showCursor && !mAutoShape;
+    setup.rng = mBrushRNG;
+    setup.generateRealTimeRenderData = mDrawsRealTime;
+    setup.guideState = ed.animationEditor() ? drawingGuidesState(ed) : std::nullopt;
+    if (Canvas* c = canvas()) {
+        const AffineTransform inputToSurface =
+            mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface() : AffineTransform::identity;
+        setup.worldToSurface = inputToSurface * c->worldToCanvas();
+        setup.canvasToScreen = c->canvasToScreen();
+    }
+    return setup;
 }
 
 void BrushTool::useSubTool(BrushSubTool* subTool) { mCurrentSubTool = subTool; }
@@ -108,20 +134,8 @@ void BrushTool::refresh(RefreshFlags flags) {
         const auto info = mState.brushInfo.find(mState.selectedBrush.id());
         const bool remembered = info != mState.brushInfo.end();
 
-        bool apply = false;
-        bool reload = false;
-        if (!mDuringStroke && !mBrush) {
-            apply = remembered;
-        } else if (!mDuringStroke && (!remembered || info->second.size != mBrush->size)) {
-            apply = true;
-            reload = mBrush->needsReload();
-        } else {
-            apply = (!mBrush && remembered) || (mBrush && !remembered) ||
-                    (mBrush && remembered && mBrush->strength != info->second.strength);
-            reload = mBrush && mBrush->needsReload();
-        }
-
-        const BrushMode modeAfter = sameBrush ? mBrush->brushMode() : container->settingsValue().brushMode;
+        const bool reload = mBrush && mBrush->needsReload();
+        const BrushMode modeAfter = sameBrush ? *loadedBrushMode() : container->settingsValue().brushMode;
         const bool modeChanged = modeBefore ? *modeBefore != modeAfter : pixelBefore != (modeAfter == BrushMode::pixel);
 
         if (!mBrush || !sameBrush || reload || modeChanged) {
@@ -129,13 +143,13 @@ void BrushTool::refresh(RefreshFlags flags) {
             cancelCurrentStroke();
             const std::shared_ptr<EditorEngine> engine = ed.engine();
             mBrush = Brush::make(container, BrushServices{engine->resourceManager(), engine->preferences(), mBrushManager});
-            mBrush->generateRealTimeRenderData = mBrush->brushMode() == BrushMode::pixel;
-            mBrush->erase = mType == ToolType::eraser;
-            mBrush->smudge = mType == ToolType::smudge;
+            mModeOverride.reset();
+            mDrawsRealTime = mBrush->primaryBrush()->settings.brushMode == BrushMode::pixel;
             ensureBrushInfo();
-            applyBrushInfo();
-        } else if (apply) {
-            applyBrushInfo();
+            stateDidChange(false);
+        } else if (!remembered) {
+            ensureBrushInfo();
+            stateDidChange(false);
         }
 
         const std::shared_ptr<BaseLayer> selected = selectedLayer();
@@ -145,11 +159,11 @@ void BrushTool::refresh(RefreshFlags flags) {
                     case LayerType::vector:
                     case LayerType::path:
                     case LayerType::group:
-                        mBrush->modeOverride = mBrush->settingsContainer()->settingsValue().brushMode == BrushMode::vectorStroke
-                                                   ? BrushMode::vectorStroke
-                                                   : BrushMode::vectorShape;
+                        mModeOverride = mBrush->settingsContainer()->settingsValue().brushMode == BrushMode::vectorStroke
+                                            ? BrushMode::vectorStroke
+                                            : BrushMode::vectorShape;
                         break;
-                    case LayerType::pixel: mBrush->modeOverride = BrushMode::pixel; break;
+                    case LayerType::pixel: mModeOverride = BrushMode::pixel; break;
                     default: break;
                 }
             }
@@ -167,7 +181,7 @@ void BrushTool::refresh(RefreshFlags flags) {
         if (!mCurrentSubTool && selectedId && mDuringStroke) cancelRecognizerStroke();
 
         if (!mCurrentSubTool) {
-            BrushSubTool* chosen = mBrush && mBrush->brushMode() != BrushMode::pixel
+            BrushSubTool* chosen = mBrush && *loadedBrushMode() != BrushMode::pixel
                                        ? static_cast<BrushSubTool*>(mVectorSubTool.get())
                                        : static_cast<BrushSubTool*>(mPixelSubTool.get());
             chosen->startEditing(selectedId);
@@ -179,7 +193,6 @@ void BrushTool::refresh(RefreshFlags flags) {
         manager.release(*container);
     }
 
-    if (mBrush) mBrush->showCursor = mState.showCursor && !mAutoShape;
     if (mCurrentSubTool) mCurrentSubTool->refresh(flags);
 }
 
@@ -318,12 +331,12 @@ bool BrushTool::usesVectorLayerWorkflow() const {
 
 std::optional<BrushToolForBrushEditor::StrokeBrush> BrushTool::strokeBrush() const {
     if (!mBrush) return std::nullopt;
-    return StrokeBrush{mBrush->size, mBrush->strength, mBrush->brushMode()};
+    // The last stroke's, as its setup had them.
+    return StrokeBrush{mBrush->setup().size, mBrush->setup().strength, mBrush->brushMode()};
 }
 
 void BrushTool::setBrushRNG(std::shared_ptr<SeededRandom> rng) {
     mBrushRNG = std::move(rng);
-    if (mBrush) mBrush->rng = mBrushRNG;
 }
 
 bool BrushTool::drawsPixels() const { return mCurrentSubTool && mCurrentSubTool == mPixelSubTool.get(); }

@@ -124,14 +124,24 @@ public:
         if (canvas()) refresh(flags);
     }
     [[nodiscard]] BrushToolForScreens* brushToolForScreens() override { return this; }
-    // Clamped to the brush's size range (1 to 512 without a brush), applied and remembered.
+    // The size and strength the tool draws the selected brush with, as remembered for it (the
+    // setup's defaults before a first entry).
+    [[nodiscard]] int64_t brushSize() const override;
+    [[nodiscard]] float brushStrength() const override;
+    // The mode the loaded brush draws with: the tool's override for the selected layer's kind,
+    // else the brush's own; none without a brush.
+    [[nodiscard]] std::optional<BrushMode> loadedBrushMode() const;
+    // The setup of a stroke begun now into a surface under the transform: the remembered size and
+    // strength, the editor's colours, the tool's kind, mode and random source, the guides and the
+    // canvas's transforms. The sub-tool in use completes it.
+    [[nodiscard]] BrushStrokeSetup strokeSetup(const BrushSurfaceTransform& surfaceTransform) const;
+    // Clamped to the brush's size range (1 to 512 without a brush) and remembered.
     void setBrushSize(int64_t size) override;
     // min + (max − min)·x of the brush's range, as an integer, then setBrushSize.
     void setBrushSizeFromSliderValue(float x);
-    // Clamped to 0 to 1, applied and remembered.
+    // Clamped to 0 to 1 and remembered.
     void setBrushStrength(float strength) override;
     void ensureBrushInfo();
-    void applyBrushInfo();
     void storeBrushSize(int64_t size);
     void storeBrushStrength(float strength);
     void syncSliders() override;
@@ -294,9 +304,11 @@ private:
     void hoverDidChange(ui::HoverRecognizer& recognizer);
     void drawHoverMark(LayerRenderContext& context, RenderQueue& queue);
 
-    // Effective mode of the loaded brush.
-    [[nodiscard]] std::optional<BrushMode> loadedBrushMode() const;
     void useSubTool(BrushSubTool* subTool);
+    // The setup of a recognised shape's redraw: the running stroke's with a new random source;
+    // after a size or strength change or a bake of the vector surface's transform, with its
+    // size, strength and overrides made again.
+    [[nodiscard]] BrushStrokeSetup autoShapeSetup();
 
     ToolType mType;
     BrushToolState mState;
@@ -309,6 +321,10 @@ private:
     std::shared_ptr<VectorLayerBrushSubTool> mVectorSubTool;
     BrushSubTool* mCurrentSubTool = nullptr;
     std::shared_ptr<Brush> mBrush;
+    // For the selected layer's kind (eraser and smudge only); none: the brush's own mode.
+    std::optional<BrushMode> mModeOverride;
+    // A brush loaded in pixel mode stamps wet strokes in real time.
+    bool mDrawsRealTime = false;
     std::shared_ptr<SeededRandom> mBrushRNG;
     BrushInputPath mLastStrokeInputs;
     bool mColorPickerWasVisibleWhenStrokeBegan = false;
@@ -322,6 +338,8 @@ private:
     std::weak_ptr<HoverGestureRecognizer> mHoverRec;
     std::shared_ptr<ui::Timer> mAutoShapeTimer;
     std::optional<AutoShape> mAutoShape;
+    // The size, strength or overrides changed since the shape's stroke began.
+    bool mAutoShapeSetupChanged = false;
     bool mAutoShapeEditing = false;
     std::shared_ptr<PathGizmo> mAutoShapeGizmo;
     std::shared_ptr<TapGestureRecognizer> mAutoShapeEditExitTapRec;

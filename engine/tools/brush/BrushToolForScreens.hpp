@@ -25,6 +25,9 @@ public:
     // The tool's refresh with the flags, only while it runs on a canvas.
     virtual void refreshIfOnCanvas(RefreshFlags flags) = 0;
     [[nodiscard]] virtual const std::shared_ptr<Brush>& brush() const = 0;
+    // The size and strength the tool draws the selected brush with.
+    [[nodiscard]] virtual int64_t brushSize() const = 0;
+    [[nodiscard]] virtual float brushStrength() const = 0;
     virtual void setBrushSize(int64_t size) = 0;
     virtual void setBrushStrength(float strength) = 0;
     // The toolbar's size and strength sliders show the brush again.

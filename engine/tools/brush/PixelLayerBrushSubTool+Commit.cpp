@@ -118,7 +118,7 @@ void PixelLayerBrushSubTool::endStroke(bool discard, bool forAutoShape) {
         }
     }
 
-    IntRect modified = (mBrushTool.type() == ToolType::eraser || brush->alphaLock) ? mLayerContentArea.intersect(R) : inside;
+    IntRect modified = (mBrushTool.type() == ToolType::eraser || brush->setup().alphaLock) ? mLayerContentArea.intersect(R) : inside;
     if (isEmpty(modified)) modified = IntRect::zero;
     mLayerContentArea = modified.unionWith(mLayerContentArea).intersect(mMaxLayerArea);
     if (!history || isZero(modified)) {

@@ -44,7 +44,11 @@ Brush::SurfaceTransform PixelLayerBrushSubTool::getSurfaceTransform() const {
 void PixelLayerBrushSubTool::beginStroke(bool forAutoShape) {
     (void)forAutoShape;
     if (!mTempSurface) return;
-    if (const std::shared_ptr<Brush>& brush = mBrushTool.brush()) brush->beginStroke(*mTempSurface, getSurfaceTransform());
+    const std::shared_ptr<Brush>& brush = mBrushTool.brush();
+    if (!brush) return;
+    BrushStrokeSetup setup = mBrushTool.strokeSetup(getSurfaceTransform());
+    completeStrokeSetup(setup);
+    brush->beginStroke(*mTempSurface, std::move(setup));
 }
 
 Rect PixelLayerBrushSubTool::surfaceRectToWorld(const Rect& surfaceRect) const {

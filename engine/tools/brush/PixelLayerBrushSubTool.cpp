@@ -119,17 +119,6 @@ void PixelLayerBrushSubTool::refresh(RefreshFlags flags) {
 
     if (!mTempSurface) allocateSurfaces(layer.get());
     if (mTempSurface) updateSelectionMask(flags, layerToWorld);
-
-    if (const std::shared_ptr<Brush>& brush = mBrushTool.brush()) {
-        bool alphaLock = false;
-        const auto animationEditor = ed.animationEditor();
-        const std::shared_ptr<BaseLayer> timelineLayer = animationEditor ? animationEditor->getSelectedAnimationLayer() : nullptr;
-        if (const auto* standard = layerAs<StandardAnimationLayer>(timelineLayer.get()); standard && standard->alphaLock)
-            alphaLock = true;
-        else if (const auto* pixel = layerAs<PixelLayer>(layer.get()))
-            alphaLock = pixel->alphaLock;
-        brush->alphaLock = alphaLock;
-    }
     if (const std::shared_ptr<PixelLayer> pixel = currentPixelLayer()) installTemporaryTexture(*pixel);
 }
 
@@ -168,16 +157,26 @@ void PixelLayerBrushSubTool::allocateSurfaces(const BaseLayer* layer) {
     if (!layer || layer->type() == LayerType::placeholder) clearSurface(*mTempSurface);
 }
 
+void PixelLayerBrushSubTool::completeStrokeSetup(BrushStrokeSetup& setup) const {
+    const Editor& ed = editor();
+    setup.maskTexture = mSelectionMask ? std::optional(mSelectionMask->texture) : std::nullopt;
+    const auto animationEditor = ed.animationEditor();
+    const std::shared_ptr<BaseLayer> timelineLayer = animationEditor ? animationEditor->getSelectedAnimationLayer() : nullptr;
+    const std::shared_ptr<BaseLayer> layer = resolveCurrentLayer();
+    if (const auto* standard = layerAs<StandardAnimationLayer>(timelineLayer.get()); standard && standard->alphaLock)
+        setup.alphaLock = true;
+    else if (const auto* pixel = layerAs<PixelLayer>(layer.get()))
+        setup.alphaLock = pixel->alphaLock;
+    else
+        setup.alphaLock = false;
+}
+
 void PixelLayerBrushSubTool::updateSelectionMask(RefreshFlags flags, const AffineTransform& layerToWorld) {
     Editor& ed = editor();
-    const std::shared_ptr<Brush>& brush = mBrushTool.brush();
     if (mSelectionMask) {
         const bool keep = selection(ed) && !flags.contains(RefreshFlags::changeSelectionArea) &&
                           mSelectionMask->layerToWorld == layerToWorld;
-        if (!keep) {
-            releaseSelectionMask();
-            if (brush) brush->maskTexture.reset();
-        }
+        if (!keep) releaseSelectionMask();
     }
     if (selection(ed) && !mSelectionMask) {
         const Int2 size = mMaxLayerArea.size;
@@ -191,7 +190,6 @@ void PixelLayerBrushSubTool::updateSelectionMask(RefreshFlags flags, const Affin
         const TextureHandle mask = selection(ed)->renderMask(queue, context, std::nullopt, ed.options().pixelFormat, false);
         mSelectionMask = SelectionMask{mask, layerToWorld};
     }
-    if (mSelectionMask && brush) brush->maskTexture = mSelectionMask->texture;
 }
 
 void PixelLayerBrushSubTool::releaseSelectionMask() {
@@ -335,10 +333,7 @@ void PixelLayerBrushSubTool::releaseTemporarySurfaces() {
     mTempSurface.reset();
     mTempSurfaceCopy.reset();
     releaseSurfaceBeforeAutoShape();
-    if (mSelectionMask) {
-        releaseSelectionMask();
-        if (const std::shared_ptr<Brush>& brush = mBrushTool.brush()) brush->maskTexture.reset();
-    }
+    releaseSelectionMask();
 }
 
 }  // namespace pemlark

@@ -62,6 +62,8 @@ public:
     void renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
                              const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor) override;
     [[nodiscard]] Brush::SurfaceTransform getSurfaceTransform() const override;
+    // The selection's mask and the layer's alpha lock (or the timeline layer's).
+    void completeStrokeSetup(BrushStrokeSetup& setup) const override;
     void beginStroke(bool forAutoShape) override;
     void didAddInputs(const Rect& dirtyRect) override { setNeedsRender(dirtyRect); }
     void setNeedsRender(const Rect& surfaceRect) override;

@@ -77,10 +77,10 @@ void VectorLayerBrushSubTool::updateLiveVectorStroke(bool final) {
     Path path = *b->vectorStroke();
     if (final && !mBrushTool.autoShape()) fitStrokePath(path.subpaths, settings);
 
-    const float opacity = vectordetail::strokeOpacity(settings, b->strength);
+    const float opacity = vectordetail::strokeOpacity(settings, b->setup().strength);
     const Fill strokeColor = Fill::color(RGBAColor(ed.colors().primary, opacity));
     const Fill fill = settings.autoFill ? Fill::color(RGBAColor(ed.colors().secondary, opacity)) : Fill::color(RGBAColor::clear);
-    const float width = float(b->size);
+    const float width = float(b->setup().size);
     const LineCapStyle cap = settings.vectorLineCap;
     const LineJoinStyle join = settings.vectorLineJoin;
     const auto animationEditor = ed.animationEditor();
@@ -113,7 +113,7 @@ void VectorLayerBrushSubTool::updateLiveVectorStroke(bool final) {
         vectorLayer->lastModifiedDate = Date::now();
         const auto& shapes = vectorLayerProperties().shapes;
         if (!mVectorShapeIndexForCurrentVectorStroke || *mVectorShapeIndexForCurrentVectorStroke > int64_t(vectorLayer->shapes.size())) {
-            const int64_t index = !settings.drawBehind || b->erase ? int64_t(vectorLayer->shapes.size()) : 0;
+            const int64_t index = !settings.drawBehind || mBrushTool.type() == ToolType::eraser ? int64_t(vectorLayer->shapes.size()) : 0;
             mVectorShapeIndexForCurrentVectorStroke = index;
             (void)editArray(ed, key, *vectorLayer, shapes, EditArrayOperation<VectorLayerShape>::insert(index, std::move(shape)));
         } else if (*mVectorShapeIndexForCurrentVectorStroke == int64_t(vectorLayer->shapes.size())) {
@@ -177,7 +177,7 @@ VectorLayerBrushSubTool::GroupTarget VectorLayerBrushSubTool::prepareVectorGroup
         const auto* currentPath = layerAs<PathLayer>(current.get());
         if (!(currentPath && currentPath->path.subpaths.empty())) {
             const std::shared_ptr<Brush>& b = mBrushTool.brush();
-            const bool above = b && b->primaryBrush()->settings.drawBehind ? b->erase : true;
+            const bool above = b && b->primaryBrush()->settings.drawBehind ? mBrushTool.type() == ToolType::eraser : true;
             AddContentLayerPlacement inGroup;
             inGroup.offset = above ? 1 : 0;
             inGroup.index = 0;
@@ -319,7 +319,7 @@ void VectorLayerBrushSubTool::endLineStroke(bool discard, bool forAutoShape) {
         if (isBrush) {
             updateLiveVectorStroke(true);
             if (!vectorLayer->shapes.empty()) {
-                const bool behind = b && b->primaryBrush()->settings.drawBehind && !b->erase;
+                const bool behind = b && b->primaryBrush()->settings.drawBehind && mBrushTool.type() != ToolType::eraser;
                 const int64_t index = behind ? 0 : int64_t(vectorLayer->shapes.size()) - 1;
                 VectorLayerShape shape = vectorLayer->shapes[size_t(index)];
                 if (shape.path.subpaths.size() == 1 && shape.path.subpaths[0].controlPoints.size() == 1) {

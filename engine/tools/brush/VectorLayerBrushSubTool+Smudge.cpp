@@ -166,7 +166,7 @@ void VectorLayerBrushSubTool::smudgeTarget(const std::vector<std::shared_ptr<Pat
     Editor& ed = editor();
     const auto animationEditor = ed.animationEditor();
     RenderDataSet& set = animationEditor->renderData();
-    const float strength = mBrushTool.brush()->strength;
+    const float strength = mBrushTool.brush()->setup().strength;
     if (vector) {
         const AffineTransform toLayer = vectordetail::layerToWorld(*vector, set).inverted();
         std::vector<VectorLayerShape> shapes = vector->shapes;

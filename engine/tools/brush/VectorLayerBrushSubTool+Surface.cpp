@@ -47,11 +47,6 @@ void VectorLayerBrushSubTool::refresh(RefreshFlags flags) {
     // A resized window has a canvas of another size: the surface follows it between strokes.
     if (mTempSurface && mTempSurface->size() != canvas().size() && !mBrushTool.duringStroke()) releaseTempSurface();
     if (!mTempSurface) makeTempSurface();
-    if (const std::shared_ptr<Brush>& b = mBrushTool.brush()) {
-        if (mBrushTool.type() == ToolType::eraser) b->strength = 1;
-        b->maskTexture.reset();
-        b->alphaLock = false;
-    }
 }
 
 void VectorLayerBrushSubTool::clearTempSurface() {
@@ -95,7 +90,7 @@ void VectorLayerBrushSubTool::renderSelectedLayer(const BaseLayer* layer, LayerR
     const bool eraser = mBrushTool.type() == ToolType::eraser;
     float opacity = overrides && overrides->opacity ? *overrides->opacity : 1;
     BlendMode blendMode = overrides && overrides->blendMode ? *overrides->blendMode : BlendMode::normal;
-    const bool behind = b->primaryBrush()->settings.drawBehind && !b->erase;
+    const bool behind = b->primaryBrush()->settings.drawBehind && !eraser;
 
     RenderQueue sub;
     std::function<void()> content = [] {};
@@ -135,7 +130,7 @@ void VectorLayerBrushSubTool::renderSelectedLayer(const BaseLayer* layer, LayerR
     const BrushSettings& settings = b->primaryBrush()->settings;
     const float maxOpacity = std::clamp(settings.maxRelativeOpacity, 0.0f, 1.0f);
     const float minOpacity = settings.minRelativeOpacity > 0 ? std::min(settings.minRelativeOpacity, maxOpacity) : 0.0f;
-    const float strokeOpacity = b->strength * maxOpacity + (1 - b->strength) * minOpacity;
+    const float strokeOpacity = b->setup().strength * maxOpacity + (1 - b->setup().strength) * minOpacity;
     const Int2 size = mTempSurface->size();
     b->renderBrushSurfaceForDisplay(sub, *mTempSurface, AffineTransform(float(size.x), 0, 0, float(size.y), 0, 0),
                                     tempSurfaceTransform, context.projMat, strokeOpacity,

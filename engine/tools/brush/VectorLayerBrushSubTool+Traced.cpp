@@ -296,7 +296,7 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
                                                 : layerToCanvasTransform().inverted() * tempSurfaceTransform;
     const std::shared_ptr<Brush>& b = mBrushTool.brush();
     const BrushSettings& settings = b->primaryBrush()->settings;
-    const float opacity = vectordetail::strokeOpacity(settings, b->strength);
+    const float opacity = vectordetail::strokeOpacity(settings, b->setup().strength);
     const Vectorizer::Output traced = Vectorizer::vectorize(pixels, std::max(settings.vectorSmoothing, 0.04f),
                                                             surfaceToOutput * regionToSurface,
                                                             RGBAColor(mCurrentStrokeColor, opacity));
@@ -371,7 +371,7 @@ void VectorLayerBrushSubTool::endTracedStroke(const Rect& modifiedArea, const st
             VectorLayerShape shape;
             shape.path = tracedPath;
             shape.fill = Fill::color(tracedColor);
-            const bool behind = settings.drawBehind && !b->erase;
+            const bool behind = settings.drawBehind && mBrushTool.type() != ToolType::eraser;
             bool merged = false;
             if (merge && !vector->shapes.empty()) {
                 const int64_t index = behind ? 0 : int64_t(vector->shapes.size()) - 1;

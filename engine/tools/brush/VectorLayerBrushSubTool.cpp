@@ -148,7 +148,7 @@ std::optional<std::pair<int64_t, BrushSettings>> VectorLayerBrushSubTool::stroke
             fatalError("VectorLayerBrushSubTool: the stroke size is not a number of layer units");
         return int64_t(size);
     };
-    const BrushMode mode = b->brushMode();
+    const BrushMode mode = *mBrushTool.loadedBrushMode();
     if (mode == BrushMode::vectorStroke) {
         if (mBrushTool.type() != ToolType::eraser) return std::nullopt;
         BrushSettings settings = b->settingsContainer()->settingsValue();
@@ -230,7 +230,7 @@ std::shared_ptr<GroupLayer> VectorLayerBrushSubTool::vectorGroup(const BaseLayer
 int64_t VectorLayerBrushSubTool::autoMergeSiblingOffset() const {
     const std::shared_ptr<Brush>& b = mBrushTool.brush();
     if (!b) return -1;
-    return b->primaryBrush()->settings.drawBehind && !b->erase ? 1 : -1;
+    return b->primaryBrush()->settings.drawBehind && mBrushTool.type() != ToolType::eraser ? 1 : -1;
 }
 
 void VectorLayerBrushSubTool::endEditGroup() {
@@ -262,11 +262,10 @@ void VectorLayerBrushSubTool::beginStroke(bool forAutoShape) {
         mPreviouslySelectedLayerIdAtStrokeBegin = layer ? std::optional<GUID>(layer->id()) : std::nullopt;
         mVectorShapeIndexForCurrentVectorStroke.reset();
     }
-    if (const auto override = strokeSettingsOverride()) {
-        b->size = override->first;
-        b->settingsOverride = override->second;
-    }
-    if (b->brushMode() == BrushMode::vectorStroke && !forAutoShape && (!layer || layer->type() != LayerType::vector) &&
+    // The guides and transforms as the stroke begins, before a new layer moves the input.
+    BrushStrokeSetup setup = mBrushTool.strokeSetup({});
+    completeStrokeSetup(setup);
+    if (mBrushTool.loadedBrushMode() == BrushMode::vectorStroke && !forAutoShape && (!layer || layer->type() != LayerType::vector) &&
         mBrushTool.type() == ToolType::brush) {
         if (usesVectorLayerWorkflow()) {
             if (const std::optional<GUID> id = addVectorLayer()) {
@@ -279,8 +278,18 @@ void VectorLayerBrushSubTool::beginStroke(bool forAutoShape) {
         }
         updateInputTransform();
     }
-    b->beginStroke(mTempSurface, getSurfaceTransform());
-    b->settingsOverride.reset();
+    setup.surfaceTransform = getSurfaceTransform();
+    b->beginStroke(mTempSurface, std::move(setup));
+}
+
+void VectorLayerBrushSubTool::completeStrokeSetup(BrushStrokeSetup& setup) const {
+    if (mBrushTool.type() == ToolType::eraser) setup.strength = 1;
+    setup.maskTexture.reset();
+    setup.alphaLock = false;
+    if (const auto override = strokeSettingsOverride()) {
+        setup.size = override->first;
+        setup.settingsOverride = override->second;
+    }
 }
 
 void VectorLayerBrushSubTool::restoreAutoShapeAfterState() {

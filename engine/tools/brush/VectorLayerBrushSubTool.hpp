@@ -88,6 +88,9 @@ public:
     void renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
                              const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor) override;
     [[nodiscard]] Brush::SurfaceTransform getSurfaceTransform() const override;
+    // No mask and no alpha lock; the eraser at full strength; the size and settings in the
+    // layer's units (strokeSettingsOverride).
+    void completeStrokeSetup(BrushStrokeSetup& setup) const override;
     void beginStroke(bool forAutoShape) override;
     void didAddInputs(const Rect& dirtyRect) override;
     void setNeedsRender(const Rect& surfaceRect) override;

@@ -58,13 +58,16 @@ public:
 namespace {
 // Draws a recorded stroke again with the size, strength, seed and colours it was drawn with; the
 // caller ends it.
-void replayRecordedStroke(Brush& brush, const BrushEditorPad::StrokeInputPath& stroke, const std::optional<TextureHandle>& target) {
-    brush.size = stroke.size;
-    brush.strength = stroke.strength;
-    brush.rng->setSeed(stroke.seed);
-    brush.primaryColor = stroke.primaryColor;
-    brush.secondaryColor = stroke.secondaryColor;
-    brush.beginStroke(target, Brush::SurfaceTransform{});
+void replayRecordedStroke(Brush& brush, const std::shared_ptr<SeededRandom>& random,
+                          const BrushEditorPad::StrokeInputPath& stroke, const std::optional<TextureHandle>& target) {
+    random->setSeed(stroke.seed);
+    BrushStrokeSetup setup;
+    setup.size = stroke.size;
+    setup.strength = stroke.strength;
+    setup.rng = random;
+    setup.primaryColor = stroke.primaryColor;
+    setup.secondaryColor = stroke.secondaryColor;
+    brush.beginStroke(target, std::move(setup));
     brush.addInputs(PencilInputSet{stroke.path.inputs, std::nullopt});
 }
 
@@ -268,11 +271,9 @@ void BrushEditorPad::releaseSketchTexture() {
 void BrushEditorPad::prepareQuickRenderBrush() {
     if (mQuickRenderBrush && !mQuickRenderBrush->needsReload()) return;
     mQuickRenderBrush = Brush::make(mBrush, BrushServices{mEngine->resourceManager(), mEngine->preferences(), mEngine->brushManager()});
-    auto rng = std::make_shared<SeededRandom>();
-    rng->setMinValue(std::numeric_limits<int64_t>::min());
-    rng->setMaxValue(120000);
-    mQuickRenderBrush->rng = rng;
-    mQuickRenderBrush->generateRealTimeRenderData = false;
+    mQuickRenderRandom = std::make_shared<SeededRandom>();
+    mQuickRenderRandom->setMinValue(std::numeric_limits<int64_t>::min());
+    mQuickRenderRandom->setMaxValue(120000);
 }
 
 void BrushEditorPad::replay(std::function<void()> completion) {
@@ -297,7 +298,7 @@ void BrushEditorPad::replayPixels(SharedTexture sketch, std::function<void()> co
         queue.push(SetRenderTargetNode(texture.texture, gpu::LoadAction::clear, std::nullopt));
         queue.push(ClearNode{});
         for (const StrokeInputPath& s : strokes) {
-            replayRecordedStroke(brush, s, texture.texture);
+            replayRecordedStroke(brush, pad->mQuickRenderRandom, s, texture.texture);
             brush.endStroke(queue);
         }
         std::vector<AnyRenderNode> nodes = std::move(queue.nodes);
@@ -333,7 +334,7 @@ void BrushEditorPad::replayVectors(std::function<void()> completion) {
         std::vector<std::optional<Path>> paths;
         paths.reserve(strokes.size());
         for (const StrokeInputPath& s : strokes) {
-            replayRecordedStroke(brush, s, std::nullopt);
+            replayRecordedStroke(brush, pad->mQuickRenderRandom, s, std::nullopt);
             brush.endStroke(queue);
             std::optional<Path> path = brush.vectorStroke();
             if (path) VectorLayerBrushSubTool::fitStrokePath(path->subpaths, brush.primaryBrush()->settings);

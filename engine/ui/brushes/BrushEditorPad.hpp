@@ -39,6 +39,7 @@ class Editor;
 class PathLayer;
 class PixelLayer;
 class ProjectResources;
+class SeededRandom;
 class RenderDataSet;
 class ScreensEngine;
 
@@ -133,6 +134,8 @@ private:
     std::vector<StrokeInputPath> mStrokes;
     AutoremovedObservers mObservations;
     std::shared_ptr<Brush> mQuickRenderBrush;
+    // Seeded again for every stroke replayed.
+    std::shared_ptr<SeededRandom> mQuickRenderRandom;
     RenderQueue mQuickRenderFlushQueue;
     // Changes with every texture made or released: a replay made for another one is dropped.
     uint64_t mTextureGeneration = 0;

@@ -245,7 +245,7 @@ void EditorKeyCommands::adjustBrushStrength(float delta) {
     const auto editor = mScreen.editor();
     const auto brushTool = editor ? brushToolOf(editor->activeTool()) : nullptr;
     if (!brushTool) return;
-    const float current = brushTool->brush() ? brushTool->brush()->strength : 0.5f;
+    const float current = brushTool->brush() ? brushTool->brushStrength() : 0.5f;
     brushTool->setBrushStrength(std::clamp(current + delta, 0.0f, 1.0f));
     brushTool->syncSliders();
 }
@@ -270,7 +270,7 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     const auto brushSize = [&](bool increase) {
         const auto brushTool = brushToolOf(editor->activeTool());
         if (!brushTool) return;
-        const int64_t size = brushTool->brush() ? brushTool->brush()->size : 1;
+        const int64_t size = brushTool->brush() ? brushTool->brushSize() : 1;
         const int64_t step = brushSizeStep(size, increase);
         brushTool->setBrushSize(increase ? size + step : size - step);
         brushTool->syncSliders();
