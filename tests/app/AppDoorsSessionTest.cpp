@@ -202,13 +202,13 @@ protected:
     // Each row: a project of its own opened, a stroke, the cover opened, the door; the next launch
     // finds the stroke, goes back to the projects and takes the next row. One launch per row, and
     // one more.
-    void runDoors(Door door, const std::vector<Cover>& covers) {
+    void runDoors(Door door, const std::string& label, const std::vector<Cover>& covers) {
         std::vector<GUID> projects;
         for (size_t i = 0; i < covers.size(); ++i) projects.push_back(makeProject(std::string("Door ") + std::to_string(i)));
         engine.reset();
         auto app = start();
         ASSERT_TRUE(app);
-        const std::string prefix = std::string("doors-") + doorName(door) + "-";
+        const std::string prefix = std::string("doors-") + doorName(door) + "-" + label + "-";
         std::optional<Drawing> previous;
         for (size_t i = 0; i <= covers.size(); ++i) {
             if (previous) {
@@ -294,13 +294,21 @@ protected:
     }
 };
 
-TEST_F(AppDoorsSession, CtrlQFromUnderEachToolScreenSavesTheStroke) { runDoors(Door::keys, toolScreens()); }
-TEST_F(AppDoorsSession, CtrlQFromUnderEachSheetAndTheChooserSavesTheStroke) { runDoors(Door::keys, sheetsAndChooser()); }
-TEST_F(AppDoorsSession, SigtermFromUnderEachToolScreenSavesTheStroke) { runDoors(Door::signal, toolScreens()); }
-TEST_F(AppDoorsSession, SigtermFromUnderEachSheetAndTheChooserSavesTheStroke) { runDoors(Door::signal, sheetsAndChooser()); }
-TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachToolScreenSavesTheStroke) { runDoors(Door::closeButton, toolScreens()); }
+TEST_F(AppDoorsSession, CtrlQFromUnderEachToolScreenSavesTheStroke) { runDoors(Door::keys, "tools", toolScreens()); }
+TEST_F(AppDoorsSession, CtrlQFromUnderEachSheetAndTheChooserSavesTheStroke) {
+    runDoors(Door::keys, "sheets", sheetsAndChooser());
+}
+TEST_F(AppDoorsSession, SigtermFromUnderEachToolScreenSavesTheStroke) {
+    runDoors(Door::signal, "tools", toolScreens());
+}
+TEST_F(AppDoorsSession, SigtermFromUnderEachSheetAndTheChooserSavesTheStroke) {
+    runDoors(Door::signal, "sheets", sheetsAndChooser());
+}
+TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachToolScreenSavesTheStroke) {
+    runDoors(Door::closeButton, "tools", toolScreens());
+}
 TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachSheetAndTheChooserSavesTheStroke) {
-    runDoors(Door::closeButton, sheetsAndChooser());
+    runDoors(Door::closeButton, "sheets", sheetsAndChooser());
 }
 
 // How many pixels of the box differ between two screenshots by more than a small step in some
