@@ -18,6 +18,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/StoredClipId.hpp"
 #include "platform/json/Json.hpp"
 
 #include <algorithm>
@@ -277,16 +278,25 @@ Status PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
     if (FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::deleteFile(to));
     if (Status saved = AnimationClipLoader::save(*clip, to); !saved) return fail(to.string() + ": " + saved.error().message);
     FileIO::printIfFailed(FileIO::deleteFile(from));
+    // The folders an older nested id made, once empty.
+    const std::filesystem::path folder = ProjectManager::pathForAnimation(fresh, mCopy).lexically_normal().parent_path();
+    for (std::filesystem::path up = from.lexically_normal().parent_path(); up != folder && up.has_relative_path() &&
+                                                                          FileIO::getURLs(up).empty();
+         up = up.parent_path())
+        FileIO::printIfFailed(FileIO::deleteDirectory(up));
     return {};
 }
 
 Status PackageCopy::clips() {
     std::vector<std::pair<GUID, GUID>> pairs;
     for (const AnimationClipHandle& clip : mResources.animations.value()) {
-        const Result<GUID> fresh = enterFileId(clip.id);
-        if (!fresh) return fresh.error();
-        pairs.emplace_back(clip.id, *fresh);
-        mClips.insert(AnimationClipHandle{*fresh});
+        // Older saves kept a movie's clip at "<video id>/<id>": its copy takes a plain fresh id.
+        if (const auto nested = nestedPathForClipId(clip.id.text()); !nested)
+            return fail("the id \"" + clip.id.text() + "\" cannot name a file");
+        const GUID fresh;
+        PEMLARK_TRY(enter(clip.id, fresh));
+        pairs.emplace_back(clip.id, fresh);
+        mClips.insert(AnimationClipHandle{fresh});
     }
     for (const auto& [old, fresh] : pairs)
         PEMLARK_TRY(copyClip(old, fresh));

@@ -13,6 +13,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/StoredClipId.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/json/Codec.hpp"
@@ -163,7 +164,13 @@ TextureHandle ResourceImportContext::importTexture(const TextureHandle& source) 
 }
 
 std::optional<GUID> ResourceImportContext::importClip(const GUID& sourceId, const ClipHook& hook) {
-    const auto path = sourcePath("Animations", sourceId, "fmanim");
+    // Older saves kept a movie's clip at "<video id>/<id>", in a folder of the video's id; the
+    // copy takes a fresh id that names a file.
+    std::optional<std::filesystem::path> path;
+    if (const auto nested = nestedPathForClipId(sourceId.text()))
+        path = mSourceFolder / "Animations" / (nested->string() + ".fmanim");
+    else
+        resourceImportLog("the clip id \"" + sourceId.text() + "\" is not a file name: " + nested.error().message);
     std::shared_ptr<AnimationClip> source;
     if (path && importSourceExists(*path)) {
         Result<std::shared_ptr<AnimationClip>> loaded = AnimationClipLoader::loadFromOutside(*path);

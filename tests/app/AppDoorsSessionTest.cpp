@@ -180,7 +180,9 @@ protected:
         ASSERT_TRUE(back);
         EXPECT_GE(inkKept(drawn, *back), drawn.inked * 9 / 10)
             << "of " << drawn.inked << " ink pixels of the drawing; the page shows " << back->inked;
-        if (alone) EXPECT_LE(back->inked, drawn.inked * 11 / 10 + 50) << "nothing else is drawn";
+        if (alone) {
+            EXPECT_LE(back->inked, drawn.inked * 11 / 10 + 50) << "nothing else is drawn";
+        }
     }
     // Leaves the program by the door; its exit status.
     int leave(AppProcess& app, Door door) {
@@ -200,13 +202,13 @@ protected:
     // Each row: a project of its own opened, a stroke, the cover opened, the door; the next launch
     // finds the stroke, goes back to the projects and takes the next row. One launch per row, and
     // one more.
-    void runDoors(Door door, const std::vector<Cover>& covers) {
+    void runDoors(Door door, const std::string& label, const std::vector<Cover>& covers) {
         std::vector<GUID> projects;
         for (size_t i = 0; i < covers.size(); ++i) projects.push_back(makeProject(std::string("Door ") + std::to_string(i)));
         engine.reset();
         auto app = start();
         ASSERT_TRUE(app);
-        const std::string prefix = std::string("doors-") + doorName(door) + "-";
+        const std::string prefix = std::string("doors-") + doorName(door) + "-" + label + "-";
         std::optional<Drawing> previous;
         for (size_t i = 0; i <= covers.size(); ++i) {
             if (previous) {
@@ -282,18 +284,31 @@ protected:
                 },
                 "editor/canvas"};
     }
+    // Every screen that can cover the editor, for each door in two sessions: the screens of the
+    // editor's tools, then its sheets, popover and chooser, and the projects screen after leaving.
+    static std::vector<Cover> toolScreens() {
+        return {exportScreen(), settings(), brushLibrary(), brushEditor(), colourPicker()};
+    }
+    static std::vector<Cover> sheetsAndChooser() {
+        return {librarySheet(), actionsPopover(), fileChooser(), projectsScreen()};
+    }
 };
 
-TEST_F(AppDoorsSession, CtrlQFromUnderEachCoveringScreenSavesTheStroke) {
-    runDoors(Door::keys, {exportScreen(), brushEditor(), colourPicker(), projectsScreen()});
+TEST_F(AppDoorsSession, CtrlQFromUnderEachToolScreenSavesTheStroke) { runDoors(Door::keys, "tools", toolScreens()); }
+TEST_F(AppDoorsSession, CtrlQFromUnderEachSheetAndTheChooserSavesTheStroke) {
+    runDoors(Door::keys, "sheets", sheetsAndChooser());
 }
-
-TEST_F(AppDoorsSession, SigtermFromUnderEachCoveringScreenSavesTheStroke) {
-    runDoors(Door::signal, {exportScreen(), brushLibrary(), librarySheet(), fileChooser()});
+TEST_F(AppDoorsSession, SigtermFromUnderEachToolScreenSavesTheStroke) {
+    runDoors(Door::signal, "tools", toolScreens());
 }
-
-TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachCoveringScreenSavesTheStroke) {
-    runDoors(Door::closeButton, {exportScreen(), settings(), actionsPopover()});
+TEST_F(AppDoorsSession, SigtermFromUnderEachSheetAndTheChooserSavesTheStroke) {
+    runDoors(Door::signal, "sheets", sheetsAndChooser());
+}
+TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachToolScreenSavesTheStroke) {
+    runDoors(Door::closeButton, "tools", toolScreens());
+}
+TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachSheetAndTheChooserSavesTheStroke) {
+    runDoors(Door::closeButton, "sheets", sheetsAndChooser());
 }
 
 // How many pixels of the box differ between two screenshots by more than a small step in some
@@ -421,6 +436,39 @@ TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
     ASSERT_TRUE(session.quitByKeys());
     ASSERT_TRUE(session.waitForView("ui/alert/button/1"));
     ASSERT_TRUE(click("ui/alert/button/1"));
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_NE(app->standardError().find("The program ends without saving the project \"Unsaved\""), std::string::npos)
+        << app->standardError();
+    std::filesystem::remove(staging);
+}
+
+// The same obstacle, met by the save the program makes when its window is hidden (as a minimise
+// does): an alert says the project is not saved and why, with Export as the way out, and the
+// editor's banner says it; SIGTERM, which cannot ask, ends the program and its log says what was
+// not saved.
+TEST_F(AppDoorsSession, ASaveThatFailsIsToldOnScreenAndSigtermLogsWhatIsLost) {
+    const GUID project = makeProject("Unsaved");
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
+    ASSERT_TRUE(drawStroke("told-session-1-drawn"));
+    const std::filesystem::path staging = ProjectManager::stagingRootPath(project).parent_path();
+    std::filesystem::remove_all(staging);
+    std::ofstream(staging) << "in the way";
+
+    ASSERT_TRUE(session.run("xdotool windowunmap --sync \"$w\" && xdotool windowmap --sync \"$w\"", false));
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the failed save is told";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("told-session-2-alert");
+    const auto frames = session.views();
+    EXPECT_TRUE(frames.contains("editor/banner")) << "the banner says it beside the alert";
+    EXPECT_TRUE(frames.contains("ui/alert/button/1") && !frames.contains("ui/alert/button/2")) << "Export and OK";
+    ASSERT_TRUE(click("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForView("export/export")) << "Export, the way out, opens the export screen";
+    screenshot("told-session-3-export");
+
+    app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0) << app->standardError();
     EXPECT_NE(app->standardError().find("The program ends without saving the project \"Unsaved\""), std::string::npos)
         << app->standardError();

@@ -285,6 +285,43 @@ TEST(UiLabel, LinesWrapAndTheLastIsTruncatedAtItsHeadMiddleOrTail) {
     }
 }
 
+// A word wider than the label (a path, an id) goes on over the lines it needs, each within the
+// width and none of it lost; a clipping label keeps it whole on its line.
+TEST(UiLabel, AWordWiderThanTheLineIsBrokenWhereTheLineEnds) {
+    const auto font = text::PlatformFont::named("Liberation Sans", 20);
+    ASSERT_TRUE(font);
+    const std::string word = "/tmp/Projects/E54FA7D5-23D3-41DB-871C-84246F940DA8/.pending";
+    const std::string text = "cannot make the folder " + word + ": Not a directory";
+    for (const LineBreakMode mode : {LineBreakMode::byWordWrapping, LineBreakMode::byTruncatingTail, LineBreakMode::byClipping}) {
+        SCOPED_TRACE(int(mode));
+        auto label = std::make_shared<Label>(Rect{{0, 0}, {200, 1000}});
+        label->setFont(font);
+        label->setText(text);
+        label->setNumberOfLines(0);
+        label->setLineBreakMode(mode);
+        const Label::TextLayout layout = label->layoutText();
+        std::string joined;
+        bool wider = false;
+        for (const auto& line : layout.lines) {
+            joined += line.text;
+            wider = wider || line.width > 200 + 1e-9;
+        }
+        EXPECT_FALSE(layout.truncated);
+        std::string letters = text;
+        std::erase(letters, ' ');
+        std::erase(joined, ' ');
+        EXPECT_EQ(joined, letters) << "every letter shown, in order";
+        if (mode == LineBreakMode::byClipping) {
+            EXPECT_TRUE(wider) << "the word is kept whole and clipped";
+        } else {
+            EXPECT_FALSE(wider);
+            ASSERT_GE(layout.lines.size(), 4u);
+            const std::string& first = layout.lines.front().text;
+            EXPECT_TRUE(text.starts_with(first + " ")) << first << ": words still break at spaces first";
+        }
+    }
+}
+
 TEST(UiLabel, ShrinksToTheMinimumScaleThenTruncatesAndAlignsNaturally) {
     const auto font = text::PlatformFont::named("Liberation Sans", 20);
     ASSERT_TRUE(font);

@@ -10,6 +10,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ResourceImportContext.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,60 @@ TEST_F(ClipIdRenameTest, AnIdLeadingOutOfTheClipsFolderReadsAndRemovesNothingThe
     EXPECT_TRUE(std::filesystem::exists(outside)) << "the file outside is left alone";
     const Status saved = library().save(*project, services());
     EXPECT_TRUE(saved) << saved.error().message;
+}
+
+// The same stored project copied before it is ever opened, as a duplicate and as a merge into an
+// open project: each copy gives the clip a plain fresh id and keeps its data and the scene's symbol.
+TEST_F(ClipIdRenameTest, AStoredClipUnderASeparatorIsCopiedWithItsDataByADuplicateAndAMerge) {
+    const GUID held("1C3B0D22-7E0A-4F55-9B8F-58A2C0F0E111/9F1E2D3C-4B5A-4C6D-8E7F-001122334455");
+    const auto [projectId, sceneId] = storeProjectHolding(held);
+    const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
+    // The copy's clip with the layer "kept", and the id its scene's symbol layer shows.
+    const auto expectClipKept = [&](const Project& copy, const std::unordered_set<GUID>& before) {
+        const auto resources = std::dynamic_pointer_cast<ProjectResources>(copy.resources());
+        ASSERT_TRUE(resources);
+        std::optional<GUID> kept, shown;
+        for (const AnimationClipHandle& handle : resources->animations.value()) {
+            if (before.contains(handle.id)) continue;
+            EXPECT_TRUE(FileIO::fileNameForId(handle.id.text())) << handle.id.text();
+            const auto clip = clips().get(handle, copy.id(), nullptr);
+            ASSERT_TRUE(clip) << handle.id.text();
+            for (const auto& [id, layer] : clip->layers) {
+                if (layer->name == "kept") kept = handle.id;
+                if (const auto* symbol = layerAs<SymbolLayer>(layer.get())) shown = symbol->clip.id;
+            }
+        }
+        ASSERT_TRUE(kept) << "the clip's data came with it";
+        EXPECT_EQ(shown, kept) << "the copied scene shows the copied clip";
+    };
+
+    {
+        SCOPED_TRACE("a duplicate");
+        const Result<GUID> copy = library().duplicateProject(package, nullptr, false);
+        ASSERT_TRUE(copy) << copy.error().message;
+        engine = Engine::make();
+        library().loadProjects();
+        const std::shared_ptr<Project> project = library().getProject(*copy);
+        ASSERT_TRUE(project);
+        expectClipKept(*project, {});
+        EXPECT_FALSE(std::filesystem::exists(ProjectManager::projectFolderPath(*copy) / "Animations" / held.text().substr(0, 36)))
+            << "no folder of the old id in the copy";
+    }
+    {
+        SCOPED_TRACE("a merge");
+        auto source = Project::loadFromOutside(package / "data", ProjectResources::registryFactory());
+        ASSERT_TRUE(source) << source.error().message;
+        const std::shared_ptr<Project> into = library().createProject(
+            ProjectConfig{"Into", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+            true, services());
+        std::unordered_set<GUID> before;
+        for (const AnimationClipHandle& handle : into->resources()->animations.value()) before.insert(handle.id);
+        const auto merged = importProjectContents(**source, package, *into, std::nullopt);
+        ASSERT_TRUE(merged) << merged.error().message;
+        EXPECT_TRUE(merged->missingFiles.empty()) << merged->missingFiles.front();
+        ASSERT_TRUE(library().save(*into, services()));
+        expectClipKept(*into, before);
+    }
 }
 
 }  // namespace

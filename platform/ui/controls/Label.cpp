@@ -70,6 +70,16 @@ Broken breakLines(const text::Typesetter& t, double width, int64_t maxLines, Lin
     Broken out;
     const std::u16string& s = t.utf16();
     const int64_t n = t.length();
+    // As many code units from start as fit, at least one, ending on a cluster.
+    const auto charsThatFit = [&](int64_t start) {
+        int64_t end = start + 1;
+        while (end < n && !text::Typesetter::isLineSeparator(s[size_t(end - 1)])) {
+            const int64_t next = std::min(n, end + 1);
+            if (t.createLine({start, next - start})->bounds().width() > width) break;
+            end = next;
+        }
+        return clusterStart(s, end) > start ? clusterStart(s, end) : end;
+    };
     int64_t start = 0;
     while (start < n) {
         if (maxLines > 0 && int64_t(out.ranges.size()) == maxLines) {
@@ -82,16 +92,16 @@ Broken breakLines(const text::Typesetter& t, double width, int64_t maxLines, Lin
             end = start;
             while (end < n && !text::Typesetter::isLineSeparator(s[size_t(end)])) ++end;
         } else if (mode == LineBreakMode::byCharWrapping) {
-            // As many code units as fit, at least one.
-            end = start + 1;
-            while (end < n && !text::Typesetter::isLineSeparator(s[size_t(end - 1)])) {
-                const int64_t next = std::min(n, end + 1);
-                if (t.createLine({start, next - start})->bounds().width() > width) break;
-                end = next;
-            }
-            end = clusterStart(s, end) > start ? clusterStart(s, end) : end;
+            end = charsThatFit(start);
         } else {
             end = start + std::max<int64_t>(1, t.suggestLineBreak(start, width));
+            // A word wider than the line (a long path or id) is broken where the line ends, unless
+            // the label clips.
+            if (mode != LineBreakMode::byClipping) {
+                int64_t inked = std::min(end, n);
+                while (inked > start && isSpace(s[size_t(inked - 1)])) --inked;
+                if (t.createLine({start, inked - start})->bounds().width() > width) end = charsThatFit(start);
+            }
         }
         end = std::min(end, n);
         int64_t trimmed = end;
