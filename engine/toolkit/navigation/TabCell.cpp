@@ -21,6 +21,8 @@ constexpr double TAB_COMPACT_LABEL_TOP = 0.6;
 constexpr double TAB_ICON_CENTER = 0.5;
 constexpr double TAB_COMPACT_LABEL_BOTTOM_INSET = 2;
 constexpr double TAB_COMPACT_FONT_FACTOR = 0.7;
+// A name wider than its row is drawn smaller, down to this fraction of its font, rather than cut.
+constexpr double TAB_NAME_MINIMUM_SCALE = 0.8;
 constexpr float TAB_SUPPLEMENTARY_END_PRIORITY = ui::LayoutPriority::required - 1;
 
 std::shared_ptr<const text::PlatformFont> tabCompactFont(const text::PlatformFont& font) {
@@ -64,6 +66,8 @@ void TabCell::build() {
 
     auto label = std::make_shared<ui::Label>();
     label->setFont(theme::sized(theme::fontPrimary(), 16));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(TAB_NAME_MINIMUM_SCALE);
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     view->addSubview(label);
     mLabel = label;
@@ -188,7 +192,6 @@ void TabCell::refreshLayout(const TabbedViewController& owner, int64_t index) {
         if (k.labelTop) k.labelTop->setConstant(0);
         if (k.labelBottom) k.labelBottom->setConstant(o.tabHeight);
         label->setFont(o.font);
-        label->setAdjustsFontSizeToFitWidth(false);
         label->setNumberOfLines(1);
         label->setTextAlignment(ui::TextAlignment::left);
     }
