@@ -9,6 +9,7 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -136,6 +137,8 @@ std::shared_ptr<AnimationDrawing> AnimationEditor::addDrawingAtCurrentFrame(
     auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), frame, end);
     drawing->lastModifiedDate = Date::now();
     if (placeholder) {
+        // As a drawing added from the timeline names its first layer.
+        if (placeholder->name.empty()) placeholder->name = localized("layer") + " 1";
         placeholder->drawingId = drawing->id();
         mCurrentClip->layers.add(placeholder);
         drawing->layers.push_back(placeholder->id());

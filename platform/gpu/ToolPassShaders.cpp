@@ -232,7 +232,9 @@ bool fillToolAverageAlongRows(const FragmentSpan& s, const Texture& texture, int
 
 // The coverage of the span: the source's alpha (the fill result is the opaque fill colour where
 // it filled), grown by `expand` texels (the largest value within that distance), or averaged over
-// a box of `blur` texels each side, or over a 3 × 3 tent when antialiased.
+// a box of `blur` texels each side, or, antialiased, raised to its 3 × 3 tent's mean: the texels
+// next to the fill (the fringe of the line that stopped it) take a share, the filled ones stay
+// whole (a mean there would let the paper show through in a ring inside the line).
 void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const FillToolCompositeUniforms& u,
                       float* coverage) {
     const Texture* texture = s.bindings().texture(0);
@@ -259,17 +261,22 @@ void fillToolCoverage(const FragmentSpan& s, const FillToolSettings& f, const Fi
     if (f.blurEdge && u.blurRadius > 0) radius = u.blurRadius;
     else if (f.antialias) radius = 1;
     if (radius == 0) return;
-    if (texture && texture->hasMemory() && fillToolAverageAlongRows(s, *texture, radius, !f.blurEdge, coverage)) return;
-    std::fill_n(coverage, s.count, 0.0f);
-    float total = 0;
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            const float w = f.blurEdge ? 1.0f : float((2 - std::abs(dx)) * (2 - std::abs(dy)));
-            toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
-            for (uint32_t i = 0; i < s.count; ++i) coverage[i] += sample[3][i] * w;
-            total += w;
-        }
-    for (uint32_t i = 0; i < s.count; ++i) coverage[i] /= total;
+    alignas(64) float own[MAX_SPAN_LENGTH];
+    std::copy_n(coverage, s.count, own);
+    if (!(texture && texture->hasMemory() && fillToolAverageAlongRows(s, *texture, radius, !f.blurEdge, coverage))) {
+        std::fill_n(coverage, s.count, 0.0f);
+        float total = 0;
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx) {
+                const float w = f.blurEdge ? 1.0f : float((2 - std::abs(dx)) * (2 - std::abs(dy)));
+                toolPassSample(s, 0, sampler, float(dx) * tu, float(dy) * tv, sample);
+                for (uint32_t i = 0; i < s.count; ++i) coverage[i] += sample[3][i] * w;
+                total += w;
+            }
+        for (uint32_t i = 0; i < s.count; ++i) coverage[i] /= total;
+    }
+    if (f.blurEdge) return;
+    for (uint32_t i = 0; i < s.count; ++i) coverage[i] = std::max(coverage[i], own[i]);
 }
 
 // How much of the fill a pixel takes with smart recolouring: all of it within the threshold of

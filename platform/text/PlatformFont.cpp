@@ -4,6 +4,8 @@
 #include "platform/system/Bundle.hpp"
 
 #include <fontconfig/fontconfig.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +39,7 @@ struct InstalledFace {
     std::string postscriptName;
     double weight = 0;  // weight trait
     bool italic = false;
+    bool type1 = false;  // a Type 1 file: no OpenType tables, so no kerning or ligatures
 };
 
 std::vector<std::string> stringsOf(FcPattern* pattern, const char* object) {
@@ -51,7 +54,7 @@ std::vector<InstalledFace> listInstalledFaces() {
     std::vector<InstalledFace> faces;
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME,
-                                            FC_WEIGHT, FC_SLANT, FC_VARIABLE, nullptr);
+                                            FC_WEIGHT, FC_SLANT, FC_VARIABLE, FC_FONTFORMAT, nullptr);
     FcFontSet* set = all && objects ? FcFontList(nullptr, all, objects) : nullptr;
     for (int i = 0; set && i < set->nfont; ++i) {
         FcPattern* p = set->fonts[i];
@@ -74,14 +77,17 @@ std::vector<InstalledFace> listInstalledFaces() {
         int slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(p, FC_SLANT, 0, &slant);
         face.italic = slant != FC_SLANT_ROMAN;
+        const std::vector<std::string> format = stringsOf(p, FC_FONTFORMAT);
+        face.type1 = !format.empty() && format.front() == "Type 1";
         if (!face.families.empty()) faces.push_back(std::move(face));
     }
     if (set) FcFontSetDestroy(set);
     if (objects) FcObjectSetDestroy(objects);
     if (all) FcPatternDestroy(all);
-    // A stable order whatever fontconfig's: the same request always finds the same face.
+    // A stable order whatever fontconfig's: the same request always finds the same face. Of a face
+    // installed twice (the Type 1 and OpenType files of one font), the OpenType one comes first.
     std::sort(faces.begin(), faces.end(), [](const InstalledFace& a, const InstalledFace& b) {
-        return std::pair(a.file, a.index) < std::pair(b.file, b.index);
+        return std::tuple(a.type1, a.file, a.index) < std::tuple(b.type1, b.file, b.index);
     });
     return faces;
 }
@@ -327,6 +333,19 @@ std::shared_ptr<const PlatformFont> PlatformFont::withSymbolicTraits(uint32_t tr
     const InstalledFace* face = c.nearest(mFamily, weight, italic, true);
     if (!face || ((traits & fontTraitBold) && face->weight < FontWeightTrait::bold - 0.005)) return nullptr;
     return c.make(*face, mSize);
+}
+
+bool PlatformFont::hasGlyphsFor(std::string_view text) const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = int32_t(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+        if (u_isUWhiteSpace(c) || u_iscntrl(c)) continue;
+        if (mFace->glyphIndex(char32_t(c)) == 0) return false;
+    }
+    return true;
 }
 
 double PlatformFont::weightTrait() const { return weightTraitOfWeightClass(mFace->metrics().weightClass); }

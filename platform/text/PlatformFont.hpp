@@ -79,6 +79,9 @@ public:
     [[nodiscard]] double leading() const;
 
     [[nodiscard]] const std::shared_ptr<const FontFace>& face() const { return mFace; }
+    // Whether the face has a glyph for every character of the UTF-8 text other than white space
+    // and controls: a name drawn in a face without them shows boxes or nothing.
+    [[nodiscard]] bool hasGlyphsFor(std::string_view text) const;
 
     PlatformFont(std::shared_ptr<const FontFace> face, std::string family, std::string style, std::string fontName,
                  double size);

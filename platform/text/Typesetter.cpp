@@ -35,23 +35,57 @@ std::u16string utf16Of(const std::string& utf8) {
     return out;
 }
 
-// HarfBuzz faces of the font files, shared by every typesetter of the process.
-hb_font_t* shapingFontOf(const FontFace& face) {
+// A face whose file has no OpenType tables (a Type 1 font) gives HarfBuzz no character map: its
+// glyphs and advances come from FreeType instead, through the face. data is the FontFace.
+hb_bool_t freeTypeNominalGlyph(hb_font_t*, void* data, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
+    *glyph = static_cast<const FontFace*>(data)->glyphIndex(char32_t(unicode));
+    return *glyph != 0;
+}
+
+hb_position_t freeTypeAdvance(hb_font_t*, void* data, hb_codepoint_t glyph, void*) {
+    const auto* face = static_cast<const FontFace*>(data);
+    return hb_position_t(std::lround(face->advance(glyph, face->metrics().unitsPerEm)));
+}
+
+hb_font_funcs_t* freeTypeFontFuncs() {
+    static hb_font_funcs_t* funcs = [] {
+        hb_font_funcs_t* f = hb_font_funcs_create();
+        hb_font_funcs_set_nominal_glyph_func(f, &freeTypeNominalGlyph, nullptr, nullptr);
+        hb_font_funcs_set_glyph_h_advance_func(f, &freeTypeAdvance, nullptr, nullptr);
+        hb_font_funcs_make_immutable(f);
+        return f;
+    }();
+    return funcs;
+}
+
+// HarfBuzz faces of the font files, shared by every typesetter of the process; each keeps the
+// face it was made from, which a face without OpenType tables reads its glyphs through.
+hb_font_t* shapingFontOf(const std::shared_ptr<const FontFace>& face) {
+    struct Shaping {
+        hb_font_t* font = nullptr;
+        std::shared_ptr<const FontFace> face;
+    };
     static std::mutex mutex;
-    static auto* fonts = new std::map<std::pair<std::string, int64_t>, hb_font_t*>;
+    static auto* fonts = new std::map<std::pair<std::string, int64_t>, Shaping>;
     std::lock_guard lock(mutex);
-    hb_font_t*& font = (*fonts)[{face.file().string(), face.faceIndex()}];
-    if (!font) {
-        hb_blob_t* blob = hb_blob_create_from_file(face.file().c_str());
-        hb_face_t* hbFace = hb_face_create(blob, unsigned(face.faceIndex()));
+    Shaping& shaping = (*fonts)[{face->file().string(), face->faceIndex()}];
+    if (!shaping.font) {
+        hb_blob_t* blob = hb_blob_create_from_file(face->file().c_str());
+        hb_face_t* hbFace = hb_face_create(blob, unsigned(face->faceIndex()));
         hb_blob_destroy(blob);
-        font = hb_font_create(hbFace);
+        const bool outlineTables = hb_face_get_glyph_count(hbFace) > 0;
+        shaping.font = hb_font_create(hbFace);
         hb_face_destroy(hbFace);
-        const auto upem = int(hb_face_get_upem(hb_font_get_face(font)));
-        hb_font_set_scale(font, upem, upem);
-        hb_font_make_immutable(font);
+        int upem = int(hb_face_get_upem(hb_font_get_face(shaping.font)));
+        if (!outlineTables) {
+            shaping.face = face;
+            hb_font_set_funcs(shaping.font, freeTypeFontFuncs(), const_cast<FontFace*>(face.get()), nullptr);
+            upem = int(face->metrics().unitsPerEm);
+        }
+        hb_font_set_scale(shaping.font, upem, upem);
+        hb_font_make_immutable(shaping.font);
     }
-    return font;
+    return shaping.font;
 }
 
 struct Shaped {
@@ -60,7 +94,7 @@ struct Shaped {
     bool rightToLeft = false;
 };
 
-Shaped shape(const FontFace& face, const std::u16string& text, int64_t from, int64_t length) {
+Shaped shape(const std::shared_ptr<const FontFace>& face, const std::u16string& text, int64_t from, int64_t length) {
     Shaped result;
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
@@ -99,7 +133,7 @@ Typesetter::Typesetter(const std::string& text, std::shared_ptr<const PlatformFo
     if (n == 0) return;
     if (mFont) {
         const double scale = mFont->pointSize() / mFont->face()->metrics().unitsPerEm;
-        const Shaped shaped = shape(*mFont->face(), mText, 0, n);
+        const Shaped shaped = shape(mFont->face(), mText, 0, n);
         std::vector<bool> starts(size_t(n), false);
         for (size_t g = 0; g < shaped.infos.size(); ++g) {
             const auto cluster = int64_t(shaped.infos[g].cluster);
@@ -170,7 +204,7 @@ std::shared_ptr<const TypesetLine> Typesetter::createLine(StringRange range, gra
     bool rightToLeft = false;
     if (mFont && range.length > 0) {
         const double scale = mFont->pointSize() / mFont->face()->metrics().unitsPerEm;
-        const Shaped shaped = shape(*mFont->face(), mText, range.location, range.length);
+        const Shaped shaped = shape(mFont->face(), mText, range.location, range.length);
         rightToLeft = shaped.rightToLeft;
         line->mGlyphs.face = mFont->face();
         line->mGlyphs.size = mFont->pointSize();

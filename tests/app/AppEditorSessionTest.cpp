@@ -1,7 +1,8 @@
 // Sessions in the editor of the flickmoth executable: strokes drawn and undone, the brush size
 // preview in both looks, a clip placed from the library, the right toolbar's panels, a stroke's
-// thumbnails, a gizmo drag, the properties panel's opacity and blend mode, and the canvas flip of
-// the settings before and after a relaunch.
+// thumbnails, a gizmo drag, the properties panel's opacity and blend mode, the canvas flip of
+// the settings before and after a relaunch, and a newcomer's round of screens down to a small
+// window.
 #include "tests/app/AppSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -663,6 +664,156 @@ TEST_F(AppProcessOnDisplay, TheCanvasFlipOfTheSettingsLastsWhileTheProjectIsOpen
         app->signal(SIGTERM);
         EXPECT_EQ(app->wait(), 0) << app->standardError();
     }
+}
+
+}  // namespace
+}  // namespace pemlark::apptest
+
+namespace pemlark::apptest {
+namespace {
+
+// A newcomer's round, every step in the window as a user takes it: the start screen's Help
+// opened three times keeps its width; a clip entered shows its timeline rows, and the scene does
+// again after it; the effects library opens on the properties panel's pages and closes with the
+// pick; Escape closes the colour panel with the palette menu opened from it; a 640 × 480 window
+// grown to 800 × 600 shows the page at its fit, not small in a corner, and every tool of the left
+// column above the open timeline. No layout constraint gives way on the way.
+TEST_F(AppProcessOnDisplay, ANewcomersRoundOfScreensDownToASmallWindow) {
+    engine.reset();
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto click = [&](const std::string& id) {
+        if (!session.waitForView(id) || !session.waitForSettledMap()) return false;
+        const auto frame = session.waitForView(id);
+        return frame && session.clickCentre(*frame);
+    };
+    const auto frameOf = [&](const std::string& id) -> std::optional<WindowSession::Frame> {
+        const auto views = session.views();
+        const auto it = views.find(id);
+        return it == views.end() ? std::nullopt : std::optional(it->second);
+    };
+
+    std::optional<long> helpWidth;
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE("opened " + std::to_string(open + 1) + " times");
+        ASSERT_TRUE(click("library/toolbar/help"));
+        ASSERT_TRUE(session.waitForView("help.menu"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        ASSERT_TRUE(session.click({100, 700}));
+        ASSERT_TRUE(session.waitForViewToGo("help.menu"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto help = frameOf("library/toolbar/help");
+        ASSERT_TRUE(help);
+        if (!helpWidth) helpWidth = (*help)[2];
+        EXPECT_EQ((*help)[2], *helpWidth) << "the Help button keeps its width";
+    }
+
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(session.waitForView("timeline.collapse")) << "a tall editor opens with the timeline's rows";
+    ASSERT_TRUE(click("editor/library"));
+    ASSERT_TRUE(click("library/toolbar/general/add.clip"));
+    ASSERT_TRUE(click("actions.Create Clip"));
+    ASSERT_TRUE(click("project_config/create"));
+    ASSERT_TRUE(session.waitForView("breadcrumbs.previous")) << "the new clip is open";
+    EXPECT_TRUE(session.waitForView("timeline.collapse", std::chrono::seconds(10))) << "the clip's timeline shows its rows";
+    screenshot("round-1-in-a-clip");
+    ASSERT_TRUE(click("breadcrumbs.previous"));
+    ASSERT_TRUE(session.waitForViewToGo("breadcrumbs.previous"));
+    EXPECT_TRUE(session.waitForView("timeline.collapse", std::chrono::seconds(10))) << "and so does the scene's again";
+
+    // A stroke gives the frame a pixel layer; its effects group opens the library in the panel.
+    const auto canvas = session.waitForView("editor/canvas");
+    ASSERT_TRUE(canvas);
+    const graphics::Point mid{double((*canvas)[0] + (*canvas)[2] / 2), double((*canvas)[1] + (*canvas)[3] / 3)};
+    ASSERT_TRUE(session.drag(mid, {mid.x + 100, mid.y + 30}));
+    ASSERT_TRUE(click("editor/properties"));
+    ASSERT_TRUE(click("inspector.effects.add"));
+    const auto effect = session.waitForView("library/item/layer.pixelate");
+    ASSERT_TRUE(effect) << "the effects are listed";
+    const auto panel = frameOf("editor.layersPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_GE((*effect)[0], (*panel)[0]) << "on the panel's pages, not in a sheet";
+    EXPECT_EQ((*effect)[2], (*panel)[2]) << "as list rows as wide as the panel";
+    screenshot("round-2-effects");
+    ASSERT_TRUE(click("library/item/layer.pixelate"));
+    EXPECT_TRUE(session.waitForViewToGo("library/item/")) << "the pick closes the library";
+    ASSERT_TRUE(click("editor/properties"));
+    ASSERT_TRUE(session.waitForFrame("editor.layersPanel", [&](const auto& f) { return f[0] >= (*panel)[0] + (*panel)[2]; }))
+        << "the panel closed";
+
+    ASSERT_TRUE(click("editor/colorButton"));
+    ASSERT_TRUE(click("colorPicker/tab/palettes"));
+    ASSERT_TRUE(click("colorPicker/palette/more"));
+    ASSERT_TRUE(session.waitForView("colorPicker/palette/actions"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.pressKeys("Escape"));
+    EXPECT_TRUE(session.waitForViewToGo("colorPicker/palette/actions")) << "the palette's menu went with its panel";
+    EXPECT_TRUE(session.waitForViewToGo("colorPicker/"));
+    screenshot("round-3-escape");
+
+    ASSERT_TRUE(session.run("xdotool windowsize \"$w\" 640 480"));
+    ASSERT_TRUE(session.waitForFrame("editor/canvas", [](const auto& f) { return f[2] == 640; }));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.run("xdotool windowsize \"$w\" 800 600"));
+    ASSERT_TRUE(session.waitForFrame("editor/canvas", [](const auto& f) { return f[2] == 800; }));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(openTimelineRows(session));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("round-4-800x600");
+    const auto timeline = frameOf("editor/timelinePanel");
+    const auto column = frameOf("editor/leftToolbar");
+    ASSERT_TRUE(timeline && column);
+    for (const char* tool : {"pointer", "selection", "brush", "eraser", "smudge", "fill", "pipette", "text", "path",
+                             "crop", "gradient"}) {
+        const auto button = frameOf(std::string("editor/tool/") + tool);
+        ASSERT_TRUE(button) << tool;
+        EXPECT_LE((*button)[1] + (*button)[3], (*timeline)[1]) << tool << " shows above the open timeline";
+        EXPECT_GE((*button)[1], (*column)[1]) << tool;
+    }
+    const auto right = frameOf("editor/rightToolbar");
+    const auto layers = frameOf("editor/layers");
+    ASSERT_TRUE(right && layers);
+    EXPECT_GE((*layers)[1], (*right)[1] + 50) << "the colour button keeps its 50 points above the layers button";
+    // The white page on the row midway between the top toolbar and the timeline, and down its
+    // left quarter: 700 points across and 300 high there, 100 of room on every side, so the 16:9 page
+    // fits 100 high in the middle (it stayed small at the top left).
+    const auto bar = frameOf("editor/topToolbar");
+    ASSERT_TRUE(bar);
+    const std::string file = (test::engineTestRoot() / "page.png").string();
+    ASSERT_TRUE(session.screenshot(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto shot = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    ASSERT_TRUE(shot.ok());
+    const auto white = [&](long x, long y) {
+        const std::byte* px = shot->pixels.data() + size_t(y * long(shot->width) + x) * 4;
+        return std::to_integer<int>(px[0]) >= 250 && std::to_integer<int>(px[1]) >= 250 && std::to_integer<int>(px[2]) >= 250;
+    };
+    const auto longestRun = [](long from, long to, const std::function<bool(long)>& inside) {
+        std::pair<long, long> best{0, -1};
+        for (long i = from, start = from; i <= to; ++i) {
+            if (i < to && inside(i)) continue;
+            if (i - start > best.second - best.first + 1) best = {start, i - 1};
+            start = i + 1;
+        }
+        return best;
+    };
+    const long roomTop = long((*bar)[1] + (*bar)[3]), roomBottom = long((*timeline)[1]);
+    const long midY = (roomTop + roomBottom) / 2;
+    const auto [pageLeft, pageRight] = longestRun(0, 800, [&](long x) { return white(x, midY); });
+    const long midX = (pageLeft + pageRight) / 2;
+    // Down a quarter of the way across: the stroke crosses the middle.
+    const long downX = pageLeft + (pageRight - pageLeft) / 4;
+    const auto [pageTop, pageBottom] = longestRun(roomTop, roomBottom, [&](long y) { return white(downX, y); });
+    EXPECT_NEAR(double(pageBottom - pageTop + 1), 100, 4) << "the page fits the room";
+    EXPECT_NEAR(double(pageRight - pageLeft + 1), 178, 6);
+    EXPECT_NEAR(double(midX), 400, 20) << "and sits in its middle";
+    EXPECT_NEAR(double(pageTop + pageBottom) / 2, double(midY), 20);
+
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    EXPECT_EQ(app.standardError().find("[ui:layout]"), std::string::npos) << app.standardError();
 }
 
 }  // namespace

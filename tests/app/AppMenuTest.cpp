@@ -12,6 +12,7 @@
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/library/ProjectConfigurationViewController.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/system/UrlOpener.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -230,6 +231,31 @@ TEST_F(AppMenuTest, NewProjectWhileTheEditorIsUpDoesNothingAndCloseReturnsToTheS
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     EXPECT_FALSE(library().openedProject());
     EXPECT_EQ(enabledActions(), (std::vector<std::string>{"createNewProjectFromMenu", "openHelpFromMenu"}));
+}
+
+// New project chosen while the new-project sheet is still closing after its Cancel (the key
+// pressed at once) opens the sheet again once the start screen is the top screen; not before.
+TEST_F(AppMenuTest, NewProjectRightAfterTheSheetsCancelOpensItOnceTheSheetHasGone) {
+    launch();
+    connect();
+    ASSERT_TRUE(choose("createNewProjectFromMenu"));
+    settle();
+    const auto library = startLibrary();
+    ASSERT_TRUE(library);
+    const auto first = library->newItems().presentedConfiguration();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(library->presentedViewController(), first);
+    first->cancel();
+    ASSERT_TRUE(first->isBeingDismissed()) << "the sheet slides away";
+    // The key at once, before any time passes.
+    app->performAction("createNewProjectFromMenu", nullptr);
+    dispatch::drainMainQueue();
+    EXPECT_EQ(library->presentedViewController(), first) << "not over the closing sheet";
+    settle();
+    const auto second = library->newItems().presentedConfiguration();
+    ASSERT_TRUE(second) << "the command was taken once the sheet had gone";
+    EXPECT_NE(second, first);
+    EXPECT_EQ(library->presentedViewController(), second);
 }
 
 TEST_F(AppMenuTest, TheEditorsLibraryOpensOverItOnTheProjectsClips) {

@@ -3,6 +3,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -266,6 +267,30 @@ TEST_F(AnimationEditorPlaybackTest, ADrawingMadeForAToolIsOneUndoStep) {
     EXPECT_TRUE(clip().layers[placeholder->id()]);
     const auto redone = std::dynamic_pointer_cast<StandardAnimationLayer>(clip().layers[layer->id()]);
     EXPECT_EQ(redone->drawings.size(), 4u);
+}
+
+// The first stroke on an empty frame makes its drawing with an unnamed placeholder, which the
+// stroke's layer then takes the name of: it is named as the timeline names a new drawing's layer.
+TEST_F(AnimationEditorPlaybackTest, ADrawingMadeForAToolNamesItsUnnamedLayer) {
+    AnimationEditor& e = openWithDrawings();
+    struct Case {
+        const char* label;
+        std::string name, expected;
+        int64_t frame;
+    };
+    const Case cases[] = {
+        {"unnamed", "", localized("layer") + " 1", 12},
+        {"named", "Ink", "Ink", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        e.setCurrentFrame(c.frame);
+        auto placeholder = std::make_shared<PlaceholderLayer>(GUID());
+        placeholder->name = c.name;
+        e.tryEditorCreateDrawing(placeholder);
+        ASSERT_TRUE(placeholder->drawingId);
+        EXPECT_EQ(clip().layers[placeholder->id()]->name, c.expected);
+    }
 }
 
 TEST_F(AnimationEditorPlaybackTest, TheBackupTimerCountsMinutesUntilTheEditorIsDisposed) {

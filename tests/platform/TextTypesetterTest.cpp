@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -54,6 +55,32 @@ TEST(TextTypesetter, OneLineIsAsWideAsHarfBuzzsAdvancesPlusTracking) {
         EXPECT_EQ(line->stringIndexForPosition(1e9), typesetter.length());
         EXPECT_EQ(line->stringIndexForPosition(-5), 0);
     }
+}
+
+// A Type 1 face has no OpenType tables for HarfBuzz to read its characters from: its glyphs and
+// advances come from FreeType, so its text shows (it shaped to missing glyphs, drawn as nothing).
+TEST(TextTypesetter, ATypeOneFaceShapesToItsOwnGlyphsAndAdvances) {
+    const std::filesystem::path file =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "fonts" / "SquareLetters.pfa";
+    const auto face = FontFace::open(file);
+    ASSERT_TRUE(face) << face.error().message;
+    const double upem = (*face)->metrics().unitsPerEm;
+    const auto font = std::make_shared<const PlatformFont>(*face, "Square Letters", "Regular", "SquareLetters", upem);
+    const std::string text = "Square Letters 42";
+    const Typesetter typesetter(text, font, 0);
+    const auto line = typesetter.createLine({0, typesetter.length()});
+    const auto& glyphs = line->glyphs().glyphs;
+    ASSERT_EQ(glyphs.size(), text.size());
+    double width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t expected = (*face)->glyphIndex(char32_t(text[i]));
+        ASSERT_NE(expected, 0u) << "the fixture has " << text[i];
+        EXPECT_EQ(glyphs[i].index, expected) << "at " << i;
+        EXPECT_NEAR(glyphs[i].position.x, width, 1e-6) << "at " << i;
+        width += (*face)->advance(expected, upem);
+    }
+    EXPECT_NEAR(line->bounds().width(), width, 1e-6);
+    EXPECT_GT(width, 0);
 }
 
 TEST(TextTypesetter, LinesBreakAtWordsWithinTheWidth) {

@@ -13,6 +13,7 @@
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/Image.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 #include "platform/ui/layout/StackView.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/Prerequisite.hpp"
@@ -525,6 +526,35 @@ TEST(UiStackView, DistributionsAndAlignmentsPlaceTheArrangedViews) {
             EXPECT_NEAR(f.height(), c.frames[i].height(), 1e-6) << i;
         }
     }
+}
+
+// With the spacing distributions the room left over goes between the views; a lone view of a
+// fixed size cannot stretch to the far edge: it stays at the leading one, and nothing gives way.
+TEST(UiStackView, ALoneFixedViewOfASpacingDistributionKeepsItsSize) {
+    std::vector<std::string> refused;
+    setLayoutConflictHandler([&](const LayoutConstraint& c) { refused.push_back(c.description()); });
+    for (const auto distribution : {StackViewDistribution::equalSpacing, StackViewDistribution::equalCentering}) {
+        auto root = std::make_shared<View>(Rect{{0, 0}, {400, 300}});
+        auto stack = std::make_shared<StackView>();
+        stack->setFrame({{0, 0}, {300, 50}});
+        root->addSubview(stack);
+        stack->setDistribution(distribution);
+        stack->setAlignment(StackViewAlignment::center);
+        auto lone = std::make_shared<View>(Rect{});
+        stack->addArrangedSubview(lone);
+        LayoutConstraint::activate({lone->widthAnchor().constraintEqualToConstant(60),
+                                    lone->heightAnchor().constraintEqualToConstant(20)});
+        root->layoutIfNeeded();
+        EXPECT_EQ(lone->frame(), (Rect{{0, 15}, {60, 20}}));
+        // A second view: the two reach both edges again.
+        auto second = std::make_shared<Fixed>(Size{40, 10});
+        stack->addArrangedSubview(second);
+        root->layoutIfNeeded();
+        EXPECT_EQ(lone->frame().minX(), 0);
+        EXPECT_NEAR(second->frame().maxX(), 300, 1e-6);
+    }
+    setLayoutConflictHandler(nullptr);
+    EXPECT_TRUE(refused.empty()) << refused.front();
 }
 
 TEST(UiStackView, HiddenViewsCollapseCustomSpacingAndMarginsAndVerticalStacks) {

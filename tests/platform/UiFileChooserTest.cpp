@@ -415,6 +415,10 @@ TEST_F(PickerWindow, TheSaveChooserStartsInTheDesktopsFolderOrTheLastOneUsed) {
               "# written by the desktop\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_VIDEOS_DIR=\"$HOME/\"\n");
     EXPECT_EQ(startOf(image), root / "Bilder");
     EXPECT_EQ(startOf(video), root / "Bilder") << "a videos folder that is the home itself is none";
+    // The picture picker opens in the desktop's pictures folder too.
+    chooser->answers = {Paths{}};
+    show(std::make_shared<PhotoPickerViewController>(0));
+    EXPECT_EQ(chooser->requests.back().folder, root / "Bilder");
 
     // A save into a folder: the next export starts there, whatever its kind.
     chooser->answers = {Paths{root / "my folder" / "saved.png"}};

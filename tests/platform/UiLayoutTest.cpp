@@ -364,6 +364,35 @@ TEST(Layout, ConflictsAndCyclesGiveWayToTheEarlierOrHeavierAndAreLoggedOnce) {
     }
 }
 
+// A view laid out on its own, before it joins a tree, keeps the frame its owner gave it: its
+// constraints on its own size neither conflict with that frame nor change it, and its subviews
+// are placed in it; in a tree the same constraints size it.
+TEST(Layout, AViewLaidOutAloneKeepsItsFrameAndItsOwnSizeConstraintsWaitForATree) {
+    LayoutLog log;
+    auto item = std::make_shared<View>(Rect{{0, 0}, {206, 50}});
+    item->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto label = child(item);
+    const std::vector constraints{item->heightAnchor().constraintEqualToConstant(40),
+                                  item->widthAnchor().constraintEqualToConstant(120),
+                                  label->leftAnchor().constraint(item->leftAnchor(), 4),
+                                  label->rightAnchor().constraint(item->rightAnchor(), -4),
+                                  label->bottomAnchor().constraint(item->bottomAnchor(), -3),
+                                  label->heightAnchor().constraintEqualToConstant(19)};
+    LayoutConstraint::activate(constraints);
+    item->layoutIfNeeded();
+    EXPECT_TRUE(log.entries.empty()) << log.entries.front();
+    EXPECT_EQ(item->frame(), (Rect{{0, 0}, {206, 50}}));
+    EXPECT_EQ(label->frame(), (Rect{{4, 28}, {198, 19}}));
+
+    auto root = std::make_shared<View>(Rect{{0, 0}, {300, 100}});
+    root->addSubview(item);
+    LayoutConstraint::activate({item->leftAnchor().constraint(root->leftAnchor()), item->topAnchor().constraint(root->topAnchor())});
+    root->layoutIfNeeded();
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(item->frame(), (Rect{{0, 0}, {120, 40}}));
+    EXPECT_EQ(label->frame(), (Rect{{4, 18}, {112, 19}}));
+}
+
 // A view whose layout asks for another layout every time.
 class Restless final : public View {
 public:
@@ -423,6 +452,35 @@ TEST(Layout, FillMakesFourConstraintsInOrderAndPins) {
     EXPECT_EQ(v->frame(), (Rect{{2, 1}, {94, 46}}));
     v->removeFromSuperview();
     EXPECT_EQ(LayoutConstraint::activeConstraints().size(), before) << "leaving the tree deactivates them";
+}
+
+// A view moved to another superview leaves its constraints to the old one, as it does when it is
+// removed: pinned into a pooled cell and then into another, it answers to the second alone. Its
+// own tree's constraints move with it.
+TEST(Layout, AViewMovedToAnotherSuperviewLeavesTheConstraintsToTheOldOne) {
+    auto root = std::make_shared<View>(Rect{{0, 0}, {300, 200}});
+    auto first = std::make_shared<View>(Rect{{0, 0}, {100, 40}});
+    auto second = std::make_shared<View>(Rect{{0, 100}, {200, 80}});
+    root->addSubview(first);
+    root->addSubview(second);
+    auto moved = std::make_shared<View>(Rect{});
+    auto inner = child(moved);
+    first->addSubview(moved);
+    fill(first, moved);
+    fill(moved, inner, {5, 5, 5, 5});
+    root->layoutIfNeeded();
+    ASSERT_EQ(moved->frame(), (Rect{{0, 0}, {100, 40}}));
+    std::vector<std::string> refused;
+    setLayoutConflictHandler([&](const LayoutConstraint& c) { refused.push_back(c.description()); });
+    second->addSubview(moved);
+    fill(second, moved, {10, 10, 10, 10});
+    root->layoutIfNeeded();
+    setLayoutConflictHandler(nullptr);
+    EXPECT_TRUE(refused.empty()) << refused.front();
+    EXPECT_EQ(moved->frame(), (Rect{{10, 10}, {180, 60}}));
+    EXPECT_EQ(inner->frame(), (Rect{{5, 5}, {170, 50}})) << "its own tree's constraints went along";
+    for (const auto& c : LayoutConstraint::activeConstraints())
+        EXPECT_FALSE(c->firstItem().refersTo(first.get()) || c->secondItem().refersTo(first.get())) << c->description();
 }
 
 TEST(Layout, GuidesMarginsSafeAreaAndForcedRightToLeft) {

@@ -238,7 +238,8 @@ TEST(FillToolCompositeOperation, ExpansionCoversTheDiscAroundEveryFilledTexel) {
 }
 
 // Blur and antialiasing against brute-force means of the same scattered texels: the box of the
-// blur radius, and the (1 2 1) tent.
+// blur radius, and the (1 2 1) tent, which only raises the coverage: a filled texel stays whole,
+// so no ring of paper shows inside the line that stopped the fill.
 TEST(FillToolCompositeOperation, EdgeSofteningAveragesTheCoverage) {
     RendererFixture f;
     const Int2 size{40, 30};
@@ -274,7 +275,10 @@ TEST(FillToolCompositeOperation, EdgeSofteningAveragesTheCoverage) {
                         sum += w * (in ? image.at(sx, sy)[0] : 0);
                         total += w;
                     }
-                ASSERT_NEAR(got.at(x, y)[3], sum / total, 2e-3f) << x << ", " << y;
+                const float own = image.at(x, y)[0];
+                const float expected = c.antialias ? std::max(own, sum / total) : sum / total;
+                ASSERT_NEAR(got.at(x, y)[3], expected, 2e-3f) << x << ", " << y;
+                if (c.antialias && own == 1) ASSERT_EQ(got.at(x, y)[3], 1) << "a filled texel at " << x << ", " << y;
             }
     }
 }

@@ -6,7 +6,9 @@
 
 #include "TouchWindow.hpp"
 #include "platform/ui/core/Layer.hpp"
+#include "tests/testkit/ui/LayoutConflicts.hpp"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +24,27 @@ TEST(LayoutConstraints, FillPinsTheChildInsideTheInsets) {
     ui::layoutPinnedViews(*parent);
     EXPECT_EQ(child->frame(), (graphics::Rect{{20, 10}, {240, 160}}));
     EXPECT_FALSE(child->translatesAutoresizingMaskIntoConstraints());
+}
+
+// The screens' programs fail a test whose required constraints conflict, and the failure names
+// the constraint that gave way: the later of two required widths.
+TEST(LayoutConstraints, ARequiredConstraintThatGivesWayFailsTheTestNamingIt) {
+    auto parent = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {300, 200}});
+    parent->setAccessibilityIdentifier("conflict.parent");
+    auto child = std::make_shared<ui::View>();
+    parent->addSubview(child);
+    fill(parent, child);
+    const auto narrower = child->widthAnchor().constraintEqualToConstant(100);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            narrower->setActive(true);
+            ui::layoutPinnedViews(*parent);
+        },
+        "View in \"conflict.parent\".width == 100");
+    EXPECT_EQ(child->frame().size.width, 300) << "the earlier pins hold";
+    // Reported once: the next pass over the same constraints is quiet.
+    parent->setNeedsLayout();
+    ui::layoutPinnedViews(*parent);
 }
 
 struct MobileSets {

@@ -223,6 +223,34 @@ TEST_F(PopoverFixture, DismissingTwiceCallsWillDismissOnceAndTheRequestSparesFlo
     EXPECT_EQ(willDismissCalls, 2);
 }
 
+// A menu opened from a row inside the popover closes with the popover (an Escape that closes the
+// first popover of the screen), animated or not; a popover opened from elsewhere stays.
+TEST_F(PopoverFixture, APopoverOpenedFromInsideAnotherClosesWithIt) {
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        show();
+        auto row = std::make_shared<ui::View>(graphics::Rect{{10, 10}, {40, 20}});
+        content->view()->addSubview(row);
+        auto menu = std::make_shared<Popover>(std::make_shared<ui::ViewController>());
+        menu->viewController->setPreferredContentSize({120, 80});
+        menu->sourceView = row;
+        present(*content, menu, false);
+        auto other = std::make_shared<Popover>(std::make_shared<ui::ViewController>());
+        other->viewController->setPreferredContentSize({120, 80});
+        other->sourceView = behind;
+        present(*root, other, false);
+        screen.window->update();
+        ASSERT_TRUE(menu->superview());
+        popover->dismiss(animated);
+        settle();
+        EXPECT_EQ(popover->superview(), nullptr);
+        EXPECT_EQ(menu->superview(), nullptr) << "its menu went with it";
+        EXPECT_NE(other->superview(), nullptr) << "a popover from outside it stays";
+        other->dismiss(false);
+        settle();
+    }
+}
+
 TEST_F(PopoverFixture, TornOffFromTheGrabAreaOnly) {
     popover->options.canBeFloatingPanel = true;
     show();

@@ -150,6 +150,19 @@ TEST(Toolbar, AColumnTooShortForItsButtonsSqueezesThemEvenlyDownToAMinimum) {
     }
 }
 
+// A button keeps its size while a press or hover scales it: refreshes meanwhile (a popover opening
+// from it) place it by its own size, so opening a menu again and again never widens it.
+TEST(Toolbar, AScaledButtonKeepsItsSizeAcrossRefreshes) {
+    auto help = ToolbarItem::title("Help");
+    auto bar = horizontalBar({help, flexible(), labelOf(40)});
+    const graphics::Size natural = help->type.button->bounds().size;
+    help->type.button->setTransform({1.08, 0, 0, 1.08, 0, 0});
+    for (int refresh = 0; refresh < 3; ++refresh) bar->refresh();
+    EXPECT_EQ(help->type.button->bounds().size, natural);
+    help->type.button->setTransform({});
+    EXPECT_EQ(help->type.button->frame(), (graphics::Rect{{0, 0}, natural}));
+}
+
 TEST(Toolbar, LabelWidthsFollowTheTitleTheLimitAndTheInsets) {
     auto probe = ToolbarItem::title("Brush size and strength");
     const double natural = probe->type.button->frame().width();

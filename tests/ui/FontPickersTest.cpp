@@ -16,7 +16,10 @@
 #include "engine/model/layers/text/TextLayer.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/ui/properties/FontPickers.hpp"
+#include "platform/text/FontRegistry.hpp"
 #include "platform/text/PlatformFont.hpp"
+#include "platform/text/Typesetter.hpp"
+#include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -84,11 +87,49 @@ TEST_F(FontPickers, TheTypefacesAreFcListsFamiliesAndTheSystemFontSortedByCodePo
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "byte order: upper case before lower case";
     EXPECT_EQ(dataTexts(groups), names);
     for (const auto& i : groups[0].items) {
-        ASSERT_TRUE(i.font) << i.title;
+        if (!i.font) {
+            // Only a family whose face lacks the letters of its own name reads in the list's font.
+            const std::vector<std::string> faces = text::PlatformFont::fontNames(i.title);
+            ASSERT_FALSE(faces.empty()) << i.title;
+            const auto face = text::PlatformFont::named(faces.front(), 20);
+            ASSERT_TRUE(face) << i.title;
+            EXPECT_FALSE(face->hasGlyphsFor(i.title)) << i.title;
+            continue;
+        }
         EXPECT_EQ(i.font->pointSize(), 20) << i.title;
         EXPECT_EQ(i.font->familyName(), i.title == "System Font" ? text::PlatformFont::systemFontFamily() : i.title)
             << "shown in its own family";
+        EXPECT_TRUE(i.font->hasGlyphsFor(i.title)) << i.title << " shows in boxes";
     }
+}
+
+// Fonts the user installed: a row shows its name in its face where the face has the glyphs (a
+// Type 1 face too), else in the list's font so the name reads. In a child process: the fonts it
+// registers would change the lists the other tests compare with fc-list.
+TEST_F(FontPickers, ARowShowsItsNameInItsFaceOnlyWhereTheFaceHasItsLetters) {
+    const std::filesystem::path fonts =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "fonts";
+    const int status = librarytest::inChild([&] {
+        for (const char* file : {"SquareLetters.pfa", "SquareDigits.pfa"})
+            if (!text::FontRegistry::registerFontsForProcess(fonts / file)) return 10;
+        text::PlatformFont::invalidateInstalledFonts();
+        std::optional<DropdownControl::Item> letters, digits;
+        for (const auto& group : typefaceOptions())
+            for (const auto& i : group.items) {
+                if (i.title == "Square Letters") letters = i;
+                if (i.title == "Square Digits") digits = i;
+            }
+        if (!letters || !digits) return 11;
+        if (!letters->font || letters->font->familyName() != "Square Letters") return 12;
+        // Its name shapes to the face's own glyphs, not to missing ones drawn as nothing.
+        const text::Typesetter shaped(letters->title, letters->font, 0);
+        for (const text::Glyph& g : shaped.createLine({0, shaped.length()})->glyphs().glyphs)
+            if (g.index == 0) return 13;
+        if (digits->font) return 14;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "10: not registered, 11: not listed, 12: not in its face, 13: missing glyphs, "
+                            "14: a face without its letters";
 }
 
 TEST_F(FontPickers, TheStylesAreTheFacesOfTheLayersFamily) {

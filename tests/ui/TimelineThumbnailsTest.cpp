@@ -109,5 +109,36 @@ TEST_F(TimelineThumbnailsTest, ADrawingStaysActiveThroughReloadsAndItsPictureAnd
     (void)layer;
 }
 
+// Zoomed out, a slot covers several frames and the last one reaches past the drawing's end: the
+// cell shows its thumbnails up to its own end only, never over the frames after it.
+TEST_F(TimelineThumbnailsTest, ThumbnailsOfAZoomedOutDrawingStopAtItsEnd) {
+    open();
+    addTimelineLayer(clip(), "paint", {{1, 12}});
+    const auto drawing = clip().drawings[GUID("paint.1")];
+    addSquare(clip(), *drawing, "square", Rect{0, 0, 128, 96});
+    show();
+    setTimelineState(std::nullopt, 20);
+    const std::string id = drawing->id().text();
+    const auto isRed = [](const ui::Image& shown) { return redPixels(shown) > 20; };
+    ASSERT_TRUE(refreshesUntil([&] { return everySlotShows(id, isRed); }));
+    ui::View* cell = find("timeline.cell." + id);
+    ASSERT_TRUE(cell);
+    const graphics::Rect inWindow = cell->convertToView(cell->bounds(), window.get());
+    ASSERT_GT(inWindow.width(), 200) << "twelve frames of 20 points";
+    const std::vector<std::byte> png = snapshot("timeline-zoomed-out-thumbnails", Theme::light);
+    const auto shot = image::decodePNG(png);
+    ASSERT_TRUE(shot.ok());
+    const auto red = [&](long x, long y) {
+        const std::byte* px = shot->pixels.data() + size_t(y * long(shot->width) + x) * 4;
+        return std::to_integer<int>(px[2]) > 200 && std::to_integer<int>(px[0]) < 60 && std::to_integer<int>(px[1]) < 60;
+    };
+    const long y = long(inWindow.minY() + inWindow.height() / 2);
+    bool shown = false;
+    for (long x = long(inWindow.minX()); x < long(inWindow.maxX()); ++x) shown = shown || red(x, y);
+    EXPECT_TRUE(shown) << "the cell shows the drawing";
+    for (long x = long(inWindow.maxX()) + 3; x < long(inWindow.maxX()) + 100 && x < long(shot->width); ++x)
+        ASSERT_FALSE(red(x, y)) << "a thumbnail past the cell's end at x " << x;
+}
+
 }  // namespace
 }  // namespace pemlark

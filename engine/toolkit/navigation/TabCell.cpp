@@ -21,6 +21,9 @@ constexpr double TAB_COMPACT_LABEL_TOP = 0.6;
 constexpr double TAB_ICON_CENTER = 0.5;
 constexpr double TAB_COMPACT_LABEL_BOTTOM_INSET = 2;
 constexpr double TAB_COMPACT_FONT_FACTOR = 0.7;
+// A name wider than its row is drawn smaller, down to this fraction of its font, rather than cut.
+constexpr double TAB_NAME_MINIMUM_SCALE = 0.8;
+constexpr float TAB_SUPPLEMENTARY_END_PRIORITY = ui::LayoutPriority::required - 1;
 
 std::shared_ptr<const text::PlatformFont> tabCompactFont(const text::PlatformFont& font) {
     return font.withSize(font.pointSize() * TAB_COMPACT_FONT_FACTOR);
@@ -63,6 +66,8 @@ void TabCell::build() {
 
     auto label = std::make_shared<ui::Label>();
     label->setFont(theme::sized(theme::fontPrimary(), 16));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(TAB_NAME_MINIMUM_SCALE);
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     view->addSubview(label);
     mLabel = label;
@@ -187,7 +192,6 @@ void TabCell::refreshLayout(const TabbedViewController& owner, int64_t index) {
         if (k.labelTop) k.labelTop->setConstant(0);
         if (k.labelBottom) k.labelBottom->setConstant(o.tabHeight);
         label->setFont(o.font);
-        label->setAdjustsFontSizeToFitWidth(false);
         label->setNumberOfLines(1);
         label->setTextAlignment(ui::TextAlignment::left);
     }
@@ -199,7 +203,16 @@ void TabCell::refreshLayout(const TabbedViewController& owner, int64_t index) {
         if (const auto& extra = tab->supplementaryView) {
             container->addSubview(extra);
             mSupplementaryView = extra;
-            fill(container, extra, {o.tabHeight, 0, 0, 0});
+            // Below the name's band, across the row to its bottom; a row too small for the view's
+            // least size (a narrowed column) lets it run on under the clip rather than its own
+            // insets give way.
+            extra->setTranslatesAutoresizingMaskIntoConstraints(false);
+            auto right = extra->rightAnchor().constraint(container->rightAnchor());
+            auto bottom = extra->bottomAnchor().constraint(container->bottomAnchor());
+            right->setPriority(TAB_SUPPLEMENTARY_END_PRIORITY);
+            bottom->setPriority(TAB_SUPPLEMENTARY_END_PRIORITY);
+            ui::LayoutConstraint::activate({extra->leftAnchor().constraint(container->leftAnchor()), right,
+                                            extra->topAnchor().constraint(container->topAnchor(), o.tabHeight), bottom});
             container->setClipsToBounds(true);
             if (!o.highlightBeneathSupplementaryView && !mOptionalHighlightView.lock()) {
                 auto highlight = std::make_shared<ui::View>();

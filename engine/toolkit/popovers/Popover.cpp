@@ -32,6 +32,16 @@ constexpr double GRAB_HANDLE_TOP = 6;
 constexpr double CLOSE_BUTTON_SIZE = 20;
 constexpr double CLOSE_BUTTON_INSET = 12;
 
+// The popovers below the view opened from a view inside the popover (a menu of one of its rows).
+void collectPopoversFrom(const ui::View& view, const Popover& popover, std::vector<std::shared_ptr<Popover>>& out) {
+    for (const std::shared_ptr<ui::View>& sub : view.subviews()) {
+        if (sub.get() == &popover) continue;
+        if (auto other = std::dynamic_pointer_cast<Popover>(sub))
+            if (other->sourceView && other->sourceView->isDescendant(popover)) out.push_back(std::move(other));
+        collectPopoversFrom(*sub, popover, out);
+    }
+}
+
 }  // namespace
 
 Popover::Popover() = default;
@@ -248,6 +258,12 @@ void Popover::dismiss(bool animated) {
     if (mBeingDismissed) return;
     if (willDismiss) willDismiss();
     mBeingDismissed = true;
+    // What opened from inside it closes with it: left open it would point at nothing.
+    if (const auto w = window()) {
+        std::vector<std::shared_ptr<Popover>> opened;
+        collectPopoversFrom(*w, *this, opened);
+        for (const std::shared_ptr<Popover>& other : opened) other->dismiss(animated);
+    }
     if (!animated) {
         remove();
         return;

@@ -269,16 +269,17 @@ void Toolbar::refresh() {
     const double crossOfToolbar = horizontal ? frame.height() : frame.width();
     const double lead = horizontal ? layoutMargins.left : layoutMargins.top;
     const double trail = horizontal ? layoutMargins.right : layoutMargins.bottom;
-    // A button's extent along the axis, and across it.
+    // A button's extent along the axis, and across it: its own size, never the frame a press or
+    // hover scale gives it for a moment (placing by that would keep the grown size).
     auto lengthOf = [&](const ToolbarItem& item) {
-        const graphics::Rect own = item.type.button->frame();
+        const graphics::Size own = item.type.button->bounds().size;
         const Source s = horizontal ? item.type.size.width : item.type.size.height;
-        return s == Source::toolbar ? crossOfToolbar : (horizontal ? own.width() : own.height());
+        return s == Source::toolbar ? crossOfToolbar : (horizontal ? own.width : own.height);
     };
     auto crossOf = [&](const ToolbarItem& item) {
-        const graphics::Rect own = item.type.button->frame();
+        const graphics::Size own = item.type.button->bounds().size;
         const Source s = horizontal ? item.type.size.height : item.type.size.width;
-        return s == Source::toolbar ? crossOfToolbar : (horizontal ? own.height() : own.width());
+        return s == Source::toolbar ? crossOfToolbar : (horizontal ? own.height : own.width);
     };
 
     // Pass one: states, labels and lengths; the free space and the room before a centred item.

@@ -211,7 +211,9 @@ public:
     enum class Direction : uint8_t { vertical, horizontal };
     using Options = ToolbarOptions;
     static constexpr double TITLE_INSET = 14;  // points from the leading margin
-    static constexpr double MINIMUM_SQUEEZED_BUTTON = 36;  // points along a column too short for its buttons
+    // Points along a column too short for its buttons: a 24-point icon and a point either side, so
+    // the editor's eleven tools fit above the open timeline of an 800 × 600 window.
+    static constexpr double MINIMUM_SQUEEZED_BUTTON = 26;
     static constexpr double LABEL_PADDING = 12;  // added to a title's width
 
     // The tint of items without one of their own or from their group: "Foreground" until set;

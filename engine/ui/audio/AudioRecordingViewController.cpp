@@ -36,6 +36,8 @@ constexpr double AUDIO_TITLE_INSET = 29;
 constexpr double AUDIO_TITLE_HEIGHT = 48;
 constexpr double AUDIO_STACK_TOP = 120;
 constexpr double AUDIO_STACK_INSET = 50;
+// Below required only: the rows' heights and gaps come first.
+constexpr float AUDIO_STACK_BOTTOM_PRIORITY = ui::LayoutPriority::required - 1;
 constexpr double AUDIO_NAME_HEIGHT = 40;
 constexpr double AUDIO_METERS_HEIGHT = 110;
 constexpr double AUDIO_METER_HEIGHT = 48;
@@ -190,6 +192,10 @@ void AudioRecordingViewController::viewDidLoad() {
     stack->addArrangedSubview(press);
     mRecordButton = button;
 
+    // The rows spread down to the bottom inset; a sheet too short for them (a low window) lets
+    // the stack run on below it rather than a row's own height give way.
+    auto stackBottom = stack->bottomAnchor().constraint(view()->bottomAnchor(), -AUDIO_STACK_INSET);
+    stackBottom->setPriority(AUDIO_STACK_BOTTOM_PRIORITY);
     ui::LayoutConstraint::activate({
         title->topAnchor().constraint(view()->topAnchor(), AUDIO_TITLE_TOP),
         title->leftAnchor().constraint(view()->leftAnchor(), AUDIO_TITLE_INSET),
@@ -198,7 +204,7 @@ void AudioRecordingViewController::viewDidLoad() {
         stack->topAnchor().constraint(view()->topAnchor(), AUDIO_STACK_TOP),
         stack->leftAnchor().constraint(view()->leftAnchor(), AUDIO_STACK_INSET),
         stack->rightAnchor().constraint(view()->rightAnchor(), -AUDIO_STACK_INSET),
-        stack->bottomAnchor().constraint(view()->bottomAnchor(), -AUDIO_STACK_INSET),
+        stackBottom,
         name->widthAnchor().constraint(stack->widthAnchor()),
         name->heightAnchor().constraintEqualToConstant(AUDIO_NAME_HEIGHT),
         meters->widthAnchor().constraint(stack->widthAnchor()),

@@ -13,6 +13,7 @@ namespace pemlark {
 namespace {
 // The stack area leaves this much more at the top than the side insets do.
 constexpr double DUAL_SELECTOR_TOP_EXTRA = 6;
+constexpr float SIDE_PRIORITY = ui::LayoutPriority::required - 1;
 }  // namespace
 
 std::shared_ptr<DualBrushSelectorView> DualBrushSelectorView::make(graphics::Rect frame) {
@@ -39,8 +40,12 @@ void DualBrushSelectorView::build() {
     for (const auto& imageView : {mPrimaryImageView, mSecondaryImageView}) {
         imageView->setContentMode(ui::ContentMode::scaleAspectFit);
         stack->addArrangedSubview(imageView);
+        // The side follows the view's size at each layout (layoutSubviews): until then a side
+        // of the size before bends to the stack's room rather than pushing the insets away.
         auto width = imageView->widthAnchor().constraintEqualToConstant(0);
         auto height = imageView->heightAnchor().constraintEqualToConstant(0);
+        width->setPriority(SIDE_PRIORITY);
+        height->setPriority(SIDE_PRIORITY);
         ui::LayoutConstraint::activate({width, height});
         mSideConstraints.push_back(width);
         mSideConstraints.push_back(height);

@@ -51,6 +51,8 @@ constexpr double PICKER_WHEEL_MIN_HEIGHT = 252;
 constexpr double PICKER_VALUES_HEIGHT = 399;
 constexpr double PICKER_VALUES_MIN_HEIGHT = 358;
 constexpr double PICKER_LIBRARY_MIN_HEIGHT = 500;
+// Below required only: every row's bounds come first.
+constexpr float PICKER_STACK_BOTTOM_PRIORITY = ui::LayoutPriority::required - 1;
 // The gradient's stops and the opacity slider; the recent colours and the current palette.
 constexpr double PICKER_SLIDER_HEIGHT = 26;
 constexpr double PICKER_RECENT_HEIGHT = 71;
@@ -126,10 +128,14 @@ void ColorPickerLayout::build() {
     stack->setDistribution(ui::StackViewDistribution::equalSpacing);
     stack->setLayoutMarginsRelativeArrangement(false);
     clip->addSubview(stack);
+    // The stack ends at the panel's bottom while its tab's rows fit there: a panel too short for
+    // their least heights lets the stack run on under the clip, and a lone row no taller than
+    // its most leaves the stack shorter, rather than a row's bounds giving way.
+    auto stackBottom = stack->bottomAnchor().constraint(safe->bottomAnchor(), -PICKER_CONTENT_BOTTOM);
+    stackBottom->setPriority(PICKER_STACK_BOTTOM_PRIORITY);
     ui::LayoutConstraint::activate({stack->leftAnchor().constraint(safe->leftAnchor(), theme::PANEL_INSET),
                                     stack->rightAnchor().constraint(safe->rightAnchor(), -theme::PANEL_INSET),
-                                    stack->topAnchor().constraint(safe->topAnchor(), PICKER_STACK_TOP),
-                                    stack->bottomAnchor().constraint(safe->bottomAnchor(), -PICKER_CONTENT_BOTTOM)});
+                                    stack->topAnchor().constraint(safe->topAnchor(), PICKER_STACK_TOP), stackBottom});
     const auto height = [](const std::shared_ptr<ui::View>& v, double h, float priority = ui::LayoutPriority::required) {
         auto c = v->heightAnchor().constraintEqualToConstant(h);
         c->setPriority(priority);

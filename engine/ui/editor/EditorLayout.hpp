@@ -27,6 +27,7 @@ public:
     static constexpr double TOOLBAR_WIDTH = 50;
     static constexpr double TOP_TOOLBAR_HEIGHT = 50;
     static constexpr double LAYERS_PANEL_WIDTH = 300;
+    static constexpr double COLLAPSED_TIMELINE_HEIGHT = 50;  // its playback row
     static constexpr double CANVAS_FIT_ANIMATION = 0.12;  // seconds
 
     explicit EditorLayout(EditorViewController& screen) : mScreen(screen) {}

@@ -138,6 +138,13 @@ public:
         const auto c = mController.lock();
         return c ? c->editor() : nullptr;
     }
+    // The layers panel's inspector.
+    [[nodiscard]] std::shared_ptr<ui::ViewController> effectsLibraryAnchor() const override {
+        const auto c = mController.lock();
+        const auto panel = c ? c->panels().layersPanel() : nullptr;
+        const auto view = panel ? panel->inspector() : nullptr;
+        return view ? view->inspector() : nullptr;
+    }
 
 private:
     std::weak_ptr<EditorViewController> mController;

@@ -202,6 +202,8 @@ std::shared_ptr<ToolbarItem> EditorToolbars::makeColorButtonItem() {
         return std::nullopt;
     };
     auto item = ToolbarItem::buttonView(swatch, std::move(options));
+    // Its own height down a short column: its swatch does not shrink with the squeezed buttons.
+    item->type.size.height = ToolbarItem::DimensionSource::ownFrame;
     if (editor) {
         const std::weak_ptr<ui::View> weakSwatch = swatch;
         const std::weak_ptr<Editor> weakEditor = editor;

@@ -275,12 +275,12 @@ Rect EditorViewController::visibleCanvasRect(bool inPoints, bool includingKeyboa
         top = topToolbar ? s * (topToolbar->frame().origin.y + EditorLayout::TOP_TOOLBAR_HEIGHT) : 0;
         const std::shared_ptr<ui::Window> window = viewIfLoaded() ? viewIfLoaded()->window() : nullptr;
         if (editor->options().ownedByAnimationEditor && window) {
+            // The part of the bottom the timeline covers: its rows while open, else its playback
+            // row (with at most 20 points of the bottom safe area below either).
             const auto timeline = mTimeline.lock();
-            const double timelineHeight = timeline && timeline->isViewLoaded() && !timeline->view()->isHidden() &&
-                                                  timeline->view()->frame().size.height > 50
-                                              ? timeline->view()->frame().size.height
-                                              : 50;
-            bottom = s * std::min(window->safeAreaInsets().bottom, 20.0) + s * timelineHeight;
+            const double covered = timeline ? timeline->timelineTop() : 0;
+            bottom = covered > 0 ? s * covered
+                                 : s * std::min(window->safeAreaInsets().bottom, 20.0) + s * EditorLayout::COLLAPSED_TIMELINE_HEIGHT;
         }
         if (mLayout->isInLeftHandedMode()) std::swap(left, right);
     }

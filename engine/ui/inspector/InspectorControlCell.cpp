@@ -20,6 +20,9 @@ void InspectorControlCell::build() {
     auto stack = std::make_shared<ui::StackView>();
     stack->setAlignment(ui::StackViewAlignment::center);
     stack->setLayoutMarginsRelativeArrangement(true);
+    // Its margins only: a row under a window's menu bar would otherwise take the bar's safe-area
+    // share into them, and its centre would leave the controls centred on the row.
+    stack->setInsetsLayoutMarginsFromSafeArea(false);
     stack->setLayoutMargins({0, MARGIN, 0, MARGIN});
     stack->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(stack);

@@ -226,7 +226,8 @@ void InspectorViewController::pushSubInspector(const std::shared_ptr<ui::ViewCon
     const auto view = inspectorView.lock();
     precondition(view != nullptr, "InspectorViewController::pushSubInspector: the inspector has no owning view");
     view->navigationController()->pushViewController(controller, true);
-    view->didPushSubInspector();
+    // Once: the navigation's will-show has shown the bar already.
+    if (view->navigationController()->isNavigationBarHidden) view->didPushSubInspector();
 }
 
 int64_t InspectorViewController::numberOfSections(CollectionViewPro&) { return int64_t(controlGroups().size()); }

@@ -93,7 +93,8 @@ void PropertyInspectorView::push(const std::shared_ptr<ui::ViewController>& page
     if (auto* aware = dynamic_cast<InspectorAwareViewController*>(page.get()))
         aware->inspector = std::static_pointer_cast<PropertyInspectorView>(shared_from_this());
     mNavigationController->pushViewController(page, animated);
-    didPushSubInspector();
+    // Once: the navigation's will-show has done it already.
+    if (mNavigationController->isNavigationBarHidden) didPushSubInspector();
 }
 
 void PropertyInspectorView::refreshWhileHidden() {
@@ -113,7 +114,12 @@ void PropertyInspectorView::didPushSubInspector() {
 }
 
 void PropertyInspectorView::navigationController(NavigationController&, ui::ViewController& controller, bool) {
-    if (&controller != mInspector.get()) return;
+    if (&controller != mInspector.get()) {
+        // A page pushed past push() (the effects library opened from a layer's effects group)
+        // gets the back button in place of the title all the same.
+        if (mNavigationController->isNavigationBarHidden) didPushSubInspector();
+        return;
+    }
     if (const auto d = delegate.lock()) d->inspectorWillHideNavigationBar();
     mNavigationController->isNavigationBarHidden = true;
     if (mToolbar) mToolbar->view()->setHidden(false);

@@ -38,6 +38,7 @@ constexpr double LIBRARY_TABS_TOP = 57;
 constexpr double LIBRARY_TABS_MOBILE_WIDTH = 343;
 constexpr double LIBRARY_TABS_MAX_WIDTH = 140;
 constexpr double LIBRARY_TABS_MIN_WIDTH = 100;
+constexpr float LIBRARY_TABS_MIN_WIDTH_PRIORITY = ui::LayoutPriority::required - 1;
 constexpr double LIBRARY_TABS_TITLE_GAP = 14;
 constexpr double LIBRARY_TABS_BACK_GAP = 16;
 
@@ -128,12 +129,18 @@ void LibraryHeader::addSearchAndTabs(ui::View& root, const ui::LayoutYAxisAnchor
                                     tabs->heightAnchor().constraintEqualToConstant(theme::SEGMENTED_CONTROL_HEIGHT)});
     mMobileConstraints.add(tabs->centerXAnchor().constraint(root.centerXAnchor()),
                            tabs->rightAnchor().constraint(root.rightAnchor(), -inset));
-    mMobileConstraints.add(tabs->widthAnchor().constraintEqualToConstant(LIBRARY_TABS_MOBILE_WIDTH),
+    // Narrower than its mobile width where the library is (the effects library on the 300-point
+    // properties panel) rather than past its sides.
+    mMobileConstraints.add(setPriority(tabs->widthAnchor().constraintEqualToConstant(LIBRARY_TABS_MOBILE_WIDTH),
+                                       LIBRARY_TABS_MIN_WIDTH_PRIORITY),
                            tabs->leftAnchor().constraintGreaterThanOrEqual(title->rightAnchor(), LIBRARY_TABS_TITLE_GAP));
     mMobileConstraints.add(tabs->leftAnchor().constraintGreaterThanOrEqual(root.leftAnchor(), sides),
                            setPriority(tabs->widthAnchor().constraintLessThanOrEqualToConstant(LIBRARY_TABS_MAX_WIDTH), 1000));
+    // In a library narrower than the selector's least width and the sides the selector narrows
+    // rather than leaving the sides.
     mMobileConstraints.add(tabs->rightAnchor().constraintLessThanOrEqual(root.rightAnchor(), -sides),
-                           tabs->widthAnchor().constraintGreaterThanOrEqualToConstant(LIBRARY_TABS_MIN_WIDTH));
+                           setPriority(tabs->widthAnchor().constraintGreaterThanOrEqualToConstant(LIBRARY_TABS_MIN_WIDTH),
+                                       LIBRARY_TABS_MIN_WIDTH_PRIORITY));
     mMobileConstraints.add(setPriority(tabs->leftAnchor().constraint(root.leftAnchor(), sides), 250), nullptr);
     mMobileConstraints.add(setPriority(tabs->rightAnchor().constraint(root.rightAnchor(), -sides), 250), nullptr);
     mTabSelector = tabs;

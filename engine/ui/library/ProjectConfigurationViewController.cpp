@@ -291,8 +291,12 @@ void ProjectConfigurationViewController::viewDidLoad() {
     auto content = std::make_shared<ui::View>();
     content->setTranslatesAutoresizingMaskIntoConstraints(false);
     scroll->addSubview(content);
-    ui::fill(scroll, content);
-    ui::LayoutConstraint::activate({content->widthAnchor().constraint(scroll->widthAnchor())});
+    // The content is as tall as its last row asks; the scroll view's content size follows it
+    // after each layout (pinning its bottom to the scroll view's would fix it to the sheet's).
+    ui::LayoutConstraint::activate({content->leftAnchor().constraint(scroll->leftAnchor()),
+                                    content->rightAnchor().constraint(scroll->rightAnchor()),
+                                    content->topAnchor().constraint(scroll->topAnchor()),
+                                    content->widthAnchor().constraint(scroll->widthAnchor())});
     mScrollView = scroll;
     mScrollContentView = content;
 
@@ -486,10 +490,14 @@ void ProjectConfigurationViewController::viewDidLoad() {
 
 void ProjectConfigurationViewController::viewDidLayoutSubviews() {
     ui::ViewController::viewDidLayoutSubviews();
+    const auto scroll = mScrollView.lock();
+    const auto content = mScrollContentView.lock();
+    if (scroll && content) {
+        const graphics::Size size{view()->bounds().size.width, content->frame().size.height};
+        if (scroll->contentSize() != size) scroll->setContentSize(size);
+    }
     if (mDidPerformInitialLayout) return;
     mDidPerformInitialLayout = true;
-    if (const auto scroll = mScrollView.lock())
-        scroll->setContentSize({view()->bounds().size.width, scroll->contentSize().height});
     if (const auto p = presetPicker()) p->reload();
     if (const auto p = recentPresetPicker()) p->reload();
 }

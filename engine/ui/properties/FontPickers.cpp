@@ -93,6 +93,9 @@ std::vector<DropdownControl::Group> typefaceOptions() {
             const std::vector<std::string> faces = text::PlatformFont::fontNames(family);
             const std::string face = faces.empty() ? std::string(TYPEFACE_ITEM_FALLBACK_FACE) : faces.front();
             item.font = text::PlatformFont::named(face, TYPEFACE_ITEM_FONT_SIZE);
+            // A face without the letters of its own name (a fallback of other scripts) would show
+            // boxes: the row reads in the list's own font instead.
+            if (item.font && !item.font->hasGlyphsFor(family)) item.font = nullptr;
         }
         group.items.push_back(std::move(item));
     }

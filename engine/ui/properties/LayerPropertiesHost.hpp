@@ -13,12 +13,18 @@
 #include <memory>
 
 namespace pemlark {
+namespace ui {
+class ViewController;
+}
 
 class LayerPropertiesHost {
 public:
     virtual ~LayerPropertiesHost() = default;
     // The screen's Editor; none once it is gone.
     [[nodiscard]] virtual std::shared_ptr<Editor> getEditor() const = 0;
+    // The inspector the panel shows in, onto whose pages the effects library opens from a
+    // layer's effects group (and closes after a pick); none: the library opens as a sheet.
+    [[nodiscard]] virtual std::shared_ptr<ui::ViewController> effectsLibraryAnchor() const { return nullptr; }
 };
 
 using WeakLayerPropertiesHost = std::weak_ptr<LayerPropertiesHost>;

@@ -455,7 +455,11 @@ bool addLayerEffectsGroup(const WeakLayerPropertiesHost& host, const GUID& layer
     auto add = Button::make(ui::ButtonType::system, {{0, 0}, {38, 38}});
     add->setImage(Icon::general_add.image());
     add->setTintColor(theme::colors().foreground_90);
-    add->setOnPress([host] { presentEffectsLibrary(host, nullptr); });
+    add->setAccessibilityIdentifier("inspector.effects.add");
+    add->setOnPress([host] {
+        const auto h = host.lock();
+        presentEffectsLibrary(host, h ? h->effectsLibraryAnchor() : nullptr);
+    });
     std::vector<AnyInspectorControl> controls;
     if (r.layer->effects && !r.layer->effects->empty())
         controls.emplace_back(EffectsListControl{panelControlId("effects_", layerId), layerId, r.editor});

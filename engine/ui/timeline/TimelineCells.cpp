@@ -128,6 +128,8 @@ AnimationDrawingCell::AnimationDrawingCell(graphics::Rect frame) : CollectionVie
     mBackdrop->setClipsToBounds(true);
     addSubview(mBackdrop);
     mContainer = std::make_shared<ui::View>();
+    // The last slot may span frames past the drawing's end: its thumbnail stops at the cell's.
+    mContainer->setClipsToBounds(true);
     mContainer->setUserInteractionEnabled(false);
     addSubview(mContainer);
 }

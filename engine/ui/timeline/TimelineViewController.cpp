@@ -376,20 +376,26 @@ void TimelineViewController::viewDidLoad() {
     rowsScroll->setDirectionalLockEnabled(true);
 }
 
+void TimelineViewController::openRowsWhereTall() {
+    if (!mHasAppeared || mRowsChecked) return;
+    const auto e = editor();
+    const auto screen = e ? e->editor()->viewController() : nullptr;
+    const double height = screen && screen->isViewLoaded() ? screen->view()->bounds().size.height : 0;
+    if (height <= 0 || !mPanel.lock()) return;  // not laid out yet
+    mRowsChecked = true;
+    if (!isExpanded() && height >= TIMELINE_MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS) expandTimeline();
+}
+
 void TimelineViewController::viewDidAppear(bool animated) {
     TimelineScreen::viewDidAppear(animated);
-    if (!mHasAppeared) {
-        mHasAppeared = true;
-        const auto e = editor();
-        const auto screen = e ? e->editor()->viewController() : nullptr;
-        const double height = screen && screen->isViewLoaded() ? screen->view()->bounds().size.height : 0;
-        if (!isExpanded() && mPanel.lock() && height >= TIMELINE_MINIMUM_EDITOR_HEIGHT_FOR_OPEN_ROWS) expandTimeline();
-    }
+    mHasAppeared = true;
+    openRowsWhereTall();
     setNeedsRefresh({RefreshFlags::changeUILayout, RefreshFlags::changeTimelineLayout});
 }
 
 void TimelineViewController::viewDidLayoutSubviews() {
     TimelineScreen::viewDidLayoutSubviews();
+    openRowsWhereTall();
     // Only a new size asks for the layout refresh: that refresh lays the views out again, and an
     // idle panel must not refresh itself over and over.
     const graphics::Size size = view()->bounds().size;

@@ -165,6 +165,10 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Once the editor screen has its size after the first appearance: the rows open where it is
+    // tall enough. A clip's timeline appears inside a screen already shown, before its layout.
+    void openRowsWhereTall();
+
     std::weak_ptr<AnimationEditor> mEditor;
     std::weak_ptr<SlidingPanelView> mPanel;
     std::weak_ptr<ScreensEngine> mEngine;
@@ -175,6 +179,7 @@ private:
     bool mHasPerformedInitialScrollToFrame = false;
     graphics::Size mLastLayoutSize;
     bool mHasAppeared = false;
+    bool mRowsChecked = false;  // whether the rows were opened or left closed for the screen's size
     std::shared_ptr<TimelineDataSource> mDataSource;
     std::shared_ptr<TimelineDragAndDrop> mDragAndDrop;
     std::shared_ptr<TimelineTaps> mTaps;

@@ -338,6 +338,8 @@ void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
         if (oldSuper.get() == this) {
             const auto it = std::find(mSubviews.begin(), mSubviews.end(), view);
             if (size_t(it - mSubviews.begin()) < index) --index;
+        } else {
+            view->deactivateConstraintsLeavingTree();
         }
         std::erase(oldSuper->mSubviews, view);
     }
@@ -386,16 +388,10 @@ void View::sendSubviewToBack(const View& view) {
     mLayer->insertSublayer(mSubviews.front()->mLayer, 0);
 }
 
-void View::removeFromSuperview() {
-    auto parent = superview();
-    if (!parent) return;
-    const std::shared_ptr<View> keep = shared_from_this();
-    const auto oldWindow = window();
-    std::erase(parent->mSubviews, keep);
-    mSuperview.reset();
-    mLayer->removeFromSuperlayer();
-    // Constraints between the view's tree and the rest go with it. The tree is gathered once: a
-    // walk up from each constrained view would cost the depth of the window per constraint.
+void View::deactivateConstraintsLeavingTree() {
+    // Constraints between the view's tree and the rest go with it, when it leaves its superview
+    // or moves to another. The tree is gathered once: a walk up from each constrained view would
+    // cost the depth of the window per constraint.
     std::unordered_set<const View*> tree;
     for (std::vector<const View*> stack{this}; !stack.empty();) {
         const View* v = stack.back();
@@ -415,6 +411,17 @@ void View::removeFromSuperview() {
         if (!c->secondItem().isEmpty() && first != second) leaving.push_back(c);
     }
     LayoutConstraint::deactivate(leaving);
+}
+
+void View::removeFromSuperview() {
+    auto parent = superview();
+    if (!parent) return;
+    const std::shared_ptr<View> keep = shared_from_this();
+    const auto oldWindow = window();
+    std::erase(parent->mSubviews, keep);
+    mSuperview.reset();
+    mLayer->removeFromSuperlayer();
+    deactivateConstraintsLeavingTree();
     LayoutEngine::invalidate(*parent);
     LayoutEngine::invalidate(*this);
     parent->setNeedsLayout();

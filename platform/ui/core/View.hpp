@@ -323,6 +323,8 @@ protected:
     void updateTraits(bool force);
 
 private:
+    // Deactivates the active constraints between this view's tree and views outside it.
+    void deactivateConstraintsLeavingTree();
     friend class ViewController;
     friend class LayoutEngine;
     friend class Window;

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <sstream>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,6 +28,7 @@ bool isSize(LayoutAttribute a) { return a == LayoutAttribute::width || a == Layo
 struct EngineState {
     std::vector<std::shared_ptr<LayoutConstraint>> active;  // in activation order
     uint64_t nextOrder = 1;
+    LayoutConflictHandler conflictHandler;
 };
 
 EngineState& engine() {
@@ -191,6 +196,73 @@ void LayoutConstraint::setPriority(float priority) {
 }
 
 std::vector<std::shared_ptr<LayoutConstraint>> LayoutConstraint::activeConstraints() { return engine().active; }
+
+namespace {
+
+std::string_view attributeName(LayoutAttribute a) {
+    switch (a) {
+    case LayoutAttribute::left: return "left";
+    case LayoutAttribute::right: return "right";
+    case LayoutAttribute::top: return "top";
+    case LayoutAttribute::bottom: return "bottom";
+    case LayoutAttribute::leading: return "leading";
+    case LayoutAttribute::trailing: return "trailing";
+    case LayoutAttribute::width: return "width";
+    case LayoutAttribute::height: return "height";
+    case LayoutAttribute::centerX: return "centerX";
+    case LayoutAttribute::centerY: return "centerY";
+    case LayoutAttribute::notAnAttribute: break;
+    }
+    return "";
+}
+
+std::string typeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : type.name();
+    if (const size_t colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+    return name;
+}
+
+// A view by its identifier, else by its type inside the nearest ancestor that has one.
+std::string viewName(const View& view) {
+    if (!view.accessibilityIdentifier().empty()) return "\"" + view.accessibilityIdentifier() + "\"";
+    std::string name = typeName(typeid(view));
+    for (auto p = view.superview(); p; p = p->superview())
+        if (!p->accessibilityIdentifier().empty()) return name + " in \"" + p->accessibilityIdentifier() + "\"";
+    return name;
+}
+
+std::string itemName(const LayoutItem& item) {
+    if (const auto v = item.view.lock()) return viewName(*v);
+    if (const auto g = item.guide.lock()) {
+        std::string name = g->identifier.empty() ? "LayoutGuide" : "\"" + g->identifier + "\"";
+        if (const auto owner = g->owningView()) name += " of " + viewName(*owner);
+        return name;
+    }
+    return "(gone)";
+}
+
+}  // namespace
+
+std::string LayoutConstraint::description() const {
+    std::ostringstream out;
+    if (!identifier.empty()) out << "\"" << identifier << "\": ";
+    out << itemName(mFirst) << '.' << attributeName(mFirstAttribute) << ' '
+        << (mRelation == LayoutRelation::equal ? "==" : mRelation == LayoutRelation::lessThanOrEqual ? "<=" : ">=") << ' ';
+    const bool hasSecond = mSecondAttribute != LayoutAttribute::notAnAttribute;
+    if (hasSecond) {
+        if (mMultiplier != 1) out << mMultiplier << " * ";
+        out << itemName(mSecond) << '.' << attributeName(mSecondAttribute);
+        if (mConstant != 0) out << (mConstant < 0 ? " - " : " + ") << std::abs(mConstant);
+    } else {
+        out << mConstant;
+    }
+    if (mPriority < LayoutPriority::required) out << " @" << mPriority;
+    return out.str();
+}
+
+void setLayoutConflictHandler(LayoutConflictHandler handler) { engine().conflictHandler = std::move(handler); }
 
 // Pins.
 
@@ -453,6 +525,10 @@ private:
                 appendAttribute(*second, c->secondAttribute(), rightToLeft(c->secondItem()), -c->multiplier(), p.terms,
                                 p.constant);
             }
+            // Nothing of it is unknown: it names only the root of the pass (and what the root
+            // holds fixed), whose frame its owner sets. A view laid out before it joins a tree
+            // has its own size there; the constraint applies once the view is in one.
+            if (p.terms.empty()) continue;
             const bool required = p.weight >= LinearSolver::REQUIRED;
             (required && p.relation == LinearSolver::Relation::equal ? equalities : rest).push_back(std::move(p));
         }
@@ -515,8 +591,8 @@ private:
             if (!source || source->mConflictReported) continue;
             source->mConflictReported = true;
             logWrite({"ui", "layout"}, LogType::error,
-                     "A required layout constraint conflicts with earlier ones and gives way" +
-                         (source->identifier.empty() ? std::string() : " (\"" + source->identifier + "\")"));
+                     "A required layout constraint conflicts with earlier ones and gives way: " + source->description());
+            if (const LayoutConflictHandler& handler = engine().conflictHandler) handler(*source);
         }
         if (solution.pivotLimitReached) logWrite({"ui", "layout"}, LogType::error, "Layout stopped at its pivot limit");
 

@@ -12,6 +12,7 @@
 #include "platform/ui/core/View.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -152,6 +153,10 @@ public:
 
     // The active constraints of the process (their items may be gone).
     [[nodiscard]] static std::vector<std::shared_ptr<LayoutConstraint>> activeConstraints();
+    // The constraint as its items' names (a view's accessibility identifier, else its type inside
+    // the nearest identified ancestor), attributes, relation, multiplier, constant and priority:
+    // "LayoutGuide in "editor/view".top == Label in "settings".bottom + 10".
+    [[nodiscard]] std::string description() const;
 
 private:
     friend class LayoutEngine;
@@ -165,6 +170,11 @@ private:
     uint64_t mOrder = 0;  // activation order: the later gives way
     bool mConflictReported = false;  // its giving way is logged once
 };
+
+// Told of each required constraint that gives way (once per constraint, beside the log line);
+// none by default. The test kit's screen fixtures make it a failure. Main thread only.
+using LayoutConflictHandler = std::function<void(const LayoutConstraint& refused)>;
+void setLayoutConflictHandler(LayoutConflictHandler handler);
 
 // Pins view's four edges to parent's with the insets: view.left = parent.left + left, view.right =
 // parent.right − right, view.top = parent.top + top, view.bottom = parent.bottom − bottom, made

@@ -12,6 +12,8 @@ using R = LayoutRelation;
 constexpr float CANVAS_FIT_PRIORITY = 49;
 // Equal centres give way before the views' sizes do.
 constexpr float EQUAL_CENTERING_PRIORITY = 999;
+// The spacing distributions' trailing edge: reached whenever the views and gaps can stretch to it.
+constexpr float SPACED_END_PRIORITY = 999;
 
 struct Axis {
     A lead, trail, size, center;
@@ -138,9 +140,18 @@ void StackView::rebuild() {
         made.push_back(std::move(k));
     };
     if (!shown.empty()) {
-        // Along the axis: the first and last at the edges, each after the one before.
+        // Along the axis: the first and last at the edges, each after the one before. With the
+        // spacing distributions the room left over goes between the views; a lone view that
+        // cannot stretch keeps its size at the leading edge and leaves the rest after it.
         add(item(shown.front()), along.lead, R::equal, container, along.lead, 1, 0);
-        add(item(shown.back()), along.trail, R::equal, container, along.trail, 1, 0);
+        const bool spaced = mDistribution == StackViewDistribution::equalSpacing ||
+                            mDistribution == StackViewDistribution::equalCentering;
+        if (spaced) {
+            add(item(shown.back()), along.trail, R::lessThanOrEqual, container, along.trail, 1, 0);
+            add(item(shown.back()), along.trail, R::equal, container, along.trail, 1, 0, SPACED_END_PRIORITY);
+        } else {
+            add(item(shown.back()), along.trail, R::equal, container, along.trail, 1, 0);
+        }
         for (size_t i = 1; i < shown.size(); ++i) {
             const auto& prev = shown[i - 1];
             const auto& next = shown[i];

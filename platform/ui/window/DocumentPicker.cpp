@@ -197,11 +197,8 @@ PhotoPickerViewController::PhotoPickerViewController(int64_t selectionLimit)
 
 FileChooserRequest PhotoPickerViewController::request() const {
     FileChooserRequest r = DocumentPickerViewController::request();
-    if (!r.folder) {
-        const char* home = std::getenv("HOME");
-        const std::filesystem::path pictures = home ? std::filesystem::path(home) / "Pictures" : std::filesystem::path();
-        if (!pictures.empty() && fs::itemExists(pictures)) r.folder = pictures;
-    }
+    // The desktop's pictures folder (user-dirs.dirs names it where it is not ~/Pictures).
+    if (!r.folder) r.folder = userMediaDirectory(UserMediaDirectory::pictures);
     return r;
 }
 

@@ -2,8 +2,10 @@
 // Compares a screen's PNG with its golden picture under tests/fixtures/golden/<folder>
 // (PEMLARK_FIXTURES overrides the fixtures folder; PEMLARK_UPDATE_GOLDEN=1 rewrites the picture).
 // Tolerance: the same size, and at most 0.5 % of the pixels with a channel more than 24 of 255
-// away (text antialiasing and rounding of blended edges).
+// away (text antialiasing and rounding of blended edges). A program that compares pictures also
+// fails each test whose layout constraints conflict (LayoutConflicts.hpp).
 #include "platform/image/Image.hpp"
+#include "tests/testkit/ui/LayoutConflicts.hpp"
 
 #include <gtest/gtest.h>
 
