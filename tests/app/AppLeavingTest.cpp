@@ -25,16 +25,6 @@
 namespace pemlark::apptest {
 namespace {
 
-// The layer count of the project's first scene as a fresh engine reads it from disk.
-int64_t leavingStoredLayerCount(const GUID& projectId) {
-    const auto engine = Engine::make();
-    engine->projectManager()->loadProjects();
-    const std::shared_ptr<Project> project = engine->projectManager()->getProject(projectId);
-    if (!project || project->scenes().empty()) return -1;
-    const auto clip = engine->animationClips()->get(project->scenes().front(), projectId, nullptr);
-    return clip ? clip->layers.count() : -1;
-}
-
 class AppLeavingTest : public AppFixture {
 public:
     using AppFixture::choose;
@@ -142,10 +132,10 @@ TEST_F(AppLeavingTest, LeavingTheAppFromUnderAnyCoveringScreenSavesTheOpenProjec
             if (door.asks) {
                 window->requestClose();
                 EXPECT_TRUE(window->isCloseRequested()) << "a save that succeeds asks nothing";
-                EXPECT_EQ(leavingStoredLayerCount(projectId), after) << "saved before the window closes";
+                EXPECT_EQ(storedFirstSceneLayerCount(projectId), after) << "saved before the window closes";
             }
             disconnectAndDrop();
-            EXPECT_EQ(leavingStoredLayerCount(projectId), after);
+            EXPECT_EQ(storedFirstSceneLayerCount(projectId), after);
             std::filesystem::remove_all(FileIO::documentsDir());
             alerts.clear();
         }
@@ -187,7 +177,7 @@ TEST_F(AppLeavingTest, AnAutosaveThatFailsIsToldOnceByAnAlertThenByTheBannerUnti
     }
     screen->autosave()->tick();
     EXPECT_FALSE(screen->unsavedBecause()) << "saved again";
-    EXPECT_EQ(leavingStoredLayerCount(projectId), after);
+    EXPECT_EQ(storedFirstSceneLayerCount(projectId), after);
     EXPECT_EQ(alertsTitled(title), 1u);
 
     selectAnAnimationLayerToDelete(*screen->editor());
@@ -238,7 +228,7 @@ TEST_F(AppLeavingTest, AQuitWhoseSaveFailsAsksAndTheCloseLogsThatTheProjectIsNot
     });
     EXPECT_NE(told, errors.end()) << logged.text();
     full.reset();
-    EXPECT_GT(leavingStoredLayerCount(projectId), after) << "the project is as it was last saved";
+    EXPECT_GT(storedFirstSceneLayerCount(projectId), after) << "the project is as it was last saved";
 }
 
 // Leaving the project (the Projects button) when its save fails keeps the editor and asks; Close

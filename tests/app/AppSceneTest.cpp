@@ -31,18 +31,16 @@
 
 namespace pemlark::apptest {
 
-// The layer count of the demo's first scene as a fresh engine reads it from disk.
-inline int64_t storedDemoLayerCount(const GUID& projectId) {
-    const auto engine = Engine::make();
-    engine->projectManager()->loadProjects();
-    const std::shared_ptr<Project> project = engine->projectManager()->getProject(projectId);
-    if (!project || project->scenes().empty()) return -1;
-    const auto clip = engine->animationClips()->get(project->scenes().front(), projectId, nullptr);
-    return clip ? clip->layers.count() : -1;
-}
-
 class AppSceneTest : public AppFixture {
 protected:
+    // Launched with the library loaded: its one project, the demo, when it holds one with scenes.
+    std::shared_ptr<Project> installedDemo() {
+        launch();
+        library().loadProjects();
+        const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
+        if (installed.size() != 1 || installed.front()->scenes().empty()) return nullptr;
+        return installed.front();
+    }
     // Launched and connected; the demo project opened from the start screen.
     AnimationEditorViewController& openDemo() {
         const std::vector<GUID> ids = listedIds();
@@ -120,7 +118,7 @@ TEST_F(AppSceneTest, OpeningAProjectPresentsTheEditorAndClosingItReturnsToAFresh
 TEST_F(AppSceneTest, AnEditDeletedFromTheMenuIsOnDiskAfterTheSceneDisconnects) {
     const auto [projectId, after] = deleteALayerOfTheDemoFromTheMenu();
     quit();
-    EXPECT_EQ(storedDemoLayerCount(projectId), after);
+    EXPECT_EQ(storedFirstSceneLayerCount(projectId), after);
 }
 
 TEST_F(AppSceneTest, LeavingTheForegroundSavesThroughTheEditorBeforeItEntersTheBackground) {
@@ -128,7 +126,7 @@ TEST_F(AppSceneTest, LeavingTheForegroundSavesThroughTheEditorBeforeItEntersTheB
     scene->enterBackground();
     EXPECT_EQ(scene->activationState(), ui::SceneActivationState::background);
     // A kill now finds the edit.
-    EXPECT_EQ(storedDemoLayerCount(projectId), after);
+    EXPECT_EQ(storedFirstSceneLayerCount(projectId), after);
     scene->becomeActive();
     EXPECT_EQ(scene->activationState(), ui::SceneActivationState::foregroundActive);
 }
@@ -352,13 +350,10 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
 // texture record that does not decode leaves its file in the package's Damaged folder, a layer
 // record that does not decode leaves an empty layer in its place.
 TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
-    launch();
-    library().loadProjects();
-    const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
-    ASSERT_EQ(installed.size(), 1u);
-    ASSERT_FALSE(installed.front()->scenes().empty());
-    const GUID id = installed.front()->id();
-    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(installed.front()->scenes().front().id, id);
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const GUID id = demo->id();
+    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(demo->scenes().front().id, id);
     app->engine.reset();
     const std::filesystem::path package = ProjectManager::projectFolderPath(id);
     std::filesystem::create_directories(package / "Textures");
@@ -402,15 +397,12 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
 // the first scene's clip record damaged: the project opens on that scene, shown as a placeholder
 // holding its layers, the file moved into the Damaged folder, and one alert tells both.
 TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpensAndTellsIt) {
-    launch();
-    library().loadProjects();
-    const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
-    ASSERT_EQ(installed.size(), 1u);
-    ASSERT_FALSE(installed.front()->scenes().empty());
-    const GUID id = installed.front()->id();
-    const GUID sceneId = installed.front()->scenes().front().id;
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const GUID id = demo->id();
+    const GUID sceneId = demo->scenes().front().id;
     const std::filesystem::path clipFile = ProjectManager::pathForAnimation(sceneId, id);
-    const int64_t layerCount = storedDemoLayerCount(id);
+    const int64_t layerCount = storedFirstSceneLayerCount(id);
     ASSERT_GT(layerCount, 0);
     app->engine.reset();
     const std::filesystem::path package = ProjectManager::projectFolderPath(id);
@@ -452,13 +444,10 @@ TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpe
 // empty and the damaged-project alert says so, and the scene's file keeps every record, with a
 // copy kept aside.
 TEST_F(AppSceneTest, AProjectHoldingATreeDeeperThanTheBoundOpensWithTheAlertAndKeepsItsFile) {
-    launch();
-    library().loadProjects();
-    const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
-    ASSERT_EQ(installed.size(), 1u);
-    ASSERT_FALSE(installed.front()->scenes().empty());
-    const GUID id = installed.front()->id();
-    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(installed.front()->scenes().front().id, id);
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const GUID id = demo->id();
+    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(demo->scenes().front().id, id);
     app->engine.reset();
     constexpr int64_t DEPTH = 3000;
     std::vector<GUID> chain;  // from the top

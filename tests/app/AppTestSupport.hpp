@@ -10,6 +10,7 @@
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -38,6 +39,17 @@
 #include <vector>
 
 namespace pemlark::apptest {
+
+// The layer count of a project's first scene as a fresh engine reads it from disk; -1 when it
+// does not read.
+inline int64_t storedFirstSceneLayerCount(const GUID& projectId) {
+    const auto engine = Engine::make();
+    engine->projectManager()->loadProjects();
+    const std::shared_ptr<Project> project = engine->projectManager()->getProject(projectId);
+    if (!project || project->scenes().empty()) return -1;
+    const auto clip = engine->animationClips()->get(project->scenes().front(), projectId, nullptr);
+    return clip ? clip->layers.count() : -1;
+}
 
 // Selects the clip's first frame-by-frame layer and has the delete command take animation
 // layers.
