@@ -370,8 +370,23 @@ Status writeChangedRows(db::Database& database, const AnimationClip& clip, const
                          flags.drawingsRemovedSinceLastSerialization.size();
     const float step = 1.0f / static_cast<float>(std::max<size_t>(1, total));
 
+    // Added layers are written in the clip's top-level order, then the others by id: the rows'
+    // order is what a clip whose record is damaged is put back together from.
+    const auto inWritingOrder = [&](const std::unordered_set<GUID>& ids) {
+        std::vector<GUID> ordered;
+        ordered.reserve(ids.size());
+        std::unordered_set<GUID> placed;
+        for (const GUID& id : clip.data.animationLayerOrder)
+            if (ids.contains(id) && placed.insert(id).second) ordered.push_back(id);
+        std::vector<GUID> rest;
+        for (const GUID& id : ids)
+            if (!placed.contains(id)) rest.push_back(id);
+        std::sort(rest.begin(), rest.end(), [](const GUID& a, const GUID& b) { return a.text() < b.text(); });
+        ordered.insert(ordered.end(), rest.begin(), rest.end());
+        return ordered;
+    };
     const auto writeLayers = [&](const std::unordered_set<GUID>& ids, bool added) -> Status {
-        for (const GUID& id : ids) {
+        for (const GUID& id : inWritingOrder(ids)) {
             const std::shared_ptr<BaseLayer> layer = clip.layers[id];
             if (!layer) continue;
             auto data = encodeClipJson(layer->toJson());
