@@ -210,12 +210,13 @@ TEST_F(ExportFailureTest, AMainQueueTimerKeepsTickingThroughA240FrameExport) {
     // At least a tick for every frame, and ticks that saw the export under way: a main queue held
     // by the export would see nothing between 0 and 1. How many distinct values the ticks see
     // depends on how far the export queue's thread gets between two of them, which a loaded
-    // machine changes, so a few are asked, not one per frame.
+    // machine changes (with several frames rendering at once, progress moves in steps of a few
+    // frames), so a few are asked, not one per frame.
     EXPECT_GE(seen->size(), 240u);
     std::set<float> between;
     for (const float v : *seen)
         if (v > 0 && v < 1) between.insert(v);
-    EXPECT_GE(between.size(), 10u);
+    EXPECT_GE(between.size(), 3u);
     dispatch::drainMainQueue();
     *tick = nullptr;
 }
