@@ -127,11 +127,17 @@ Status checkDecodable(std::string_view format, int64_t width, int64_t height, in
 }
 
 void premultiplyInPlace(std::span<std::byte> pixels) {
-    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
-        const unsigned a = unsigned(pixels[i + 3]);
-        if (a == 255) continue;
-        for (size_t c = 0; c < 3; ++c)
-            pixels[i + c] = std::byte(uint8_t((unsigned(pixels[i + c]) * a + 127) / 255));
+    auto* p = reinterpret_cast<uint8_t*>(pixels.data());
+    const size_t n = pixels.size() / 4;
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const unsigned a = p[3];
+        if (a == 255)
+            continue;
+        // (v * a + 127) / 255 without a division: exact for every v and a in 0...255.
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned t = unsigned(p[c]) * a + 128;
+            p[c] = uint8_t((t + (t >> 8)) >> 8);
+        }
     }
 }
 
