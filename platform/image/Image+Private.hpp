@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the image layer's files only.
 #include "platform/image/Image.hpp"
+#include "platform/foundation/Premultiply.hpp"
 
 namespace pemlark::image {
 
@@ -18,8 +19,6 @@ namespace pemlark::image {
 // MAX_PIXEL_COUNT pixels, and buffers (as many as the decoder holds at once) within
 // decodeByteCap().
 Status checkDecodable(std::string_view format, int64_t width, int64_t height, int64_t buffers = 1);
-// Straight-alpha RGBA or BGRA bytes premultiplied in place.
-void premultiplyInPlace(std::span<std::byte> pixels);
 
 // The readers of the formats beyond PNG and JPEG.
 Result<Image> decodeTIFF(std::span<const std::byte> data);

@@ -126,21 +126,6 @@ Status checkDecodable(std::string_view format, int64_t width, int64_t height, in
     return {};
 }
 
-void premultiplyInPlace(std::span<std::byte> pixels) {
-    auto* p = reinterpret_cast<uint8_t*>(pixels.data());
-    const size_t n = pixels.size() / 4;
-    for (size_t i = 0; i < n; ++i, p += 4) {
-        const unsigned a = p[3];
-        if (a == 255)
-            continue;
-        // (v * a + 127) / 255 without a division: exact for every v and a in 0...255.
-        for (size_t c = 0; c < 3; ++c) {
-            const unsigned t = unsigned(p[c]) * a + 128;
-            p[c] = uint8_t((t + (t >> 8)) >> 8);
-        }
-    }
-}
-
 Result<ImageInfo> readInfo(std::span<const std::byte> data) {
     const std::optional<FileFormat> format = sniff(data);
     if (!format || (*format != FileFormat::png && *format != FileFormat::jpeg))

@@ -3,6 +3,7 @@
 // own rate.
 #include "platform/media/MovieExport.hpp"
 
+#include "platform/foundation/Premultiply.hpp"
 #include "platform/media/Ffmpeg+Private.hpp"
 #include "platform/media/VideoWriter.hpp"
 
@@ -29,19 +30,6 @@ constexpr int MOVIE_CONVERSION_THREADS = 4;
 bool hasAlpha(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     return d && (d->flags & AV_PIX_FMT_FLAG_ALPHA);
-}
-
-void premultiply(std::vector<std::byte>& bgra) {
-    auto* p = reinterpret_cast<uint8_t*>(bgra.data());
-    const size_t n = bgra.size() / 4;
-    for (size_t i = 0; i < n; ++i, p += 4) {
-        const unsigned a = p[3];
-        // (v * a + 127) / 255 without a division: exact for every v and a in 0...255.
-        for (size_t c = 0; c < 3; ++c) {
-            const unsigned t = unsigned(p[c]) * a + 128;
-            p[c] = uint8_t((t + (t >> 8)) >> 8);
-        }
-    }
 }
 
 // The quarter turns clockwise that show the stream's pictures upright (its display matrix rounded
@@ -141,7 +129,7 @@ struct Export {
         destination->format = AV_PIX_FMT_BGRA;
         if (const int converted = sws_scale_frame(scaler.get(), destination.get(), &f); converted < 0)
             return failure(converted, "movie export: converting a picture to BGRA");
-        if (premultiplyPixels) premultiply(pixels);
+        if (premultiplyPixels) premultiplyInPlace(pixels);
         const std::vector<std::byte>* shown = &pixels;
         if (turns != 0) {
             turn(pixels, w, h, turns, turned);
