@@ -96,7 +96,7 @@ void EditorCanvasGestures::buildCanvasGestures() {
         const std::optional<GUID>& selected = animationEditor->editState().selectedAnimationLayer;
         const std::shared_ptr<AnimationClip>& clip = animationEditor->currentClip();
         if (!selected || !clip) return frames;
-        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(clip->layers[*selected]);
+        const auto layer = layerAs<StandardAnimationLayer>(clip->layers[*selected]);
         if (!layer) return frames;
         for (const GUID& id : layer->getDrawings())
             if (const auto drawing = clip->getDrawing(id)) frames.push_back(drawing->start);

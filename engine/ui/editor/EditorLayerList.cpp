@@ -127,7 +127,7 @@ std::shared_ptr<BaseLayer> EditorLayerList::listedLayer(const GUID& id) const {
 }
 
 bool EditorLayerList::canLayerBeParent(const GUID& id) {
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(listedLayer(id));
+    const auto group = layerAs<GroupLayer>(listedLayer(id));
     return group && !(group->collapsed && groupLayerIsVectorGroupForUI(*group));
 }
 
@@ -157,7 +157,7 @@ void EditorLayerList::configure(LayersView&, LayerCell& cell, const GUID& id) {
     cell.updateQuickActionVisibility();
     std::vector<LayerCell::QuickLookIcon> icons;
     if (layer->locked) icons.push_back({Icon::layer_controls_lock_closed.image(), true});
-    if (const auto* pixel = dynamic_cast<const PixelLayer*>(layer.get()); pixel && pixel->alphaLock)
+    if (const auto* pixel = layerAs<PixelLayer>(layer.get()); pixel && pixel->alphaLock)
         icons.push_back({Icon::layer_controls_alpha_lock.image(), true});
     if (layer->fillReference) icons.push_back({Icon::tools_fill.image(), true});
     cell.setQuickLookIcons(icons.empty() ? std::nullopt : std::optional(std::move(icons)));

@@ -90,7 +90,7 @@ private:
     [[nodiscard]] std::shared_ptr<GroupLayer> group(const GUID& id) const {
         const auto editor = mEditor.lock();
         if (!editor || !editor->layerResolver()) return nullptr;
-        return std::dynamic_pointer_cast<GroupLayer>(editor->layerResolver()->getLayer(id));
+        return layerAs<GroupLayer>(editor->layerResolver()->getLayer(id));
     }
     std::weak_ptr<Editor> mEditor;
     std::weak_ptr<AnimationDrawing> mDrawing;
@@ -126,7 +126,7 @@ SlidingPanelView::Options layersPanelOptions(bool leftHanded) {
 }
 
 [[nodiscard]] bool isFrameByFrameLayer(const std::shared_ptr<BaseLayer>& layer) {
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(layer.get());
+    const auto* standard = layerAs<StandardAnimationLayer>(layer.get());
     return standard && !standard->isAudioLayer;
 }
 

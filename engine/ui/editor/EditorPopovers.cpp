@@ -93,7 +93,7 @@ void editBool(Editor& editor, const GUID& layerId, std::string_view key, std::st
 }
 
 bool isAudio(const BaseLayer& layer) {
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
+    const auto* standard = layerAs<StandardAnimationLayer>(&layer);
     return layer.type() == LayerType::audioClip || (standard && standard->isAudioLayer);
 }
 
@@ -158,10 +158,10 @@ std::shared_ptr<ActionsPopover> EditorPopovers::makeLayerActionsPopover(LayersVi
     menu->addGroupIfNotEmpty(std::move(first));
 
     std::vector<Action> second;
-    if (const auto* pixel = dynamic_cast<const PixelLayer*>(&layer))
+    if (const auto* pixel = layerAs<PixelLayer>(&layer))
         second.push_back({pixel->alphaLock ? "layer.action.unlock_alpha" : "layer.action.lock_alpha",
                           Icon::actions_lock_alpha.image(), run([id, refreshCell](Editor& e, AnimationEditor&) {
-                              const auto l = std::dynamic_pointer_cast<PixelLayer>(e.layerResolver()->getLayer(id));
+                              const auto l = layerAs<PixelLayer>(e.layerResolver()->getLayer(id));
                               if (!l) return;
                               editBool(
                                   e, id, "action.layer_toggle_alpha_lock", "alphaLock",
@@ -201,14 +201,14 @@ std::shared_ptr<ActionsPopover> EditorPopovers::makeLayerActionsPopover(LayersVi
     if (type == LayerType::vector)
         fifth.push_back({"layer.action.convert_to_vector_group", Icon::actions_create_vector_group.image(),
                          run([id](Editor& e, AnimationEditor& a) {
-                             const auto v = std::dynamic_pointer_cast<VectorLayer>(e.layerResolver()->getLayer(id));
+                             const auto v = layerAs<VectorLayer>(e.layerResolver()->getLayer(id));
                              if (v) convertToVectorGroup(a, *v);
                          })});
-    if (const auto* group = dynamic_cast<const GroupLayer*>(&layer);
+    if (const auto* group = layerAs<GroupLayer>(&layer);
         group && canConvertToVectorLayer(*animationEditor, *group, true))
         fifth.push_back({"layer.action.convert_to_vector_layer", Icon::actions_create_vector_layer.image(),
                          run([id](Editor& e, AnimationEditor& a) {
-                             const auto g = std::dynamic_pointer_cast<GroupLayer>(e.layerResolver()->getLayer(id));
+                             const auto g = layerAs<GroupLayer>(e.layerResolver()->getLayer(id));
                              if (g) convertToVectorLayer(a, *g);
                          })});
     menu->addGroupIfNotEmpty(std::move(fifth));
@@ -289,7 +289,7 @@ void EditorPopovers::addLayerFromPanel(LayerType kind) {
     if (kind == LayerType::group && !state.secondarySelectedDrawingLayers.empty())
         for (const GUID& sibling : siblings)
             if (sibling == *selected || state.secondarySelectedDrawingLayers.contains(sibling)) collected.push_back(sibling);
-    const auto selectedGroup = std::dynamic_pointer_cast<GroupLayer>(editor->layerResolver()->getLayer(*selected));
+    const auto selectedGroup = layerAs<GroupLayer>(editor->layerResolver()->getLayer(*selected));
     const bool intoSelectedGroup =
         selectedGroup && (!selectedGroup->collapsed || (hierarchy && hierarchy->ignoreGroupCollapsedState())) &&
         collected.size() <= 1;

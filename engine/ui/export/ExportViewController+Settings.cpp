@@ -196,7 +196,7 @@ void Screen::updateExportContext() {
     if (!(p && p->resolution && p->clipIdForResolution == currentClipId)) {
         Resolution resolution = clip->resolution;
         if (const std::optional<GUID>& camera = clip->data.cameraLayer)
-            if (const auto layer = std::dynamic_pointer_cast<CameraLayer>(clip->getLayer(*camera))) resolution = layer->resolution;
+            if (const auto layer = layerAs<CameraLayer>(clip->getLayer(*camera))) resolution = layer->resolution;
         exportSettings.setResolution(resolution);
         refreshFlags |= REFRESH_SETTINGS_CHANGED;
     }

@@ -104,7 +104,7 @@ void ClipLayerRowActions::setCollapsed(const GUID& row, bool collapsed) {
     const auto editor = mEditor ? mEditor() : nullptr;
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     const auto& clip = animationEditor ? animationEditor->currentClip() : nullptr;
-    const auto group = clip ? std::dynamic_pointer_cast<GroupLayer>(clip->layers[row]) : nullptr;
+    const auto group = clip ? layerAs<GroupLayer>(clip->layers[row]) : nullptr;
     if (!group) return;
     // Outside undo: how a group shows is no edit of the drawing.
     group->collapsed = collapsed;

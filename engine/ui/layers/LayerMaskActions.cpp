@@ -26,7 +26,7 @@ std::vector<GUID> siblingsOf(const FlattenedHierarchy* hierarchy, const GUID& id
 }
 
 bool isAudio(const BaseLayer& layer) {
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
+    const auto* standard = layerAs<StandardAnimationLayer>(&layer);
     return layer.type() == LayerType::audioClip || (standard && standard->isAudioLayer);
 }
 

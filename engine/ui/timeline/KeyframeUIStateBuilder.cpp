@@ -113,7 +113,7 @@ private:
         if (mState.selectedAnimationLayer == r && mState.selectedDrawingLayer) return mState.selectedDrawingLayer;
         const std::shared_ptr<BaseLayer> layer = mClip.layers[r];
         if (!layer || layer->type() != LayerType::standard) return r;
-        const auto* standard = dynamic_cast<const StandardAnimationLayer*>(layer.get());
+        const auto* standard = layerAs<StandardAnimationLayer>(layer.get());
         if (!standard) return r;
         for (const GUID& id : standard->drawings) {
             const AnimationDrawing* drawing = mClip.drawings.get(id);

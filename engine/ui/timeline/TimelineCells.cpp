@@ -343,7 +343,7 @@ void AnimationDrawingCell::refreshAudioContent() {
     const auto c = clip.lock();
     const auto drawing = c ? c->drawings[id] : nullptr;
     if (!t || !drawing || drawing->layers.empty()) return;
-    const auto audio = std::dynamic_pointer_cast<AudioClipLayer>(c->layers[drawing->layers.front()]);
+    const auto audio = layerAs<AudioClipLayer>(c->layers[drawing->layers.front()]);
     if (!audio) return;
     removeDrawingThumbnails();
     if (!mAudio) mAudio = AudioThumbnailData{};
@@ -479,7 +479,7 @@ void GroupTimelineLayerCell::setTimeline(std::weak_ptr<TimelineViewController> o
             const auto cell = weak.lock();
             const auto t = cell ? cell->timeline() : nullptr;
             const auto editor = t ? t->editor() : nullptr;
-            if (!editor || !std::dynamic_pointer_cast<GroupLayer>(editor->currentClip()->layers[cell->id])) return;
+            if (!editor || !layerAs<GroupLayer>(editor->currentClip()->layers[cell->id])) return;
             if (disallowed(*editor, cell->id, s)) return;
             retimeGroupLayer(*editor, cell->id, std::max(f, int64_t(1)), false);
         };
@@ -488,7 +488,7 @@ void GroupTimelineLayerCell::setTimeline(std::weak_ptr<TimelineViewController> o
             const auto t = cell ? cell->timeline() : nullptr;
             const auto editor = t ? t->editor() : nullptr;
             if (!editor) return;
-            const auto group = std::dynamic_pointer_cast<GroupLayer>(editor->currentClip()->layers[cell->id]);
+            const auto group = layerAs<GroupLayer>(editor->currentClip()->layers[cell->id]);
             if (!group || disallowed(*editor, cell->id, s)) return;
             setGroupEndFrame(*editor, *group, std::max(f, int64_t(1)));
         };
@@ -517,7 +517,7 @@ void GroupTimelineLayerCell::refresh() {
     const auto t = timeline();
     const auto editor = t ? t->editor() : nullptr;
     const auto c = clip.lock();
-    const auto group = c ? std::dynamic_pointer_cast<GroupLayer>(c->layers[id]) : nullptr;
+    const auto group = c ? layerAs<GroupLayer>(c->layers[id]) : nullptr;
     if (!group || !editor) return;
     const timeline::ThumbnailGrid grid = timeline::groupThumbnailGrid(bounds().size.width, t->taps().thumbnailFrameWidth());
     mThumbnails->numberOfFramesPerThumbnail = grid.numberOfFramesPerThumbnail;

@@ -38,7 +38,7 @@ int64_t timelineItemCount(const BaseLayer& layer) {
 // The background row's colour: its keyframed colour at frame 0, else its colour; none for another
 // layer.
 std::optional<RGBColor> backgroundRowColor(const AnimationEditor& e, const GUID& layerId) {
-    const auto background = std::dynamic_pointer_cast<BackgroundLayer>(e.currentClip()->layers[layerId]);
+    const auto background = layerAs<BackgroundLayer>(e.currentClip()->layers[layerId]);
     if (!background) return std::nullopt;
     if (background->keyframes)
         if (const auto keyed = background->keyframes->getTweenedKeyframe<RGBColor>(KeyframeChannel::channel("co"), 0))

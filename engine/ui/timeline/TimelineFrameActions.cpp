@@ -97,7 +97,7 @@ std::optional<ActionsPopover::Action> TimelineFrameActions::loopDrawingsAction()
     if (!e) return std::nullopt;
     std::unordered_set<GUID> candidates = frameSelectedDrawings(e->editState());
     for (const GUID& id : frameSelectedLayers(e->editState()))
-        if (const auto g = std::dynamic_pointer_cast<GroupLayer>(e->currentClip()->layers[id]); g && !g->drawingId)
+        if (const auto g = layerAs<GroupLayer>(e->currentClip()->layers[id]); g && !g->drawingId)
             candidates.insert(id);
     if (candidates.size() <= 1) return std::nullopt;
     const std::weak_ptr<AnimationEditor> weak = e;
@@ -120,7 +120,7 @@ std::shared_ptr<ActionsPopover> TimelineFrameActions::makeFrameActions(const std
 
     std::vector<Action> g1;
     const auto drawingLayer = drawing && drawing->layerId ? clip.layers[*drawing->layerId] : nullptr;
-    const auto standard = std::dynamic_pointer_cast<StandardAnimationLayer>(drawingLayer);
+    const auto standard = layerAs<StandardAnimationLayer>(drawingLayer);
     if (drawing && standard &&
         std::none_of(layers.begin(), layers.end(), [&](const GUID& id) {
             const auto l = clip.layers[id];
@@ -167,7 +167,7 @@ std::shared_ptr<ActionsPopover> TimelineFrameActions::makeFrameActions(const std
             std::vector<Action> g2;
             g2.push_back({"editor.add_drawing", Icon::general_add.image(),
                           addAt(AddDrawingAction::ContentMode::placeholder(), false, false)});
-            if (const auto l = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[*state.selectedAnimationLayer]);
+            if (const auto l = layerAs<StandardAnimationLayer>(clip.layers[*state.selectedAnimationLayer]);
                 l && !l->drawings.empty())
                 g2.push_back({"editor.duplicate_drawing", Icon::actions_duplicate.image(),
                               addAt(AddDrawingAction::ContentMode::copy(), false, false)});
@@ -238,7 +238,7 @@ std::shared_ptr<ActionsPopover> TimelineFrameActions::makeLayerFrameActions(cons
     const auto e = mScreen.editor();
     if (!e) return nullptr;
     AnimationClip& clip = *e->currentClip();
-    const auto group = std::dynamic_pointer_cast<GroupLayer>(clip.layers[groupId]);
+    const auto group = layerAs<GroupLayer>(clip.layers[groupId]);
     if (!group) return nullptr;
     const std::weak_ptr<AnimationEditor> weak = e;
     const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();

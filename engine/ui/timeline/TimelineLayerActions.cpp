@@ -72,7 +72,7 @@ std::shared_ptr<ActionsPopover> makeLayerMenu(double width, std::string accessib
 }
 
 bool isTimelineAudioLayer(const BaseLayer& layer) {
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(&layer);
+    const auto* standard = layerAs<StandardAnimationLayer>(&layer);
     return standard && standard->isAudioLayer;
 }
 
@@ -105,7 +105,7 @@ std::shared_ptr<ActionsPopover> TimelineLayerActions::makeLayerActions(const GUI
     const std::weak_ptr<LayerCell> weakCell = cell;
     const std::weak_ptr<LayersView> weakList = mScreen.views().layerColumn;
     const LayerType type = layer->type();
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(layer.get());
+    const auto* standard = layerAs<StandardAnimationLayer>(layer.get());
     const bool audio = isTimelineAudioLayer(*layer);
     const bool drawingSequence = standard && !audio;
     const std::vector<GUID> siblings = layerSiblingsOf(e, layerId);

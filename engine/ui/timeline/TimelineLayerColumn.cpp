@@ -95,7 +95,7 @@ void TimelineLayerColumn::configure(LayersView&, LayerCell& cell, const GUID& la
     const auto layer = e ? e->currentClip()->layers[layerId] : nullptr;
     if (!layer) return;
     cell.setName(layer->name);
-    const auto* standard = dynamic_cast<const StandardAnimationLayer*>(layer.get());
+    const auto* standard = layerAs<StandardAnimationLayer>(layer.get());
     const bool audio = standard && standard->isAudioLayer;
     const bool clipping = layer->maskingData.clipping &&
                           (layer->type() == LayerType::group || (layer->type() == LayerType::standard && !audio));
@@ -133,7 +133,7 @@ void TimelineLayerColumn::configure(LayersView&, LayerCell& cell, const GUID& la
                     [weak, layerId] {
                         const auto t = weak.lock();
                         const auto ed = t ? t->editor() : nullptr;
-                        const auto l = ed ? std::dynamic_pointer_cast<StandardAnimationLayer>(ed->currentClip()->layers[layerId]) : nullptr;
+                        const auto l = ed ? layerAs<StandardAnimationLayer>(ed->currentClip()->layers[layerId]) : nullptr;
                         return l && !l->muted;
                     }});
                 cell.updateQuickActionVisibility();

@@ -122,7 +122,7 @@ std::shared_ptr<ActionsPopover> TimelinePropertyActions::makePropertyActions(con
                           [weakSelf, editorOf, track, rowLayer] {
                               if (const auto ed = editorOf(weakSelf)) expandChannelGroup(*ed, rowLayer, track);
                           }});
-        if (std::dynamic_pointer_cast<PathLayer>(layer) && isPlainChannel(channel, "lcp"))
+        if (layerAs<PathLayer>(layer) && isPlainChannel(channel, "lcp"))
             g1.push_back({"layer.action.migrate_legacy_control_points", Icon::tools_path.image(), [weakSelf, editorOf, track] {
                               const auto ed = editorOf(weakSelf);
                               if (!ed) return;
@@ -137,7 +137,7 @@ std::shared_ptr<ActionsPopover> TimelinePropertyActions::makePropertyActions(con
                                   [target, id] {
                                       const auto ted = target.lock();
                                       const auto resolver = ted ? ted->layerResolver() : nullptr;
-                                      const auto path = resolver ? std::dynamic_pointer_cast<PathLayer>(resolver->getLayer(id)) : nullptr;
+                                      const auto path = resolver ? layerAs<PathLayer>(resolver->getLayer(id)) : nullptr;
                                       if (path) migrateLegacyPathControlPoints(*ted, *path);
                                   });
                           }});

@@ -76,7 +76,7 @@ std::shared_ptr<Item> namedItem(const std::string& id, std::shared_ptr<Item> ite
 bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
     const auto& state = const_cast<AnimationEditor&>(e).editState();
     if (!state.selectedAnimationLayer) return false;
-    const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(e.currentClip()->layers[*state.selectedAnimationLayer]);
+    const auto layer = layerAs<StandardAnimationLayer>(e.currentClip()->layers[*state.selectedAnimationLayer]);
     if (!layer || layer->isAudioLayer != audio) return false;
     const bool k = const_cast<AnimationEditor&>(e).perClipEditState().timelineMode == TimelineMode::keyframes &&
                    !state.selectedChannelsOrGroups.empty();
