@@ -68,31 +68,16 @@ namespace {
 // lambdas).
 dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, AudioLayerSegmentThumbnailRequest key) {
     using Manager = ThumbnailManager;
-    ThumbnailManager& m = *self;
-    auto& audioThumbnails = m.audioThumbnails;
-    auto& thumbnailIdBeingRefreshed = m.thumbnailIdBeingRefreshed;
-    if (!audioThumbnails.entry(key)) co_return;
-    const std::shared_ptr<ThumbnailEngine> e = m.engine();
-    if (!e) co_return;
-    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    const auto refresh = thumbnailpublish::startRefresh(self, &ThumbnailManager::audioThumbnails, key);
+    if (!refresh) co_return;
+    const std::shared_ptr<ResourceManager>& resources = refresh->resources;
     const AudioLayerSegmentThumbnailHandle handle =
         AudioLayerSegmentThumbnail::handleForThumbnail(key.clipHandle, key.segment);
-    thumbnailIdBeingRefreshed = handle.id();
-
-    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<AudioLayerSegmentThumbnail>>();
-    const dispatch::MainTask acquiring =
-        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::audioThumbnails, key, handle, acquired);
+    const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(refresh, handle);
     co_await acquiring;
-    const std::shared_ptr<AudioLayerSegmentThumbnail> thumbnail = acquired->thumbnail;
+    const std::shared_ptr<AudioLayerSegmentThumbnail> thumbnail = refresh->thumbnail;
     if (!thumbnail) co_return;
-    const OnUpdateState state = acquired->state;
 
-    // Publishes what the thumbnail holds now and gives back the step's capture.
-    const auto finish = [&](OnUpdateState finalState) {
-        m.publishThumbnail(audioThumbnails, thumbnail, key, true, finalState);
-        resources->release(*thumbnail);
-        thumbnailIdBeingRefreshed.reset();
-    };
     const auto store = [&](AudioLayerSegmentThumbnail::Image image) {
         thumbnail->setImage(std::move(image));
         thumbnail->setLastModifiedDate(Date::now());
@@ -100,7 +85,7 @@ dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, A
 
     if (const std::optional<AudioLayerSegmentThumbnail::Image> image = thumbnail->image();
         image && image->fps == key.fps && image->widthPerVisualFrame == key.widthPerVisualFrame) {
-        finish(state);
+        refresh->finish();
         co_return;
     }
 
@@ -110,7 +95,7 @@ dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, A
         Manager::thumbnailTaskPriority, [resources, clipHandle = key.clipHandle] { return holdSoundClip(*resources, clipHandle); });
     const HeldSoundClip clip = co_await holding;
     if (!clip.provider) {
-        finish(state);
+        refresh->finish();
         co_return;
     }
     const AudioOutputSettings output = AudioManager::shared()->outputSettings();
@@ -118,13 +103,13 @@ dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, A
         Manager::audioSegmentRange(output.samplingRate, key.fps, key.widthPerVisualFrame, key.segment, clip.provider->duration());
     if (!range) {
         resources->release(*clip.resource);
-        finish(state);
+        refresh->finish();
         co_return;
     }
     if (range->lastSampleWithSound < range->firstSample) {
         store({nullptr, key.fps, key.widthPerVisualFrame});
         resources->release(*clip.resource);
-        finish(OnUpdateState::refreshThumbnailRendered);
+        refresh->finish(OnUpdateState::refreshThumbnailRendered);
         co_return;
     }
 
@@ -165,11 +150,11 @@ dispatch::MainTask refreshAudioSegment(std::shared_ptr<ThumbnailManager> self, A
     const Drawn drawn = co_await drawing;
     resources->release(*clip.resource);
     if (!drawn.allChunksHad) {
-        finish(state);
+        refresh->finish();
         co_return;
     }
     store({drawn.image, key.fps, key.widthPerVisualFrame});
-    finish(OnUpdateState::refreshThumbnailRendered);
+    refresh->finish(OnUpdateState::refreshThumbnailRendered);
 }
 
 }  // namespace

@@ -39,34 +39,27 @@ struct DrawBrush {
 };
 
 dispatch::MainTask refreshBrush(std::shared_ptr<ThumbnailManager> self, BrushThumbnailHandle key) {
-    ThumbnailManager& m = *self;
-    auto& brushes = m.brushThumbnails;
-    if (!brushes.entry(key)) co_return;
-    const std::shared_ptr<ThumbnailEngine> e = m.engine();
-    if (!e) co_return;
-    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
-    m.thumbnailIdBeingRefreshed = key.id();
-    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<BrushThumbnail>>();
-    const dispatch::MainTask acquiring =
-        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::brushThumbnails, key, key, acquired);
+    const auto refresh = thumbnailpublish::startRefresh(self, &ThumbnailManager::brushThumbnails, key);
+    if (!refresh) co_return;
+    const std::shared_ptr<ThumbnailEngine>& e = refresh->engine;
+    const std::shared_ptr<ResourceManager>& resources = refresh->resources;
+    const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(refresh, key);
     co_await acquiring;
-    const std::shared_ptr<BrushThumbnail> thumbnail = acquired->thumbnail;
+    const std::shared_ptr<BrushThumbnail> thumbnail = refresh->thumbnail;
     if (!thumbnail) co_return;
-    OnUpdateState state = acquired->state;
+    OnUpdateState& state = refresh->state;
 
     const std::shared_ptr<Resource> brush = holdBrush(*resources, key.brushId);
     if (!brush) {
         // The brush went (deleted while still shown): nothing to show, the key is dropped.
         resources->release(*thumbnail);
-        m.thumbnailIdBeingRefreshed.reset();
+        self->thumbnailIdBeingRefreshed.reset();
         co_return;
     }
     const Date brushModified = brush->lastModifiedDate();
     const auto finish = [&] {
         resources->release(*brush);
-        m.publishThumbnail(brushes, thumbnail, key, true, state);
-        resources->release(*thumbnail);
-        m.thumbnailIdBeingRefreshed.reset();
+        refresh->finish();
     };
     if (thumbnail->image() && !(thumbnail->lastModifiedDate() < brushModified)) {
         finish();

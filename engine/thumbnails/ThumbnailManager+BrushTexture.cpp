@@ -58,27 +58,16 @@ std::optional<std::filesystem::path> brushFile(const std::filesystem::path& dir,
 }
 
 dispatch::MainTask refreshBrushTexture(std::shared_ptr<ThumbnailManager> self, BrushTextureThumbnailHandle key) {
-    ThumbnailManager& m = *self;
-    auto& textures = m.brushTextureThumbnails;
-    if (!textures.entry(key)) co_return;
-    const std::shared_ptr<ThumbnailEngine> e = m.engine();
-    if (!e) co_return;
-    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
-    m.thumbnailIdBeingRefreshed = key.id();
-    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<BrushTextureThumbnail>>();
-    const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(
-        self, &ThumbnailManager::brushTextureThumbnails, key, key, acquired);
+    const auto refresh = thumbnailpublish::startRefresh(self, &ThumbnailManager::brushTextureThumbnails, key);
+    if (!refresh) co_return;
+    const std::shared_ptr<ThumbnailEngine>& e = refresh->engine;
+    const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(refresh, key);
     co_await acquiring;
-    const std::shared_ptr<BrushTextureThumbnail> thumbnail = acquired->thumbnail;
+    const std::shared_ptr<BrushTextureThumbnail> thumbnail = refresh->thumbnail;
     if (!thumbnail) co_return;
-    OnUpdateState state = acquired->state;
-    const auto finish = [&] {
-        m.publishThumbnail(textures, thumbnail, key, true, state);
-        resources->release(*thumbnail);
-        m.thumbnailIdBeingRefreshed.reset();
-    };
+    OnUpdateState& state = refresh->state;
     if (thumbnail->image()) {
-        finish();
+        refresh->finish();
         co_return;
     }
     state = OnUpdateState::refreshThumbnailRendered;
@@ -86,7 +75,7 @@ dispatch::MainTask refreshBrushTexture(std::shared_ptr<ThumbnailManager> self, B
         auto loading = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, thumbnailrender::LoadImage{*stored});
         if (ThumbnailImage picture = co_await loading) {
             thumbnailpublish::storeReadPicture(*thumbnail, std::move(picture));
-            finish();
+            refresh->finish();
             co_return;
         }
     }
@@ -94,7 +83,7 @@ dispatch::MainTask refreshBrushTexture(std::shared_ptr<ThumbnailManager> self, B
         auto drawing = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority, DrawBrushTexture{*texture});
         if (ThumbnailImage picture = co_await drawing) thumbnailpublish::storeDrawnPicture(*thumbnail, std::move(picture));
     }
-    finish();
+    refresh->finish();
 }
 
 }  // namespace

@@ -70,36 +70,28 @@ struct ClipPass {
 };
 
 dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumbnailHandle key) {
+    const auto refresh = thumbnailpublish::startRefresh(self, &ThumbnailManager::clipThumbnails, key);
+    if (!refresh) co_return;
     ThumbnailManager& m = *self;
     auto& clips = m.clipThumbnails;
-    if (!clips.entry(key)) co_return;
-    const std::shared_ptr<ThumbnailEngine> e = m.engine();
-    if (!e) co_return;
+    const std::shared_ptr<ThumbnailEngine>& e = refresh->engine;
     const std::shared_ptr<Project> project = e->projectManager()->projects.update(
         [&](const ProjectManager::ProjectsCollection& c) -> std::shared_ptr<Project> {
             const auto it = c.projectsById.find(key.projectId);
             return it == c.projectsById.end() ? nullptr : it->second;
         });
     if (!project) co_return;
-    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
-    m.thumbnailIdBeingRefreshed = key.id();
+    const std::shared_ptr<ResourceManager>& resources = refresh->resources;
     const Date reference = ThumbnailManager::clipReferenceDate(*e->animationClips(), key.clipId, key.projectId);
 
-    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<ClipThumbnail>>();
-    const dispatch::MainTask acquiring =
-        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::clipThumbnails, key, key, acquired);
+    const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(refresh, key);
     co_await acquiring;
-    const std::shared_ptr<ClipThumbnail> thumbnail = acquired->thumbnail;
+    const std::shared_ptr<ClipThumbnail> thumbnail = refresh->thumbnail;
     if (!thumbnail) co_return;
-    OnUpdateState state = acquired->state;
-    const auto finish = [&] {
-        m.publishThumbnail(clips, thumbnail, key, true, state);
-        resources->release(*thumbnail);
-        m.thumbnailIdBeingRefreshed.reset();
-    };
+    OnUpdateState& state = refresh->state;
 
     if (thumbnail->image() && !(thumbnail->lastModifiedDate() < reference)) {
-        finish();
+        refresh->finish();
         co_return;
     }
     state = OnUpdateState::refreshThumbnailRendered;
@@ -111,18 +103,18 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
             const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
             co_await taking;
             if (*taken) {
-                finish();
+                refresh->finish();
                 co_return;
             }
         }
     }
     if (!key.renderIfNecessary) {
-        finish();
+        refresh->finish();
         co_return;
     }
     const std::shared_ptr<AnimationClip> clip = e->animationClips()->get(AnimationClipHandle{key.clipId}, project->id());
     if (!clip) {
-        finish();
+        refresh->finish();
         co_return;
     }
 
@@ -155,7 +147,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     if (!size) {
         // Nothing to frame (a canvas of no area, a marker off the canvas): no picture.
         thumbnail->setImage(nullptr);
-        finish();
+        refresh->finish();
         co_return;
     }
     // Render: camera, then canvas to pixels.
@@ -185,7 +177,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
         rendered);
     co_await rendering;
     thumbnailpublish::takeRenderedPicture(clips, key, *thumbnail, *rendered, reference);
-    finish();
+    refresh->finish();
 }
 
 }  // namespace

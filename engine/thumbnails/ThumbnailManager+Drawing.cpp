@@ -166,12 +166,12 @@ struct DrawingPass {
 };
 
 dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, DrawingOrTimelineGroupThumbnailHandle key) {
+    const auto refresh = thumbnailpublish::startRefresh(self, &ThumbnailManager::drawingThumbnails, key);
+    if (!refresh) co_return;
     ThumbnailManager& m = *self;
     auto& drawings = m.drawingThumbnails;
-    if (!drawings.entry(key)) co_return;
     const std::shared_ptr<ThumbnailEditor> editor = m.animationEditor();
-    const std::shared_ptr<ThumbnailEngine> e = m.engine();
-    if (!editor || !e) co_return;
+    if (!editor) co_return;
     const std::shared_ptr<AnimationClip> clip = editor->currentClip();
     const std::shared_ptr<Project> project = editor->project();
     if (!clip || !project || clip->id() != key.clipId) co_return;
@@ -183,7 +183,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
         if (!layer || layer->type() != LayerType::group || layer->drawingId) co_return;
         group = std::static_pointer_cast<GroupLayer>(layer);
     }
-    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    const std::shared_ptr<ResourceManager>& resources = refresh->resources;
     const RenderDataServices services = editor->renderDataServices();
     int64_t frame = 0;
     bool empty = false;
@@ -201,38 +201,30 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
     };
     const DrawingThumbnailImageHandle handle =
         DrawingThumbnailImage::handle(key.drawingOrGroupId, frame, key.clipId, key.projectId);
-    m.thumbnailIdBeingRefreshed = handle.id();
 
     // An entry showing another frame lets go of it.
     if (auto* entry = drawings.entry(key); entry && entry->thumbnail && entry->thumbnail->localFrame() != frame) {
         resources->release(*entry->thumbnail);
         entry->thumbnail = nullptr;
     }
-    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<DrawingThumbnailImage>>();
-    const dispatch::MainTask acquiring =
-        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::drawingThumbnails, key, handle, acquired);
+    const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(refresh, handle);
     co_await acquiring;
-    const std::shared_ptr<DrawingThumbnailImage> thumbnail = acquired->thumbnail;
+    const std::shared_ptr<DrawingThumbnailImage> thumbnail = refresh->thumbnail;
     if (!thumbnail) co_return;
-    OnUpdateState state = acquired->state;
-    const auto finish = [&] {
-        m.publishThumbnail(drawings, thumbnail, key, true, state);
-        resources->release(*thumbnail);
-        m.thumbnailIdBeingRefreshed.reset();
-    };
+    OnUpdateState& state = refresh->state;
     const auto finishEmpty = [&] {
         if (thumbnail->image()) {
             thumbnail->setImage(nullptr);
             thumbnail->setLastModifiedDate(Date::now());
         }
-        finish();
+        refresh->finish();
     };
 
     // Freshness: the whole clip's date first, then the drawing's own walk.
     co_await dispatch::yield();
     if (thumbnail->image() && (!(clip->lastModifiedDate() > thumbnail->lastModifiedDate()) ||
                                !(contentDate() > thumbnail->lastModifiedDate()))) {
-        finish();
+        refresh->finish();
         co_return;
     }
     co_await dispatch::yield();
@@ -252,7 +244,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
             const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
             co_await taking;
             if (*taken) {
-                finish();
+                refresh->finish();
                 co_return;
             }
         }
@@ -269,7 +261,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
         co_return;
     }
     const std::shared_ptr<RenderDataSet> set =
-        e->renderDataSets()->get(RenderDataSetHandle{clip->id(), clipFrame, false, std::nullopt, true});
+        refresh->engine->renderDataSets()->get(RenderDataSetHandle{clip->id(), clipFrame, false, std::nullopt, true});
     set->updateIfNecessary(services, project->id(), {}, std::nullopt);
     const Rect bounds = drawing ? drawingWorldBounds(*drawing, *clip, *set, project->id(), services)
                                 : groupWorldBounds(*group, *clip, *set, project->id(), services);
@@ -303,7 +295,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
         rendered);
     co_await rendering;
     thumbnailpublish::takeRenderedPicture(drawings, key, *thumbnail, *rendered, Date::now());
-    finish();
+    refresh->finish();
 }
 
 }  // namespace

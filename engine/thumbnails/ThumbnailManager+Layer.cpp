@@ -81,12 +81,11 @@ struct LayerPass {
 };
 
 dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThumbnailHandle key) {
+    const auto refresh = thumbnailpublish::startRefresh(self, &ThumbnailManager::layerThumbnails, key);
+    if (!refresh) co_return;
     ThumbnailManager& m = *self;
-    auto& layers = m.layerThumbnails;
-    if (!layers.entry(key)) co_return;
     const std::shared_ptr<ThumbnailEditor> editor = m.animationEditor();
-    const std::shared_ptr<ThumbnailEngine> e = m.engine();
-    if (!editor || !e) co_return;
+    if (!editor) co_return;
     const std::shared_ptr<AnimationClip> clip = editor->currentClip();
     const std::shared_ptr<Project> project = editor->project();
     if (!clip || !project) co_return;
@@ -95,26 +94,18 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
     const std::shared_ptr<AnimationDrawing> drawing = clip->drawings[*layer->drawingId];
     if (!drawing) co_return;
     const LayerType type = layer->type();
-    const std::shared_ptr<ResourceManager> resources = e->resourceManager();
+    const std::shared_ptr<ResourceManager>& resources = refresh->resources;
     const RenderDataServices services = editor->renderDataServices();
 
-    m.thumbnailIdBeingRefreshed = key.id();
-    const auto acquired = std::make_shared<thumbnailpublish::AcquiredThumbnail<LayerThumbnail>>();
-    const dispatch::MainTask acquiring =
-        thumbnailpublish::acquireThumbnailForRefresh(self, &ThumbnailManager::layerThumbnails, key, key, acquired);
+    const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(refresh, key);
     co_await acquiring;
-    const std::shared_ptr<LayerThumbnail> thumbnail = acquired->thumbnail;
+    const std::shared_ptr<LayerThumbnail> thumbnail = refresh->thumbnail;
     if (!thumbnail) co_return;
-    OnUpdateState state = acquired->state;
-    const auto finish = [&] {
-        m.publishThumbnail(layers, thumbnail, key, true, state);
-        resources->release(*thumbnail);
-        m.thumbnailIdBeingRefreshed.reset();
-    };
+    OnUpdateState& state = refresh->state;
 
     // Validity.
     if (!layerRefreshMayGoOn(key, type, *clip) || (type == LayerType::placeholder && !thumbnail->image())) {
-        finish();
+        refresh->finish();
         co_return;
     }
     const Date layerDate = layer->getLastModifiedDateForThumbnailWithEffects(*clip);
@@ -122,11 +113,11 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
         state = OnUpdateState::refreshThumbnailRendered;
         thumbnail->setImage(nullptr);
         thumbnail->setLastModifiedDate(Date::now());
-        finish();
+        refresh->finish();
         co_return;
     }
     if (thumbnail->image() && !(layerDate > thumbnail->lastModifiedDate())) {
-        finish();
+        refresh->finish();
         co_return;
     }
     state = OnUpdateState::refreshThumbnailRendered;
@@ -138,7 +129,7 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
             const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
             co_await taking;
             if (*taken) {
-                finish();
+                refresh->finish();
                 co_return;
             }
         }
@@ -146,7 +137,7 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
 
     // Render data and bounds.
     std::shared_ptr<RenderDataSet> set =
-        e->renderDataSets()->get(RenderDataSetHandle{clip->id(), drawing->start, false, std::nullopt, true});
+        refresh->engine->renderDataSets()->get(RenderDataSetHandle{clip->id(), drawing->start, false, std::nullopt, true});
     set->updateIfNecessary(services, project->id(), {}, std::nullopt);
     const Rect bounds = layerBoundsWithEffects(*layer, *clip, *set, project->id(), services);
     const std::optional<Int2> size = thumbnailrender::fittedPictureSize(bounds, LayerThumbnail::maxSize);
@@ -156,7 +147,7 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
             thumbnail->setImage(nullptr);
             thumbnail->setLastModifiedDate(layerDate);
         }
-        finish();
+        refresh->finish();
         co_return;
     }
     // Render.
@@ -185,8 +176,8 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
          .mayGoOn = LayerRefreshMayGoOn{key, type, clip}},
         rendered);
     co_await rendering;
-    thumbnailpublish::takeRenderedPicture(layers, key, *thumbnail, *rendered, Date::now());
-    finish();
+    thumbnailpublish::takeRenderedPicture(m.layerThumbnails, key, *thumbnail, *rendered, Date::now());
+    refresh->finish();
 }
 
 }  // namespace

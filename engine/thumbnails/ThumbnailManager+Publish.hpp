@@ -38,44 +38,74 @@ struct CreateThumbnail {
     }
 };
 
-// What the first step of a refresh found: the thumbnail, captured for the refresh (none when no
-// memory could be had), and the update state it reports.
-template <class Thumb>
-struct AcquiredThumbnail {
+// One refresh of a kind's key: the engine and resources it works with, the thumbnail it works
+// on, captured for it (none when no memory could be had), and the update state it reports.
+// finish() publishes the thumbnail with notice, gives back the refresh's capture and clears the
+// refresh's id.
+template <class Data>
+struct ThumbnailRefresh {
+    using Thumb = typename Data::Thumbnail;
+
+    std::shared_ptr<ThumbnailManager> self;
+    Data ThumbnailManager::*kind;
+    typename Data::KeyType key;
+    std::shared_ptr<ThumbnailEngine> engine;
+    std::shared_ptr<ResourceManager> resources;
     std::shared_ptr<Thumb> thumbnail;
     OnUpdateState state = OnUpdateState::refreshThumbnailAlreadyCaptured;
+
+    void finish() { finish(state); }
+    void finish(OnUpdateState finalState) {
+        self->publishThumbnail((*self).*kind, thumbnail, key, true, finalState);
+        resources->release(*thumbnail);
+        self->thumbnailIdBeingRefreshed.reset();
+    }
 };
 
-// The thumbnail a refresh works on, captured once more for it: the entry's own, else a loaded or
-// cached one of the handle's id (published without notice), else a new empty one made in the
-// background (published without notice). When none could be made the key is queued again and
-// the refresh's id cleared.
+// A refresh of the key of the manager's kind, its thumbnail not yet acquired; none when the key
+// is no longer shown or the engine is gone.
+template <class Data>
+std::shared_ptr<ThumbnailRefresh<Data>> startRefresh(const std::shared_ptr<ThumbnailManager>& self,
+                                                     Data ThumbnailManager::*kind, typename Data::KeyType key) {
+    if (!((*self).*kind).entry(key)) return nullptr;
+    std::shared_ptr<ThumbnailEngine> engine = self->engine();
+    if (!engine) return nullptr;
+    std::shared_ptr<ResourceManager> resources = engine->resourceManager();
+    return std::make_shared<ThumbnailRefresh<Data>>(
+        ThumbnailRefresh<Data>{self, kind, std::move(key), std::move(engine), std::move(resources), nullptr});
+}
+
+// Makes the handle's id the refresh's and captures the thumbnail the refresh works on once more
+// for it: the entry's own, else a loaded or cached one of the handle's id (published without
+// notice), else a new empty one made in the background (published without notice). When none
+// could be made the key is queued again and the refresh's id cleared.
 template <class Data, class Handle>
-dispatch::MainTask acquireThumbnailForRefresh(std::shared_ptr<ThumbnailManager> self, Data ThumbnailManager::*kind,
-                                              typename Data::KeyType key, Handle handle,
-                                              std::shared_ptr<AcquiredThumbnail<typename Data::Thumbnail>> out) {
+dispatch::MainTask acquireThumbnailForRefresh(std::shared_ptr<ThumbnailRefresh<Data>> refresh, Handle handle) {
     using Thumb = typename Data::Thumbnail;
-    Data& data = (*self).*kind;
-    const std::shared_ptr<ResourceManager> resources = self->engine()->resourceManager();
+    const std::shared_ptr<ThumbnailManager> self = refresh->self;
+    Data& data = (*self).*(refresh->kind);
+    const typename Data::KeyType& key = refresh->key;
+    const std::shared_ptr<ResourceManager>& resources = refresh->resources;
+    self->thumbnailIdBeingRefreshed = handle.id();
     if (const auto* entry = data.entry(key); entry && entry->thumbnail) {
-        out->thumbnail = entry->thumbnail;
-        resources->capture(*out->thumbnail);
+        refresh->thumbnail = entry->thumbnail;
+        resources->capture(*refresh->thumbnail);
         co_return;
     }
-    if ((out->thumbnail = lookUpLoadedThumbnail<Thumb>(*resources, handle))) {
-        out->state = OnUpdateState::refreshThumbnailCached;
-        self->publishThumbnail(data, out->thumbnail, key, false, out->state);
+    if ((refresh->thumbnail = lookUpLoadedThumbnail<Thumb>(*resources, handle))) {
+        refresh->state = OnUpdateState::refreshThumbnailCached;
+        self->publishThumbnail(data, refresh->thumbnail, key, false, refresh->state);
         co_return;
     }
     auto creating = dispatch::inBackground(ThumbnailManager::thumbnailTaskPriority,
                                            CreateThumbnail<Thumb, Handle>{resources, std::move(handle)});
-    out->thumbnail = co_await creating;
-    if (!out->thumbnail) {
+    refresh->thumbnail = co_await creating;
+    if (!refresh->thumbnail) {
         data.thumbnailsToCheckForRefresh.push_back(key);
         self->thumbnailIdBeingRefreshed.reset();
         co_return;
     }
-    self->publishThumbnail(data, out->thumbnail, key, false, out->state);
+    self->publishThumbnail(data, refresh->thumbnail, key, false, refresh->state);
 }
 
 // Whether the key is still shown: the manager lives and the kind holds an entry for it. Given
