@@ -23,9 +23,15 @@ inline constexpr double LABELLED_INPUT_HEIGHT = 50;      // a labelled text inpu
 inline constexpr double LABELLED_SLIDER_HEIGHT = 47;     // a labelled slider's row, label and track
 inline constexpr double TEXT_FIELD_HEIGHT = 32;          // a text field's box
 inline constexpr double SEGMENTED_CONTROL_HEIGHT = 32;   // a segmented control or tab selector
+inline constexpr double INPUT_ROW_HEIGHT = 33;           // a form's input box or one-line settings row
+inline constexpr double LAYER_ROW_HEIGHT = 50;           // a layer's row in the layers list and timeline
+inline constexpr double PROPERTY_ROW_HEIGHT = 30;        // a layer's property row, the timeline's ruler
+inline constexpr double LIST_ROW_HEIGHT = 40;            // a compact list's row (effects, guide steps)
+inline constexpr double MENU_ACTION_HEIGHT = 38;         // an action of a pop-up menu
 
 // Control sizes.
 inline constexpr double TOOLBAR_BUTTON_SIZE = 50;        // a toolbar, tab bar or panel header button
+inline constexpr double TOOLBAR_HEIGHT = TOOLBAR_BUTTON_SIZE;  // a toolbar, tab bar or panel header, one button high
 inline constexpr double SMALL_BUTTON_SIZE = 30;          // a compact button or swatches' row
 inline constexpr double ACTION_BUTTON_HEIGHT = 44;       // a call to action's button
 inline constexpr double DISCLOSURE_ARROW_SIZE = 10;      // a drop-down's disclosure arrow, square

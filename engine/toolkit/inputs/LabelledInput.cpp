@@ -25,7 +25,7 @@ constexpr double INPUT_MATERIAL_LABEL_LEFT = 15;
 constexpr double INPUT_TOP_LABELLED_FIELD_TOP = 15;
 constexpr double INPUT_TOP_LABEL_HEIGHT = 15;
 constexpr double INPUT_APPLE_FIELD_TOP = 17;
-constexpr double INPUT_APPLE_FIELD_HEIGHT = 33;
+constexpr double INPUT_APPLE_FIELD_HEIGHT = theme::INPUT_ROW_HEIGHT;
 constexpr double INPUT_APPLE_INSET = 7;
 
 }  // namespace

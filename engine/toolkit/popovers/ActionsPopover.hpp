@@ -3,6 +3,7 @@
 // optional title and description, presented in a Popover. A tap runs the action and closes the
 // menu. The rows are list cells in a collection view with a flow layout, one section per group;
 // menuLayout gives the frames it lays them out at. Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Color.hpp"
@@ -35,7 +36,7 @@ public:
         std::vector<Action> actions;
     };
     struct Options {
-        double actionHeight = 38;
+        double actionHeight = theme::MENU_ACTION_HEIGHT;
         double separatorHeight = 1;
         double separatorPadding = 4;
         double width = 230;

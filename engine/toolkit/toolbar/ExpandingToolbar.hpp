@@ -12,6 +12,7 @@
 //         │ ▸    item   item   item       │
 //   (0,50)╲                               │      the mask at H = 100: the S-curve from (44, H)
 //          ╲_(44,H)_______________________│(W,H) to (0, 50) cuts away the disclosure column
+#include "engine/core/Theme+Metrics.hpp"
 #include "platform/graphics/Path.hpp"
 #include "platform/ui/core/View.hpp"
 
@@ -65,7 +66,7 @@ private:
 
 class ExpandingToolbar : public ui::View {
 public:
-    static constexpr double COLLAPSED_CONTAINER_HEIGHT = 50;
+    static constexpr double COLLAPSED_CONTAINER_HEIGHT = theme::TOOLBAR_HEIGHT;
     static constexpr double EXPANDED_CONTAINER_HEIGHT = 100;
     static constexpr double COMPACT_DISCLOSURE_WIDTH = 50;
     static constexpr double COMPACT_SPACING = 6;

@@ -3,6 +3,8 @@
 // spaces, each lit on a rounded plate of its colour; in the mobile layout the three buttons share
 // the width. Each button holds the screen weakly and does nothing once it is gone. Main thread
 // only.
+#include "engine/core/Theme+Metrics.hpp"
+
 #include <memory>
 
 namespace pemlark {
@@ -12,7 +14,7 @@ class Toolbar;
 
 namespace brusheditor {
 
-inline constexpr double TOOLBAR_HEIGHT = 50;
+inline constexpr double TOOLBAR_HEIGHT = theme::TOOLBAR_HEIGHT;
 // Done, Cancel and Clear between four spaces fill the inspector column (3 × 100 + 4 × 12.5).
 inline constexpr double TOOLBAR_SPACE = 12.5;
 inline constexpr double TOOLBAR_BUTTON_WIDTH = 100;

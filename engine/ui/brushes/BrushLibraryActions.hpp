@@ -4,6 +4,8 @@
 // selected brush's menu (edit, rename, share, duplicate, reset, delete). Every entry changes the
 // library through the brush manager or the selection through the tool, and holds the screen
 // weakly: an entry whose screen, engine or editor is gone does nothing. Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
+
 #include <memory>
 #include <string_view>
 
@@ -18,7 +20,7 @@ class BrushLibraryViewController;
 namespace brushes {
 
 // The menus' look: row height, width, the tint's alpha of the foreground colour.
-inline constexpr double MENU_ACTION_HEIGHT = 38, MENU_WIDTH = 220, MENU_TINT_ALPHA = 0.8;
+inline constexpr double MENU_ACTION_HEIGHT = theme::MENU_ACTION_HEIGHT, MENU_WIDTH = 220, MENU_TINT_ALPHA = 0.8;
 inline constexpr double ADD_MENU_MARGIN = 10;
 
 [[nodiscard]] std::shared_ptr<ActionsPopover> makeAddMenu(BrushLibraryViewController& screen);

@@ -11,6 +11,7 @@
 #include "engine/brush/DeleteConfirmationPresenter.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/core/EditorState.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/foundation/Int2.hpp"
 #include "engine/foundation/NotificationManager.hpp"
@@ -47,7 +48,7 @@ public:
     // The top bar's height below the safe area's top; the Edit button's height and its inset
     // from the sides and the bottom; the collections pane's width and left inset, its row height;
     // the brushes pane's right inset.
-    static constexpr double TOOLBAR_HEIGHT = 50;
+    static constexpr double TOOLBAR_HEIGHT = theme::TOOLBAR_HEIGHT;
     static constexpr double EDIT_BUTTON_HEIGHT = 50, EDIT_BUTTON_INSET = 7;
     static constexpr double COLLECTIONS_WIDTH = 149, COLLECTIONS_LEFT = 1, COLLECTION_ROW_HEIGHT = 40;
     static constexpr double BRUSHES_RIGHT_INSET = 5;

@@ -6,6 +6,7 @@
 // that only the layout places: the top safe area's background and the timeline's panel with the
 // cover of the bottom safe area under it. Owned by its screen, which outlives it; main thread
 // only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <memory>
@@ -24,8 +25,8 @@ class View;
 
 class EditorLayout final {
 public:
-    static constexpr double TOOLBAR_WIDTH = 50;
-    static constexpr double TOP_TOOLBAR_HEIGHT = 50;
+    static constexpr double TOOLBAR_WIDTH = theme::TOOLBAR_HEIGHT;
+    static constexpr double TOP_TOOLBAR_HEIGHT = theme::TOOLBAR_HEIGHT;
     static constexpr double LAYERS_PANEL_WIDTH = 300;
     static constexpr double COLLAPSED_TIMELINE_HEIGHT = 50;  // its playback row
     static constexpr double CANVAS_FIT_ANIMATION = 0.12;  // seconds

@@ -4,6 +4,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
@@ -63,7 +64,7 @@ using Action = ActionsPopover::Action;
 
 std::shared_ptr<ActionsPopover> makeMenu(double width, std::optional<std::string> accessibilityId) {
     auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 38;
+    menu->options.actionHeight = theme::MENU_ACTION_HEIGHT;
     menu->options.width = width;
     menu->options.tintColor = theme::colors().foreground_80;
     menu->options.accessibilityId = std::move(accessibilityId);

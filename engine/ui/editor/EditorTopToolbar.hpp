@@ -4,6 +4,7 @@
 // selected tool. Its width follows the visible items (with a compact mode below a threshold);
 // views placed below it can follow its expansion. Touches outside both toolbars fall through.
 // Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/core/View.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -24,7 +25,7 @@ class ToolbarItemGroup;
 
 class EditorTopToolbar final : public ui::View {
 public:
-    static constexpr double HEIGHT = 50;
+    static constexpr double HEIGHT = theme::TOOLBAR_HEIGHT;
     static constexpr double EXPANDING_TOOLBAR_WIDTH = 871;
     static constexpr double COMPACT_SPACING = 6;
     static constexpr double BASE_WIDTH = 69;

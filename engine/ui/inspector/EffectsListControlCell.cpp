@@ -1,5 +1,6 @@
 #include "engine/ui/inspector/EffectsListControlCell.hpp"
 
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
@@ -91,7 +92,7 @@ void EffectsListControlCell::build() {
     mHierarchy = std::make_shared<FlattenedHierarchy>();
     LayersView::Options options;
     options.rowHeight = EffectsListControl::ROW_HEIGHT;
-    options.propertyHeight = 30;
+    options.propertyHeight = theme::PROPERTY_ROW_HEIGHT;
     options.title = std::nullopt;
     options.toolbarHeight = 44;
     options.showToolbar = false;

@@ -5,6 +5,7 @@
 // rename, delete, reorder by dragging and open the effect's action popover; every change goes
 // through the editor as one named undo step or a selection change. The row reads everything
 // through the editor at the time it is asked. Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/inspector/InspectorControl.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
 #include "engine/ui/layers/LayerRowActions.hpp"
@@ -24,7 +25,7 @@ class LayersView;
 
 struct EffectsListControl {
     static constexpr std::string_view cellId = "effectsListControl";
-    static constexpr double ROW_HEIGHT = 40;
+    static constexpr double ROW_HEIGHT = theme::LIST_ROW_HEIGHT;
     static constexpr double PADDING = 4;
 
     GUID id;

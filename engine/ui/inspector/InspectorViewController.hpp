@@ -3,6 +3,7 @@
 // cell of the class its cell identifier names, with a two-tab selector when a second list of
 // groups is given. A refresh diffs the controls by id, so a control that keeps its id keeps its
 // cell, and every visible cell re-reads its control's state. Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
@@ -32,7 +33,7 @@ class InspectorViewController final : public ui::ViewController,
                                       public CollectionFlowLayoutDelegate {
 public:
     struct Options {
-        double toolbarHeight = 50;
+        double toolbarHeight = theme::TOOLBAR_HEIGHT;
         double topContentInset = 15;
         double dropdownLeftInset = 0;
         bool alwaysBounce = true;

@@ -5,6 +5,7 @@
 // cells its Editor and engine; it hands over its groups with setControlGroups after every change.
 // The screen owns the view; the view owns its toolbar, stack and root controller; the stack is a
 // child of the screen's controller. Made with create; main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "platform/ui/core/View.hpp"
@@ -60,7 +61,7 @@ public:
         std::function<void(ui::Label&)> styleLabel;
     };
 
-    static constexpr double TOOLBAR_HEIGHT = 50;
+    static constexpr double TOOLBAR_HEIGHT = theme::TOOLBAR_HEIGHT;
 
     // The stack becomes a child of parent when one is given.
     static std::shared_ptr<PropertyInspectorView> create(Options options, const std::shared_ptr<ui::ViewController>& parent);

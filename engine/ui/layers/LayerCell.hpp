@@ -7,6 +7,7 @@
 // thumbnails, the name, the badges, the quick action and the property rows are parts it owns.
 // Pooled and reused by the list's collection view.
 // Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/ui/layers/LayerCellBadges.hpp"
 #include "engine/ui/layers/LayerCellName.hpp"
@@ -51,7 +52,7 @@ public:
 
     static constexpr double DEFAULT_GROUP_INSET = 12;      // points per depth level
     static constexpr double PROPERTIES_LEFT_INSET = 16;    // of the property rows
-    static constexpr double DEFAULT_ROW_HEIGHT = 50;
+    static constexpr double DEFAULT_ROW_HEIGHT = theme::LAYER_ROW_HEIGHT;
 
     explicit LayerCell(graphics::Rect frame = {});
     ~LayerCell() override;

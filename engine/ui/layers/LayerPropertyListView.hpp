@@ -5,6 +5,7 @@
 // row (a heading its whole layer), a right swipe toggles a row in or out of a multiple selection,
 // a row's hide button hides its property. A row's id is the layer id's text, "//" and the
 // channel's string form, as the timeline finds it. Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
@@ -38,7 +39,7 @@ class LayerPropertyListView final : public ui::View,
                                     public CollectionViewProDelegate,
                                     public CollectionFlowLayoutDelegate {
 public:
-    static constexpr double DEFAULT_ROW_HEIGHT = 30;  // points, without an owner
+    static constexpr double DEFAULT_ROW_HEIGHT = theme::PROPERTY_ROW_HEIGHT;  // points, without an owner
     // The id of a track's row.
     [[nodiscard]] static GUID rowId(const KeyframeTrack& track);
     // A heading row: the plain channel "property_group".

@@ -6,6 +6,7 @@
 // secondary selection, property rows and drag and drop (LayersDragAndDrop). The list
 // owns no model: it reads the rows from its host and hands every request to the host's actions.
 // Made with create(); the view tree keeps it alive. Main thread only.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
@@ -40,8 +41,8 @@ class LayersView final : public ui::View,
 public:
     enum class ToolbarPosition : uint8_t { top = 0, bottom = 1 };
     struct Options {
-        double rowHeight = 50;
-        double propertyHeight = 30;  // one property row
+        double rowHeight = theme::LAYER_ROW_HEIGHT;
+        double propertyHeight = theme::PROPERTY_ROW_HEIGHT;  // one property row
         std::optional<std::string> title;  // also hides the left toolbar group
         double toolbarHeight = 44;
         bool showToolbar = true;

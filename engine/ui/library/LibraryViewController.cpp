@@ -53,7 +53,7 @@ using SizeClass = MobileConstraintsManager::SizeClass;
 
 // Below this view width the mobile size class applies.
 constexpr double MOBILE_WIDTH = 660;
-constexpr double TOOLBAR_HEIGHT = 50;
+constexpr double TOOLBAR_HEIGHT = theme::TOOLBAR_HEIGHT;
 constexpr double GRID_TOP = 150;
 // Grid content insets: top, left, bottom, right.
 constexpr ui::EdgeInsets GRID_INSETS{20, 30, 50, 30};

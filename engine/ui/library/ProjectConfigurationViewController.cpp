@@ -131,7 +131,7 @@ class ProjectConfigurationViewController::PresetPicker final : public ui::View,
                                                                 public CollectionViewProDelegate,
                                                                 public CollectionFlowLayoutDelegate {
 public:
-    static constexpr double ROW_HEIGHT = 33;
+    static constexpr double ROW_HEIGHT = theme::INPUT_ROW_HEIGHT;
 
     std::function<void(const ProjectConfig&)> onOptionPicked;
     std::vector<ProjectConfig> options;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/animation/UIAnimationLoop.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 using IKView = IKTargetChainFeedbackLoopOnboardingView;
 
-constexpr double IK_GUIDE_ROW_HEIGHT = 40;
+constexpr double IK_GUIDE_ROW_HEIGHT = theme::LIST_ROW_HEIGHT;
 constexpr double IK_GUIDE_ROW_INSET = 16;
 constexpr double IK_GUIDE_ROW_RADIUS = 8;
 constexpr graphics::Size IK_GUIDE_TARGET_SIZE{80, 15};

@@ -3,6 +3,7 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/commands/Paste.hpp"
@@ -91,7 +92,7 @@ void LayersPanelView::build() {
 
     LayersView::Options listOptions;
     listOptions.title = localized("drawing_layers");
-    listOptions.toolbarHeight = 50;
+    listOptions.toolbarHeight = theme::TOOLBAR_HEIGHT;
     listOptions.toolbarRightInset = 8;
     listOptions.needsRenderedLayerThumbnail = true;
     auto list = LayersView::create(listOptions);
@@ -241,7 +242,7 @@ void LayersPanelView::showBackgroundActions(graphics::Point location) {
     const auto presenter = std::dynamic_pointer_cast<ui::ViewController>(editor->viewController());
     if (!presenter) return;
     auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 38;
+    menu->options.actionHeight = theme::MENU_ACTION_HEIGHT;
     menu->options.width = 230;
     menu->options.tintColor = theme::colors().foreground_80;
     menu->options.accessibilityId = "editor/layers/actions";

@@ -3,6 +3,7 @@
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/ThemeStyles.hpp"
 #include "engine/toolkit/controls/Button.hpp"
@@ -250,7 +251,7 @@ void BrushPressureCurveSubInspector::handleTap(graphics::Point position) {
                 std::static_pointer_cast<BrushPressureCurveSubInspector>(shared_from_this());
             auto menu = std::make_shared<ActionsPopover>();
             menu->options.accessibilityId = "settings/pressure_curve/actions";
-            menu->options.actionHeight = 38;
+            menu->options.actionHeight = theme::MENU_ACTION_HEIGHT;
             menu->options.width = CURVE_PAGE_POPOVER_WIDTH;
             menu->options.tintColor = theme::colors().foreground_80;
             const size_t index = *hit;

@@ -6,6 +6,7 @@
 // every control holds the screen weakly and reads its value anew at each refresh. The editor
 // screen makes, injects and presents it; closing it saves the preferences. Main thread only.
 #include "engine/core/Preferences.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/TabbedViewController.hpp"
@@ -43,7 +44,7 @@ public:
     static constexpr double SHEET_CORNER_RADIUS = 10;
     static constexpr double TAB_WIDTH = 214;
     // The compact tab bar: its height above the safe area's bottom and its side insets.
-    static constexpr double COMPACT_TAB_BAR_HEIGHT = 50;
+    static constexpr double COMPACT_TAB_BAR_HEIGHT = theme::TOOLBAR_HEIGHT;
     static constexpr double COMPACT_TAB_BAR_INSET = 5;
 
     // The title of the tools tab's fill group, with which the fill tool opens the sheet.

@@ -6,6 +6,7 @@
 //
 //   frames count from 1; the left edge of frame f lies at L + W * (f - 1) in content x
 //   below 20 points a frame, a cell holds whole seconds (a multiple of the frame rate)
+#include "engine/core/Theme+Metrics.hpp"
 #include "platform/graphics/Geometry.hpp"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace pemlark::timeline {
 
 // The ruler's constants, in points.
 struct RulerMetrics {
-    static constexpr double CELL_HEIGHT = 30;
+    static constexpr double CELL_HEIGHT = theme::PROPERTY_ROW_HEIGHT;
     static constexpr double MARKER_AREA_HEIGHT = 20;
     // How far the scroll view reaches left of the ruler while markers show.
     static constexpr double MARKER_LEFT_REACH = 8;

@@ -4,6 +4,7 @@
 // display), the rows' frames, the property row under a y, the highlight band of a selected row and
 // the identity of a keyframe item (by its position in its row). LayerKeyframesView and
 // KeyframesFlowLayout apply these; the tests check them without views.
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/keyframes/KeyframeUIState.hpp"
 #include "engine/toolkit/collection/IndexPath.hpp"
@@ -16,7 +17,7 @@
 namespace pemlark::timeline {
 
 struct KeyframeRowsMetrics {
-    static constexpr double ROW_HEIGHT = 30;
+    static constexpr double ROW_HEIGHT = theme::PROPERTY_ROW_HEIGHT;
     static constexpr double DIAMOND_SIDE = 12;
     // The diamond's diagonal: the least cell width.
     static constexpr double DIAMOND_DIAGONAL = 16.970562748477143;

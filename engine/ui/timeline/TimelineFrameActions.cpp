@@ -1,6 +1,7 @@
 #include "engine/ui/timeline/TimelineFrameActions.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Conversion.hpp"
@@ -53,7 +54,7 @@ std::unordered_set<GUID> frameSelectedLayers(const ProjectEditState& s) {
 
 std::shared_ptr<ActionsPopover> makeFrameMenu(double width) {
     auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 38;
+    menu->options.actionHeight = theme::MENU_ACTION_HEIGHT;
     menu->options.width = width;
     menu->options.tintColor = theme::colors().foreground.withAlphaComponent(0.8);
     return menu;

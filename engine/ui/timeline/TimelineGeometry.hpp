@@ -7,6 +7,7 @@
 //   frames count from 1; frame f is column f - 1; column c starts at L + W * c
 //   an item over columns s...e is max(W * (e - s + 1) - 1, 1) wide (a 1-point gap to the next)
 //   a row is LAYER_HEIGHT + PROPERTY_HEIGHT * (property rows shown) high, rows stack from y 0
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/toolkit/collection/IndexPath.hpp"
 #include "platform/graphics/Geometry.hpp"
@@ -22,11 +23,11 @@ namespace pemlark {
 
 // The layout constants of the timeline panel, in points.
 struct TimelineMetrics {
-    static constexpr double LAYER_HEIGHT = 50;
-    static constexpr double PROPERTY_HEIGHT = 30;
-    static constexpr double PLAYBACK_TOOLBAR_HEIGHT = 50;
+    static constexpr double LAYER_HEIGHT = theme::LAYER_ROW_HEIGHT;
+    static constexpr double PROPERTY_HEIGHT = theme::PROPERTY_ROW_HEIGHT;
+    static constexpr double PLAYBACK_TOOLBAR_HEIGHT = theme::TOOLBAR_HEIGHT;
     static constexpr double CONTENTS_TOOLBAR_HEIGHT = 44;
-    static constexpr double NUMBERS_VIEW_HEIGHT = 30;
+    static constexpr double NUMBERS_VIEW_HEIGHT = theme::PROPERTY_ROW_HEIGHT;
     static constexpr double MARKER_AREA_HEIGHT = 20;
     static constexpr double MAX_BOTTOM_SAFE_AREA_HEIGHT = 20;
     static constexpr double MIN_SINGLE_FRAME_WIDTH = 0.0001;

@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -64,7 +65,7 @@ using Action = ActionsPopover::Action;
 
 std::shared_ptr<ActionsPopover> makeLayerMenu(double width, std::string accessibilityId) {
     auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 38;
+    menu->options.actionHeight = theme::MENU_ACTION_HEIGHT;
     menu->options.width = width;
     menu->options.tintColor = theme::colors().foreground.withAlphaComponent(0.8);
     menu->options.accessibilityId = std::move(accessibilityId);

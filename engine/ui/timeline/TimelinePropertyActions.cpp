@@ -1,6 +1,7 @@
 #include "engine/ui/timeline/TimelinePropertyActions.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
@@ -64,7 +65,7 @@ std::shared_ptr<ActionsPopover> TimelinePropertyActions::makePropertyActions(con
     const KeyframeUIState::KeyframesInLayer* kl = entry == keyframeState->keyframes.end() ? nullptr : &entry->second;
 
     auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 38;
+    menu->options.actionHeight = theme::MENU_ACTION_HEIGHT;
     menu->options.width = 250;
     menu->options.tintColor = theme::colors().foreground.withAlphaComponent(0.8);
     menu->options.accessibilityId = "timeline/layer/property/actions";

@@ -4,6 +4,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/editor/commands/TimelineState.hpp"
@@ -376,7 +377,7 @@ void TimelineTaps::showResetHeightPopover(graphics::Point location) {
     if (!e || !e->perClipEditState().customTimelineHeight || !mScreen.isExpanded()) return;
     const std::weak_ptr<TimelineViewController> weak = mScreen.self();
     auto menu = std::make_shared<ActionsPopover>();
-    menu->options.actionHeight = 38;
+    menu->options.actionHeight = theme::MENU_ACTION_HEIGHT;
     menu->options.width = 300;
     menu->options.tintColor = theme::colors().foreground_80;
     menu->options.accessibilityId = "timeline/resetHeight";
