@@ -1,8 +1,8 @@
 // The editor screen drawn headless at 1920 × 1080 in light and dark: as it opens, compact, in full
 // screen, left-handed and with the actions popover; PNGs that pngcheck finds clean, light and dark
-// different pictures, the chrome where the layout puts it; a layer's row showing its artwork, as
-// golden pictures, and the project's card showing it once the editor is left. Kept in
-// $PEMLARK_SCREENS_DIR when it is set, for looking at them.
+// different pictures, the chrome where the layout puts it; the screen as it opens and a layer's
+// row showing its artwork, as golden pictures, and the project's card showing it once the editor
+// is left. Kept in $PEMLARK_SCREENS_DIR when it is set, for looking at them.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -32,6 +32,9 @@
 #include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 
+#include <array>
+#include <vector>
+
 namespace pemlark::editorscreentest {
 namespace {
 
@@ -49,9 +52,11 @@ void expectColor(const graphics::Color& seen, const graphics::Color& wanted, con
 
 class EditorScreenPictureTest : public EditorScreenFixture {
 protected:
-    // Writes the picture in both themes and checks them; the shot of the last theme.
-    void inBothThemes(const std::string& name, const std::function<void(const image::Image&, Theme)>& check) {
-        std::vector<std::byte> pictures[2];
+    // Writes the picture in both themes and checks them; the pictures of the two themes (light
+    // first).
+    std::array<std::vector<std::byte>, 2> inBothThemes(const std::string& name,
+                                                       const std::function<void(const image::Image&, Theme)>& check) {
+        std::array<std::vector<std::byte>, 2> pictures;
         for (const Theme theme : THEME_ALL_CASES) {
             SCOPED_TRACE(name + (theme == Theme::dark ? " dark" : " light"));
             setTheme(theme);
@@ -59,11 +64,15 @@ protected:
             check(window->snapshot(), theme);
         }
         EXPECT_NE(pictures[0], pictures[1]) << "light and dark differ";
+        expectCleanPNG(pictures[1]);
+        return pictures;
+    }
+    // pngcheck, when the machine has it, finds the PNG clean.
+    static void expectCleanPNG(const std::vector<std::byte>& png) {
         if (pemlark::test::runShell("command -v pngcheck") != 0) return;
         test::TempDir temp;
         const std::filesystem::path file = temp.path() / "shot.png";
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(pictures[1].data()), std::streamsize(pictures[1].size()));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         std::string out;
         EXPECT_EQ(pemlark::test::runShell("pngcheck -q " + pemlark::test::shellQuoted(file.string()), &out), 0) << out;
     }
@@ -73,8 +82,10 @@ protected:
 };
 
 TEST_F(EditorScreenPictureTest, TheEditorAsItOpens) {
+    // The program's icons and SVG drawing, whatever ran before in this process.
+    test::useProgramLook();
     open();
-    inBothThemes("open", [&](const image::Image& shot, Theme theme) {
+    const auto pictures = inBothThemes("open", [&](const image::Image& shot, Theme theme) {
         ASSERT_EQ(shot.width, 1920);
         ASSERT_EQ(shot.height, 1080);
         const graphics::Color bar = themed(theme::colors().background_2, theme);
@@ -96,6 +107,8 @@ TEST_F(EditorScreenPictureTest, TheEditorAsItOpens) {
         EXPECT_TRUE(find("editor/undo"));
         EXPECT_TRUE(find("editor/projects"));
     });
+    testkit::expectGoldenPicture("editor", "editor-open-light", pictures[0]);
+    testkit::expectGoldenPicture("editor", "editor-open-dark", pictures[1]);
 }
 
 TEST_F(EditorScreenPictureTest, TheCompactEditorShowsTheMenuButtonOnly) {
