@@ -5,7 +5,8 @@
 // chrome hidden) and the canvas's fit to the part the chrome leaves. It also holds the views
 // that only the layout places: the top safe area's background and the timeline's panel with the
 // cover of the bottom safe area under it. Owned by its screen, which outlives it; main thread
-// only.
+// only. The three roles call one way: the layout reads and places the toolbars and the panels,
+// the toolbars' items drive the panels, and the panels call neither.
 #include "engine/core/Theme+Metrics.hpp"
 #include "platform/graphics/Geometry.hpp"
 

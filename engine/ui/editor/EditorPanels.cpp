@@ -33,7 +33,6 @@
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
-#include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/toolkit/views/SynchronizedScrollView.hpp"
 #include "engine/tools/ColorPickerPanel.hpp"
 #include "engine/tools/crop/CropToolForPanels.hpp"
@@ -152,17 +151,17 @@ private:
 
 }  // namespace
 
-EditorPanels::EditorPanels(EditorViewController& screen)
+EditorPanels::EditorPanels(EditorViewController& screen, Neighbours neighbours)
     : mScreen(screen),
+      mNeighbours(std::move(neighbours)),
       mLayerList(std::make_shared<EditorLayerList>(screen)),
       mPopovers(std::make_shared<EditorPopovers>(screen)) {}
 
-void EditorPanels::build() {
+void EditorPanels::build(bool leftHanded) {
     const auto editor = mScreen.editor();
     if (!editor) return;
     const std::shared_ptr<EditorViewController> me = mScreen.self();
     const std::weak_ptr<EditorViewController> weak = me;
-    const bool leftHanded = mScreen.layout().isInLeftHandedMode();
     const auto panel = LayersPanelView::add(mScreen.view(), layersPanelOptions(leftHanded));
     mLayersPanel = panel;
     mLayerHierarchy = std::make_shared<FlattenedHierarchy>(
@@ -200,7 +199,7 @@ bool EditorPanels::isColorPickerShown() const {
 
 void EditorPanels::showToolInspector() {
     togglePanels(layersContainerExpanded(), !propertiesContainerExpanded(), true);
-    if (const auto& right = mScreen.toolbars().rightToolbar()) right->refresh();
+    if (mNeighbours.refreshRightToolbar) mNeighbours.refreshRightToolbar();
 }
 
 void EditorPanels::togglePanels(bool layers, bool properties, bool animated) {
@@ -209,7 +208,7 @@ void EditorPanels::togglePanels(bool layers, bool properties, bool animated) {
         if (layers) panel->toggle(LayersPanelView::Panel::layers);
         if (properties) panel->toggle(LayersPanelView::Panel::properties);
     }
-    mScreen.layout().updateCanvasLayout(animated);
+    if (mNeighbours.panelsMoved) mNeighbours.panelsMoved(animated);
     if (const auto editor = mScreen.editor()) editor->setNeedsRefresh(RefreshFlags::changeUILayout);
 }
 
@@ -356,7 +355,7 @@ void EditorPanels::toggleColorPicker() {
     picker->pipetteTabEnabled = !tools || tools->contains(ToolType::pipette);
     mColorPicker = picker;
     auto popover = std::make_shared<Popover>(picker);
-    popover->sourceView = mScreen.toolbars().colorButton();
+    popover->sourceView = mNeighbours.colorPickerSource ? mNeighbours.colorPickerSource() : nullptr;
     Popover::Options options;
     options.popoverLayoutMargins = mScreen.colorPickerPopoverMargins();
     options.popoverLayoutMargins.bottom = 20;

@@ -4,12 +4,14 @@
 // tree the list shows; the inspector's filling (deferred while it is hidden); and the colour
 // picker's popover. It owns the layer list's rows and cells (EditorLayerList) and the action
 // popovers of the list and the inspector (EditorPopovers). Owned by its screen, which outlives
-// it; main thread only.
+// it; main thread only. The screen's layout and toolbars call the panels, never the other way:
+// what the panels need of them comes through the Neighbours the screen gives.
 #include "engine/editor/toolhost/RefreshFlags.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
 #include "engine/ui/editor/EditorLayerList.hpp"
 #include "engine/ui/editor/EditorPopovers.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace pemlark {
@@ -21,12 +23,26 @@ class LayerPropertiesHost;
 class LayersPanelView;
 class PropertyInspectorDelegate;
 
+namespace ui {
+class View;
+}
+
 class EditorPanels final {
 public:
-    explicit EditorPanels(EditorViewController& screen);
+    // What the panels ask of the screen's layout and toolbars: the canvas laid out again once the
+    // side panel moved, the right toolbar refreshed, the view the colour picker's popover points
+    // at. Each may be unset.
+    struct Neighbours {
+        std::function<void(bool animated)> panelsMoved;
+        std::function<void()> refreshRightToolbar;
+        std::function<std::shared_ptr<ui::View>()> colorPickerSource;
+    };
 
-    // At load, below every toolbar: collapsed, the panel hides under the right one.
-    void build();
+    EditorPanels(EditorViewController& screen, Neighbours neighbours);
+
+    // At load, below every toolbar: collapsed, the panel hides under the right one (the left one
+    // when left-handed).
+    void build(bool leftHanded);
     [[nodiscard]] EditorLayerList& layerList() const { return *mLayerList; }
     [[nodiscard]] EditorPopovers& popovers() const { return *mPopovers; }
 
@@ -65,6 +81,7 @@ public:
 
 private:
     EditorViewController& mScreen;
+    Neighbours mNeighbours;
     std::weak_ptr<ColorPickerViewController> mColorPicker;
     std::weak_ptr<LayersPanelView> mLayersPanel;
     std::shared_ptr<PropertyInspectorDelegate> mInspectorDelegate;

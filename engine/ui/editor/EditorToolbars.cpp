@@ -144,7 +144,6 @@ void EditorToolbars::build() {
         mRightToolbar->view()->setAccessibilityIdentifier("editor/rightToolbar");
         view->addSubview(mRightToolbar->view());
     }
-    mScreen.layout().layoutSideToolbars();
     buildTopToolbarItems();
 }
 

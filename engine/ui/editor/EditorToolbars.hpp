@@ -4,7 +4,7 @@
 // toolbar (tools, the toolbox, the bone and mesh modes) and the right toolbar (the colour
 // swatch, the panel toggles, delete, clear selection, undo and redo). Every item's closure holds
 // the screen weakly and reaches the Editor when pressed. Owned by its screen, which outlives it;
-// main thread only.
+// main thread only. The toolbars never call the screen's layout, which places them.
 #include "engine/foundation/NotificationManager.hpp"
 
 #include <memory>
@@ -34,7 +34,8 @@ public:
     void setCustomToolbarGroup(std::shared_ptr<ToolbarItemGroup> group) { mCustomToolbarGroup = std::move(group); }
     [[nodiscard]] const std::shared_ptr<ToolbarItemGroup>& customToolbarGroup() const { return mCustomToolbarGroup; }
     // At load: the top toolbar, the colour button's corner, the tool toolbar and the right
-    // toolbar as the Editor's options ask, laid out; then the top toolbar's items.
+    // toolbar as the Editor's options ask; then the top toolbar's items. The screen's layout
+    // places them.
     void build();
 
     [[nodiscard]] const std::shared_ptr<EditorTopToolbar>& topToolbar() const { return mTopToolbar; }

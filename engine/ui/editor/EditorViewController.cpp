@@ -52,7 +52,14 @@ EditorViewController::EditorViewController(std::weak_ptr<Editor> editor, std::op
       mInitialViewFrame(initialViewFrame),
       mLayout(std::make_shared<EditorLayout>(*this)),
       mToolbars(std::make_shared<EditorToolbars>(*this)),
-      mPanels(std::make_shared<EditorPanels>(*this)),
+      mPanels(std::make_shared<EditorPanels>(
+          *this, EditorPanels::Neighbours{
+                     .panelsMoved = [this](bool animated) { mLayout->updateCanvasLayout(animated); },
+                     .refreshRightToolbar =
+                         [this] {
+                             if (const auto& right = mToolbars->rightToolbar()) right->refresh();
+                         },
+                     .colorPickerSource = [this] { return mToolbars->colorButton(); }})),
       mKeyCommands(std::make_shared<EditorKeyCommands>(*this)),
       mDropTarget(std::make_shared<EditorDropTarget>(*this)),
       mGestures(std::make_shared<EditorCanvasGestures>(*this)),
@@ -89,8 +96,9 @@ void EditorViewController::viewDidLoad() {
     mLayout->setLeftHandedAtLoad(preferences && preferences->appearance().leftHandMode);
     mLayout->buildTopSafeAreaBackground();
     // Below every toolbar: collapsed, the panel hides under the right one.
-    if (options.showRightToolbar) mPanels->build();
+    if (options.showRightToolbar) mPanels->build(mLayout->isInLeftHandedMode());
     mToolbars->build();
+    mLayout->layoutSideToolbars();
     if (hasFeature(*editor, FEATURE_FULLSCREEN_BUTTON)) mLayout->buildFullscreenButton();
     mGestures->buildCanvasGestures();
     mBanner->build();
