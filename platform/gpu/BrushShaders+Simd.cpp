@@ -1,8 +1,8 @@
 // Vector kernels of the brush shaders: the atlas coverage and the repeating grain along a line
 // of texels (gathered 32-bit texels, bilinear or nearest; a short tail as one more vector, since
-// the spans of small stamps are mostly tail), the stamp of a colour over the destination (its
-// tail in scalar code of the same arithmetic), and the red sums of the atlas composite's box
-// filter.
+// the spans of small stamps are mostly tail; a grain flat about the line is its one texel), the
+// stamp of a colour over the destination (its tail in scalar code of the same arithmetic), and
+// the red sums of the atlas composite's box filter.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/BrushShaders+Simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 HWY_BEFORE_NAMESPACE();
 namespace pemlark::gpu::HWY_NAMESPACE {
@@ -187,7 +188,59 @@ void sampleShapeCoverage(const TexelLine& line, bool linear, bool invert, float*
     HWY_DYNAMIC_DISPATCH(SampleShapeCoverageOf)(line, linear, invert, out);
 }
 
+namespace {
+
+// Whether the texels [x, x + n) of a row all equal texel, looked at in blocks.
+bool rowHolds(const uint32_t* row, int32_t x, int32_t n, uint32_t texel) {
+    constexpr int32_t BLOCK = 16;
+    int32_t i = 0;
+    for (; i + BLOCK <= n; i += BLOCK) {
+        uint32_t other = 0;
+        for (int32_t j = 0; j < BLOCK; ++j) other |= row[x + i + j] ^ texel;
+        if (other) return false;
+    }
+    for (; i < n; ++i)
+        if (row[x + i] != texel) return false;
+    return true;
+}
+
+// The texel every sample of a line along a row of a repeating texture reads, when all the
+// texels it may read hold that one texel: a flat grain. The rows and columns looked at are those
+// under the line, wrapped, with two more on each side, so that rounding cannot reach another.
+// Short lines are sampled: looking costs about as much.
+std::optional<uint32_t> uniformRowsTexel(const TexelLine& l) {
+    constexpr uint32_t SHORT_LINE = 16;
+    if (l.count < SHORT_LINE) return std::nullopt;
+    const float reach = std::ceil(float(l.count) * std::fabs(l.dx));
+    constexpr float FAR = 1e7f;  // beyond it the wrapped coordinates lose their texels
+    if (l.dy != 0 || !(std::fabs(l.x) < FAR && std::fabs(l.y) < FAR && reach < FAR) || l.width <= 0 || l.height <= 0)
+        return std::nullopt;
+    const auto wrapped = [](float v, int32_t size) {
+        const float s = float(size);
+        const int32_t i = int32_t(std::floor(v - std::floor(v / s) * s));
+        return ((i % size) + size) % size;
+    };
+    const int32_t columns = reach + 5 < float(l.width) ? int32_t(reach) + 5 : l.width;
+    const float leftmost = std::min(l.x, l.x + float(l.count) * l.dx);
+    const int32_t first = columns == l.width ? 0 : (wrapped(leftmost, l.width) + l.width - 2) % l.width;
+    const int32_t under = wrapped(l.y, l.height);
+    const uint32_t texel = l.texels[size_t(under) * l.rowPixels + size_t(first)];
+    for (int32_t k = under - 2; k <= under + 2; ++k) {
+        const uint32_t* row = l.texels + size_t(((k % l.height) + l.height) % l.height) * l.rowPixels;
+        const int32_t head = std::min(columns, l.width - first);
+        if (!rowHolds(row, first, head, texel) || !rowHolds(row, 0, columns - head, texel)) return std::nullopt;
+    }
+    return texel;
+}
+
+}  // namespace
+
 void sampleRepeatingRed(const TexelLine& line, bool linear, float* out) {
+    // Each sample of one texel, nearest or bilinear, is its red times 1/255, as the kernel gives.
+    if (const std::optional<uint32_t> texel = uniformRowsTexel(line)) {
+        std::fill_n(out, line.count, float((*texel >> 16) & 0xFF) * (1.0f / 255.0f));
+        return;
+    }
     HWY_DYNAMIC_DISPATCH(SampleRepeatingRedOf)(line, linear, out);
 }
 

@@ -3,6 +3,7 @@
 // the texel conversions against converting to planes, blending and converting back.
 #include "tests/platform/GpuTestSupport.hpp"
 
+#include "platform/gpu/BrushShaders+Private.hpp"
 #include "platform/gpu/CompositeBlend.hpp"
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"
@@ -596,6 +597,67 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                         << "attachment " << i / (pixel * w * h) << " pixel (" << i / pixel % w << ", "
                         << i / pixel / w % h << ")";
                 }
+    }
+}
+
+// The brush's repeating grain along a row (of at least 16 samples), where the texels about the
+// line are all one texel, is that texel's red throughout; one other texel anywhere the bilinear samples reach shows in
+// them (the rows and columns of the line wrapped both ways, the line drawn backwards, nearest
+// and bilinear), against filtering each sample on its own.
+TEST(GpuBrushGrain, FlatRowsReadAsTheirTexelAndAnyOtherTexelTheLineReachesShows) {
+    constexpr int32_t W = 64, H = 64;
+    constexpr uint32_t FLAT = 0xFFC8C8C8u, OTHER = 0xFF202020u;
+    struct Case {
+        const char* name;
+        float x, y, dx;
+        uint32_t count;
+        int32_t otherX, otherY;  // -1: none
+    };
+    const Case cases[] = {
+        {"flat", 3.25f, 5.5f, 0.75f, 47, -1, -1},
+        {"the row below the line", 3.25f, 5.5f, 1, 47, 20, 6},
+        {"the row above, the line on it", 3.25f, 6, 1, 47, 20, 6},
+        {"the last row, wrapped above row 0", 3.25f, -0.5f, 1, 30, 10, 63},
+        {"row 0 below the last row", 3.25f, 63.5f, 1, 30, 10, 0},
+        {"the column past the last sample", 0.5f, 9.5f, 1, 20, 20, 9},
+        {"a column wrapped past the right edge", 60.5f, 9.5f, 1, 20, 4, 10},
+        {"drawn backwards", 40.5f, 9.5f, -2, 16, 10, 9},
+        {"far from the line (no change)", 3.25f, 5.5f, 1, 20, 40, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> texels(size_t(W * H), FLAT);
+        if (c.otherX >= 0) texels[size_t(c.otherY * W + c.otherX)] = OTHER;
+        const auto red = [&](int32_t x, int32_t y) {
+            x = ((x % W) + W) % W, y = ((y % H) + H) % H;
+            return float((texels[size_t(y * W + x)] >> 16) & 0xFF);
+        };
+        for (const bool linear : {false, true}) {
+            SCOPED_TRACE(linear ? "linear" : "nearest");
+            TexelLine line;
+            line.texels = texels.data();
+            line.rowPixels = W;
+            line.width = W;
+            line.height = H;
+            line.x = c.x;
+            line.y = c.y;
+            line.dx = c.dx;
+            line.count = c.count;
+            alignas(64) float out[MAX_SPAN_LENGTH];
+            sampleRepeatingRed(line, linear, out);
+            for (uint32_t i = 0; i < c.count; ++i) {
+                const float x = c.x + float(i) * c.dx, y = c.y;
+                const float x0 = std::floor(x), y0 = std::floor(y), fx = x - x0, fy = y - y0;
+                const int32_t ix = int32_t(x0), iy = int32_t(y0);
+                float expected = red(ix, iy);
+                if (linear) {
+                    const float top = red(ix, iy) + (red(ix + 1, iy) - red(ix, iy)) * fx;
+                    const float bottom = red(ix, iy + 1) + (red(ix + 1, iy + 1) - red(ix, iy + 1)) * fx;
+                    expected = top + (bottom - top) * fy;
+                }
+                ASSERT_NEAR(out[i], expected / 255, 1e-5f) << "sample " << i;
+            }
+        }
     }
 }
 
