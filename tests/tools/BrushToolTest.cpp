@@ -396,7 +396,7 @@ TEST_F(BrushToolTest, UndoIsRefusedAndThePipetteAfterFiveSamplesWhileAStrokeIsOp
     // Samples one by one until five have made marks: the pipette is refused from then on.
     const double t0 = ui::mediaTime();
     for (int i = 0; i < 40; ++i) {
-        const auto stroke = brush.brush()->getPrimaryBrushStroke(0);
+        const auto stroke = brush.brush()->contexts().getPrimaryBrushStroke(0);
         const size_t marked = stroke ? stroke->inputs.size() : 0;
         EXPECT_EQ(brush.isPipetteCurrentlyAllowed(), marked < 5) << marked << " samples made marks";
         if (marked >= 5) break;

@@ -4,6 +4,7 @@
 // undo step. World units are canvas pixels.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -705,7 +706,7 @@ TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
     stamp.beginStroke(surface->handle(), again);
     for (const PencilInputSet& set : batches) {
         (void)stamp.addInputs(set);
-        stamp.renderBrushStroke(queue);
+        stamp.strokeRenderer().renderBrushStroke(queue);
     }
     (void)stamp.endStroke(queue);
     ASSERT_EQ(stamp.primaryBrush()->stroke->marks, toolMarks) << "the replay stamps the stroke's own marks";

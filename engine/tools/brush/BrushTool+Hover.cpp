@@ -2,6 +2,7 @@
 // from a synthetic sample and drawn over the edited layer, fading out near the farthest height.
 #include "engine/tools/brush/BrushTool.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/Preferences.hpp"
@@ -85,7 +86,7 @@ void BrushTool::drawHoverMark(LayerRenderContext& context, RenderQueue& queue) {
     const AffineTransform inputToSurface =
         mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface() : AffineTransform::identity;
     const AffineTransform surfaceToScreen = context.viewMat * inputToSurface.inverted();
-    mBrush->drawHoverPreview(queue, hoverOpacity(mHoverPreview->hoverDistance), surfaceToScreen, context.projMat);
+    mBrush->strokeDisplay().drawHoverPreview(queue, hoverOpacity(mHoverPreview->hoverDistance), surfaceToScreen, context.projMat);
 }
 
 }  // namespace pemlark

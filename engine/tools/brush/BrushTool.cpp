@@ -269,7 +269,7 @@ bool BrushTool::isUndoRedoCurrentlyAllowed() const { return !mDuringStroke || mA
 
 bool BrushTool::isPipetteCurrentlyAllowed() const {
     if (!isAutoShapeAvailable() || !mDuringStroke || mLastStrokeInputs.hasEnded || !mBrush) return true;
-    const std::shared_ptr<BrushStroke> stroke = mBrush->getPrimaryBrushStroke(0);
+    const std::shared_ptr<BrushStroke> stroke = mBrush->contexts().getPrimaryBrushStroke(0);
     return !(stroke && stroke->inputs.size() >= 5);
 }
 

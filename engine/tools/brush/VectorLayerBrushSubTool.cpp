@@ -3,6 +3,7 @@
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
@@ -79,7 +80,7 @@ void VectorLayerBrushSubTool::endEditing() {
 }
 
 void VectorLayerBrushSubTool::preDisplayRender(RenderQueue& queue) {
-    if (const std::shared_ptr<Brush>& b = mBrushTool.brush()) b->renderBrushStroke(queue);
+    if (const std::shared_ptr<Brush>& b = mBrushTool.brush()) b->strokeRenderer().renderBrushStroke(queue);
 }
 
 Brush::SurfaceTransform VectorLayerBrushSubTool::getSurfaceTransform() const {
@@ -310,8 +311,8 @@ void VectorLayerBrushSubTool::endStroke(bool discard, bool forAutoShape) {
         history->setEditName(localizationKey());
     }
     std::vector<AffineTransform> symmetryTransforms;
-    for (int64_t k = 1; k <= int64_t(b->symmetryBrushes().size()); ++k)
-        if (const std::shared_ptr<BrushStroke> stroke = b->getPrimaryBrushStroke(k))
+    for (int64_t k = 1; k <= int64_t(b->contexts().symmetryBrushes().size()); ++k)
+        if (const std::shared_ptr<BrushStroke> stroke = b->contexts().getPrimaryBrushStroke(k))
             symmetryTransforms.push_back(stroke->symmetryTransform);
     const Rect modified = b->endStroke(canvas().renderQueue());
     if (b->brushMode() != BrushMode::vectorStroke) {
