@@ -85,7 +85,7 @@ struct BrushToolBench : bench::PixelLayerEditor {
         editor->setSelectedLayer(layers->layer->id());
         editor->setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
         editor->refresh();
-        tool().setBrushSize(BRUSH_SIZE);
+        tool().controls().setBrushSize(BRUSH_SIZE);
         canvas->flush();
     }
     ~BrushToolBench() { editor->setSelectedTool(std::nullopt); }

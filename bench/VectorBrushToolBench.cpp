@@ -87,7 +87,7 @@ struct VectorBench {
         ed.refresh();
         BrushToolState state("pemlark.brushes.vector", brushId);
         state.brushInfo[GUID(brushId)] = {size, 1};
-        tool().setState(state);
+        tool().controls().setState(state);
         ed.refresh();
         setup->canvas->flush();
     }

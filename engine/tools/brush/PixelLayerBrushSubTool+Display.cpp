@@ -48,7 +48,7 @@ void PixelLayerBrushSubTool::beginStroke(bool forAutoShape) {
     if (!mTempSurface) return;
     const std::shared_ptr<Brush>& brush = mBrushTool.brush();
     if (!brush) return;
-    BrushStrokeSetup setup = mBrushTool.strokeSetup(getSurfaceTransform());
+    BrushStrokeSetup setup = mBrushTool.controls().strokeSetup(getSurfaceTransform());
     completeStrokeSetup(setup);
     brush->beginStroke(*mTempSurface, std::move(setup));
 }

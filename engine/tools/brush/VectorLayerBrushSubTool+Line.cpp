@@ -75,7 +75,7 @@ void VectorLayerBrushSubTool::updateLiveVectorStroke(bool final) {
     Editor& ed = editor();
     const BrushSettings& settings = b->primaryBrush()->settings;
     Path path = *b->markGenerator().vectorStroke();
-    if (final && !mBrushTool.autoShape()) fitStrokePath(path.subpaths, settings);
+    if (final && !mBrushTool.shapeEditing().autoShape()) fitStrokePath(path.subpaths, settings);
 
     const float opacity = vectordetail::strokeOpacity(settings, b->setup().strength);
     const Fill strokeColor = Fill::color(RGBAColor(ed.colors().primary, opacity));
@@ -269,7 +269,7 @@ void VectorLayerBrushSubTool::endLineStroke(bool discard, bool forAutoShape) {
             const std::optional<std::vector<Bezier64>> line = worldEraserLine();
             std::vector<PathOrVectorLayer> targets;
             if (line) {
-                const BrushToolState& state = mBrushTool.state();
+                const BrushToolState& state = mBrushTool.controls().state();
                 if (const std::shared_ptr<GroupLayer> group = vectorGroup(*layer); group && animationEditor) {
                     const ProjectEditState& edit = animationEditor->editState();
                     const bool groupSelected = edit.isDrawingLayerSelected(group->id());

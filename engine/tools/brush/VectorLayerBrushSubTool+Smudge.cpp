@@ -95,7 +95,7 @@ std::vector<std::shared_ptr<PathLayer>> VectorLayerBrushSubTool::collectSmudgeTa
     for (const GUID& id : flatten(group.children, *animationEditor->currentClip(), true)) {
         const auto path = layerAs<PathLayer>(editor().layerResolver()->getLayer(id));
         if (!path || path->locked) continue;
-        if (!mBrushTool.state().smudgeOnlySelectedPathLayers || groupSelected || state.selectedDrawingLayer == id ||
+        if (!mBrushTool.controls().state().smudgeOnlySelectedPathLayers || groupSelected || state.selectedDrawingLayer == id ||
             state.secondarySelectedDrawingLayers.contains(id))
             out.push_back(path);
     }

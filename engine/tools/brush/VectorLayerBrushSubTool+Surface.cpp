@@ -46,7 +46,7 @@ void VectorLayerBrushSubTool::refresh(RefreshFlags flags) {
     (void)flags;
     updateInputTransform();
     // A resized window has a canvas of another size: the surface follows it between strokes.
-    if (mTempSurface && mTempSurface->size() != canvas().size() && !mBrushTool.duringStroke()) releaseTempSurface();
+    if (mTempSurface && mTempSurface->size() != canvas().size() && !mBrushTool.strokes().duringStroke()) releaseTempSurface();
     if (!mTempSurface) makeTempSurface();
 }
 
