@@ -13,6 +13,8 @@
 // brushes fed the transformed samples. Times are taken in turn in each round; ratios (x_…: our time over the other's) are
 // medians of the rounds' ratios.
 #include "bench/Rounds.hpp"
+#include "engine/brush/BrushStrokeDisplay.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "tests/testkit/BrushNodesTestSupport.hpp"
 #include "tests/testkit/BrushTestSupport.hpp"
 
@@ -208,12 +210,12 @@ struct RenderedCanvas {
             const size_t end = std::min(inputs.size(), i + INPUTS_PER_FRAME);
             (void)brush.addInputs(setOf({inputs.begin() + static_cast<std::ptrdiff_t>(i),
                                          inputs.begin() + static_cast<std::ptrdiff_t>(end)}));
-            brush.renderBrushStroke(queue);
+            brush.strokeRenderer().renderBrushStroke(queue);
             stamps += brushNodesOf<BrushNode>(queue.nodes).size();
             if (show) {
                 queue.push(BeginDisplaySegmentNode(
                     std::make_shared<RenderTarget>(f.texture(screen.id()), gpu::LoadAction::clear)));
-                brush.renderBrushSurfaceForDisplay(queue, surface, quad, AffineTransform::identity, projection, 1,
+                brush.strokeDisplay().renderBrushSurfaceForDisplay(queue, surface, quad, AffineTransform::identity, projection, 1,
                                                    BlendMode::normal, TextureFilteringMode::linear);
                 queue.push(EndDisplaySegmentNode());
             }
@@ -368,7 +370,7 @@ void symmetryWithDualBrush(benchmark::State& state, SymmetryDrawingGuideMode mod
         rounds.peers[0].push_back(secondsOnce([&] { (void)canvas.draw(*single, singleSetup, inputs); }));
         rounds.peers[1].push_back(secondsOnce([&] { peer.draw(inputs); }));
     }
-    state.counters["contexts"] = double(symmetric->brushes().size());
+    state.counters["contexts"] = double(symmetric->contexts().brushes().size());
     state.counters["ms_per_frame"] = msPerFrame(rounds.workSeconds(), inputs.size());
     state.counters["single_ms_per_frame"] = msPerFrame(rounds.peerSeconds(0), inputs.size());
     state.counters["mypaint_ms_per_frame"] = msPerFrame(rounds.peerSeconds(1), inputs.size());

@@ -115,7 +115,7 @@ struct OpenBrushEditor : bench::HeadlessEditorScreen {
         if (!tool) return;
         const Float2 from{60, float(60 + 100 * k)}, to{1290, float(110 + 100 * k)};
         const double t0 = ui::mediaTime();
-        tool->pencilInputsDidBegin();
+        tool->strokes().pencilInputsDidBegin();
         for (int i = 0; i <= 40; i += 4) {
             PencilInputSet set;
             for (int j = i; j < std::min(41, i + 4); ++j) {
@@ -127,10 +127,10 @@ struct OpenBrushEditor : bench::HeadlessEditorScreen {
                 input.timestamp = t0 + double(j) / 120;
                 set.inputs.push_back(input);
             }
-            tool->didReceive(set);
+            tool->strokes().didReceive(set);
             pad().editor()->canvasDelegate()->renderPreDisplay(pad().canvas()->renderQueue());
         }
-        tool->pencilInputsDidEnd(false);
+        tool->strokes().pencilInputsDidEnd(false);
         pad().editor()->refresh();
         settle();
     }

@@ -15,6 +15,7 @@
 
 #include "engine/brush/Brush.hpp"
 #include "engine/brush/BrushManager.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -84,7 +85,7 @@ struct BrushToolBench : bench::PixelLayerEditor {
         editor->setSelectedLayer(layers->layer->id());
         editor->setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
         editor->refresh();
-        tool().setBrushSize(BRUSH_SIZE);
+        tool().controls().setBrushSize(BRUSH_SIZE);
         canvas->flush();
     }
     ~BrushToolBench() { editor->setSelectedTool(std::nullopt); }
@@ -199,7 +200,7 @@ void batchToVisibleSurface(benchmark::State& state) {
         for (size_t i = 0; i < batches.size(); ++i)
             seconds += secondsOnce([&] {
                 dirty[i] = pixelsOf(brush.addInputs(batches[i]));
-                brush.renderBrushStroke(b.canvas->renderQueue());
+                brush.strokeRenderer().renderBrushStroke(b.canvas->renderQueue());
                 b.canvas->flush();
             });
         (void)brush.endStroke(b.canvas->renderQueue());

@@ -14,6 +14,7 @@
 #include "engine/brush/Brush.hpp"
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushSettings.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -86,7 +87,7 @@ struct VectorBench {
         ed.refresh();
         BrushToolState state("pemlark.brushes.vector", brushId);
         state.brushInfo[GUID(brushId)] = {size, 1};
-        tool().setState(state);
+        tool().controls().setState(state);
         ed.refresh();
         setup->canvas->flush();
     }
@@ -157,7 +158,7 @@ void tracedStrokeEnd(benchmark::State& state) {
     brush.beginStroke(own->handle(), {});
     for (const PencilInputSet& batch : batches) {
         (void)brush.addInputs(batch);
-        brush.renderBrushStroke(queue);
+        brush.strokeRenderer().renderBrushStroke(queue);
     }
     const Rect area = brush.endStroke(queue);
     canvas.flush();

@@ -113,8 +113,8 @@ std::shared_ptr<image::Image> AutoBrushRenderer::render(const std::shared_ptr<Br
     queue.push(ClearNode());
     (void)brush->endStroke(queue);
 
-    if (brush->primaryBrush()->settings.brushMode == BrushMode::vectorStroke && brush->vectorStroke()) {
-        const VectorPath vectorPath = vectorPathOf(*brush->vectorStroke());
+    if (brush->primaryBrush()->settings.brushMode == BrushMode::vectorStroke && brush->markGenerator().vectorStroke()) {
+        const VectorPath vectorPath = vectorPathOf(*brush->markGenerator().vectorStroke());
         TSSAContext::renderWithAAIfNecessary(VECTOR_STROKE_AA, texture, queue,
                                              [&](const TSSAContext::RenderIterationData& step) {
                                                  queue.push(step.beginDisplaySegmentNode);

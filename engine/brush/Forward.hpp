@@ -5,9 +5,14 @@ namespace pemlark {
 
 class Brush;
 class BrushCollection;
+class BrushContexts;
 class BrushManager;
+class BrushMarkGenerator;
 struct BrushSettings;
 class BrushSettingsContainer;
+class BrushStrokeCommit;
+class BrushStrokeDisplay;
+class BrushStrokeRenderer;
 struct BrushTexture;
 class BrushTextureLibrary;
 class ColorPaletteManager;

@@ -66,7 +66,7 @@ TEST(BrushMarkGeneration, ApplyControls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_NEAR(Brush::applyControls(c.base, c.controls, c.value), c.expected, 1e-6);
+        EXPECT_NEAR(BrushMarkGenerator::applyControls(c.base, c.controls, c.value), c.expected, 1e-6);
     }
 }
 
@@ -286,7 +286,7 @@ TEST(BrushMarkGeneration, TheFirstMarkOfAStrokeIsTheLastHoverMark) {
         (void)brush->addInputs(setOf({at}));
         EXPECT_EQ(marksOf(*brush).at(0), hovered);
         // The replay is spent on that first mark.
-        EXPECT_TRUE(brush->randomFloatBuffer().empty());
+        EXPECT_TRUE(brush->markGenerator().randomFloatBuffer().empty());
         RenderQueue queue;
         (void)brush->endStroke(queue);
     }
@@ -302,12 +302,12 @@ TEST(BrushMarkGeneration, SymmetryCopiesAreThePrimaryMarksTransformed) {
     setup.guideState = state;
     const Rect area = drawStroke(*brush, setup, f.surface(), wavyStroke(60));
     const std::vector<BrushMark> primary = marksOf(*brush);
-    ASSERT_EQ(brush->symmetryBrushes().size(), 3u);
+    ASSERT_EQ(brush->contexts().symmetryBrushes().size(), 3u);
     Rect expected;
     for (const BrushMark& m : primary) expected = expected.unionWith(Rect::fromCenter(m.position, m.size * 1.4142135f));
     for (size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
-        const BrushStroke& copy = *brush->symmetryBrushes()[k].primary->stroke;
+        const BrushStroke& copy = *brush->contexts().symmetryBrushes()[k].primary->stroke;
         EXPECT_EQ(copy.marks, primary);
         EXPECT_EQ(copy.symmetryTransform, determineSymmetryTransform(state, static_cast<int64_t>(k), AffineTransform::identity));
         for (const BrushMark& m : copy.marks)
@@ -325,7 +325,7 @@ TEST(BrushMarkGeneration, TheDualBrushFollowsAtItsRelativeSize) {
     BrushStrokeSetup setup;
     setup.size = 20;
     (void)drawStroke(*brush, setup, f.surface(), straightLine({10, 10}, {100, 10}, 20));
-    const auto& secondary = brush->secondaryBrush()->stroke->marks;
+    const auto& secondary = brush->contexts().secondaryBrush()->stroke->marks;
     ASSERT_FALSE(secondary.empty());
     for (const BrushMark& m : secondary) EXPECT_EQ(m.size, Float2(10, 10));
     // Half the size, half the step.

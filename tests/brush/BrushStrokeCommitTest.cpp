@@ -3,6 +3,8 @@
 // GPU (opacity, erasing, drawing behind, the dual brush, auto fill and the per-stroke grain).
 #include "tests/testkit/BrushTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeCommit.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "tests/testkit/BrushNodesTestSupport.hpp"
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
@@ -24,7 +26,7 @@ struct CommitFixture : BrushFixture {
     void stamp(Brush& brush, const std::function<void()>& place, const BrushStrokeSetup& setup = {}) {
         brush.beginStroke(surfaceHandle, setup);
         place();
-        brush.renderBrushStroke(queue);
+        brush.strokeRenderer().renderBrushStroke(queue);
         run(queue, surfaceHandle);
     }
     // The commit alone, over the whole surface, as endStroke records it (with its hold on the
@@ -32,11 +34,11 @@ struct CommitFixture : BrushFixture {
     Lines commit(Brush& brush, BlendMode blendMode) {
         queue.nodes.clear();
         manager->capture(surfaceHandle);
-        brush.commitStroke(queue, surfaceTexture(), IntRect(0, 0, 64, 32), surfaceHandle, blendMode);
+        brush.strokeCommit().commitStroke(queue, surfaceTexture(), IntRect(0, 0, 64, 32), surfaceHandle, blendMode);
         TextureNames n;
         n.name(surfaceHandle, "surface");
         for (const auto& [context, suffix] :
-             {std::pair{brush.primaryBrush(), ""}, std::pair{brush.secondaryBrush(), "2"}}) {
+             {std::pair{brush.primaryBrush(), ""}, std::pair{brush.contexts().secondaryBrush(), "2"}}) {
             if (!context) continue;
             n.name(context->grainTexture, std::string("grain") + suffix);
             if (const auto found = strokeTextures.find(context.get()); found != strokeTextures.end())
@@ -51,7 +53,7 @@ struct CommitFixture : BrushFixture {
         run(queue, surfaceHandle);
     }
     void rememberStrokeTextures(const Brush& brush) {
-        for (const auto& c : brush.brushes())
+        for (const auto& c : brush.contexts().brushes())
             if (c->strokeTexture) strokeTextures.insert_or_assign(c.get(), *c->strokeTexture);
     }
     std::unordered_map<const SingleBrushContext*, TextureHandle> strokeTextures;
@@ -113,7 +115,7 @@ TEST(BrushStrokeCommit, NodesPerPair) {
         BrushStrokeSetup setup;
         auto brush = c.make(f, setup);
         f.stamp(
-            *brush, [&] { for (const auto& context : brush->brushes()) placeMarks(*context, 4, {10, 16}, {6, 0}); },
+            *brush, [&] { for (const auto& context : brush->contexts().brushes()) placeMarks(*context, 4, {10, 16}, {6, 0}); },
             setup);
         f.rememberStrokeTextures(*brush);
         if (std::string(c.label).find("wet") != std::string::npos) brush->primaryBrush()->stroke->wetMixed = true;
@@ -147,9 +149,9 @@ TEST(BrushStrokeCommit, OpacityOfEachPair) {
         setup.strength = c.strength;
         setup.guideState = symmetryGuide(SymmetryDrawingGuideMode::mirror, {64, 32});
         f.stamp(
-            *brush, [&] { for (const auto& context : brush->brushes()) placeMarks(*context, 2, {10, 16}, {6, 0}); },
+            *brush, [&] { for (const auto& context : brush->contexts().brushes()) placeMarks(*context, 2, {10, 16}, {6, 0}); },
             setup);
-        ASSERT_EQ(brush->symmetryBrushes().size(), 1u);
+        ASSERT_EQ(brush->contexts().symmetryBrushes().size(), 1u);
         (void)f.commit(*brush, BlendMode::normal);
         std::vector<float> opacities;
         for (const AnyRenderNode& node : f.queue.nodes) {
@@ -217,7 +219,7 @@ TEST(BrushStrokeCommit, TheDualBrushKeepsThePrimaryWhereTheSecondaryPainted) {
     auto brush = f.brush(plainSettings(), commitDualSettings());
     f.stamp(*brush, [&] {
         blackLine(*brush->primaryBrush());
-        placeMarks(*brush->secondaryBrush(), 3, {12, 16}, {3, 0});  // x = 12 to 18 only
+        placeMarks(*brush->contexts().secondaryBrush(), 3, {12, 16}, {3, 0});  // x = 12 to 18 only
     });
     (void)f.commit(*brush, BlendMode::normal);
     f.finish(*brush);

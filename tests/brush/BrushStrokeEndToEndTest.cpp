@@ -4,6 +4,8 @@
 // stroke's path and its old pixels everywhere else.
 #include "tests/testkit/BrushTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -67,10 +69,10 @@ TEST(BrushStrokeEndToEnd, PencilSamplesPaintThePixelLayerAlongTheirPathOnly) {
             const auto event = inputs.begin() + std::ptrdiff_t(i);
             (void)brush->addInputs(setOf(std::vector<PencilInput>(event, event + 4)));
             RenderQueue frame;
-            brush->renderBrushStroke(frame);
+            brush->strokeRenderer().renderBrushStroke(frame);
             frame.push(BeginDisplaySegmentNode(
                 std::make_shared<RenderTarget>(f.texture(screen.id()), gpu::LoadAction::clear)));
-            brush->renderBrushSurfaceForDisplay(frame, surface, AffineTransform(128, 0, 0, 96, 0, 0),
+            brush->strokeDisplay().renderBrushSurfaceForDisplay(frame, surface, AffineTransform(128, 0, 0, 96, 0, 0),
                                                 AffineTransform::identity,
                                                 AffineTransform(2.0f / 128, 0, 0, -2.0f / 96, -1, 1), 1,
                                                 BlendMode::normal, TextureFilteringMode::linear);
@@ -105,7 +107,7 @@ TEST(BrushStrokeEndToEnd, PencilSamplesPaintThePixelLayerAlongTheirPathOnly) {
                 }
             }
         EXPECT_GT(painted, 100);
-        for (const auto& context : brush->brushes()) EXPECT_FALSE(context->strokeTexture);
+        for (const auto& context : brush->contexts().brushes()) EXPECT_FALSE(context->strokeTexture);
     }
 }
 

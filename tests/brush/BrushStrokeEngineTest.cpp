@@ -2,6 +2,7 @@
 // predictions, paint load, shape assist and the hover preview, on a real resource manager.
 #include "tests/testkit/BrushTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
 #include "tests/testkit/BrushNodesTestSupport.hpp"
 
 #include "engine/render/TargetNodes.hpp"
@@ -24,18 +25,18 @@ TEST(BrushStrokeEngine, ContextsFollowTheDualBrushAndTheSymmetryGuide) {
     BrushSettings dual = plainSettings();
     dual.shapeTexture = OTHER_SHAPE_ID;
     auto single = f.brush(plainSettings());
-    EXPECT_EQ(single->brushes().size(), 1u);
-    EXPECT_FALSE(single->secondaryBrush());
+    EXPECT_EQ(single->contexts().brushes().size(), 1u);
+    EXPECT_FALSE(single->contexts().secondaryBrush());
 
     auto paired = f.brush(plainSettings(), dual);
     BrushStrokeSetup pairedSetup;
-    ASSERT_EQ(paired->brushes().size(), 2u);
-    EXPECT_EQ(paired->brushes()[1]->mode, SingleBrushContext::Mode::secondary);
-    EXPECT_EQ(paired->brushes()[1]->shapeTexture.id(), OTHER_SHAPE_ID);
+    ASSERT_EQ(paired->contexts().brushes().size(), 2u);
+    EXPECT_EQ(paired->contexts().brushes()[1]->mode, SingleBrushContext::Mode::secondary);
+    EXPECT_EQ(paired->contexts().brushes()[1]->shapeTexture.id(), OTHER_SHAPE_ID);
 
     pairedSetup.guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant);
     paired->beginStroke(f.surface(), pairedSetup);
-    const auto& brushes = paired->brushes();
+    const auto& brushes = paired->contexts().brushes();
     ASSERT_EQ(brushes.size(), 8u);
     for (size_t i = 0; i < brushes.size(); ++i) {
         SCOPED_TRACE(i);
@@ -46,11 +47,11 @@ TEST(BrushStrokeEngine, ContextsFollowTheDualBrushAndTheSymmetryGuide) {
             EXPECT_EQ(brushes[i]->symmetryBrushIndex, static_cast<int64_t>(i / 2 - 1));
         EXPECT_TRUE(brushes[i]->strokeTexture);  // a pixel stroke: every context has its own
     }
-    EXPECT_EQ(paired->symmetryBrushes()[2].primary->stroke->symmetryTransform,
+    EXPECT_EQ(paired->contexts().symmetryBrushes()[2].primary->stroke->symmetryTransform,
               determineSymmetryTransform(*pairedSetup.guideState, 2, AffineTransform::identity));
-    EXPECT_EQ(paired->getPrimaryBrushStroke(3), paired->symmetryBrushes()[2].primary->stroke);
-    EXPECT_FALSE(paired->getPrimaryBrushStroke(4));
-    EXPECT_FALSE(paired->getPrimaryBrushStroke(-1));
+    EXPECT_EQ(paired->contexts().getPrimaryBrushStroke(3), paired->contexts().symmetryBrushes()[2].primary->stroke);
+    EXPECT_FALSE(paired->contexts().getPrimaryBrushStroke(4));
+    EXPECT_FALSE(paired->contexts().getPrimaryBrushStroke(-1));
     RenderQueue queue;
     (void)paired->endStroke(queue);
 }
@@ -70,7 +71,7 @@ TEST(BrushStrokeEngine, SymmetryPairsComeAndGoWithTheirTextureHolds) {
                             Step{std::nullopt, 0}, Step{SymmetryDrawingGuideMode::quadrant, 3}}) {
         setup.guideState = step.mode ? std::optional(symmetryGuide(*step.mode)) : std::nullopt;
         brush->beginStroke(surface, setup);
-        EXPECT_EQ(brush->symmetryBrushes().size(), step.pairs);
+        EXPECT_EQ(brush->contexts().symmetryBrushes().size(), step.pairs);
         EXPECT_EQ(f.captures(shape), alone + step.pairs);
         RenderQueue queue;
         (void)brush->endStroke(queue);
@@ -79,7 +80,7 @@ TEST(BrushStrokeEngine, SymmetryPairsComeAndGoWithTheirTextureHolds) {
     // Between strokes, once the recorded nodes have run, only the surface's own hold is left,
     // and every stroke texture went back.
     EXPECT_EQ(f.captures(surface.id()), 1u);
-    for (const auto& context : brush->brushes()) EXPECT_FALSE(context->strokeTexture);
+    for (const auto& context : brush->contexts().brushes()) EXPECT_FALSE(context->strokeTexture);
     brush.reset();
     EXPECT_EQ(f.captures(shape), alone - 1);
 }
@@ -175,7 +176,7 @@ TEST(BrushStrokeEngine, CallsOutOfTurnChangeNothing) {
 
     brush->beginStroke(f.surface(), setup);
     EXPECT_EQ(brush->setHoverStrokeInput(pencilAt({5, 5}, 0), setup), Rect::zero);
-    brush->drawHoverPreview(queue, 1, {}, {});
+    brush->strokeDisplay().drawHoverPreview(queue, 1, {}, {});
     EXPECT_TRUE(queue.nodes.empty());
     (void)brush->endStroke(queue);
 }
@@ -303,10 +304,10 @@ TEST(BrushStrokeEngine, AVectorStrokeKeepsItsCentreLineAndCommitsNothing) {
     RenderQueue ended;
     const Rect area = drawStroke(*brush, setup, std::nullopt, inputs, 4, false, &ended);
     EXPECT_TRUE(ended.nodes.empty());
-    ASSERT_TRUE(brush->vectorStroke());
-    ASSERT_EQ(brush->vectorStroke()->subpaths.size(), 2u);
-    const auto& primary = brush->vectorStroke()->subpaths[0].controlPoints;
-    const auto& mirrored = brush->vectorStroke()->subpaths[1].controlPoints;
+    ASSERT_TRUE(brush->markGenerator().vectorStroke());
+    ASSERT_EQ(brush->markGenerator().vectorStroke()->subpaths.size(), 2u);
+    const auto& primary = brush->markGenerator().vectorStroke()->subpaths[0].controlPoints;
+    const auto& mirrored = brush->markGenerator().vectorStroke()->subpaths[1].controlPoints;
     ASSERT_EQ(primary.size(), brush->primaryBrush()->stroke->marks.size());
     ASSERT_EQ(mirrored.size(), primary.size());
     for (size_t i = 0; i < primary.size(); ++i) {
@@ -488,9 +489,9 @@ TEST(BrushStrokeEngine, ShapeAssistReplacesTheStrokeWithTheShape) {
     // The old marks are erased and the shape drawn.
     EXPECT_EQ(dirty.unionWith(scribble), dirty);
     for (const BrushMark& m : brush->primaryBrush()->stroke->marks) EXPECT_FLOAT_EQ(m.position.y, 20);
-    ASSERT_TRUE(brush->vectorStroke());
-    EXPECT_EQ(brush->vectorStroke()->subpaths[0], fit);
-    const Path::Subpath& mirrored = brush->vectorStroke()->subpaths[1];
+    ASSERT_TRUE(brush->markGenerator().vectorStroke());
+    EXPECT_EQ(brush->markGenerator().vectorStroke()->subpaths[0], fit);
+    const Path::Subpath& mirrored = brush->markGenerator().vectorStroke()->subpaths[1];
     EXPECT_TRUE(mirrored.closed);
     EXPECT_FLOAT_EQ(mirrored.controlPoints[0].position.x, 180);
     EXPECT_FLOAT_EQ(mirrored.controlPoints[0].outControl.y, 5);  // handles turn with the linear part only
@@ -511,7 +512,7 @@ TEST(BrushStrokeEngine, TheHoverPreviewDrawsItsMarkBetweenStrokes) {
     EXPECT_EQ(brush->dummyHoverStroke()->marks[0].size, Float2(6, 6));
     EXPECT_FLOAT_EQ(area.width(), 1.4142135f * 6);
     RenderQueue queue;
-    brush->drawHoverPreview(queue, 0.5f, {}, {});
+    brush->strokeDisplay().drawHoverPreview(queue, 0.5f, {}, {});
     const auto outlines = brushNodesOf<BrushCursorOutlineNode>(queue.nodes);
     ASSERT_EQ(outlines.size(), 1u);
     EXPECT_EQ(outlines[0]->opacity, 0.5f);

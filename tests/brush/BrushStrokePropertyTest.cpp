@@ -4,6 +4,8 @@
 // on every texture, and the bytes a seed paints.
 #include "tests/testkit/BrushTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
 #include "engine/render/CompositeNodes.hpp"
@@ -115,10 +117,10 @@ struct PropertyFixture : BrushFixture {
     // One canvas frame: the stamps, then the display of the surface on the screen.
     void frame(Brush& brush) {
         RenderQueue queue;
-        brush.renderBrushStroke(queue);
+        brush.strokeRenderer().renderBrushStroke(queue);
         const auto screen = texture(screenHandle.id());
         queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(screen, gpu::LoadAction::clear)));
-        brush.renderBrushSurfaceForDisplay(queue, surfaceHandle, AffineTransform(96, 0, 0, 96, 0, 0),
+        brush.strokeDisplay().renderBrushSurfaceForDisplay(queue, surfaceHandle, AffineTransform(96, 0, 0, 96, 0, 0),
                                            AffineTransform::identity, AffineTransform(2.0f / 96, 0, 0, -2.0f / 96, -1, 1),
                                            1, BlendMode::normal, TextureFilteringMode::linear);
         queue.push(EndDisplaySegmentNode());
@@ -153,13 +155,13 @@ struct PropertyFixture : BrushFixture {
     void addChecked(Brush& brush, const PencilInputSet& set, bool check) {
         std::vector<size_t> before;
         std::vector<Rect> predictedBefore;
-        for (const auto& c : brush.brushes()) {
+        for (const auto& c : brush.contexts().brushes()) {
             before.push_back(c->stroke->marks.size());
             predictedBefore.push_back(c->lastPredictedStrokeArea);
         }
         const Rect dirty = brush.addInputs(set);
         if (!check) return;
-        const auto& contexts = brush.brushes();
+        const auto& contexts = brush.contexts().brushes();
         ASSERT_EQ(contexts.size(), before.size());
         auto holds = [&](Float2 p) {
             constexpr float slack = 1e-3f;
@@ -229,13 +231,13 @@ TEST(BrushStrokeProperty, EveryTextureHoldIsGivenBackOnce) {
         const BrushStrokeSetup setup = f.setupOf(k, uint64_t(seed));
         for (int strokes = 0; strokes < 2; ++strokes) {
             f.stroke(*brush, setup, k, g, false);
-            for (const auto& context : brush->brushes()) EXPECT_FALSE(context->strokeTexture);
+            for (const auto& context : brush->contexts().brushes()) EXPECT_FALSE(context->strokeTexture);
             EXPECT_EQ(f.captures(f.surfaceHandle.id()), baseline.at(f.surfaceHandle.id()));
         }
         // Between strokes a hovering pencil is shown and drawn.
         (void)brush->setHoverStrokeInput(pencilAt({40, 40}, 1), setup);
         RenderQueue hover;
-        brush->drawHoverPreview(hover, 1, AffineTransform::identity, AffineTransform::identity);
+        brush->strokeDisplay().drawHoverPreview(hover, 1, AffineTransform::identity, AffineTransform::identity);
         f.run(hover, f.screenHandle);
 
         brush.reset();

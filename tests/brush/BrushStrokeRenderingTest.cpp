@@ -3,6 +3,7 @@
 // call stops. Marks are placed straight into the strokes where a case needs exact counts.
 #include "tests/testkit/BrushTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "tests/testkit/BrushNodesTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,12 @@ struct RenderingFixture : BrushFixture {
                 for (size_t i = 0; i < c.colorTextures->size(); ++i) n.name((*c.colorTextures)[i], "paint" + std::to_string(i));
         };
         nameContext(*brush.primaryBrush(), "");
-        if (brush.secondaryBrush()) nameContext(*brush.secondaryBrush(), "2");
+        if (brush.contexts().secondaryBrush()) nameContext(*brush.contexts().secondaryBrush(), "2");
         return n;
     }
     Lines render(Brush& brush, RenderQueue& queue) {
         queue.nodes.clear();
-        brush.renderBrushStroke(queue);
+        brush.strokeRenderer().renderBrushStroke(queue);
         return describeBrushNodes(queue.nodes, names(brush));
     }
 };
@@ -116,7 +117,7 @@ TEST(BrushStrokeRendering, TheStampCarriesTheBrushAndContextValues) {
     brush->beginStroke(f.surfaceHandle, setup);
     placeMarks(*brush->primaryBrush(), 2);
     RenderQueue queue;
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     const auto stamps = brushNodesOf<BrushNode>(queue.nodes);
     ASSERT_EQ(stamps.size(), 1u);
     const BrushNode& node = *stamps[0];
@@ -154,10 +155,10 @@ TEST(BrushStrokeRendering, OptionalDataGoesOnlyWhenThereIsOnePerMark) {
     RenderQueue queue;
     placeMarks(*brush->primaryBrush(), 3);
     stroke.optionalData.assign(3, BrushMarkOptionalData{0.5f, 1, 2});
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     placeMarks(*brush->primaryBrush(), 2);
     stroke.optionalData.resize(4);  // one short
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     const auto stamps = brushNodesOf<BrushNode>(queue.nodes);
     ASSERT_EQ(stamps.size(), 2u);
     ASSERT_TRUE(stamps[0]->markOptionalData);
@@ -194,7 +195,7 @@ TEST(BrushStrokeRendering, AWetStrokePicksUpPaintBeforeEachChunk) {
     // picks up with wetness 0 and full smearing, and copies its paint into the second texture.
     placeMarks(context, 10);
     queue.nodes.clear();
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     ASSERT_TRUE(context.colorTextures);
     TextureNames names = f.names(*brush);
     // The pair swapped after the chunk: the first written is now the second.
@@ -217,7 +218,7 @@ TEST(BrushStrokeRendering, AWetStrokePicksUpPaintBeforeEachChunk) {
     placeMarks(context, 10);
     queue.nodes.clear();
     const TextureHandle before = (*context.colorTextures)[0];
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     names = f.names(*brush);
     names.name(before, "paintA");
     names.name((*context.colorTextures)[1] == before ? (*context.colorTextures)[0] : (*context.colorTextures)[1],
@@ -283,10 +284,10 @@ TEST(BrushStrokeRendering, WetChunksFollowTheStrokeLengthUnlessRealTime) {
         SingleBrushContext& context = *brush->primaryBrush();
         RenderQueue queue;
         placeMarks(context, c.before, {0, 40}, {c.step, 0});
-        brush->renderBrushStroke(queue);
+        brush->strokeRenderer().renderBrushStroke(queue);
         placeMarks(context, c.added, {0, 40}, {c.step, 0});
         queue.nodes.clear();
-        brush->renderBrushStroke(queue);
+        brush->strokeRenderer().renderBrushStroke(queue);
         EXPECT_EQ(brushNodesOf<BrushNode>(queue.nodes).size(), c.stamps);
         EXPECT_EQ(brushNodesOf<WetMixNode>(queue.nodes).size(), c.stamps);
         (void)brush->endStroke(queue);
@@ -302,7 +303,7 @@ TEST(BrushStrokeRendering, AWetPrimaryLeavesTheDualBrushOut) {
     brush->beginStroke(f.surfaceHandle, setup);
     (void)brush->addInputs(setOf(straightLine({10, 30}, {80, 30}, 12)));
     ASSERT_FALSE(brush->primaryBrush()->stroke->marks.empty());
-    EXPECT_TRUE(brush->secondaryBrush()->stroke->marks.empty());
+    EXPECT_TRUE(brush->contexts().secondaryBrush()->stroke->marks.empty());
     RenderQueue queue;
     const Lines lines = f.render(*brush, queue);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "atlas shape2"), 0);
@@ -317,7 +318,7 @@ TEST(BrushStrokeRendering, AContextWithoutItsTargetEndsTheCall) {
     BrushStrokeSetup setup;
     brush->beginStroke(f.surfaceHandle, setup);
     SingleBrushContext& primary = *brush->primaryBrush();
-    SingleBrushContext& secondary = *brush->secondaryBrush();
+    SingleBrushContext& secondary = *brush->contexts().secondaryBrush();
     placeMarks(primary, 3);
     placeMarks(secondary, 3);
     f.manager->release(*primary.strokeTexture);
@@ -333,7 +334,7 @@ TEST(BrushStrokeRendering, AContextWithoutItsTargetEndsTheCall) {
     wet->beginStroke(std::nullopt, {});
     placeMarks(*wet->primaryBrush(), 3);
     f.run(queue, f.surfaceHandle);
-    wet->renderBrushStroke(queue);
+    wet->strokeRenderer().renderBrushStroke(queue);
     EXPECT_TRUE(brushNodesOf<BrushNode>(queue.nodes).empty());
     EXPECT_EQ(wet->primaryBrush()->lastPathData.lastRenderedMarkIndex, -1);
     f.run(queue, f.surfaceHandle);
@@ -363,7 +364,7 @@ TEST(BrushStrokeRendering, ShapeAssistFillsTheStrokeOfThreeOrMoreMarks) {
         BrushStrokeSetup setup;
         brush->beginStroke(f.surfaceHandle, setup);
         RenderQueue queue;
-        brush->renderBrushStroke(queue);
+        brush->strokeRenderer().renderBrushStroke(queue);
         (void)brush->addInputsAndRender(setOf(straightLine({10, 10}, {60, 40}, 6)), std::nullopt, setup);
         ASSERT_TRUE(brush->duringShapeAssist());
         BrushStroke& stroke = *brush->primaryBrush()->stroke;
@@ -396,11 +397,11 @@ TEST(BrushStrokeRendering, SymmetryCopiesStampWithTheirSourcesAtlas) {
     brush->beginStroke(f.surfaceHandle, setup);
     (void)brush->addInputs(setOf(straightLine({10, 30}, {50, 30}, 10)));
     RenderQueue queue;
-    brush->renderBrushStroke(queue);
-    const SingleBrushContext& copy = *brush->symmetryBrushes()[0].primary;
-    const SingleBrushContext& copySecondary = *brush->symmetryBrushes()[0].secondary;
+    brush->strokeRenderer().renderBrushStroke(queue);
+    const SingleBrushContext& copy = *brush->contexts().symmetryBrushes()[0].primary;
+    const SingleBrushContext& copySecondary = *brush->contexts().symmetryBrushes()[0].secondary;
     EXPECT_EQ(copy.shapeAtlasHandle, brush->primaryBrush()->shapeAtlasHandle);
-    EXPECT_EQ(copySecondary.shapeAtlasHandle, brush->secondaryBrush()->shapeAtlasHandle);
+    EXPECT_EQ(copySecondary.shapeAtlasHandle, brush->contexts().secondaryBrush()->shapeAtlasHandle);
     EXPECT_EQ(brushNodesOf<BrushAtlasCompositeNode>(queue.nodes).size(), 2u) << "one per source, none for copies";
     const auto stamps = brushNodesOf<BrushNode>(queue.nodes);
     ASSERT_EQ(stamps.size(), 4u);
@@ -424,7 +425,7 @@ TEST(BrushStrokeRendering, TheAtlasIsLaidOutAgainOnlyWhenItsLookChanges) {
     BrushStrokeSetup setup;
     RenderQueue queue;
     brush->beginStroke(f.surfaceHandle, setup);
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     const TextureHandle first = *brush->primaryBrush()->shapeAtlasHandle;
     EXPECT_EQ(brush->primaryBrush()->shapeAtlas->size.x, 256);  // a 32-pixel shape
     (void)brush->endStroke(queue);
@@ -432,7 +433,7 @@ TEST(BrushStrokeRendering, TheAtlasIsLaidOutAgainOnlyWhenItsLookChanges) {
 
     setup.size = 300;
     brush->beginStroke(f.surfaceHandle, setup);
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     EXPECT_TRUE(brushNodesOf<BrushAtlasCompositeNode>(queue.nodes).empty()) << "a new size keeps the atlas";
     (void)brush->endStroke(queue);
     f.run(queue, f.surfaceHandle);
@@ -440,7 +441,7 @@ TEST(BrushStrokeRendering, TheAtlasIsLaidOutAgainOnlyWhenItsLookChanges) {
     s.antiAliasing = true;
     setup.settingsOverride = s;
     brush->beginStroke(f.surfaceHandle, setup);
-    brush->renderBrushStroke(queue);
+    brush->strokeRenderer().renderBrushStroke(queue);
     EXPECT_EQ(brushNodesOf<BrushAtlasCompositeNode>(queue.nodes).size(), 1u);
     EXPECT_TRUE(brush->primaryBrush()->shapeAtlas->metadata.antialiased);
     EXPECT_NE(*brush->primaryBrush()->shapeAtlasHandle, first);

@@ -2,6 +2,8 @@
 // and predicted marks, the cursor outline, and the picture they make on the software GPU.
 #include "tests/testkit/BrushTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "tests/testkit/BrushNodesTestSupport.hpp"
 #include "tests/brush/BrushPixelsTestSupport.hpp"
 
@@ -31,12 +33,12 @@ struct DisplayFixture : BrushFixture {
 
     Lines display(Brush& brush, float opacity = 1, BlendMode blendMode = BlendMode::normal) {
         queue.nodes.clear();
-        brush.renderBrushSurfaceForDisplay(queue, surfaceHandle, quadToSurface, surfaceToScreen, projection, opacity,
+        brush.strokeDisplay().renderBrushSurfaceForDisplay(queue, surfaceHandle, quadToSurface, surfaceToScreen, projection, opacity,
                                            blendMode, TextureFilteringMode::nearest);
         TextureNames n;
         n.name(surfaceHandle, "surface");
         for (const auto& [context, suffix] :
-             {std::pair{brush.primaryBrush(), ""}, std::pair{brush.secondaryBrush(), "2"}}) {
+             {std::pair{brush.primaryBrush(), ""}, std::pair{brush.contexts().secondaryBrush(), "2"}}) {
             if (!context) continue;
             n.name(context->shapeTexture, std::string("shape") + suffix);
             n.name(context->grainTexture, std::string("grain") + suffix);
@@ -57,7 +59,7 @@ struct DisplayFixture : BrushFixture {
         return Pixels(*texture(screenHandle.id()));
     }
     void stamp(Brush& brush) {
-        brush.renderBrushStroke(queue);
+        brush.strokeRenderer().renderBrushStroke(queue);
         run(queue, surfaceHandle);
     }
     void end(Brush& brush) {
@@ -184,8 +186,8 @@ TEST(BrushSurfaceDisplay, WhatEachStrokeAddsToTheDisplayGroup) {
         setup.erase = c.erase;
         brush->beginStroke(f.surfaceHandle, setup);
         placeMarks(*brush->primaryBrush(), 3, {4, 8}, {3, 0}, 6);
-        if (brush->secondaryBrush() && !brush->primaryBrush()->stroke->wetMixed)
-            placeMarks(*brush->secondaryBrush(), 3, {4, 8}, {3, 0}, 6);
+        if (brush->contexts().secondaryBrush() && !brush->primaryBrush()->stroke->wetMixed)
+            placeMarks(*brush->contexts().secondaryBrush(), 3, {4, 8}, {3, 0}, 6);
         f.stamp(*brush);
         c.during(*brush);
         EXPECT_EQ(f.display(*brush), c.expected);
@@ -213,7 +215,7 @@ TEST(BrushSurfaceDisplay, PairOpacityAndSymmetryPairs) {
         setup.strength = 0.5f;
         setup.guideState = symmetryGuide(SymmetryDrawingGuideMode::quadrant, {32, 16});
         brush->beginStroke(f.surfaceHandle, setup);
-        for (const auto& context : brush->brushes()) placeMarks(*context, 2, {4, 8}, {3, 0}, 6);
+        for (const auto& context : brush->contexts().brushes()) placeMarks(*context, 2, {4, 8}, {3, 0}, 6);
         f.stamp(*brush);
         (void)f.display(*brush);
         const auto& display = f.queue.nodes[0].as<CompositeGroupNode>();
@@ -226,7 +228,7 @@ TEST(BrushSurfaceDisplay, PairOpacityAndSymmetryPairs) {
             shown.push_back(composite.texture.textureHandle()->id());
         }
         EXPECT_EQ(shown[0], brush->primaryBrush()->strokeTexture->id());
-        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(shown[k + 1], brush->symmetryBrushes()[k].primary->strokeTexture->id());
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(shown[k + 1], brush->contexts().symmetryBrushes()[k].primary->strokeTexture->id());
         (void)f.show();
         f.end(*brush);
     }
@@ -469,7 +471,7 @@ TEST(BrushSurfaceDisplay, StrokesDrawnOnlyWhereTheyAreShowTheSameAsDrawnOverTheW
             std::array<std::optional<Pixels>, 2> pictures;
             for (size_t way = 0; way < 2; ++way) {
                 f.queue.nodes.clear();
-                brush->renderBrushSurfaceForDisplay(f.queue, f.surfaceHandle, f.quadToSurface, f.surfaceToScreen,
+                brush->strokeDisplay().renderBrushSurfaceForDisplay(f.queue, f.surfaceHandle, f.quadToSurface, f.surfaceToScreen,
                                                     f.projection, 0.9f, c.displayBlend, TextureFilteringMode::linear);
                 if (way == 1) bounded += dropClipBounds(f.queue.nodes);
                 std::mt19937 screenRandom(5);

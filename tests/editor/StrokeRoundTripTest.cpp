@@ -7,6 +7,7 @@
 #include "engine/brush/BrushManager.hpp"
 #include "engine/brush/BrushServices.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/core/BrushHandles.hpp"
 #include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -76,7 +77,7 @@ protected:
         brush->beginStroke(surface, setup);
         (void)brush->addInputs(PencilInputSet{inputs, std::nullopt});
         RenderQueue queue;
-        brush->renderBrushStroke(queue);
+        brush->strokeRenderer().renderBrushStroke(queue);
         (void)brush->endStroke(queue);
         const auto target = manager().tryGetAndCapture(std::make_shared<TextureHandle>(surface), false);
         ASSERT_TRUE(target);

@@ -301,7 +301,7 @@ TEST_F(BrushPreview, EveryRenderLeavesTheBrushAsItWas) {
         // the document's.
         const BrushSettingsContainer& document = *brush->settingsContainer();
         EXPECT_EQ(brush->primaryBrush()->settings, document.settingsValue());
-        if (brush->secondaryBrush()) EXPECT_EQ(brush->secondaryBrush()->settings, *document.dualBrushSettingsValue());
+        if (brush->contexts().secondaryBrush()) EXPECT_EQ(brush->contexts().secondaryBrush()->settings, *document.dualBrushSettingsValue());
         EXPECT_FALSE(brush->duringStroke());
     }
 }

@@ -85,7 +85,7 @@ TEST_F(BrushStrokeInputTest, AStylusDragIsOneUndoStepPaintedAlongItsPath) {
     showWorldAsCanvasPixels();
     const auto layer = pixelLayer("ink", filled(INPUT_PAPER, [](Int2) { return INPUT_WHITE; }));
     BrushTool& brush = use(ToolType::brush, layer->id());
-    brush.setBrushSize(8);
+    brush.controls().setBrushSize(8);
     ed().refresh();
     const test::LayerImage blank = imageOf(layer->id());
 

@@ -91,7 +91,7 @@ protected:
             }
             BrushTool& tool = use(kind, layer->id());
             const int64_t size = kind == ToolType::eraser && coin(0.3) ? 160 : int64_t(uniform(3, 30));
-            tool.setBrushSize(size);
+            tool.controls().setBrushSize(size);
             ed().setColors({RGBColor(Float3{uniform(0, 1), uniform(0, 1), uniform(0, 1)}),
                             RGBColor(Float3{uniform(0, 1), uniform(0, 1), uniform(0, 1)})});
             ed().refresh();

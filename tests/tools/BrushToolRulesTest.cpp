@@ -61,10 +61,10 @@ TEST(BrushToolRules, ATapIsShorterThanBothLimits) {
                           Case{0.2, 1, false}, Case{0.01, 10, false}}) {
         SCOPED_TRACE(c.duration);
         const std::vector<PencilInput> inputs{at({5, 5}, 1), at({5 + c.distance, 5}, 1 + c.duration)};
-        EXPECT_EQ(BrushTool::isTap(inputs), c.tap);
+        EXPECT_EQ(BrushToolStrokes::isTap(inputs), c.tap);
     }
-    EXPECT_FALSE(BrushTool::isTap({})) << "no samples, no tap";
-    EXPECT_TRUE(BrushTool::isTap(std::vector<PencilInput>{at({1, 1}, 3)})) << "one sample is a tap";
+    EXPECT_FALSE(BrushToolStrokes::isTap({})) << "no samples, no tap";
+    EXPECT_TRUE(BrushToolStrokes::isTap(std::vector<PencilInput>{at({1, 1}, 3)})) << "one sample is a tap";
 }
 
 TEST(BrushToolRules, AHoldNeedsStillnessForTheDurationAfterAtLeastThreeSamples) {
@@ -96,30 +96,30 @@ TEST(BrushToolRules, AHoldNeedsStillnessForTheDurationAfterAtLeastThreeSamples) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(BrushTool::isHeldStill(c.inputs, now, hold), c.held);
+        EXPECT_EQ(BrushToolShapeEditing::isHeldStill(c.inputs, now, hold), c.held);
     }
 }
 
 TEST(BrushToolRules, SizesClampToTheirRangeTakenInOrder) {
-    EXPECT_EQ(BrushTool::clampSize(0, 1, 512), 1);
-    EXPECT_EQ(BrushTool::clampSize(600, 1, 512), 512);
-    EXPECT_EQ(BrushTool::clampSize(3, 5, 200), 5);
-    EXPECT_EQ(BrushTool::clampSize(300, 5, 200), 200);
-    EXPECT_EQ(BrushTool::clampSize(70, 5, 200), 70);
+    EXPECT_EQ(BrushToolControls::clampSize(0, 1, 512), 1);
+    EXPECT_EQ(BrushToolControls::clampSize(600, 1, 512), 512);
+    EXPECT_EQ(BrushToolControls::clampSize(3, 5, 200), 5);
+    EXPECT_EQ(BrushToolControls::clampSize(300, 5, 200), 200);
+    EXPECT_EQ(BrushToolControls::clampSize(70, 5, 200), 70);
     // A damaged or imported brush whose minimum lies above its maximum.
-    EXPECT_EQ(BrushTool::clampSize(3, 200, 5), 5);
-    EXPECT_EQ(BrushTool::clampSize(300, 200, 5), 200);
-    EXPECT_EQ(BrushTool::clampSize(70, 200, 5), 70);
+    EXPECT_EQ(BrushToolControls::clampSize(3, 200, 5), 5);
+    EXPECT_EQ(BrushToolControls::clampSize(300, 200, 5), 200);
+    EXPECT_EQ(BrushToolControls::clampSize(70, 200, 5), 70);
 }
 
 TEST(BrushToolRules, DefaultSizesFollowTheShapeTexture) {
-    EXPECT_EQ(BrushTool::defaultBrushSize(10, 500, 0.5f, 64), 37) << "lo 10, hi 64, w 37";
-    EXPECT_EQ(BrushTool::defaultBrushSize(10, 500, 0.5f, 1024), 100) << "w 255 > 100: max(10, 100)";
-    EXPECT_EQ(BrushTool::defaultBrushSize(150, 500, 0.5f, 1024), 150) << "w > 100: max(lo, 100)";
-    EXPECT_EQ(BrushTool::defaultBrushSize(10, 500, 0.0f, 64), 10);
-    EXPECT_EQ(BrushTool::defaultBrushSize(10, 500, 1.0f, 64), 64);
-    EXPECT_EQ(BrushTool::defaultBrushSize(10, 500, 0.5f, std::nullopt), 20) << "no texture";
-    EXPECT_EQ(BrushTool::defaultBrushSize(500, 10, 0.5f, 64), 37) << "a reversed range read in order";
+    EXPECT_EQ(BrushToolControls::defaultBrushSize(10, 500, 0.5f, 64), 37) << "lo 10, hi 64, w 37";
+    EXPECT_EQ(BrushToolControls::defaultBrushSize(10, 500, 0.5f, 1024), 100) << "w 255 > 100: max(10, 100)";
+    EXPECT_EQ(BrushToolControls::defaultBrushSize(150, 500, 0.5f, 1024), 150) << "w > 100: max(lo, 100)";
+    EXPECT_EQ(BrushToolControls::defaultBrushSize(10, 500, 0.0f, 64), 10);
+    EXPECT_EQ(BrushToolControls::defaultBrushSize(10, 500, 1.0f, 64), 64);
+    EXPECT_EQ(BrushToolControls::defaultBrushSize(10, 500, 0.5f, std::nullopt), 20) << "no texture";
+    EXPECT_EQ(BrushToolControls::defaultBrushSize(500, 10, 0.5f, 64), 37) << "a reversed range read in order";
 }
 
 TEST(BrushToolRules, SliderWidthsFollowTheScreenAndTheShapeButton) {
@@ -132,17 +132,17 @@ TEST(BrushToolRules, SliderWidthsFollowTheScreenAndTheShapeButton) {
                           Case{760, true, 130}, Case{585, true, 130}, Case{586, true, 206}, Case{744, true, 206},
                           Case{744.5, true, 130}, Case{791.5, true, 130}, Case{792, true, 206}, Case{1024, true, 206}}) {
         SCOPED_TRACE(::testing::Message() << c.width << (c.shape ? " with" : " without") << " the shape button");
-        EXPECT_EQ(BrushTool::sliderItemWidth(c.width, c.shape), c.expected);
+        EXPECT_EQ(BrushToolControls::sliderItemWidth(c.width, c.shape), c.expected);
     }
 }
 
 TEST(BrushToolRules, TheHoverMarkFadesOnlyNearTheFarthestHeight) {
-    EXPECT_FLOAT_EQ(BrushTool::hoverOpacity(1), 0) << "at the farthest height nothing shows";
-    EXPECT_FLOAT_EQ(BrushTool::hoverOpacity(0.5f), 1);
-    EXPECT_FLOAT_EQ(BrushTool::hoverOpacity(0), 1) << "touching: full";
-    EXPECT_NEAR(BrushTool::hoverOpacity(0.95f), 0.45f, 1e-5f);
-    EXPECT_FLOAT_EQ(BrushTool::hoverOpacity(0.9f), 0.9f);
-    EXPECT_FLOAT_EQ(BrushTool::hoverOpacity(2), 0);
+    EXPECT_FLOAT_EQ(BrushToolHover::hoverOpacity(1), 0) << "at the farthest height nothing shows";
+    EXPECT_FLOAT_EQ(BrushToolHover::hoverOpacity(0.5f), 1);
+    EXPECT_FLOAT_EQ(BrushToolHover::hoverOpacity(0), 1) << "touching: full";
+    EXPECT_NEAR(BrushToolHover::hoverOpacity(0.95f), 0.45f, 1e-5f);
+    EXPECT_FLOAT_EQ(BrushToolHover::hoverOpacity(0.9f), 0.9f);
+    EXPECT_FLOAT_EQ(BrushToolHover::hoverOpacity(2), 0);
 }
 
 TEST(BrushToolRules, ZoomingInPastTwoScreenPixelsASurfacePixelShowsItNearest) {

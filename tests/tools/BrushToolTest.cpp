@@ -223,17 +223,17 @@ TEST_F(BrushToolTest, WithoutAHistoryStrokesStayInTheSurfaceAndRecordNothing) {
     ASSERT_TRUE(brush.pixelSubTool().tempSurface());
     EXPECT_FALSE(brush.pixelSubTool().tempSurfaceCopy()) << "no copy before the stroke is kept";
 
-    brush.pencilInputsDidBegin();
+    brush.strokes().pencilInputsDidBegin();
     const double t0 = ui::mediaTime();
     const std::vector<Float2> points = line({20, 30}, {90, 50}, 40);
     for (size_t i = 0; i < points.size(); i += 4) {
         PencilInputSet set;
         for (size_t j = i; j < std::min(points.size(), i + 4); ++j)
             set.inputs.push_back(sample(points[j], t0 + double(j) / 120));
-        brush.didReceive(set);
+        brush.strokes().didReceive(set);
         alone->canvasDelegate()->renderPreDisplay(canvas->renderQueue());
     }
-    brush.pencilInputsDidEnd(false);
+    brush.strokes().pencilInputsDidEnd(false);
     alone->refresh();
     EXPECT_EQ(steps(), 0u);
     const PixelLayerBrushSubTool& sub = brush.pixelSubTool();
@@ -249,7 +249,7 @@ TEST_F(BrushToolTest, WithoutAHistoryStrokesStayInTheSurfaceAndRecordNothing) {
 TEST_F(BrushToolTest, AFlushAfterTheEraserEmptiedTheLayerDropsItsTexture) {
     const auto layer = pixelLayer("small", filled(IntRect(40, 40, 10, 10), [](Int2) { return WHITE; }));
     BrushTool& eraser = use(ToolType::eraser, layer->id());
-    eraser.setBrushSize(200);
+    eraser.controls().setBrushSize(200);
     ed().refresh();
     stroke(line({20, 45}, {70, 45}, 30));
     ASSERT_EQ(steps(), 1u);
@@ -335,7 +335,7 @@ TEST_F(BrushToolTest, AnExpandedGroupGetsTheNewLayerLastAndACollapsedOneAbove) {
 TEST_F(BrushToolTest, AStrokeOnAPlaceholderReplacesItByAPixelLayerOfItsId) {
     const auto placeholder = contentLayer<PlaceholderLayer>("spot");
     BrushTool& brush = use(ToolType::brush, placeholder->id());
-    EXPECT_TRUE(brush.isValidBrushTarget(placeholder.get()));
+    EXPECT_TRUE(brush.strokes().isValidBrushTarget(placeholder.get()));
     EXPECT_EQ(heldImage().area, IntRect::zero);
     stroke(line({20, 30}, {90, 50}, 40));
     const auto layer = clip().layers[GUID("spot")];
@@ -350,15 +350,15 @@ TEST_F(BrushToolTest, TargetsFollowTheSubToolInUse) {
     const auto vector = addSquare(clip(), *drawing, "vector", Rect({10, 10}, {20, 20}));
     const auto placeholder = contentLayer<PlaceholderLayer>("spot");
     BrushTool& brush = use(ToolType::brush, pixel->id());
-    EXPECT_TRUE(brush.isValidBrushTarget(nullptr));
-    EXPECT_TRUE(brush.isValidBrushTarget(placeholder.get()));
-    EXPECT_TRUE(brush.isValidBrushTarget(pixel.get()));
-    EXPECT_FALSE(brush.isValidBrushTarget(vector.get()));
+    EXPECT_TRUE(brush.strokes().isValidBrushTarget(nullptr));
+    EXPECT_TRUE(brush.strokes().isValidBrushTarget(placeholder.get()));
+    EXPECT_TRUE(brush.strokes().isValidBrushTarget(pixel.get()));
+    EXPECT_FALSE(brush.strokes().isValidBrushTarget(vector.get()));
     // The eraser draws vector shapes on a vector layer.
     BrushTool& eraser = use(ToolType::eraser, vector->id());
     ASSERT_EQ(eraser.currentSubTool(), &eraser.vectorSubTool());
-    EXPECT_TRUE(eraser.isValidBrushTarget(vector.get()));
-    EXPECT_FALSE(eraser.isValidBrushTarget(pixel.get()));
+    EXPECT_TRUE(eraser.strokes().isValidBrushTarget(vector.get()));
+    EXPECT_FALSE(eraser.strokes().isValidBrushTarget(pixel.get()));
     // Back on the pixel layer the raster sub-tool takes over.
     use(ToolType::eraser, pixel->id());
     EXPECT_EQ(eraser.currentSubTool(), &eraser.pixelSubTool());
@@ -377,9 +377,9 @@ TEST_F(BrushToolTest, RenderOverridesSkipGroupsOutsideADrawingAndTheEraserTakesA
     EXPECT_EQ(brush.getLayersForRenderOverride(), (std::unordered_set<GUID>{path->id()}));
     BrushTool& eraser = use(ToolType::eraser, path->id());
     EXPECT_EQ(eraser.getLayersForRenderOverride(), (std::unordered_set<GUID>{inner->id()}));
-    BrushToolState state = eraser.state();
+    BrushToolState state = eraser.controls().state();
     state.eraseOnlySelectedPathLayers = true;
-    eraser.setState(state);
+    eraser.controls().setState(state);
     EXPECT_EQ(eraser.getLayersForRenderOverride(), (std::unordered_set<GUID>{path->id()}));
     use(ToolType::brush, std::nullopt);
     EXPECT_FALSE(brush.getLayersForRenderOverride());
@@ -389,18 +389,18 @@ TEST_F(BrushToolTest, UndoIsRefusedAndThePipetteAfterFiveSamplesWhileAStrokeIsOp
     const auto layer = paper();
     BrushTool& brush = use(ToolType::brush, layer->id());
     EXPECT_TRUE(brush.isUndoRedoCurrentlyAllowed());
-    EXPECT_TRUE(brush.isAutoShapeAvailable());
+    EXPECT_TRUE(brush.shapeEditing().isAutoShapeAvailable());
     pencil().beginStroke();
-    EXPECT_TRUE(brush.duringStroke());
+    EXPECT_TRUE(brush.strokes().duringStroke());
     EXPECT_FALSE(brush.isUndoRedoCurrentlyAllowed());
     // Samples one by one until five have made marks: the pipette is refused from then on.
     const double t0 = ui::mediaTime();
     for (int i = 0; i < 40; ++i) {
-        const auto stroke = brush.brush()->getPrimaryBrushStroke(0);
+        const auto stroke = brush.brush()->contexts().getPrimaryBrushStroke(0);
         const size_t marked = stroke ? stroke->inputs.size() : 0;
         EXPECT_EQ(brush.isPipetteCurrentlyAllowed(), marked < 5) << marked << " samples made marks";
         if (marked >= 5) break;
-        brush.didReceive(PencilInputSet{{sample({20.0f + float(i) * 4, 30}, t0 + i * 0.01)}, std::nullopt});
+        brush.strokes().didReceive(PencilInputSet{{sample({20.0f + float(i) * 4, 30}, t0 + i * 0.01)}, std::nullopt});
     }
     EXPECT_FALSE(brush.isPipetteCurrentlyAllowed());
     pencil().endStroke(false);
@@ -412,29 +412,29 @@ TEST_F(BrushToolTest, UndoIsRefusedAndThePipetteAfterFiveSamplesWhileAStrokeIsOp
 TEST_F(BrushToolTest, ShapesAreNotRecognisedWhereRecognitionIsOff) {
     const auto pixel = paper();
     const auto vector = addSquare(clip(), *drawing, "vector", Rect({10, 10}, {20, 20}));
-    EXPECT_TRUE(use(ToolType::brush, pixel->id()).isAutoShapeAvailable());
-    EXPECT_TRUE(use(ToolType::smudge, pixel->id()).isAutoShapeAvailable());
+    EXPECT_TRUE(use(ToolType::brush, pixel->id()).shapeEditing().isAutoShapeAvailable());
+    EXPECT_TRUE(use(ToolType::smudge, pixel->id()).shapeEditing().isAutoShapeAvailable());
     BrushTool& smudge = use(ToolType::smudge, vector->id());
     ASSERT_EQ(smudge.currentSubTool(), &smudge.vectorSubTool());
-    EXPECT_FALSE(smudge.isAutoShapeAvailable()) << "the smudge tool on a vector layer";
+    EXPECT_FALSE(smudge.shapeEditing().isAutoShapeAvailable()) << "the smudge tool on a vector layer";
     BrushTool& eraser = use(ToolType::eraser, vector->id());
     ASSERT_EQ(eraser.currentSubTool(), &eraser.vectorSubTool());
-    EXPECT_TRUE(eraser.isAutoShapeAvailable()) << "the eraser drawing vector shapes";
+    EXPECT_TRUE(eraser.shapeEditing().isAutoShapeAvailable()) << "the eraser drawing vector shapes";
     BrushSettings strokes = eraser.brush()->settingsContainer()->settingsValue();
     strokes.brushMode = BrushMode::vectorStroke;
     eraser.brush()->settingsContainer()->setSettings(strokes);
-    EXPECT_FALSE(use(ToolType::eraser, vector->id()).isAutoShapeAvailable()) << "the eraser drawing vector strokes";
+    EXPECT_FALSE(use(ToolType::eraser, vector->id()).shapeEditing().isAutoShapeAvailable()) << "the eraser drawing vector strokes";
     BrushTool& brush = use(ToolType::brush, pixel->id());
     auto gestures = engine->preferences()->gestures();
     gestures.autoShapeEnabled = false;
     engine->preferences()->setGestures(gestures);
-    EXPECT_FALSE(brush.isAutoShapeAvailable()) << "the preference off";
+    EXPECT_FALSE(brush.shapeEditing().isAutoShapeAvailable()) << "the preference off";
     // A held stroke then ends as the freehand stroke it is.
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
-    brush.didReceive(heldLine(6, 3, t0));
+    brush.strokes().didReceive(heldLine(6, 3, t0));
     wait(1);
-    EXPECT_FALSE(brush.autoShape());
+    EXPECT_FALSE(brush.shapeEditing().autoShape());
     pencil().endStroke(false);
     EXPECT_EQ(steps(), 1u);
 }
@@ -444,18 +444,18 @@ TEST_F(BrushToolTest, AHeldStrokeBecomesAShapeCommittedAsAStepOfItsOwn) {
     BrushTool& brush = use(ToolType::brush, layer->id());
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
-    brush.didReceive(heldLine(8, 4, t0));
+    brush.strokes().didReceive(heldLine(8, 4, t0));
     wait(1);  // the hold timer fires
-    EXPECT_TRUE(brush.duringStroke());
-    ASSERT_TRUE(brush.autoShape());
-    EXPECT_EQ(brush.autoShape()->type, AutoShape::ShapeType::line);
+    EXPECT_TRUE(brush.strokes().duringStroke());
+    ASSERT_TRUE(brush.shapeEditing().autoShape());
+    EXPECT_EQ(brush.shapeEditing().autoShape()->type, AutoShape::ShapeType::line);
     ASSERT_TRUE(brush.brushRNG());
-    EXPECT_EQ(brush.brushRNG()->seed(), BrushTool::AUTO_SHAPE_SEED);
+    EXPECT_EQ(brush.brushRNG()->seed(), BrushToolShapeEditing::AUTO_SHAPE_SEED);
     pencil().endStroke(false);
-    EXPECT_TRUE(brush.autoShape()) << "the lifted stylus leaves the shape open for editing";
+    EXPECT_TRUE(brush.shapeEditing().autoShape()) << "the lifted stylus leaves the shape open for editing";
     EXPECT_EQ(steps(), 1u) << "the freehand stroke";
     brush.cancelCurrentStroke();
-    EXPECT_FALSE(brush.autoShape());
+    EXPECT_FALSE(brush.shapeEditing().autoShape());
     EXPECT_EQ(steps(), 2u) << "the shape, committed";
     EXPECT_EQ(lastStepName(), "action.brush_stroke");
 }
@@ -468,10 +468,10 @@ TEST_F(BrushToolTest, AMovingStrokeHandledLateIsNoHold) {
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
     wait(2);
-    brush.didReceive(heldLine(8, 8, t0));
-    EXPECT_FALSE(brush.autoShape());
+    brush.strokes().didReceive(heldLine(8, 8, t0));
+    EXPECT_FALSE(brush.shapeEditing().autoShape());
     pencil().endStroke(false);
-    EXPECT_FALSE(brush.autoShape());
+    EXPECT_FALSE(brush.shapeEditing().autoShape());
     EXPECT_EQ(steps(), 1u);
 }
 
@@ -480,12 +480,12 @@ TEST_F(BrushToolTest, AShapeHeldOpenWhenTheWindowClosesIsCommittedBeforeTheSave)
     BrushTool& brush = use(ToolType::brush, layer->id());
     const double t0 = ui::mediaTime();
     pencil().beginStroke();
-    brush.didReceive(heldLine(8, 4, t0));
+    brush.strokes().didReceive(heldLine(8, 4, t0));
     wait(1);
     pencil().endStroke(false);
-    ASSERT_TRUE(brush.autoShape());
+    ASSERT_TRUE(brush.shapeEditing().autoShape());
     editor().endHeldEdits();
-    EXPECT_FALSE(brush.autoShape());
+    EXPECT_FALSE(brush.shapeEditing().autoShape());
     EXPECT_EQ(steps(), 2u) << "the freehand stroke and the shape, while the history can still record them";
     EXPECT_TRUE(editor().saveUnsavedChanges());
 }
@@ -508,8 +508,8 @@ TEST_F(BrushToolTest, SamplesOutOfReachAreDroppedAndTheRestOfTheStrokeDraws) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<Float2> bad{{inf, 30}, {nan, nan}, {1e30f, -1e30f}, {30, -2e6f}};
-    for (const Float2 p : bad) EXPECT_FALSE(BrushTool::isPlaceable(sample(p, 0)));
-    EXPECT_TRUE(BrushTool::isPlaceable(sample({-1000, 5000}, 0)));
+    for (const Float2 p : bad) EXPECT_FALSE(BrushToolStrokes::isPlaceable(sample(p, 0)));
+    EXPECT_TRUE(BrushToolStrokes::isPlaceable(sample({-1000, 5000}, 0)));
     stroke(bad);
     EXPECT_EQ(steps(), 0u) << "a stroke of dropped samples leaves nothing";
     EXPECT_EQ(heldImage(), before);
@@ -535,13 +535,13 @@ TEST_F(BrushToolTest, AStrokeWhoseAreaLeavesThe64BitRangeIsDiscardedAndLogged) {
     BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
     settings.maxSize = 9'000'000'000'000'000'000;
     brush.brush()->settingsContainer()->setSettings(settings);
-    brush.storeBrushSize(settings.maxSize);
+    brush.controls().storeBrushSize(settings.maxSize);
     stroke(line({20, 30}, {60, 40}, 6));
     EXPECT_EQ(steps(), 0u) << "nothing recorded";
     EXPECT_EQ(heldImage(), before) << "the surface restored as for a discard";
     settings.maxSize = 500;
     brush.brush()->settingsContainer()->setSettings(settings);
-    brush.storeBrushSize(10);
+    brush.controls().storeBrushSize(10);
     stroke(line({20, 30}, {60, 40}, 10));
     EXPECT_EQ(steps(), 1u) << "the next stroke draws as usual";
 }
@@ -553,17 +553,17 @@ TEST_F(BrushToolTest, ABrushWhoseMinimumLiesAboveItsMaximumClampsToTheOrderedRan
     settings.minSize = 200;
     settings.maxSize = 5;
     brush.brush()->settingsContainer()->setSettings(settings);
-    brush.setBrushSize(3);
-    EXPECT_EQ(brush.brushSize(), 5);
-    brush.setBrushSize(300);
-    EXPECT_EQ(brush.brushSize(), 200);
-    brush.setBrushSizeFromSliderValue(0.5f);
-    EXPECT_EQ(brush.brushSize(), 102);
-    BrushToolState state = brush.state();
+    brush.controls().setBrushSize(3);
+    EXPECT_EQ(brush.controls().brushSize(), 5);
+    brush.controls().setBrushSize(300);
+    EXPECT_EQ(brush.controls().brushSize(), 200);
+    brush.controls().setBrushSizeFromSliderValue(0.5f);
+    EXPECT_EQ(brush.controls().brushSize(), 102);
+    BrushToolState state = brush.controls().state();
     state.brushInfo.clear();
-    brush.setState(state);
-    brush.ensureBrushInfo();
-    const int64_t size = brush.state().brushInfo.at(brush.state().selectedBrush.id()).size;
+    brush.controls().setState(state);
+    brush.controls().ensureBrushInfo();
+    const int64_t size = brush.controls().state().brushInfo.at(brush.controls().state().selectedBrush.id()).size;
     EXPECT_GE(size, 5);
     EXPECT_LE(size, 200);
 }
@@ -584,15 +584,15 @@ TEST_F(BrushToolTest, SizesReadFromAFileAreAlreadyInRangeSoTheToolsSizesStayFini
     settings.relativeDefaultSize = read->relativeDefaultSize;
     brush.brush()->settingsContainer()->setSettings(settings);
     for (const float x : {0.0f, 0.5f, 1.0f}) {
-        brush.setBrushSizeFromSliderValue(x);
-        EXPECT_GE(brush.brushSize(), 1);
-        EXPECT_LE(brush.brushSize(), 5000);
+        brush.controls().setBrushSizeFromSliderValue(x);
+        EXPECT_GE(brush.controls().brushSize(), 1);
+        EXPECT_LE(brush.controls().brushSize(), 5000);
     }
-    BrushToolState state = brush.state();
+    BrushToolState state = brush.controls().state();
     state.brushInfo.clear();
-    brush.setState(state);
-    brush.ensureBrushInfo();
-    const int64_t size = brush.state().brushInfo.at(brush.state().selectedBrush.id()).size;
+    brush.controls().setState(state);
+    brush.controls().ensureBrushInfo();
+    const int64_t size = brush.controls().state().brushInfo.at(brush.controls().state().selectedBrush.id()).size;
     EXPECT_GE(size, 1);
     EXPECT_LE(size, 5000);
 }
@@ -601,48 +601,48 @@ TEST_F(BrushToolTest, SizesClampWithoutABrushAndWithOne) {
     // The smudge tool has not run yet: no brush is loaded.
     auto& idle = dynamic_cast<BrushTool&>(*ed().getTool(ToolType::smudge));
     ASSERT_FALSE(idle.brush());
-    idle.setBrushSize(0);
-    EXPECT_EQ(idle.state().brushInfo.at(idle.state().selectedBrush.id()).size, 1);
-    idle.setBrushSize(600);
-    EXPECT_EQ(idle.state().brushInfo.at(idle.state().selectedBrush.id()).size, 512);
-    idle.setBrushSizeFromSliderValue(1);
-    EXPECT_EQ(idle.state().brushInfo.at(idle.state().selectedBrush.id()).size, 512);
+    idle.controls().setBrushSize(0);
+    EXPECT_EQ(idle.controls().state().brushInfo.at(idle.controls().state().selectedBrush.id()).size, 1);
+    idle.controls().setBrushSize(600);
+    EXPECT_EQ(idle.controls().state().brushInfo.at(idle.controls().state().selectedBrush.id()).size, 512);
+    idle.controls().setBrushSizeFromSliderValue(1);
+    EXPECT_EQ(idle.controls().state().brushInfo.at(idle.controls().state().selectedBrush.id()).size, 512);
 
     BrushTool& brush = use(ToolType::brush, paper()->id());
     BrushSettings settings = brush.brush()->settingsContainer()->settingsValue();
     settings.minSize = 5;
     settings.maxSize = 200;
     brush.brush()->settingsContainer()->setSettings(settings);
-    brush.setBrushSize(3);
-    EXPECT_EQ(brush.brushSize(), 5);
-    brush.setBrushSize(300);
-    EXPECT_EQ(brush.brushSize(), 200);
-    EXPECT_EQ(brush.state().brushInfo.at(brush.state().selectedBrush.id()).size, 200) << "remembered per brush";
-    brush.setBrushStrength(1.5f);
-    EXPECT_EQ(brush.brushStrength(), 1);
-    brush.setBrushStrength(-1);
-    EXPECT_EQ(brush.brushStrength(), 0);
+    brush.controls().setBrushSize(3);
+    EXPECT_EQ(brush.controls().brushSize(), 5);
+    brush.controls().setBrushSize(300);
+    EXPECT_EQ(brush.controls().brushSize(), 200);
+    EXPECT_EQ(brush.controls().state().brushInfo.at(brush.controls().state().selectedBrush.id()).size, 200) << "remembered per brush";
+    brush.controls().setBrushStrength(1.5f);
+    EXPECT_EQ(brush.controls().brushStrength(), 1);
+    brush.controls().setBrushStrength(-1);
+    EXPECT_EQ(brush.controls().brushStrength(), 0);
 }
 
 TEST_F(BrushToolTest, AMissingBrushFallsBackToItsCollectionsFirstThenTheRoundBrush) {
     BrushTool& brush = use(ToolType::brush, paper()->id());
-    BrushToolState state = brush.state();
+    BrushToolState state = brush.controls().state();
     state.selectedBrush = BrushSettingsHandle(GUID("no.such.brush"));
-    brush.setState(state);
+    brush.controls().setState(state);
     ed().refresh();
-    EXPECT_NE(brush.state().selectedBrush.id(), GUID("no.such.brush"));
-    EXPECT_TRUE(engine->brushManager()->brushExists(brush.state().selectedBrush, manager()));
-    EXPECT_EQ(brush.state().selectedBrushCollection.id(), GUID("pemlark.brushes.painting"));
+    EXPECT_NE(brush.controls().state().selectedBrush.id(), GUID("no.such.brush"));
+    EXPECT_TRUE(engine->brushManager()->brushExists(brush.controls().state().selectedBrush, manager()));
+    EXPECT_EQ(brush.controls().state().selectedBrushCollection.id(), GUID("pemlark.brushes.painting"));
     ASSERT_TRUE(brush.brush());
-    EXPECT_EQ(brush.brush()->settingsContainer()->id(), brush.state().selectedBrush.id());
+    EXPECT_EQ(brush.brush()->settingsContainer()->id(), brush.controls().state().selectedBrush.id());
 
-    state = brush.state();
+    state = brush.controls().state();
     state.selectedBrush = BrushSettingsHandle(GUID("no.such.brush"));
     state.selectedBrushCollection = BrushCollectionHandle(GUID("no.such.collection"));
-    brush.setState(state);
+    brush.controls().setState(state);
     ed().refresh();
-    EXPECT_EQ(brush.state().selectedBrush.id(), GUID("pemlark.brush.basic_round"));
-    EXPECT_TRUE(engine->brushManager()->brushCollectionExists(brush.state().selectedBrushCollection));
+    EXPECT_EQ(brush.controls().state().selectedBrush.id(), GUID("pemlark.brush.basic_round"));
+    EXPECT_TRUE(engine->brushManager()->brushCollectionExists(brush.controls().state().selectedBrushCollection));
 }
 
 TEST_F(BrushToolTest, TheSameToolboxStateStillRefreshes) {
@@ -663,14 +663,14 @@ TEST_F(BrushToolTest, TheControlsAreTheShapeButtonSizeAndStrength) {
     EXPECT_EQ((*controls[0].expandingToolbarButtons)[0]->title(), "Edit Shape");
     EXPECT_FALSE(controls[0].spacings);
     EXPECT_FALSE(controls[0].enabledIf()) << "no shape recognised";
-    EXPECT_EQ((*controls[1].expandingToolbarButtons)[0], eraser.sizeSlider());
-    EXPECT_EQ(eraser.sizeSlider()->title(), "Size");
+    EXPECT_EQ((*controls[1].expandingToolbarButtons)[0], eraser.controls().sizeSlider());
+    EXPECT_EQ(eraser.controls().sizeSlider()->title(), "Size");
     EXPECT_EQ(controls[1].spacings, (std::unordered_map<int64_t, double>{{0, 30}}));
-    EXPECT_EQ(eraser.strengthSlider()->title(), "Strength");
+    EXPECT_EQ(eraser.controls().strengthSlider()->title(), "Strength");
     EXPECT_EQ(controls[2].spacings, (std::unordered_map<int64_t, double>{{0, 14}}));
     EXPECT_TRUE(controls[2].enabledIf());
-    EXPECT_EQ(eraser.sizeSlider()->width(), 130) << "the test window is 64 points wide";
-    EXPECT_FLOAT_EQ(eraser.strengthSlider()->slider()->value(), eraser.brushStrength());
+    EXPECT_EQ(eraser.controls().sizeSlider()->width(), 130) << "the test window is 64 points wide";
+    EXPECT_FLOAT_EQ(eraser.controls().strengthSlider()->slider()->value(), eraser.controls().brushStrength());
     use(ToolType::eraser, vector->id());
     EXPECT_FALSE(controls[2].enabledIf()) << "the vector eraser has no strength";
 }
@@ -678,7 +678,7 @@ TEST_F(BrushToolTest, TheControlsAreTheShapeButtonSizeAndStrength) {
 TEST_F(BrushToolTest, ATapOnTheSizeThumbKeepsThePreviewAndADragClosesIt) {
     BrushTool& brush = use(ToolType::brush, paper()->id());
     (void)brush.createControls();
-    Slider& slider = *brush.sizeSlider()->slider();
+    Slider& slider = *brush.controls().sizeSlider()->slider();
     const auto [lo, hi] = std::pair{brush.brush()->settingsContainer()->settingsValue().minSize,
                                     brush.brush()->settingsContainer()->settingsValue().maxSize};
     const auto sizeAt = [&](float x) { return int64_t(double(lo) + double(hi - lo) * double(x)); };
@@ -686,21 +686,21 @@ TEST_F(BrushToolTest, ATapOnTheSizeThumbKeepsThePreviewAndADragClosesIt) {
     slider.dragBeganOnThumb = true;
     slider.valueBeforeDragBegin = 0.25f;
     slider.onValueChanged({0.25f, ContinuousInputState::began});
-    ASSERT_TRUE(brush.previewPopover()) << "the preview opens with the drag";
+    ASSERT_TRUE(brush.controls().previewPopover()) << "the preview opens with the drag";
     slider.onValueChanged({0.26f, ContinuousInputState::ended});
-    EXPECT_EQ(brush.brushSize(), sizeAt(0.25f)) << "a tap leaves the size";
+    EXPECT_EQ(brush.controls().brushSize(), sizeAt(0.25f)) << "a tap leaves the size";
     EXPECT_FLOAT_EQ(slider.value(), 0.25f);
-    ASSERT_TRUE(brush.previewPopover()) << "and keeps the preview for a typed value";
-    ASSERT_TRUE(brush.brushPreviewPopover()->acceptsTypedValue());
-    brush.brushPreviewPopover()->onInputValueChanged("42.4px");
-    EXPECT_EQ(brush.brushSize(), 42);
+    ASSERT_TRUE(brush.controls().previewPopover()) << "and keeps the preview for a typed value";
+    ASSERT_TRUE(brush.controls().brushPreviewPopover()->acceptsTypedValue());
+    brush.controls().brushPreviewPopover()->onInputValueChanged("42.4px");
+    EXPECT_EQ(brush.controls().brushSize(), 42);
 
     slider.valueBeforeDragBegin = 0.25f;
     slider.onValueChanged({0.25f, ContinuousInputState::began});
     slider.onValueChanged({0.5f, ContinuousInputState::changed});
     slider.onValueChanged({0.6f, ContinuousInputState::ended});
-    EXPECT_FALSE(brush.previewPopover()) << "a drag closes the preview";
-    EXPECT_EQ(brush.brushSize(), sizeAt(0.6f));
+    EXPECT_FALSE(brush.controls().previewPopover()) << "a drag closes the preview";
+    EXPECT_EQ(brush.controls().brushSize(), sizeAt(0.6f));
 }
 
 TEST_F(BrushToolTest, TheSmudgeStrengthSliderNeverOpensThePreview) {
@@ -708,13 +708,13 @@ TEST_F(BrushToolTest, TheSmudgeStrengthSliderNeverOpensThePreview) {
     for (const ToolType kind : {ToolType::smudge, ToolType::brush}) {
         BrushTool& tool = use(kind, layer->id());
         (void)tool.createControls();
-        Slider& slider = *tool.strengthSlider()->slider();
+        Slider& slider = *tool.controls().strengthSlider()->slider();
         slider.onValueChanged({0.5f, ContinuousInputState::began});
-        EXPECT_EQ(bool(tool.previewPopover()), kind != ToolType::smudge);
-        EXPECT_FLOAT_EQ(tool.brushStrength(), 0.5f);
+        EXPECT_EQ(bool(tool.controls().previewPopover()), kind != ToolType::smudge);
+        EXPECT_FLOAT_EQ(tool.controls().brushStrength(), 0.5f);
         slider.onValueChanged({0.7f, ContinuousInputState::changed});
         slider.onValueChanged({0.8f, ContinuousInputState::ended});
-        EXPECT_FALSE(tool.previewPopover());
+        EXPECT_FALSE(tool.controls().previewPopover());
     }
 }
 
@@ -729,18 +729,18 @@ TEST_F(BrushToolTest, AHoveringStylusShowsTheTipUntilItLeaves) {
     hover.location = {20, 20};
     hover.zOffset = 0.5;
     window->sendHover(hover);
-    ASSERT_TRUE(brush.hoverPreview());
-    EXPECT_FLOAT_EQ(brush.hoverPreview()->hoverDistance, 0.5f);
-    EXPECT_GT(brush.hoverPreview()->dirtyRect.size.x, 0);
-    EXPECT_EQ(brush.hoverPreview()->input.position, (Float2{40, 40})) << "two pixels a point, identity view";
+    ASSERT_TRUE(brush.hover().hoverPreview());
+    EXPECT_FLOAT_EQ(brush.hover().hoverPreview()->hoverDistance, 0.5f);
+    EXPECT_GT(brush.hover().hoverPreview()->dirtyRect.size.x, 0);
+    EXPECT_EQ(brush.hover().hoverPreview()->input.position, (Float2{40, 40})) << "two pixels a point, identity view";
     hover.phase = ui::HoverSample::Phase::ended;
     window->sendHover(hover);
-    EXPECT_FALSE(brush.hoverPreview());
+    EXPECT_FALSE(brush.hover().hoverPreview());
     // With the preference off the tip never shows.
     engine->preferences()->setShowBrushHoverPreview(false);
     hover.phase = ui::HoverSample::Phase::moved;
     window->sendHover(hover);
-    EXPECT_FALSE(brush.hoverPreview());
+    EXPECT_FALSE(brush.hover().hoverPreview());
 }
 
 // --- The colour picker on screen -------------------------------------------------------------

@@ -30,7 +30,7 @@ protected:
         BrushTool& tool = use(kind, layer);
         BrushToolState state("pemlark.brushes.vector", "pemlark.brush.vector_pen");
         state.brushInfo[GUID("pemlark.brush.vector_pen")] = {6, 1};
-        tool.setState(state);
+        tool.controls().setState(state);
         ed().refresh();
         return tool;
     }
@@ -110,18 +110,18 @@ TEST_F(VectorBrushInputTest, ADragHeldStillBecomesALineThatTheNextTouchCommits) 
         wait(0.125);
         send(TouchPhase::stationary, {50, 20});
     }
-    ASSERT_TRUE(tool.autoShape());
-    EXPECT_EQ(tool.autoShape()->type, AutoShape::ShapeType::line);
+    ASSERT_TRUE(tool.shapeEditing().autoShape());
+    EXPECT_EQ(tool.shapeEditing().autoShape()->type, AutoShape::ShapeType::line);
     wait(1.0 / 120);
     send(TouchPhase::ended, {50, 20});
     ed().refresh();
-    EXPECT_TRUE(tool.autoShape()) << "open for editing after the stylus lifts";
+    EXPECT_TRUE(tool.shapeEditing().autoShape()) << "open for editing after the stylus lifts";
     ASSERT_EQ(layer->shapes.size(), 1u);
     EXPECT_EQ(layer->shapes[0].path.subpaths.at(0).controlPoints.size(), 2u);
 
     // The next touch commits the shape first, then draws its own stroke.
     drag({10, 40}, {50, 40}, 10);
-    EXPECT_FALSE(tool.autoShape());
+    EXPECT_FALSE(tool.shapeEditing().autoShape());
     EXPECT_EQ(layer->shapes.size(), 2u);
     EXPECT_EQ(lastStepName(), "action.vector_brush_stroke");
     const std::vector<PathControlPoint>& line = layer->shapes[0].path.subpaths.at(0).controlPoints;

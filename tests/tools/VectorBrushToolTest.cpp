@@ -4,6 +4,7 @@
 // undo step. World units are canvas pixels.
 #include "tests/tools/BrushToolTestSupport.hpp"
 
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -86,8 +87,8 @@ protected:
         BrushTool& tool = use(kind, layer);
         BrushToolState state(VECTOR_COLLECTION, brushId);
         state.brushInfo[GUID(brushId)] = {size, 1};
-        state.eraseOnlySelectedPathLayers = tool.state().eraseOnlySelectedPathLayers;
-        tool.setState(state);
+        state.eraseOnlySelectedPathLayers = tool.controls().state().eraseOnlySelectedPathLayers;
+        tool.controls().setState(state);
         ed().refresh();
         return tool;
     }
@@ -364,9 +365,9 @@ TEST_F(VectorBrushToolTest, StrokeSizes) {
     ASSERT_TRUE(override);
     EXPECT_EQ(override->first, 30);
     // Without a remembered size (before the refresh that remembers one).
-    BrushToolState forgotten = brush.state();
+    BrushToolState forgotten = brush.controls().state();
     forgotten.brushInfo.clear();
-    brush.setState(forgotten);
+    brush.controls().setState(forgotten);
     override = brush.vectorSubTool().strokeSettingsOverride();
     ASSERT_TRUE(override);
     EXPECT_EQ(override->first, VectorLayerBrushSubTool::DEFAULT_SHAPE_SIZE);
@@ -466,7 +467,7 @@ protected:
         pencil().beginStroke();
         PencilInputSet set;
         for (size_t i = 0; i < n; ++i) set.inputs.push_back(sample(points[std::min(i, points.size() - 1)], t0 + double(i) * 0.01));
-        tool.didReceive(set);
+        tool.strokes().didReceive(set);
         ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
         wait(1);
     }
@@ -478,8 +479,8 @@ TEST_F(RecognisedShapeTest, AHeldLineIsDrawnEditedInTheGizmoAndCommittedAsOneSte
     std::vector<Float2> wobbly;
     for (int i = 0; i <= 40; ++i) wobbly.push_back({20 + float(i) * 2.5f, 50 + (i % 3 == 0 ? 1.5f : -1.0f)});
     heldStroke(pen, wobbly);
-    ASSERT_TRUE(pen.autoShape());
-    ASSERT_EQ(pen.autoShape()->type, AutoShape::ShapeType::line);
+    ASSERT_TRUE(pen.shapeEditing().autoShape());
+    ASSERT_EQ(pen.shapeEditing().autoShape()->type, AutoShape::ShapeType::line);
     EXPECT_EQ(steps(), 1u) << "the freehand stroke";
     // The shape replaced the freehand centre line in the same shape: two points.
     ASSERT_EQ(layer->shapes.size(), 1u);
@@ -488,20 +489,20 @@ TEST_F(RecognisedShapeTest, AHeldLineIsDrawnEditedInTheGizmoAndCommittedAsOneSte
     // Following the pencil moves the end; lifting keeps the shape open.
     PencilInputSet follow;
     follow.inputs.push_back(sample({120, 90}, ui::mediaTime()));
-    pen.didReceive(follow);
+    pen.strokes().didReceive(follow);
     EXPECT_EQ(layer->shapes[0].path.subpaths[0].controlPoints.back().position, (Float2{120, 90}));
     pencil().endStroke(false);
-    ASSERT_TRUE(pen.autoShape());
+    ASSERT_TRUE(pen.shapeEditing().autoShape());
 
     // Editing: the gizmo shows one handle per control point on the shape.
-    pen.toggleAutoShapeEditing();
+    pen.shapeEditing().toggleAutoShapeEditing();
     ed().refresh();
-    ASSERT_TRUE(pen.autoShapeEditing());
-    ASSERT_TRUE(pen.autoShapeGizmo());
-    EXPECT_TRUE(pen.autoShapeGizmo()->superview());
+    ASSERT_TRUE(pen.shapeEditing().autoShapeEditing());
+    ASSERT_TRUE(pen.shapeEditing().autoShapeGizmo());
+    EXPECT_TRUE(pen.shapeEditing().autoShapeGizmo()->superview());
     EXPECT_FALSE(pencil().isEnabled()) << "the stylus does not draw while the shape is edited";
-    ASSERT_EQ(pen.autoShapeGizmo()->handlePositions().size(), 2u);
-    const Float2 handle = pen.autoShapeGizmo()->handlePositions()[1];
+    ASSERT_EQ(pen.shapeEditing().autoShapeGizmo()->handlePositions().size(), 2u);
+    const Float2 handle = pen.shapeEditing().autoShapeGizmo()->handlePositions()[1];
     const Float2 expected = canvas->canvasToScreen() * (canvas->worldToCanvas() * Float2{120, 90});
     EXPECT_NEAR(handle.x, expected.x, 0.01f);
     EXPECT_NEAR(handle.y, expected.y, 0.01f);
@@ -510,27 +511,27 @@ TEST_F(RecognisedShapeTest, AHeldLineIsDrawnEditedInTheGizmoAndCommittedAsOneSte
     // bakes the displayed transform, the rest move the point.
     EXPECT_EQ(steps(), 2u) << "the freehand stroke and the held shape";
     history().beginEdits();
-    pen.updateControlPoint(ContinuousInputState::began, 0, 0, {0, 0}, {}, {});
-    EXPECT_EQ(pen.autoShape()->controlPoints[0], wobbly.front());
-    pen.updateControlPoint(ContinuousInputState::changed, 0, 0, {25, 25}, {}, {});
-    pen.updateControlPoint(ContinuousInputState::changed, 0, 0, {30, 20}, {}, {});
+    pen.shapeEditing().updateControlPoint(ContinuousInputState::began, 0, 0, {0, 0}, {}, {});
+    EXPECT_EQ(pen.shapeEditing().autoShape()->controlPoints[0], wobbly.front());
+    pen.shapeEditing().updateControlPoint(ContinuousInputState::changed, 0, 0, {25, 25}, {}, {});
+    pen.shapeEditing().updateControlPoint(ContinuousInputState::changed, 0, 0, {30, 20}, {}, {});
     history().endEdits();
-    EXPECT_EQ(pen.autoShape()->controlPoints[0], (Float2{30, 20}));
+    EXPECT_EQ(pen.shapeEditing().autoShape()->controlPoints[0], (Float2{30, 20}));
     EXPECT_EQ(layer->shapes[0].path.subpaths[0].controlPoints.front().position, (Float2{30, 20}));
     // Moving the whole shape, one pan.
     history().beginEdits();
-    pen.autoShapeEditPanDidChange(ContinuousInputState::began, {0, 0});
-    pen.autoShapeEditPanDidChange(ContinuousInputState::changed, screenPointOf({0, 0}));
-    pen.autoShapeEditPanDidChange(ContinuousInputState::changed, screenPointOf({10, 5}));
+    pen.shapeEditing().autoShapeEditPanDidChange(ContinuousInputState::began, {0, 0});
+    pen.shapeEditing().autoShapeEditPanDidChange(ContinuousInputState::changed, screenPointOf({0, 0}));
+    pen.shapeEditing().autoShapeEditPanDidChange(ContinuousInputState::changed, screenPointOf({10, 5}));
     history().endEdits();
-    EXPECT_EQ(pen.autoShape()->controlPoints[0], (Float2{40, 25}));
+    EXPECT_EQ(pen.shapeEditing().autoShape()->controlPoints[0], (Float2{40, 25}));
     EXPECT_EQ(steps(), 4u) << "one step per gesture";
 
     // Leaving editing commits the shape as its own step.
-    pen.toggleAutoShapeEditing();
+    pen.shapeEditing().toggleAutoShapeEditing();
     ed().refresh();
-    EXPECT_FALSE(pen.autoShape());
-    EXPECT_FALSE(pen.autoShapeGizmo()->superview());
+    EXPECT_FALSE(pen.shapeEditing().autoShape());
+    EXPECT_FALSE(pen.shapeEditing().autoShapeGizmo()->superview());
     EXPECT_TRUE(pencil().isEnabled());
     EXPECT_EQ(steps(), 5u);
     EXPECT_EQ(lastStepName(), "action.vector_brush_stroke");
@@ -552,13 +553,13 @@ TEST_F(RecognisedShapeTest, RendersOfTheSameShapeDrawTheSameMarks) {
     const auto layer = paper();
     BrushTool& brush = use(ToolType::brush, layer->id());
     heldStroke(brush, line({20, 30}, {100, 40}, 40));
-    ASSERT_TRUE(brush.autoShape());
-    brush.renderAutoShape();
+    ASSERT_TRUE(brush.shapeEditing().autoShape());
+    brush.shapeEditing().renderAutoShape();
     const std::vector<BrushMark> first = brush.brush()->primaryBrush()->stroke->marks;
     ASSERT_FALSE(first.empty());
-    brush.refreshAutoShape();
+    brush.shapeEditing().refreshAutoShape();
     EXPECT_EQ(brush.brush()->primaryBrush()->stroke->marks, first);
-    EXPECT_EQ(brush.brushRNG()->seed(), BrushTool::AUTO_SHAPE_SEED);
+    EXPECT_EQ(brush.brushRNG()->seed(), BrushToolShapeEditing::AUTO_SHAPE_SEED);
     pencil().endStroke(false);
     brush.cancelCurrentStroke();
     EXPECT_FALSE(brush.brushRNG()) << "the fixed source goes with the shape";
@@ -567,9 +568,9 @@ TEST_F(RecognisedShapeTest, RendersOfTheSameShapeDrawTheSameMarks) {
 TEST_F(RecognisedShapeTest, TheShapeButtonWithoutAShapeChangesNothing) {
     const auto layer = paper();
     BrushTool& brush = use(ToolType::brush, layer->id());
-    brush.toggleAutoShapeEditing();
-    EXPECT_FALSE(brush.autoShapeEditing());
-    EXPECT_FALSE(brush.autoShapeGizmo());
+    brush.shapeEditing().toggleAutoShapeEditing();
+    EXPECT_FALSE(brush.shapeEditing().autoShapeEditing());
+    EXPECT_FALSE(brush.shapeEditing().autoShapeGizmo());
 }
 
 }  // namespace
@@ -628,9 +629,9 @@ TEST_F(VectorBrushToolTest, GroupMembersReachedByTheEraserAndTheSmudge) {
 
         const GUID target = c.selectGroup ? group->id() : members["a"]->id();
         BrushTool& tool = useBrush(c.tool, target, SHAPE_BRUSH, 12);
-        BrushToolState state = tool.state();
+        BrushToolState state = tool.controls().state();
         state.eraseOnlySelectedPathLayers = state.smudgeOnlySelectedPathLayers = c.onlySelected;
-        tool.setState(state);
+        tool.controls().setState(state);
         ed().refresh();
         // The eraser crosses the middle of each member; the smudge runs along their top edges.
         const float y = c.tool == ToolType::eraser ? 48 : 40;
@@ -683,7 +684,7 @@ TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
     }
     pencil().beginStroke();
     for (const PencilInputSet& set : batches) {
-        brush.didReceive(set);
+        brush.strokes().didReceive(set);
         ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
     }
     pencil().endStroke(false);
@@ -705,7 +706,7 @@ TEST_F(VectorBrushToolTest, ATracedStrokeDrawnByRsvgCoversTheStrokesPixels) {
     stamp.beginStroke(surface->handle(), again);
     for (const PencilInputSet& set : batches) {
         (void)stamp.addInputs(set);
-        stamp.renderBrushStroke(queue);
+        stamp.strokeRenderer().renderBrushStroke(queue);
     }
     (void)stamp.endStroke(queue);
     ASSERT_EQ(stamp.primaryBrush()->stroke->marks, toolMarks) << "the replay stamps the stroke's own marks";
@@ -958,7 +959,7 @@ TEST_F(VectorGroupWorkflowTest, ACancelledStrokeOnANewPathLayerLeavesNothing) {
     pencil().beginStroke();
     PencilInputSet set;
     set.inputs.push_back(sample({30, 30}, ui::mediaTime()));
-    pen.didReceive(set);
+    pen.strokes().didReceive(set);
     pencil().endStroke(true);
     ed().refresh();
     EXPECT_EQ(steps(), 0u);
@@ -977,13 +978,13 @@ TEST_F(RecognisedShapeTest, AHeldTracedStrokeBecomesTheShapeAndUndoGivesTheFreeh
     std::vector<Float2> wobbly;
     for (int i = 0; i <= 40; ++i) wobbly.push_back({20 + float(i) * 2.5f, 50 + (i % 3 == 0 ? 1.5f : -1.0f)});
     heldStroke(brush, wobbly);
-    ASSERT_TRUE(brush.autoShape());
+    ASSERT_TRUE(brush.shapeEditing().autoShape());
     EXPECT_EQ(steps(), 1u) << "the freehand stroke";
     // While the shape is held the layer shows what it held before the stroke.
     EXPECT_TRUE(layer->shapes.empty());
     pencil().endStroke(false);
     brush.cancelCurrentStroke();  // commits the shape
-    ASSERT_FALSE(brush.autoShape());
+    ASSERT_FALSE(brush.shapeEditing().autoShape());
     ASSERT_EQ(steps(), 2u);
     ASSERT_EQ(layer->shapes.size(), 1u);
     const Path shape = layer->shapes[0].path;
@@ -1060,9 +1061,9 @@ TEST_F(RecognisedShapeTest, ZoomingWhileAShapeIsHeldMovesOnlyTheDisplayUntilTheN
     const auto layer = vectorLayer("vector");
     BrushTool& brush = useBrush(ToolType::brush, layer->id(), SHAPE_BRUSH, 10);
     heldStroke(brush, line({20, 40}, {100, 40}, 40));
-    ASSERT_TRUE(brush.autoShape());
+    ASSERT_TRUE(brush.shapeEditing().autoShape());
     pencil().endStroke(false);
-    const std::vector<Float2> before = brush.autoShape()->controlPoints;
+    const std::vector<Float2> before = brush.shapeEditing().autoShape()->controlPoints;
     ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());  // the frame before the zoom
     Transform zoom;
     zoom.scale = {2, 2};
@@ -1070,20 +1071,20 @@ TEST_F(RecognisedShapeTest, ZoomingWhileAShapeIsHeldMovesOnlyTheDisplayUntilTheN
     ed().canvasDelegate()->renderPreDisplay(canvas->renderQueue());
     const AffineTransform displayed = brush.vectorSubTool().tempSurfaceTransform;
     EXPECT_EQ(displayed, AffineTransform(2, 0, 0, 2, 0, 0)) << "the surface is shown zoomed";
-    EXPECT_EQ(brush.autoShape()->controlPoints, before) << "the shape itself stays";
+    EXPECT_EQ(brush.shapeEditing().autoShape()->controlPoints, before) << "the shape itself stays";
     // The gizmo's handles follow the displayed shape.
-    brush.toggleAutoShapeEditing();
+    brush.shapeEditing().toggleAutoShapeEditing();
     ed().refresh();
-    ASSERT_TRUE(brush.autoShapeGizmo());
-    const Float2 handle = brush.autoShapeGizmo()->handlePositions().at(0);
+    ASSERT_TRUE(brush.shapeEditing().autoShapeGizmo());
+    const Float2 handle = brush.shapeEditing().autoShapeGizmo()->handlePositions().at(0);
     const Float2 expected = canvas->canvasToScreen() * (displayed * before[0]);
     EXPECT_NEAR(handle.x, expected.x, 0.01f);
     EXPECT_NEAR(handle.y, expected.y, 0.01f);
     // The first report of a drag bakes the displayed transform into the shape.
-    brush.updateControlPoint(ContinuousInputState::began, 0, 0, {0, 0}, {}, {});
+    brush.shapeEditing().updateControlPoint(ContinuousInputState::began, 0, 0, {0, 0}, {}, {});
     EXPECT_EQ(brush.vectorSubTool().tempSurfaceTransform, AffineTransform::identity);
-    EXPECT_EQ(brush.autoShape()->controlPoints[0], displayed * before[0]);
-    brush.toggleAutoShapeEditing();
+    EXPECT_EQ(brush.shapeEditing().autoShape()->controlPoints[0], displayed * before[0]);
+    brush.shapeEditing().toggleAutoShapeEditing();
 }
 
 }  // namespace

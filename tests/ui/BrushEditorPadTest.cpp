@@ -40,16 +40,16 @@ protected:
     // A stroke from a to b through the pad's brush tool, as the stylus gives it.
     void stroke(Float2 a, Float2 b) {
         auto& tool = dynamic_cast<BrushTool&>(*pad().editor()->activeTool());
-        tool.pencilInputsDidBegin();
+        tool.strokes().pencilInputsDidBegin();
         const double t0 = ui::mediaTime();
         for (int i = 0; i <= 40; i += 4) {
             PencilInputSet set;
             for (int j = i; j < std::min(41, i + 4); ++j)
                 set.inputs.push_back(brush_test::pencilAt(a + (b - a) * (float(j) / 40), t0 + double(j) / 120, 0.6f));
-            tool.didReceive(set);
+            tool.strokes().didReceive(set);
             pad().editor()->canvasDelegate()->renderPreDisplay(pad().canvas()->renderQueue());
         }
-        tool.pencilInputsDidEnd(false);
+        tool.strokes().pencilInputsDidEnd(false);
         pad().editor()->refresh();
         settle(2);
     }

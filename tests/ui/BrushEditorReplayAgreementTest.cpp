@@ -51,16 +51,16 @@ protected:
         if (seed) tool.brushRNG()->setSeed(*seed);
         const AgreementStroke& s = agreementStrokes()[k];
         const double t0 = 10.0 * double(k + 1);
-        tool.pencilInputsDidBegin();
+        tool.strokes().pencilInputsDidBegin();
         for (int i = 0; i <= 40; i += 4) {
             PencilInputSet set;
             for (int j = i; j < std::min(41, i + 4); ++j)
                 set.inputs.push_back(brush_test::pencilAt(s.from + (s.to - s.from) * (float(j) / 40), t0 + double(j) / 120,
                                                           0.3f + 0.5f * float(j) / 40));
-            tool.didReceive(set);
+            tool.strokes().didReceive(set);
             pad().editor()->canvasDelegate()->renderPreDisplay(pad().canvas()->renderQueue());
         }
-        tool.pencilInputsDidEnd(false);
+        tool.strokes().pencilInputsDidEnd(false);
         pad().editor()->refresh();
         settle(2);
     }

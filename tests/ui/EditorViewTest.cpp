@@ -207,15 +207,15 @@ TEST_F(EditorViewTest, BrushSizeStepsAndStrengthClampFollowTheirTables) {
     ed().setSelectedTool(ToolType::brush);
     const auto tool = brushTool();
     ASSERT_TRUE(tool && tool->brush());
-    tool->setBrushSize(11);
+    tool->controls().setBrushSize(11);
     view().editorKeyCommands().perform(A::decreaseBrushSize);
-    EXPECT_EQ(tool->brushSize(), 6);
-    tool->setBrushStrength(0.98f);
+    EXPECT_EQ(tool->controls().brushSize(), 6);
+    tool->controls().setBrushStrength(0.98f);
     view().editorKeyCommands().perform(A::increaseBrushStrength);
-    EXPECT_FLOAT_EQ(tool->brushStrength(), 1);
-    tool->setBrushStrength(0.03f);
+    EXPECT_FLOAT_EQ(tool->controls().brushStrength(), 1);
+    tool->controls().setBrushStrength(0.03f);
     view().editorKeyCommands().perform(A::decreaseBrushStrength);
-    EXPECT_FLOAT_EQ(tool->brushStrength(), 0);
+    EXPECT_FLOAT_EQ(tool->controls().brushStrength(), 0);
 }
 
 TEST_F(EditorViewTest, ZoomStepsStopAtTheLimitAndRotationStepsThirtyDegrees) {

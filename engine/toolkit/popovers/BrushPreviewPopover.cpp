@@ -2,6 +2,8 @@
 
 #include "engine/brush/Brush.hpp"
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/BrushStrokeDisplay.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
@@ -232,7 +234,7 @@ void BrushPreviewPopover::renderPreDisplay(RenderQueue& queue) {
     input.type = ui::TouchType::direct;
     b->addInputs(PencilInputSet{{input}, std::nullopt});
     b->endStroke(queue);
-    b->renderBrushStroke(queue);
+    b->strokeRenderer().renderBrushStroke(queue);
 
     // The brush's contexts hold the document's settings again, as its owner left them.
     b->applySettingsToContexts();
@@ -243,7 +245,7 @@ void BrushPreviewPopover::renderTemporaryOverlays(RenderQueue& queue) {
     if (!mCanvas || !mSurface || !b || b->duringStroke()) return;
     const Int2 pixels = mCanvas->renderSize().size;
     const AffineTransform geometry(float(pixels.x), 0, 0, float(pixels.y), 0, 0);
-    b->renderBrushSurfaceForDisplay(queue, *mSurface, geometry, mCanvas->worldToCanvas(), mCanvas->projectionMat(), 1,
+    b->strokeDisplay().renderBrushSurfaceForDisplay(queue, *mSurface, geometry, mCanvas->worldToCanvas(), mCanvas->projectionMat(), 1,
                                     BlendMode::normal, TextureFilteringMode::nearest);
 }
 

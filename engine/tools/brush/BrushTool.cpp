@@ -1,4 +1,4 @@
-// The brush tool object: its sub-tools, its state, its refresh (brush loading and the choice of
+// The brush tool object: its sub-tools and parts, its refresh (brush loading and the choice of
 // sub-tool), its activation on a canvas and the tool hooks the editor calls.
 #include "engine/tools/brush/BrushTool.hpp"
 
@@ -42,71 +42,38 @@ BrushTool::BrushTool(std::weak_ptr<Editor> editor, ToolType type, BrushToolState
                      std::shared_ptr<BrushManager> brushManager)
     : BaseTool(std::move(editor)),
       mType(type),
-      mState(std::move(state)),
       mBrushManager(std::move(brushManager)),
       mPixelSubTool(std::make_shared<PixelLayerBrushSubTool>(*this)),
-      mVectorSubTool(std::make_shared<VectorLayerBrushSubTool>(*this)) {}
+      mVectorSubTool(std::make_shared<VectorLayerBrushSubTool>(*this)),
+      mControls(std::make_unique<BrushToolControls>(*this, std::move(state))),
+      mStrokes(std::make_unique<BrushToolStrokes>(*this)),
+      mShapeEditing(std::make_unique<BrushToolShapeEditing>(*this)),
+      mHover(std::make_unique<BrushToolHover>(*this)) {}
 
-BrushTool::~BrushTool() {
-    if (mAutoShapeTimer) mAutoShapeTimer->invalidate();
+BrushTool::~BrushTool() = default;
+
+void BrushTool::saveState(EditorState& state) const { brushStateOf(state, mType) = mControls->state(); }
+
+void BrushTool::restoreState(const EditorState& state) { mControls->setState(brushStateOf(state, mType)); }
+
+BrushToolForScreens* BrushTool::brushToolForScreens() { return mControls.get(); }
+
+std::vector<ToolControls> BrushTool::createControls() { return mControls->createControls(); }
+
+bool BrushTool::drawsVectors() const {
+    return mCurrentSubTool && mCurrentSubTool == static_cast<BrushSubTool*>(mVectorSubTool.get());
 }
 
-void BrushTool::saveState(EditorState& state) const { brushStateOf(state, mType) = mState; }
-
-void BrushTool::restoreState(const EditorState& state) { setState(brushStateOf(state, mType)); }
-
-void BrushTool::setState(BrushToolState state) {
-    const bool brushChanged = !(state.selectedBrush == mState.selectedBrush);
-    mState = std::move(state);
-    stateDidChange(brushChanged);
+AffineTransform BrushTool::inputToScreen() const {
+    return mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface().inverted() : AffineTransform::identity;
 }
-
-void BrushTool::stateDidChange(bool selectedBrushChanged) {
-    editor().setNeedsRefresh(selectedBrushChanged ? RefreshFlags::changeToolState | RefreshFlags::changedSelectedBrush
-                                                  : RefreshFlags::changeToolState);
-}
-
-std::optional<BrushMode> BrushTool::loadedBrushMode() const {
-    if (!mBrush) return std::nullopt;
-    return mModeOverride.value_or(mBrush->primaryBrush()->settings.brushMode);
-}
-
-BrushStrokeSetup BrushTool::strokeSetup(const BrushSurfaceTransform& surfaceTransform) const {
-    const Editor& ed = editor();
-    BrushStrokeSetup setup;
-    setup.surfaceTransform = surfaceTransform;
-    setup.size = brushSize();
-    setup.strength = brushStrength();
-    setup.primaryColor = ed.colors().primary;
-    setup.secondaryColor = ed.colors().secondary;
-    setup.erase = mType == ToolType::eraser;
-    setup.smudge = mType == ToolType::smudge;
-    setup.modeOverride = mModeOverride;
-    setup.showCursor = mState.showCursor && !mAutoShape;
-    setup.rng = mBrushRNG;
-    setup.generateRealTimeRenderData = mDrawsRealTime;
-    setup.guideState = ed.animationEditor() ? drawingGuidesState(ed) : std::nullopt;
-    if (Canvas* c = canvas()) {
-        const AffineTransform inputToSurface =
-            mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface() : AffineTransform::identity;
-        setup.worldToSurface = inputToSurface * c->worldToCanvas();
-        setup.canvasToScreen = c->canvasToScreen();
-    }
-    return setup;
-}
-
-void BrushTool::useSubTool(BrushSubTool* subTool) { mCurrentSubTool = subTool; }
 
 void BrushTool::endEditingCurrentSubtool() {
     if (mCurrentSubTool) mCurrentSubTool->endEditing();
     mCurrentSubTool = nullptr;
 }
 
-void BrushTool::cancelRecognizerStroke() {
-    if (!mPencilInputRecognizer) return;
-    if (mPencilInputRecognizer->duringStroke()) mPencilInputRecognizer->endStroke(true);
-    mPencilInputRecognizer->setState(ui::GestureRecognizer::State::cancelled);
-}
+void BrushTool::cancelCurrentStroke() { mStrokes->cancelCurrentStroke(); }
 
 // --- Refresh ---------------------------------------------------------------------------------
 
@@ -114,82 +81,66 @@ void BrushTool::refresh(RefreshFlags flags) {
     if (flags.contains(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer | RefreshFlags::replaceLayer)) {
         Editor& ed = editor();
         if (!canvas()) fatalError("BrushTool.refresh: the tool has no canvas; only the active tool is refreshed");
-        if (mPencilInputRecognizer) mPencilInputRecognizer->setEnabled(!mAutoShapeEditing);
+        if (mPencilInputRecognizer) mPencilInputRecognizer->setEnabled(!mShapeEditing->autoShapeEditing());
+        BrushToolControls& controls = *mControls;
 
         // The mode before, from the loaded brush or else from the sub-tool in use.
-        const std::optional<BrushMode> loadedMode = loadedBrushMode();
+        const std::optional<BrushMode> loadedMode = controls.loadedBrushMode();
         const bool pixelBefore = loadedMode ? *loadedMode == BrushMode::pixel
                                             : mCurrentSubTool == static_cast<BrushSubTool*>(mPixelSubTool.get());
         const std::optional<BrushMode> modeBefore = loadedMode;
 
-        selectExistingBrush();
+        controls.selectExistingBrush();
         if (mBrush) mBrush->applySettingsToContexts();
 
         ResourceManager& manager = *ed.engine()->resourceManager();
         const std::shared_ptr<BrushSettingsContainer> container =
-            manager.getAndCapture(std::make_shared<BrushSettingsHandle>(mState.selectedBrush), false);
+            manager.getAndCapture(std::make_shared<BrushSettingsHandle>(controls.state().selectedBrush), false);
         if (!container) fatalError("BrushTool.refresh: the selected brush's settings cannot be captured");
 
-        const bool sameBrush = mBrush && mBrush->settingsContainer()->id() == mState.selectedBrush.id();
-        const auto info = mState.brushInfo.find(mState.selectedBrush.id());
-        const bool remembered = info != mState.brushInfo.end();
+        const BrushToolState& state = controls.state();
+        const bool sameBrush = mBrush && mBrush->settingsContainer()->id() == state.selectedBrush.id();
+        const bool remembered = state.brushInfo.contains(state.selectedBrush.id());
 
         const bool reload = mBrush && mBrush->needsReload();
-        const BrushMode modeAfter = sameBrush ? *loadedBrushMode() : container->settingsValue().brushMode;
+        const BrushMode modeAfter = sameBrush ? *controls.loadedBrushMode() : container->settingsValue().brushMode;
         const bool modeChanged = modeBefore ? *modeBefore != modeAfter : pixelBefore != (modeAfter == BrushMode::pixel);
 
         if (!mBrush || !sameBrush || reload || modeChanged) {
-            if (mDuringStroke) cancelRecognizerStroke();
+            if (mStrokes->duringStroke()) mStrokes->cancelRecognizerStroke();
             cancelCurrentStroke();
             const std::shared_ptr<EditorEngine> engine = ed.engine();
             mBrush = Brush::make(container, BrushServices{engine->resourceManager(), engine->preferences(), mBrushManager});
-            mModeOverride.reset();
-            mDrawsRealTime = mBrush->primaryBrush()->settings.brushMode == BrushMode::pixel;
-            ensureBrushInfo();
-            stateDidChange(false);
+            controls.brushDidLoad();
+            controls.ensureBrushInfo();
+            ed.setNeedsRefresh(RefreshFlags::changeToolState);
         } else if (!remembered) {
-            ensureBrushInfo();
-            stateDidChange(false);
+            controls.ensureBrushInfo();
+            ed.setNeedsRefresh(RefreshFlags::changeToolState);
         }
-
-        const std::shared_ptr<BaseLayer> selected = selectedLayer();
-        if (mType == ToolType::eraser || mType == ToolType::smudge) {
-            if (selected) {
-                switch (selected->type()) {
-                    case LayerType::vector:
-                    case LayerType::path:
-                    case LayerType::group:
-                        mModeOverride = mBrush->settingsContainer()->settingsValue().brushMode == BrushMode::vectorStroke
-                                            ? BrushMode::vectorStroke
-                                            : BrushMode::vectorShape;
-                        break;
-                    case LayerType::pixel: mModeOverride = BrushMode::pixel; break;
-                    default: break;
-                }
-            }
-        }
+        controls.updateModeOverride();
 
         const std::optional<GUID>& selectedId = ed.selectedLayer();
         if (mCurrentSubTool) {
             if (mCurrentSubTool->currentLayer() != selectedId) {
-                if (mDuringStroke) cancelRecognizerStroke();
+                if (mStrokes->duringStroke()) mStrokes->cancelRecognizerStroke();
                 endEditingCurrentSubtool();
             } else if (modeChanged) {
                 endEditingCurrentSubtool();
             }
         }
-        if (!mCurrentSubTool && selectedId && mDuringStroke) cancelRecognizerStroke();
+        if (!mCurrentSubTool && selectedId && mStrokes->duringStroke()) mStrokes->cancelRecognizerStroke();
 
         if (!mCurrentSubTool) {
-            BrushSubTool* chosen = mBrush && *loadedBrushMode() != BrushMode::pixel
+            BrushSubTool* chosen = mBrush && *controls.loadedBrushMode() != BrushMode::pixel
                                        ? static_cast<BrushSubTool*>(mVectorSubTool.get())
                                        : static_cast<BrushSubTool*>(mPixelSubTool.get());
             chosen->startEditing(selectedId);
             useSubTool(chosen);
         }
 
-        syncSliders();
-        updateAutoShapeGizmo();
+        controls.syncSliders();
+        mShapeEditing->updateAutoShapeGizmo();
         manager.release(*container);
     }
 
@@ -203,33 +154,15 @@ void BrushTool::startEditing(Canvas& canvas) {
     Editor& ed = editor();
     mPencilInputRecognizer = canvas.pencilInputRecognizer();
     mPencilInputRecognizer->setEnabled(true);
-    mPencilInputRecognizer->pencilDelegate = weak_from_this();
+    // The recogniser holds the strokes part weakly, through the tool that owns it.
+    mPencilInputRecognizer->pencilDelegate =
+        std::shared_ptr<PencilInputGestureRecognizerDelegate>(shared_from_this(), mStrokes.get());
     // The recogniser brackets every stroke in one edit group of the editor's history.
     if (const auto history = ed.canvasDelegate()->editHistory()) mPencilInputRecognizer->connect(history);
 
     const std::shared_ptr<ui::View> view = canvas.view();
-    if (!mSecondTouchRec) mSecondTouchRec = std::make_shared<LongPressGestureRecognizer>([](LongPressGestureRecognizer&) {});
-    mSecondTouchRec->doesNotGenerateHistoryEdits();
-    mSecondTouchRec->minimumPressDuration = 0;
-    view->addGestureRecognizer(mSecondTouchRec);
-    if (!mSecondTouchRec->delegate())
-        setUniversalDelegate(*mSecondTouchRec, std::make_shared<UniversalGestureRecognizerDelegate>(
-                                                   UniversalGestureRecognizerDelegate::Options::ignoreSubviews |
-                                                   UniversalGestureRecognizerDelegate::Options::simultaneous));
-    mSecondTouchRec->setEnabled(false);
-
-    if (!mHoverRec.lock()) {
-        std::weak_ptr<BrushTool> weak = weak_from_this();
-        auto hover = std::make_shared<HoverGestureRecognizer>([weak](HoverGestureRecognizer& recognizer) {
-            if (const auto self = weak.lock()) self->hoverDidChange(recognizer);
-        });
-        hover->doesNotGenerateHistoryEdits();
-        view->addGestureRecognizer(hover);
-        mHoverRec = hover;
-    }
-
-    mAutoShape.reset();
-    mAutoShapeEditing = false;
+    mShapeEditing->attach(*view);
+    mHover->attach(*view);
     refresh(RefreshFlags::changeToolState);
 }
 
@@ -242,13 +175,8 @@ void BrushTool::endEditing(Canvas& canvas) {
         mPencilInputRecognizer->setEnabled(false);
         mPencilInputRecognizer.reset();
     }
-    const std::shared_ptr<ui::View> view = canvas.view();
-    if (mSecondTouchRec) view->removeGestureRecognizer(*mSecondTouchRec);
-    if (mAutoShapeEditExitTapRec) view->removeGestureRecognizer(*mAutoShapeEditExitTapRec);
-    if (mAutoShapeEditPanRec) view->removeGestureRecognizer(*mAutoShapeEditPanRec);
-    if (mAutoShapeGizmo && mAutoShapeGizmo->superview()) canvas.removeGizmo(*mAutoShapeGizmo);
-    if (const auto hover = mHoverRec.lock()) view->removeGestureRecognizer(*hover);
-    mHoverPreview.reset();
+    mShapeEditing->detach(canvas);
+    mHover->detach(*canvas.view());
     canvas.setNeedsRender(std::nullopt, true, true);
     BaseTool::endEditing(canvas);
 }
@@ -262,33 +190,37 @@ void BrushTool::flushTemporaryEdits() {
 }
 
 void BrushTool::selectedLayerWillChange() {
-    if (mAutoShape) cancelCurrentStroke();
+    if (mShapeEditing->autoShape()) cancelCurrentStroke();
 }
 
-bool BrushTool::isUndoRedoCurrentlyAllowed() const { return !mDuringStroke || mAutoShape.has_value(); }
+bool BrushTool::isUndoRedoCurrentlyAllowed() const {
+    return !mStrokes->duringStroke() || mShapeEditing->autoShape().has_value();
+}
 
 bool BrushTool::isPipetteCurrentlyAllowed() const {
-    if (!isAutoShapeAvailable() || !mDuringStroke || mLastStrokeInputs.hasEnded || !mBrush) return true;
-    const std::shared_ptr<BrushStroke> stroke = mBrush->getPrimaryBrushStroke(0);
+    if (!mShapeEditing->isAutoShapeAvailable() || !mStrokes->duringStroke() || mStrokes->lastStrokeInputs().hasEnded ||
+        !mBrush)
+        return true;
+    const std::shared_ptr<BrushStroke> stroke = mBrush->contexts().getPrimaryBrushStroke(0);
     return !(stroke && stroke->inputs.size() >= 5);
 }
 
 void BrushTool::preDisplayRender(RenderQueue& queue) {
     const std::shared_ptr<BaseLayer> selected = selectedLayer();
-    if (mCurrentSubTool && isValidBrushTarget(selected.get())) {
-        trackCanvasForVectorAutoShape();
+    if (mCurrentSubTool && mStrokes->isValidBrushTarget(selected.get())) {
+        mShapeEditing->trackCanvasForVectorAutoShape();
         mCurrentSubTool->preDisplayRender(queue);
     }
 }
 
 void BrushTool::renderSelectedLayer(const BaseLayer* layer, LayerRenderContext& context,
                                     const LayerRenderOverrideContext* overrides, RenderQueue& queue, Editor& editor) {
-    if (isValidBrushTarget(layer)) {
+    if (mStrokes->isValidBrushTarget(layer)) {
         if (mCurrentSubTool) mCurrentSubTool->renderSelectedLayer(layer, context, overrides, queue, editor);
     } else {
         BaseTool::renderSelectedLayer(layer, context, overrides, queue, editor);
     }
-    drawHoverMark(context, queue);
+    mHover->drawHoverMark(context, queue);
 }
 
 std::optional<std::unordered_set<GUID>> BrushTool::getLayersForRenderOverride() const {
@@ -297,7 +229,7 @@ std::optional<std::unordered_set<GUID>> BrushTool::getLayersForRenderOverride() 
     const std::shared_ptr<BaseLayer> layer = ed.layerResolver()->getLayer(*ed.selectedLayer());
     if (!layer) return std::nullopt;
     if (layer->type() == LayerType::path) {
-        if (mType == ToolType::eraser && !mState.eraseOnlySelectedPathLayers && layer->parentGroupId)
+        if (mType == ToolType::eraser && !mControls->state().eraseOnlySelectedPathLayers && layer->parentGroupId)
             return std::unordered_set<GUID>{*layer->parentGroupId};
         return std::unordered_set<GUID>{layer->id()};
     }
@@ -306,28 +238,12 @@ std::optional<std::unordered_set<GUID>> BrushTool::getLayersForRenderOverride() 
 }
 
 bool BrushTool::shouldEditorFlushBeforeLayerDeletion() const {
-    return !(mCurrentSubTool == static_cast<BrushSubTool*>(mVectorSubTool.get()) &&
-             mVectorSubTool->avoidEditorFlushWhenDeletingLayer);
+    return !(drawsVectors() && mVectorSubTool->avoidEditorFlushWhenDeletingLayer);
 }
 
-bool BrushTool::isValidBrushTarget(const BaseLayer* layer) const {
-    if (!layer) return true;
-    if (layer->type() == LayerType::placeholder) return true;
-    if (!mCurrentSubTool) return false;
-    if (mCurrentSubTool->type() == BrushSubToolType::pixel) return layer->type() == LayerType::pixel;
-    switch (layer->type()) {
-        case LayerType::vector:
-        case LayerType::path: return true;
-        case LayerType::group: return layer->drawingId.has_value();
-        default: return false;
-    }
-}
+const BrushInputPath& BrushTool::lastStrokeInputs() const { return mStrokes->lastStrokeInputs(); }
 
-bool BrushTool::usesVectorLayerWorkflow() const {
-    if (!allowVectorLayerCreation) return false;
-    const auto preferences = editor().engine()->preferences();
-    return !preferences || preferences->vectorWorkflowPreference() == Preferences::VectorWorkflowPreference::vectorLayer;
-}
+void BrushTool::setAllowVectorLayerCreation(bool allow) { mStrokes->setAllowVectorLayerCreation(allow); }
 
 std::optional<BrushToolForBrushEditor::StrokeBrush> BrushTool::strokeBrush() const {
     if (!mBrush) return std::nullopt;

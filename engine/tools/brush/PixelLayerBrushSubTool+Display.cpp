@@ -4,6 +4,8 @@
 // when the layer is placed other than by the identity) and the surface restored from its copy.
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -32,7 +34,7 @@ TextureFilteringMode PixelLayerBrushSubTool::displayFiltering(const AffineTransf
 
 void PixelLayerBrushSubTool::preDisplayRender(RenderQueue& queue) {
     reloadSurfacesIfLayerChanged();
-    if (const std::shared_ptr<Brush>& brush = mBrushTool.brush()) brush->renderBrushStroke(queue);
+    if (const std::shared_ptr<Brush>& brush = mBrushTool.brush()) brush->strokeRenderer().renderBrushStroke(queue);
 }
 
 Brush::SurfaceTransform PixelLayerBrushSubTool::getSurfaceTransform() const {
@@ -46,7 +48,7 @@ void PixelLayerBrushSubTool::beginStroke(bool forAutoShape) {
     if (!mTempSurface) return;
     const std::shared_ptr<Brush>& brush = mBrushTool.brush();
     if (!brush) return;
-    BrushStrokeSetup setup = mBrushTool.strokeSetup(getSurfaceTransform());
+    BrushStrokeSetup setup = mBrushTool.controls().strokeSetup(getSurfaceTransform());
     completeStrokeSetup(setup);
     brush->beginStroke(*mTempSurface, std::move(setup));
 }
@@ -117,7 +119,7 @@ void PixelLayerBrushSubTool::renderSelectedLayer(const BaseLayer* layer, LayerRe
     }
 
     if (const std::shared_ptr<Brush>& brush = mBrushTool.brush())
-        brush->renderBrushSurfaceForDisplay(queue, *mTempSurface, geometry, surfaceToScreen, context.projMat, opacity,
+        brush->strokeDisplay().renderBrushSurfaceForDisplay(queue, *mTempSurface, geometry, surfaceToScreen, context.projMat, opacity,
                                             blendMode, displayFiltering(surfaceToScreen));
 }
 

@@ -109,7 +109,7 @@ void PixelLayerBrushSubTool::refresh(RefreshFlags flags) {
     if (recognizer) recognizer->shouldTransformInputPoints = true;
     const std::shared_ptr<BaseLayer> layer = resolveCurrentLayer();
     if (!layer && mSurfaceIsAhead) flushTemporaryEdits();
-    if (!mBrushTool.duringStroke() && (!layer || layer->type() == LayerType::placeholder)) mLayerContentArea = IntRect::zero;
+    if (!mBrushTool.strokes().duringStroke() && (!layer || layer->type() == LayerType::placeholder)) mLayerContentArea = IntRect::zero;
 
     AffineTransform layerToWorld = AffineTransform::identity;
     if (ed.animationEditor()) {
@@ -308,7 +308,7 @@ void PixelLayerBrushSubTool::writeSurfaceInto(const SharedTexture::Owner& owner)
 
 void PixelLayerBrushSubTool::commitSurface(const TextureHandle& destination, Int2 origin) {
     const TextureHandle source = mTempSurfaceBeforeAutoShape ? *mTempSurfaceBeforeAutoShape : *mTempSurface;
-    const bool withStash = mBrushTool.autoShape().has_value() && mTempSurfaceBeforeAutoShape.has_value();
+    const bool withStash = mBrushTool.shapeEditing().autoShape().has_value() && mTempSurfaceBeforeAutoShape.has_value();
     if (withStash) manager().capture(*mTempSurfaceBeforeAutoShape);
     manager().capture(*mTempSurface);
     RenderQueue& queue = editor().canvas()->renderQueue();

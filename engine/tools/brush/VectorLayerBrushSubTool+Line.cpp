@@ -70,12 +70,12 @@ void VectorLayerBrushSubTool::fitStrokePath(std::vector<Path::Subpath>& subpaths
 
 void VectorLayerBrushSubTool::updateLiveVectorStroke(bool final) {
     const std::shared_ptr<Brush>& b = mBrushTool.brush();
-    if (mBrushTool.type() != ToolType::brush || !b || b->brushMode() != BrushMode::vectorStroke || !b->vectorStroke())
+    if (mBrushTool.type() != ToolType::brush || !b || b->brushMode() != BrushMode::vectorStroke || !b->markGenerator().vectorStroke())
         return;
     Editor& ed = editor();
     const BrushSettings& settings = b->primaryBrush()->settings;
-    Path path = *b->vectorStroke();
-    if (final && !mBrushTool.autoShape()) fitStrokePath(path.subpaths, settings);
+    Path path = *b->markGenerator().vectorStroke();
+    if (final && !mBrushTool.shapeEditing().autoShape()) fitStrokePath(path.subpaths, settings);
 
     const float opacity = vectordetail::strokeOpacity(settings, b->setup().strength);
     const Fill strokeColor = Fill::color(RGBAColor(ed.colors().primary, opacity));
@@ -229,8 +229,8 @@ VectorLayerBrushSubTool::GroupTarget VectorLayerBrushSubTool::prepareVectorGroup
 
 std::optional<std::vector<Bezier64>> VectorLayerBrushSubTool::worldEraserLine() {
     const std::shared_ptr<Brush>& b = mBrushTool.brush();
-    if (!b || !b->vectorStroke()) return std::nullopt;
-    Path path = *b->vectorStroke();
+    if (!b || !b->markGenerator().vectorStroke()) return std::nullopt;
+    Path path = *b->markGenerator().vectorStroke();
     fitStrokePath(path.subpaths, b->primaryBrush()->settings);
     const PencilInputGestureRecognizer* recognizer = mBrushTool.pencilInputRecognizer();
     if (recognizer && recognizer->worldToSurface) path.transformInPlace(recognizer->worldToSurface->inverted());
@@ -265,11 +265,11 @@ void VectorLayerBrushSubTool::endLineStroke(bool discard, bool forAutoShape) {
         layer = currentLayerObject();
     } else if (layer && !layerAs<VectorLayer>(layer)) {
         updateLiveVectorStroke(true);
-        if (isEraser && b && b->vectorStroke()) {
+        if (isEraser && b && b->markGenerator().vectorStroke()) {
             const std::optional<std::vector<Bezier64>> line = worldEraserLine();
             std::vector<PathOrVectorLayer> targets;
             if (line) {
-                const BrushToolState& state = mBrushTool.state();
+                const BrushToolState& state = mBrushTool.controls().state();
                 if (const std::shared_ptr<GroupLayer> group = vectorGroup(*layer); group && animationEditor) {
                     const ProjectEditState& edit = animationEditor->editState();
                     const bool groupSelected = edit.isDrawingLayerSelected(group->id());
@@ -328,7 +328,7 @@ void VectorLayerBrushSubTool::endLineStroke(bool discard, bool forAutoShape) {
                                        EditArrayOperation<VectorLayerShape>::edit(index, std::move(shape)));
                 }
             }
-        } else if (isEraser && b && b->vectorStroke() && !vectorLayer->shapes.empty() && animationEditor) {
+        } else if (isEraser && b && b->markGenerator().vectorStroke() && !vectorLayer->shapes.empty() && animationEditor) {
             if (const std::optional<std::vector<Bezier64>> line = worldEraserLine())
                 trim(*line, {PathOrVectorLayer(vectorLayer)}, *animationEditor, localizationKey());
         }

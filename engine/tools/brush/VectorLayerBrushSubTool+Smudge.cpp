@@ -95,7 +95,7 @@ std::vector<std::shared_ptr<PathLayer>> VectorLayerBrushSubTool::collectSmudgeTa
     for (const GUID& id : flatten(group.children, *animationEditor->currentClip(), true)) {
         const auto path = layerAs<PathLayer>(editor().layerResolver()->getLayer(id));
         if (!path || path->locked) continue;
-        if (!mBrushTool.state().smudgeOnlySelectedPathLayers || groupSelected || state.selectedDrawingLayer == id ||
+        if (!mBrushTool.controls().state().smudgeOnlySelectedPathLayers || groupSelected || state.selectedDrawingLayer == id ||
             state.secondarySelectedDrawingLayers.contains(id))
             out.push_back(path);
     }
@@ -127,7 +127,7 @@ void VectorLayerBrushSubTool::smudgeVectors() {
     std::vector<std::pair<Float2, Float2>> moves;  // (new, old) world positions per context
     std::vector<Float2> sizes;
     std::vector<const BrushStroke*> strokes{b->primaryBrush()->stroke.get()};
-    for (const Brush::SymmetryBrushPair& pair : b->symmetryBrushes()) strokes.push_back(pair.primary->stroke.get());
+    for (const Brush::SymmetryBrushPair& pair : b->contexts().symmetryBrushes()) strokes.push_back(pair.primary->stroke.get());
     for (size_t k = 0; k < strokes.size(); ++k) {
         const BrushStroke* stroke = strokes[k];
         // A copy holding fewer marks than the primary stroke is pushed only as far as it reaches.

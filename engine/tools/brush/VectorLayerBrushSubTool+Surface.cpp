@@ -2,6 +2,7 @@
 // when the canvas's pixel size changes) and the display of the edited layer with the live stroke.
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -45,7 +46,7 @@ void VectorLayerBrushSubTool::refresh(RefreshFlags flags) {
     (void)flags;
     updateInputTransform();
     // A resized window has a canvas of another size: the surface follows it between strokes.
-    if (mTempSurface && mTempSurface->size() != canvas().size() && !mBrushTool.duringStroke()) releaseTempSurface();
+    if (mTempSurface && mTempSurface->size() != canvas().size() && !mBrushTool.strokes().duringStroke()) releaseTempSurface();
     if (!mTempSurface) makeTempSurface();
 }
 
@@ -132,7 +133,7 @@ void VectorLayerBrushSubTool::renderSelectedLayer(const BaseLayer* layer, LayerR
     const float minOpacity = settings.minRelativeOpacity > 0 ? std::min(settings.minRelativeOpacity, maxOpacity) : 0.0f;
     const float strokeOpacity = b->setup().strength * maxOpacity + (1 - b->setup().strength) * minOpacity;
     const Int2 size = mTempSurface->size();
-    b->renderBrushSurfaceForDisplay(sub, *mTempSurface, AffineTransform(float(size.x), 0, 0, float(size.y), 0, 0),
+    b->strokeDisplay().renderBrushSurfaceForDisplay(sub, *mTempSurface, AffineTransform(float(size.x), 0, 0, float(size.y), 0, 0),
                                     tempSurfaceTransform, context.projMat, strokeOpacity,
                                     eraser ? BlendMode::erase : BlendMode::normal,
                                     PixelLayerBrushSubTool::displayFiltering(tempSurfaceTransform));
@@ -144,13 +145,13 @@ void VectorLayerBrushSubTool::renderSelectedLayer(const BaseLayer* layer, LayerR
     group.optimizable = !eraser;
     queue.push(std::move(group));
 
-    if (eraser && b->brushMode() == BrushMode::vectorStroke && b->vectorStroke()) {
+    if (eraser && b->brushMode() == BrushMode::vectorStroke && b->markGenerator().vectorStroke()) {
         const PencilInputGestureRecognizer* recognizer = mBrushTool.pencilInputRecognizer();
         const AffineTransform surfaceToWorld =
             recognizer && recognizer->worldToSurface ? recognizer->worldToSurface->inverted() : AffineTransform::identity;
         const AffineTransform surfaceToCanvas = canvas().worldToCanvas() * surfaceToWorld;
         GPUVectorNode guide;
-        vectorPathWithoutCornerRadius(*b->vectorStroke(), guide.shape.path);
+        vectorPathWithoutCornerRadius(*b->markGenerator().vectorStroke(), guide.shape.path);
         PathStroke stroke;
         stroke.color = RGBAColor(theme::vectorTrim, 1);
         stroke.lineCap = LineCapStyle::round;

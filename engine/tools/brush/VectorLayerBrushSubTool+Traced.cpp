@@ -116,7 +116,7 @@ void VectorLayerBrushSubTool::eraseInGroup(const GroupLayer& group, bool forAuto
         const std::shared_ptr<BaseLayer> member = ed.layerResolver()->getLayer(id);
         if (!member || !member->visible || member->locked) continue;
         if (const auto path = layerAs<PathLayer>(member)) {
-            if (!mBrushTool.state().eraseOnlySelectedPathLayers || groupSelected || state.selectedDrawingLayer == id ||
+            if (!mBrushTool.controls().state().eraseOnlySelectedPathLayers || groupSelected || state.selectedDrawingLayer == id ||
                 state.secondarySelectedDrawingLayers.contains(id))
                 targets.emplace_back(path);
         } else if (const auto vector = layerAs<VectorLayer>(member)) {

@@ -3,6 +3,7 @@
 #include "engine/tools/brush/VectorLayerBrushSubTool.hpp"
 
 #include "engine/brush/BrushSettingsContainer.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
@@ -79,7 +80,7 @@ void VectorLayerBrushSubTool::endEditing() {
 }
 
 void VectorLayerBrushSubTool::preDisplayRender(RenderQueue& queue) {
-    if (const std::shared_ptr<Brush>& b = mBrushTool.brush()) b->renderBrushStroke(queue);
+    if (const std::shared_ptr<Brush>& b = mBrushTool.brush()) b->strokeRenderer().renderBrushStroke(queue);
 }
 
 Brush::SurfaceTransform VectorLayerBrushSubTool::getSurfaceTransform() const {
@@ -148,7 +149,7 @@ std::optional<std::pair<int64_t, BrushSettings>> VectorLayerBrushSubTool::stroke
             fatalError("VectorLayerBrushSubTool: the stroke size is not a number of layer units");
         return int64_t(size);
     };
-    const BrushMode mode = *mBrushTool.loadedBrushMode();
+    const BrushMode mode = *mBrushTool.controls().loadedBrushMode();
     if (mode == BrushMode::vectorStroke) {
         if (mBrushTool.type() != ToolType::eraser) return std::nullopt;
         BrushSettings settings = b->settingsContainer()->settingsValue();
@@ -158,8 +159,8 @@ std::optional<std::pair<int64_t, BrushSettings>> VectorLayerBrushSubTool::stroke
         settings.maxSize = float(size);
         return std::pair{size, settings};
     }
-    const auto info = mBrushTool.state().brushInfo.find(b->settingsContainer()->id());
-    const float stored = info != mBrushTool.state().brushInfo.end() ? float(info->second.size) : float(DEFAULT_SHAPE_SIZE);
+    const auto info = mBrushTool.controls().state().brushInfo.find(b->settingsContainer()->id());
+    const float stored = info != mBrushTool.controls().state().brushInfo.end() ? float(info->second.size) : float(DEFAULT_SHAPE_SIZE);
     const AffineTransform toCanvas = layerToCanvasTransform();
     const int64_t size = checked(std::max(toCanvas.transformedLength(stored), 1.0f));
     BrushSettings settings = b->settingsContainer()->settingsValue();
@@ -237,7 +238,7 @@ void VectorLayerBrushSubTool::endEditGroup() {
     if (const auto history = editor().history()) history->endEdits();
 }
 
-bool VectorLayerBrushSubTool::usesVectorLayerWorkflow() const { return mBrushTool.usesVectorLayerWorkflow(); }
+bool VectorLayerBrushSubTool::usesVectorLayerWorkflow() const { return mBrushTool.strokes().usesVectorLayerWorkflow(); }
 
 std::optional<GUID> VectorLayerBrushSubTool::addVectorLayer() {
     AddContentLayerPlacement placement;
@@ -263,9 +264,9 @@ void VectorLayerBrushSubTool::beginStroke(bool forAutoShape) {
         mVectorShapeIndexForCurrentVectorStroke.reset();
     }
     // The guides and transforms as the stroke begins, before a new layer moves the input.
-    BrushStrokeSetup setup = mBrushTool.strokeSetup({});
+    BrushStrokeSetup setup = mBrushTool.controls().strokeSetup({});
     completeStrokeSetup(setup);
-    if (mBrushTool.loadedBrushMode() == BrushMode::vectorStroke && !forAutoShape && (!layer || layer->type() != LayerType::vector) &&
+    if (mBrushTool.controls().loadedBrushMode() == BrushMode::vectorStroke && !forAutoShape && (!layer || layer->type() != LayerType::vector) &&
         mBrushTool.type() == ToolType::brush) {
         if (usesVectorLayerWorkflow()) {
             if (const std::optional<GUID> id = addVectorLayer()) {
@@ -310,8 +311,8 @@ void VectorLayerBrushSubTool::endStroke(bool discard, bool forAutoShape) {
         history->setEditName(localizationKey());
     }
     std::vector<AffineTransform> symmetryTransforms;
-    for (int64_t k = 1; k <= int64_t(b->symmetryBrushes().size()); ++k)
-        if (const std::shared_ptr<BrushStroke> stroke = b->getPrimaryBrushStroke(k))
+    for (int64_t k = 1; k <= int64_t(b->contexts().symmetryBrushes().size()); ++k)
+        if (const std::shared_ptr<BrushStroke> stroke = b->contexts().getPrimaryBrushStroke(k))
             symmetryTransforms.push_back(stroke->symmetryTransform);
     const Rect modified = b->endStroke(canvas().renderQueue());
     if (b->brushMode() != BrushMode::vectorStroke) {

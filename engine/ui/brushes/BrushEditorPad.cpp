@@ -336,7 +336,7 @@ void BrushEditorPad::replayVectors(std::function<void()> completion) {
         for (const StrokeInputPath& s : strokes) {
             replayRecordedStroke(brush, pad->mQuickRenderRandom, s, std::nullopt);
             brush.endStroke(queue);
-            std::optional<Path> path = brush.vectorStroke();
+            std::optional<Path> path = brush.markGenerator().vectorStroke();
             if (path) VectorLayerBrushSubTool::fitStrokePath(path->subpaths, brush.primaryBrush()->settings);
             paths.push_back(std::move(path));
         }

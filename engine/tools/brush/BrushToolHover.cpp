@@ -1,9 +1,11 @@
-// The brush tool's hover preview: the tip's mark under a stylus hovering over the canvas, made
-// from a synthetic sample and drawn over the edited layer, fading out near the farthest height.
+#include "engine/tools/brush/BrushToolHover.hpp"
+
 #include "engine/tools/brush/BrushTool.hpp"
 
+#include "engine/brush/BrushStrokeDisplay.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -16,12 +18,12 @@
 
 namespace pemlark {
 
-float BrushTool::hoverOpacity(float hoverDistance) { return clamp((1 - hoverDistance) * 9, 0.0f, 1.0f); }
+float BrushToolHover::hoverOpacity(float hoverDistance) { return clamp((1 - hoverDistance) * 9, 0.0f, 1.0f); }
 
-void BrushTool::hoverDidChange(ui::HoverRecognizer& recognizer) {
-    const auto preferences = editor().engine()->preferences();
+void BrushToolHover::hoverDidChange(ui::HoverRecognizer& recognizer) {
+    const auto preferences = mTool.editor().engine()->preferences();
     if (!preferences || !preferences->showBrushHoverPreview()) return;
-    Canvas* c = canvas();
+    Canvas* c = mTool.canvas();
     const ui::View* view = c ? c->view().get() : nullptr;
     const graphics::Point location = recognizer.location(view);
     ContinuousInputState phase = ContinuousInputState::ended;
@@ -37,18 +39,20 @@ void BrushTool::hoverDidChange(ui::HoverRecognizer& recognizer) {
                        Float2{float(location.x), float(location.y)});
 }
 
-void BrushTool::updateHoverPreview(ContinuousInputState phase, float azimuth, float altitude, float roll,
+void BrushToolHover::updateHoverPreview(ContinuousInputState phase, float azimuth, float altitude, float roll,
                                    float distance, Float2 location) {
     const std::optional<Rect> previous = mHoverPreview ? std::optional(mHoverPreview->dirtyRect) : std::nullopt;
-    const auto preferences = editor().engine()->preferences();
-    if (phase.isEnded() || (mBrush && mBrush->duringStroke()) || (preferences && !preferences->showBrushHoverPreview())) {
+    const auto preferences = mTool.editor().engine()->preferences();
+    const std::shared_ptr<Brush>& brush = mTool.brush();
+    BrushSubTool* subTool = mTool.currentSubTool();
+    if (phase.isEnded() || (brush && brush->duringStroke()) || (preferences && !preferences->showBrushHoverPreview())) {
         mHoverPreview.reset();
-        if (previous && mCurrentSubTool) mCurrentSubTool->setNeedsRender(*previous);
+        if (previous && subTool) subTool->setNeedsRender(*previous);
         return;
     }
-    Canvas* c = canvas();
-    PencilInputGestureRecognizer* recognizer = mPencilInputRecognizer.get();
-    if (!c || !recognizer || !recognizer->isEnabled() || !mBrush) return;
+    Canvas* c = mTool.canvas();
+    PencilInputGestureRecognizer* recognizer = mTool.pencilInputRecognizer();
+    if (!c || !recognizer || !recognizer->isEnabled() || !brush) return;
 
     Float2 p = location * float(c->view()->contentScaleFactor());
     float a = azimuth;
@@ -73,19 +77,39 @@ void BrushTool::updateHoverPreview(ContinuousInputState phase, float azimuth, fl
     input.type = ui::TouchType::pencil;
     input.timestamp = 0;
 
-    const Brush::SurfaceTransform surfaceTransform =
-        mCurrentSubTool ? mCurrentSubTool->getSurfaceTransform() : Brush::SurfaceTransform{};
-    const Rect area = mBrush->setHoverStrokeInput(input, strokeSetup(surfaceTransform));
+    const Brush::SurfaceTransform surfaceTransform = subTool ? subTool->getSurfaceTransform() : Brush::SurfaceTransform{};
+    const Rect area = brush->setHoverStrokeInput(input, mTool.controls().strokeSetup(surfaceTransform));
     mHoverPreview = HoverPreviewState{input, area, distance};
-    if (mCurrentSubTool) mCurrentSubTool->setNeedsRender(previous ? area.unionWith(*previous) : area);
+    if (subTool) subTool->setNeedsRender(previous ? area.unionWith(*previous) : area);
 }
 
-void BrushTool::drawHoverMark(LayerRenderContext& context, RenderQueue& queue) {
-    if (!mHoverPreview || !mBrush || mBrush->duringStroke()) return;
-    const AffineTransform inputToSurface =
-        mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface() : AffineTransform::identity;
+void BrushToolHover::drawHoverMark(LayerRenderContext& context, RenderQueue& queue) {
+    const std::shared_ptr<Brush>& brush = mTool.brush();
+    if (!mHoverPreview || !brush || brush->duringStroke()) return;
+    const PencilInputGestureRecognizer* recognizer = mTool.pencilInputRecognizer();
+    const AffineTransform inputToSurface = recognizer ? recognizer->inputToSurface() : AffineTransform::identity;
     const AffineTransform surfaceToScreen = context.viewMat * inputToSurface.inverted();
-    mBrush->drawHoverPreview(queue, hoverOpacity(mHoverPreview->hoverDistance), surfaceToScreen, context.projMat);
+    brush->strokeDisplay().drawHoverPreview(queue, hoverOpacity(mHoverPreview->hoverDistance), surfaceToScreen, context.projMat);
+}
+
+void BrushToolHover::attach(ui::View& view) {
+    if (mHoverRec.lock()) return;
+    std::weak_ptr<BrushTool> weak = mTool.weak_from_this();
+    auto hover = std::make_shared<HoverGestureRecognizer>([weak](HoverGestureRecognizer& recognizer) {
+        if (const auto self = weak.lock()) self->hover().hoverDidChange(recognizer);
+    });
+    hover->doesNotGenerateHistoryEdits();
+    view.addGestureRecognizer(hover);
+    mHoverRec = hover;
+}
+
+void BrushToolHover::detach(ui::View& view) {
+    if (const auto hover = mHoverRec.lock()) view.removeGestureRecognizer(*hover);
+    mHoverPreview.reset();
+}
+
+void BrushToolHover::cancelHover() {
+    if (const auto hover = mHoverRec.lock(); hover && hover->isEnabled()) cancel(*hover);
 }
 
 }  // namespace pemlark

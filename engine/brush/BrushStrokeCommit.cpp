@@ -1,9 +1,11 @@
 // The commit of a Brush's stroke: the stroke textures of the main pair and of every symmetry pair
 // composited into the surface region the stroke touched, with the stroke's opacity, blend mode,
 // per-stroke grain and auto fill; the stroke textures are given back behind their composites.
-#include "engine/brush/Brush.hpp"
+#include "engine/brush/BrushStrokeCommit.hpp"
 
-#include "engine/brush/Brush+Private.hpp"
+#include "engine/brush/Brush.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
+#include "engine/brush/BrushStrokeNodes.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/RenderTarget.hpp"
@@ -17,43 +19,22 @@ namespace pemlark {
 
 using namespace brush_nodes;
 
-VectorShapeNode Brush::autoFillShapeNode(const SingleBrushContext& context) const {
-    VectorShape shape;
-    const std::vector<BrushMark>& marks = context.stroke->marks;
-    if (!marks.empty()) {
-        shape.path.commands.reserve(marks.size() + 2);
-        shape.path.commands.push_back(VectorPathCommand::moveTo(marks.front().position));
-        for (const BrushMark& mark : marks) shape.path.commands.push_back(VectorPathCommand::lineTo(mark.position));
-        shape.path.commands.push_back(VectorPathCommand::closePath());
-    }
-    shape.fill = Fill::color(RGBAColor(mSetup.primaryColor, 1));
-    VectorShapeNode node;
-    node.shapes.push_back(std::move(shape));
-    node.opacity = 1;
-    node.blendMode = BlendMode::normal;
-    node.mv = context.isSymmetryCopy() ? context.stroke->symmetryTransform : AffineTransform::identity;
-    node.composite = true;
-    node.clearColor = RGBAColor::clear;
-    node.fillRule = VectorShapeNode::FillRule::nonZero;
-    return node;
-}
-
-void Brush::pushStrokeTextureComposite(SingleBrushContext& context, BlendMode blendMode, bool alphaLockOn,
+void BrushStrokeCommit::pushStrokeTextureComposite(SingleBrushContext& context, BlendMode blendMode, bool alphaLockOn,
                                        bool dualBrushComposite, std::vector<AnyRenderNode>& nodes, float opacity) {
     if (!context.strokeTexture) return;
     const TextureHandle strokeTexture = *context.strokeTexture;
     // The commit draws into the surface itself: its pixels are the surface's.
     const PerStrokeGrain grain = perStrokeGrain(context, AffineTransform::identity);
-    const StrokeBlending blending{opacity, blendMode, linearBlend(), alphaLockOn, dualBrushComposite};
+    const StrokeBlending blending{opacity, blendMode, mBrush.linearBlend(), alphaLockOn, dualBrushComposite};
     if (context.settings.autoFill && context.stroke->marks.size() > 2) {
         CompositeGroupNode group;
         blending.applyTo(group);
         grain.applyTo(group);
-        group.children.push_back(autoFillShapeNode(context));
+        group.children.push_back(mBrush.strokeRenderer().autoFillShapeNode(context));
         CompositeNode stroke(wholeTargetQuad(), AffineTransform::identity, strokeTexture);
         stroke.textureFiltering = TextureFilteringMode::linear;
         group.children.push_back(std::move(stroke));
-        if (mSetup.maskTexture) group.children.push_back(AlphaMaskNode(*mSetup.maskTexture, false));
+        if (const auto& mask = mBrush.setup().maskTexture) group.children.push_back(AlphaMaskNode(*mask, false));
         nodes.push_back(std::move(group));
     } else {
         CompositeNode composite(wholeTargetQuad(), AffineTransform::identity, strokeTexture);
@@ -66,12 +47,12 @@ void Brush::pushStrokeTextureComposite(SingleBrushContext& context, BlendMode bl
     nodes.push_back(releaseNode(strokeTexture));
     context.strokeTexture.reset();
     if (grain.texture) {
-        captureForNodes(*mServices.resourceManager, *grain.texture);
+        captureForNodes(*mBrush.services().resourceManager, *grain.texture);
         nodes.push_back(releaseNode(*grain.texture));
     }
 }
 
-void Brush::commitStroke(RenderQueue& queue, const std::shared_ptr<Texture>& surface, const IntRect& region,
+void BrushStrokeCommit::commitStroke(RenderQueue& queue, const std::shared_ptr<Texture>& surface, const IntRect& region,
                          const TextureHandle& surfaceHandle, BlendMode blendMode) {
     const size_t beginIndex = queue.nodes.size();
     queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(surface, gpu::LoadAction::load, region)));
@@ -80,8 +61,9 @@ void Brush::commitStroke(RenderQueue& queue, const std::shared_ptr<Texture>& sur
     queue.push(SetRenderTargetNode(std::make_shared<FutureRenderTarget>(future, gpu::LoadAction::load, region),
                                    gpu::LoadAction::load));
 
-    const bool shapes = brushMode() == BrushMode::vectorShape;
-    const float strokeAlpha = strokeOpacity();
+    const bool shapes = mBrush.brushMode() == BrushMode::vectorShape;
+    const float strokeAlpha = mBrush.strokeOpacity();
+    const bool alphaLock = mBrush.setup().alphaLock;
     auto commitPair = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
         float opacity = strokeAlpha;
         if (shapes) {
@@ -89,18 +71,19 @@ void Brush::commitStroke(RenderQueue& queue, const std::shared_ptr<Texture>& sur
             if (primary.settings.autoFill) opacity = 1;
         }
         if (!secondary || primary.stroke->wetMixed) {
-            pushStrokeTextureComposite(primary, blendMode, mSetup.alphaLock, false, queue.nodes, opacity);
+            pushStrokeTextureComposite(primary, blendMode, alphaLock, false, queue.nodes, opacity);
             return;
         }
         // The secondary stroke first, then the primary kept where it covers the secondary.
         CompositeGroupNode group;
-        StrokeBlending{opacity, blendMode, linearBlend(), mSetup.alphaLock, false}.applyTo(group);
+        StrokeBlending{opacity, blendMode, mBrush.linearBlend(), alphaLock, false}.applyTo(group);
         pushStrokeTextureComposite(*secondary, BlendMode::normal, false, false, group.children, 1);
         pushStrokeTextureComposite(primary, secondary->settings.blendMode, false, true, group.children, 1);
         queue.push(std::move(group));
     };
-    commitPair(*mPrimaryBrush, mSecondaryBrush.get());
-    for (const SymmetryBrushPair& pair : mSymmetryBrushes) commitPair(*pair.primary, pair.secondary.get());
+    const BrushContexts& contexts = mBrush.contexts();
+    commitPair(*contexts.primaryBrush(), contexts.secondaryBrush().get());
+    for (const BrushSymmetryPair& pair : contexts.symmetryBrushes()) commitPair(*pair.primary, pair.secondary.get());
 
     queue.push(releaseNode(surfaceHandle));
     queue.push(EndDisplaySegmentNode());

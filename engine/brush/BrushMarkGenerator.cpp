@@ -1,8 +1,11 @@
-// Mark generation: where along the input path marks fall, how position, force, speed and roll are
-// interpolated between inputs, and how each mark's size, flow, opacity, rotation, colour, grain,
-// scatter and wet mix follow from the settings; pixel-perfect stashing; the end of a stroke.
-#include "engine/brush/Brush.hpp"
+// Where along the input path marks fall, how position, force, speed and roll are interpolated
+// between inputs, and how each mark's size, flow, opacity, rotation, colour, grain, scatter and
+// wet mix follow from the settings; the guide and ruler limits; pixel-perfect stashing; the end
+// of a stroke.
+#include "engine/brush/BrushMarkGenerator.hpp"
 
+#include "engine/brush/Brush.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/foundation/SeededRandom.hpp"
 #include "platform/foundation/Fatal.hpp"
@@ -26,11 +29,11 @@ float wrapAngle(float angle) {
     return std::remainder(angle, TWO_PI);
 }
 
-// Brush::applyControls, inlined into the mark loops.
-float controlled(std::optional<float> base, std::span<const Brush::Control> controls, float value) {
+// BrushMarkGenerator::applyControls, inlined into the mark loops.
+float controlled(std::optional<float> base, std::span<const BrushControl> controls, float value) {
     if (controls.empty()) return value;
     float total = 0, sum = 0;
-    for (const Brush::Control& control : controls) {
+    for (const BrushControl& control : controls) {
         const float weight = std::fabs(control.weight);
         total += weight;
         sum += control.weight >= 0 ? control.input * control.weight : (1 - control.input) * weight;
@@ -54,6 +57,15 @@ Int2 truncatedPixel(Float2 p) {
     return {lane(p.x), lane(p.y)};
 }
 
+// Screen travel of held-back inputs after which a guide direction is fixed, in points.
+constexpr float GUIDE_DECISION_DISTANCE = 100;
+
+float screenPathLength(std::span<const PencilInput> inputs) {
+    float total = 0;
+    for (size_t i = 1; i < inputs.size(); ++i) total += distance(inputs[i - 1].screenPosition, inputs[i].screenPosition);
+    return total;
+}
+
 uint16_t bleedLimit(float fraction) {
     const float v = clamp01(fraction) * 65535.0f;
     if (!(v >= 0 && v <= 65535.0f)) fatalError("Brush: bleed limit outside 0 to 65535");
@@ -65,7 +77,9 @@ uint16_t bleedLimit(float fraction) {
 // The work of one generateMarks call: the values every mark of the call shares, and the steps
 // that make one mark.
 struct BrushMarkGeneration {
-    Brush& brush;
+    BrushMarkGenerator& generator;
+    const Brush& brush;
+    const BrushStrokeSetup& setup;
     SingleBrushContext& context;
     BrushStroke& stroke;
     LastPathData& last;
@@ -84,19 +98,21 @@ struct BrushMarkGeneration {
     Float2 areaMax;
     bool hasArea = false;
 
-    BrushMarkGeneration(Brush& b, SingleBrushContext& c, BrushStroke& s, LastPathData& l, const PencilInput& i,
-                        bool isPredicted, bool isHover)
-        : brush(b),
+    BrushMarkGeneration(BrushMarkGenerator& g, SingleBrushContext& c, BrushStroke& s, LastPathData& l,
+                        const PencilInput& i, bool isPredicted, bool isHover)
+        : generator(g),
+          brush(g.mBrush),
+          setup(g.mBrush.setup()),
           context(c),
           stroke(s),
           last(l),
           input(i),
           settings(c.settings),
-          primarySettings(b.mPrimaryBrush->settings),
+          primarySettings(g.mBrush.primaryBrush()->settings),
           predicted(isPredicted),
           hover(isHover),
-          mode(b.brushMode()) {
-        baseSize = static_cast<float>(brush.mSetup.size) *
+          mode(g.mBrush.brushMode()) {
+        baseSize = static_cast<float>(setup.size) *
                    (context.mode == SingleBrushContext::Mode::secondary ? settings.relativeDualBrushSize : 1.0f);
         const float range = std::max(std::min(settings.tiltControlThresholdInRadians + 0.38f, PI / 2) - 0.38f, 0.00001f);
         tilt = clamp01((input.altitude - 0.38f) / range);
@@ -106,26 +122,26 @@ struct BrushMarkGeneration {
             const float start = inputs.empty() ? 0.0f : wrapAngle(inputs.front().azimuth - inputs.front().roll);
             roll = wrapAngle(roll - start);
         }
-        opacityMax = mode != BrushMode::pixel && !brush.mSetup.renderingBrushPreview ? 1.0f : settings.maxRelativeOpacity;
+        opacityMax = mode != BrushMode::pixel && !setup.renderingBrushPreview ? 1.0f : settings.maxRelativeOpacity;
     }
 
-    float draw(float lo, float hi) { return brush.randomFloat(lo, hi); }
+    float draw(float lo, float hi) { return generator.randomFloat(lo, hi); }
     float jitter(float amount) { return amount != 0 ? draw(0, 1) : 0.0f; }
 
     float rotation(float directionAngle, float rollWithBase) {
         const float beta = stroke.baseRotation;
-        const AffineTransform& t = brush.mSetup.surfaceTransform.screenToSurfaceTransform;
+        const AffineTransform& t = setup.surfaceTransform.screenToSurfaceTransform;
         float base = std::atan2(t.c * std::cos(beta) + t.d * std::sin(beta), t.a * std::cos(beta) + t.b * std::sin(beta));
-        if (brush.mSetup.surfaceTransform.flippedX != brush.mSetup.surfaceTransform.flippedY) base += PI;
+        if (setup.surfaceTransform.flippedX != setup.surfaceTransform.flippedY) base += PI;
         const float jitterAngle = settings.rotationJitter != 0 ? draw(0, TWO_PI) : 0.0f;
-        const Brush::Control controls[] = {{jitterAngle, settings.rotationJitter},
+        const BrushControl controls[] = {{jitterAngle, settings.rotationJitter},
                                            {directionAngle, std::fabs(settings.rotationBehaviour)},
                                            {rollWithBase, settings.rotationRollControl}};
         return controlled(1.0f, controls, base);
     }
 
     float flow(float pressure, float speed, float rollInput) {
-        const Brush::Control controls[] = {{jitter(settings.opacityJitter), settings.opacityJitter},
+        const BrushControl controls[] = {{jitter(settings.opacityJitter), settings.opacityJitter},
                                            {pressure, settings.flowPressureControl},
                                            {tilt, settings.flowTiltControl},
                                            {speed, settings.flowSpeedControl},
@@ -134,17 +150,17 @@ struct BrushMarkGeneration {
     }
 
     float opacity(float pressure, float flowValue) const {
-        const Brush::Control controls[] = {{pressure, settings.opacityPressureControl}};
+        const BrushControl controls[] = {{pressure, settings.opacityPressureControl}};
         return std::max(std::min(controlled(std::nullopt, controls, flowValue), opacityMax),
                         std::max(settings.minRelativeOpacity, 0.0f));
     }
 
     RGBColor color(float pressure) {
-        if (!settings.hasColorDynamics()) return brush.mSetup.primaryColor;
-        const Brush::Control controls[] = {{jitter(settings.primarySecondaryJitter), settings.primarySecondaryJitter},
+        if (!settings.hasColorDynamics()) return setup.primaryColor;
+        const BrushControl controls[] = {{jitter(settings.primarySecondaryJitter), settings.primarySecondaryJitter},
                                            {pressure, settings.primarySecondaryPressureControl}};
         const float w = controlled(std::nullopt, controls, 1.0f);
-        const HSVColor hsv = RGBColor::tween(brush.mSetup.primaryColor, brush.mSetup.secondaryColor, 1 - w).toHSV();
+        const HSVColor hsv = RGBColor::tween(setup.primaryColor, setup.secondaryColor, 1 - w).toHSV();
         auto jitterUpTo = [&](float amount) { return amount >= 0.0001f ? draw(0, amount) : 0.0f; };
         const float jh = jitterUpTo(settings.hueJitter);
         const float js = jitterUpTo(settings.saturationJitter);
@@ -156,7 +172,7 @@ struct BrushMarkGeneration {
 
     float grainDepth(float pressure, float speed) {
         if (settings.grainRenderingMode == GrainRenderingMode::perStroke) return 1;
-        const Brush::Control controls[] = {{jitter(settings.grainDepthJitter), settings.grainDepthJitter},
+        const BrushControl controls[] = {{jitter(settings.grainDepthJitter), settings.grainDepthJitter},
                                            {pressure, settings.grainDepthPressureControl},
                                            {1 - tilt, settings.grainDepthTiltControl},
                                            {speed, settings.grainDepthSpeedControl}};
@@ -167,12 +183,12 @@ struct BrushMarkGeneration {
         const bool secondary = context.mode == SingleBrushContext::Mode::secondary;
         float wetness = 0, attack = 0;
         if (!secondary) {
-            const float baseWetness = brush.mSetup.smudge ? 0.8f * brush.mSetup.strength : primarySettings.wetness;
-            const Brush::Control wet[] = {{jitter(settings.wetnessJitter), settings.wetnessJitter},
+            const float baseWetness = setup.smudge ? 0.8f * setup.strength : primarySettings.wetness;
+            const BrushControl wet[] = {{jitter(settings.wetnessJitter), settings.wetnessJitter},
                                           {pressure, settings.wetnessPressureControl}};
             wetness = std::max(0.0f, controlled(std::nullopt, wet, baseWetness));
-            const float baseAttack = brush.mSetup.smudge ? 0.0f : primarySettings.attack;
-            const Brush::Control att[] = {{jitter(settings.attackJitter), settings.attackJitter},
+            const float baseAttack = setup.smudge ? 0.0f : primarySettings.attack;
+            const BrushControl att[] = {{jitter(settings.attackJitter), settings.attackJitter},
                                           {pressure, settings.attackPressureControl},
                                           {1 - tilt, settings.attackTiltControl},
                                           {rollInput, settings.attackRollControl}};
@@ -191,14 +207,14 @@ struct BrushMarkGeneration {
     }
 
     void appendVectorPoint(Float2 position) {
-        if (mode != BrushMode::vectorStroke || !brush.mVectorStroke || hover || brush.mVectorStroke->subpaths.empty())
+        if (mode != BrushMode::vectorStroke || !generator.mVectorStroke || hover || generator.mVectorStroke->subpaths.empty())
             return;
-        brush.mVectorStroke->subpaths.front().controlPoints.push_back({position, {}, {}});
-        if (predicted) ++brush.mPredictedControlPointsCountInVectorStrokePath;
+        generator.mVectorStroke->subpaths.front().controlPoints.push_back({position, {}, {}});
+        if (predicted) ++generator.mPredictedControlPointsCountInVectorStrokePath;
     }
 
     void addToArea(const BrushMark& mark) {
-        const Rect square = brush.markArea(context, mark);
+        const Rect square = generator.markArea(context, mark);
         if (square.size == Float2::zero) return;
         areaMin = hasArea ? min(areaMin, square.origin) : square.origin;
         areaMax = hasArea ? max(areaMax, square.origin + square.size) : square.origin + square.size;
@@ -211,7 +227,7 @@ struct BrushMarkGeneration {
         const float b = predicted ? context.stroke->baseRotation : stroke.baseRotation;
         float angle = rotation(0, roll + b);
         const float rollInput = std::fabs(roll) / PI;
-        auto [size, offset] = brush.markSize(context, baseSize, input.force, tilt, input.azimuth,
+        auto [size, offset] = generator.markSize(context, baseSize, input.force, tilt, input.azimuth,
                                              predicted ? last.speed : 0.0f, Float2::zero, rollInput);
         if (hover && larger(size) < Brush::MIN_HOVER_MARK_SIZE)
             size = {Brush::MIN_HOVER_MARK_SIZE, Brush::MIN_HOVER_MARK_SIZE};
@@ -220,7 +236,7 @@ struct BrushMarkGeneration {
         if (predicted && !context.stroke->marks.empty()) angle = context.stroke->marks.back().rotation;
         const float grain = grainDepth(input.force, 0);
 
-        const BrushMark mark{input.position + offset, size, Float4(brush.mSetup.primaryColor.rgb, o), angle,
+        const BrushMark mark{input.position + offset, size, Float4(setup.primaryColor.rgb, o), angle,
                              f == 0 ? 1.0f : o / f, input.force, grain};
         stroke.marks.push_back(mark);
         stroke.lastPositionOnPath = input.position;
@@ -234,7 +250,7 @@ struct BrushMarkGeneration {
         last.roll = roll;
         if (!predicted && !hover) {
             if (stroke.wetMixed) appendWetMixMark(input.force, rollInput, last.load);
-            brush.mRandomFloatBuffer.clear();
+            generator.mRandomFloatBuffer.clear();
         }
         appendOptionalData();
         addToArea(mark);
@@ -258,7 +274,7 @@ struct BrushMarkGeneration {
             onPath = segment.curveStart + segment.k1 * s + segment.k2 * (s * s);
         }
         if (std::isnan(onPath.x) || std::isnan(onPath.y)) return false;
-        if (step.t > 0 && step.t < 1 && brush.mSetup.guideState && context.guideDirectionLimit)
+        if (step.t > 0 && step.t < 1 && setup.guideState && context.guideDirectionLimit)
             onPath = remapPositionToGuide(onPath, *context.guideDirectionLimit);
 
         Float2 position = onPath + step.offset;
@@ -326,8 +342,8 @@ struct BrushMarkGeneration {
     bool holdBackCornerPixel(BrushMark& mark, Float2 onPath) {
         const Int2 pixel = truncatedPixel(mark.position);
         mark.position = Float2(static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f);
-        const Brush::StashedMark incoming{pixel, mark, onPath};
-        std::optional<Brush::StashedMark>& stash = brush.mStashedMark;
+        const BrushStashedMark incoming{pixel, mark, onPath};
+        std::optional<BrushStashedMark>& stash = generator.mStashedMark;
         if (!stash || stash->pixel == pixel) {
             stash = incoming;
             return false;
@@ -398,7 +414,7 @@ struct BrushMarkGeneration {
             }
             step.pressure = lastForce * (1 - s) + input.force * s;
             step.direction = direction;
-            std::tie(step.size, step.offset) = brush.markSize(context, baseSize, step.pressure, tilt, input.azimuth,
+            std::tie(step.size, step.offset) = generator.markSize(context, baseSize, step.pressure, tilt, input.azimuth,
                                                               step.speed, direction, std::fabs(step.roll) / PI);
             step.halfSize = larger(step.size) / 2;
 
@@ -422,7 +438,7 @@ struct BrushMarkGeneration {
     int64_t stampCount(float pressure) {
         if (mode == BrushMode::vectorStroke) return 1;
         const float jitterCount = settings.stampCountJitter != 0 ? draw(0, 10) : 0.0f;
-        const Brush::Control controls[] = {{jitterCount, settings.stampCountJitter},
+        const BrushControl controls[] = {{jitterCount, settings.stampCountJitter},
                                            {pressure, settings.stampCountPressureControl}};
         const float value = controlled(std::nullopt, controls, static_cast<float>(settings.stampCount));
         if (!(std::fabs(value) < 2147483648.0f)) fatalError("Brush: stamp count outside the integer range");
@@ -431,16 +447,17 @@ struct BrushMarkGeneration {
     }
 };
 
-float Brush::applyControls(std::optional<float> base, std::span<const Control> controls, float value) {
+float BrushMarkGenerator::applyControls(std::optional<float> base, std::span<const BrushControl> controls,
+                                         float value) {
     return controlled(base, controls, value);
 }
 
-float Brush::randomFloat(float lo, float hi) {
+float BrushMarkGenerator::randomFloat(float lo, float hi) {
     if (mCurrentRandomFloatBufferIndex < static_cast<int64_t>(mRandomFloatBuffer.size()))
         return mRandomFloatBuffer[static_cast<size_t>(mCurrentRandomFloatBufferIndex++)];
     constexpr uint32_t TOP = uint32_t{1} << RANDOM_STEPS_LOG2;
-    const uint32_t r = mSetup.rng && !mDrawingPredicted
-                           ? uniformBelow(uint64_t{TOP} + 1, [this] { return static_cast<uint32_t>(mSetup.rng->nextInt()); })
+    const uint32_t r = mBrush.setup().rng && !mDrawingPredicted
+                           ? uniformBelow(uint64_t{TOP} + 1, [this] { return static_cast<uint32_t>(mBrush.setup().rng->nextInt()); })
                            : uniformBelow(uint64_t{TOP} + 1, systemRandomBits);
     const float value = r == TOP ? hi : lo + (hi - lo) * static_cast<float>(r) * 0x1p-24f;
     // Predicted marks never enter the replay buffer.
@@ -451,10 +468,11 @@ float Brush::randomFloat(float lo, float hi) {
     return value;
 }
 
-std::pair<Float2, Float2> Brush::markSize(const SingleBrushContext& context, float baseSize, float pressure,
-                                          float tilt, float azimuth, float speed, Float2 direction, float roll) {
+std::pair<Float2, Float2> BrushMarkGenerator::markSize(const SingleBrushContext& context, float baseSize, float pressure,
+                                                       float tilt, float azimuth, float speed, Float2 direction,
+                                                       float roll) {
     const BrushSettings& s = context.settings;
-    const Control controls[] = {{s.sizeJitter != 0 ? randomFloat(0, 1) : 0.0f, s.sizeJitter},
+    const BrushControl controls[] = {{s.sizeJitter != 0 ? randomFloat(0, 1) : 0.0f, s.sizeJitter},
                                 {pressure, s.sizePressureControl},
                                 {speed, s.sizeSpeedControl},
                                 {roll, s.sizeRollControl}};
@@ -480,16 +498,16 @@ std::pair<Float2, Float2> Brush::markSize(const SingleBrushContext& context, flo
     return {s.sizeTiltControlOnlyHorizontalStretch ? Float2(width, size) : Float2(width, width), offset};
 }
 
-Rect Brush::generateMarks(const PencilInput& input, SingleBrushContext& context, BrushStroke& stroke,
-                          LastPathData& lastPathData) {
+Rect BrushMarkGenerator::generateMarks(const PencilInput& input, SingleBrushContext& context, BrushStroke& stroke,
+                                       LastPathData& lastPathData) {
     const bool predicted = context.predictedStroke.get() == &stroke;
-    const bool hover = mDummyHoverStroke.get() == &stroke;
+    const bool hover = mBrush.dummyHoverStroke().get() == &stroke;
     if (!predicted) {
         removePredictedControlPointsFromVectorStroke();
         mCurrentRandomFloatBufferIndex = 0;
         mBufferNewRandomFloats = hover;
     }
-    ensureShapeAtlas(context);
+    mBrush.strokeRenderer().ensureShapeAtlas(context);
     mDrawingPredicted = predicted;
     const size_t marksBefore = stroke.marks.size();
     BrushMarkGeneration generation(*this, context, stroke, lastPathData, input, predicted, hover);
@@ -502,17 +520,17 @@ Rect Brush::generateMarks(const PencilInput& input, SingleBrushContext& context,
     return generation.area();
 }
 
-void Brush::finishContextStroke(SingleBrushContext& context) {
+void BrushMarkGenerator::finishContextStroke(SingleBrushContext& context) {
     std::vector<PencilInput> remaining = context.inputFilter.finalize();
     limitInputs(context, remaining, nullptr, true);
-    if (SingleBrushContext* source = symmetrySource(context)) {
+    if (SingleBrushContext* source = mBrush.contexts().symmetrySource(context)) {
         copyFromSymmetrySource(context, *source);
         return;
     }
     for (const PencilInput& input : remaining) generateMarks(input, context, *context.stroke, context.lastPathData);
     BrushStroke& stroke = *context.stroke;
     if (context.settings.autoFill && !stroke.inputs.empty() &&
-        (brushMode() == BrushMode::vectorStroke || context.strokeTexture)) {
+        (mBrush.brushMode() == BrushMode::vectorStroke || context.strokeTexture)) {
         const PencilInput first = stroke.inputs.front();
         generateMarks(first, context, stroke, context.lastPathData);
         if (mVectorStroke && !mVectorStroke->subpaths.empty()) mVectorStroke->subpaths.front().closed = true;
@@ -522,9 +540,9 @@ void Brush::finishContextStroke(SingleBrushContext& context) {
 
 // The pixel a pixel-perfect stroke still holds back is its last one: placed when the stroke ends,
 // so the line reaches the pen.
-void Brush::placeStashedMarkAtStrokeEnd(SingleBrushContext& context) {
+void BrushMarkGenerator::placeStashedMarkAtStrokeEnd(SingleBrushContext& context) {
     if (!mStashedMark) return;
-    const StashedMark stashed = *std::exchange(mStashedMark, std::nullopt);
+    const BrushStashedMark stashed = *std::exchange(mStashedMark, std::nullopt);
     BrushStroke& stroke = *context.stroke;
     if (stroke.marks.empty()) return;
     stroke.marks.push_back(stashed.mark);
@@ -533,6 +551,103 @@ void Brush::placeStashedMarkAtStrokeEnd(SingleBrushContext& context) {
     stroke.lastPositionOnPath = stashed.positionOnPath;
     context.lastPathData.position = stashed.mark.position;
     context.lastPathData.positionOnPath = stashed.positionOnPath;
+}
+
+// ---- inputs, symmetry copies and the vector stroke -------------------------------------------
+
+AffineTransform BrushMarkGenerator::surfaceToScreen() const {
+    const BrushStrokeSetup& setup = mBrush.setup();
+    return setup.canvasToScreen * setup.surfaceTransform.screenToSurfaceTransform.inverted();
+}
+
+void BrushMarkGenerator::limitInputs(SingleBrushContext& context, std::vector<PencilInput>& inputs,
+                                     std::optional<std::vector<PencilInput>>* predicted, bool strokeEnds) {
+    const BrushStrokeSetup& setup = mBrush.setup();
+    if (setup.guideState) {
+        const GuidesAndRulerState& state = *setup.guideState;
+        const AffineTransform& worldToSurface = setup.worldToSurface;
+        if (state.rulerEnabled && !context.guideDirectionLimit && context.checkForRulerLimit) {
+            if (std::optional<GuideLimit> answer =
+                    determineRulerDirectionLimit(state, inputs, worldToSurface, surfaceToScreen())) {
+                context.checkForRulerLimit = false;
+                if (!answer->isNone()) context.guideDirectionLimit = std::move(*answer);
+            }
+        }
+        if (state.guidesEnabled && state.assistedDrawing && state.guideType != DrawingGuideType::symmetry &&
+            !context.guideDirectionLimit) {
+            std::vector<PencilInput>& stash = context.stashedInputs;
+            stash.insert(stash.end(), inputs.begin(), inputs.end());
+            inputs.clear();
+            // At the end of the stroke the held-back inputs decide whatever their length.
+            if (strokeEnds || screenPathLength(stash) >= GUIDE_DECISION_DISTANCE) {
+                context.guideDirectionLimit = determineGuideDirectionLimit(state, stash, worldToSurface);
+                inputs.swap(stash);
+                stash.clear();
+            } else if (predicted) {
+                std::vector<PencilInput> shown = stash;
+                if (shown.size() >= 2) remapInputsToGuide(shown, determineGuideDirectionLimit(state, shown, worldToSurface));
+                *predicted = std::move(shown);
+            }
+        }
+    }
+    if (context.guideDirectionLimit) {
+        remapInputsToGuide(inputs, *context.guideDirectionLimit);
+        if (predicted && *predicted) remapInputsToGuide(**predicted, *context.guideDirectionLimit);
+    }
+}
+
+void BrushMarkGenerator::copyFromSymmetrySource(SingleBrushContext& copy, const SingleBrushContext& source) {
+    source.stroke->copyInto(*copy.stroke);
+    copy.lastPathData = source.lastPathData;
+    if (!mVectorStroke || mVectorStroke->subpaths.empty()) return;
+    const auto index = static_cast<size_t>(*copy.symmetryBrushIndex + 1);
+    if (index >= mVectorStroke->subpaths.size()) fatalError("Brush: vector stroke without the subpath of a symmetry copy");
+    Path::Subpath& subpath = mVectorStroke->subpaths[index];
+    subpath = mVectorStroke->subpaths.front();
+    subpath.transformInPlace(copy.stroke->symmetryTransform);
+}
+
+Rect BrushMarkGenerator::markArea(const SingleBrushContext& context, const BrushMark& mark) const {
+    const Float2 geometry = markGeometrySize(context, mark);
+    const float side = 1.4142135f * std::max(geometry.x, geometry.y);
+    return Rect::fromCenter(mark.position, {side, side});
+}
+
+Float2 BrushMarkGenerator::markGeometrySize(const SingleBrushContext& context, const BrushMark& mark) const {
+    if (!context.shapeAtlas) return mark.size;
+    return getMarkUVsAndGeometrySize(mark, *context.shapeAtlas).size;
+}
+
+void BrushMarkGenerator::resetForStroke() {
+    mStashedMark.reset();
+    mVectorStroke.reset();
+    mPredictedControlPointsCountInVectorStrokePath = 0;
+}
+
+void BrushMarkGenerator::beginVectorStroke(size_t subpathCount) {
+    Path path;
+    path.subpaths.resize(subpathCount);
+    mVectorStroke = std::move(path);
+}
+
+void BrushMarkGenerator::replaceVectorStroke(const Path::Subpath& fitShape) {
+    if (!mVectorStroke) return;
+    mVectorStroke->subpaths.front() = fitShape;
+    const std::vector<BrushSymmetryPair>& pairs = mBrush.contexts().symmetryBrushes();
+    for (size_t k = 0; k < pairs.size() && k + 1 < mVectorStroke->subpaths.size(); ++k) {
+        Path::Subpath copy = fitShape;
+        copy.transformInPlace(pairs[k].primary->stroke->symmetryTransform);
+        mVectorStroke->subpaths[k + 1] = std::move(copy);
+    }
+}
+
+void BrushMarkGenerator::removePredictedControlPointsFromVectorStroke() {
+    if (mVectorStroke && !mVectorStroke->subpaths.empty() && mPredictedControlPointsCountInVectorStrokePath > 0) {
+        auto& points = mVectorStroke->subpaths.front().controlPoints;
+        const auto n = std::min(points.size(), static_cast<size_t>(mPredictedControlPointsCountInVectorStrokePath));
+        points.erase(points.end() - static_cast<std::ptrdiff_t>(n), points.end());
+    }
+    mPredictedControlPointsCountInVectorStrokePath = 0;
 }
 
 }  // namespace pemlark

@@ -1,9 +1,7 @@
-// Stroke rendering of a Brush: the shape atlas of each context, the stamping of the marks made
-// since the last call into the stroke textures (or the surface, for wet and vector strokes),
-// and the wet-mix passes that pick up paint before each chunk of a wet stroke.
-#include "engine/brush/Brush.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
 
-#include "engine/brush/Brush+Private.hpp"
+#include "engine/brush/Brush.hpp"
+#include "engine/brush/BrushStrokeNodes.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/gpu/Texture.hpp"
@@ -76,33 +74,29 @@ Chunking chunkingOf(const BrushStroke& stroke, size_t first, size_t newMarks, fl
 
 // ---- atlas --------------------------------------------------------------------------------
 
-void Brush::updateShapeAtlas(SingleBrushContext& context) {
+void BrushStrokeRenderer::updateShapeAtlas(SingleBrushContext& context) {
     const BrushSettings& s = context.settings;
     const BrushTextureAtlas::Metadata wanted = BrushTextureAtlas::wantedMetadata(
-        s.shapeFlipX, s.shapeFlipY, s.antiAliasing, mSetup.surfaceTransform.flippedX, mSetup.surfaceTransform.flippedY);
+        s.shapeFlipX, s.shapeFlipY, s.antiAliasing, mBrush.setup().surfaceTransform.flippedX,
+        mBrush.setup().surfaceTransform.flippedY);
     if (context.shapeAtlas && context.shapeAtlas->metadata == wanted) return;
     context.shapeAtlas = BrushTextureAtlas::forShape(context.shapeTexture.size(), wanted);
     context.atlasNeedsRender = true;
     // A symmetry copy stamps from its source's atlas texture, never rendering its own: the
     // texture it borrowed for the old layout would not match the new one, so it borrows again.
     if (context.isSymmetryCopy() && context.shapeAtlasHandle) {
-        mServices.resourceManager->release(*context.shapeAtlasHandle);
+        mBrush.services().resourceManager->release(*context.shapeAtlasHandle);
         context.shapeAtlasHandle.reset();
     }
 }
 
-void Brush::ensureShapeAtlas(SingleBrushContext& context) {
+void BrushStrokeRenderer::ensureShapeAtlas(SingleBrushContext& context) {
     if (!context.shapeAtlas) updateShapeAtlas(context);
 }
 
-Float2 Brush::markGeometrySize(const SingleBrushContext& context, const BrushMark& mark) const {
-    if (!context.shapeAtlas) return mark.size;
-    return getMarkUVsAndGeometrySize(mark, *context.shapeAtlas).size;
-}
-
-void Brush::renderShapeAtlasIfNeeded(SingleBrushContext& context, RenderQueue& queue) {
+void BrushStrokeRenderer::renderShapeAtlasIfNeeded(SingleBrushContext& context, RenderQueue& queue) {
     if (!context.atlasNeedsRender || !context.shapeAtlas) return;
-    ResourceManager& manager = *mServices.resourceManager;
+    ResourceManager& manager = *mBrush.services().resourceManager;
     if (context.shapeAtlasHandle) manager.release(*context.shapeAtlasHandle);
     context.shapeAtlasHandle.reset();
     const BrushTextureAtlas& atlas = *context.shapeAtlas;
@@ -123,16 +117,17 @@ void Brush::renderShapeAtlasIfNeeded(SingleBrushContext& context, RenderQueue& q
 
 // ---- wet mix ------------------------------------------------------------------------------
 
-void Brush::renderWetMix(RenderQueue& queue, SingleBrushContext& context, const BrushMark& mark,
+void BrushStrokeRenderer::renderWetMix(RenderQueue& queue, SingleBrushContext& context, const BrushMark& mark,
                          const WetMixMark& wetMixMark) {
-    if (!mSurfaceTexture) return;
-    const TextureHandle surface = *mSurfaceTexture;
-    ResourceManager& manager = *mServices.resourceManager;
+    const std::optional<TextureHandle>& surfaceTexture = mBrush.surfaceTexture();
+    if (!surfaceTexture) return;
+    const TextureHandle surface = *surfaceTexture;
+    ResourceManager& manager = *mBrush.services().resourceManager;
     if (!context.colorTextures) {
         std::vector<TextureHandle> pair;
         for (int i = 0; i < 2; ++i)
             pair.push_back(plainHandleOf(
-                *makeBrushTexture(manager, {COLOR_TEXTURE_SIZE, COLOR_TEXTURE_SIZE}, surface.pixelFormat())));
+                *makeBrushTexture(manager, {Brush::COLOR_TEXTURE_SIZE, Brush::COLOR_TEXTURE_SIZE}, surface.pixelFormat())));
         context.colorTextures = std::move(pair);
     }
     if (context.colorTextures->size() < 2) fatalError("Brush::renderWetMix: a colour texture pair of fewer than two");
@@ -163,10 +158,10 @@ void Brush::renderWetMix(RenderQueue& queue, SingleBrushContext& context, const 
     const float t = std::clamp(wetMixMark.load / 0.2f, 0.0f, 1.0f);
     const float attack = t * t * (3 - 2 * t) * std::pow(wetMixMark.attack, 4.0f);
     const float wetness = first ? 0.0f : wetMixMark.wetness;
-    const float smearing = first || mSetup.smudge ? 1.0f : 0.0f;
+    const float smearing = first || mBrush.setup().smudge ? 1.0f : 0.0f;
     queue.pushAndRestoreRenderTarget({
         SetRenderTargetNode(color0, load, std::nullopt),
-        WetMixNode(surface, color1, mvp, wetness, attack, smearing, mSetup.primaryColor),
+        WetMixNode(surface, color1, mvp, wetness, attack, smearing, mBrush.setup().primaryColor),
     });
     if (first) {
         captureForNodes(manager, color1);
@@ -182,20 +177,21 @@ void Brush::renderWetMix(RenderQueue& queue, SingleBrushContext& context, const 
 
 // ---- stamping -----------------------------------------------------------------------------
 
-BrushNode Brush::stampNode(const SingleBrushContext& context, std::vector<BrushMark> marks,
+BrushNode BrushStrokeRenderer::stampNode(const SingleBrushContext& context, std::vector<BrushMark> marks,
                            const AffineTransform& projection) const {
     const BrushSettings& s = context.settings;
+    const BrushStrokeSetup& setup = mBrush.setup();
     BrushNode node(*context.shapeAtlasHandle, context.grainTexture, *context.shapeAtlas, std::move(marks));
     node.projection = projection;
     node.antialiased = s.antiAliasing;
     node.wetMix = context.stroke->wetMixed;
-    node.alphaLock = mSetup.alphaLock;
-    node.strength = mSetup.strength;
+    node.alphaLock = setup.alphaLock;
+    node.strength = setup.strength;
     node.invertShape = s.shapeInverted;
     node.grainUniforms = grainUniformsOf(context);
     node.grainRenderinMode = s.grainRenderingMode;
     node.grainBlendMode = s.grainBlendMode;
-    if (mSetup.maskTexture) node.maskTexture = AnyTextureHandle(*mSetup.maskTexture);
+    if (setup.maskTexture) node.maskTexture = AnyTextureHandle(*setup.maskTexture);
     if (node.wetMix) {
         if (!context.colorTextures || context.colorTextures->size() < 2)
             fatalError("Brush: wet marks stamped without their two colour textures");
@@ -205,10 +201,10 @@ BrushNode Brush::stampNode(const SingleBrushContext& context, std::vector<BrushM
     return node;
 }
 
-void Brush::renderBrushStroke(RenderQueue& queue) {
-    if (brushMode() == BrushMode::vectorStroke) return;
-    const bool primaryWet = mPrimaryBrush->stroke->wetMixed;
-    for (const std::shared_ptr<SingleBrushContext>& held : mBrushes) {
+void BrushStrokeRenderer::renderBrushStroke(RenderQueue& queue) {
+    if (mBrush.brushMode() == BrushMode::vectorStroke) return;
+    const bool primaryWet = mBrush.primaryBrush()->stroke->wetMixed;
+    for (const std::shared_ptr<SingleBrushContext>& held : mBrush.contexts().brushes()) {
         SingleBrushContext& context = *held;
         const bool skipped = context.mode == SingleBrushContext::Mode::secondary && primaryWet;
         const bool targetFound = skipped || renderContextStroke(context, queue);
@@ -217,13 +213,12 @@ void Brush::renderBrushStroke(RenderQueue& queue) {
     }
 }
 
-bool Brush::renderContextStroke(SingleBrushContext& context, RenderQueue& queue) {
-    ResourceManager& manager = *mServices.resourceManager;
+bool BrushStrokeRenderer::renderContextStroke(SingleBrushContext& context, RenderQueue& queue) {
+    ResourceManager& manager = *mBrush.services().resourceManager;
     if (!context.isSymmetryCopy()) {
         renderShapeAtlasIfNeeded(context, queue);
     } else if (!context.shapeAtlasHandle) {
-        const SingleBrushContext* source =
-            context.mode == SingleBrushContext::Mode::primary ? mPrimaryBrush.get() : mSecondaryBrush.get();
+        const SingleBrushContext* source = mBrush.contexts().symmetrySource(context);
         if (source && source->shapeAtlasHandle) {
             manager.capture(*source->shapeAtlasHandle);
             context.shapeAtlasHandle = source->shapeAtlasHandle;
@@ -241,30 +236,31 @@ bool Brush::renderContextStroke(SingleBrushContext& context, RenderQueue& queue)
         return true;
     }
 
-    const bool intoSurface = isWetOrVectorStroke();
-    const std::optional<TextureHandle> target = intoSurface ? mSurfaceTexture : context.strokeTexture;
+    const bool intoSurface = mBrush.isWetOrVectorStroke();
+    const std::optional<TextureHandle>& surfaceTexture = mBrush.surfaceTexture();
+    const std::optional<TextureHandle> target = intoSurface ? surfaceTexture : context.strokeTexture;
     if (!target) return false;
     gpu::LoadAction load = !intoSurface && context.strokeTextureNeedsClear ? gpu::LoadAction::clear : gpu::LoadAction::load;
     if (!intoSurface)
         for (int64_t i = first; i < n; ++i)
             context.strokeTextureArea = context.strokeTextureArea.unionWith(
-                markArea(context, stroke.marks[size_t(i)]).aabbAfterTransform(stroke.symmetryTransform));
+                mBrush.markGenerator().markArea(context, stroke.marks[size_t(i)]).aabbAfterTransform(stroke.symmetryTransform));
 
-    if (mDuringShapeAssist && context.settings.autoFill && n > 2) {
+    if (mBrush.duringShapeAssist() && context.settings.autoFill && n > 2) {
         captureForNodes(manager, *target);
         queue.pushAndRestoreRenderTarget(
             {SetRenderTargetNode(*target, load, std::nullopt), autoFillShapeNode(context), releaseNode(*target)});
         load = gpu::LoadAction::load;
     }
 
-    if (!mSurfaceTexture) fatalError("Brush::renderBrushStroke: marks stamped without a surface");
+    if (!surfaceTexture) fatalError("Brush::renderBrushStroke: marks stamped without a surface");
     const auto m = size_t(n - first);
     const auto from = size_t(first);
     const std::span<const BrushMark> newMarks(stroke.marks.data() + from, m);
     std::span<const BrushMarkOptionalData> newOptional;
     if (stroke.optionalData.size() == stroke.marks.size()) newOptional = {stroke.optionalData.data() + from, m};
     const Chunking chunking = chunkingOf(stroke, from, m, context.settings.spacing);
-    const AffineTransform projection = pixelsToClip(mSurfaceTexture->size()) * stroke.symmetryTransform;
+    const AffineTransform projection = pixelsToClip(surfaceTexture->size()) * stroke.symmetryTransform;
 
     for (int64_t k = 0; k < chunking.count; ++k) {
         const auto start = size_t(k * chunking.length);
@@ -302,6 +298,38 @@ bool Brush::renderContextStroke(SingleBrushContext& context, RenderQueue& queue)
     }
     context.lastPathData.lastRenderedMarkIndex = n - 1;
     return true;
+}
+
+// ---- stroke textures and auto fill --------------------------------------------------------
+
+void BrushStrokeRenderer::makeStrokeTexture(SingleBrushContext& context, const TextureHandle& surface) {
+    ResourceManager& manager = *mBrush.services().resourceManager;
+    const std::shared_ptr<Texture> texture = makeBrushTexture(manager, surface.size(), surface.pixelFormat());
+    texture->setReleasePolicy(ResourceReleasePolicy::unload);
+    if (context.strokeTexture) manager.release(*context.strokeTexture);
+    context.strokeTexture = plainHandleOf(*texture);
+    context.strokeTextureNeedsClear = true;
+}
+
+VectorShapeNode BrushStrokeRenderer::autoFillShapeNode(const SingleBrushContext& context) const {
+    VectorShape shape;
+    const std::vector<BrushMark>& marks = context.stroke->marks;
+    if (!marks.empty()) {
+        shape.path.commands.reserve(marks.size() + 2);
+        shape.path.commands.push_back(VectorPathCommand::moveTo(marks.front().position));
+        for (const BrushMark& mark : marks) shape.path.commands.push_back(VectorPathCommand::lineTo(mark.position));
+        shape.path.commands.push_back(VectorPathCommand::closePath());
+    }
+    shape.fill = Fill::color(RGBAColor(mBrush.setup().primaryColor, 1));
+    VectorShapeNode node;
+    node.shapes.push_back(std::move(shape));
+    node.opacity = 1;
+    node.blendMode = BlendMode::normal;
+    node.mv = context.isSymmetryCopy() ? context.stroke->symmetryTransform : AffineTransform::identity;
+    node.composite = true;
+    node.clearColor = RGBAColor::clear;
+    node.fillRule = VectorShapeNode::FillRule::nonZero;
+    return node;
 }
 
 }  // namespace pemlark

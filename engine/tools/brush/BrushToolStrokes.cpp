@@ -1,6 +1,5 @@
-// The brush tool's strokes: the begin (the undo group, the target layer, the edit permission
-// and the brush's preparation), the samples, the end (a tap that dismissed the colour picker
-// leaves nothing), the hold that recognises a shape, and the cancel.
+#include "engine/tools/brush/BrushToolStrokes.hpp"
+
 #include "engine/tools/brush/BrushTool.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -43,63 +42,51 @@ float distance(Float2 a, Float2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // --- Rules -----------------------------------------------------------------------------------
 
-bool BrushTool::isTap(std::span<const PencilInput> inputs) {
+bool BrushToolStrokes::isTap(std::span<const PencilInput> inputs) {
     if (inputs.empty()) return false;
     const PencilInput& first = inputs.front();
     const PencilInput& last = inputs.back();
     return last.timestamp - first.timestamp < TAP_MAX_DURATION && distance(first.position, last.position) < TAP_MAX_DISTANCE;
 }
 
-bool BrushTool::isHeldStill(std::span<const PencilInput> inputs, double now, double holdDuration) {
-    if (inputs.size() < 2) return false;
-    const Float2 last = inputs.back().screenPosition;
-    bool held = false;
-    for (size_t i = inputs.size(); i-- > 0;) {
-        const PencilInput& input = inputs[i];
-        if (distance(input.screenPosition, last) > HOLD_RADIUS) return held && i > 1;
-        if (!held && std::abs(input.timestamp - now) > holdDuration) held = true;
-    }
-    return false;
-}
-
 // --- Begin -----------------------------------------------------------------------------------
 
-void BrushTool::pencilInputsDidBegin() {
-    if (mAutoShape) {
+void BrushToolStrokes::pencilInputsDidBegin() {
+    if (mTool.shapeEditing().autoShape()) {
         finishStroke(false, false);
-        if (const auto history = editor().history()) history->flushCurrentEdits();
+        if (const auto history = mTool.editor().history()) history->flushCurrentEdits();
     }
     startStroke(false);
 }
 
-std::optional<DisallowedLayerEditInfo> BrushTool::disallowedEdit() const {
-    const Editor& ed = editor();
+std::optional<DisallowedLayerEditInfo> BrushToolStrokes::disallowedEdit() const {
+    const Editor& ed = mTool.editor();
     if (allowAllEditsRegardlessOfLayerLockedStateOrVisibility(ed)) return std::nullopt;
     const auto animationEditor = ed.animationEditor();
     if (!animationEditor) return std::nullopt;
     return disallowedEditInfo(*animationEditor, std::nullopt, ed.selectedLayer(), true);
 }
 
-void BrushTool::startStroke(bool forAutoShape) {
-    Editor& ed = editor();
+void BrushToolStrokes::startStroke(bool forAutoShape) {
+    Editor& ed = mTool.editor();
     ed.refresh();
-    if (const auto hover = mHoverRec.lock(); hover && hover->isEnabled()) cancel(*hover);
+    mTool.hover().cancelHover();
 
     const std::shared_ptr<HistoryManager> history = ed.history();
     if (history) {
         history->beginEdits();
-        if (mCurrentSubTool) history->setEditName(mCurrentSubTool->localizationKey());
+        if (BrushSubTool* subTool = mTool.currentSubTool()) history->setEditName(subTool->localizationKey());
     }
     const auto closeGroup = [&history] {
         if (history) history->endEdits();
     };
 
-    std::shared_ptr<BaseLayer> selected = selectedLayer();
+    std::shared_ptr<BaseLayer> selected = mTool.selectedLayer();
     const bool needsNewLayer = selected && selected->type() == LayerType::group && !isVectorGroupTarget(ed, selected.get(), true);
     if (!isValidBrushTarget(selected.get()) || needsNewLayer) {
         if (ed.options().tryToSelectLayerForBrushWithType) {
             const auto& ask = ed.options().tryToSelectLayerForBrushWithType;
-            if (mCurrentSubTool == static_cast<BrushSubTool*>(mPixelSubTool.get())) {
+            if (mTool.drawsPixels()) {
                 ask(LayerType::pixel);
             } else if (!usesVectorLayerWorkflow()) {
                 const std::optional<GUID> before = ed.selectedLayer();
@@ -108,9 +95,9 @@ void BrushTool::startStroke(bool forAutoShape) {
             } else {
                 ask(LayerType::vector);
             }
-        } else if (mType == ToolType::smudge) {
+        } else if (mTool.type() == ToolType::smudge) {
             if (selected && selected->drawingId) showSmudgeRasterizeAlert(*selected);
-        } else if (mType == ToolType::eraser) {
+        } else if (mTool.type() == ToolType::eraser) {
             if (needsNewLayer) {
                 closeGroup();
                 return;
@@ -129,21 +116,22 @@ void BrushTool::startStroke(bool forAutoShape) {
 
     const ToolScreen* screen = toolScreenOf(ed);
     mColorPickerWasVisibleWhenStrokeBegan = screen && screen->isColorPickerShown();
-    resetAutoShapeState();
-    if (mSecondTouchRec && mSecondTouchRec->isEnabled()) cancel(*mSecondTouchRec);
-    if (mBrush && mBrush->duringStroke()) (void)mBrush->endStroke(canvas()->renderQueue());
-    if (mCurrentSubTool) mCurrentSubTool->beginStroke(forAutoShape);
+    mTool.shapeEditing().strokeWillBegin();
+    const std::shared_ptr<Brush>& brush = mTool.brush();
+    if (brush && brush->duringStroke()) (void)brush->endStroke(mTool.canvas()->renderQueue());
+    if (BrushSubTool* subTool = mTool.currentSubTool()) subTool->beginStroke(forAutoShape);
     mLastStrokeInputs = BrushInputPath{};
     mDuringStroke = true;
-    if (mBrush && !mBrush->duringStroke()) cancelCurrentStroke();
+    if (brush && !brush->duringStroke()) cancelCurrentStroke();
     closeGroup();
 }
 
-void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected) {
-    Editor& ed = editor();
-    if (!mCurrentSubTool) return;
+void BrushToolStrokes::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected) {
+    Editor& ed = mTool.editor();
+    BrushSubTool* subTool = mTool.currentSubTool();
+    if (!subTool) return;
     const auto* group = layerAs<GroupLayer>(selected.get());
-    if (mCurrentSubTool->type() == BrushSubToolType::pixel) {
+    if (subTool->type() == BrushSubToolType::pixel) {
         AddContentLayerPlacement placement;
         placement.intoGroup = group && !group->collapsed;
         (void)addContentLayer(ed, LayerType::pixel, placement);
@@ -181,8 +169,8 @@ void BrushTool::createLayerForStroke(const std::shared_ptr<BaseLayer>& selected)
     }
 }
 
-void BrushTool::showSmudgeRasterizeAlert(const BaseLayer& layer) {
-    Editor& ed = editor();
+void BrushToolStrokes::showSmudgeRasterizeAlert(const BaseLayer& layer) {
+    Editor& ed = mTool.editor();
     const std::string kind = localized(localizationKey(layer.type()));
     const auto alert = ui::AlertController::make(formatted(localized("alert.smudge_rasterize.title"), kind),
                                                  formatted(localized("alert.smudge_rasterize.message"), kind),
@@ -202,14 +190,15 @@ void BrushTool::showSmudgeRasterizeAlert(const BaseLayer& layer) {
 
 // --- Samples ---------------------------------------------------------------------------------
 
-bool BrushTool::isPlaceable(const PencilInput& input) {
+bool BrushToolStrokes::isPlaceable(const PencilInput& input) {
     const auto inRange = [](float v) { return std::isfinite(v) && std::abs(v) <= MAX_SAMPLE_COORDINATE; };
     return inRange(input.position.x) && inRange(input.position.y);
 }
 
-void BrushTool::didReceive(const PencilInputSet& received) {
-    const std::shared_ptr<BaseLayer> selected = selectedLayer();
-    if (!isValidBrushTarget(selected.get()) || disallowedEdit() || !mBrush || !mDuringStroke) return;
+void BrushToolStrokes::didReceive(const PencilInputSet& received) {
+    const std::shared_ptr<BaseLayer> selected = mTool.selectedLayer();
+    const std::shared_ptr<Brush>& brush = mTool.brush();
+    if (!isValidBrushTarget(selected.get()) || disallowedEdit() || !brush || !mDuringStroke) return;
     // Samples a damaged layer transform throws out of reach would have the brush place marks
     // without end; they are dropped.
     PencilInputSet inputs;
@@ -224,136 +213,89 @@ void BrushTool::didReceive(const PencilInputSet& received) {
         Logger::shared().error("BrushTool: " + std::to_string(received.inputs.size() - inputs.inputs.size()) +
                                " samples outside the drawable range dropped");
     mLastStrokeInputs.inputs.insert(mLastStrokeInputs.inputs.end(), inputs.inputs.begin(), inputs.inputs.end());
-    const Rect dirty = mBrush->addInputs(inputs);
-    if ((dirty.size.x != 0 || dirty.size.y != 0) && mCurrentSubTool) mCurrentSubTool->didAddInputs(dirty);
-
-    if (!mAutoShape) {
-        if (!mLastStrokeInputs.inputs.empty()) checkForAutoShape(mLastStrokeInputs.inputs.back().timestamp);
-        if (mAutoShapeTimer) mAutoShapeTimer->invalidate();
-        if (!mAutoShape) {
-            const auto preferences = editor().engine()->preferences();
-            const double hold = preferences ? preferences->gestures().autoShapeHoldDuration : 0.6;
-            std::weak_ptr<BrushTool> weak = weak_from_this();
-            std::shared_ptr<Brush> brush = mBrush;
-            mAutoShapeTimer = ui::Timer::scheduledTimer(hold, false, [weak, brush](ui::Timer&) {
-                (void)brush;
-                if (const auto self = weak.lock()) self->autoShapeTimerDidFire();
-            });
-        }
-    } else if (!inputs.inputs.empty()) {
-        if (mBrush->isWetOrVectorStroke() && mCurrentSubTool) mCurrentSubTool->restoreSurface(canvas()->renderQueue());
-        const bool snap = mSecondTouchRec && (mSecondTouchRec->state() == ui::GestureRecognizer::State::began ||
-                                              mSecondTouchRec->state() == ui::GestureRecognizer::State::changed);
-        mAutoShape->followPencil(inputs.inputs.back(), snap, inputToScreen());
-    }
-    if (mAutoShape) renderAutoShape();
+    const Rect dirty = brush->addInputs(inputs);
+    BrushSubTool* subTool = mTool.currentSubTool();
+    if ((dirty.size.x != 0 || dirty.size.y != 0) && subTool) subTool->didAddInputs(dirty);
+    mTool.shapeEditing().strokeDidReceive(inputs.inputs);
 }
 
 // --- End -------------------------------------------------------------------------------------
 
-void BrushTool::pencilInputsDidEnd(bool cancelled) {
-    if (mAutoShape) {
+void BrushToolStrokes::pencilInputsDidEnd(bool cancelled) {
+    if (mTool.shapeEditing().autoShape()) {
         mLastStrokeInputs.hasEnded = true;
-        editor().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changedAutoShapeState);
+        mTool.editor().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changedAutoShapeState);
         return;
     }
     finishStroke(cancelled, false);
 }
 
-void BrushTool::finishStroke(bool cancelled, bool forAutoShape) {
-    Editor& ed = editor();
+void BrushToolStrokes::finishStroke(bool cancelled, bool forAutoShape) {
+    Editor& ed = mTool.editor();
+    BrushSubTool* subTool = mTool.currentSubTool();
     if (mDuringStroke) {
         bool discard = true;
-        const std::shared_ptr<BaseLayer> selected = selectedLayer();
+        const std::shared_ptr<BaseLayer> selected = mTool.selectedLayer();
         if (!cancelled && isValidBrushTarget(selected.get())) {
             discard = disallowedEdit().has_value();
-            if (!discard) discard = mCurrentSubTool && !mCurrentSubTool->hasTempSurface();
+            if (!discard) discard = subTool && !subTool->hasTempSurface();
         }
         if (!mLastStrokeInputs.inputs.empty() && !discard && mColorPickerWasVisibleWhenStrokeBegan &&
             isTap(mLastStrokeInputs.inputs))
             discard = true;
-        if (mCurrentSubTool) mCurrentSubTool->endStroke(discard, forAutoShape);
+        if (subTool) subTool->endStroke(discard, forAutoShape);
         ed.setNeedsRefresh(RefreshFlags::endContinuousInteraction);
         if (!discard) ed.notifications().post(EditorNotifications::DID_ADD_BRUSH_STROKE);
         mDuringStroke = false;
-    } else if (mBrush && mBrush->duringStroke() && mCurrentSubTool) {
-        mCurrentSubTool->endStroke(true, forAutoShape);
+    } else if (mTool.brush() && mTool.brush()->duringStroke() && subTool) {
+        subTool->endStroke(true, forAutoShape);
     }
     mLastStrokeInputs.hasEnded = true;
-    resetAutoShapeState();
-}
-
-void BrushTool::resetAutoShapeState() {
-    if (mAutoShape) {
-        mBrushRNG.reset();
-        editor().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changedAutoShapeState);
-    }
-    mAutoShape.reset();
-    mAutoShapeSetupChanged = false;
-    if (mAutoShapeTimer) mAutoShapeTimer->invalidate();
-    mAutoShapeTimer.reset();
-    mAutoShapeEditing = false;
-    if (mSecondTouchRec) mSecondTouchRec->setEnabled(false);
-    mVectorSubTool->tempSurfaceTransform = AffineTransform::identity;
-    if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
-}
-
-// --- Hold ------------------------------------------------------------------------------------
-
-bool BrushTool::isAutoShapeAvailable() const {
-    const Editor& ed = editor();
-    if (!ed.history()) return false;
-    const auto preferences = ed.engine()->preferences();
-    if (preferences && !preferences->gestures().autoShapeEnabled) return false;
-    if (mCurrentSubTool != static_cast<BrushSubTool*>(mVectorSubTool.get())) return true;
-    switch (mType) {
-        case ToolType::smudge: return false;
-        case ToolType::eraser: return loadedBrushMode() != BrushMode::vectorStroke;
-        default: return true;
-    }
-}
-
-AffineTransform BrushTool::inputToScreen() const {
-    return mPencilInputRecognizer ? mPencilInputRecognizer->inputToSurface().inverted() : AffineTransform::identity;
-}
-
-void BrushTool::checkForAutoShape(double now) {
-    if (mAutoShape || !isAutoShapeAvailable()) return;
-    const auto preferences = editor().engine()->preferences();
-    const double hold = preferences ? preferences->gestures().autoShapeHoldDuration : 0.6;
-    if (!isHeldStill(mLastStrokeInputs.inputs, now, hold)) return;
-    const std::optional<AutoShape> shape = AutoShape::recognize(mLastStrokeInputs.inputs, inputToScreen());
-    if (!shape) return;
-    finishStroke(false, true);
-    if (const auto history = editor().history()) history->flushCurrentEdits();
-    startStroke(true);
-    if (!mDuringStroke) return;
-    mAutoShape = shape;
-    resetBrushRNG();
-    if (mSecondTouchRec && (shape->type == AutoShape::ShapeType::polyline || shape->type == AutoShape::ShapeType::ellipse))
-        mSecondTouchRec->setEnabled(true);
-}
-
-void BrushTool::autoShapeTimerDidFire() {
-    if (!mDuringStroke || mAutoShape) return;
-    checkForAutoShape(ui::mediaTime());
-    if (mAutoShape && canvas() && mCurrentSubTool && mBrush && mBrush->isWetOrVectorStroke())
-        mCurrentSubTool->restoreSurface(canvas()->renderQueue());
-    renderAutoShape();
+    mTool.shapeEditing().resetAutoShapeState();
 }
 
 // --- Cancel ----------------------------------------------------------------------------------
 
-void BrushTool::cancelCurrentStroke() {
+void BrushToolStrokes::cancelCurrentStroke() {
     if (mIsCancellingCurrentStroke) return;
     mIsCancellingCurrentStroke = true;
-    if (mAutoShapeEditing) {
-        toggleAutoShapeEditing();
-    } else if (mAutoShape) {
+    BrushToolShapeEditing& shapes = mTool.shapeEditing();
+    if (shapes.autoShapeEditing()) {
+        shapes.toggleAutoShapeEditing();
+    } else if (shapes.autoShape()) {
         finishStroke(false, false);
     }
-    if (mDuringStroke && mPencilInputRecognizer) cancelRecognizerStroke();
+    if (mDuringStroke && mTool.pencilInputRecognizer()) cancelRecognizerStroke();
     mIsCancellingCurrentStroke = false;
+}
+
+void BrushToolStrokes::cancelRecognizerStroke() {
+    PencilInputGestureRecognizer* recognizer = mTool.pencilInputRecognizer();
+    if (!recognizer) return;
+    if (recognizer->duringStroke()) recognizer->endStroke(true);
+    recognizer->setState(ui::GestureRecognizer::State::cancelled);
+}
+
+// --- Target layer ----------------------------------------------------------------------------
+
+bool BrushToolStrokes::isValidBrushTarget(const BaseLayer* layer) const {
+    if (!layer) return true;
+    if (layer->type() == LayerType::placeholder) return true;
+    BrushSubTool* subTool = mTool.currentSubTool();
+    if (!subTool) return false;
+    if (subTool->type() == BrushSubToolType::pixel) return layer->type() == LayerType::pixel;
+    switch (layer->type()) {
+        case LayerType::vector:
+        case LayerType::path: return true;
+        case LayerType::group: return layer->drawingId.has_value();
+        default: return false;
+    }
+}
+
+bool BrushToolStrokes::usesVectorLayerWorkflow() const {
+    if (!mAllowVectorLayerCreation) return false;
+    const auto preferences = mTool.editor().engine()->preferences();
+    return !preferences || preferences->vectorWorkflowPreference() == Preferences::VectorWorkflowPreference::vectorLayer;
 }
 
 }  // namespace pemlark

@@ -1,9 +1,11 @@
 // The live display of a Brush's stroke: the surface with every context's stroke texture and
 // predicted marks composited in place of the layer, and the outline of the brush shape at the
 // newest mark (also the hover preview's).
-#include "engine/brush/Brush.hpp"
+#include "engine/brush/BrushStrokeDisplay.hpp"
 
-#include "engine/brush/Brush+Private.hpp"
+#include "engine/brush/Brush.hpp"
+#include "engine/brush/BrushStrokeRenderer.hpp"
+#include "engine/brush/BrushStrokeNodes.hpp"
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/GeometryHelpers.hpp"
@@ -34,35 +36,35 @@ bool hasPredictedMarks(const SingleBrushContext& context) {
 
 }  // namespace
 
-void Brush::pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queue, const AffineTransform& mvp,
+void BrushStrokeDisplay::pushSurfaceComposite(const TextureHandle& surface, RenderQueue& queue, const AffineTransform& mvp,
                                  TextureFilteringMode textureFiltering) {
-    captureForNodes(*mServices.resourceManager, surface);
+    captureForNodes(*mBrush.services().resourceManager, surface);
     CompositeNode node = displayComposite(surface, mvp, textureFiltering);
     node.releaseTextureAfterEncode = true;
     queue.push(std::move(node));
 }
 
-Rect Brush::displayedArea(const SingleBrushContext& context) const {
+Rect BrushStrokeDisplay::displayedArea(const SingleBrushContext& context) const {
     Rect area = context.strokeTexture ? context.strokeTextureArea : Rect::zero;
     if (hasPredictedMarks(context))
-        for (const BrushMark& mark : context.predictedStroke->marks) area = area.unionWith(markArea(context, mark));
+        for (const BrushMark& mark : context.predictedStroke->marks) area = area.unionWith(mBrush.markGenerator().markArea(context, mark));
     return area;
 }
 
-void Brush::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDisplaySpace& space,
+void BrushStrokeDisplay::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDisplaySpace& space,
                                  const StrokeDisplayOptions& options, std::vector<AnyRenderNode>& nodes) {
     const AffineTransform& surfaceToScreen = space.surfaceToScreen;
     const AffineTransform& quadToClip = space.quadToClip;
     const AffineTransform& surfaceToClip = space.surfaceToClip;
     const TextureFilteringMode textureFiltering = space.textureFiltering;
-    ResourceManager& manager = *mServices.resourceManager;
-    const bool predicted = hasPredictedMarks(context) && brushMode() != BrushMode::vectorStroke;
+    ResourceManager& manager = *mBrush.services().resourceManager;
+    const bool predicted = hasPredictedMarks(context) && mBrush.brushMode() != BrushMode::vectorStroke;
     const AffineTransform screenToSurface = surfaceToScreen.inverted();
 
     // The predicted marks, stamped in the target's space every frame and never kept.
     auto predictedNode = [&] {
         const BrushStroke& stroke = *context.predictedStroke;
-        BrushNode node = stampNode(context, stroke.marks, surfaceToClip);
+        BrushNode node = mBrush.strokeRenderer().stampNode(context, stroke.marks, surfaceToClip);
         if (!stroke.optionalData.empty() && stroke.optionalData.size() == stroke.marks.size())
             node.markOptionalData = stroke.optionalData;
         node.maskTransform = screenToSurface;
@@ -84,7 +86,7 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDispla
     const TextureHandle strokeTexture = *context.strokeTexture;
     captureForNodes(manager, strokeTexture);
     const PerStrokeGrain grain = perStrokeGrain(context, screenToSurface);
-    const StrokeBlending blending{options.opacity, options.blendMode, linearBlend(), options.alphaLock,
+    const StrokeBlending blending{options.opacity, options.blendMode, mBrush.linearBlend(), options.alphaLock,
                                   options.dualBrushComposite};
     if (!stampsPredicted) {
         CompositeNode composite = displayComposite(strokeTexture, quadToClip, textureFiltering);
@@ -113,18 +115,22 @@ void Brush::pushStrokeForDisplay(SingleBrushContext& context, const StrokeDispla
     }
 }
 
-void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle& surface,
+void BrushStrokeDisplay::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle& surface,
                                          const AffineTransform& surfaceGeometryMat,
                                          const AffineTransform& surfaceToScreen, const AffineTransform& projection,
                                          float opacity, BlendMode blendMode, TextureFilteringMode textureFiltering) {
     const AffineTransform surfaceToClip = projection * surfaceToScreen;
     const AffineTransform quadToClip = surfaceToClip * surfaceGeometryMat;
 
+    const BrushContexts& contexts = mBrush.contexts();
+    const std::vector<std::shared_ptr<SingleBrushContext>>& brushes = contexts.brushes();
+    SingleBrushContext& primaryContext = *contexts.primaryBrush();
+    const BrushStrokeSetup& setup = mBrush.setup();
     const bool anyPredicted =
-        std::any_of(mBrushes.begin(), mBrushes.end(), [](const auto& context) { return hasPredictedMarks(*context); });
-    const bool shown = (mDuringStroke && anyPredicted) || mPrimaryBrush->strokeTexture.has_value();
+        std::any_of(brushes.begin(), brushes.end(), [](const auto& context) { return hasPredictedMarks(*context); });
+    const bool shown = (mBrush.duringStroke() && anyPredicted) || primaryContext.strokeTexture.has_value();
     if (!shown) {
-        captureForNodes(*mServices.resourceManager, surface);
+        captureForNodes(*mBrush.services().resourceManager, surface);
         CompositeNode node = displayComposite(surface, quadToClip, textureFiltering);
         node.blendMode = blendMode;
         node.opacity = opacity;
@@ -132,10 +138,10 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
         queue.push(std::move(node));
     } else {
         RenderQueue layer;
-        const bool behind = drawsBehind();
+        const bool behind = mBrush.drawsBehind();
         if (!behind) pushSurfaceComposite(surface, layer, quadToClip, textureFiltering);
-        const float strokeAlpha = strokeOpacity();
-        const BlendMode strokeBlend = effectiveBlendMode();
+        const float strokeAlpha = mBrush.strokeOpacity();
+        const BlendMode strokeBlend = mBrush.effectiveBlendMode();
         const StrokeDisplaySpace space{.surfaceToScreen = surfaceToScreen,
                                        .quadToClip = quadToClip,
                                        .surfaceToClip = surfaceToClip,
@@ -148,12 +154,12 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
         };
         auto showPair = [&](SingleBrushContext& primary, SingleBrushContext* secondary) {
             const float pairOpacity =
-                brushMode() == BrushMode::vectorShape && primary.settings.autoFill ? 1.0f : strokeAlpha;
+                mBrush.brushMode() == BrushMode::vectorShape && primary.settings.autoFill ? 1.0f : strokeAlpha;
             if (!secondary || primary.stroke->wetMixed) {
                 pushStrokeForDisplay(primary, space,
                                      {.opacity = pairOpacity,
                                       .blendMode = strokeBlend,
-                                      .alphaLock = mSetup.alphaLock,
+                                      .alphaLock = setup.alphaLock,
                                       .clipBounds = clipBoundsOf(displayedArea(primary))},
                                      layer.nodes);
                 return;
@@ -168,12 +174,12 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
                 {.blendMode = secondary->settings.blendMode, .dualBrushComposite = true, .clipBounds = bounds},
                 children);
             CompositeGroupNode group(std::move(children));
-            StrokeBlending{pairOpacity, strokeBlend, linearBlend(), mSetup.alphaLock, false}.applyTo(group);
+            StrokeBlending{pairOpacity, strokeBlend, mBrush.linearBlend(), setup.alphaLock, false}.applyTo(group);
             group.clipBounds = bounds;
             layer.push(std::move(group));
         };
-        showPair(*mPrimaryBrush, mSecondaryBrush.get());
-        for (const SymmetryBrushPair& pair : mSymmetryBrushes) showPair(*pair.primary, pair.secondary.get());
+        showPair(primaryContext, contexts.secondaryBrush().get());
+        for (const BrushSymmetryPair& pair : contexts.symmetryBrushes()) showPair(*pair.primary, pair.secondary.get());
         if (behind) pushSurfaceComposite(surface, layer, quadToClip, textureFiltering);
         // Made after the groups inside it, so its id is the later one.
         CompositeGroupNode display(std::move(layer.nodes));
@@ -182,21 +188,21 @@ void Brush::renderBrushSurfaceForDisplay(RenderQueue& queue, const TextureHandle
         queue.push(std::move(display));
     }
 
-    const BrushStroke* source = hasPredictedMarks(*mPrimaryBrush) ? mPrimaryBrush->predictedStroke.get()
-                                                                  : mPrimaryBrush->stroke.get();
+    const BrushStroke* source = hasPredictedMarks(primaryContext) ? primaryContext.predictedStroke.get()
+                                                                  : primaryContext.stroke.get();
     if (!source || source->marks.empty()) return;
     const BrushMark mark = source->marks.back();
-    if (mDuringStroke && brushMode() != BrushMode::vectorStroke && mSetup.showCursor) {
+    if (mBrush.duringStroke() && mBrush.brushMode() != BrushMode::vectorStroke && setup.showCursor) {
         pushSurfaceDisplayNodes(mark, queue, surfaceToClip, 1);
         const Rect cursor(mark.position - mark.size * 0.55f, mark.size * 1.1f);
-        mPrimaryBrush->lastPredictedStrokeArea = mPrimaryBrush->lastPredictedStrokeArea.unionWith(cursor);
+        primaryContext.lastPredictedStrokeArea = primaryContext.lastPredictedStrokeArea.unionWith(cursor);
     }
 }
 
-void Brush::pushSurfaceDisplayNodes(const BrushMark& mark, RenderQueue& queue, const AffineTransform& surfaceToClip,
+void BrushStrokeDisplay::pushSurfaceDisplayNodes(const BrushMark& mark, RenderQueue& queue, const AffineTransform& surfaceToClip,
                                     float opacity) {
-    const SingleBrushContext& primary = *mPrimaryBrush;
-    captureForNodes(*mServices.resourceManager, primary.shapeTexture);
+    const SingleBrushContext& primary = *mBrush.primaryBrush();
+    captureForNodes(*mBrush.services().resourceManager, primary.shapeTexture);
     const Int2 shapeSize = primary.shapeTexture.size();
     Float2 fitted = MathUtils::sizeThatFits(Float2(float(shapeSize.x), float(shapeSize.y)), Float2(1, 1));
     if (primary.settings.shapeFlipX) fitted.x = -fitted.x;
@@ -207,6 +213,13 @@ void Brush::pushSurfaceDisplayNodes(const BrushMark& mark, RenderQueue& queue, c
                                 AffineTransform(quad.x, 0, 0, quad.y, 0, 0);
     queue.push(BrushCursorOutlineNode(primary.shapeTexture, mvp, opacity));
     queue.push(releaseNode(primary.shapeTexture));
+}
+
+void BrushStrokeDisplay::drawHoverPreview(RenderQueue& queue, float opacity, const AffineTransform& surfaceToScreen,
+                                          const AffineTransform& projection) {
+    const BrushStroke& hover = *mBrush.dummyHoverStroke();
+    if (mBrush.duringStroke() || hover.marks.empty()) return;
+    pushSurfaceDisplayNodes(hover.marks.back(), queue, projection * surfaceToScreen, opacity);
 }
 
 }  // namespace pemlark

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the files of Brush that record render nodes: holds taken for nodes and the nodes
+// The helpers of the brush parts that record render nodes: holds taken for nodes and the nodes
 // that give them back, the grain values of a context, stroke blending and the shared quads.
 #include "engine/brush/SingleBrushContext.hpp"
 #include "engine/core/ResourceManager.hpp"
