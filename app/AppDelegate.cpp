@@ -7,7 +7,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/support/AvailableMemory.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/library/EffectsLibrary.hpp"
@@ -52,7 +52,7 @@ bool AppDelegate::launch(uint64_t availableMemory) {
     // The palettes come first once the palette library exists.
     ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
     BrushManager::copyDefaultBrushResourcesToDisk();
-    ProjectManager::copyDefaultProjectsToDisk();
+    ProjectLibrary::copyDefaultProjectsToDisk();
     return true;
 }
 

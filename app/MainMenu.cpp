@@ -14,6 +14,8 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
@@ -171,7 +173,7 @@ void AppDelegate::buildMenu(ui::MenuBuilder& builder) {
 
 void AppDelegate::validateCommand(ui::Command& command) {
     if (!engine) return;
-    const bool projectOpen = engine->projectManager()->openedProject() != nullptr;
+    const bool projectOpen = engine->projectManager()->library().openedProject() != nullptr;
     const auto setEnabled = [&](bool enabled) {
         if (enabled)
             command.attributes &= static_cast<uint8_t>(~ui::MENU_ELEMENT_ATTRIBUTE_DISABLED);
@@ -236,7 +238,7 @@ ui::Responder::ActionHandler AppDelegate::handlerForAction(std::string_view acti
          [](AppDelegate& app) {
              const auto screen = presentedEditorScreen();
              if (!app.engine || !screen || !screen->editor()) return;
-             app.engine->projectManager()->backupProject(screen->editor()->project(), screen->services());
+             app.engine->projectManager()->backups().backupProject(screen->editor()->project(), screen->services());
          }},
         {Action::exportProject,
          [](AppDelegate&) {

@@ -11,6 +11,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/ui/debug/Playgrounds.hpp"
@@ -157,7 +158,7 @@ void SceneDelegate::saveAll() {
         if (const std::shared_ptr<AnimationEditor>& editor = screen->editor()) editor->saveUnsavedChanges();
     } else {
         engine->resourceManager()->saveLoadedResources();
-        if (const std::shared_ptr<Project> project = engine->projectManager()->openedProject())
+        if (const std::shared_ptr<Project> project = engine->projectManager()->library().openedProject())
             if (Status saved = engine->animationClips()->saveAllChanges(project->id()); !saved)
                 Logger::shared().error(saved.error().message);
     }
@@ -169,7 +170,7 @@ void SceneDelegate::saveLibraries() {
     // The brush library lists what imports added once their files are written.
     if (Status saved = engine->brushManager()->save(); !saved) Logger::shared().error(saved.error().message);
     engine->saveErrorLogsIfNecessary();
-    engine->projectManager()->saveProjectsLibraryMetadata();
+    engine->projectManager()->library().saveProjectsLibraryMetadata();
 }
 
 void SceneDelegate::onWillResignActive() {

@@ -9,6 +9,7 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
@@ -105,10 +106,10 @@ void populate(const std::filesystem::path& home, int projects) {
     if (pid == 0) {
         ::setenv("PEMLARK_HOME", home.c_str(), 1);
         for (const char* v : {"PEMLARK_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) ::unsetenv(v);
-        ProjectManager::copyDefaultProjectsToDisk();
+        ProjectLibrary::copyDefaultProjectsToDisk();
         const auto engine = Engine::make();
         for (int i = 1; i < projects; ++i)
-            engine->projectManager()->createProject(
+            engine->projectManager()->library().createProject(
                 ProjectConfig{"Project " + std::to_string(i), {64, 48}, 12, SmartSetupWorkflow::traditional,
                               TexturePixelFormat::bgra8},
                 std::nullopt, true, engine->projectLibraryServices());
@@ -158,13 +159,13 @@ BENCHMARK(launchToFirstFrame)->Arg(1)->Arg(200)->Iterations(1)->UseManualTime()-
 void libraryRebuild200(benchmark::State& state) {
     const auto engine = Engine::make();
     for (int i = 0; i < 200; ++i)
-        librarytest::listInMemoryProject(*engine->projectManager(), "Take " + std::to_string((i * 37) % 200),
+        librarytest::listInMemoryProject(engine->projectManager()->library(), "Take " + std::to_string((i * 37) % 200),
                                          Date(double(i)));
     engine->preferences()->setLibrarySortOption(Preferences::LibrarySortOption::nameAscending);
     LibraryInputs in;
     in.engine = engine;
     std::vector<std::string> names;
-    for (const auto& p : engine->projectManager()->projects.value().sortedProjects) names.push_back(p->name());
+    for (const auto& p : engine->projectManager()->library().projects.value().sortedProjects) names.push_back(p->name());
     double work = 0, peer = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -187,7 +188,7 @@ void libraryScrollStep200(benchmark::State& state) {
     dispatch::drainMainQueue();
     const auto engine = Engine::make();
     for (int i = 0; i < 200; ++i)
-        librarytest::listInMemoryProject(*engine->projectManager(), "Take " + std::to_string(i), Date(double(i)));
+        librarytest::listInMemoryProject(engine->projectManager()->library(), "Take " + std::to_string(i), Date(double(i)));
     constexpr int64_t width = 1920, height = 1080;
     auto window = std::make_shared<ui::Window>(graphics::Size{double(width), double(height)}, 1);
     std::vector<std::byte> surface(size_t(width * height * 4)), shown = surface;

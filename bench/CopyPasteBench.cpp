@@ -364,14 +364,14 @@ void stashAndPasteLayers(benchmark::State& state) {
         if (!a.editor->saveUnsavedChanges()) return state.SkipWithError("project A was not saved");
         copied = a.editContext->clipboard;
     }
-    if (filesUnder(ProjectManager::projectFolderPath(source->id()) / "Textures").count < size_t(STASHED_LAYERS))
+    if (filesUnder(ProjectPaths::projectFolderPath(source->id()) / "Textures").count < size_t(STASHED_LAYERS))
         return state.SkipWithError("project A lacks its texture files");
 
     // Project B, opened by the same engine: every round pastes the stash into its drawing.
     RefreshBenchEditor b(1, engine);
     // The undo restores the drawing as another object: it is looked up again each round.
     const auto target = [&b] { return b.editor->currentClip()->drawings[GUID("BENCHDRAWING0")]; };
-    const std::filesystem::path& stash = ProjectManager::tempClipboardDir();
+    const std::filesystem::path& stash = ProjectPaths::tempClipboardDir();
     const std::filesystem::path plainCopy = bench::editorBenchRoot() / "plain-stash-copy";
     FolderFiles stashed;
     size_t pasted = 0;

@@ -66,6 +66,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/dispatch/MainTask.hpp"
@@ -312,7 +313,7 @@ void historyTextures(benchmark::State& state) {
     auto manager = ResourceManager::make();
     manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
     auto projects = std::make_shared<ProjectManager>(folder / "HistoryData");
-    manager->addResolver(projects);
+    manager->addResolver(projects->sharedLibrary());
     auto delegate = std::make_shared<BenchDelegate>();
     auto history = std::make_shared<HistoryManager>(manager, projects, delegate);
     const size_t bytes = size_t(SIDE) * SIDE * 4;
@@ -333,7 +334,7 @@ void historyTextures(benchmark::State& state) {
                 benchmark::DoNotOptimize(to.data());
             }
         }));
-        if (!projects->historyTextures.value().empty()) state.SkipWithError("history textures were left");
+        if (!projects->library().historyTextures.value().empty()) state.SkipWithError("history textures were left");
         state.SetIterationTime(textures.work.back());
     }
     manager->waitForAllResourceSaveTasks();

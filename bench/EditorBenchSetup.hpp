@@ -25,6 +25,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/controls/MetalView.hpp"
@@ -80,10 +81,10 @@ struct RefreshBenchEditor {
     explicit RefreshBenchEditor(int layers, std::shared_ptr<Engine> sharedEngine = nullptr) {
         CanvasEngine::IS_TESTING = true;
         engine = sharedEngine ? std::move(sharedEngine) : Engine::make();
-        project = engine->projectManager()->createProject(
+        project = engine->projectManager()->library().createProject(
             ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
             std::nullopt, true, engine->projectLibraryServices());
-        engine->projectManager()->openProject(project, engine->projectLibraryServices());
+        engine->projectManager()->library().openProject(project, engine->projectLibraryServices());
         AnimationClip& clip = *engine->animationClips()->get(project->scenes().front(), project->id());
         for (int i = 0; i < layers; ++i) {
             auto layer = std::make_shared<StandardAnimationLayer>(GUID("BENCHLAYER" + std::to_string(i)));
@@ -115,7 +116,7 @@ struct RefreshBenchEditor {
     ~RefreshBenchEditor() {
         editor->endEditingCurrentClipAndDispose();
         history->reset();
-        engine->projectManager()->closeProject(*project, engine->projectLibraryServices());
+        engine->projectManager()->library().closeProject(*project, engine->projectLibraryServices());
         dispatch::drainMainQueue();
         CanvasEngine::IS_TESTING = false;
     }

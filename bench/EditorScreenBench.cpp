@@ -24,7 +24,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -217,7 +217,7 @@ void idleEditor(benchmark::State& state) {
     for (auto _ : state) {
         const pid_t a = spawn(FLICKMOTH_EXECUTABLE, display.name(), home, home / "map.txt");
         const pid_t b = spawn(BARE_SDL_EXECUTABLE, display.name(), home, home / "bare-map.txt");
-        if (const auto tile = ui::test::waitForView(home / "map.txt", "library/item/" + ProjectManager::demoProjectId.text())) {
+        if (const auto tile = ui::test::waitForView(home / "map.txt", "library/item/" + ProjectPaths::demoProjectId.text())) {
             const std::string point = std::to_string((*tile)[0] + (*tile)[2] / 2) + " " + std::to_string((*tile)[1] + (*tile)[3] / 2);
             (void)std::system(("DISPLAY=" + display.name() +
                                " sh -c 'w=$(xdotool search --sync --onlyvisible --class flickmoth | head -n1) && "

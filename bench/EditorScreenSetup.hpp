@@ -11,6 +11,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
@@ -45,7 +46,7 @@ struct HeadlessEditorScreen {
         engine->copyDefaultResourcesToDisk();
         // Frames are drawn at once: the window is not being resized.
         engine->setLastWindowSizeChangeDate(Date(0));
-        ProjectManager& library = *engine->projectManager();
+        ProjectLibrary& library = engine->projectManager()->library();
         project = library.createProject(ProjectConfig{"Bench",
                                                       {projectSize[0] > 0 ? projectSize[0] : int64_t(width),
                                                        projectSize[1] > 0 ? projectSize[1] : int64_t(height)},

@@ -29,6 +29,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -82,7 +83,7 @@ struct Stage {
     std::shared_ptr<AnimationClip> clip;
 
     explicit Stage(StageDrawing drawing = StageDrawing::none) {
-        ProjectManager& library = *engine->projectManager();
+        ProjectLibrary& library = engine->projectManager()->library();
         project = library.createProject(
             ProjectConfig{"Export", {W, H}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
             std::nullopt, true, engine->projectLibraryServices());
@@ -99,9 +100,9 @@ struct Stage {
     }
     ~Stage() {
         dispatch::drainMainQueue();
-        engine->projectManager()->closeProject(*project, engine->projectLibraryServices());
+        engine->projectManager()->library().closeProject(*project, engine->projectLibraryServices());
         dispatch::drainMainQueue();
-        engine->projectManager()->deleteProject(project->id());
+        engine->projectManager()->library().deleteProject(project->id());
     }
 
     template <class Origin>

@@ -29,7 +29,6 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"

@@ -21,7 +21,6 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/export/ExportPanel.hpp"
 #include "engine/ui/export/ExportViewController.hpp"

@@ -30,7 +30,10 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/json/Json.hpp"
@@ -81,25 +84,25 @@ constexpr size_t PACKAGE_TEXTURE_BYTES = 4 << 20;  // 50 × 4 MiB
 // project's id.
 std::optional<std::pair<std::filesystem::path, GUID>> bigProjectFile(ProjectManager& library,
                                                                      ProjectLibraryServices& services) {
-    const std::shared_ptr<Project> project = library.createProject(
+    const std::shared_ptr<Project> project = library.library().createProject(
         ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
         true, services);
     const auto registry = project->resources();
     std::mt19937_64 random(7);
     std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
     std::filesystem::create_directories(package / "Textures");
     for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
         const TextureHandle texture(GUID(), {1024, 1024}, TexturePixelFormat::bgra8);
         for (uint64_t& word : bytes) word = random();
-        std::ofstream(ProjectManager::pathForTexture(texture.id(), package), std::ios::binary)
+        std::ofstream(ProjectPaths::pathForTexture(texture.id(), package), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
         registry->textures.update([&](auto& set) { set.insert(texture); });
     }
-    if (!library.save(*project, services)) return std::nullopt;
+    if (!ProjectSaves::save(*project, services)) return std::nullopt;
     const std::filesystem::path file = benchRoot() / "Big.fmproj";
     if (!Zip::zip(package, file, false, nullptr).ok()) return std::nullopt;
-    library.deleteProject(project->id());
+    library.library().deleteProject(project->id());
     return std::pair{file, project->id()};
 }
 
@@ -129,7 +132,7 @@ void projectFileIntoLibrary(benchmark::State& state, bool asCopy) {
         }));
         if (!imported) return state.SkipWithError(failure.c_str());
         if (asCopy == (*imported == made->second)) return state.SkipWithError("the import took the wrong branch");
-        library.deleteProject(*imported);
+        library.library().deleteProject(*imported);
         const bench::ChildRun peer = shell("unzip -q " + quoted(*file) + " -d " + quoted(unpacked) + " && cp -r " +
                                            quoted(unpacked) + " " + quoted(copied));
         std::error_code ec;
@@ -139,7 +142,7 @@ void projectFileIntoLibrary(benchmark::State& state, bool asCopy) {
         rounds.peers[0].push_back(peer.seconds);
         state.SetIterationTime(rounds.work.back());
     }
-    if (holder) library.deleteProject(*holder);
+    if (holder) library.library().deleteProject(*holder);
     state.counters["file_MB"] = double(std::filesystem::file_size(*file)) / 1e6;
     state.counters["import_ms"] = rounds.workSeconds() * 1e3;
     state.counters["unzip_cp_ms"] = rounds.peerSeconds(0) * 1e3;
@@ -161,10 +164,10 @@ constexpr int64_t MERGED_TEXTURE_SIDE = 1024;  // 4 MiB of BGRA each
 // zips a project file; the project is then closed and deleted from the library.
 std::optional<std::filesystem::path> bigMergedProjectFile(Engine& engine, ProjectManager& library,
                                                           ProjectLibraryServices& services) {
-    const std::shared_ptr<Project> project = library.createProject(
+    const std::shared_ptr<Project> project = library.library().createProject(
         ProjectConfig{"Layers", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
         std::nullopt, true, services);
-    library.openProject(project, services);
+    library.library().openProject(project, services);
     const std::shared_ptr<AnimationClip> scene = engine.animationClips()->get(project->scenes().at(0), project->id());
     if (!scene) return std::nullopt;
     std::mt19937_64 random(11);
@@ -178,17 +181,17 @@ std::optional<std::filesystem::path> bigMergedProjectFile(Engine& engine, Projec
             TextureHandle(GUID(), {MERGED_TEXTURE_SIDE, MERGED_TEXTURE_SIDE}, TexturePixelFormat::bgra8),
             IntRect{0, 0, MERGED_TEXTURE_SIDE, MERGED_TEXTURE_SIDE}};
         project->resources()->addSharedOwner(shared, std::nullopt, layer->owner());
-        const std::filesystem::path file = ProjectManager::pathForTexture(shared.id(), project->id());
+        const std::filesystem::path file = ProjectPaths::pathForTexture(shared.id(), project->id());
         std::filesystem::create_directories(file.parent_path());
         for (uint64_t& word : bytes) word = random();
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
     }
-    if (!library.save(*project, services)) return std::nullopt;
+    if (!ProjectSaves::save(*project, services)) return std::nullopt;
     const std::filesystem::path file = benchRoot() / "Layers.fmproj";
-    if (!Zip::zip(ProjectManager::projectFolderPath(project->id()), file, false, nullptr).ok()) return std::nullopt;
-    library.closeProject(*project, services);
-    library.deleteProject(project->id());
+    if (!Zip::zip(ProjectPaths::projectFolderPath(project->id()), file, false, nullptr).ok()) return std::nullopt;
+    library.library().closeProject(*project, services);
+    library.library().deleteProject(project->id());
     return file;
 }
 
@@ -204,10 +207,10 @@ void projectFileMergedIntoTheOpenProject(benchmark::State& state) {
     bench::Rounds rounds(1);
     for (auto _ : state) {
         // A fresh open project each round, so that every merge writes into the same state.
-        const std::shared_ptr<Project> open = library.createProject(
+        const std::shared_ptr<Project> open = library.library().createProject(
             ProjectConfig{"Open", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
             std::nullopt, true, services);
-        library.openProject(open, services);
+        library.library().openProject(open, services);
         const size_t texturesBefore = open->resources()->textures.value().size();
         std::string failure;
         rounds.work.push_back(bench::secondsOnce([&] {
@@ -221,8 +224,8 @@ void projectFileMergedIntoTheOpenProject(benchmark::State& state) {
             else if (*merged) failure = **merged;
         }));
         const size_t texturesAdded = open->resources()->textures.value().size() - texturesBefore;
-        library.closeProject(*open, services);
-        library.deleteProject(open->id());
+        library.library().closeProject(*open, services);
+        library.library().deleteProject(open->id());
         if (!failure.empty()) return state.SkipWithError(failure.c_str());
         if (texturesAdded != size_t(PACKAGE_TEXTURES)) return state.SkipWithError("the merge left textures out");
         const bench::ChildRun peer = shell("unzip -q " + quoted(*file) + " -d " + quoted(unpacked) + " && cp -r " +

@@ -22,7 +22,6 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"

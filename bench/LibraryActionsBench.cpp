@@ -18,7 +18,10 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ExportResult.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/ui/library/AssetLibrary.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
@@ -66,13 +69,13 @@ double shellSeconds(const std::string& command) {
 }
 
 std::filesystem::path packageOf(const GUID& id) {
-    std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    std::filesystem::path package = ProjectPaths::projectFolderPath(id);
     return package.filename().empty() ? package.parent_path() : package;
 }
 
 void exportingAProject(benchmark::State& state) {
     const std::shared_ptr<Engine> engine = Engine::make();
-    ProjectManager& library = *engine->projectManager();
+    ProjectLibrary& library = engine->projectManager()->library();
     const std::shared_ptr<Project> project = library.createProject(
         ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
         true, engine->projectLibraryServices());
@@ -83,11 +86,11 @@ void exportingAProject(benchmark::State& state) {
         const TextureHandle texture(GUID(), {1024, 1024}, TexturePixelFormat::bgra8);
         for (uint64_t& word : bytes) word = random();
         std::filesystem::create_directories(package / "Textures");
-        std::ofstream(ProjectManager::pathForTexture(texture.id(), package), std::ios::binary)
+        std::ofstream(ProjectPaths::pathForTexture(texture.id(), package), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
         project->resources()->textures.update([&](auto& set) { set.insert(texture); });
     }
-    (void)library.save(*project, engine->projectLibraryServices());
+    (void)ProjectSaves::save(*project, engine->projectLibraryServices());
 
     const std::filesystem::path copy = benchRoot() / "zip-copy" / project->id().text();
     const std::filesystem::path archive = benchRoot() / "peer.fmproj";
@@ -151,7 +154,7 @@ BENCHMARK(stagingDroppedFiles)->Iterations(5)->UseManualTime()->Unit(benchmark::
 void hoverFrameOverAFolder(benchmark::State& state) {
     dispatch::ManualClock clock;
     const std::shared_ptr<Engine> engine = Engine::make();
-    ProjectManager& library = *engine->projectManager();
+    ProjectLibrary& library = engine->projectManager()->library();
     std::vector<GUID> ids;
     for (int i = 0; i < 199; ++i) ids.push_back(librarytest::listInMemoryProject(library, "Project " + std::to_string(i)));
     const graphics::Size screen{1280, 800};
@@ -227,7 +230,7 @@ BENCHMARK(hoverFrameOverAFolder)->Iterations(60)->Unit(benchmark::kMicrosecond)-
 void clipModeRebuildOf500Clips(benchmark::State& state) {
     constexpr int CLIPS = 500;
     const std::shared_ptr<Engine> engine = Engine::make();
-    ProjectManager& library = *engine->projectManager();
+    ProjectLibrary& library = engine->projectManager()->library();
     const std::shared_ptr<Project> project = library.createProject(
         ProjectConfig{"Clips", {640, 480}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
         std::nullopt, true, engine->projectLibraryServices());
@@ -240,10 +243,10 @@ void clipModeRebuildOf500Clips(benchmark::State& state) {
         resources->add(AnimationClipHandle{clip->id()});
         ids.push_back(clip->id());
     }
-    if (!library.save(*project, engine->projectLibraryServices())) return state.SkipWithError("the save failed");
+    if (!ProjectSaves::save(*project, engine->projectLibraryServices())) return state.SkipWithError("the save failed");
     std::vector<std::filesystem::path> files;
     for (const GUID& id : ids)
-        files.push_back(ProjectManager::currentPath(ProjectManager::pathForAnimation(id, project->id()), project->id()));
+        files.push_back(ProjectSaves::currentPath(ProjectPaths::pathForAnimation(id, project->id()), project->id()));
     engine->preferences()->setLibraryTab(Preferences::LibraryTab::animationClips);
     LibraryInputs in;
     in.engine = engine;

@@ -10,6 +10,7 @@
 #include "UserFolders.hpp"
 
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/repair/ProjectRepair+PartialOverlaps.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/clip/AnimationClip+Coding.hpp"
@@ -21,7 +22,12 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/json/Codec.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
@@ -202,7 +208,7 @@ BENCHMARK(clipDatabaseLoad)->Iterations(15)->UseManualTime()->Unit(benchmark::kM
 double bareListingSeconds(size_t& read) {
     return bench::secondsOnce([&] {
         read = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(ProjectManager::rootProjectsDir())) {
+        for (const auto& entry : std::filesystem::directory_iterator(ProjectPaths::rootProjectsDir())) {
             if (!entry.is_directory()) continue;
             sqlite3* db = nullptr;
             if (sqlite3_open_v2((entry.path() / "data").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -221,24 +227,24 @@ double bareListingSeconds(size_t& read) {
 
 void listingProjects(benchmark::State& state) {
     const std::shared_ptr<Engine> engine = Engine::make();
-    ProjectManager& library = *engine->projectManager();
-    std::filesystem::remove_all(ProjectManager::rootProjectsDir());
+    ProjectManager& manager = *engine->projectManager();
+    std::filesystem::remove_all(ProjectPaths::rootProjectsDir());
     for (int i = 0; i < PROJECTS; ++i) {
         const GUID id;
         Project project(id, "Project " + std::to_string(i), 24, Resolution{1920, 1080}, TexturePixelFormat::bgra8,
                         ProjectResources::registryFactory().makeEmpty());
         project.addScene(std::nullopt, SmartSetupWorkflow::traditional, true, *engine->animationClips());
-        if (!project.save(ProjectManager::projectFolderPath(id) / "data")) return state.SkipWithError("a save failed");
+        if (!project.save(ProjectPaths::projectFolderPath(id) / "data")) return state.SkipWithError("a save failed");
     }
     engine->animationClips()->removeAll();
     bench::Rounds listing(1);
     for (auto _ : state) {
         // A fresh list each time: a listed folder would keep its project unread.
-        library.projects.update([](ProjectManager::ProjectsCollection& all) { all = {}; });
-        listing.work.push_back(bench::secondsOnce([&] { library.loadProjects(); }));
+        manager.library().projects.update([](ProjectLibrary::ProjectsCollection& all) { all = {}; });
+        listing.work.push_back(bench::secondsOnce([&] { manager.library().loadProjects(); }));
         size_t read = 0;
         listing.peers[0].push_back(bareListingSeconds(read));
-        if (library.projects.value().sortedProjects.size() != PROJECTS || read != PROJECTS)
+        if (manager.library().projects.value().sortedProjects.size() != PROJECTS || read != PROJECTS)
             return state.SkipWithError("the listing missed projects");
         state.SetIterationTime(listing.work.back());
     }
@@ -296,39 +302,39 @@ std::string quoted(const std::filesystem::path& path) {
 }
 
 // A project whose package holds 200 MiB of texture files of random bytes.
-std::shared_ptr<Project> bigPackageProject(ProjectManager& library, ProjectLibraryServices& services) {
-    const std::shared_ptr<Project> project = library.createProject(
+std::shared_ptr<Project> bigPackageProject(ProjectManager& manager, ProjectLibraryServices& services) {
+    const std::shared_ptr<Project> project = manager.library().createProject(
         ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
         true, services);
     const auto registry = project->resources();
     std::mt19937_64 random(7);
     std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
     for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
         const TextureHandle texture(GUID(), {1024, 1024}, TexturePixelFormat::bgra8);
         for (uint64_t& word : bytes) word = random();
         std::filesystem::create_directories(package / "Textures");
-        std::ofstream(ProjectManager::pathForTexture(texture.id(), package), std::ios::binary)
+        std::ofstream(ProjectPaths::pathForTexture(texture.id(), package), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
         registry->textures.update([&](auto& set) { set.insert(texture); });
     }
-    (void)library.save(*project, services);
+    (void)ProjectSaves::save(*project, services);
     return project;
 }
 
 void duplicatingAPackage(benchmark::State& state) {
     const std::shared_ptr<Engine> engine = Engine::make();
-    ProjectManager& library = *engine->projectManager();
-    const std::shared_ptr<Project> project = bigPackageProject(library, engine->projectLibraryServices());
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    ProjectManager& manager = *engine->projectManager();
+    const std::shared_ptr<Project> project = bigPackageProject(manager, engine->projectLibraryServices());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
     const std::filesystem::path copy = benchRoot() / "cp-copy";
     bench::Rounds rounds(1);
     size_t ownPeak = 0, cpPeak = 0;
     for (auto _ : state) {
         std::optional<Result<GUID>> duplicate;
-        rounds.work.push_back(measuredSeconds([&] { duplicate = library.duplicateProject(package, nullptr, false); }, ownPeak));
+        rounds.work.push_back(measuredSeconds([&] { duplicate = manager.duplication().duplicateProject(package, nullptr, false); }, ownPeak));
         if (!*duplicate) return state.SkipWithError(("the duplication failed: " + duplicate->error().message).c_str());
-        library.deleteProject(**duplicate);
+        manager.library().deleteProject(**duplicate);
         rounds.peers[0].push_back(shellSeconds("cp -r " + quoted(package) + " " + quoted(copy), cpPeak));
         std::filesystem::remove_all(copy);
         state.SetIterationTime(rounds.work.back());
@@ -338,15 +344,15 @@ void duplicatingAPackage(benchmark::State& state) {
     state.counters["duplicate_vs_cp_r"] = rounds.ratio(0);
     state.counters["duplicate_peak_MB"] = double(ownPeak) / 1e6;
     state.counters["cp_r_peak_MB"] = double(cpPeak) / 1e6;
-    library.deleteProject(project->id());
+    manager.library().deleteProject(project->id());
 }
 BENCHMARK(duplicatingAPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void backingUpAPackage(benchmark::State& state) {
     const std::shared_ptr<Engine> engine = Engine::make();
-    ProjectManager& library = *engine->projectManager();
-    const std::shared_ptr<Project> project = bigPackageProject(library, engine->projectLibraryServices());
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    ProjectManager& manager = *engine->projectManager();
+    const std::shared_ptr<Project> project = bigPackageProject(manager, engine->projectLibraryServices());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
     const auto presenter = std::make_shared<librarytest::HeadlessScreenPresenter>();
     const auto editor = std::make_shared<librarytest::HeadlessProjectEditor>(presenter);
     const std::filesystem::path copy = benchRoot() / "zip-copy" / project->id().text();
@@ -357,7 +363,7 @@ void backingUpAPackage(benchmark::State& state) {
         const size_t alerts = presenter->alerts.size();
         rounds.work.push_back(measuredSeconds(
             [&] {
-                library.backupProject(project, editor);
+                manager.backups().backupProject(project, editor);
                 testkit::drainUntil([&] { return presenter->alerts.size() != alerts; });
             },
             ownPeak));
@@ -377,7 +383,7 @@ void backingUpAPackage(benchmark::State& state) {
     state.counters["backup_vs_cp_zip0"] = rounds.ratio(0);
     state.counters["backup_peak_MB"] = double(ownPeak) / 1e6;
     state.counters["cp_zip0_peak_MB"] = double(shellPeak) / 1e6;
-    library.deleteProject(project->id());
+    manager.library().deleteProject(project->id());
 }
 BENCHMARK(backingUpAPackage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -412,11 +418,11 @@ size_t repairOverlaps(std::vector<LegacyVectorStroke>& strokes, bool pool) {
         if (pool) dispatch::concurrentPerform(strokes.size(), body);
         else for (size_t i = 0; i < strokes.size(); ++i) body(i);
     };
-    each([&](size_t i) { ProjectManager::computeStrokeBounds(i, view, bounds); });
-    each([&](size_t i) { ProjectManager::collectPartialOverlapSplits(i, view, bounds, splits, 0.01); });
+    each([&](size_t i) { PartialOverlapRepair::computeStrokeBounds(i, view, bounds); });
+    each([&](size_t i) { PartialOverlapRepair::collectPartialOverlapSplits(i, view, bounds, splits, 0.01); });
     const size_t cut = splits.value().size();
     std::unordered_map<int64_t, LegacyVectorStroke> results;
-    ProjectManager::applyPartialOverlapSplits(splits, results, strokes);
+    PartialOverlapRepair::applyPartialOverlapSplits(splits, results, strokes);
     return cut;
 }
 

@@ -29,7 +29,9 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/io/PSDTestDocument.hpp"
@@ -81,7 +83,7 @@ struct Stage {
     Bytes bytes = documentBytes();
 
     Stage() {
-        ProjectManager& library = *engine->projectManager();
+        ProjectLibrary& library = engine->projectManager()->library();
         project = library.createProject(
             ProjectConfig{"PSD", {SIDE, SIDE}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
             std::nullopt, true, engine->projectLibraryServices());
@@ -89,9 +91,9 @@ struct Stage {
     }
     ~Stage() {
         dispatch::drainMainQueue();
-        engine->projectManager()->closeProject(*project, engine->projectLibraryServices());
+        engine->projectManager()->library().closeProject(*project, engine->projectLibraryServices());
         dispatch::drainMainQueue();
-        engine->projectManager()->deleteProject(project->id());
+        engine->projectManager()->library().deleteProject(project->id());
     }
     [[nodiscard]] psd::PSDInfo read() const {
         Progress progress;
@@ -482,10 +484,10 @@ void importTiledCanvasIntoNewProject(benchmark::State& state) {
             importPeak);
         state.SetIterationTime(importSeconds);
         state.counters["read_ms"] = readSeconds * 1e3;
-        ProjectManager& library = *engine->projectManager();
+        ProjectLibrary& library = engine->projectManager()->library();
         const std::shared_ptr<Project> project =
-            library.projects.update([&](ProjectManager::ProjectsCollection& c) { return c.projectsById.at(*made); });
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectManager::projectFolderPath(*made)))
+            library.projects.update([&](ProjectLibrary::ProjectsCollection& c) { return c.projectsById.at(*made); });
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectPaths::projectFolderPath(*made)))
             if (entry.is_regular_file()) packageBytes += double(entry.file_size());
         malloc_trim(0);
         const size_t before = statusBytes("VmRSS:");

@@ -35,6 +35,7 @@
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
@@ -199,7 +200,7 @@ struct TimelineStage {
     std::vector<std::shared_ptr<StandardAnimationLayer>> layers;
 
     TimelineStage() {
-        ProjectManager& library = *engine->projectManager();
+        ProjectLibrary& library = engine->projectManager()->library();
         project = library.createProject(ProjectConfig{"Timeline", {int32_t(W), int32_t(H)}, 24,
                                                       SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
                                         std::nullopt, true, engine->projectLibraryServices());
@@ -243,9 +244,9 @@ struct TimelineStage {
     }
     ~TimelineStage() {
         dispatch::drainMainQueue();
-        engine->projectManager()->closeProject(*project, engine->projectLibraryServices());
+        engine->projectManager()->library().closeProject(*project, engine->projectLibraryServices());
         dispatch::drainMainQueue();
-        engine->projectManager()->deleteProject(project->id());
+        engine->projectManager()->library().deleteProject(project->id());
     }
 
     [[nodiscard]] ExportContext context() const {

@@ -20,7 +20,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
@@ -169,7 +169,7 @@ uint64_t duBytes(const std::filesystem::path& folder) {
 
 void storageText(benchmark::State& state) {
     OpenSettingsSheet setup;
-    const std::filesystem::path folder = ProjectManager::projectFolderPath(setup.project->id()) / "Textures";
+    const std::filesystem::path folder = ProjectPaths::projectFolderPath(setup.project->id()) / "Textures";
     std::filesystem::create_directories(folder);
     for (int i = 0; i < 2000; ++i) {
         std::ofstream file(folder / ("sparse-" + std::to_string(i)), std::ios::binary);

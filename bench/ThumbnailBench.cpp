@@ -21,6 +21,7 @@
 #include "engine/render/RenderTimer.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
@@ -151,7 +152,7 @@ private:
 void drainDrawingThumbnails(benchmark::State& state) {
     dispatch::drainMainQueue();  // this thread is the main thread
     const std::shared_ptr<Engine> engine = Engine::make();
-    const auto project = engine->projectManager()->createProject(
+    const auto project = engine->projectManager()->library().createProject(
         ProjectConfig{"Bench", {640, 360}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
         false, engine->projectLibraryServices());
     const auto clip = std::make_shared<AnimationClip>(GUID("bench-clip"));

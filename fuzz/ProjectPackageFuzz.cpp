@@ -14,7 +14,7 @@
 #include "engine/io/import/ProjectFileImport.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/Zip.hpp"
 
 #include <set>
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One top-level folder unless the second was asked for: the archive of the package folder.
     if (!Zip::zip(flags & 2 ? top : package, file, false, nullptr).ok()) return 0;
 
-    const std::filesystem::path& scratch = ProjectManager::tempProjectImportDir();
+    const std::filesystem::path& scratch = ProjectPaths::tempProjectImportDir();
     {
         auto unpacked = ProjectPackage::unpack(file, nullptr);
         if (!unpacked) {
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         Project open(GUID(), "Open", 24, Resolution{64, 64}, TexturePixelFormat::bgra8,
                      ProjectResources::registryFactory().makeEmpty());
-        const std::filesystem::path openFolder = ProjectManager::projectFolderPath(open.id());
+        const std::filesystem::path openFolder = ProjectPaths::projectFolderPath(open.id());
         fuzz::require(bool(open.save(openFolder / "data")), "project_package", "the open project saves");
         const std::set<std::string> before = projectFuzzFilesBelow(openFolder);
         const auto merged = mergeProjectPackage(accepted, open, std::nullopt);

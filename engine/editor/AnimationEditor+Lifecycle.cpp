@@ -23,7 +23,8 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/render/RenderTimer.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/ui/core/Timer.hpp"
@@ -86,7 +87,7 @@ Status AnimationEditor::trySave() {
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);
-    Status saved = ProjectManager::save(*mProject, mEngine->projectLibraryServices());
+    Status saved = ProjectSaves::save(*mProject, mEngine->projectLibraryServices());
     // Dropped textures may leave the disk only once a save has recorded their absence.
     if (saved)
         if (const auto resources = projectResources())
@@ -128,7 +129,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     mCanvas->removeAllGizmos();
     if (const auto resources = projectResources())
         resources->cleanup(*mEngine->resourceManager(), *mEngine->animationClips(), state,
-                           ProjectManager::projectFolderPath(mProject->id()));
+                           ProjectPaths::projectFolderPath(mProject->id()));
     state.selectedDrawingLayer = keptDrawingLayer;
     state.selectedEffect = keptEffect;
     mIsDisposed = true;
@@ -198,7 +199,7 @@ void AnimationEditor::clearClipboard() {
             for (const SharedTexture::Owner& owner : context->clipboard.textureOwners())
                 resources->removeSharedOwner(owner);
     }
-    const std::filesystem::path& folder = ProjectManager::tempClipboardDir();
+    const std::filesystem::path& folder = ProjectPaths::tempClipboardDir();
     std::error_code error;
     if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
     (void)FileIO::createDirectory(folder);

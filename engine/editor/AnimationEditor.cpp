@@ -29,7 +29,9 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/storage/ProjectBackups.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/core/Timer.hpp"
@@ -188,7 +190,7 @@ void AnimationEditor::showBackupNotificationIfNeeded() {
     const std::shared_ptr<AnimationEditorDelegate> host = delegate();
     std::shared_ptr<ProjectEditorServices> services = host ? host->projectEditorServices() : nullptr;
     if (!services || !mEngine || !mEngine->projectManager()) return;
-    mEngine->projectManager()->showBackupNotificationIfNeeded(mProject->id(), services);
+    mEngine->projectManager()->backups().showBackupNotificationIfNeeded(mProject->id(), services);
 }
 
 void AnimationEditor::markClipModified(AnimationClip& clip) { clip.setLastModifiedDate(Date::now()); }
@@ -442,7 +444,7 @@ void AnimationEditor::refreshAfterEditorRefresh(RefreshFlags flags) {
         thumbnails->refreshAfterEditorRefresh();
     if (const auto resources = projectResources())
         resources->cleanup(*mEngine->resourceManager(), *mEngine->animationClips(), mutableEditState(),
-                           ProjectManager::projectFolderPath(mProject->id()));
+                           ProjectPaths::projectFolderPath(mProject->id()));
 }
 
 void AnimationEditor::onDidAddUndoableAction() {

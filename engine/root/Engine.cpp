@@ -33,6 +33,7 @@
 #include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/root/EngineThumbnailServices.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailLoaders.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
@@ -100,7 +101,7 @@ Engine::~Engine() {
 void Engine::setUp() {
     registerLoaders();
     // The project manager's before the engine's own.
-    mResourceManager->addResolver(mProjectManager);
+    mResourceManager->addResolver(mProjectManager->sharedLibrary());
     mResourceManager->addResolver(mBrushManager);
     mResourceManager->addResolver(mColorPaletteManager);
     mResourceManager->addResolver(std::make_shared<EnginePersistentPathResolver>());
@@ -170,7 +171,7 @@ std::shared_ptr<EditorScreen> Engine::makeEditorScreen(std::weak_ptr<Editor> edi
 void Engine::copyDefaultResourcesToDisk() {
     ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
     BrushManager::copyDefaultBrushResourcesToDisk();
-    ProjectManager::copyDefaultProjectsToDisk();
+    ProjectLibrary::copyDefaultProjectsToDisk();
 }
 
 void Engine::clearCache() {

@@ -11,7 +11,8 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/project/MetaTables.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "platform/db/Record.hpp"
 #include "platform/foundation/FileSystem.hpp"
@@ -459,7 +460,7 @@ void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
 }
 
 // The clip files of the projects library. A clip is read from its newest file and written, as
-// the next save of its project takes it, beside the package's own (ProjectManager::stagedPath): a
+// the next save of its project takes it, beside the package's own (ProjectSaves::stagedPath): a
 // copy of the current file, flushed, with the changed rows written into it.
 class ProjectLibraryClipStore final : public AnimationClipManager::Store {
 public:
@@ -469,7 +470,7 @@ public:
         if (!url)
             return Error(url.error().code, "clip " + handle.id.text() + " of project " + projectId.text() +
                                                " is not loaded: " + url.error().message);
-        const std::filesystem::path file = ProjectManager::currentPath(*url, projectId);
+        const std::filesystem::path file = ProjectSaves::currentPath(*url, projectId);
         std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(file, progress);
         if (clip && clip->id() != handle.id) {
             // The file's name wins: the clip saves back into its own file, never another's.
@@ -483,10 +484,10 @@ public:
     Status write(AnimationClip& clip, const GUID& projectId) override {
         auto url = fileOf(clip.id(), projectId);
         if (!url) return url.error();
-        const std::filesystem::path staged = ProjectManager::stagedPath(*url, projectId);
+        const std::filesystem::path staged = ProjectSaves::stagedPath(*url, projectId);
         PEMLARK_TRY(FileIO::createAllIntermediateDirectories(staged));
         if (!FileIO::fileExists(staged)) {
-            const std::filesystem::path current = ProjectManager::currentPath(*url, projectId);
+            const std::filesystem::path current = ProjectSaves::currentPath(*url, projectId);
             if (FileIO::fileExists(current)) {
                 FileCoordination coordination(current);
                 PEMLARK_TRY(fs::copyItem(current, staged, true));
@@ -504,7 +505,7 @@ private:
     static Result<std::filesystem::path> fileOf(const GUID& clipId, const GUID& projectId) {
         PEMLARK_TRY(FileIO::fileNameForId(projectId.text()));
         PEMLARK_TRY(FileIO::fileNameForId(clipId.text()));
-        return ProjectManager::pathForAnimation(clipId, projectId);
+        return ProjectPaths::pathForAnimation(clipId, projectId);
     }
 };
 

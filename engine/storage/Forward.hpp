@@ -3,7 +3,12 @@
 
 namespace pemlark {
 
+class ProjectBackups;
+class ProjectDuplication;
+class ProjectLibrary;
 class ProjectLibraryServices;
 class ProjectManager;
+class ProjectPaths;
+class ProjectSaves;
 
 }  // namespace pemlark

@@ -1,78 +1,21 @@
-// ProjectManager: the list of projects, the damaged set, the history textures and the queries.
+// ProjectManager: the library and its parts, made together.
 #include "engine/storage/ProjectManager.hpp"
 
-#include "engine/core/FileIO.hpp"
-#include "engine/gpu/TextureHandle.hpp"
-#include "engine/model/project/Project.hpp"
-#include "engine/storage/ProjectLibraryServices.hpp"
-#include "platform/foundation/Fatal.hpp"
-
-#include <algorithm>
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 
 namespace pemlark {
 
-void ProjectManager::ProjectsCollection::append(std::shared_ptr<Project> project) {
-    projectsById.insert_or_assign(project->id(), project);
-    sortedProjects.push_back(std::move(project));
-}
+ProjectManager::ProjectManager(std::filesystem::path historyDir)
+    : mLibrary(std::make_shared<ProjectLibrary>(std::move(historyDir))),
+      mBackups(std::make_shared<ProjectBackups>(mLibrary)),
+      mDuplication(std::make_shared<ProjectDuplication>(mLibrary)) {}
 
-void ProjectManager::ProjectsCollection::insert(std::shared_ptr<Project> project, size_t index) {
-    precondition(index <= sortedProjects.size(), "ProjectsCollection: insertion index beyond the end of the list");
-    projectsById.insert_or_assign(project->id(), project);
-    sortedProjects.insert(sortedProjects.begin() + static_cast<std::ptrdiff_t>(index), std::move(project));
-}
+ProjectManager::~ProjectManager() = default;
 
-void ProjectManager::ProjectsCollection::remove(const GUID& projectWithId) {
-    std::erase_if(sortedProjects, [&](const std::shared_ptr<Project>& p) { return p->id() == projectWithId; });
-    projectsById.erase(projectWithId);
-}
+void ProjectManager::setEngine(std::weak_ptr<ProjectLibraryServices> engine) { mLibrary->setEngine(std::move(engine)); }
 
-void ProjectManager::ProjectsCollection::sort() {
-    std::stable_sort(sortedProjects.begin(), sortedProjects.end(),
-                     [](const std::shared_ptr<Project>& a, const std::shared_ptr<Project>& b) {
-                         return a->lastOpenedDate() > b->lastOpenedDate();
-                     });
-}
-
-ProjectManager::ProjectManager(std::filesystem::path historyDir) : mHistoryDir(std::move(historyDir)) {}
-
-std::shared_ptr<Project> ProjectManager::getProject(const GUID& id) const {
-    return projects.read([&](const ProjectsCollection& list) {
-        auto it = list.projectsById.find(id);
-        return it == list.projectsById.end() ? nullptr : it->second;
-    });
-}
-
-uint64_t ProjectManager::getSizeOfProjectFolder(const GUID& id) {
-    return FileIO::getSizeOfDirectory(projectFolderPath(id));
-}
-
-bool ProjectManager::isCorruptedProject(const GUID& id) const {
-    return corruptedProjects.read([&](const std::unordered_set<GUID>& ids) { return ids.contains(id); });
-}
-
-void ProjectManager::add(const TextureHandle& historyTexture) {
-    historyTextures.update([&](std::unordered_set<GUID>& ids) { ids.insert(historyTexture.id()); });
-}
-
-void ProjectManager::remove(const TextureHandle& historyTexture) {
-    historyTextures.update([&](std::unordered_set<GUID>& ids) { ids.erase(historyTexture.id()); });
-}
-
-std::optional<std::filesystem::path> ProjectManager::pathFor(const TextureHandle& historyTexture) const {
-    auto name = FileIO::fileNameForId(historyTexture.id().text());
-    if (!name) return std::nullopt;
-    return mHistoryDir / *name;
-}
-
-std::shared_ptr<ProjectLibraryServices> ProjectManager::requireEngine() const {
-    std::shared_ptr<ProjectLibraryServices> services = mEngine.lock();
-    if (!services) fatalError("ProjectManager: the operation needs the Engine, which is gone");
-    return services;
-}
-
-void ProjectManager::sortProjects() {
-    projects.update([](ProjectsCollection& list) { list.sort(); });
-}
+std::shared_ptr<ProjectLibraryServices> ProjectManager::engine() const { return mLibrary->engine(); }
 
 }  // namespace pemlark

@@ -12,7 +12,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/StoredClipId.hpp"
 #include "platform/foundation/Log.hpp"
 #include "platform/gpu/PixelConversion.hpp"
@@ -93,7 +93,7 @@ std::optional<std::filesystem::path> packageResourcePath(const std::filesystem::
 
 ResourceImportContext::ResourceImportContext(std::filesystem::path sourceFolder, Project& sourceProject,
                                              const Project& target)
-    : mSourceFolder(std::move(sourceFolder)), mTargetFolder(ProjectManager::projectFolderPath(target.id())),
+    : mSourceFolder(std::move(sourceFolder)), mTargetFolder(ProjectPaths::projectFolderPath(target.id())),
       mSource(sourceProject), mTargetFormat(target.pixelFormat()) {}
 
 ResourceImportContext::~ResourceImportContext() = default;

@@ -14,7 +14,10 @@
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager+Publish.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
@@ -42,7 +45,7 @@ Date ThumbnailManager::clipReferenceDate(const AnimationClipManager& clips, cons
     if (const std::shared_ptr<AnimationClip> cached = clips.getIfLoaded(AnimationClipHandle{clipId}))
         return cached->lastModifiedDate();
     if (const std::optional<Date> file = FileIO::lastModifiedDate(
-            ProjectManager::currentPath(ProjectManager::pathForAnimation(clipId, projectId), projectId)))
+            ProjectSaves::currentPath(ProjectPaths::pathForAnimation(clipId, projectId), projectId)))
         return Date{file->timeIntervalSince1970 - 1};
     return Date::now();
 }
@@ -75,8 +78,8 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     ThumbnailManager& m = *self;
     auto& clips = m.clipThumbnails;
     const std::shared_ptr<ThumbnailEngine>& e = refresh->engine;
-    const std::shared_ptr<Project> project = e->projectManager()->projects.update(
-        [&](const ProjectManager::ProjectsCollection& c) -> std::shared_ptr<Project> {
+    const std::shared_ptr<Project> project = e->projectManager()->library().projects.update(
+        [&](const ProjectLibrary::ProjectsCollection& c) -> std::shared_ptr<Project> {
             const auto it = c.projectsById.find(key.projectId);
             return it == c.projectsById.end() ? nullptr : it->second;
         });
@@ -96,7 +99,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     }
     state = OnUpdateState::refreshThumbnailRendered;
     if (!thumbnail->image() && !key.frameForMarker) {
-        const std::filesystem::path file = ProjectManager::pathForClipThumbnail(key.clipId, key.projectId);
+        const std::filesystem::path file = ProjectPaths::pathForClipThumbnail(key.clipId, key.projectId);
         const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
         if (fileDate && (!(*fileDate < reference) || !key.renderIfNecessary)) {
             const auto taken = std::make_shared<bool>(false);

@@ -19,7 +19,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager+Publish.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
@@ -237,7 +237,7 @@ dispatch::MainTask refreshDrawing(std::shared_ptr<ThumbnailManager> self, Drawin
         }
     } else {
         const std::filesystem::path file =
-            ProjectManager::pathForDrawingThumbnail(key.drawingOrGroupId, frame, key.projectId);
+            ProjectPaths::pathForDrawingThumbnail(key.drawingOrGroupId, frame, key.projectId);
         const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
         if (fileDate && !(*fileDate < clip->lastModifiedDate())) {
             const auto taken = std::make_shared<bool>(false);

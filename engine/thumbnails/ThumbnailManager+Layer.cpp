@@ -14,7 +14,7 @@
 #include "engine/foundation/Shared.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager+Publish.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
@@ -122,7 +122,7 @@ dispatch::MainTask refreshLayer(std::shared_ptr<ThumbnailManager> self, LayerThu
     }
     state = OnUpdateState::refreshThumbnailRendered;
     if (!thumbnail->image()) {
-        const std::filesystem::path file = ProjectManager::pathForLayerThumbnail(key.layerId, key.projectId);
+        const std::filesystem::path file = ProjectPaths::pathForLayerThumbnail(key.layerId, key.projectId);
         const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
         if (fileDate && !(*fileDate < clip->lastModifiedDate())) {
             const auto taken = std::make_shared<bool>(false);

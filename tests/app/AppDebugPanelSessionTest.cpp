@@ -29,7 +29,7 @@ std::vector<WindowSession::Frame> controlCells(const WindowSession& session) {
 
 TEST_F(AppProcessOnDisplay, TheDebugPanelOpensWithTheKeysShowsEachTabAndPrintsTheIds) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     env["FLICKMOTH_DEBUG_UI"] = "1";
@@ -77,7 +77,7 @@ TEST_F(AppProcessOnDisplay, WithoutTheFlagTheKeysOpenNoPanel) {
     std::filesystem::remove(uiMap);
     AppProcess app({}, env);
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectPaths::demoProjectId.text()));
     ASSERT_TRUE(session.waitForView("editor/tool/brush"));
     ASSERT_TRUE(session.pressKeys("ctrl+alt+shift+d"));
     EXPECT_FALSE(session.waitForView("debug.inspector", std::chrono::seconds(3)));

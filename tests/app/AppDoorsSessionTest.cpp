@@ -7,6 +7,8 @@
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
 #include <climits>
 
@@ -96,7 +98,7 @@ protected:
         const std::shared_ptr<Project> project = library().createProject(
             ProjectConfig{name, size, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, true,
             services());
-        EXPECT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+        EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
         return project->id();
     }
     bool click(const std::string& id) {
@@ -371,7 +373,7 @@ TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMo
         EXPECT_EQ(clips.size(), 2u) << "the scene and the movie's clip";
         for (const AnimationClipHandle& clip : clips) {
             EXPECT_TRUE(FileIO::fileNameForId(clip.id.text())) << clip.id.text();
-            EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(clip.id, project))) << clip.id.text();
+            EXPECT_TRUE(std::filesystem::exists(ProjectPaths::pathForAnimation(clip.id, project))) << clip.id.text();
         }
         EXPECT_EQ(resources->videos.value().size(), 1u);
         engine.reset();
@@ -420,7 +422,7 @@ TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
     ASSERT_TRUE(drawStroke("unsaved-session-1-drawn"));
     // The root ends with a separator: the file takes the folder's name.
-    const std::filesystem::path staging = ProjectManager::stagingRootPath(project).parent_path();
+    const std::filesystem::path staging = ProjectSaves::stagingRootPath(project).parent_path();
     std::filesystem::remove_all(staging);
     std::ofstream(staging) << "in the way";
     ASSERT_TRUE(std::filesystem::is_regular_file(staging));
@@ -453,7 +455,7 @@ TEST_F(AppDoorsSession, ASaveThatFailsIsToldOnScreenAndSigtermLogsWhatIsLost) {
     ASSERT_TRUE(app);
     ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
     ASSERT_TRUE(drawStroke("told-session-1-drawn"));
-    const std::filesystem::path staging = ProjectManager::stagingRootPath(project).parent_path();
+    const std::filesystem::path staging = ProjectSaves::stagingRootPath(project).parent_path();
     std::filesystem::remove_all(staging);
     std::ofstream(staging) << "in the way";
 

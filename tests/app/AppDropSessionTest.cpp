@@ -1,5 +1,6 @@
 // Files dragged into the flickmoth executable from another program's window (real XDND): onto
 // the start screen and onto the editor's canvas.
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 #include "tests/testkit/NodeScript.hpp"
 
@@ -89,7 +90,7 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     const std::filesystem::path outside = test::engineTestRoot() / "outside";
     std::filesystem::create_directories(outside);
     const std::filesystem::path archive = outside / "Dropped.fmproj";
-    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
+    ASSERT_TRUE(Zip::zip(ProjectPaths::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
     library().deleteProject(made->id());
     engine.reset();
     const std::filesystem::path png = outside / "dot.png";
@@ -98,7 +99,7 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
     AppProcess app({}, environment());
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(session.waitForView("library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(session.waitForView("library/item/" + ProjectPaths::demoProjectId.text()));
     const std::string sourcePid = startDragSource(display.name(), outside, {png, archive});
     ASSERT_FALSE(sourcePid.empty()) << "the drag source came up";
     // From the source's button to the middle of the start screen.
@@ -160,7 +161,7 @@ protected:
     }
     // The saved demo's first scene, opened by a new engine; its databases read clean.
     std::shared_ptr<AnimationClip> savedScene() {
-        expectDatabasesReadClean(ProjectManager::projectFolderPath(demo));
+        expectDatabasesReadClean(ProjectPaths::projectFolderPath(demo));
         engine = Engine::make();
         library().loadProjects();
         const std::shared_ptr<Project> project = library().getProject(demo);
@@ -169,7 +170,7 @@ protected:
         return clips().get(project->scenes().front(), demo, nullptr);
     }
 
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     const std::filesystem::path outside = test::engineTestRoot() / "outside";
 };
 

@@ -3,6 +3,7 @@
 // thumbnails, a gizmo drag, the properties panel's opacity and blend mode, the canvas flip of
 // the settings before and after a relaunch, and a newcomer's round of screens down to a small
 // window.
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -10,7 +11,7 @@ namespace {
 
 TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFirstOnDiskAfterGoingToProjects) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     {
@@ -56,7 +57,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
     }
 
     // Every database of the project reads clean.
-    const std::filesystem::path folder = ProjectManager::projectFolderPath(demo);
+    const std::filesystem::path folder = ProjectPaths::projectFolderPath(demo);
     expectDatabasesReadClean(folder);
 
     // Reopened headless: the ink lies left of and above the canvas's centre only.
@@ -70,7 +71,7 @@ TEST_F(AppProcessOnDisplay, AStrokeDrawnWithTheMouseThenAnotherUndoneLeavesTheFi
 // Pressing the brush's size slider shows the size preview: its dot stands out from the panel in
 // the light and the dark look, dark on light and light on dark.
 TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLooks) {
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     for (const Theme theme : THEME_ALL_CASES) {
         SCOPED_TRACE(theme == Theme::dark ? "dark" : "light");
         if (!engine) engine = Engine::make();
@@ -128,7 +129,7 @@ TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLo
 // back in the scene it is placed as a layer of its own.
 TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItself) {
     engine.reset();
-    const auto app = launchInto(ProjectManager::demoProjectId);
+    const auto app = launchInto(ProjectPaths::demoProjectId);
     ASSERT_TRUE(app);
     const auto click = [&](const std::string& id) {
         const auto frame = session.waitForView(id);
@@ -191,7 +192,7 @@ TEST_F(AppProcessOnDisplay, AClipMadeInTheLibraryIsPlacedInTheSceneNotInsideItse
 
 TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAndClosesThemAgain) {
     engine.reset();
-    const auto app = launchInto(ProjectManager::demoProjectId);
+    const auto app = launchInto(ProjectPaths::demoProjectId);
     ASSERT_TRUE(app);
     const auto toolbar = session.waitForView("editor/rightToolbar");
     ASSERT_TRUE(toolbar);
@@ -328,7 +329,7 @@ TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard)
     // The new project's card and, for the comparison, the card of the demo project, which nobody
     // drew into.
     std::optional<Frame> card, untouched;
-    const std::string demoCard = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::string demoCard = "library/item/" + ProjectPaths::demoProjectId.text();
     const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
     while (!(card && untouched) && std::chrono::steady_clock::now() < deadline) {
         for (const auto& [id, f] : session.views()) {
@@ -353,7 +354,7 @@ TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard)
 
 TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     // Opens the demo, runs the session, goes back to the projects and quits.
@@ -431,7 +432,7 @@ struct StoredBlending {
 
 TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndoStepEachAndReachTheDisk) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     std::map<std::string, const char*> env = environment();
     env["FMH_SKIP_ONBOARDING"] = "1";
     std::optional<GUID> layerId;
@@ -551,7 +552,7 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
 // off, so after a relaunch the canvas shows unflipped and the toggle is off.
 TEST_F(AppProcessOnDisplay, TheCanvasFlipOfTheSettingsLastsWhileTheProjectIsOpenAndItsLabelSaysSo) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     // The document's paper on screen once the first fit has settled (the same box twice in a row).
     const auto paperOnScreen = [&] {
         std::optional<std::array<double, 4>> paper;
@@ -709,7 +710,7 @@ TEST_F(AppProcessOnDisplay, ANewcomersRoundOfScreensDownToASmallWindow) {
         EXPECT_EQ((*help)[2], *helpWidth) << "the Help button keeps its width";
     }
 
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectPaths::demoProjectId.text()));
     ASSERT_TRUE(session.waitForView("timeline.collapse")) << "a tall editor opens with the timeline's rows";
     ASSERT_TRUE(click("editor/library"));
     ASSERT_TRUE(click("library/toolbar/general/add.clip"));

@@ -14,7 +14,7 @@ namespace {
 TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
     if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
     engine.reset();
-    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::string demo = "library/item/" + ProjectPaths::demoProjectId.text();
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";
     std::filesystem::create_directories(outside);
     const std::filesystem::path chosen = outside / "Sent.fmproj";
@@ -51,7 +51,7 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
                                  test::shellQuoted(chosen.string()),
                              &listed),
               0);
-    EXPECT_NE(listed.find(ProjectManager::demoProjectId.text() + "/"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(ProjectPaths::demoProjectId.text() + "/"), std::string::npos) << listed;
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
@@ -64,7 +64,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     if (test::runShell("command -v zenity >/dev/null && command -v ffprobe >/dev/null") != 0)
         PEMLARK_MISSING() << "zenity and ffprobe are needed (scripts/install-deps)";
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";
     std::filesystem::create_directories(outside);
     const std::filesystem::path chosen = outside / "Walk.mov";
@@ -189,7 +189,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
 TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroughTheSaveChooser) {
     if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";
     std::filesystem::create_directories(outside);
     const std::filesystem::path chosen = outside / "Walk.psd";

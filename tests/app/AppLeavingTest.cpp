@@ -7,6 +7,8 @@
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorBanner.hpp"
@@ -57,7 +59,7 @@ public:
     }
     // A full disk below the project's package.
     [[nodiscard]] static testkit::FaultyFileSystem::Plan fullPackage(const GUID& projectId) {
-        return testkit::FaultyFileSystem::fullUnder(ProjectManager::projectFolderPath(projectId));
+        return testkit::FaultyFileSystem::fullUnder(ProjectPaths::projectFolderPath(projectId));
     }
     // The alerts posted since the count, by title.
     [[nodiscard]] size_t alertsTitled(const std::string& title, size_t since = 0) const {

@@ -20,7 +20,7 @@ namespace {
 
 TEST_F(AppProcessOnDisplay, TheEditorGuideShowsOnceAndTheHelpMenuOpensTheLicencesAndTheHandbook) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     const testing::TempDirectory bin;
     const std::filesystem::path record = bin.path() / "opened.txt";
     const auto opener = bin.write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + record.string() + "\n");

@@ -6,6 +6,8 @@
 #include "engine/brush/BrushCollection.hpp"
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/io/ABRTestPacks.hpp"
 
 namespace pemlark::apptest {
@@ -51,7 +53,7 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
         ProjectConfig{"Handed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
         std::nullopt, true, services());
     const std::filesystem::path archive = test::engineTestRoot() / "Handed.fmproj";
-    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
+    ASSERT_TRUE(Zip::zip(ProjectPaths::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
     library().deleteProject(made->id());
     engine.reset();
 
@@ -119,7 +121,7 @@ TEST_F(AppProcessOnDisplay, SigtermAfterAnEditFromTheMenuSavesItAndExitsZero) {
     ASSERT_FALSE(clip->data.animationLayerOrder.empty());
     project->mutableEditState().selectedClip = scene.id;
     project->mutableEditState().selectedAnimationLayer = clip->data.animationLayerOrder.back();
-    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     engine->preferences()->setQuickDeleteBehaviour(Preferences::QuickDeleteBehaviour::animationLayer);
     ASSERT_TRUE(engine->saveSharedLibrary());
     const GUID id = project->id();

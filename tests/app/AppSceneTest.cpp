@@ -13,6 +13,10 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/values/GroupDepth.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
@@ -134,9 +138,9 @@ TEST_F(AppSceneTest, LeavingTheForegroundSavesThroughTheEditorBeforeItEntersTheB
 TEST_F(AppSceneTest, SavingWithNoProjectShownWritesTheLibraryDatabase) {
     launch();
     connect();
-    std::filesystem::remove(ProjectManager::projectsLibraryMetadataURL());
+    std::filesystem::remove(ProjectPaths::projectsLibraryMetadataURL());
     sceneDelegate->saveAll();
-    EXPECT_TRUE(std::filesystem::exists(ProjectManager::projectsLibraryMetadataURL()));
+    EXPECT_TRUE(std::filesystem::exists(ProjectPaths::projectsLibraryMetadataURL()));
 }
 
 TEST_F(AppSceneTest, BecomingActiveRereadsTheCachedSettings) {
@@ -187,7 +191,7 @@ TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
         std::nullopt, true, app->engine->projectLibraryServices());
     ASSERT_TRUE(made);
     const std::filesystem::path archive = test::engineTestRoot() / "Packed.fmproj";
-    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
+    ASSERT_TRUE(Zip::zip(ProjectPaths::projectFolderPath(made->id()).parent_path(), archive, false, nullptr).ok());
     const std::filesystem::path text = test::engineTestRoot() / "notes.txt";
     std::ofstream(text) << "not a project";
     const std::filesystem::path second = test::engineTestRoot() / "Again.FMPROJ";
@@ -224,8 +228,8 @@ TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder
     }));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), localized("alert.error.failed_import.title"));
-    EXPECT_TRUE(!std::filesystem::exists(ProjectManager::tempProjectImportDir()) ||
-                std::filesystem::is_empty(ProjectManager::tempProjectImportDir()));
+    EXPECT_TRUE(!std::filesystem::exists(ProjectPaths::tempProjectImportDir()) ||
+                std::filesystem::is_empty(ProjectPaths::tempProjectImportDir()));
 }
 
 TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScreen) {
@@ -236,9 +240,9 @@ TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScr
         connect();
         if (listedIds().empty()) return std::nullopt;
         const GUID projectId = listedIds().front();
-        const auto project = app->engine->projectManager()->getProject(projectId);
+        const auto project = app->engine->projectManager()->library().getProject(projectId);
         if (!project || project->scenes().empty()) return std::nullopt;
-        const std::filesystem::path clip = ProjectManager::pathForAnimation(project->scenes().front().id, projectId);
+        const std::filesystem::path clip = ProjectPaths::pathForAnimation(project->scenes().front().id, projectId);
         // Written out, not sparse: the limit is on the allocated size.
         const uint64_t now = std::filesystem::file_size(clip);
         if (now > size) return std::nullopt;
@@ -273,17 +277,17 @@ TEST_F(AppSceneTest, OnlyAClipFileLargerThanTheLimitIsLoadedBehindTheProgressScr
 TEST_F(AppSceneTest, ADamagedProjectWithABackupIsRestoredFromTheMenuAndOpens) {
     launch();
     ProjectManager& projects = *app->engine->projectManager();
-    const auto project = projects.createProject(
+    const auto project = projects.library().createProject(
         ProjectConfig{"Kept", {32, 32}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, false,
         app->engine->projectLibraryServices());
     ASSERT_TRUE(project);
     const GUID id = project->id();
     auto presenter = std::make_shared<librarytest::HeadlessScreenPresenter>();
     const auto backupEditor = std::make_shared<librarytest::HeadlessProjectEditor>(presenter);  // held weakly
-    projects.backupProject(project, backupEditor);
+    projects.backups().backupProject(project, backupEditor);
     ASSERT_TRUE(testkit::drainUntil([&] { return !presenter->alerts.empty(); }, std::chrono::seconds(10)));
     app->engine.reset();
-    std::ofstream(ProjectManager::projectFolderPath(id) / "data", std::ios::binary | std::ios::trunc) << "damaged";
+    std::ofstream(ProjectPaths::projectFolderPath(id) / "data", std::ios::binary | std::ios::trunc) << "damaged";
 
     launch();
     connect();
@@ -304,7 +308,7 @@ TEST_F(AppSceneTest, ADamagedProjectWithABackupIsRestoredFromTheMenuAndOpens) {
 TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
     launch();
     const GUID damaged;
-    const std::filesystem::path package = ProjectManager::projectFolderPath(damaged);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(damaged);
     std::filesystem::create_directories(package);
     std::ofstream(package / "data") << "not a database";
     connect();
@@ -353,9 +357,9 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
     const std::shared_ptr<Project> demo = installedDemo();
     ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
     const GUID id = demo->id();
-    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(demo->scenes().front().id, id);
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(demo->scenes().front().id, id);
     app->engine.reset();
-    const std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(id);
     std::filesystem::create_directories(package / "Textures");
     std::ofstream(package / "Textures" / "lost.texture", std::ios::binary) << "pixels no readable record names";
     (void)librarytest::sqlite(package / "data",
@@ -381,13 +385,13 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
     EXPECT_EQ(clip.damagedLayers, (std::unordered_set<GUID>{GUID(layer)}));
     EXPECT_EQ(std::to_string(clip.layers.count()), layerCount) << "every layer is there, the damaged one as a placeholder";
     EXPECT_FALSE(std::filesystem::exists(package / "Textures" / "lost.texture"));
-    EXPECT_EQ(testkit::fileBytes(ProjectManager::damagedFolderPath(id) / "Textures" / "lost.texture"),
+    EXPECT_EQ(testkit::fileBytes(ProjectSaves::damagedFolderPath(id) / "Textures" / "lost.texture"),
               "pixels no readable record names");
     ASSERT_EQ(alerts.size(), 1u) << "told once";
     EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
     const std::string message = alerts[0]->message().value_or("");
     EXPECT_NE(message.find("res_shared_textures"), std::string::npos) << message;
-    EXPECT_NE(message.find(ProjectManager::damagedFolderPath(id).string()), std::string::npos) << message;
+    EXPECT_NE(message.find(ProjectSaves::damagedFolderPath(id).string()), std::string::npos) << message;
     EXPECT_NE(message.find("\"layers\""), std::string::npos) << message;
     settle();
     EXPECT_EQ(alerts.size(), 1u);
@@ -401,11 +405,11 @@ TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpe
     ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
     const GUID id = demo->id();
     const GUID sceneId = demo->scenes().front().id;
-    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(sceneId, id);
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(sceneId, id);
     const int64_t layerCount = storedFirstSceneLayerCount(id);
     ASSERT_GT(layerCount, 0);
     app->engine.reset();
-    const std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(id);
     std::filesystem::create_directories(package / "Textures");
     std::ofstream(package / "Textures" / "pixels.texture", std::ios::binary) << "the pixels of a layer";
     std::string layer = librarytest::sqlite(clipFile, "SELECT id FROM layers ORDER BY rowid DESC LIMIT 1;");
@@ -427,12 +431,12 @@ TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpe
     EXPECT_EQ(clip.name(), "Clip failed to load");
     EXPECT_EQ(clip.layers.count(), layerCount) << "every layer whose record reads";
     EXPECT_FALSE(std::filesystem::exists(package / "Textures" / "pixels.texture"));
-    EXPECT_EQ(testkit::fileBytes(ProjectManager::damagedFolderPath(id) / "Textures" / "pixels.texture"),
+    EXPECT_EQ(testkit::fileBytes(ProjectSaves::damagedFolderPath(id) / "Textures" / "pixels.texture"),
               "the pixels of a layer");
     ASSERT_EQ(alerts.size(), 1u) << "told once";
     EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
     const std::string message = alerts[0]->message().value_or("");
-    EXPECT_NE(message.find(ProjectManager::damagedFolderPath(id).string()), std::string::npos) << message;
+    EXPECT_NE(message.find(ProjectSaves::damagedFolderPath(id).string()), std::string::npos) << message;
     EXPECT_NE(message.find("a texture record names a file the package does not hold"), std::string::npos) << message;
     EXPECT_NE(message.find("clip record"), std::string::npos) << message;
     settle();
@@ -447,7 +451,7 @@ TEST_F(AppSceneTest, AProjectHoldingATreeDeeperThanTheBoundOpensWithTheAlertAndK
     const std::shared_ptr<Project> demo = installedDemo();
     ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
     const GUID id = demo->id();
-    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(demo->scenes().front().id, id);
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(demo->scenes().front().id, id);
     app->engine.reset();
     constexpr int64_t DEPTH = 3000;
     std::vector<GUID> chain;  // from the top

@@ -5,6 +5,7 @@
 
 #include "engine/core/Theme+Current.hpp"
 
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/ui/controls/PushButton.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -131,8 +132,8 @@ TEST_F(AppScreensTest, ASearchNarrowsTheList) {
 TEST_F(AppScreensTest, ADamagedProjectAndItsMenu) {
     launch();
     const GUID damaged;
-    std::filesystem::create_directories(ProjectManager::projectFolderPath(damaged));
-    std::ofstream(ProjectManager::projectFolderPath(damaged) / "data") << "not a database";
+    std::filesystem::create_directories(ProjectPaths::projectFolderPath(damaged));
+    std::ofstream(ProjectPaths::projectFolderPath(damaged) / "data") << "not a database";
     shoot("start-damaged", [&] {
         EXPECT_EQ(listedIds().size(), 2u);
         EXPECT_EQ(listedIds().back(), damaged) << "damaged projects last";

@@ -21,6 +21,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
@@ -391,7 +392,7 @@ protected:
         return project;
     }
     std::pair<std::optional<IntRect>, Resolution> demoInk() {
-        const GUID demo = ProjectManager::demoProjectId;
+        const GUID demo = ProjectPaths::demoProjectId;
         library().loadProjects();
         const std::shared_ptr<Project> project = library().getProject(demo);
         if (!project) return {std::nullopt, {}};

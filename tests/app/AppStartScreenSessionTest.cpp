@@ -3,6 +3,8 @@
 // opened; a project created, opened, left, duplicated, renamed and its copy deleted; a project
 // dragged into a folder and out; a picture opened with no project open. Screenshots go to
 // $PEMLARK_APP_SCREEN_DIR when set.
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -37,12 +39,12 @@ TEST_F(AppProcessOnDisplay, APictureOpenedWithNoProjectOpenSaysItGoesIntoAProjec
     engine = Engine::make();
     library().loadProjects();
     for (const auto& listed : library().projects.value().sortedProjects)
-        EXPECT_EQ(listed->id(), ProjectManager::demoProjectId) << "nothing but the demo in the library: " << listed->name();
+        EXPECT_EQ(listed->id(), ProjectPaths::demoProjectId) << "nothing but the demo in the library: " << listed->name();
 }
 
 TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBackupAfterItsDatabaseIsTruncated) {
     engine.reset();
-    const GUID demo = ProjectManager::demoProjectId;
+    const GUID demo = ProjectPaths::demoProjectId;
     const std::string cell = "library/item/" + demo.text();
     const auto choose = [&](const char* menu, const std::string& action) {
         const auto title = session.waitForView(std::string("ui/menubar/") + menu);
@@ -74,7 +76,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
         const auto backedUp = [&] {
             std::error_code ec;
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectManager::rootBackupDir(), ec))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectPaths::rootBackupDir(), ec))
                 if (entry.path().extension() == ".fmproj") return true;
             return false;
         };
@@ -87,7 +89,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
 
-    const std::filesystem::path data = ProjectManager::projectFolderPath(demo) / "data";
+    const std::filesystem::path data = ProjectPaths::projectFolderPath(demo) / "data";
     ASSERT_TRUE(std::filesystem::exists(data));
     std::filesystem::resize_file(data, std::filesystem::file_size(data) / 2);
     std::string check;
@@ -124,7 +126,7 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
 // copy deleted after its confirmation; a fresh engine then lists the renamed project and the demo.
 TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCopyDeleted) {
     engine.reset();
-    const std::string demo = "library/item/" + ProjectManager::demoProjectId.text();
+    const std::string demo = "library/item/" + ProjectPaths::demoProjectId.text();
     const auto exact = [&](const std::string& id) -> std::optional<std::array<long, 4>> {
         const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -230,8 +232,8 @@ TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle)
     const std::string cell = "library/item/" + id.text();
     const auto folderOf = [&]() -> std::optional<GUID> {
         auto fresh = Engine::make();
-        fresh->projectManager()->loadProjects();
-        const auto parents = fresh->projectManager()->folders.value().parentFolders;
+        fresh->projectManager()->library().loadProjects();
+        const auto parents = fresh->projectManager()->library().folders.value().parentFolders;
         const auto found = parents.find(id);
         return found == parents.end() ? std::nullopt : std::optional(found->second);
     };
@@ -252,7 +254,7 @@ TEST_F(AppProcessOnDisplay, AProjectIsDraggedIntoAFolderByHoverAndOutByTheTitle)
              !folderCell && std::chrono::steady_clock::now() < deadline;) {
             for (const auto& [viewId, frame] : session.views())
                 if (viewId.rfind("library/item/", 0) == 0 && viewId != cell &&
-                    viewId != "library/item/" + ProjectManager::demoProjectId.text())
+                    viewId != "library/item/" + ProjectPaths::demoProjectId.text())
                     folderCell = viewId;
             if (!folderCell) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -15,6 +15,8 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
@@ -44,8 +46,8 @@ namespace pemlark::apptest {
 // does not read.
 inline int64_t storedFirstSceneLayerCount(const GUID& projectId) {
     const auto engine = Engine::make();
-    engine->projectManager()->loadProjects();
-    const std::shared_ptr<Project> project = engine->projectManager()->getProject(projectId);
+    engine->projectManager()->library().loadProjects();
+    const std::shared_ptr<Project> project = engine->projectManager()->library().getProject(projectId);
     if (!project || project->scenes().empty()) return -1;
     const auto clip = engine->animationClips()->get(project->scenes().front(), projectId, nullptr);
     return clip ? clip->layers.count() : -1;
@@ -140,7 +142,8 @@ protected:
     [[nodiscard]] std::shared_ptr<ProjectsViewController> startScreen() const {
         return std::dynamic_pointer_cast<ProjectsViewController>(window->rootViewController());
     }
-    [[nodiscard]] ProjectManager& library() const { return *app->engine->projectManager(); }
+    [[nodiscard]] ProjectLibrary& library() const { return app->engine->projectManager()->library(); }
+    [[nodiscard]] ProjectBackups& backups() const { return app->engine->projectManager()->backups(); }
     // The start screen's hosted library, none while the editor screen is up.
     [[nodiscard]] std::shared_ptr<LibraryViewController> startLibrary() const {
         const auto screen = startScreen();

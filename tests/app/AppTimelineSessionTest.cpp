@@ -5,6 +5,8 @@
 
 #include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <sys/stat.h>
@@ -16,7 +18,7 @@ namespace {
 // menu bar, and Escape closes it.
 TEST_F(AppProcessOnDisplay, ATimelinePopoverOpensOverTheEditorAndEscapeClosesIt) {
     engine.reset();
-    const auto app = launchInto(ProjectManager::demoProjectId);
+    const auto app = launchInto(ProjectPaths::demoProjectId);
     ASSERT_TRUE(app);
     // A stroke gives the top row a drawing of its own.
     const auto canvas = session.waitForView("editor/canvas");
@@ -67,7 +69,7 @@ TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAn
     const AnimationClipHandle scene = project->scenes().front();
     project->mutableEditState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
     engine.reset();
 
@@ -126,7 +128,7 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     project->mutableEditState().selectedAnimationLayer = layer->id();
     project->mutableEditState().magneticTimeline = false;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
     const GUID clipId = scene.id;
     engine.reset();
@@ -230,7 +232,7 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 
     // Read by other programs: the spans, the rate and the timeline state.
-    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path folder = ProjectPaths::projectFolderPath(id);
     const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
     EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
                           " \"SELECT id || ' ' || json_extract(data, '$.s') || '-' || json_extract(data, '$.e') FROM drawings"
@@ -271,7 +273,7 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
     project->mutableEditState().magneticTimeline = false;
     project->mutableEditState().perClipState[scene.id].timelineMode = TimelineMode::keyframes;
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
     const GUID clipId = scene.id;
     engine.reset();
@@ -382,7 +384,7 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
     ASSERT_TRUE(session.quitByKeys());
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 
-    const std::filesystem::path folder = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path folder = ProjectPaths::projectFolderPath(id);
     const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
     EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
                           " \"SELECT json_extract(data, '$.ma[0].s') || '-' || json_extract(data, '$.ma[0].e') || ' ' ||"
@@ -449,7 +451,7 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     project->mutableEditState().selectedClip = scene.id;
     project->mutableEditState().selectedAnimationLayer = layer->id();
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
     engine.reset();
 
@@ -621,7 +623,7 @@ TEST_F(AppProcessOnDisplay, TheEffectsSwitchFollowsTheToolsAsTheEffectsGuideSays
     project->mutableEditState().selectedClip = scene.id;
     project->mutableEditState().selectedAnimationLayer = drawn->id();
     ASSERT_TRUE(clips().saveAllChanges(project->id()));
-    ASSERT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
     const GUID id = project->id();
     const GUID drawnId = drawn->id();
     engine.reset();

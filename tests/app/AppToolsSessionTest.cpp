@@ -1,6 +1,8 @@
 // Tools of the flickmoth executable driven with the mouse: the colour panel, the fill, the
 // pipette, the lasso, Ctrl and the wheel, the crop and gradient tools; colours read back from
 // screenshots of the screen.
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
 
 namespace pemlark::apptest {
@@ -105,7 +107,7 @@ protected:
         const std::shared_ptr<Project> project = library().createProject(
             ProjectConfig{"Tools", {640, 480}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
             true, services());
-        EXPECT_TRUE(ProjectManager::saveProjectAndLibraries(*project, services()));
+        EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
         const GUID id = project->id();
         engine.reset();
         return id;
@@ -309,7 +311,7 @@ TEST_F(AppToolsSession, CtrlAndTheWheelZoomThePageCropAndGradientAreReachedByToo
     std::filesystem::remove(uiMap);
     AppProcess app({}, env);
     ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectManager::demoProjectId.text()));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectPaths::demoProjectId.text()));
     ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
 
     // The page's box once it has settled (the same twice in a row).

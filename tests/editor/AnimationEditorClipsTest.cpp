@@ -87,8 +87,8 @@ TEST_F(AnimationEditorClips, AddDuplicateAndDeleteAScene_EachUndoneAndRedone) {
     // The saved project holds the scenes that are in effect, each with its clip file.
     ASSERT_TRUE(editor().saveUnsavedChanges());
     for (const GUID& id : {first, second})
-        EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(id, project->id()))) << id.text();
-    const auto rows = librarytest::sqlite(ProjectManager::projectFolderPath(project->id()) / "data",
+        EXPECT_TRUE(std::filesystem::exists(ProjectPaths::pathForAnimation(id, project->id()))) << id.text();
+    const auto rows = librarytest::sqlite(ProjectPaths::projectFolderPath(project->id()) / "data",
                                           "SELECT id FROM scenes ORDER BY \"index\";");
     EXPECT_NE(rows.find(first.text()), std::string::npos);
     EXPECT_NE(rows.find(second.text()), std::string::npos);
@@ -116,7 +116,7 @@ TEST_F(AnimationEditorClips, AnUnreadableClipIsRefusedWithAnAlertAndNothingRecor
     open();
     countAlerts();
     const GUID damaged("DAMAGED");
-    const auto path = ProjectManager::pathForAnimation(damaged, project->id());
+    const auto path = ProjectPaths::pathForAnimation(damaged, project->id());
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "not a clip database";
     resources().add(AnimationClipHandle{damaged});

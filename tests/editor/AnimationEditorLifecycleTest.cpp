@@ -30,7 +30,7 @@ class AnimationEditorLifecycleTest : public test::AnimationEditorFixture {
 protected:
     // The clip as its file holds it, read without the engine.
     [[nodiscard]] std::shared_ptr<AnimationClip> clipOnDisk(const GUID& id) const {
-        return AnimationClipLoader::load(ProjectManager::pathForAnimation(id, project->id()), nullptr);
+        return AnimationClipLoader::load(ProjectPaths::pathForAnimation(id, project->id()), nullptr);
     }
     // Undoes through the Editor of the editor shown, kept alive while the undo switches clips.
     void undo() {

@@ -11,6 +11,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -60,7 +61,7 @@ protected:
     }
 
     [[nodiscard]] Clipboard& clipboard() const { return screen->editContext->clipboard; }
-    [[nodiscard]] static const fs::path& stash() { return ProjectManager::tempClipboardDir(); }
+    [[nodiscard]] static const fs::path& stash() { return ProjectPaths::tempClipboardDir(); }
 
     // In the open project: a pixel layer "p", and a symbol layer "s" of the clip "inner" whose
     // pixel layer "ip" shows its own image; everything saved.
@@ -167,9 +168,9 @@ TEST_F(ClipboardStashTest, AClipboardCopiedInOneProjectIsPastedIntoAnotherAndOut
     const GUID pixelId = pixels->id();
     reopen();
     library().deleteProject(first);
-    ASSERT_FALSE(fs::exists(ProjectManager::projectFolderPath(first)));
+    ASSERT_FALSE(fs::exists(ProjectPaths::projectFolderPath(first)));
     open();
-    EXPECT_EQ(stashSqlite(ProjectManager::projectFolderPath(project->id()) / "data", "PRAGMA integrity_check;"),
+    EXPECT_EQ(stashSqlite(ProjectPaths::projectFolderPath(project->id()) / "data", "PRAGMA integrity_check;"),
               "ok\n");
     EXPECT_EQ(imageOf(pixelId), original);
     const auto inner = engine->animationClips()->get(AnimationClipHandle{importedClip}, project->id());
@@ -278,7 +279,7 @@ TEST_F(ClipboardStashTest, AStashLackingAFileIsNoneAndAnImportLackingOneCopiesAn
     copyContentLayers(editor(), {GUID("p"), GUID("s")});
     const Clipboard kept = clipboard();
     // The clip's file is gone from the project: no stash is left.
-    const fs::path clipFile = ProjectManager::pathForAnimation(GUID("inner"), project->id());
+    const fs::path clipFile = ProjectPaths::pathForAnimation(GUID("inner"), project->id());
     const fs::path aside = clipFile.string() + ".aside";
     fs::rename(clipFile, aside);
     engine->animationClips()->removeCached(AnimationClipHandle{GUID("inner")});
@@ -291,7 +292,7 @@ TEST_F(ClipboardStashTest, AStashLackingAFileIsNoneAndAnImportLackingOneCopiesAn
     // A texture file goes missing from the stash before the paste.
     fs::remove(*fs::directory_iterator(stash() / "Textures"));
     openOther();
-    const fs::path folder = ProjectManager::projectFolderPath(project->id());
+    const fs::path folder = ProjectPaths::projectFolderPath(project->id());
     const size_t filesBefore = filesIn(folder);
     const size_t layersBefore = drawing->layers.size();
     pasteContentLayers(editor());
@@ -309,7 +310,7 @@ TEST_F(ClipboardStashTest, AReadOnlyStashFolderLeavesNoStashAndTheProjectIntact)
     if (!folder.has_filename()) folder = folder.parent_path();
     fs::create_directories(folder);
     const fs::path temporary = folder.parent_path();
-    const fs::path projectFolder = ProjectManager::projectFolderPath(project->id());
+    const fs::path projectFolder = ProjectPaths::projectFolderPath(project->id());
     const size_t files = filesIn(projectFolder);
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
     fs::permissions(temporary, fs::perms::owner_write, fs::perm_options::remove);
@@ -334,7 +335,7 @@ TEST_F(ClipboardStashTest, TexturesOfAnotherPixelFormatAreConvertedOnImport) {
     const auto texture = textureOf(*pixels);
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->texture.pixelFormat(), TexturePixelFormat::rgba16);
-    const auto file = FileIO::readFile(ProjectManager::pathForTexture(texture->id(), project->id()));
+    const auto file = FileIO::readFile(ProjectPaths::pathForTexture(texture->id(), project->id()));
     ASSERT_TRUE(file);
     const Int2 size = original.area.size;
     std::vector<uint16_t> halves(size_t(size.x * size.y * 4));

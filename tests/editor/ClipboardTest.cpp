@@ -119,8 +119,8 @@ TEST_F(ClipboardTest, ContentLayersAreCopiedWithTheirTexturesCoOwnedUntilTheNext
     pixelLayer("B", image);
     pixelLayer("C", image);
     group("G", {GUID("B"), GUID("C")});
-    const std::filesystem::path marker = ProjectManager::tempClipboardDir() / "stale";
-    std::filesystem::create_directories(ProjectManager::tempClipboardDir());
+    const std::filesystem::path marker = ProjectPaths::tempClipboardDir() / "stale";
+    std::filesystem::create_directories(ProjectPaths::tempClipboardDir());
     std::ofstream(marker) << "x";
 
     copyContentLayers(editor(), {GUID("A"), GUID("G"), GUID("C")});
@@ -132,7 +132,7 @@ TEST_F(ClipboardTest, ContentLayersAreCopiedWithTheirTexturesCoOwnedUntilTheNext
     const auto owners = clipboard().textureOwners();
     ASSERT_EQ(owners.size(), 3u) << "one per copied pixel layer";
     for (const Owner& owner : owners) EXPECT_TRUE(ownsClipboard(owner.layer));
-    EXPECT_TRUE(std::filesystem::is_directory(ProjectManager::tempClipboardDir()));
+    EXPECT_TRUE(std::filesystem::is_directory(ProjectPaths::tempClipboardDir()));
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the temporary folder starts empty";
 
     // The clipboard's pixels outlive the source's removal.

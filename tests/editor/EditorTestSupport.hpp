@@ -11,6 +11,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -175,7 +176,7 @@ struct HistoryTextureFixture {
 
     HistoryTextureFixture() {
         manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->addResolver(projects);
+        manager->addResolver(projects->sharedLibrary());
     }
     ~HistoryTextureFixture() { manager->waitForAllResourceSaveTasks(); }
 

@@ -4,6 +4,7 @@
 // array from before its step and redo the one after; no record was disposed twice or while
 // reachable; the history textures are exactly the given-up contents of the live pixel edits, and
 // only they have files.
+#include "engine/storage/ProjectLibrary.hpp"
 #include "tests/editor/EditorTestSupport.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 
@@ -330,12 +331,12 @@ private:
             if (e->oldContent && !e->oldContentIsOwnedByAction) expected.insert(e->oldContent->id());
             if (e->newContent && !e->newContentIsOwnedByAction) expected.insert(e->newContent->id());
         }
-        ASSERT_EQ(f.projects->historyTextures.value(), expected) << "history textures differ from the live records'";
+        ASSERT_EQ(f.projects->library().historyTextures.value(), expected) << "history textures differ from the live records'";
         ASSERT_EQ(history->canUndo(), !history->undoStack().empty());
     }
 
     void checkFiles() {
-        const auto textures = f.projects->historyTextures.value();
+        const auto textures = f.projects->library().historyTextures.value();
         for (const GUID& file : f.files()) EXPECT_TRUE(textures.contains(file)) << "an orphan history file";
     }
 
@@ -352,7 +353,7 @@ private:
                 EXPECT_EQ(f.manager->captureCount(content->id()).value_or(0), 0u);
             }
         }
-        EXPECT_TRUE(f.projects->historyTextures.value().empty());
+        EXPECT_TRUE(f.projects->library().historyTextures.value().empty());
         EXPECT_TRUE(f.files().empty()) << "history files outlived their records";
     }
 

@@ -1,6 +1,7 @@
 // History textures: the pixel edits' textures pass to the project when their step is pushed and
 // leave memory and their history files when the record is dropped; what the record still owns it
 // releases itself.
+#include "engine/storage/ProjectLibrary.hpp"
 #include "tests/editor/EditorTestSupport.hpp"
 
 namespace pemlark {
@@ -22,7 +23,7 @@ TEST(HistoryTextures, PushHandsOwnedContentsToTheProjectAndDisposalTakesThemBack
 
     EXPECT_FALSE(edit->oldContentIsOwnedByAction);
     EXPECT_FALSE(edit->newContentIsOwnedByAction);
-    EXPECT_EQ(f.projects->historyTextures.value(), (std::unordered_set<GUID>{oldContent.id(), newContent.id()}));
+    EXPECT_EQ(f.projects->library().historyTextures.value(), (std::unordered_set<GUID>{oldContent.id(), newContent.id()}));
     // Released by the history, kept by the cache.
     EXPECT_EQ(f.manager->captureCount(oldContent.id()).value_or(0), 0u);
     EXPECT_TRUE(f.manager->cachedDate(oldContent.id()));
@@ -35,7 +36,7 @@ TEST(HistoryTextures, PushHandsOwnedContentsToTheProjectAndDisposalTakesThemBack
 
     w.history->reset();
     EXPECT_TRUE(edit->isDisposed);
-    EXPECT_TRUE(f.projects->historyTextures.value().empty());
+    EXPECT_TRUE(f.projects->library().historyTextures.value().empty());
     EXPECT_FALSE(f.hasFile(oldContent));
     EXPECT_FALSE(f.hasFile(newContent));
 }
@@ -70,7 +71,7 @@ TEST(HistoryTextures, ARolledBackEditReleasesWhatItStillOwns) {
     w.history->endEdits();
     EXPECT_TRUE(edit->isDisposed);
     EXPECT_FALSE(f.manager->isResourceLoaded(oldContent));
-    EXPECT_TRUE(f.projects->historyTextures.value().empty());
+    EXPECT_TRUE(f.projects->library().historyTextures.value().empty());
     edit->dispose(w.delegate->createDisposeContext());  // a second disposal releases nothing
 }
 
@@ -82,9 +83,9 @@ TEST(HistoryTextures, RegisteringAnEditsTexturesClearsItsFlagsOnce) {
     w.history->registerHistoryTextures(*edit);  // nothing owned any more: nothing happens
     EXPECT_FALSE(edit->oldContentIsOwnedByAction);
     EXPECT_TRUE(edit->newContentIsOwnedByAction) << "no new content yet";
-    EXPECT_EQ(f.projects->historyTextures.value().size(), 1u);
+    EXPECT_EQ(f.projects->library().historyTextures.value().size(), 1u);
     w.history->releaseHistoryTexture(*edit->oldContent);
-    EXPECT_TRUE(f.projects->historyTextures.value().empty());
+    EXPECT_TRUE(f.projects->library().historyTextures.value().empty());
 }
 
 TEST(HistoryTextures, HistoryFilesAreNamedOnlyByPlainIds) {
@@ -99,15 +100,15 @@ TEST(HistoryTextures, HistoryFilesAreNamedOnlyByPlainIds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const TextureHandle handle(GUID(c.id), {4, 4}, TexturePixelFormat::bgra8);
-        f.projects->add(handle);
-        const auto path = f.projects->pathFor(handle);
+        f.projects->library().add(handle);
+        const auto path = f.projects->library().pathFor(handle);
         EXPECT_EQ(path.has_value(), c.resolves);
-        EXPECT_EQ(f.projects->persistentWritePathForResource(handle).has_value(), c.resolves);
+        EXPECT_EQ(f.projects->library().persistentWritePathForResource(handle).has_value(), c.resolves);
         if (path) {
             EXPECT_EQ(*path, folder / c.id);
         }
-        f.projects->remove(handle);
-        EXPECT_FALSE(f.projects->persistentReadPathForResource(handle)) << "only history textures resolve";
+        f.projects->library().remove(handle);
+        EXPECT_FALSE(f.projects->library().persistentReadPathForResource(handle)) << "only history textures resolve";
     }
 }
 

@@ -5,6 +5,7 @@
 // texture keeps a capture.
 #include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <random>
@@ -90,7 +91,7 @@ TEST_F(PixelLayerTextureEditPropertyTest, RandomEditsUndoAndRedoToTheImagesOfEac
         setPixelLayerEditDelegate(ed(), {});
         history().reset();
         for (const auto& r : records) EXPECT_TRUE(r->isDisposed);
-        EXPECT_TRUE(engine->projectManager()->historyTextures.value().empty());
+        EXPECT_TRUE(engine->projectManager()->library().historyTextures.value().empty());
     }
     expectNoCaptureLeft();
 }

@@ -7,6 +7,7 @@
 #include "engine/editor/toolhost/EditorCopyOnWrite.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 
 #include <fstream>
 
@@ -136,14 +137,14 @@ TEST_F(PixelLayerTextureEditTest, TheNewContentIsSavedOnceAsAHistoryTextureThatS
     const TextureHandle newContent = *record->newContent;
     EXPECT_EQ(newContent.size(), (Int2{8, 3}));
     EXPECT_FALSE(record->newContentIsOwnedByAction);
-    EXPECT_TRUE(engine->projectManager()->historyTextures.value().contains(newContent.id()));
+    EXPECT_TRUE(engine->projectManager()->library().historyTextures.value().contains(newContent.id()));
 
     // Both contents leave memory for their history files and come back from them.
     canvas->flush();
     manager().clearCache(ResourceType::texture);
     manager().waitForAllResourceSaveTasks();
     for (const TextureHandle& content : {*record->oldContent, newContent}) {
-        const auto path = engine->projectManager()->pathFor(content);
+        const auto path = engine->projectManager()->library().pathFor(content);
         ASSERT_TRUE(path);
         EXPECT_TRUE(std::filesystem::exists(*path));
     }
@@ -156,7 +157,7 @@ TEST_F(PixelLayerTextureEditTest, TheNewContentIsSavedOnceAsAHistoryTextureThatS
     }
     noteContents(*record);
     history().reset();
-    EXPECT_TRUE(engine->projectManager()->historyTextures.value().empty());
+    EXPECT_TRUE(engine->projectManager()->library().historyTextures.value().empty());
     expectNoCaptureLeft();
 }
 
@@ -175,7 +176,7 @@ TEST_F(PixelLayerTextureEditTest, WithoutAHistoryTheRecordKeepsItsNewContentUnti
     ASSERT_TRUE(record->newContent);
     EXPECT_TRUE(record->newContentIsOwnedByAction);
     EXPECT_EQ(manager().captureCount(record->newContent->id()), 1u);
-    EXPECT_FALSE(engine->projectManager()->historyTextures.value().contains(record->newContent->id()));
+    EXPECT_FALSE(engine->projectManager()->library().historyTextures.value().contains(record->newContent->id()));
 
     noteContents(*record);
     const UndoDisposeContext context = screen->createDisposeContext();
@@ -262,7 +263,7 @@ TEST_F(PixelLayerTextureEditTest, AHistoryTextureGoneOrDamagedLeavesThePixels) {
         canvas->flush();
         manager().clearCache(ResourceType::texture);
         manager().waitForAllResourceSaveTasks();
-        const auto path = engine->projectManager()->pathFor(*record->oldContent);
+        const auto path = engine->projectManager()->library().pathFor(*record->oldContent);
         ASSERT_TRUE(path && std::filesystem::exists(*path));
         if (c.damaged) {
             std::ofstream(*path, std::ios::binary | std::ios::trunc) << "PMTX not really";

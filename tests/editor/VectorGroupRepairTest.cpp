@@ -2,6 +2,7 @@
 // editor, on a real project of several clips: which groups it converts, the picture staying as it
 // was, the history left empty, the changed clips on disk, the editor put back as it started, and
 // a clip that cannot be read left alone.
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/editor/DrawingCommandsTestSupport.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 
@@ -85,7 +86,7 @@ protected:
     // Runs the pass to its end on the main queue.
     void repair() {
         const dispatch::MainTask task =
-            convertAllVectorGroupsToVectorLayersIfPossible(library(), project, screen->editContext, screen->host);
+            convertAllVectorGroupsToVectorLayersIfPossible(manager(), project, screen->editContext, screen->host);
         // The screen slides out on the clock meanwhile.
         testkit::drainUntil([&] {
             if (task.isDone()) return true;
@@ -218,7 +219,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     (void)child<TextLayer>(*second, *texted, "texted.t");
     // A clip whose database is damaged.
     const GUID damaged("damaged");
-    const std::filesystem::path damagedFile = ProjectManager::pathForAnimation(damaged, project->id());
+    const std::filesystem::path damagedFile = ProjectPaths::pathForAnimation(damaged, project->id());
     std::filesystem::create_directories(damagedFile.parent_path());
     std::ofstream(damagedFile, std::ios::binary) << "not a clip database";
     const std::string damagedBytes = vectorGroupRepairFileBytes(damagedFile);
@@ -233,7 +234,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
         << "the group draws";
 
     const dispatch::MainTask task =
-        convertAllVectorGroupsToVectorLayersIfPossible(library(), project, screen->editContext, screen->host);
+        convertAllVectorGroupsToVectorLayersIfPossible(manager(), project, screen->editContext, screen->host);
     // Suspended at its start: the screen is up, the editor inactive and saving off.
     const auto progressScreen = std::dynamic_pointer_cast<ProgressViewController>(screen->host->presentedViewController());
     ASSERT_TRUE(progressScreen);

@@ -10,7 +10,7 @@
 #include "engine/io/import/Import.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
@@ -68,7 +68,7 @@ protected:
         return added;
     }
     [[nodiscard]] size_t storedSounds() const {
-        const std::filesystem::path folder = ProjectManager::projectFolderPath(project->id()) / "Audio";
+        const std::filesystem::path folder = ProjectPaths::projectFolderPath(project->id()) / "Audio";
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec)) return 0;
         size_t n = 0;
@@ -141,7 +141,7 @@ TEST_F(AudioFromVideoImport, TheSoundBecomesAWavClipThroughAnAacExport) {
         EXPECT_NE(exported.find(c.exportedRate), std::string::npos) << exported;
         EXPECT_NE(exported.find("format_name=mov,mp4,m4a"), std::string::npos) << exported;
 
-        const std::filesystem::path wav = ProjectManager::pathForAudioData(*added, project->id());
+        const std::filesystem::path wav = ProjectPaths::pathForAudioData(*added, project->id());
         EXPECT_EQ(wav.extension(), ".wav");
         const std::string stored = probe(wav, "stream=codec_name,channels,sample_rate:format=format_name,duration");
         EXPECT_NE(stored.find("codec_name=pcm_s16le"), std::string::npos) << stored;

@@ -13,7 +13,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderQueue.hpp"
 #include "engine/render/Renderer.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/testkit/ExportFrameSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -131,7 +131,7 @@ std::shared_ptr<AudioClipLayer> ExportFixture::addSound(AnimationClip& clip, con
     const double rate = AudioManager::shared()->outputSettings().samplingRate;
     const int64_t frames = int64_t(seconds * rate);
     const AudioClipHandle handle(GUID(id), AudioFileType::wav);
-    const std::filesystem::path data = ProjectManager::pathForAudioData(handle, project->id());
+    const std::filesystem::path data = ProjectPaths::pathForAudioData(handle, project->id());
     std::filesystem::create_directories(data.parent_path());
     {
         std::vector<int16_t> samples(size_t(frames * 2));
@@ -156,7 +156,7 @@ std::shared_ptr<AudioClipLayer> ExportFixture::addSound(AnimationClip& clip, con
         o.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
     }
     const AudioClip record(GUID(id), id, AudioFileType::wav, 2, rate, double(frames) / rate);
-    std::ofstream(ProjectManager::pathForAudio(GUID(id), project->id())) << record.toJson().dump();
+    std::ofstream(ProjectPaths::pathForAudio(GUID(id), project->id())) << record.toJson().dump();
     project->resources()->add(handle);
 
     auto layer = std::make_shared<AudioClipLayer>(GUID(id + "-layer"));

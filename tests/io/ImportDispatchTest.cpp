@@ -9,7 +9,8 @@
 #include "engine/io/import/Import.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/foundation/Log.hpp"
@@ -283,10 +284,10 @@ TEST_F(ImportDispatch, AnImporterReportsThroughTheMainQueueWithItsRangePopped) {
 // file's name and the reason.
 TEST_F(ImportDispatch, ARefusedProjectFileIsLoggedOnceWithItsReason) {
     open();
-    ASSERT_TRUE(library().save(*project, services()));
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
     const std::filesystem::path copy = files.path() / "newer" / project->id().text();
     std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy(ProjectManager::projectFolderPath(project->id()), copy, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(ProjectPaths::projectFolderPath(project->id()), copy, std::filesystem::copy_options::recursive);
     (void)librarytest::sqlite(copy / "data", "UPDATE meta_i SET value = 99 WHERE key = 'v';");
     const std::filesystem::path archive = files.path() / "Newer.fmproj";
     ASSERT_TRUE(Zip::zip(copy, archive, false, nullptr).ok());
@@ -317,9 +318,9 @@ TEST_F(ImportDispatch, ARefusedProjectFileIsLoggedOnceWithItsReason) {
 // library unchanged; picked in the library, the same file becomes a project of its own.
 TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) {
     open();
-    ASSERT_TRUE(library().save(*project, services()));
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
     const std::filesystem::path archive = files.path() / "Self.fmproj";
-    ASSERT_TRUE(Zip::zip(ProjectManager::projectFolderPath(project->id()), archive, false, nullptr).ok());
+    ASSERT_TRUE(Zip::zip(ProjectPaths::projectFolderPath(project->id()), archive, false, nullptr).ok());
     const size_t clips = project->resources()->animations.value().size();
     const size_t scenes = project->scenes().size();
     const size_t listed = library().projects.value().projectsById.size();
@@ -341,7 +342,7 @@ TEST_F(ImportDispatch, AProjectFileMergesIntoTheOpenProjectElseJoinsTheLibrary) 
             EXPECT_FALSE(seen.result);
             EXPECT_EQ(library().projects.value().projectsById.size(), listed);
             // The merge is saved: a fresh read of the database holds the merged scenes and clips.
-            const auto saved = Project::load(ProjectManager::projectFolderPath(project->id()) / "data", nullptr,
+            const auto saved = Project::load(ProjectPaths::projectFolderPath(project->id()) / "data", nullptr,
                                              ProjectResources::registryFactory());
             ASSERT_TRUE(saved);
             EXPECT_EQ(saved->scenes(), project->scenes());

@@ -4,7 +4,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
@@ -50,7 +50,7 @@ protected:
             [](const auto& set) { return std::vector<VideoClipHandle>(set.begin(), set.end()); });
     }
     [[nodiscard]] size_t storedMovies() const {
-        const std::filesystem::path folder = ProjectManager::projectFolderPath(project->id()) / "Videos";
+        const std::filesystem::path folder = ProjectPaths::projectFolderPath(project->id()) / "Videos";
         std::error_code ec;
         if (!std::filesystem::is_directory(folder, ec)) return 0;
         size_t n = 0;
@@ -83,11 +83,11 @@ TEST_F(MovieImport, MoviesAreStoredAsQuickTimeMoviesOfTheirKind) {
         for (const VideoClipHandle& h : stored)
             if (std::find(before.begin(), before.end(), h) == before.end()) added = h;
         ASSERT_TRUE(added);
-        ASSERT_TRUE(std::filesystem::exists(ProjectManager::pathForVideoData(added->id(), project->id())));
+        ASSERT_TRUE(std::filesystem::exists(ProjectPaths::pathForVideoData(added->id(), project->id())));
         std::string report;
         ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,codec_tag_string "
                                  "-show_entries format=format_name -of default=nw=1 " +
-                                     test::shellQuoted(ProjectManager::pathForVideoData(added->id(), project->id()).string()),
+                                     test::shellQuoted(ProjectPaths::pathForVideoData(added->id(), project->id()).string()),
                                  &report),
                   0);
         EXPECT_NE(report.find(c.codec), std::string::npos) << report;

@@ -9,7 +9,8 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/layers/text/TextLayer.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 #include "tests/io/PSDAgPsdSupport.hpp"
 #include "tests/testkit/NodeScript.hpp"
@@ -183,9 +184,9 @@ TEST_F(PSDAgPsdExport, EveryModeReadsAsOurTree) {
 TEST_F(PSDAgPsdExport, TheDemoReadsAsOurTree) {
     if (!missing.empty()) PEMLARK_MISSING() << missing;
     engine->copyDefaultResourcesToDisk();
-    ProjectManager::copyDefaultProjectsToDisk();
+    ProjectLibrary::copyDefaultProjectsToDisk();
     library().loadProjects();
-    std::shared_ptr<Project> demo = library().getProject(ProjectManager::demoProjectId);
+    std::shared_ptr<Project> demo = library().getProject(ProjectPaths::demoProjectId);
     ASSERT_TRUE(demo) << "the demo project is not installed";
     library().openProject(demo, services());
     project = demo;

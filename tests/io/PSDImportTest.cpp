@@ -10,6 +10,7 @@
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/foundation/Log.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
@@ -214,7 +215,7 @@ TEST_F(PSDImportFixture, IntoTheOpenClipIsOneUndoStepThatRemovesEveryLayerDrawin
     EXPECT_EQ(again->contentArea, (IntRect{40, 30, 20, 20}));
 
     ASSERT_TRUE(editor().saveUnsavedChanges());
-    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(project->id()) / "data"));
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectPaths::projectFolderPath(project->id()) / "data"));
 
     // Undone layers hold their textures for a redo until the history lets the step go.
     ASSERT_TRUE(history().undo());
@@ -709,7 +710,7 @@ TEST_F(PSDLibraryImportFixture, ALargeDocumentBecomesALibraryProjectAtTheLargest
     EXPECT_EQ(made->resolution(), (Resolution{4096, 3072}));
     EXPECT_EQ(made->fps(), 24);
     EXPECT_EQ(made->name(), "Sky.psd");
-    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(made->id()) / "data"));
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectPaths::projectFolderPath(made->id()) / "data"));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
@@ -641,7 +641,7 @@ TEST_F(PSDLinkedLibraryFixture, ALibraryProjectKeepsTheClipsOfItsLinkedFiles) {
     EXPECT_TRUE(clips().cachedClips().empty());
     const auto made = library().getProject(*result.newProjectId);
     ASSERT_TRUE(made);
-    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(made->id()) / "data"));
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectPaths::projectFolderPath(made->id()) / "data"));
 
     // Read back from the saved project: the scene's two symbols show the two saved clips.
     const auto scene = clips().get(made->scenes().front(), made->id());

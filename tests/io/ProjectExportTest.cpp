@@ -8,7 +8,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ protected:
         clip.markLayerAsAdded(layer->id());
         const SharedTexture shared{TextureHandle(GUID(texture), {8, 8}, TexturePixelFormat::bgra8), IntRect{0, 0, 8, 8}};
         resources().addSharedOwner(shared, sharingWith, layer->owner());
-        const std::filesystem::path file = ProjectManager::pathForTexture(GUID(texture), project->id());
+        const std::filesystem::path file = ProjectPaths::pathForTexture(GUID(texture), project->id());
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << "texture " << texture;
         return layer;
@@ -169,7 +169,7 @@ TEST_F(ProjectExportTest, TheSubsetTakesEachClipOnceWithWhatItShowsAndPrunesFold
 
 TEST_F(ProjectExportTest, ADamagedPackageIsZippedAsItLiesButCannotBeCutToASubset) {
     const GUID id = project->id();
-    const std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(id);
     std::ofstream(package / "data", std::ios::trunc) << "not a database";
     const auto damaged = std::make_shared<ExportResult>(Error::general("the export did not finish"));
     const dispatch::MainTask zipping = exportCorruptedProject(id, progress, damaged);

@@ -13,6 +13,8 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/ResourceImportContext.hpp"
 #include "engine/storage/Zip.hpp"
 #include "tests/io/ExportTestSupport.hpp"
@@ -79,7 +81,7 @@ std::set<GUID> idsOf(const std::unordered_set<Handle>& handles) {
 class ProjectImportTest : public ExportFixture {
 protected:
     ProjectResources& resources() const { return *project->resources(); }
-    std::filesystem::path folder() const { return ProjectManager::projectFolderPath(project->id()); }
+    std::filesystem::path folder() const { return ProjectPaths::projectFolderPath(project->id()); }
 
     // A pixel layer on top of the clip showing the texture, a real texture file of the package.
     std::shared_ptr<PixelLayer> addPixels(AnimationClip& clip, const std::string& texture,
@@ -91,7 +93,7 @@ protected:
         const SharedTexture shared{TextureHandle(GUID(texture), {SIDE, SIDE}, TexturePixelFormat::bgra8),
                                    IntRect{0, 0, SIDE, SIDE}};
         resources().addSharedOwner(shared, sharingWith, layer->owner());
-        const std::filesystem::path file = ProjectManager::pathForTexture(GUID(texture), project->id());
+        const std::filesystem::path file = ProjectPaths::pathForTexture(GUID(texture), project->id());
         std::filesystem::create_directories(file.parent_path());
         const auto encoded = encodePMTX(patternPixels(texture), SIDE, SIDE, mtlPixelFormat(TexturePixelFormat::bgra8));
         EXPECT_TRUE(encoded);
@@ -123,7 +125,7 @@ protected:
 
     // The project saved and zipped as one top-level folder named by its id.
     std::filesystem::path package(const std::string& name) {
-        EXPECT_TRUE(library().save(*project, services()));
+        EXPECT_TRUE(ProjectSaves::save(*project, services()));
         const std::filesystem::path out = test::engineTestRoot() / "packages" / name;
         std::filesystem::create_directories(out.parent_path());
         EXPECT_TRUE(Zip::zip(folder(), out, false, nullptr).ok());
@@ -152,10 +154,10 @@ TEST_F(ProjectImportTest, AProjectFileBecomesALibraryProjectKeepingItsIdThenACop
     library().closeProject(*project, services());
     project.reset();
     library().deleteProject(original);
-    ASSERT_FALSE(std::filesystem::exists(ProjectManager::projectFolderPath(original)));
+    ASSERT_FALSE(std::filesystem::exists(ProjectPaths::projectFolderPath(original)));
 
     published->clear();
-    const Result<GUID> first = importProjectFile(library(), file, progress.get());
+    const Result<GUID> first = importProjectFile(manager(), file, progress.get());
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(*first, original);
     // The progress passes the unpacking's steps in order.
@@ -165,8 +167,8 @@ TEST_F(ProjectImportTest, AProjectFileBecomesALibraryProjectKeepingItsIdThenACop
         if (step < 3 && std::abs(value - steps[step]) < 1e-4f) ++step;
     EXPECT_EQ(step, 3u);
     expectProgressWithinUnitRange();
-    EXPECT_TRUE(passesIntegrityCheck(ProjectManager::projectFolderPath(original) / "data"));
-    const Result<GUID> second = importProjectFile(library(), file, nullptr);
+    EXPECT_TRUE(passesIntegrityCheck(ProjectPaths::projectFolderPath(original) / "data"));
+    const Result<GUID> second = importProjectFile(manager(), file, nullptr);
     ASSERT_TRUE(second) << second.error().message;
     EXPECT_NE(*second, original);
     const auto listed = library().projects.value().projectsById;
@@ -174,7 +176,7 @@ TEST_F(ProjectImportTest, AProjectFileBecomesALibraryProjectKeepingItsIdThenACop
     ASSERT_TRUE(listed.contains(*second));
     EXPECT_EQ(listed.at(*second)->name(), listed.at(original)->name());
     // Each scratch folder went with its import.
-    EXPECT_TRUE(filesBelow(ProjectManager::tempProjectImportDir()).empty());
+    EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
 }
 
 TEST_F(ProjectImportTest, AMergeBringsEverythingUnderFreshIdsAndTwiceGivesTwoSets) {
@@ -228,7 +230,7 @@ TEST_F(ProjectImportTest, AMergeBringsEverythingUnderFreshIdsAndTwiceGivesTwoSet
                 const auto found = owners.find(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layerId});
                 ASSERT_NE(found, owners.end());
                 textures.insert(found->second.id());
-                const auto pixels = decodedTexture(ProjectManager::pathForTexture(found->second.id(), project->id()));
+                const auto pixels = decodedTexture(ProjectPaths::pathForTexture(found->second.id(), project->id()));
                 ASSERT_TRUE(pixels);
                 EXPECT_TRUE(*pixels == patternPixels("T1") || *pixels == patternPixels("T2"));
             }
@@ -237,7 +239,7 @@ TEST_F(ProjectImportTest, AMergeBringsEverythingUnderFreshIdsAndTwiceGivesTwoSet
     }
 
     // Saved, the merged project passes sqlite3's check and a fresh read gives the same project.
-    ASSERT_TRUE(library().save(*project, services()));
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
     EXPECT_TRUE(passesIntegrityCheck(folder() / "data"));
     const auto reread = Project::load(folder() / "data", nullptr, ProjectResources::registryFactory());
     ASSERT_TRUE(reread);
@@ -287,7 +289,7 @@ TEST_F(ProjectImportTest, AnotherSizeAddsNoScenesButEveryClip) {
 
 TEST_F(ProjectImportTest, FilesThePackageLacksAreNamedInOneNoteAndTheMergeStays) {
     makeProject();
-    ASSERT_TRUE(library().save(*project, services()));
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
     const std::filesystem::path copy = test::engineTestRoot() / "lacking" / project->id().text();
     std::filesystem::create_directories(copy.parent_path());
     std::filesystem::copy(folder(), copy, std::filesystem::copy_options::recursive);
@@ -337,10 +339,10 @@ TEST_F(ProjectImportTest, AFailedWriteOfAMergeChangesNothing) {
 // its code, naming the file.
 TEST_F(ProjectImportTest, RefusedDatabasesGiveTheirCodeAndName) {
     makeProject();
-    ASSERT_TRUE(library().save(*project, services()));
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
     const std::filesystem::path work = test::engineTestRoot() / "refused";
     std::filesystem::create_directories(work);
-    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(a->id(), project->id());
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(a->id(), project->id());
     // Garbage over every page after the first: the schema reads, the quick check does not pass.
     const auto damage = [](const std::filesystem::path& file) {
         const auto size = std::filesystem::file_size(file);
@@ -394,7 +396,7 @@ TEST_F(ProjectImportTest, RefusedDatabasesGiveTheirCodeAndName) {
 // folder, nothing added to the library.
 TEST_F(ProjectImportTest, HostileArchivesAreRefusedAndWriteNothingOutside) {
     makeProject();
-    ASSERT_TRUE(library().save(*project, services()));
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
     const std::string top = project->id().text();
     const std::filesystem::path data = folder() / "data";
     const std::filesystem::path work = test::engineTestRoot() / "hostile";
@@ -437,15 +439,15 @@ z.close()
         if (std::string(c.kind) == "notadb") std::ofstream(c.database) << "not a project";
         const std::filesystem::path archive = work / (std::string(c.kind) + ".fmproj");
         ASSERT_EQ(python(script, {c.kind, archive.string(), top, c.database.string()}), 0);
-        const Result<GUID> imported = importProjectFile(library(), archive, nullptr);
+        const Result<GUID> imported = importProjectFile(manager(), archive, nullptr);
         ASSERT_FALSE(imported);
         EXPECT_EQ(imported.error().code, ErrorCode::unsupported) << imported.error().message;
         auto unpacked = ProjectPackage::unpack(archive, nullptr);
         EXPECT_FALSE(unpacked);
         EXPECT_FALSE(std::filesystem::exists(test::engineTestRoot() / "escaped"));
-        EXPECT_FALSE(std::filesystem::exists(ProjectManager::tempProjectImportDir().parent_path() / "escaped"));
+        EXPECT_FALSE(std::filesystem::exists(ProjectPaths::tempProjectImportDir().parent_path() / "escaped"));
         EXPECT_FALSE(std::filesystem::exists("/tmp/escaped-absolute"));
-        EXPECT_TRUE(filesBelow(ProjectManager::tempProjectImportDir()).empty());
+        EXPECT_TRUE(filesBelow(ProjectPaths::tempProjectImportDir()).empty());
         EXPECT_EQ(library().projects.value().projectsById.size(), listedBefore);
     }
 }
@@ -501,7 +503,7 @@ TEST_F(ProjectImportTest, ARandomProjectMergedTwiceGetsDisjointIdsWithEveryRefer
                         owners.find(SharedTexture::Owner{SharedTexture::Owner::OwnerType::layer, layerId});
                     ASSERT_NE(found, owners.end());
                     EXPECT_TRUE(
-                        decodedTexture(ProjectManager::pathForTexture(found->second.id(), project->id())));
+                        decodedTexture(ProjectPaths::pathForTexture(found->second.id(), project->id())));
                 }
             }
             std::set<GUID> newTextures;
@@ -509,7 +511,7 @@ TEST_F(ProjectImportTest, ARandomProjectMergedTwiceGetsDisjointIdsWithEveryRefer
             for (const GUID& texture : newTextures)
                 if (!texture.text().starts_with("R")) (void)seen.insert(texture);
         }
-        ASSERT_TRUE(library().save(*project, services()));
+        ASSERT_TRUE(ProjectSaves::save(*project, services()));
         EXPECT_TRUE(passesIntegrityCheck(folder() / "data"));
     }
 }

@@ -3,7 +3,8 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ protected:
     // The file that holds the clip's stored bytes now (a write goes beside the package until a
     // project save commits it).
     std::filesystem::path fileOf(const GUID& clip) const {
-        return ProjectManager::currentPath(ProjectManager::pathForAnimation(clip, CLIP_CACHE_PROJECT), CLIP_CACHE_PROJECT);
+        return ProjectSaves::currentPath(ProjectPaths::pathForAnimation(clip, CLIP_CACHE_PROJECT), CLIP_CACHE_PROJECT);
     }
     std::shared_ptr<AnimationClip> created(const char* id) {
         return clips().createAnimationClip(GUID(id), std::string(id), 24, {64, 64}, false, true);
@@ -112,7 +113,7 @@ TEST_F(AnimationClipManagerTest, AFailedWriteKeepsTheClipUnsavedForTheNextSave) 
     const auto clip = created("A");
     // A file where the folder "Animations" of the next save belongs: the clip file cannot be made.
     const std::filesystem::path animations =
-        ProjectManager::stagedPath(ProjectManager::pathForAnimation(clip->id(), CLIP_CACHE_PROJECT), CLIP_CACHE_PROJECT)
+        ProjectSaves::stagedPath(ProjectPaths::pathForAnimation(clip->id(), CLIP_CACHE_PROJECT), CLIP_CACHE_PROJECT)
             .parent_path();
     std::filesystem::create_directories(animations.parent_path());
     std::ofstream(animations) << "in the way";
@@ -160,8 +161,8 @@ TEST_F(AnimationClipManagerTest, IdsThatAreNoFileNamesNeverBecomePaths) {
     EXPECT_FALSE(clips().saveClipBody(*created("B"), GUID("..")));
     EXPECT_FALSE(clips().get(AnimationClipHandle{GUID("x/y")}, CLIP_CACHE_PROJECT));
     EXPECT_FALSE(clips().get(AnimationClipHandle{GUID("C")}, GUID("")));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "escape.fmanim"));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir().parent_path() / "escape.fmanim"));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::rootProjectsDir() / "escape.fmanim"));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::rootProjectsDir().parent_path() / "escape.fmanim"));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/ResourceImportContext.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
@@ -46,7 +47,7 @@ protected:
         layer->name = "kept";
         held->layers.add(layer);
         held->data.animationLayerOrder.push_back(layer->id());
-        const std::filesystem::path file = ProjectManager::pathForAnimation(clipId, project->id());
+        const std::filesystem::path file = ProjectPaths::pathForAnimation(clipId, project->id());
         std::filesystem::create_directories(file.parent_path());
         EXPECT_TRUE(AnimationClipLoader::save(*held, file));
 
@@ -54,7 +55,7 @@ protected:
         const GUID folder = resources->folders.createFolder("Movies");
         resources->folders.add(clipId, folder);
         project->mutableEditState().selectedClip = clipId;
-        EXPECT_TRUE(library().save(*project, services()));
+        EXPECT_TRUE(ProjectSaves::save(*project, services()));
         library().closeProject(*project, services());
         return {project->id(), scene.id};
     }
@@ -73,7 +74,7 @@ TEST_F(ClipIdRenameTest, AMoviesClipStoredUnderASeparatorOpensUnderAValidIdWithI
     const GUID held(video.text() + "/" + "9F1E2D3C-4B5A-4C6D-8E7F-001122334455");
     const GUID renamed(video.text() + "_" + "9F1E2D3C-4B5A-4C6D-8E7F-001122334455");
     const auto [projectId, sceneId] = storeProjectHolding(held);
-    const std::filesystem::path oldFile = ProjectManager::pathForAnimation(held, projectId);
+    const std::filesystem::path oldFile = ProjectPaths::pathForAnimation(held, projectId);
     ASSERT_TRUE(std::filesystem::exists(oldFile)) << "the fixture's nested clip file";
 
     for (const char* pass : {"opened the first time", "opened again"}) {
@@ -100,10 +101,10 @@ TEST_F(ClipIdRenameTest, AMoviesClipStoredUnderASeparatorOpensUnderAValidIdWithI
         ASSERT_TRUE(symbol);
         EXPECT_EQ(symbol->clip.id, renamed) << "the scene shows it under its new id";
 
-        EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(renamed, projectId)));
+        EXPECT_TRUE(std::filesystem::exists(ProjectPaths::pathForAnimation(renamed, projectId)));
         EXPECT_FALSE(std::filesystem::exists(oldFile)) << "the old file went once the new one was saved";
         EXPECT_FALSE(std::filesystem::exists(oldFile.parent_path())) << "and the folder its id made";
-        const Status saved = library().save(*project, services());
+        const Status saved = ProjectSaves::save(*project, services());
         EXPECT_TRUE(saved) << saved.error().message;
         library().closeProject(*project, services());
     }
@@ -120,10 +121,10 @@ TEST_F(ClipIdRenameTest, AnIdLeadingOutOfTheClipsFolderReadsAndRemovesNothingThe
     const auto resources = std::dynamic_pointer_cast<ProjectResources>(made->resources());
     ASSERT_TRUE(resources);
     resources->add(AnimationClipHandle{held});
-    ASSERT_TRUE(library().save(*made, services()));
+    ASSERT_TRUE(ProjectSaves::save(*made, services()));
     library().closeProject(*made, services());
     // Where the id leads: beside the project's package.
-    const std::filesystem::path outside = ProjectManager::pathForAnimation(held, projectId).lexically_normal();
+    const std::filesystem::path outside = ProjectPaths::pathForAnimation(held, projectId).lexically_normal();
     std::filesystem::create_directories(outside.parent_path());
     std::ofstream(outside) << "not a clip";
 
@@ -135,7 +136,7 @@ TEST_F(ClipIdRenameTest, AnIdLeadingOutOfTheClipsFolderReadsAndRemovesNothingThe
         EXPECT_TRUE(FileIO::fileNameForId(handle.id.text())) << handle.id.text();
     EXPECT_FALSE(reopened->animations.value().contains(AnimationClipHandle{held}));
     EXPECT_TRUE(std::filesystem::exists(outside)) << "the file outside is left alone";
-    const Status saved = library().save(*project, services());
+    const Status saved = ProjectSaves::save(*project, services());
     EXPECT_TRUE(saved) << saved.error().message;
 }
 
@@ -144,7 +145,7 @@ TEST_F(ClipIdRenameTest, AnIdLeadingOutOfTheClipsFolderReadsAndRemovesNothingThe
 TEST_F(ClipIdRenameTest, AStoredClipUnderASeparatorIsCopiedWithItsDataByADuplicateAndAMerge) {
     const GUID held("1C3B0D22-7E0A-4F55-9B8F-58A2C0F0E111/9F1E2D3C-4B5A-4C6D-8E7F-001122334455");
     const auto [projectId, sceneId] = storeProjectHolding(held);
-    const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(projectId);
     // The copy's clip with the layer "kept", and the id its scene's symbol layer shows.
     const auto expectClipKept = [&](const Project& copy, const std::unordered_set<GUID>& before) {
         const auto resources = std::dynamic_pointer_cast<ProjectResources>(copy.resources());
@@ -166,14 +167,14 @@ TEST_F(ClipIdRenameTest, AStoredClipUnderASeparatorIsCopiedWithItsDataByADuplica
 
     {
         SCOPED_TRACE("a duplicate");
-        const Result<GUID> copy = library().duplicateProject(package, nullptr, false);
+        const Result<GUID> copy = duplication().duplicateProject(package, nullptr, false);
         ASSERT_TRUE(copy) << copy.error().message;
         engine = Engine::make();
         library().loadProjects();
         const std::shared_ptr<Project> project = library().getProject(*copy);
         ASSERT_TRUE(project);
         expectClipKept(*project, {});
-        EXPECT_FALSE(std::filesystem::exists(ProjectManager::projectFolderPath(*copy) / "Animations" / held.text().substr(0, 36)))
+        EXPECT_FALSE(std::filesystem::exists(ProjectPaths::projectFolderPath(*copy) / "Animations" / held.text().substr(0, 36)))
             << "no folder of the old id in the copy";
     }
     {
@@ -188,7 +189,7 @@ TEST_F(ClipIdRenameTest, AStoredClipUnderASeparatorIsCopiedWithItsDataByADuplica
         const auto merged = importProjectContents(**source, package, *into, std::nullopt);
         ASSERT_TRUE(merged) << merged.error().message;
         EXPECT_TRUE(merged->missingFiles.empty()) << merged->missingFiles.front();
-        ASSERT_TRUE(library().save(*into, services()));
+        ASSERT_TRUE(ProjectSaves::save(*into, services()));
         expectClipKept(*into, before);
     }
 }

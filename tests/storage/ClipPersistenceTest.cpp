@@ -8,7 +8,8 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -140,7 +141,7 @@ protected:
         auto project = library().createProject(config, std::nullopt, true, services());
         EXPECT_TRUE(project);
         project->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, clips());
-        EXPECT_TRUE(library().save(*project, services()));
+        EXPECT_TRUE(ProjectSaves::save(*project, services()));
         return project;
     }
     std::shared_ptr<AnimationClip> scene(const Project& project, size_t index) {
@@ -158,19 +159,19 @@ protected:
     static std::vector<StoredClip> scenesOnDisk(const Project& project) {
         std::vector<StoredClip> stored;
         for (const AnimationClipHandle& handle : project.scenes()) {
-            const auto clip = AnimationClipLoader::load(ProjectManager::pathForAnimation(handle.id, project.id()), nullptr);
+            const auto clip = AnimationClipLoader::load(ProjectPaths::pathForAnimation(handle.id, project.id()), nullptr);
             stored.push_back(clip ? storedFormOf(*clip) : StoredClip{});
         }
         return stored;
     }
     static std::vector<std::filesystem::path> databasesOf(const Project& project) {
-        std::vector<std::filesystem::path> files{ProjectManager::projectFolderPath(project.id()) / "data"};
+        std::vector<std::filesystem::path> files{ProjectPaths::projectFolderPath(project.id()) / "data"};
         for (const AnimationClipHandle& handle : project.scenes())
-            files.push_back(ProjectManager::pathForAnimation(handle.id, project.id()));
+            files.push_back(ProjectPaths::pathForAnimation(handle.id, project.id()));
         return files;
     }
     static std::shared_ptr<Project> projectOnDisk(const Project& project) {
-        return Project::load(ProjectManager::projectFolderPath(project.id()) / "data", nullptr,
+        return Project::load(ProjectPaths::projectFolderPath(project.id()) / "data", nullptr,
                              ProjectResources::registryFactory());
     }
     // A few edits of each scene, so that every file of the package has something to write.
@@ -190,10 +191,10 @@ TEST_F(ClipPersistenceTest, RandomEditsSavedInBetweenReloadEqualInAFreshEngine) 
         for (int step = 0; step < 80; ++step) {
             editor.edit(*scene(*project, step % 2));
             if (saves() % 6 == 0) {
-                ASSERT_TRUE(library().save(*project, services()));
+                ASSERT_TRUE(ProjectSaves::save(*project, services()));
             }
         }
-        ASSERT_TRUE(library().save(*project, services()));
+        ASSERT_TRUE(ProjectSaves::save(*project, services()));
         const std::vector<StoredClip> expected = storedScenes(*project);
         for (const std::filesystem::path& file : databasesOf(*project)) EXPECT_TRUE(passesIntegrityCheck(file)) << file;
         EXPECT_EQ(librarytest::schemaOf(databasesOf(*project)[1]), librarytest::CLIP_DATABASE_SCHEMA);
@@ -260,7 +261,7 @@ void hookSQLiteWrites(int killBefore) {
 TEST_F(ClipPersistenceTest, ASaveKilledAtAnyWriteLeavesEachFileOldOrNew) {
     const auto project = makeProject();
     const std::vector<StoredClip> before = storedScenes(*project);
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
     const std::filesystem::path snapshot = librarytest::testRoot() / "snapshot";
     std::filesystem::copy(package, snapshot, std::filesystem::copy_options::recursive);
 
@@ -273,7 +274,7 @@ TEST_F(ClipPersistenceTest, ASaveKilledAtAnyWriteLeavesEachFileOldOrNew) {
     const std::filesystem::path countFile = librarytest::testRoot() / "writes";
     ASSERT_EQ(librarytest::inChild([&] {
                   hookSQLiteWrites(-1);
-                  const bool saved = library().save(*project, services()).ok();
+                  const bool saved = ProjectSaves::save(*project, services()).ok();
                   std::ofstream(countFile) << gWritesMade;
                   return saved ? 0 : 1;
               }),
@@ -293,12 +294,12 @@ TEST_F(ClipPersistenceTest, ASaveKilledAtAnyWriteLeavesEachFileOldOrNew) {
         std::filesystem::copy(snapshot, package, std::filesystem::copy_options::recursive);
         ASSERT_EQ(librarytest::inChild([&] {
                       hookSQLiteWrites(kill);
-                      (void)library().save(*project, services());
+                      (void)ProjectSaves::save(*project, services());
                       return kill < writes ? 3 : 0;  // not reached when killed
                   }),
                   0);
         // The next listing finishes a save killed after its commit.
-        if (const auto stored = projectOnDisk(*project)) (void)ProjectManager::completeCommittedSave(*stored);
+        if (const auto stored = projectOnDisk(*project)) (void)ProjectSaves::completeCommittedSave(*stored);
         const std::vector<StoredClip> onDisk = scenesOnDisk(*project);
         for (size_t i = 0; i < onDisk.size(); ++i) {
             EXPECT_TRUE(onDisk[i] == before[i] || onDisk[i] == after[i]) << "scene " << i;
@@ -343,12 +344,12 @@ TEST_F(ClipPersistenceTest, AFullDiskEndsNothingReportsFalseAndTheNextSaveWrites
     const StoredClip onDiskBefore = scenesOnDisk(*project)[0];
 
     const int status = withFileSizeLimit(128 * 1024, [&](const std::function<void()>& lift) {
-        if (library().save(*project, services())) return 1;
+        if (ProjectSaves::save(*project, services())) return 1;
         if (!clip->hasChangesSincePersisted()) return 2;
         if (clip->changeFlags.value().layersAddedSinceLastSerialization.size() != 300) return 3;
         if (!(scenesOnDisk(*project)[0] == onDiskBefore)) return 4;
         lift();
-        if (!library().save(*project, services())) return 6;
+        if (!ProjectSaves::save(*project, services())) return 6;
         if (clip->hasChangesSincePersisted()) return 7;
         return 0;
     });
@@ -379,7 +380,7 @@ TEST_F(ClipPersistenceTest, AReadOnlyPackageEndsNothingReportsFalseAndTheNextSav
     project->setName("Renamed");
     const StoredClip edited = storedFormOf(*clip);
     const StoredClip onDiskBefore = scenesOnDisk(*project)[0];
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
     // The package, and every folder on the way to it, can be read by other users.
     const auto readable = std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
     for (std::filesystem::path folder = package; folder != folder.root_path(); folder = folder.parent_path())
@@ -389,11 +390,11 @@ TEST_F(ClipPersistenceTest, AReadOnlyPackageEndsNothingReportsFalseAndTheNextSav
 
     const int status = librarytest::inChild([&] {
         if (!setPackageWritable(package, false)) return 100;
-        if (library().save(*project, services())) return 1;
+        if (ProjectSaves::save(*project, services())) return 1;
         if (!clip->hasChangesSincePersisted()) return 2;
         if (!(scenesOnDisk(*project)[0] == onDiskBefore)) return 3;
         if (!setPackageWritable(package, true)) return 101;
-        if (!library().save(*project, services())) return 4;
+        if (!ProjectSaves::save(*project, services())) return 4;
         if (clip->hasChangesSincePersisted()) return 5;
         return 0;
     });

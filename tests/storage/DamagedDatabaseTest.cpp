@@ -10,7 +10,8 @@
 #include "engine/model/project/DatabaseRecovery.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/db/DatabaseQueue.hpp"
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/storage/SavedFilmFixture.hpp"
@@ -62,7 +63,7 @@ protected:
 
     [[nodiscard]] std::filesystem::path projectDatabase() const { return package() / "data"; }
     [[nodiscard]] std::filesystem::path clipDatabase(size_t scene) const {
-        return ProjectManager::pathForAnimation(scenes[scene], id);
+        return ProjectPaths::pathForAnimation(scenes[scene], id);
     }
 };
 
@@ -105,7 +106,7 @@ TEST_F(DamagedDatabaseTest, ADatabaseThatReadsButTakesNoWritesIsRecoveredBeforeA
                 savetest::editFilm(**project, *engine, 1);
                 Result<FilmState> edited = savetest::stateOf(**project, *engine);
                 ASSERT_TRUE(edited) << edited.error().message;
-                const bool saved = library().save(**project, services()).ok();
+                const bool saved = ProjectSaves::save(**project, services()).ok();
                 library().closeProject(**project, services());
                 Result<FilmState> back = savetest::reopened(engine, id);
                 if (!saved || !back || *back != *edited) ++editsLost;
@@ -167,7 +168,7 @@ TEST_F(DamagedDatabaseTest, AClipWhoseStoredIdIsAnotherScenesTakesItsFilesIdAndS
     scene->layers[layer]->name = "Renamed in scene 1";
     scene->markLayerAsUpdated(layer);
     scene->setLastModifiedDate(Date{5000});
-    ASSERT_TRUE(library().save(**project, services()));
+    ASSERT_TRUE(ProjectSaves::save(**project, services()));
     library().closeProject(**project, services());
 
     EXPECT_EQ(testkit::fileBytes(clipDatabase(0)), other) << "the other scene's file is not written";
@@ -225,7 +226,7 @@ TEST_F(DamagedDatabaseTest, ARecordPastTheLengthLimitIsNotReadAndItsLayerLoadsAs
     Result<FilmState> opened = savetest::stateOf(**project, *engine);
     ASSERT_TRUE(opened) << opened.error().message;
     EXPECT_EQ(opened->pixels, last.pixels) << "the pixel layer beside the damaged one";
-    ASSERT_TRUE(library().save(**project, services()));
+    ASSERT_TRUE(ProjectSaves::save(**project, services()));
     library().closeProject(**project, services());
     EXPECT_EQ(testkit::fileBytes(file), damaged) << "a damaged record is not written over";
 }
@@ -280,7 +281,7 @@ TEST_F(DamagedDatabaseTest, AClipWithOneDamagedLayerRecordOpensWithOnePlaceholde
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         // The clip file as saved again; the earlier cases' copies stay beside it.
-        std::filesystem::copy_file(savedFolder / file.lexically_relative(ProjectManager::rootProjectsDir().parent_path()),
+        std::filesystem::copy_file(savedFolder / file.lexically_relative(ProjectPaths::rootProjectsDir().parent_path()),
                                    file, std::filesystem::copy_options::overwrite_existing);
         (void)librarytest::sqlite(file, std::string(c.sql) + ";");
         keptAside.push_back(testkit::fileBytes(file));
@@ -312,7 +313,7 @@ TEST_F(DamagedDatabaseTest, AClipWithOneDamagedLayerRecordOpensWithOnePlaceholde
 // damaged, and keeps the damaged file aside as it was; what it shows of a layer is as saved.
 TEST_F(DamagedDatabaseTest, ADamagedClipRecordPageOrFileOpensTheSceneWithWhatReads) {
     const std::filesystem::path file = clipDatabase(0);
-    const std::filesystem::path saved = savedFolder / file.lexically_relative(ProjectManager::rootProjectsDir().parent_path());
+    const std::filesystem::path saved = savedFolder / file.lexically_relative(ProjectPaths::rootProjectsDir().parent_path());
     const auto answer = [&](const std::string& query) {
         std::string text = librarytest::sqlite(saved, query);
         while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -419,7 +420,7 @@ TEST_F(DamagedDatabaseTest, AClipRecordOfALaterVersionIsNotOpenedNorWritten) {
     ASSERT_TRUE(project) << project.error().message;
     EXPECT_FALSE(engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id));
     EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
-    ASSERT_TRUE(library().save(**project, services()));
+    ASSERT_TRUE(ProjectSaves::save(**project, services()));
     library().closeProject(**project, services());
     EXPECT_EQ(testkit::fileBytes(file), later);
 }

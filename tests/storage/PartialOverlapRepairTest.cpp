@@ -1,4 +1,5 @@
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/repair/ProjectRepair+PartialOverlaps.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -11,6 +12,8 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
@@ -59,11 +62,11 @@ LegacyVectorStroke overlapStrokeOf(const Path& path) {
 std::vector<LegacyVectorStroke> overlapStepsOver(std::vector<LegacyVectorStroke> strokes) {
     std::vector<Rect> bounds(strokes.size());
     Atomic<PartialOverlapSplits> splits;
-    for (size_t i = 0; i < strokes.size(); ++i) ProjectManager::computeStrokeBounds(i, strokes, bounds);
+    for (size_t i = 0; i < strokes.size(); ++i) PartialOverlapRepair::computeStrokeBounds(i, strokes, bounds);
     for (size_t i = 0; i < strokes.size(); ++i)
-        ProjectManager::collectPartialOverlapSplits(i, strokes, bounds, splits, 0.01);
+        PartialOverlapRepair::collectPartialOverlapSplits(i, strokes, bounds, splits, 0.01);
     std::unordered_map<int64_t, LegacyVectorStroke> results;
-    ProjectManager::applyPartialOverlapSplits(splits, results, strokes);
+    PartialOverlapRepair::applyPartialOverlapSplits(splits, results, strokes);
     return strokes;
 }
 
@@ -197,7 +200,7 @@ TEST(PartialOverlapStepsTest, CutsAtOnePointMakeNoPieceBetweenThem) {
             map[{0, 0, 1}] = {{0.5f, back.point(0.5f)}};  // the later curve is cut too
         });
         std::unordered_map<int64_t, LegacyVectorStroke> results;
-        ProjectManager::applyPartialOverlapSplits(splits, results, strokes);
+        PartialOverlapRepair::applyPartialOverlapSplits(splits, results, strokes);
 
         const std::vector<CubicBezier>& curves = strokes[0].subpaths[0].curves;
         ASSERT_EQ(curves.size(), c.pieces.size() + 2);
@@ -229,7 +232,7 @@ public:  // the cases' makers build with it
         for (const GUID& id : clip->data.animationLayerOrder)
             if (clip->layers[id]->type() == LayerType::standard) animation = id;
         ASSERT_TRUE(animation);
-        ASSERT_TRUE(library().save(*project, services()));
+        ASSERT_TRUE(ProjectSaves::save(*project, services()));
     }
 
     // The layer as the content of a new drawing of the animation layer (or in no drawing), and the
@@ -269,7 +272,7 @@ public:  // the cases' makers build with it
     }
     // Runs the pass to its end.
     void repair() {
-        const dispatch::MainTask task = library().removePartialOverlaps(project, editor, presenter);
+        const dispatch::MainTask task = removePartialOverlaps(manager(), project, editor, presenter);
         ASSERT_TRUE(drainUntil([&] { return task.isDone(); }));
     }
     [[nodiscard]] bool updated(const GUID& layer) const {
@@ -328,7 +331,7 @@ TEST_F(PartialOverlapRepairTest, RewritesQualifyingLayersSavesAndRestoresTheEdit
     EXPECT_FLOAT_EQ(screen.published.back(), 1.0f);
 
     // On disk: the clip as repaired, in a sound database.
-    const std::filesystem::path file = ProjectManager::pathForAnimation(clip->id(), project->id());
+    const std::filesystem::path file = ProjectPaths::pathForAnimation(clip->id(), project->id());
     EXPECT_TRUE(librarytest::passesIntegrityCheck(file));
     const std::shared_ptr<AnimationClip> stored = AnimationClipLoader::load(file);
     ASSERT_TRUE(stored);

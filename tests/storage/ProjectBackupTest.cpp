@@ -5,8 +5,10 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/storage/ProjectBackups.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -74,12 +76,12 @@ protected:
     // Backs the project up and waits for the result's alert; its title.
     std::string backUp(const std::shared_ptr<Project>& project) {
         const size_t before = presenter->alerts.size();
-        library().backupProject(project, editor);
+        backups().backupProject(project, editor);
         EXPECT_TRUE(drainUntil([&] { return presenter->alerts.size() > before; }));
         return presenter->alerts.empty() ? "" : presenter->alerts.back().title;
     }
     static std::filesystem::path folderOf(const Project& project) {
-        return ProjectManager::projectBackupFolderPath(project.id(), project.name());
+        return ProjectPaths::projectBackupFolderPath(project.id(), project.name());
     }
 
     std::shared_ptr<HeadlessScreenPresenter> presenter;
@@ -92,7 +94,7 @@ TEST_F(ProjectBackupTest, TheFirstBackupPacksThePackageUnderItsIdBehindAProgress
     project->setMinutesOpenSinceLastBackupNotification(25);
     setClock(Date{project->createdDate().timeIntervalSince1970 + 10 * BACKUP_MINUTE});
 
-    library().backupProject(project, editor);
+    backups().backupProject(project, editor);
     ASSERT_EQ(presenter->screens.size(), 1u);
     EXPECT_EQ(presenter->screens[0]->options.taskName, localized("progress.backup"));
     EXPECT_TRUE(presenter->screens[0]->animated);
@@ -107,7 +109,7 @@ TEST_F(ProjectBackupTest, TheFirstBackupPacksThePackageUnderItsIdBehindAProgress
     EXPECT_EQ(project->minutesOpenSinceLastBackupNotification(), 0);
 
     const std::filesystem::path folder = folderOf(*project);
-    EXPECT_EQ(backupNamesIn(ProjectManager::rootBackupDir()), std::set<std::string>{folder.parent_path().filename()});
+    EXPECT_EQ(backupNamesIn(ProjectPaths::rootBackupDir()), std::set<std::string>{folder.parent_path().filename()});
     EXPECT_EQ(backupNamesIn(folder), std::set<std::string>{"Backup 1.fmproj"}) << "too young for a long-term backup";
 
     std::vector<std::string> entries;
@@ -120,7 +122,7 @@ TEST_F(ProjectBackupTest, TheFirstBackupPacksThePackageUnderItsIdBehindAProgress
     ASSERT_TRUE(Zip::unzip(folder / "Backup 1.fmproj", unpacked, nullptr).ok());
     EXPECT_TRUE(librarytest::passesIntegrityCheck(unpacked / project->id().text() / "data"));
     EXPECT_TRUE(librarytest::passesIntegrityCheck(
-        ProjectManager::pathForAnimation(project->scenes()[0].id, unpacked / project->id().text() / "")));
+        ProjectPaths::pathForAnimation(project->scenes()[0].id, unpacked / project->id().text() / "")));
 }
 
 TEST_F(ProjectBackupTest, RotationKeepsTheNewestNumberedBackupsAndRenewsTheLongTermOneOnceDue) {
@@ -186,7 +188,7 @@ TEST_F(ProjectBackupTest, AFailedBackupRotatesNothingButStillRestartsTheReminder
     setBackupSettings(2);
     const Date now{project->createdDate().timeIntervalSince1970 + 3000 * BACKUP_MINUTE};
     setClock(now);
-    const std::filesystem::path fifo = ProjectManager::projectFolderPath(project->id()) / "Textures" / "pipe";
+    const std::filesystem::path fifo = ProjectPaths::projectFolderPath(project->id()) / "Textures" / "pipe";
 
     struct Case {
         const char* label;
@@ -216,7 +218,7 @@ TEST_F(ProjectBackupTest, AFailedBackupRotatesNothingButStillRestartsTheReminder
         const size_t alerts = presenter->alerts.size();
 
         if (std::string(c.label) != "the progress is cancelled") c.breakIt();
-        library().backupProject(project, editor);
+        backups().backupProject(project, editor);
         if (std::string(c.label) == "the progress is cancelled") c.breakIt();
         ASSERT_TRUE(drainUntil([&] { return presenter->alerts.size() > alerts; }));
         c.mendIt();
@@ -242,13 +244,13 @@ TEST_F(ProjectBackupTest, ABackupOnAFullDiskFailsAndLeavesTheOldArchives) {
     std::string title;
     {
         testkit::FaultyFileSystem full(
-            testkit::FaultyFileSystem::fullUnder(ProjectManager::projectFolderPath(project->id())));
+            testkit::FaultyFileSystem::fullUnder(ProjectPaths::projectFolderPath(project->id())));
         title = backUp(project);
         EXPECT_GT(full.faultsMade(), 0);
     }
     EXPECT_EQ(title, localized("alert.backup.failed"));
     EXPECT_EQ(project->minutesOpenSinceLastBackupNotification(), 0);
-    EXPECT_EQ(backupNamesIn(ProjectManager::rootBackupDir()), std::set<std::string>{folder.parent_path().filename()});
+    EXPECT_EQ(backupNamesIn(ProjectPaths::rootBackupDir()), std::set<std::string>{folder.parent_path().filename()});
     EXPECT_EQ(backupNamesIn(folder), std::set<std::string>{"Backup 1.fmproj"});
     EXPECT_EQ(backupFileText(folder / "Backup 1.fmproj"), first);
     EXPECT_EQ(presenter->screensOnScreen(), 0u);
@@ -258,7 +260,7 @@ TEST_F(ProjectBackupTest, ABackupOnAFullDiskFailsAndLeavesTheOldArchives) {
 TEST_F(ProjectBackupTest, TheStagingFolderIsNeverArchived) {
     const auto project = makeProject("Staged");
     const std::filesystem::path stale =
-        ProjectManager::stagingFolderPath(project->id(), project->saveCommit().generation + 5) / "Textures" / "junk";
+        ProjectSaves::stagingFolderPath(project->id(), project->saveCommit().generation + 5) / "Textures" / "junk";
     writeBackupFile(stale, "never committed");
     ASSERT_EQ(backUp(project), localized("alert.backup.success"));
     std::vector<std::string> entries;
@@ -294,16 +296,16 @@ TEST_F(ProjectBackupTest, TheReminderAppearsOnlyWhenDue) {
     for (const Case& c : blocking) {
         SCOPED_TRACE(c.label);
         c.arrange();
-        library().showBackupNotificationIfNeeded(project->id(), editor);
+        backups().showBackupNotificationIfNeeded(project->id(), editor);
         EXPECT_EQ(editor->remindersShown, 0);
         c.undo();
     }
-    library().showBackupNotificationIfNeeded(GUID("NOT-LISTED"), editor);
+    backups().showBackupNotificationIfNeeded(GUID("NOT-LISTED"), editor);
     EXPECT_EQ(editor->remindersShown, 0);
 
-    library().showBackupNotificationIfNeeded(project->id(), editor);
+    backups().showBackupNotificationIfNeeded(project->id(), editor);
     EXPECT_EQ(editor->remindersShown, 1);
-    library().showBackupNotificationIfNeeded(project->id(), editor);
+    backups().showBackupNotificationIfNeeded(project->id(), editor);
     EXPECT_EQ(editor->remindersShown, 1) << "one reminder at a time";
 
     // Skipping hides it and restarts the count; nothing is backed up.
@@ -315,7 +317,7 @@ TEST_F(ProjectBackupTest, TheReminderAppearsOnlyWhenDue) {
 
     // Confirming hides it, restarts the count and backs up.
     project->setMinutesOpenSinceLastBackupNotification(45);
-    library().showBackupNotificationIfNeeded(project->id(), editor);
+    backups().showBackupNotificationIfNeeded(project->id(), editor);
     ASSERT_EQ(editor->remindersShown, 2);
     editor->pressReminderButton(true);
     EXPECT_FALSE(editor->isShowingBackupReminder());
@@ -331,7 +333,7 @@ TEST_F(ProjectBackupTest, ADeferredReminderIsAskedAgainEveryTwoSeconds) {
     dispatch::drainMainQueue();
     dispatch::ManualClock clock;
     editor->touching = true;
-    library().showBackupNotificationIfNeeded(project->id(), editor);
+    backups().showBackupNotificationIfNeeded(project->id(), editor);
     testkit::advanceAndDrain(clock, std::chrono::milliseconds(1999));
     EXPECT_EQ(editor->remindersShown, 0);
 
@@ -346,7 +348,7 @@ TEST_F(ProjectBackupTest, ADeferredReminderIsAskedAgainEveryTwoSeconds) {
     // An editor gone by then is not asked.
     auto other = std::make_shared<HeadlessProjectEditor>(presenter);
     other->touching = true;
-    library().showBackupNotificationIfNeeded(project->id(), other);
+    backups().showBackupNotificationIfNeeded(project->id(), other);
     const std::weak_ptr<HeadlessProjectEditor> gone = other;
     other.reset();
     testkit::advanceAndDrain(clock, std::chrono::seconds(2));
@@ -357,7 +359,7 @@ class ProjectBackupPurgeTest : public ProjectBackupTest {
 protected:
     // A backup folder whose entries carry the given dates (seconds from the clock's now).
     std::filesystem::path folderWith(const std::string& name, const std::vector<double>& ages) {
-        const std::filesystem::path folder = ProjectManager::rootBackupDir() / name;
+        const std::filesystem::path folder = ProjectPaths::rootBackupDir() / name;
         std::filesystem::create_directories(folder);
         for (size_t i = 0; i < ages.size(); ++i) {
             const std::filesystem::path entry = folder / ("Backup " + std::to_string(i + 1) + ".fmproj");
@@ -374,7 +376,7 @@ TEST_F(ProjectBackupPurgeTest, ThePurgeDeletesStaleFoldersOfProjectsThatAreGone)
     setClock(now);
     const auto kept = makeProject("Kept");
     const auto slashed = makeProject("Shorts/2024");
-    std::filesystem::create_directories(ProjectManager::rootProjectsDir() / "DMG");  // a damaged package
+    std::filesystem::create_directories(ProjectPaths::rootProjectsDir() / "DMG");  // a damaged package
     library().loadProjects();
     ASSERT_TRUE(library().isCorruptedProject(GUID("DMG")));
 
@@ -396,15 +398,15 @@ TEST_F(ProjectBackupPurgeTest, ThePurgeDeletesStaleFoldersOfProjectsThatAreGone)
         {"Near future (G5)", {29 * BACKUP_DAY}, true},
     };
     for (const Case& c : cases) folderWith(c.folder, c.ages);
-    writeBackupFile(ProjectManager::rootBackupDir() / "stray file", "unlistable: counts as empty");
-    ASSERT_FALSE(FileIO::fileExists(ProjectManager::rootBackupDir() / "Shorts"));
+    writeBackupFile(ProjectPaths::rootBackupDir() / "stray file", "unlistable: counts as empty");
+    ASSERT_FALSE(FileIO::fileExists(ProjectPaths::rootBackupDir() / "Shorts"));
 
-    library().deleteBackupFoldersOfDeletedProjects();
+    backups().deleteBackupFoldersOfDeletedProjects();
     Threads::sync(Threads::background(), [] {});
     std::set<std::string> expected;
     for (const Case& c : cases)
         if (c.survives) expected.insert(c.folder);
-    EXPECT_EQ(backupNamesIn(ProjectManager::rootBackupDir()), expected);
+    EXPECT_EQ(backupNamesIn(ProjectPaths::rootBackupDir()), expected);
 }
 
 TEST_F(ProjectBackupPurgeTest, APurgeBeforeTheFirstListingDeletesNothing) {
@@ -412,19 +414,19 @@ TEST_F(ProjectBackupPurgeTest, APurgeBeforeTheFirstListingDeletesNothing) {
     const auto project = makeProject("Listed later");
     folderWith(folderOf(*project).parent_path().filename(), {-400 * BACKUP_DAY});
     folderWith("Empty (G3)", {});
-    const std::set<std::string> before = backupNamesIn(ProjectManager::rootBackupDir());
+    const std::set<std::string> before = backupNamesIn(ProjectPaths::rootBackupDir());
 
     // A fresh engine has listed nothing yet: every folder would look orphaned.
     engine.reset();
     engine = Engine::make();
     library().setWallClock([this] { return now; });
     ASSERT_FALSE(library().hasListedProjects());
-    library().purgeBackupFoldersOfDeletedProjects();
-    EXPECT_EQ(backupNamesIn(ProjectManager::rootBackupDir()), before);
+    backups().purgeBackupFoldersOfDeletedProjects();
+    EXPECT_EQ(backupNamesIn(ProjectPaths::rootBackupDir()), before);
 
     library().loadProjects();
-    library().purgeBackupFoldersOfDeletedProjects();
-    EXPECT_EQ(backupNamesIn(ProjectManager::rootBackupDir()), std::set<std::string>{folderOf(*project).parent_path().filename()});
+    backups().purgeBackupFoldersOfDeletedProjects();
+    EXPECT_EQ(backupNamesIn(ProjectPaths::rootBackupDir()), std::set<std::string>{folderOf(*project).parent_path().filename()});
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/editor/repair/ProjectRepair+StorageCleanup.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -50,7 +53,7 @@ protected:
                                                         TexturePixelFormat::bgra8},
                                           std::nullopt, false, services());
         resources = project->resources();
-        package = ProjectManager::projectFolderPath(project->id());
+        package = ProjectPaths::projectFolderPath(project->id());
         scene = resources->animations.value().begin()->id;
     }
 
@@ -58,17 +61,17 @@ protected:
     GUID addSymbolClip() {
         const auto symbol = clips().createAnimationClip(GUID(), "Symbol", 24, {64, 48}, false, true);
         resources->add(symbol->getHandle());
-        EXPECT_TRUE(library().save(*project, services()));
+        EXPECT_TRUE(ProjectSaves::save(*project, services()));
         return symbol->id();
     }
     [[nodiscard]] std::filesystem::path data() const { return package / "data"; }
     [[nodiscard]] std::filesystem::path clipFile(const GUID& clip) const {
-        return ProjectManager::pathForAnimation(clip, package);
+        return ProjectPaths::pathForAnimation(clip, package);
     }
     // Runs the clean-up and waits until its screen is gone; whether the completion ran.
     bool cleanUp(ProjectManager& manager) {
         bool completed = false;
-        manager.cleanupProjectStorage(project, editor, presenter, [&] { completed = true; });
+        cleanupProjectStorage(manager, project, editor, presenter, [&] { completed = true; });
         EXPECT_EQ(presenter->screensOnScreen(), 1u);  // up before any work runs
         // The work runs in one turn of the main queue; a completion would be queued behind it.
         EXPECT_TRUE(drainUntil([&] { return !presenter->screens.empty() && presenter->screens.back()->dismissed; }));
@@ -91,7 +94,7 @@ protected:
 TEST_F(ProjectCleanupTest, CompactsEveryDatabaseChecksSavesThenDeletesInThisOrder) {
     const GUID symbol = addSymbolClip();
     for (const auto& database : {data(), clipFile(scene), clipFile(symbol)}) cleanupBloat(database);
-    const std::filesystem::path strayTexture = ProjectManager::pathForTexture(GUID(), package);
+    const std::filesystem::path strayTexture = ProjectPaths::pathForTexture(GUID(), package);
     cleanupWriteFile(strayTexture, "no texture names this file");
     // A clip deleted from the project: its file goes with the deletions, after the save.
     const GUID deletedClip;
@@ -108,7 +111,7 @@ TEST_F(ProjectCleanupTest, CompactsEveryDatabaseChecksSavesThenDeletesInThisOrde
         atSave.strayTextureExists = FileIO::fileExists(strayTexture);
         atSave.deletedClipExists = FileIO::fileExists(clipFile(deletedClip));
     };
-    EXPECT_TRUE(cleanUp(library()));
+    EXPECT_TRUE(cleanUp(manager()));
 
     EXPECT_EQ(atSave.freePages, 0);
     EXPECT_FALSE(atSave.strayTextureExists);
@@ -136,7 +139,7 @@ TEST_F(ProjectCleanupTest, FailedStepsLeaveTheOthersRunning) {
     // A clip id from a damaged project database never reaches a path.
     resources->animations.update([](auto& set) { set.insert(AnimationClipHandle{GUID("../../data")}); });
 
-    EXPECT_TRUE(cleanUp(library()));
+    EXPECT_TRUE(cleanUp(manager()));
     EXPECT_EQ(cleanupFreePages(data()), 0);
     EXPECT_EQ(cleanupFreePages(clipFile(scene)), 0);
     EXPECT_EQ(editor->calls, std::vector<std::string>{"save"});
@@ -161,7 +164,7 @@ TEST_F(ProjectCleanupTest, PixelLayersTheHistoryDeletedKeepTheirTextureOwnership
         editor->hasHistory = c.hasHistory;
         editor->deletedPixelLayers = {layer};
 
-        EXPECT_TRUE(cleanUp(library()));
+        EXPECT_TRUE(cleanUp(manager()));
         EXPECT_EQ(resources->sharedTextures.value().contains(owner), c.ownerKept);
         expectEveryDatabaseIntact({scene});
     }
@@ -169,7 +172,7 @@ TEST_F(ProjectCleanupTest, PixelLayersTheHistoryDeletedKeepTheirTextureOwnership
 
 TEST_F(ProjectCleanupTest, WithoutTheEngineNothingIsTouchedAndTheCompletionStillRuns) {
     cleanupBloat(data());
-    const std::filesystem::path strayTexture = ProjectManager::pathForTexture(GUID(), package);
+    const std::filesystem::path strayTexture = ProjectPaths::pathForTexture(GUID(), package);
     cleanupWriteFile(strayTexture, "stray");
     const auto orphan = std::make_shared<ProjectManager>();  // never given an engine
 
@@ -187,7 +190,7 @@ TEST_F(ProjectCleanupTest, AScreenDismissedMeanwhileTakesTheCompletionWithIt) {
     resources->animationsToDelete.insert(AnimationClipHandle{deletedClip});
     editor->onSave = [&] { presenter->topScreen()->dismiss(false, {}); };
 
-    EXPECT_FALSE(cleanUp(library()));
+    EXPECT_FALSE(cleanUp(manager()));
     EXPECT_EQ(presenter->screens.at(0)->dismissedAnimated, std::optional<bool>(false));  // only the user's dismissal
     EXPECT_EQ(cleanupFreePages(clipFile(scene)), 0);
     EXPECT_FALSE(FileIO::fileExists(clipFile(deletedClip)));  // the clean-up still ran to its end

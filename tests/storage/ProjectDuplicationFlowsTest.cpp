@@ -3,7 +3,6 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -61,7 +60,7 @@ TEST_F(ProjectDuplicationFlowsTest, OneProjectIsCopiedNextToItsSourceWithThePost
     const GUID source = makeProject("Film", folder);
     std::optional<std::optional<GUID>> result;
     size_t alertsAtCompletion = 99;
-    library().duplicateProject(source, presenter, true, [&](std::optional<GUID> copy) {
+    duplication().duplicateProject(source, presenter, true, [&](std::optional<GUID> copy) {
         result = copy;
         alertsAtCompletion = presenter->alerts.size();
     });
@@ -81,7 +80,7 @@ TEST_F(ProjectDuplicationFlowsTest, OneProjectIsCopiedNextToItsSourceWithThePost
 
     // A project that is not there: nothing, and one alert once the screen has gone.
     result.reset();
-    library().duplicateProject(GUID("MISSING"), presenter, true, [&](std::optional<GUID> copy) {
+    duplication().duplicateProject(GUID("MISSING"), presenter, true, [&](std::optional<GUID> copy) {
         result = copy;
         alertsAtCompletion = presenter->alerts.size();
     });
@@ -100,7 +99,7 @@ TEST_F(ProjectDuplicationFlowsTest, SeveralProjectsAreCopiedInOrderAndAFailureIs
     const GUID b = makeProject("B");
     const GUID c = makeProject("C");
     std::optional<std::vector<std::optional<GUID>>> results;
-    library().duplicateProjects({a, GUID("MISSING"), b, c}, presenter, true,
+    duplication().duplicateProjects({a, GUID("MISSING"), b, c}, presenter, true,
                                 [&](std::vector<std::optional<GUID>> copies) { results = std::move(copies); });
     ASSERT_EQ(presenter->screens.size(), 1u);
     EXPECT_FALSE(presenter->screens[0]->options.onCancel);
@@ -133,7 +132,7 @@ TEST_F(ProjectDuplicationFlowsTest, AFolderIsCopiedWithItsSubfoldersAndTheProjec
     makeProject("B", top);
     makeProject("C", sub);
 
-    library().duplicateProjectFolder(top, presenter);
+    duplication().duplicateProjectFolder(top, presenter);
     // The folders are there at once, before any project is copied.
     const std::string copyName = "Top " + localized("action.duplicate_item.postfix");
     EXPECT_EQ(namesIn(parent), (std::vector<std::string>{"folder Top", "folder " + copyName}));
@@ -157,7 +156,7 @@ TEST_F(ProjectDuplicationFlowsTest, AFolderIsCopiedWithItsSubfoldersAndTheProjec
 
 TEST_F(ProjectDuplicationFlowsTest, AnEmptyFolderIsCopiedAndAnUnknownOneIsLeftAlone) {
     const GUID empty = makeFolder("Empty");
-    library().duplicateProjectFolder(empty, presenter);
+    duplication().duplicateProjectFolder(empty, presenter);
     ASSERT_TRUE(flowEnded());
     EXPECT_TRUE(presenter->alerts.empty());
     const Folders tree = library().folders.value();
@@ -167,7 +166,7 @@ TEST_F(ProjectDuplicationFlowsTest, AnEmptyFolderIsCopiedAndAnUnknownOneIsLeftAl
             EXPECT_EQ(folder.name, "Empty " + localized("action.duplicate_item.postfix"));
         }
 
-    library().duplicateProjectFolder(GUID("NO-SUCH-FOLDER"), presenter);
+    duplication().duplicateProjectFolder(GUID("NO-SUCH-FOLDER"), presenter);
     dispatch::drainMainQueue();
     EXPECT_EQ(presenter->screens.size(), 1u) << "nothing is presented";
     EXPECT_EQ(library().folders.value().folders.size(), 2u);

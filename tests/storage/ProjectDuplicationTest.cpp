@@ -9,7 +9,9 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/LoggedLines.hpp"
@@ -244,21 +246,21 @@ protected:
         resources->addSharedOwner({texture, IntRect(0, 0, 4, 4)}, std::nullopt, {SharedTexture::Owner::OwnerType::layer, s.pixel});
         resources->addSharedOwner({clipboard, IntRect(1, 1, 2, 2)}, std::nullopt,
                                   {SharedTexture::Owner::OwnerType::clipboard, GUID()});
-        const std::filesystem::path package = ProjectManager::projectFolderPath(project.id());
-        writeBytes(ProjectManager::pathForTexture(s.texture, package), "texture bytes");
-        writeBytes(ProjectManager::pathForTexture(s.clipboardTexture, package), "clipboard texture bytes");
+        const std::filesystem::path package = ProjectPaths::projectFolderPath(project.id());
+        writeBytes(ProjectPaths::pathForTexture(s.texture, package), "texture bytes");
+        writeBytes(ProjectPaths::pathForTexture(s.clipboardTexture, package), "clipboard texture bytes");
 
         s.video = GUID();
         resources->add(VideoClipHandle(s.video));
-        writeBytes(ProjectManager::pathForVideo(s.video, package), VideoClip(s.video, "Film clip", 24, 2, {16, 9}).toJson().dump());
-        writeBytes(ProjectManager::pathForVideoData(s.video, package), "movie bytes");
+        writeBytes(ProjectPaths::pathForVideo(s.video, package), VideoClip(s.video, "Film clip", 24, 2, {16, 9}).toJson().dump());
+        writeBytes(ProjectPaths::pathForVideoData(s.video, package), "movie bytes");
         s.audio = GUID();
         const AudioClipHandle audio(s.audio, AudioFileType::wav);
         resources->add(audio);
-        writeBytes(ProjectManager::pathForAudio(s.audio, package),
+        writeBytes(ProjectPaths::pathForAudio(s.audio, package),
                    AudioClip(s.audio, "Sound", AudioFileType::wav, 1, 44100, 1.5).toJson().dump());
-        writeBytes(ProjectManager::pathForAudioData(audio, package), "audio bytes");
-        writeBytes(ProjectManager::pathForClipThumbnail(s.scene, package), "thumbnail bytes");
+        writeBytes(ProjectPaths::pathForAudioData(audio, package), "audio bytes");
+        writeBytes(ProjectPaths::pathForClipThumbnail(s.scene, package), "thumbnail bytes");
         resources->folders.createFolder("Scenes");
         resources->folders.add(s.scene, resources->folders.folders.begin()->first);
 
@@ -272,35 +274,35 @@ protected:
         state.selectedKeyframeIndices = {{track, {2}}};
         state.hiddenChannelsOrGroupsPerAnimationLayer = {{s.animation, {track}}};
         project.setMinutesOpenSinceLastBackupNotification(7);
-        EXPECT_TRUE(library().save(project, services()));
+        EXPECT_TRUE(ProjectSaves::save(project, services()));
         return s;
     }
 
     [[nodiscard]] std::vector<std::filesystem::path> libraryFolders() const {
         std::vector<std::filesystem::path> out;
-        for (const auto& entry : std::filesystem::directory_iterator(ProjectManager::rootProjectsDir()))
+        for (const auto& entry : std::filesystem::directory_iterator(ProjectPaths::rootProjectsDir()))
             if (entry.is_directory()) out.push_back(entry.path());
         std::sort(out.begin(), out.end());
         return out;
     }
     static bool duplicateFolderIsEmpty() {
-        return !FileIO::fileExists(ProjectManager::tempProjectDuplicateDir()) ||
-               std::filesystem::is_empty(ProjectManager::tempProjectDuplicateDir());
+        return !FileIO::fileExists(ProjectPaths::tempProjectDuplicateDir()) ||
+               std::filesystem::is_empty(ProjectPaths::tempProjectDuplicateDir());
     }
 };
 
 TEST_F(ProjectDuplicationTest, ACopySharesNoIdWithItsSourceAndReadsBackEqualUpToTheIds) {
     const Source source = makeSource();
-    const std::filesystem::path sourcePackage = ProjectManager::projectFolderPath(source.project->id());
+    const std::filesystem::path sourcePackage = ProjectPaths::projectFolderPath(source.project->id());
     const std::set<std::string> sourceIds = idsOfPackage(sourcePackage);
     ASSERT_TRUE(sourceIds.contains(source.pixel.text()) && sourceIds.contains(source.video.text()));
 
     Progress progress;
     std::vector<float> published;
     const auto subscription = progress.subscribeGlobalValue([&](const float& v) { published.push_back(v); });
-    const Result<GUID> copyId = library().duplicateProject(sourcePackage, &progress, true);
+    const Result<GUID> copyId = duplication().duplicateProject(sourcePackage, &progress, true);
     ASSERT_TRUE(copyId);
-    const std::filesystem::path package = ProjectManager::projectFolderPath(*copyId);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(*copyId);
     EXPECT_TRUE(duplicateFolderIsEmpty());
 
     // The progress passes every step in order.
@@ -380,20 +382,20 @@ TEST_F(ProjectDuplicationTest, ACopySharesNoIdWithItsSourceAndReadsBackEqualUpTo
     EXPECT_EQ(rb->folders.folders.begin()->second.children, (std::unordered_set<GUID>{b->scenes()[0].id}));
     EXPECT_EQ(map.apply(a->editState().toJson().dump()), b->editState().toJson().dump());
     EXPECT_EQ(b->minutesOpenSinceLastBackupNotification(), 7);
-    EXPECT_EQ(readBytes(ProjectManager::pathForTexture(GUID(map.apply(source.texture.text())), package)), "texture bytes");
-    EXPECT_EQ(readBytes(ProjectManager::pathForVideoData(GUID(map.apply(source.video.text())), package)), "movie bytes");
-    EXPECT_EQ(readBytes(ProjectManager::pathForAudioData(*rb->audioClips.value().begin(), package)), "audio bytes");
-    EXPECT_EQ(readBytes(ProjectManager::pathForClipThumbnail(b->scenes()[0].id, package)), "thumbnail bytes");
-    const auto video = VideoClip::fromJson(*json::parse(readBytes(ProjectManager::pathForVideo(rb->videos.value().begin()->id(), package))));
+    EXPECT_EQ(readBytes(ProjectPaths::pathForTexture(GUID(map.apply(source.texture.text())), package)), "texture bytes");
+    EXPECT_EQ(readBytes(ProjectPaths::pathForVideoData(GUID(map.apply(source.video.text())), package)), "movie bytes");
+    EXPECT_EQ(readBytes(ProjectPaths::pathForAudioData(*rb->audioClips.value().begin(), package)), "audio bytes");
+    EXPECT_EQ(readBytes(ProjectPaths::pathForClipThumbnail(b->scenes()[0].id, package)), "thumbnail bytes");
+    const auto video = VideoClip::fromJson(*json::parse(readBytes(ProjectPaths::pathForVideo(rb->videos.value().begin()->id(), package))));
     ASSERT_TRUE(video);
     EXPECT_EQ((*video)->id(), rb->videos.value().begin()->id());
     EXPECT_EQ((*video)->name(), "Film clip");
 
     // A second copy, without the postfix, shares no id with either.
-    const Result<GUID> second = library().duplicateProject(sourcePackage, nullptr, false);
+    const Result<GUID> second = duplication().duplicateProject(sourcePackage, nullptr, false);
     ASSERT_TRUE(second);
     EXPECT_EQ(library().getProject(*second)->name(), "Film");
-    const std::set<std::string> secondIds = idsOfPackage(ProjectManager::projectFolderPath(*second));
+    const std::set<std::string> secondIds = idsOfPackage(ProjectPaths::projectFolderPath(*second));
     for (const std::string& id : secondIds) EXPECT_FALSE(sourceIds.contains(id) || copyIds.contains(id)) << id;
 }
 
@@ -407,13 +409,13 @@ TEST_F(ProjectDuplicationTest, ACopyThatCannotBeCompletedLeavesTheLibraryAsItWas
         {"no project database", [](const Source&, const auto& package) { std::filesystem::remove(package / "data"); }},
         {"an unreadable project database", [](const Source&, const auto& package) { writeBytes(package / "data", "scribbles"); }},
         {"a missing video description",
-         [](const Source& s, const auto& package) { std::filesystem::remove(ProjectManager::pathForVideo(s.video, package)); }},
+         [](const Source& s, const auto& package) { std::filesystem::remove(ProjectPaths::pathForVideo(s.video, package)); }},
         {"a video description of null",
-         [](const Source& s, const auto& package) { writeBytes(ProjectManager::pathForVideo(s.video, package), "null"); }},
+         [](const Source& s, const auto& package) { writeBytes(ProjectPaths::pathForVideo(s.video, package), "null"); }},
         {"an audio description that does not decode",
-         [](const Source& s, const auto& package) { writeBytes(ProjectManager::pathForAudio(s.audio, package), "{\"v\": 1}"); }},
+         [](const Source& s, const auto& package) { writeBytes(ProjectPaths::pathForAudio(s.audio, package), "{\"v\": 1}"); }},
         {"a missing clip file",
-         [](const Source& s, const auto& package) { std::filesystem::remove(ProjectManager::pathForAnimation(s.symbolClip, package)); }},
+         [](const Source& s, const auto& package) { std::filesystem::remove(ProjectPaths::pathForAnimation(s.symbolClip, package)); }},
         {"a scene that is no clip of the project",
          [](const Source& s, const auto& package) {
              sqlite(package / "data", "DELETE FROM res_anim_clips WHERE id = '" + s.scene.text() + "';");
@@ -433,7 +435,7 @@ TEST_F(ProjectDuplicationTest, ACopyThatCannotBeCompletedLeavesTheLibraryAsItWas
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const Source source = makeSource();
-        const std::filesystem::path package = ProjectManager::projectFolderPath(source.project->id());
+        const std::filesystem::path package = ProjectPaths::projectFolderPath(source.project->id());
         c.damage(source, package);
         const std::vector<std::filesystem::path> before = libraryFolders();
         const size_t listed = library().projects.value().sortedProjects.size();
@@ -441,7 +443,7 @@ TEST_F(ProjectDuplicationTest, ACopyThatCannotBeCompletedLeavesTheLibraryAsItWas
 
         Progress progress;
         const test::LoggedLines log;
-        const Result<GUID> copy = library().duplicateProject(package, &progress, false);
+        const Result<GUID> copy = duplication().duplicateProject(package, &progress, false);
         ASSERT_FALSE(copy);
         EXPECT_NE(copy.error().message.find("Project duplication of " + package.string() + " failed: "), std::string::npos)
             << copy.error().message;
@@ -469,7 +471,7 @@ int duplicationRefusingOpen(const char* path, int flags, int mode) {
 
 TEST_F(ProjectDuplicationTest, AFailedWriteOrFinalMoveLeavesNoCopy) {
     const Source source = makeSource();
-    const std::filesystem::path package = ProjectManager::projectFolderPath(source.project->id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(source.project->id());
     const std::vector<std::filesystem::path> before = libraryFolders();
     for (const char* suffix : {"/data", ".fmanim"}) {
         SCOPED_TRACE(suffix);
@@ -478,7 +480,7 @@ TEST_F(ProjectDuplicationTest, AFailedWriteOrFinalMoveLeavesNoCopy) {
                       gDuplicationRealOpen = vfs->xGetSystemCall(vfs, "open");
                       gDuplicationRefusedSuffix = suffix;
                       vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(duplicationRefusingOpen));
-                      if (library().duplicateProject(package, nullptr, false)) return 1;
+                      if (duplication().duplicateProject(package, nullptr, false)) return 1;
                       return duplicateFolderIsEmpty() ? 0 : 2;
                   }),
                   0);
@@ -492,34 +494,34 @@ TEST_F(ProjectDuplicationTest, AFailedWriteOrFinalMoveLeavesNoCopy) {
                                      std::filesystem::perm_options::add);
     std::filesystem::create_directories(FileIO::tempDir());
     std::filesystem::permissions(FileIO::tempDir(), std::filesystem::perms::all, std::filesystem::perm_options::add);
-    if (FileIO::fileExists(ProjectManager::tempProjectDuplicateDir()))
-        std::filesystem::remove_all(ProjectManager::tempProjectDuplicateDir());
+    if (FileIO::fileExists(ProjectPaths::tempProjectDuplicateDir()))
+        std::filesystem::remove_all(ProjectPaths::tempProjectDuplicateDir());
     EXPECT_EQ(librarytest::inChild([&] {
                   std::error_code error;
                   if (::geteuid() != 0)
-                      std::filesystem::permissions(ProjectManager::rootProjectsDir(), std::filesystem::perms::owner_write,
+                      std::filesystem::permissions(ProjectPaths::rootProjectsDir(), std::filesystem::perms::owner_write,
                                                    std::filesystem::perm_options::remove, error);
                   else if (::setegid(65534) != 0 || ::seteuid(65534) != 0)
                       return 100;
-                  if (library().duplicateProject(package, nullptr, false)) return 1;
-                  if (!FileIO::fileExists(ProjectManager::tempProjectDuplicateDir())) return 2;  // never got to the copy
+                  if (duplication().duplicateProject(package, nullptr, false)) return 1;
+                  if (!FileIO::fileExists(ProjectPaths::tempProjectDuplicateDir())) return 2;  // never got to the copy
                   return duplicateFolderIsEmpty() ? 0 : 3;
               }),
               0);
-    std::filesystem::permissions(ProjectManager::rootProjectsDir(), std::filesystem::perms::owner_write,
+    std::filesystem::permissions(ProjectPaths::rootProjectsDir(), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
     EXPECT_EQ(libraryFolders(), before);
 }
 
 TEST_F(ProjectDuplicationTest, CopiesMadeOnTheExportQueuePlaceThemselvesWhileTheMainThreadEditsTheTree) {
     const Source source = makeSource();
-    const std::filesystem::path package = ProjectManager::projectFolderPath(source.project->id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(source.project->id());
     constexpr int COPIES = 3;
     std::atomic<int> done{0};
     std::vector<std::optional<GUID>> results(COPIES);
     for (int i = 0; i < COPIES; ++i)
         Threads::async(Threads::export_(), [&, i] {
-            if (Result<GUID> copy = library().duplicateProject(package, nullptr, false)) results[i] = *copy;
+            if (Result<GUID> copy = duplication().duplicateProject(package, nullptr, false)) results[i] = *copy;
             done.fetch_add(1);
         });
     std::vector<GUID> made;

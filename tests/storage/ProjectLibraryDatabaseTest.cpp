@@ -1,6 +1,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/model/project/DatabaseRecovery.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ void expectSameFolders(const std::unordered_map<GUID, Folder>& read, const std::
 
 class ProjectLibraryDatabaseTest : public librarytest::LibraryFixture {
 protected:
-    const std::filesystem::path& file() const { return ProjectManager::projectsLibraryMetadataURL(); }
+    const std::filesystem::path& file() const { return ProjectPaths::projectsLibraryMetadataURL(); }
     std::string rows() const { return sqlite(file(), "SELECT id, name FROM folders ORDER BY name;"); }
     size_t loggedErrors() const { return engine->errorOutputBuffer().value().size(); }
 };
@@ -49,7 +50,7 @@ TEST_F(ProjectLibraryDatabaseTest, TheFirstSaveCreatesBothTablesWithEveryFolder)
     EXPECT_EQ(rows(), a.text() + "|A\n" + b.text() + "|B\n");
     EXPECT_TRUE(tree.changeFlags.isEmpty());
 
-    const std::optional<Folders> read = ProjectManager::readLibraryDatabase(file(), &services());
+    const std::optional<Folders> read = ProjectLibrary::readLibraryDatabase(file(), &services());
     ASSERT_TRUE(read);
     expectSameFolders(read->folders, tree.folders);
     EXPECT_EQ(read->parentFolders.at(GUID("PROJECT")), b);
@@ -105,13 +106,13 @@ TEST_F(ProjectLibraryDatabaseTest, FilesThatCannotBeReadGiveNoTreeAndAreKeptAsid
         std::filesystem::copy_file(file(), copy, std::filesystem::copy_options::overwrite_existing);
         sqlite(copy, c.sql);
         const size_t before = loggedErrors();
-        EXPECT_FALSE(ProjectManager::readLibraryDatabase(copy, &services()));
+        EXPECT_FALSE(ProjectLibrary::readLibraryDatabase(copy, &services()));
         EXPECT_EQ(loggedErrors(), before + 1);
         EXPECT_TRUE(FileIO::fileExists(copy));
         EXPECT_TRUE(FileIO::fileExists(SQLiteUtils::recoveryCopyPath(copy)));
         std::filesystem::remove(SQLiteUtils::recoveryCopyPath(copy));
     }
-    EXPECT_FALSE(ProjectManager::readLibraryDatabase(testRoot() / "absent", &services()));
+    EXPECT_FALSE(ProjectLibrary::readLibraryDatabase(testRoot() / "absent", &services()));
 }
 
 TEST_F(ProjectLibraryDatabaseTest, AListingKeepsTheTreeWhenTheFileCannotBeRead) {
@@ -184,7 +185,7 @@ TEST_F(ProjectLibraryDatabaseTest, CopiesArePlacedIntoTheFoldersOfTheirOriginals
     EXPECT_TRUE(tree.changeFlags.updatedSinceLastSerialization.contains(films));
     EXPECT_TRUE(tree.changeFlags.updatedSinceLastSerialization.contains(other));
     ASSERT_TRUE(library().saveProjectsLibraryMetadata());
-    const std::optional<Folders> read = ProjectManager::readLibraryDatabase(file(), &services());
+    const std::optional<Folders> read = ProjectLibrary::readLibraryDatabase(file(), &services());
     ASSERT_TRUE(read);
     expectSameFolders(read->folders, tree.folders);
 }

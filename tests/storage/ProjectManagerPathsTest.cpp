@@ -1,6 +1,8 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/media/AudioClip.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/system/Bundle.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -25,71 +27,71 @@ TEST(ProjectManagerPaths, EveryFileOfTheLibraryAndOfAPackage) {
         std::string expected;
     };
     const Case cases[] = {
-        {"projects", ProjectManager::rootProjectsDir(), documents + "Projects/"},
-        {"library database", ProjectManager::projectsLibraryMetadataURL(), documents + "Projects/libraryData"},
-        {"backups", ProjectManager::rootBackupDir(), documents + "Backup/"},
-        {"built-in projects", ProjectManager::projectsBundleResourcesUrl(),
+        {"projects", ProjectPaths::rootProjectsDir(), documents + "Projects/"},
+        {"library database", ProjectPaths::projectsLibraryMetadataURL(), documents + "Projects/libraryData"},
+        {"backups", ProjectPaths::rootBackupDir(), documents + "Backup/"},
+        {"built-in projects", ProjectPaths::projectsBundleResourcesUrl(),
          pathsText(Bundle::main().resourcePath() / "") + "Projects/"},
-        {"import", ProjectManager::tempProjectImportDir(), temporary + "ProjectImport/"},
-        {"duplication", ProjectManager::tempProjectDuplicateDir(), temporary + "ProjectDuplication/"},
-        {"history", ProjectManager::tempHistoryDir(), temporary + "HistoryData/"},
-        {"clipboard", ProjectManager::tempClipboardDir(), temporary + "ClipboardData/"},
-        {"package", ProjectManager::projectFolderPath(project), documents + "Projects/P1/"},
-        {"project data", ProjectManager::projectFolderPath(project) / "data", documents + "Projects/P1/data"},
-        {"cache folder", ProjectManager::cacheFolderPath(project), caches + "P1/"},
-        {"texture", ProjectManager::pathForTexture(id, project), documents + "Projects/P1/Textures/R"},
-        {"texture in a copy", ProjectManager::pathForTexture(id, copy), pathsText(copy / "Textures" / "R")},
-        {"video", ProjectManager::pathForVideo(id, project), documents + "Projects/P1/Videos/R"},
-        {"video in a copy", ProjectManager::pathForVideo(id, copy), pathsText(copy / "Videos" / "R")},
-        {"video data", ProjectManager::pathForVideoData(id, project), documents + "Projects/P1/Videos/R.mov"},
-        {"video data in a copy", ProjectManager::pathForVideoData(id, copy), pathsText(copy / "Videos" / "R.mov")},
-        {"video data beside", ProjectManager::pathForVideoDataGivenVideoClipPath(id, "/x/Videos/Q"), "/x/Videos/Q.mov"},
-        {"audio", ProjectManager::pathForAudio(id, project), documents + "Projects/P1/Audio/R"},
-        {"audio in a copy", ProjectManager::pathForAudio(id, copy), pathsText(copy / "Audio" / "R")},
-        {"aiff data", ProjectManager::pathForAudioData(AudioClipHandle(id, AudioFileType::aiff), project),
+        {"import", ProjectPaths::tempProjectImportDir(), temporary + "ProjectImport/"},
+        {"duplication", ProjectPaths::tempProjectDuplicateDir(), temporary + "ProjectDuplication/"},
+        {"history", ProjectPaths::tempHistoryDir(), temporary + "HistoryData/"},
+        {"clipboard", ProjectPaths::tempClipboardDir(), temporary + "ClipboardData/"},
+        {"package", ProjectPaths::projectFolderPath(project), documents + "Projects/P1/"},
+        {"project data", ProjectPaths::projectFolderPath(project) / "data", documents + "Projects/P1/data"},
+        {"cache folder", ProjectPaths::cacheFolderPath(project), caches + "P1/"},
+        {"texture", ProjectPaths::pathForTexture(id, project), documents + "Projects/P1/Textures/R"},
+        {"texture in a copy", ProjectPaths::pathForTexture(id, copy), pathsText(copy / "Textures" / "R")},
+        {"video", ProjectPaths::pathForVideo(id, project), documents + "Projects/P1/Videos/R"},
+        {"video in a copy", ProjectPaths::pathForVideo(id, copy), pathsText(copy / "Videos" / "R")},
+        {"video data", ProjectPaths::pathForVideoData(id, project), documents + "Projects/P1/Videos/R.mov"},
+        {"video data in a copy", ProjectPaths::pathForVideoData(id, copy), pathsText(copy / "Videos" / "R.mov")},
+        {"video data beside", ProjectPaths::pathForVideoDataGivenVideoClipPath(id, "/x/Videos/Q"), "/x/Videos/Q.mov"},
+        {"audio", ProjectPaths::pathForAudio(id, project), documents + "Projects/P1/Audio/R"},
+        {"audio in a copy", ProjectPaths::pathForAudio(id, copy), pathsText(copy / "Audio" / "R")},
+        {"aiff data", ProjectPaths::pathForAudioData(AudioClipHandle(id, AudioFileType::aiff), project),
          documents + "Projects/P1/Audio/R.aiff"},
-        {"flac data in a copy", ProjectManager::pathForAudioData(AudioClipHandle(id, AudioFileType::flac), copy),
+        {"flac data in a copy", ProjectPaths::pathForAudioData(AudioClipHandle(id, AudioFileType::flac), copy),
          pathsText(copy / "Audio" / "R.flac")},
         {"mp3 data beside",
-         ProjectManager::pathForAudioDataGivenAudioClipPath(AudioClipHandle(id, AudioFileType::mp3), "/x/Audio/Q"),
+         ProjectPaths::pathForAudioDataGivenAudioClipPath(AudioClipHandle(id, AudioFileType::mp3), "/x/Audio/Q"),
          "/x/Audio/Q.mp3"},
-        {"clip", ProjectManager::pathForAnimation(id, project), documents + "Projects/P1/Animations/R.fmanim"},
-        {"clip in a copy", ProjectManager::pathForAnimation(id, copy), pathsText(copy / "Animations" / "R.fmanim")},
-        {"clip thumbnail", ProjectManager::pathForClipThumbnail(id, project), documents + "Projects/P1/Thumbnails/R.png"},
-        {"clip thumbnail in a copy", ProjectManager::pathForClipThumbnail(id, copy),
+        {"clip", ProjectPaths::pathForAnimation(id, project), documents + "Projects/P1/Animations/R.fmanim"},
+        {"clip in a copy", ProjectPaths::pathForAnimation(id, copy), pathsText(copy / "Animations" / "R.fmanim")},
+        {"clip thumbnail", ProjectPaths::pathForClipThumbnail(id, project), documents + "Projects/P1/Thumbnails/R.png"},
+        {"clip thumbnail in a copy", ProjectPaths::pathForClipThumbnail(id, copy),
          pathsText(copy / "Thumbnails" / "R.png")},
-        {"layer thumbnail", ProjectManager::pathForLayerThumbnail(id, project), caches + "P1/Thumbnails/Layers/R.png"},
-        {"drawing thumbnail at 0", ProjectManager::pathForDrawingThumbnail(id, 0, project),
+        {"layer thumbnail", ProjectPaths::pathForLayerThumbnail(id, project), caches + "P1/Thumbnails/Layers/R.png"},
+        {"drawing thumbnail at 0", ProjectPaths::pathForDrawingThumbnail(id, 0, project),
          caches + "P1/Thumbnails/Drawings/R-fr0.png"},
-        {"drawing thumbnail at -3", ProjectManager::pathForDrawingThumbnail(id, -3, project),
+        {"drawing thumbnail at -3", ProjectPaths::pathForDrawingThumbnail(id, -3, project),
          caches + "P1/Thumbnails/Drawings/R-fr-3.png"},
-        {"history texture", ProjectManager::pathForHistoryTexture(id), temporary + "HistoryData/R"},
-        {"backup folder", ProjectManager::projectBackupFolderPath(project, "My Film"), documents + "Backup/My Film (P1)/"},
-        {"backup folder of a name with separators", ProjectManager::projectBackupFolderPath(project, "a/b:c"),
+        {"history texture", ProjectPaths::pathForHistoryTexture(id), temporary + "HistoryData/R"},
+        {"backup folder", ProjectPaths::projectBackupFolderPath(project, "My Film"), documents + "Backup/My Film (P1)/"},
+        {"backup folder of a name with separators", ProjectPaths::projectBackupFolderPath(project, "a/b:c"),
          documents + "Backup/a_b_c (P1)/"},
-        {"backup folder of an empty name", ProjectManager::projectBackupFolderPath(project, ""),
+        {"backup folder of an empty name", ProjectPaths::projectBackupFolderPath(project, ""),
          documents + "Backup/_ (P1)/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(pathsText(c.path), c.expected);
     }
-    EXPECT_FALSE(ProjectManager::projectFolderPath(project).has_filename()) << "a package is a folder";
-    EXPECT_TRUE((ProjectManager::projectFolderPath(project) / "data").has_filename());
-    EXPECT_EQ(ProjectManager::projectFileUTI, "com.vantorel.pemlark.project");
-    EXPECT_EQ(ProjectManager::projectFileExtension, "fmproj");
-    EXPECT_EQ(ProjectManager::demoProjectId.text(), "A467A49D-26CC-4DB4-B128-A5238F01A211");
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir())) << "no path function touches the disk";
+    EXPECT_FALSE(ProjectPaths::projectFolderPath(project).has_filename()) << "a package is a folder";
+    EXPECT_TRUE((ProjectPaths::projectFolderPath(project) / "data").has_filename());
+    EXPECT_EQ(ProjectPaths::projectFileUTI, "com.vantorel.pemlark.project");
+    EXPECT_EQ(ProjectPaths::projectFileExtension, "fmproj");
+    EXPECT_EQ(ProjectPaths::demoProjectId.text(), "A467A49D-26CC-4DB4-B128-A5238F01A211");
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::rootProjectsDir())) << "no path function touches the disk";
 }
 
 TEST(ProjectManagerPaths, ABackupFolderNameFitsOneFileName) {
     const std::string longName(300, 'x');
-    const std::string name = ProjectManager::projectBackupFolderPath(GUID("P1"), longName).parent_path().filename();
+    const std::string name = ProjectPaths::projectBackupFolderPath(GUID("P1"), longName).parent_path().filename();
     EXPECT_EQ(name.size(), 255u);
     EXPECT_TRUE(name.ends_with(" (P1)"));
     // A cut never splits a character.
     const std::string wide = std::string(248, 'x') + "\xC3\xA9\xC3\xA9";  // 252 bytes
-    const std::string cut = ProjectManager::projectBackupFolderPath(GUID("P1"), wide).parent_path().filename();
+    const std::string cut = ProjectPaths::projectBackupFolderPath(GUID("P1"), wide).parent_path().filename();
     EXPECT_EQ(cut, std::string(248, 'x') + "\xC3\xA9 (P1)");
 }
 
@@ -99,9 +101,9 @@ TEST(ProjectManagerPaths, TheBackupFolderOfADamagedProjectIsFoundByItsIdSuffix) 
     std::filesystem::create_directories(dir.path() / "Other (ID2)");
     dir.write("File (ID1)", "a file, not a folder");
     const std::vector<std::filesystem::path> listed = FileIO::getURLs(dir.path());
-    EXPECT_EQ(ProjectManager::tryToFindBackupFolderOfCorruptedProject(GUID("ID1"), listed), dir.path() / "Old Name (ID1)");
-    EXPECT_EQ(ProjectManager::tryToFindBackupFolderOfCorruptedProject(GUID("ID3"), listed), std::nullopt);
-    EXPECT_EQ(ProjectManager::tryToFindBackupFolderOfCorruptedProject(GUID("D1"), listed), std::nullopt)
+    EXPECT_EQ(ProjectPaths::tryToFindBackupFolderOfCorruptedProject(GUID("ID1"), listed), dir.path() / "Old Name (ID1)");
+    EXPECT_EQ(ProjectPaths::tryToFindBackupFolderOfCorruptedProject(GUID("ID3"), listed), std::nullopt);
+    EXPECT_EQ(ProjectPaths::tryToFindBackupFolderOfCorruptedProject(GUID("D1"), listed), std::nullopt)
         << "the whole id in parentheses";
 }
 

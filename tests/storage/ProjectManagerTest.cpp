@@ -9,8 +9,11 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -27,7 +30,7 @@ std::shared_ptr<Project> managerPackage(const char* folder, const char* id, cons
     auto project = std::make_shared<Project>(GUID(id), name, 24, Resolution{64, 64}, TexturePixelFormat::bgra8,
                                              ProjectResources::registryFactory().makeEmpty());
     project->setLastOpenedDate(Date{openedAt});
-    EXPECT_TRUE(project->save(ProjectManager::rootProjectsDir() / folder / "data"));
+    EXPECT_TRUE(project->save(ProjectPaths::rootProjectsDir() / folder / "data"));
     return project;
 }
 
@@ -35,7 +38,7 @@ std::shared_ptr<ProjectResources> managerResources(const Project& project) {
     return project.resources();
 }
 
-std::vector<std::string> managerListedIds(const ProjectManager& library) {
+std::vector<std::string> managerListedIds(const ProjectLibrary& library) {
     std::vector<std::string> ids;
     for (const auto& project : library.projects.value().sortedProjects) ids.push_back(project->id().text());
     return ids;
@@ -47,7 +50,7 @@ protected:
         return ProjectConfig{"Film", {320, 240}, 12, workflow, TexturePixelFormat::bgra8};
     }
     void list(std::shared_ptr<Project> project) {
-        library().projects.update([&](ProjectManager::ProjectsCollection& all) { all.append(std::move(project)); });
+        library().projects.update([&](ProjectLibrary::ProjectsCollection& all) { all.append(std::move(project)); });
     }
 };
 
@@ -57,7 +60,7 @@ TEST(ProjectsCollection, AppendInsertRemoveAndSort) {
         p->setLastOpenedDate(Date{opened});
         return p;
     };
-    ProjectManager::ProjectsCollection list;
+    ProjectLibrary::ProjectsCollection list;
     list.append(make("A", 1));
     list.append(make("B", 3));
     list.insert(make("C", 2), 0);
@@ -91,7 +94,7 @@ TEST_F(ProjectManagerTest, TheResolverNamesTheFilesOfListedAndOpenProjects) {
 
     const std::string documents = (FileIO::documentsDir() / "Projects" / "").string();
     const std::string caches = (FileIO::cachesDir() / "").string();
-    const std::string history = ProjectManager::tempHistoryDir().string();
+    const std::string history = ProjectPaths::tempHistoryDir().string();
     struct Case {
         const char* label;
         std::shared_ptr<ResourceHandle> handle;
@@ -159,11 +162,11 @@ TEST_F(ProjectManagerTest, ListingFindsPackagesAndSortsOutDamagedAndMisnamedFold
     managerPackage("Y", "OLD", "Claims OLD", 50);    // OLD is taken: replaced by a copy under fresh ids
     managerPackage("Z", "../up", "Bad id", 50);
     managerPackage("BLOCKED", "TARGET", "Cannot move", 50);
-    std::ofstream(ProjectManager::rootProjectsDir() / "TARGET") << "a file where the folder would go";
-    std::filesystem::create_directories(ProjectManager::rootProjectsDir() / "EMPTY");
-    std::filesystem::create_directories(ProjectManager::rootProjectsDir() / "BROKEN");
-    std::ofstream(ProjectManager::rootProjectsDir() / "BROKEN" / "data") << "not a database";
-    std::ofstream(ProjectManager::rootProjectsDir() / "loose file") << "ignored";
+    std::ofstream(ProjectPaths::rootProjectsDir() / "TARGET") << "a file where the folder would go";
+    std::filesystem::create_directories(ProjectPaths::rootProjectsDir() / "EMPTY");
+    std::filesystem::create_directories(ProjectPaths::rootProjectsDir() / "BROKEN");
+    std::ofstream(ProjectPaths::rootProjectsDir() / "BROKEN" / "data") << "not a database";
+    std::ofstream(ProjectPaths::rootProjectsDir() / "loose file") << "ignored";
 
     const GUID folderId = library().folders.update([](Folders& tree) {
         const GUID folderId = tree.createFolder("Folder");
@@ -177,20 +180,20 @@ TEST_F(ProjectManagerTest, ListingFindsPackagesAndSortsOutDamagedAndMisnamedFold
     const std::vector<std::string> listed = managerListedIds(library());
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 3), (std::vector<std::string>{"NEW", "MOVED", "OLD"}));
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::projectFolderPath(GUID("MOVED")) / "data"));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "X"));
+    EXPECT_TRUE(FileIO::fileExists(ProjectPaths::projectFolderPath(GUID("MOVED")) / "data"));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::rootProjectsDir() / "X"));
     const auto copy = library().getProject(GUID(listed[3]));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->name(), "Claims OLD");
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::projectFolderPath(copy->id()) / "data"));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "Y")) << "replaced by its copy";
+    EXPECT_TRUE(FileIO::fileExists(ProjectPaths::projectFolderPath(copy->id()) / "data"));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::rootProjectsDir() / "Y")) << "replaced by its copy";
     for (const char* damaged : {"EMPTY", "BROKEN", "Z", "BLOCKED"}) {
         SCOPED_TRACE(damaged);
         EXPECT_TRUE(library().isCorruptedProject(GUID(damaged)));
     }
     EXPECT_EQ(library().corruptedProjects.value().size(), 4u);
     EXPECT_FALSE(library().isCorruptedProject(GUID("NEW")));
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "BROKEN" / "data._recover"));
+    EXPECT_TRUE(FileIO::fileExists(ProjectPaths::rootProjectsDir() / "BROKEN" / "data._recover"));
     const Folders tree = library().folders.value();
     const Folder* folder = tree.getFolder(folderId);
     ASSERT_TRUE(folder);
@@ -198,7 +201,7 @@ TEST_F(ProjectManagerTest, ListingFindsPackagesAndSortsOutDamagedAndMisnamedFold
 
     // Listing again reads no database of a folder already listed.
     const auto listedOld = library().getProject(GUID("OLD"));
-    std::ofstream(ProjectManager::projectFolderPath(GUID("OLD")) / "data", std::ios::trunc) << "damaged meanwhile";
+    std::ofstream(ProjectPaths::projectFolderPath(GUID("OLD")) / "data", std::ios::trunc) << "damaged meanwhile";
     library().loadProjects();
     EXPECT_EQ(library().getProject(GUID("OLD")), listedOld);
     EXPECT_FALSE(library().isCorruptedProject(GUID("OLD")));
@@ -224,10 +227,10 @@ TEST_F(ProjectManagerTest, ACreatedProjectIsListedFirstWrittenAndPlaced) {
     EXPECT_EQ(project->editState().perClipState.at(scene).defaultDrawingDuration, 60);
     EXPECT_TRUE(library().folders.value().getFolder(folder)->children.contains(project->id()));
 
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
     EXPECT_TRUE(FileIO::fileExists(package / "data"));
     EXPECT_TRUE(std::filesystem::is_directory(package / "Videos"));
-    const std::filesystem::path clipFile = ProjectManager::pathForAnimation(scene, project->id());
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(scene, project->id());
     EXPECT_TRUE(librarytest::passesIntegrityCheck(clipFile));
     EXPECT_EQ(sqlite(clipFile, "SELECT count(*) FROM layers;"), "2\n");
 
@@ -251,15 +254,15 @@ TEST_F(ProjectManagerTest, OpeningAndClosing) {
     b->setLastOpenedDate(Date{2});
     engine->preferences()->setFlipCanvasX(true);
     engine->preferences()->setFlipCanvasY(true);
-    std::filesystem::create_directories(ProjectManager::tempHistoryDir() / "stale");
+    std::filesystem::create_directories(ProjectPaths::tempHistoryDir() / "stale");
 
     library().openProject(a, services());
     EXPECT_EQ(library().openedProject(), a);
     EXPECT_EQ(managerListedIds(library()).front(), a->id().text());
     EXPECT_FALSE(engine->preferences()->flipCanvasX());
     EXPECT_FALSE(engine->preferences()->flipCanvasY());
-    EXPECT_TRUE(std::filesystem::is_directory(ProjectManager::tempHistoryDir()));
-    EXPECT_TRUE(std::filesystem::is_empty(ProjectManager::tempHistoryDir()));
+    EXPECT_TRUE(std::filesystem::is_directory(ProjectPaths::tempHistoryDir()));
+    EXPECT_TRUE(std::filesystem::is_empty(ProjectPaths::tempHistoryDir()));
 
     ASSERT_TRUE(clips().get(a->scenes()[0], a->id()));
     library().add(TextureHandle(GUID("H"), {1, 1}, TexturePixelFormat::bgra8));
@@ -273,22 +276,22 @@ TEST_F(ProjectManagerTest, OpeningAndClosing) {
     EXPECT_TRUE(library().historyTextures.value().empty());
     library().closeProject(*b, services());
     EXPECT_FALSE(library().openedProject());
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::tempHistoryDir()));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::tempHistoryDir()));
 }
 
 TEST_F(ProjectManagerTest, SavingWritesThePackageAndReportsAFailedStep) {
     const auto project = library().createProject(config(), std::nullopt, true, services());
-    std::filesystem::remove_all(ProjectManager::projectFolderPath(project->id()) / "Videos");
-    EXPECT_TRUE(library().save(*project, services()));
-    EXPECT_TRUE(std::filesystem::is_directory(ProjectManager::projectFolderPath(project->id()) / "Videos"));
+    std::filesystem::remove_all(ProjectPaths::projectFolderPath(project->id()) / "Videos");
+    EXPECT_TRUE(ProjectSaves::save(*project, services()));
+    EXPECT_TRUE(std::filesystem::is_directory(ProjectPaths::projectFolderPath(project->id()) / "Videos"));
     EXPECT_TRUE(FileIO::fileExists(Preferences::fileURL()));
 
     // A project database that refuses the write: the save goes through every step and says so.
-    const std::filesystem::path data = ProjectManager::projectFolderPath(project->id()) / "data";
+    const std::filesystem::path data = ProjectPaths::projectFolderPath(project->id()) / "data";
     sqlite(data, "CREATE TRIGGER refuse BEFORE UPDATE ON meta_d BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const auto clip = clips().getIfLoaded(project->scenes()[0]);
     clip->setLastModifiedDate(Date::now());
-    EXPECT_FALSE(library().save(*project, services()));
+    EXPECT_FALSE(ProjectSaves::save(*project, services()));
     EXPECT_FALSE(clip->hasChangesSincePersisted()) << "the clip was written all the same";
     EXPECT_FALSE(engine->errorOutputBuffer().value().empty());
 }
@@ -296,12 +299,12 @@ TEST_F(ProjectManagerTest, SavingWritesThePackageAndReportsAFailedStep) {
 TEST_F(ProjectManagerTest, DeletingAProjectKeepsItsBackupsFreshAndHidesTheDemo) {
     const auto project = library().createProject(config(), std::nullopt, false, services());
     const GUID id = project->id();
-    const std::filesystem::path backups = ProjectManager::projectBackupFolderPath(id, project->name());
+    const std::filesystem::path backups = ProjectPaths::projectBackupFolderPath(id, project->name());
     std::filesystem::create_directories(backups);
     std::ofstream(backups / "1.fmproj") << "zip";
     std::filesystem::last_write_time(backups / "1.fmproj", std::filesystem::file_time_type::clock::now() -
                                                                 std::chrono::hours(24 * 40));
-    std::filesystem::create_directories(ProjectManager::cacheFolderPath(id) / "Thumbnails");
+    std::filesystem::create_directories(ProjectPaths::cacheFolderPath(id) / "Thumbnails");
     const GUID folder = library().folders.update([&](Folders& tree) {
         const GUID folder = tree.createFolder("F");
         tree.add(id, folder);
@@ -310,17 +313,17 @@ TEST_F(ProjectManagerTest, DeletingAProjectKeepsItsBackupsFreshAndHidesTheDemo) 
     const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(5);
 
     library().deleteProject(id);
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::projectFolderPath(id)));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::projectFolderPath(id)));
     EXPECT_FALSE(library().getProject(id));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::cacheFolderPath(id)));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::cacheFolderPath(id)));
     EXPECT_FALSE(library().folders.value().getFolder(folder)->children.contains(id));
     ASSERT_TRUE(FileIO::fileExists(backups / "1.fmproj"));
     EXPECT_GT(std::filesystem::last_write_time(backups / "1.fmproj"), before);
     EXPECT_FALSE(ExternalSettings::Recovery::hideDemoProject());
 
     // A damaged package goes too; its backups are found by their id.
-    std::filesystem::create_directories(ProjectManager::rootProjectsDir() / "DAMAGED");
-    const std::filesystem::path damagedBackups = ProjectManager::rootBackupDir() / "Whatever (DAMAGED)";
+    std::filesystem::create_directories(ProjectPaths::rootProjectsDir() / "DAMAGED");
+    const std::filesystem::path damagedBackups = ProjectPaths::rootBackupDir() / "Whatever (DAMAGED)";
     std::filesystem::create_directories(damagedBackups);
     std::ofstream(damagedBackups / "2.fmproj") << "zip";
     std::filesystem::last_write_time(damagedBackups / "2.fmproj", std::filesystem::file_time_type::clock::now() -
@@ -329,35 +332,35 @@ TEST_F(ProjectManagerTest, DeletingAProjectKeepsItsBackupsFreshAndHidesTheDemo) 
     ASSERT_TRUE(library().isCorruptedProject(GUID("DAMAGED")));
     library().deleteProject(GUID("DAMAGED"));
     EXPECT_FALSE(library().isCorruptedProject(GUID("DAMAGED")));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::rootProjectsDir() / "DAMAGED"));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::rootProjectsDir() / "DAMAGED"));
     EXPECT_GT(std::filesystem::last_write_time(damagedBackups / "2.fmproj"), before);
 
     // Ids that are no folder names delete nothing.
     library().deleteProject(GUID(".."));
     library().deleteProject(GUID(""));
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::rootProjectsDir()));
+    EXPECT_TRUE(FileIO::fileExists(ProjectPaths::rootProjectsDir()));
 
-    ProjectManager::copyDefaultProjectsToDisk();
-    ASSERT_TRUE(FileIO::fileExists(ProjectManager::projectFolderPath(ProjectManager::demoProjectId) / "data"));
+    ProjectLibrary::copyDefaultProjectsToDisk();
+    ASSERT_TRUE(FileIO::fileExists(ProjectPaths::projectFolderPath(ProjectPaths::demoProjectId) / "data"));
     library().loadProjects();
-    ASSERT_TRUE(library().getProject(ProjectManager::demoProjectId));
-    library().deleteProject(ProjectManager::demoProjectId);
+    ASSERT_TRUE(library().getProject(ProjectPaths::demoProjectId));
+    library().deleteProject(ProjectPaths::demoProjectId);
     EXPECT_TRUE(ExternalSettings::Recovery::hideDemoProject());
-    ProjectManager::copyDefaultProjectsToDisk();
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::projectFolderPath(ProjectManager::demoProjectId)));
+    ProjectLibrary::copyDefaultProjectsToDisk();
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::projectFolderPath(ProjectPaths::demoProjectId)));
     ExternalSettings::Recovery::setHideDemoProject(false);
 }
 
 TEST_F(ProjectManagerTest, TheDemoProjectIsInstalledOnceAndOpens) {
     engine->copyDefaultResourcesToDisk();
-    const std::filesystem::path demo = ProjectManager::projectFolderPath(ProjectManager::demoProjectId);
+    const std::filesystem::path demo = ProjectPaths::projectFolderPath(ProjectPaths::demoProjectId);
     ASSERT_TRUE(FileIO::fileExists(demo / "data"));
     std::ofstream(demo / "marker") << "kept";
-    ProjectManager::copyDefaultProjectsToDisk();
+    ProjectLibrary::copyDefaultProjectsToDisk();
     EXPECT_TRUE(FileIO::fileExists(demo / "marker")) << "an installed demo is not copied again";
 
     library().loadProjects();
-    const auto project = library().getProject(ProjectManager::demoProjectId);
+    const auto project = library().getProject(ProjectPaths::demoProjectId);
     ASSERT_TRUE(project);
     library().openProject(project, services());
     ASSERT_FALSE(project->scenes().empty());
@@ -368,15 +371,15 @@ TEST_F(ProjectManagerTest, TheDemoProjectIsInstalledOnceAndOpens) {
 TEST_F(ProjectManagerTest, RenamingMovesTheBackupFolderOnlyToAFreeName) {
     const auto project = library().createProject(config(), std::nullopt, false, services());
     const GUID id = project->id();
-    std::filesystem::create_directories(ProjectManager::projectBackupFolderPath(id, "Film"));
+    std::filesystem::create_directories(ProjectPaths::projectBackupFolderPath(id, "Film"));
     library().renameProject(id, "Second");
     EXPECT_EQ(project->name(), "Second");
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::projectBackupFolderPath(id, "Second")));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::projectBackupFolderPath(id, "Film")));
+    EXPECT_TRUE(FileIO::fileExists(ProjectPaths::projectBackupFolderPath(id, "Second")));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::projectBackupFolderPath(id, "Film")));
 
-    std::filesystem::create_directories(ProjectManager::projectBackupFolderPath(id, "Third"));
+    std::filesystem::create_directories(ProjectPaths::projectBackupFolderPath(id, "Third"));
     library().renameProject(id, "Third");
-    EXPECT_TRUE(FileIO::fileExists(ProjectManager::projectBackupFolderPath(id, "Second"))) << "the target was taken";
+    EXPECT_TRUE(FileIO::fileExists(ProjectPaths::projectBackupFolderPath(id, "Second"))) << "the target was taken";
 
     engine.reset();
     engine = Engine::make();

@@ -2,7 +2,8 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/Zip.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
@@ -54,12 +55,12 @@ protected:
             false, services());
         auto editor = std::make_shared<HeadlessProjectEditor>(presenter);
         const size_t alerts = presenter->alerts.size();
-        library().backupProject(project, editor);
+        backups().backupProject(project, editor);
         EXPECT_TRUE(drainUntil([&] { return presenter->alerts.size() > alerts; }));
         const Damaged damaged{project->id(), name,
-                              ProjectManager::projectBackupFolderPath(project->id(), name) / "Backup 1.fmproj"};
+                              ProjectPaths::projectBackupFolderPath(project->id(), name) / "Backup 1.fmproj"};
         EXPECT_TRUE(FileIO::fileExists(damaged.backup));
-        restoreWriteFile(ProjectManager::projectFolderPath(damaged.id) / "data", "damaged beyond reading");
+        restoreWriteFile(ProjectPaths::projectFolderPath(damaged.id) / "data", "damaged beyond reading");
         engine.reset();  // a listed project keeps its object: the damage shows on the next start
         engine = Engine::make();
         library().loadProjects();
@@ -72,7 +73,7 @@ protected:
     // Restores and waits for the completion.
     void restore(const GUID& id, const std::filesystem::path& archive) {
         bool completed = false;
-        library().restoreCorruptedProjectFromBackup(id, archive, presenter, [&] {
+        backups().restoreCorruptedProjectFromBackup(id, archive, presenter, [&] {
             completed = true;
             library().loadProjects();
         });
@@ -108,9 +109,9 @@ TEST_F(ProjectRestoreTest, TheLatestBackupIsFoundByTheIdAtTheEndOfTheFolderName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::filesystem::remove_all(ProjectManager::rootBackupDir());
+        std::filesystem::remove_all(ProjectPaths::rootBackupDir());
         for (const Entry& e : c.entries) {
-            const std::filesystem::path url = ProjectManager::rootBackupDir() / e.path;
+            const std::filesystem::path url = ProjectPaths::rootBackupDir() / e.path;
             if (e.path.ends_with('/')) {
                 std::filesystem::create_directories(url);
                 continue;
@@ -118,16 +119,16 @@ TEST_F(ProjectRestoreTest, TheLatestBackupIsFoundByTheIdAtTheEndOfTheFolderName)
             restoreWriteFile(url, "zip");
             setModifiedDate(url, Date{now.timeIntervalSince1970 - e.age});
         }
-        const auto latest = ProjectManager::tryToFindLatestBackupURLOfCorruptedProject(GUID("ID"));
-        EXPECT_EQ(latest, c.latest ? std::optional(ProjectManager::rootBackupDir() / *c.latest) : std::nullopt);
+        const auto latest = ProjectBackups::tryToFindLatestBackupURLOfCorruptedProject(GUID("ID"));
+        EXPECT_EQ(latest, c.latest ? std::optional(ProjectPaths::rootBackupDir() / *c.latest) : std::nullopt);
     }
 }
 
 TEST_F(ProjectRestoreTest, RestoringPutsTheArchivedPackageInPlaceOfTheDamagedOne) {
     const Damaged damaged = makeDamagedProjectWithBackup("Recovered");
-    ASSERT_EQ(ProjectManager::tryToFindLatestBackupURLOfCorruptedProject(damaged.id), damaged.backup);
+    ASSERT_EQ(ProjectBackups::tryToFindLatestBackupURLOfCorruptedProject(damaged.id), damaged.backup);
     // Left over from an earlier attempt.
-    restoreWriteFile(ProjectManager::tempProjectImportDir() / damaged.id.text() / "stale", "stale");
+    restoreWriteFile(ProjectPaths::tempProjectImportDir() / damaged.id.text() / "stale", "stale");
 
     restore(damaged.id, damaged.backup);
     EXPECT_TRUE(presenter->alerts.empty());
@@ -142,9 +143,9 @@ TEST_F(ProjectRestoreTest, RestoringPutsTheArchivedPackageInPlaceOfTheDamagedOne
     const auto project = library().getProject(damaged.id);
     ASSERT_TRUE(project);
     EXPECT_EQ(project->name(), "Recovered");
-    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(damaged.id) / "data"));
-    EXPECT_FALSE(FileIO::fileExists(ProjectManager::projectFolderPath(damaged.id) / "stale"));
-    EXPECT_TRUE(FileIO::getURLs(ProjectManager::tempProjectImportDir()).empty()) << "nothing set aside remains";
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectPaths::projectFolderPath(damaged.id) / "data"));
+    EXPECT_FALSE(FileIO::fileExists(ProjectPaths::projectFolderPath(damaged.id) / "stale"));
+    EXPECT_TRUE(FileIO::getURLs(ProjectPaths::tempProjectImportDir()).empty()) << "nothing set aside remains";
 }
 
 TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPlace) {
@@ -170,7 +171,7 @@ TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPl
                                                               "    z.writestr(sys.argv[2] + '/junk', bytes(64 << 20))\n") +
                              " " + test::shellQuoted((scratch / "junk.fmproj").string()) + " " + damaged.id.text()),
               0);
-    const std::filesystem::path data = ProjectManager::projectFolderPath(damaged.id) / "data";
+    const std::filesystem::path data = ProjectPaths::projectFolderPath(damaged.id) / "data";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         if (!c.contents.empty()) restoreWriteFile(c.archive, c.contents);
@@ -181,14 +182,14 @@ TEST_F(ProjectRestoreTest, ARestoreThatCannotCompleteLeavesTheDamagedPackageInPl
         EXPECT_EQ(presenter->screensOnScreen(), 0u);
         EXPECT_EQ(restoreFileText(data), "damaged beyond reading");
         EXPECT_TRUE(library().isCorruptedProject(damaged.id));
-        EXPECT_FALSE(FileIO::fileExists(ProjectManager::tempProjectImportDir() / (damaged.id.text() + " - corrupted")));
+        EXPECT_FALSE(FileIO::fileExists(ProjectPaths::tempProjectImportDir() / (damaged.id.text() + " - corrupted")));
         if (std::string(c.label).find("junk") != std::string::npos) {
             EXPECT_NE(presenter->alerts.back().description.find("beyondSizeLimit"), std::string::npos)
                 << "refused before anything is unpacked: " << presenter->alerts.back().description;
         }
     }
     // Nothing unpacked stays in the import folder.
-    EXPECT_TRUE(FileIO::getURLs(ProjectManager::tempProjectImportDir()).empty());
+    EXPECT_TRUE(FileIO::getURLs(ProjectPaths::tempProjectImportDir()).empty());
 }
 
 // Backups that unpack but hold no package that opens as the project: a damaged database (garbage,
@@ -201,8 +202,8 @@ TEST_F(ProjectRestoreTest, ABackupWhosePackageDoesNotOpenAsTheProjectIsRefused) 
     // The other project restored, so that its package is one that opens.
     restore(other.id, other.backup);
     ASSERT_FALSE(library().isCorruptedProject(other.id));
-    const std::filesystem::path package = ProjectManager::projectFolderPath(damaged.id).parent_path();
-    const std::filesystem::path otherPackage = ProjectManager::projectFolderPath(other.id).parent_path();
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(damaged.id).parent_path();
+    const std::filesystem::path otherPackage = ProjectPaths::projectFolderPath(other.id).parent_path();
     const std::filesystem::path scratch = librarytest::testRoot() / "made";
     struct Case {
         const char* label;
@@ -234,17 +235,17 @@ TEST_F(ProjectRestoreTest, ABackupWhosePackageDoesNotOpenAsTheProjectIsRefused) 
         const std::filesystem::path archive = librarytest::testRoot() / "made.fmproj";
         std::filesystem::remove(archive);
         ASSERT_TRUE(Zip::zip(scratch / damaged.id.text(), archive, true, nullptr).ok());
-        const testkit::TreeSnapshot projects = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+        const testkit::TreeSnapshot projects = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
         presenter->alerts.clear();
         restore(damaged.id, archive);
         EXPECT_EQ(presenter->alertTitles(), std::vector<std::string>{localized("alert.backup.failed_to_restore")});
         ASSERT_FALSE(presenter->alerts.empty());
         EXPECT_FALSE(presenter->alerts.back().description.empty()) << "the alert says why";
-        const testkit::TreeSnapshot after = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+        const testkit::TreeSnapshot after = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
         EXPECT_EQ(testkit::differences(projects, after), "") << "the damaged package and the library as they were";
         EXPECT_TRUE(library().isCorruptedProject(damaged.id));
         EXPECT_FALSE(library().isCorruptedProject(other.id));
-        EXPECT_TRUE(FileIO::getURLs(ProjectManager::tempProjectImportDir()).empty());
+        EXPECT_TRUE(FileIO::getURLs(ProjectPaths::tempProjectImportDir()).empty());
     }
     EXPECT_EQ(restoreFileText(package / "data"), "damaged beyond reading");
 }
@@ -252,16 +253,16 @@ TEST_F(ProjectRestoreTest, ABackupWhosePackageDoesNotOpenAsTheProjectIsRefused) 
 // A package that is a file is no package to replace: refused with an alert and left where it is.
 TEST_F(ProjectRestoreTest, APackageThatIsAFileIsLeftWhereItIs) {
     const Damaged damaged = makeDamagedProjectWithBackup("A file");
-    const std::filesystem::path package = ProjectManager::projectFolderPath(damaged.id).parent_path();
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(damaged.id).parent_path();
     std::filesystem::remove_all(package);
     restoreWriteFile(package, "a file where the package was");
     engine.reset();
     engine = Engine::make();
     library().loadProjects();
-    const testkit::TreeSnapshot projects = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    const testkit::TreeSnapshot projects = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
     restore(damaged.id, damaged.backup);
     EXPECT_EQ(presenter->alertTitles(), std::vector<std::string>{localized("alert.backup.failed_to_restore")});
-    EXPECT_EQ(testkit::differences(projects, testkit::snapshotTree(ProjectManager::rootProjectsDir())), "");
+    EXPECT_EQ(testkit::differences(projects, testkit::snapshotTree(ProjectPaths::rootProjectsDir())), "");
     EXPECT_EQ(restoreFileText(package), "a file where the package was");
 }
 
@@ -270,8 +271,8 @@ TEST_F(ProjectRestoreTest, APackageThatIsAFileIsLeftWhereItIs) {
 TEST_F(ProjectRestoreTest, AFaultAtAnyCallRestoresTheProjectOrKeepsTheDamagedPackage) {
     const Damaged damaged = makeDamagedProjectWithBackup("Faulty");
     const std::filesystem::path projectsAside = librarytest::testRoot() / "projects-aside";
-    std::filesystem::copy(ProjectManager::rootProjectsDir(), projectsAside, std::filesystem::copy_options::recursive);
-    const testkit::TreeSnapshot damagedState = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    std::filesystem::copy(ProjectPaths::rootProjectsDir(), projectsAside, std::filesystem::copy_options::recursive);
+    const testkit::TreeSnapshot damagedState = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
     int64_t calls = 0;
     {
         testkit::FaultyFileSystem counting(testkit::FaultyFileSystem::counting());
@@ -283,9 +284,9 @@ TEST_F(ProjectRestoreTest, AFaultAtAnyCallRestoresTheProjectOrKeepsTheDamagedPac
     int failed = 0, deleted = 0, vanished = 0;
     for (int64_t n = 0; n < calls; ++n) {
         SCOPED_TRACE("call " + std::to_string(n));
-        std::filesystem::remove_all(ProjectManager::rootProjectsDir());
-        std::filesystem::copy(projectsAside, ProjectManager::rootProjectsDir(), std::filesystem::copy_options::recursive);
-        std::filesystem::remove_all(ProjectManager::tempProjectImportDir());
+        std::filesystem::remove_all(ProjectPaths::rootProjectsDir());
+        std::filesystem::copy(projectsAside, ProjectPaths::rootProjectsDir(), std::filesystem::copy_options::recursive);
+        std::filesystem::remove_all(ProjectPaths::tempProjectImportDir());
         engine.reset();
         engine = Engine::make();
         library().loadProjects();
@@ -298,7 +299,7 @@ TEST_F(ProjectRestoreTest, AFaultAtAnyCallRestoresTheProjectOrKeepsTheDamagedPac
         if (!restored) {
             ++failed;
             EXPECT_FALSE(presenter->alerts.empty()) << "a failure alerts";
-            const testkit::TreeSnapshot now = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+            const testkit::TreeSnapshot now = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
             if (!now.contains(damaged.id.text() + "/data")) ++deleted;
             if (!library().isCorruptedProject(damaged.id)) ++vanished;
             EXPECT_EQ(testkit::differences(damagedState, now), "") << "the damaged package in its place";
@@ -316,7 +317,7 @@ TEST_F(ProjectRestoreTest, AFaultAtAnyCallRestoresTheProjectOrKeepsTheDamagedPac
 TEST_F(ProjectRestoreTest, TheCompletionRunsWhenTheScreenIsGone) {
     const Damaged damaged = makeDamagedProjectWithBackup("Unattended");
     bool completed = false;
-    library().restoreCorruptedProjectFromBackup(damaged.id, librarytest::testRoot() / "none.fmproj", presenter,
+    backups().restoreCorruptedProjectFromBackup(damaged.id, librarytest::testRoot() / "none.fmproj", presenter,
                                                 [&] { completed = true; });
     presenter.reset();  // the screen closed meanwhile: nothing to present the alert on
     ASSERT_TRUE(drainUntil([&] { return completed; }));

@@ -12,7 +12,9 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/Files.hpp"
@@ -131,7 +133,7 @@ int saveInALoop(const std::filesystem::path& root, const GUID& id, int firstStep
         if (!state) return 5;
         const std::string digest = savetest::digestOf(*state);
         logLine(logOf(root), "attempt " + std::to_string(step) + " " + digest);
-        if (engine->projectManager()->save(**project, engine->projectLibraryServices()))
+        if (ProjectSaves::save(**project, engine->projectLibraryServices()))
             logLine(logOf(root), "saved " + std::to_string(step) + " " + digest);
         else
             logLine(logOf(root), "failed " + std::to_string(step));
@@ -162,7 +164,7 @@ int checkProject(const std::filesystem::path& root, const GUID& id, const std::f
             it->path().string().find(id.text()) == std::string::npos)
             report << "leftover " << it->path().lexically_relative(root).string() << "\n";
     }
-    engine->projectManager()->closeProject(**project, engine->projectLibraryServices());
+    engine->projectManager()->library().closeProject(**project, engine->projectLibraryServices());
     return 0;
 }
 
@@ -291,7 +293,7 @@ int countCalls(const std::filesystem::path& root, const GUID& id) {
     Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
     if (!project) return 4;
     savetest::editFilm(**project, *engine, 1);
-    if (!engine->projectManager()->save(**project, engine->projectLibraryServices())) return 5;
+    if (!ProjectSaves::save(**project, engine->projectLibraryServices())) return 5;
     logLine(logOf(root), "calls " + std::to_string(counting.callsMade()));
     return 0;
 }

@@ -11,7 +11,10 @@
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,9 +134,9 @@ std::string digestOf(const FilmState& state) {
 std::shared_ptr<Project> makeFilm(Engine& engine, bool& saved) {
     ProjectManager& library = *engine.projectManager();
     const ProjectConfig config{"Film", {640, 480}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8};
-    auto project = library.createProject(config, std::nullopt, true, engine.projectLibraryServices());
+    auto project = library.library().createProject(config, std::nullopt, true, engine.projectLibraryServices());
     project->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, *engine.animationClips());
-    library.openProject(project, engine.projectLibraryServices());
+    library.library().openProject(project, engine.projectLibraryServices());
     const auto resources = project->resources();
     const std::shared_ptr<AnimationClip> scene = firstScene(*project, engine);
     std::optional<GUID> timeline;
@@ -157,7 +160,7 @@ std::shared_ptr<Project> makeFilm(Engine& engine, bool& saved) {
     paint->lastContentModifiedDate = Date{1000};
     scene->setLastModifiedDate(Date{1000});
     giveTexture(engine, *resources, *paint, GUID("film.texture.0"), 0);
-    saved = library.save(*project, engine.projectLibraryServices()).ok();
+    saved = ProjectSaves::save(*project, engine.projectLibraryServices()).ok();
     return project;
 }
 
@@ -171,9 +174,9 @@ Result<SavedFilm> makeSavedFilm(Engine& engine, const std::filesystem::path& cop
     Result<FilmState> state = stateOf(*project, engine);
     if (!state) return state.error();
     film.state = std::move(*state);
-    engine.projectManager()->closeProject(*project, engine.projectLibraryServices());
+    engine.projectManager()->library().closeProject(*project, engine.projectLibraryServices());
     film.copy = copy;
-    std::filesystem::copy(ProjectManager::rootProjectsDir(), film.copy, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(ProjectPaths::rootProjectsDir(), film.copy, std::filesystem::copy_options::recursive);
     return film;
 }
 
@@ -278,12 +281,12 @@ Result<std::shared_ptr<Project>> openInFreshEngine(std::shared_ptr<Engine>& engi
     engine.reset();
     engine = Engine::make();
     ProjectManager& library = *engine->projectManager();
-    library.loadProjects();
-    if (library.corruptedProjects.read([&](const auto& ids) { return ids.contains(projectId); }))
+    library.library().loadProjects();
+    if (library.library().corruptedProjects.read([&](const auto& ids) { return ids.contains(projectId); }))
         return Error::invalid("the project is listed as damaged");
-    std::shared_ptr<Project> project = library.getProject(projectId);
+    std::shared_ptr<Project> project = library.library().getProject(projectId);
     if (!project) return Error::notFound("the project is not listed");
-    library.openProject(project, engine->projectLibraryServices());
+    library.library().openProject(project, engine->projectLibraryServices());
     return project;
 }
 
@@ -291,12 +294,12 @@ Result<FilmState> reopened(std::shared_ptr<Engine>& engine, const GUID& projectI
     Result<std::shared_ptr<Project>> project = openInFreshEngine(engine, projectId);
     if (!project) return project.error();
     Result<FilmState> state = stateOf(**project, *engine);
-    engine->projectManager()->closeProject(**project, engine->projectLibraryServices());
+    engine->projectManager()->library().closeProject(**project, engine->projectLibraryServices());
     return state;
 }
 
 std::vector<std::string> leftoversOf(const Project& project) {
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project.id()).parent_path();
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project.id()).parent_path();
     const auto resources = project.resources();
     std::unordered_set<std::string> textures;
     if (resources)
@@ -308,7 +311,7 @@ std::vector<std::string> leftoversOf(const Project& project) {
         const std::filesystem::path relative = it->path().lexically_relative(package);
         const std::string name = it->path().filename().string();
         const std::string first = relative.begin()->string();
-        const bool staged = first == ProjectManager::stagingFolderName;
+        const bool staged = first == ProjectSaves::stagingFolderName;
         const bool temporary = name.starts_with(".") && name.find(".tmp-") != std::string::npos;
         const bool strayTexture = !staged && first == "Textures" && it->is_regular_file(ec) && !name.starts_with(".") &&
                                   !textures.contains(name);

@@ -5,7 +5,8 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/foundation/Date.hpp"
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/storage/SavedFilmFixture.hpp"
@@ -82,7 +83,7 @@ protected:
         generationOfTheEdit = project->saveCommit().generation + 1;
         {
             FaultyFileSystem counting(FaultyFileSystem::counting());
-            ASSERT_TRUE(library().save(*project, services()));
+            ASSERT_TRUE(ProjectSaves::save(*project, services()));
             callsOfASave = counting.callsMade();
         }
         Result<FilmState> back = savetest::reopened(engine, id);
@@ -101,7 +102,7 @@ protected:
         bool saved = false;
         {
             FaultyFileSystem faulty(plan);
-            saved = library().save(*project, services()).ok();
+            saved = ProjectSaves::save(*project, services()).ok();
         }
         if (afterSave) afterSave();
         if (!saved) ++outcomes.failedSaves;
@@ -113,24 +114,24 @@ protected:
 
         // What a relaunch right after the failure would find, kept aside.
         const std::filesystem::path afterFault = librarytest::testRoot() / "after-fault";
-        savetest::replaceFolder(afterFault, ProjectManager::rootProjectsDir());
+        savetest::replaceFolder(afterFault, ProjectPaths::rootProjectsDir());
 
         // The next save, the fault gone, writes everything.
-        const bool retried = library().save(*project, services()).ok();
+        const bool retried = ProjectSaves::save(*project, services()).ok();
         Result<FilmState> next = savetest::reopened(engine, id);
         if (!retried || !next || *next != edited) ++outcomes.retriesFailed;
         EXPECT_TRUE(retried);
         ASSERT_TRUE(next) << next.error().message;
         EXPECT_EQ(*next, edited) << savetest::differences(*next, edited);
 
-        savetest::replaceFolder(ProjectManager::rootProjectsDir(), afterFault);
+        savetest::replaceFolder(ProjectPaths::rootProjectsDir(), afterFault);
         Result<FilmState> reopened = savetest::reopened(engine, id);
         ASSERT_TRUE(reopened) << "the last save stays openable: " << reopened.error().message;
         if (saved && *reopened != edited) ++outcomes.savedWithDataMissing;
         if (*reopened != last && *reopened != edited) ++outcomes.lost;
         if (saved) EXPECT_EQ(*reopened, edited) << "said saved";
         else EXPECT_TRUE(*reopened == last || *reopened == edited) << ::testing::PrintToString(*reopened);
-        for (const std::filesystem::path& database : testkit::databasesBelow(ProjectManager::rootProjectsDir()))
+        for (const std::filesystem::path& database : testkit::databasesBelow(ProjectPaths::rootProjectsDir()))
             EXPECT_TRUE(librarytest::passesIntegrityCheck(database)) << database;
     }
 
@@ -148,7 +149,7 @@ protected:
             if (it->is_directory()) folders.push_back(it->path());
         }
         const std::filesystem::path staging =
-            ProjectManager::stagingFolderPath(id, generationOfTheEdit).parent_path();
+            ProjectSaves::stagingFolderPath(id, generationOfTheEdit).parent_path();
         for (const std::filesystem::path& folder :
              {staging.parent_path(), staging, staging / "Textures", staging / "Animations"})
             if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
@@ -221,7 +222,7 @@ TEST_F(SaveTransactionTest, OnRealMountsAReadOnlyFolderOrAFullDiskLosesNothing) 
     EXPECT_EQ(readOnly.retriesFailed, 0);
 
     // The documents folder on a small disk of its own, the saved projects copied onto it.
-    const std::filesystem::path documents = ProjectManager::rootProjectsDir().parent_path().parent_path();
+    const std::filesystem::path documents = ProjectPaths::rootProjectsDir().parent_path().parent_path();
     const std::filesystem::path brushes = librarytest::testRoot() / "brushes-aside";
     std::filesystem::copy(documents, brushes, std::filesystem::copy_options::recursive);
     testkit::mountTmpfs(documents, 24 * 1024 * 1024);
@@ -257,7 +258,7 @@ TEST_F(SaveTransactionTest, OpeningRemovesWhatNoSaveNamesAndKeepsEverythingElse)
     // Kept: ours that a save names, a writer's file while it may be at work, and what is not ours.
     write(package() / "notes.txt", "the user's");
     write(package() / "Textures" / (".film.texture.0.tmp-" + alive + "-1"), "a writer at work");
-    const testkit::TreeSnapshot kept = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    const testkit::TreeSnapshot kept = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
     const std::vector<std::string> planted{
         ".pending/7/Textures/film.texture.9",
         ".pending/7/Animations/X.fmanim",
@@ -270,7 +271,7 @@ TEST_F(SaveTransactionTest, OpeningRemovesWhatNoSaveNamesAndKeepsEverythingElse)
 
     Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
     ASSERT_TRUE(project) << project.error().message;
-    const testkit::TreeSnapshot after = testkit::snapshotTree(ProjectManager::rootProjectsDir());
+    const testkit::TreeSnapshot after = testkit::snapshotTree(ProjectPaths::rootProjectsDir());
     EXPECT_EQ(after, kept) << testkit::differences(kept, after);
     EXPECT_EQ(savetest::leftoversOf(**project),
               std::vector<std::string>{"Textures/.film.texture.0.tmp-" + alive + "-1"})
@@ -288,9 +289,9 @@ TEST_F(SaveTransactionTest, ACommittedSaveLeftBesideThePackageIsFinishedByTheNex
     ASSERT_TRUE(project);
     {
         FaultyFileSystem readOnly(FaultyFileSystem::failingUnder(package() / "Textures", EROFS));
-        EXPECT_TRUE(library().save(*project, services())) << "committed";
+        EXPECT_TRUE(ProjectSaves::save(*project, services())) << "committed";
     }
-    const std::filesystem::path staged = ProjectManager::stagingFolderPath(id, generationOfTheEdit);
+    const std::filesystem::path staged = ProjectSaves::stagingFolderPath(id, generationOfTheEdit);
     EXPECT_TRUE(std::filesystem::exists(staged / "Textures" / "film.texture.0"));
     Result<FilmState> inPlace = savetest::stateOf(*project, *engine);
     ASSERT_TRUE(inPlace);
@@ -300,7 +301,7 @@ TEST_F(SaveTransactionTest, ACommittedSaveLeftBesideThePackageIsFinishedByTheNex
     ASSERT_TRUE(reopened) << reopened.error().message;
     EXPECT_EQ(*reopened, edited);
     EXPECT_FALSE(std::filesystem::exists(staged));
-    EXPECT_FALSE(std::filesystem::exists(ProjectManager::stagingRootPath(id)));
+    EXPECT_FALSE(std::filesystem::exists(ProjectSaves::stagingRootPath(id)));
 }
 
 // Texture files that no readable record names are never deleted when a record is damaged, gone or
@@ -359,13 +360,13 @@ TEST_F(SaveTransactionTest, DamagedOrMissingTextureRecordsLoseNoPixelsAtOpen) {
         else
             testkit::flipByte(package() / "data", 18, 0xff);
         if (c.clipSql)
-            (void)librarytest::sqlite(ProjectManager::pathForAnimation(scenes[0], id), std::string(c.clipSql) + ";");
+            (void)librarytest::sqlite(ProjectPaths::pathForAnimation(scenes[0], id), std::string(c.clipSql) + ";");
 
         for (int open = 0; open < 2; ++open) {
             Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
             ASSERT_TRUE(project) << project.error().message;
             EXPECT_FALSE(std::filesystem::exists(texture));
-            const std::filesystem::path aside = ProjectManager::damagedFolderPath(id) / "Textures" / c.keptAside;
+            const std::filesystem::path aside = ProjectSaves::damagedFolderPath(id) / "Textures" / c.keptAside;
             EXPECT_TRUE(testkit::fileBytes(aside) == pixels) << "kept byte for byte, open " << open;
             if (open == 0) {
                 ASSERT_FALSE((*project)->damageFoundOnLoad().empty());
@@ -404,7 +405,7 @@ TEST_F(SaveTransactionTest, AWallClockSetBackOrAheadLosesNoEdit) {
         Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
         ASSERT_TRUE(project) << project.error().message;
         savetest::editAtTheWallClock(**project, *engine, 1);
-        ASSERT_TRUE(library().save(**project, services()));
+        ASSERT_TRUE(ProjectSaves::save(**project, services()));
         clock.advance(c.beforeSecond);
         if (c.relaunch) {
             library().closeProject(**project, services());
@@ -414,7 +415,7 @@ TEST_F(SaveTransactionTest, AWallClockSetBackOrAheadLosesNoEdit) {
         savetest::editAtTheWallClock(**project, *engine, 2);
         Result<FilmState> edited = savetest::stateOf(**project, *engine);
         ASSERT_TRUE(edited) << edited.error().message;
-        ASSERT_TRUE(library().save(**project, services()));
+        ASSERT_TRUE(ProjectSaves::save(**project, services()));
         library().closeProject(**project, services());
         Result<FilmState> back = savetest::reopened(engine, id);
         ASSERT_TRUE(back) << back.error().message;
@@ -436,7 +437,7 @@ TEST_F(SaveTransactionTest, ManySavesLeaveAtMostOneGenerationOfReplacedTextures)
     int64_t most = 0;
     for (int step = 1; step <= 500; ++step) {
         savetest::replacePaintTexture(**project, *engine, step);
-        ASSERT_TRUE(library().save(**project, services())) << "save " << step;
+        ASSERT_TRUE(ProjectSaves::save(**project, services())) << "save " << step;
         const auto inUse = int64_t((*project)->resources()->textures.value().size());
         most = std::max(most, texturesOnDisk() - inUse);
         ASSERT_LE(texturesOnDisk(), inUse + 1) << "after save " << step;

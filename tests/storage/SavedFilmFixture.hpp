@@ -2,7 +2,7 @@
 // The fixture of the tests that start from a saved film: at SetUp the film is made, saved and
 // closed (savetest::makeSavedFilm), with a copy of the projects folder as that save left it, to go
 // back to between cases.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 
@@ -24,9 +24,9 @@ struct SavedFilmFixture : librarytest::LibraryFixture {
         savedFolder = film->copy;
     }
 
-    [[nodiscard]] std::filesystem::path package() const { return ProjectManager::projectFolderPath(id).parent_path(); }
+    [[nodiscard]] std::filesystem::path package() const { return ProjectPaths::projectFolderPath(id).parent_path(); }
     // The projects folder as the film's save left it again.
-    void restoreTheSave() const { replaceFolder(ProjectManager::rootProjectsDir(), savedFolder); }
+    void restoreTheSave() const { replaceFolder(ProjectPaths::rootProjectsDir(), savedFolder); }
 
     GUID id;
     std::vector<GUID> scenes;

@@ -5,6 +5,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <sys/wait.h>
@@ -63,7 +64,7 @@ int inChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-GUID listInMemoryProject(ProjectManager& library, const std::string& name, Date lastOpened, Date created) {
+GUID listInMemoryProject(ProjectLibrary& library, const std::string& name, Date lastOpened, Date created) {
     const Project draft(GUID(), name, 12.0f, Resolution{64, 48}, TexturePixelFormat::bgra8,
                         ProjectResources::registryFactory().makeEmpty());
     Project::Metadata metadata(draft);
@@ -72,7 +73,7 @@ GUID listInMemoryProject(ProjectManager& library, const std::string& name, Date 
     auto project = std::make_shared<Project>(metadata, std::vector<AnimationClipHandle>{},
                                              ProjectResources::registryFactory().makeEmpty(), ProjectEditState{},
                                              std::nullopt);
-    library.projects.update([&](ProjectManager::ProjectsCollection& c) { c.append(project); });
+    library.projects.update([&](ProjectLibrary::ProjectsCollection& c) { c.append(project); });
     return project->id();
 }
 

@@ -4,6 +4,9 @@
 // folder, empty at its start, and a fresh Engine.
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/root/Engine.hpp"
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "tests/testkit/EngineTestSupport.hpp"
 
@@ -43,14 +46,17 @@ void PrintTo(const StoredClip& clip, std::ostream* out);
 
 // Lists a project held in memory only (no package) in the library, with those dates: enough for
 // the screens' lists. Gives its id.
-GUID listInMemoryProject(ProjectManager& library, const std::string& name, Date lastOpened = Date(100),
+GUID listInMemoryProject(ProjectLibrary& library, const std::string& name, Date lastOpened = Date(100),
                          Date created = Date(50));
 
 // Runs body in a forked child and gives its exit status (-1 when it did not exit normally).
 int inChild(const std::function<int()>& body);
 
 struct LibraryFixture : test::EngineFixture {
-    [[nodiscard]] ProjectManager& library() const { return *engine->projectManager(); }
+    [[nodiscard]] ProjectManager& manager() const { return *engine->projectManager(); }
+    [[nodiscard]] ProjectLibrary& library() const { return engine->projectManager()->library(); }
+    [[nodiscard]] ProjectBackups& backups() const { return engine->projectManager()->backups(); }
+    [[nodiscard]] ProjectDuplication& duplication() const { return engine->projectManager()->duplication(); }
     [[nodiscard]] ProjectLibraryServices& services() const { return engine->projectLibraryServices(); }
     [[nodiscard]] AnimationClipManager& clips() const { return *engine->animationClips(); }
 };

@@ -18,7 +18,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/VideoOperation.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
 #include "platform/dispatch/Clock.hpp"
@@ -276,8 +276,8 @@ struct VideoThumbnails : BrushVideoFixture {
     // A movie made by ffmpeg (testsrc, two frames) listed in the project, with its record.
     VideoClipHandle addVideo(const char* id, Resolution resolution) {
         const GUID clipId(id);
-        const std::filesystem::path record = ProjectManager::pathForVideo(clipId, project->id());
-        const std::filesystem::path movie = ProjectManager::pathForVideoData(clipId, project->id());
+        const std::filesystem::path record = ProjectPaths::pathForVideo(clipId, project->id());
+        const std::filesystem::path movie = ProjectPaths::pathForVideoData(clipId, project->id());
         std::filesystem::create_directories(record.parent_path());
         const std::string size = std::to_string(resolution.width) + "x" + std::to_string(resolution.height);
         EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i testsrc=duration=0.2:size=" + size +
@@ -362,7 +362,7 @@ TEST_F(VideoThumbnails, FrameOneFillsATextureOfAtMost640AsFfmpegDecodesItAndTheP
     // ffmpeg's own decode and scale of frame 1: the same picture up to the scalers' rounding.
     const std::filesystem::path raw = test::engineTestRoot() / "frame1.rgba";
     ASSERT_EQ(test::runShell("ffmpeg -v error -y -i " +
-                             test::shellQuoted(ProjectManager::pathForVideoData(clip.id(), project->id()).string()) +
+                             test::shellQuoted(ProjectPaths::pathForVideoData(clip.id(), project->id()).string()) +
                              " -frames:v 1 -vf scale=640:360 -f rawvideo -pix_fmt bgra " + test::shellQuoted(raw.string())),
               0);
     std::ifstream in(raw, std::ios::binary);
@@ -448,8 +448,8 @@ TEST_F(VideoThumbnails, ClipsNotToBeHadOrWithoutAnEditorGetNoTexture) {
     const VideoClipHandle missing(GUID("gone"));
     registry->add(missing);
     const GUID flatId("flat");
-    std::filesystem::create_directories(ProjectManager::pathForVideo(flatId, project->id()).parent_path());
-    std::ofstream(ProjectManager::pathForVideo(flatId, project->id()))
+    std::filesystem::create_directories(ProjectPaths::pathForVideo(flatId, project->id()).parent_path());
+    std::ofstream(ProjectPaths::pathForVideo(flatId, project->id()))
         << VideoClip(flatId, "flat", 10, 0.2, Resolution{0, 360}).toJson().dump();
     registry->add(VideoClipHandle(flatId));
     for (const VideoClipHandle& clip : {missing, VideoClipHandle(flatId)}) {

@@ -194,7 +194,7 @@ TEST_F(LayerThumbnails, AStoredPictureNotOlderThanTheClipIsLoadedInsteadOfRender
         SCOPED_TRACE(older ? "older than the clip" : "newer than the clip");
         const auto layer = addBox(older ? "stale" : "fresh", Rect{0, 0, 100, 25});
         const LayerThumbnailHandle k = LayerThumbnail::handle(layer->id(), clip->id(), project->id());
-        const std::filesystem::path file = ProjectManager::pathForLayerThumbnail(k.layerId, k.projectId);
+        const std::filesystem::path file = ProjectPaths::pathForLayerThumbnail(k.layerId, k.projectId);
         std::filesystem::create_directories(file.parent_path());
         {
             std::ofstream out(file, std::ios::binary);

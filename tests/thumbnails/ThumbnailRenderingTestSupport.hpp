@@ -21,7 +21,6 @@
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/VectorNodes.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
 #include "tests/testkit/RenderingTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"

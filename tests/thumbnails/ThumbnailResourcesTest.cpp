@@ -249,7 +249,7 @@ TEST_F(ThumbnailStorage, ChangedThumbnailsAreWrittenWhereTheResolversSay) {
         {"layer", layer, caches / p.text() / "Thumbnails" / "Layers" / "owner-7.png"},
         {"drawing at 0", drawing0, caches / p.text() / "Thumbnails" / "Drawings" / "owner-7-fr0.png"},
         {"drawing at 3", drawing3, caches / p.text() / "Thumbnails" / "Drawings" / "owner-7-fr3.png"},
-        {"clip", clip, ProjectManager::projectFolderPath(p) / "Thumbnails" / (scene.text() + ".png")},
+        {"clip", clip, ProjectPaths::projectFolderPath(p) / "Thumbnails" / (scene.text() + ".png")},
         {"marker", marker, std::nullopt},
         {"brush texture", chip, BrushManager::brushTextureThumbnailsDir() / "owner-7.png"},
         {"brush", brush, BrushManager::brushThumbnailsDir() / "owner-7.png"},

@@ -4,6 +4,7 @@
 // files the resource manager writes.
 #include "engine/model/project/Project.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/thumbnails/ThumbnailsData.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
@@ -73,7 +74,7 @@ typename Data::Callback listener(std::shared_ptr<Heard> heard) {
 
 struct ThumbnailsFixture : test::EngineFixture {
     [[nodiscard]] ResourceManager& resources() const { return *engine->resourceManager(); }
-    [[nodiscard]] ProjectManager& library() const { return *engine->projectManager(); }
+    [[nodiscard]] ProjectLibrary& library() const { return engine->projectManager()->library(); }
     // A new 320 × 240 project at 12 fps, listed and written, with one empty scene.
     std::shared_ptr<Project> makeProject(int32_t width = 320, int32_t height = 240);
     // Waits for the resource manager's writes in flight.

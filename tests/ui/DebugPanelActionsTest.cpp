@@ -23,7 +23,7 @@
 #include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/ui/debug/DebugContentActions.hpp"
 #include "engine/ui/debug/DebugEditorStateActions.hpp"
 #include "engine/ui/debug/DebugInspectionActions.hpp"
@@ -608,7 +608,7 @@ TEST_F(DebugPanelActionsTest, RecoveryAndTestSetupPrintOnlyWhatTheySay) {
     EXPECT_EQ(printed(T::recovery, "Scan Project Resources"), "") << "a consistent project";
     EXPECT_EQ(printed(T::recovery, "Fix Project Resource Warnings"), "") << "nothing to repair";
     EXPECT_EQ(printed(T::recovery, "Print project folder URL"),
-              "file://" + (ProjectManager::rootProjectsDir() / (project->id().text() + "/")).string() + "\n");
+              "file://" + (ProjectPaths::rootProjectsDir() / (project->id().text() + "/")).string() + "\n");
     const size_t steps = history().undoStack().size();
     for (const char* label : {"Setup Vector Trimming Handbook Screenshot", "Setup Vector Stroke Brush Handbook Screenshot",
                               "Setup Vector Shape Brush Handbook Screenshot", "Draw Squiggle Line",

@@ -5,7 +5,7 @@
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/model/project/GuidesAndRulerState.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/properties/DrawingGuideSettingsPanel.hpp"
@@ -39,7 +39,7 @@ protected:
     // Enabled, type and grid size of the saved "gS" row.
     [[nodiscard]] std::string saved() const {
         EXPECT_TRUE(editor().saveUnsavedChanges());
-        const std::filesystem::path data = ProjectManager::projectFolderPath(project->id()) / "data";
+        const std::filesystem::path data = ProjectPaths::projectFolderPath(project->id()) / "data";
         const std::string command =
             "sqlite3 " + test::shellQuoted(data.string()) +
             " \"SELECT CAST(value AS TEXT) FROM meta_d WHERE key = 'gS'\" | python3 -c " +

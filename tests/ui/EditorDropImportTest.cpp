@@ -85,7 +85,7 @@ protected:
             [](const auto& set) { return std::vector<VideoClipHandle>(set.begin(), set.end()); });
     }
     [[nodiscard]] std::filesystem::path package(const char* folder) const {
-        return ProjectManager::projectFolderPath(project->id()) / folder;
+        return ProjectPaths::projectFolderPath(project->id()) / folder;
     }
     [[nodiscard]] const HistoryManager& history() const { return *screen->editContext()->history; }
     [[nodiscard]] bool dropped(const std::filesystem::path& file) {
@@ -143,7 +143,7 @@ TEST_F(EditorDropImportTest, ADroppedWavBecomesAStoredAudioClipOnANewAudioLayerA
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips.front().fileType(), AudioFileType::wav);
     // Stored as WAV at the converter's rate, with the source's channels.
-    const std::filesystem::path stored = ProjectManager::pathForAudioData(clips.front(), project->id());
+    const std::filesystem::path stored = ProjectPaths::pathForAudioData(clips.front(), project->id());
     ASSERT_TRUE(std::filesystem::exists(stored)) << stored;
     const auto tracks = media::Asset(stored).tracks(media::MediaType::audio);
     ASSERT_EQ(tracks.size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(EditorDropImportTest, ADroppedWavBecomesAStoredAudioClipOnANewAudioLayerA
 
     // Saved: the clip's record lies beside the sound, and the staged copy is gone.
     manager->waitForAllResourceSaveTasks();
-    EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAudio(clips.front().id(), project->id())));
+    EXPECT_TRUE(std::filesystem::exists(ProjectPaths::pathForAudio(clips.front().id(), project->id())));
     EXPECT_FALSE(clip->hasChangesSincePersisted());
     EXPECT_EQ(filesIn(LibraryImport::importScratchDir()), 0u);
 }
@@ -197,7 +197,7 @@ TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolL
 
     const std::vector<VideoClipHandle> stored = videos();
     ASSERT_EQ(stored.size(), 1u);
-    const std::filesystem::path file = ProjectManager::pathForVideoData(stored.front().id(), project->id());
+    const std::filesystem::path file = ProjectPaths::pathForVideoData(stored.front().id(), project->id());
     ASSERT_TRUE(std::filesystem::exists(file));
     // Re-encoded as H.264 in a QuickTime movie, as ffprobe reads it.
     std::string probed;
@@ -232,9 +232,9 @@ TEST_F(EditorDropImportTest, ADroppedMovieBecomesAStoredVideoClipShownByASymbolL
     EXPECT_TRUE(symbol->clip.id.text().starts_with(stored.front().id().text() + "_"));
     ASSERT_EQ(history().undoStack().size(), stepsBefore + 1);
     EXPECT_EQ(HistoryManager::getEditName(history().undoStack().back()), "action.insert_symbol");
-    const Status saved = ProjectManager::save(*animationEditor().project(), services());
+    const Status saved = ProjectSaves::save(*animationEditor().project(), services());
     EXPECT_TRUE(saved) << saved.error().message;
-    EXPECT_TRUE(std::filesystem::exists(ProjectManager::pathForAnimation(symbol->clip.id, animationEditor().project()->id())))
+    EXPECT_TRUE(std::filesystem::exists(ProjectPaths::pathForAnimation(symbol->clip.id, animationEditor().project()->id())))
         << "the movie's clip has its file";
 
     // Recorded turned a quarter: the clip takes the upright size.

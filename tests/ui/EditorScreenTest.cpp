@@ -9,6 +9,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/views/BreadCrumbsView.hpp"
 #include "platform/ui/core/Timer.hpp"
@@ -70,7 +71,7 @@ TEST_F(EditorScreenTest, AProjectWithoutScenesGetsOneWithAnAnimationLayerAndIsSa
     EXPECT_EQ(clip->id(), project->scenes().front().id);
     EXPECT_FALSE(clip->data.animationLayerOrder.empty()) << "an empty animation layer";
     std::string out;
-    const std::filesystem::path data = ProjectManager::projectFolderPath(project->id()) / "data";
+    const std::filesystem::path data = ProjectPaths::projectFolderPath(project->id()) / "data";
     ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted(data.string()) + " 'select count(*) from scenes'", &out), 0);
     EXPECT_EQ(out, "1\n") << "saved before it opened";
 }

@@ -11,7 +11,6 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/root/Engine.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"

@@ -23,7 +23,8 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/render/RenderTimer.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
@@ -434,9 +435,9 @@ TEST_F(ExportChoicesTest, TransparencyAndTheCodecFollowEachOther) {
     choices().setResolution({720, 480});
     exportScreen->dismiss(false);
     settle(10);
-    ASSERT_TRUE(library().save(*project, services()));
+    ASSERT_TRUE(ProjectSaves::save(*project, services()));
     std::string row;
-    ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted((ProjectManager::projectFolderPath(project->id()) / "data").string()) +
+    ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted((ProjectPaths::projectFolderPath(project->id()) / "data").string()) +
                                  " " + test::shellQuoted("SELECT json_extract(CAST(value AS TEXT), '$.exS') FROM meta_d WHERE key = 'eS';"),
                              &row),
               0)
@@ -1125,7 +1126,7 @@ TEST_F(ExportControlsTest, TheProjectTabShowsTheProjectOrTheChosenResources) {
     const auto shown = rows(whole);
     ASSERT_EQ(shown.size(), 8u);
     const std::string folderSize =
-        ExportControlGroups::projectSizeText(FileIO::getSizeOfDirectory(ProjectManager::projectFolderPath(project->id())));
+        ExportControlGroups::projectSizeText(FileIO::getSizeOfDirectory(ProjectPaths::projectFolderPath(project->id())));
     const std::vector<std::pair<std::string, std::string>> expected{
         {localized("project_info.name"), "Film"},
         {localized("property.resolution"), "640 x 480px"},

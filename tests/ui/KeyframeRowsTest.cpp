@@ -12,7 +12,7 @@
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/collection/CollectionDragSession.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/panels/SlidingPanelView.hpp"
@@ -424,7 +424,7 @@ TEST_F(KeyframeRowsTest, TheSavedClipHoldsTheDraggedKeyframesAndTheMarkers) {
     marker->onPress();
     ASSERT_TRUE(editor().saveUnsavedChanges());
     const std::filesystem::path clipFile =
-        ProjectManager::projectFolderPath(project->id()) / "Animations" / (clip().id().text() + ".fmanim");
+        ProjectPaths::projectFolderPath(project->id()) / "Animations" / (clip().id().text() + ".fmanim");
     std::string out;
     ASSERT_EQ(test::runShell("sqlite3 " + test::shellQuoted(clipFile.string()) +
                                  " \"SELECT json_extract(data, '$.ma[0].s') || '-' || json_extract(data, '$.ma[0].e') FROM animationClip;\"",

@@ -3,6 +3,9 @@
 // a new project made in the open folder (read back by sqlite3 and python3), the delete
 // confirmations, the drag hover that opens a folder and blinks, drops from other programs staged
 // item by item, and the pictures of the configuration screen and the selection toolbar.
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/library/EffectsLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
@@ -240,7 +243,7 @@ TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) 
     EXPECT_EQ(library().folders.read([](const Folders& f) { return f.parentFolders; }).at(id), *folder);
 
     // sqlite3 reads the library's folders and open path; the package passes its integrity check.
-    const std::string rows = librarytest::sqlite(ProjectManager::projectsLibraryMetadataURL(),
+    const std::string rows = librarytest::sqlite(ProjectPaths::projectsLibraryMetadataURL(),
                                                  "SELECT id, name, hex(children) FROM folders;");
     EXPECT_NE(rows.find(folder->text() + "|Shorts|"), std::string::npos) << rows;
     std::string idHex;
@@ -250,7 +253,7 @@ TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) 
         idHex += digits[c & 15];
     }
     EXPECT_NE(rows.find(idHex), std::string::npos) << "the folder lists the project: " << rows;
-    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectManager::projectFolderPath(id) / "data"));
+    EXPECT_TRUE(librarytest::passesIntegrityCheck(ProjectPaths::projectFolderPath(id) / "data"));
 
     // python3 reads the recent configurations from the saved preferences.
     ASSERT_TRUE(Preferences::save(*engine->preferences()).ok());
@@ -341,7 +344,7 @@ TEST_F(LibraryActionsTest, DroppedFilesOfOneNameBothArriveAndTheScratchFolderGoe
         ProjectConfig{"Packed", {64, 48}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
         true, services());
     ASSERT_TRUE(made);
-    std::filesystem::path package = ProjectManager::projectFolderPath(made->id());
+    std::filesystem::path package = ProjectPaths::projectFolderPath(made->id());
     if (package.filename().empty()) package = package.parent_path();
     const std::filesystem::path packages = package.parent_path();
     const std::filesystem::path out = test::engineTestRoot() / "outside";
@@ -411,16 +414,16 @@ TEST_F(LibraryActionsTest, AProjectIsExportedAsAPackageOthersUnpackAndThenShared
     const std::filesystem::path unpacked = test::engineTestRoot() / "unpacked";
     std::filesystem::create_directories(unpacked);
     ASSERT_EQ(test::runShell("unzip -q " + quoted + " -d " + test::shellQuoted(unpacked.string())), 0);
-    std::filesystem::path package = ProjectManager::projectFolderPath(id);
+    std::filesystem::path package = ProjectPaths::projectFolderPath(id);
     if (package.filename().empty()) package = package.parent_path();
     // The package as its last save left it: the save's staging folder is never packed.
-    EXPECT_EQ(test::runShell("diff -r -x " + test::shellQuoted(std::string(ProjectManager::stagingFolderName)) + " " +
+    EXPECT_EQ(test::runShell("diff -r -x " + test::shellQuoted(std::string(ProjectSaves::stagingFolderName)) + " " +
                                  test::shellQuoted((unpacked / id.text()).string()) + " " +
                                  test::shellQuoted(package.string()),
                              &out),
               0)
         << out;
-    EXPECT_FALSE(std::filesystem::exists(unpacked / id.text() / std::string(ProjectManager::stagingFolderName)));
+    EXPECT_FALSE(std::filesystem::exists(unpacked / id.text() / std::string(ProjectSaves::stagingFolderName)));
 }
 
 TEST_F(LibraryActionsTest, DeleteF2AndEscapeActAsTheSelectionToolbar) {

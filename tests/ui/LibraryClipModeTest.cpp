@@ -11,6 +11,7 @@
 #include "engine/model/layers/audio/AudioClipLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "platform/ui/controls/Label.hpp"

@@ -2,6 +2,7 @@
 // size class shows (659 and 660 points wide), the sort menu, the grid's insets and metrics, taps
 // and selection mode, the cells' content and layout, and, seeded, that cells at random widths
 // fit their rows and never overlap.
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryCell.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 

@@ -11,7 +11,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/values/Path.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
@@ -200,7 +200,7 @@ TEST_F(PropertyRowActionsTest, SplitAndJoinReachTheSavedFile) {
     state().selectedAnimationLayer = GUID("A");
     TimelineViewController& t = show();
     const std::filesystem::path clipFile =
-        ProjectManager::projectFolderPath(project->id()) / "Animations" / (clip().id().text() + ".fmanim");
+        ProjectPaths::projectFolderPath(project->id()) / "Animations" / (clip().id().text() + ".fmanim");
     const std::string script =
         "import json, sqlite3, sys\n"
         "db = sqlite3.connect(sys.argv[1])\n"

@@ -117,7 +117,7 @@ TEST_F(ScenesListTest, DraggingARowReordersTheScenes) {
 
     // The saved project keeps the last order.
     ASSERT_TRUE(editor().saveUnsavedChanges());
-    const std::string rows = librarytest::sqlite(ProjectManager::projectFolderPath(project->id()) / "data",
+    const std::string rows = librarytest::sqlite(ProjectPaths::projectFolderPath(project->id()) / "data",
                                                  "SELECT id FROM scenes ORDER BY \"index\";");
     std::string expected;
     for (const AnimationClipHandle& scene : project->scenes()) expected += scene.id.text() + "\n";

@@ -31,8 +31,8 @@ uint64_t duBytes(const std::filesystem::path& folder) {
 
 TEST_F(SettingsMaintenanceTest, TheCleanUpFreesWhatDuSeesAndLeavesTheDatabasesIntact) {
     show();
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project->id());
-    const std::filesystem::path orphan = ProjectManager::pathForTexture(GUID(), package);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
+    const std::filesystem::path orphan = ProjectPaths::pathForTexture(GUID(), package);
     std::filesystem::create_directories(orphan.parent_path());
     std::ofstream(orphan, std::ios::binary) << std::string(48 * 1024, 'x');
     ASSERT_TRUE(animationEditor().saveUnsavedChanges() || true);
@@ -58,7 +58,7 @@ TEST_F(SettingsMaintenanceTest, TheCleanUpFreesWhatDuSeesAndLeavesTheDatabasesIn
 
 TEST_F(SettingsMaintenanceTest, ClearingTheCacheTwiceAndOnlyTheProjectsFolder) {
     show();
-    const std::filesystem::path cache = ProjectManager::cacheFolderPath(project->id());
+    const std::filesystem::path cache = ProjectPaths::cacheFolderPath(project->id());
     std::filesystem::create_directories(cache);
     std::ofstream(cache / "thumb", std::ios::binary) << "x";
     const std::filesystem::path neighbour = FileIO::cachesDir() / "neighbour";
@@ -83,7 +83,7 @@ TEST_F(SettingsMaintenanceTest, ClearingTheCacheTwiceAndOnlyTheProjectsFolder) {
 
 TEST_F(SettingsMaintenanceTest, CancelOnARepairsConfirmationChangesNothing) {
     show();
-    const std::filesystem::path data = ProjectManager::projectFolderPath(project->id()) / "data";
+    const std::filesystem::path data = ProjectPaths::projectFolderPath(project->id()) / "data";
     const auto written = std::filesystem::last_write_time(data);
     const auto& history = *screen->editContext()->history;
     const bool couldUndo = history.canUndo();

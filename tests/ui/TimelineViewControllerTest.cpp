@@ -5,7 +5,6 @@
 #include "engine/ui/timeline/TimelineViewController.hpp"
 
 #include "engine/editor/commands/DrawingRecords.hpp"
-#include "engine/storage/ProjectManager.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/Theme+Current.hpp"
@@ -15,6 +14,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inputs/LabelledInput.hpp"
@@ -727,7 +727,7 @@ TEST_F(TimelineViewControllerTest, TheSavedProjectHoldsTheSpansAndTheTimelineSta
     s.customTimelineHeight = 280;
     editor().setPerClipEditState(s);
     ASSERT_TRUE(editor().saveUnsavedChanges());
-    const std::filesystem::path folder = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path folder = ProjectPaths::projectFolderPath(project->id());
     const std::filesystem::path clipFile = folder / "Animations" / (clip().id().text() + ".fmanim");
     const std::string spans = shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
                                           " \"SELECT json_extract(data, '$.s') || '-' || json_extract(data, '$.e') FROM drawings"

@@ -16,7 +16,6 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
-#include "engine/storage/ProjectManager.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -23,7 +23,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/SharedTexture.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ResourceImportContext.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/foundation/Log.hpp"
@@ -103,13 +103,13 @@ StashedClipboardImport importStashedClipboardResources(AnimationEditor& editor) 
     };
 
     const auto stash =
-        Project::load(ProjectManager::tempClipboardDir() / "data", nullptr, ProjectResources::registryFactory());
+        Project::load(ProjectPaths::tempClipboardDir() / "data", nullptr, ProjectResources::registryFactory());
     const auto stashResources = stash ? stash->resources() : nullptr;
     if (!stashResources) {
         stashImportLog("the stash's project cannot be read");
         return fail();
     }
-    ResourceImportContext import(ProjectManager::tempClipboardDir(), *stash, *editor.project());
+    ResourceImportContext import(ProjectPaths::tempClipboardDir(), *stash, *editor.project());
     if (!planStashImport(import, *stashResources) || !import.write()) return fail();
     import.apply(*resources);
 

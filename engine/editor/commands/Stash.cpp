@@ -16,7 +16,8 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/SharedTexture.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/foundation/Log.hpp"
 
 #include <filesystem>
@@ -69,12 +70,12 @@ bool copyStashFiles(const ProjectResources& resources, const GUID& sourceProject
     for (const TextureHandle& texture : resources.textures.value()) {
         const auto from = stashResourcePath(source, "Textures", texture.id());
         const auto to = stashResourcePath(stash, "Textures", texture.id());
-        if (!from || !to || !stashCopy(ProjectManager::currentPath(*from, sourceProject), *to)) return false;
+        if (!from || !to || !stashCopy(ProjectSaves::currentPath(*from, sourceProject), *to)) return false;
     }
     for (const AnimationClipHandle& clip : resources.animations.value()) {
         const auto from = stashResourcePath(source, "Animations", clip.id, "fmanim");
         const auto to = stashResourcePath(stash, "Animations", clip.id, "fmanim");
-        if (!from || !to || !stashCopy(ProjectManager::currentPath(*from, sourceProject), *to)) return false;
+        if (!from || !to || !stashCopy(ProjectSaves::currentPath(*from, sourceProject), *to)) return false;
     }
     for (const VideoClipHandle& video : resources.videos.value())
         if (!stashCopyMedium(source, stash, "Videos", video.id(), "mov")) return false;
@@ -115,7 +116,7 @@ bool writeStash(const Project& project, const Clipboard& clipboard, EditorEngine
 
     Project stash(GUID("clipboard"), "Clipboard", project.fps(), project.resolution(), project.pixelFormat(), resources);
     stash.setMinutesOpenSinceLastBackupNotification(0);
-    if (!copyStashFiles(*resources, project.id(), ProjectManager::projectFolderPath(project.id()), folder)) return false;
+    if (!copyStashFiles(*resources, project.id(), ProjectPaths::projectFolderPath(project.id()), folder)) return false;
     if (const Status saved = stash.save(folder / "data"); !saved) {
         stashLog("cannot write the clipboard's project: " + saved.error().message);
         return false;
@@ -139,7 +140,7 @@ std::optional<std::filesystem::path> stashResourcePath(const std::filesystem::pa
 
 bool stashClipboard(const Project& project, const Clipboard& clipboard, EditorEngine& engine) {
     if (clipboard.isEmpty() || clipboard.isStashed) return true;
-    const std::filesystem::path& folder = ProjectManager::tempClipboardDir();
+    const std::filesystem::path& folder = ProjectPaths::tempClipboardDir();
     std::error_code error;
     if (std::filesystem::exists(folder, error)) FileIO::printIfFailed(FileIO::deleteDirectory(folder));
     if (!FileIO::createDirectory(folder) || !writeStash(project, clipboard, engine, folder)) {

@@ -7,6 +7,7 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "platform/foundation/Date.hpp"
 
@@ -24,7 +25,7 @@ void HistoryManager::registerHistoryTextures(PixelLayerTextureEditAction& action
 }
 
 void HistoryManager::registerHistoryTexture(const TextureHandle& texture) {
-    mProjectManager->add(texture);
+    mProjectManager->library().add(texture);
     // Not captured, or not a texture, is a fault of the caller: the manager ends the program.
     const std::shared_ptr<Texture> resource = mResourceManager->getCapturedResource(texture);
     resource->setReleasePolicy(ResourceReleasePolicy::cache);
@@ -33,7 +34,7 @@ void HistoryManager::registerHistoryTexture(const TextureHandle& texture) {
 }
 
 void HistoryManager::releaseHistoryTexture(const TextureHandle& texture) {
-    mProjectManager->remove(texture);
+    mProjectManager->library().remove(texture);
     if (const std::shared_ptr<Resource> resource = mResourceManager->tryGetAndCaptureLoadedResource(texture)) {
         resource->setReleasePolicy(ResourceReleasePolicy::unload);
         mResourceManager->release(*resource);
@@ -41,7 +42,7 @@ void HistoryManager::releaseHistoryTexture(const TextureHandle& texture) {
     // A write of the texture into its history file may still be on its way (an eviction, or the
     // unload just started): the file is only deleted once it is done.
     mResourceManager->waitForUnloadingTask(texture.id());
-    if (const auto path = mProjectManager->pathFor(texture); path && FileIO::fileExists(*path))
+    if (const auto path = mProjectManager->library().pathFor(texture); path && FileIO::fileExists(*path))
         FileIO::printIfFailed(FileIO::deleteFile(*path));
 }
 

@@ -18,6 +18,7 @@
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
@@ -125,7 +126,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
     }
 
     if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        (void)ProjectManager::save(*project, *engine);  // the repaired clips, committed
+        (void)ProjectSaves::save(*project, *engine);  // the repaired clips, committed
     progress->setValue(1.0f);
     progress->endLocalRanges();
     if (editContext->history)

@@ -1,8 +1,8 @@
 #pragma once
 // The projects library's repair pass that drives the animation editor: every group of vector
 // artwork in a drawing of an animation layer that loses nothing by it becomes one vector layer.
-// It lives beside the editor, whose commands it runs, as the ProjectManager's editor-side
-// extension.
+// It lives beside the editor, whose commands it runs, as the library's other passes that drive
+// the editor (partial overlaps, the storage clean-up) do.
 #include "engine/editor/Forward.hpp"
 #include "engine/model/Forward.hpp"
 #include "engine/storage/Forward.hpp"

@@ -14,7 +14,8 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectArchive.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
 
 #include <string_view>
@@ -103,7 +104,7 @@ struct ZipCorrupted {
     std::filesystem::path archive;
     std::shared_ptr<ExportProgressRelay> relay;
     ExportResult operator()() const {
-        const Status packed = Zip::zip(ProjectManager::projectFolderPath(projectId), archive, true, relay->progress());
+        const Status packed = Zip::zip(ProjectPaths::projectFolderPath(projectId), archive, true, relay->progress());
         if (packed) return {archive};
         if (packed.error().code == ErrorCode::cancelled) return Error::cancelled("project export: cancelled");
         return Error::general("project export: " + archive.string() + ": " + packed.error().message);
@@ -116,13 +117,13 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
                                  std::shared_ptr<ProjectResources> resourceSubset, std::shared_ptr<EditorEngine> engine,
                                  std::shared_ptr<Progress> progress, std::optional<std::filesystem::path> toURL,
                                  std::shared_ptr<ExportResult> result) {
-    (void)ProjectManager::save(*project, engine->projectLibraryServices());
+    (void)ProjectSaves::save(*project, engine->projectLibraryServices());
     if (toURL) {
         (void)FileIO::createAllIntermediateDirectories(*toURL);
         if (FileIO::fileExists(*toURL)) FileIO::printIfFailed(FileIO::deleteFile(*toURL));
     }
     const std::filesystem::path archive =
-        toURL ? *toURL : makeExportFileURL(name.value_or(project->name()), ProjectManager::projectFileExtension);
+        toURL ? *toURL : makeExportFileURL(name.value_or(project->name()), ProjectPaths::projectFileExtension);
     std::shared_ptr<PartialPackagePruning> pruning;
     if (resourceSubset) {
         pruning = std::make_shared<PartialPackagePruning>();
@@ -139,7 +140,7 @@ dispatch::MainTask exportProject(std::shared_ptr<Project> project, std::optional
 
 dispatch::MainTask exportCorruptedProject(GUID projectId, std::shared_ptr<Progress> progress,
                                           std::shared_ptr<ExportResult> result) {
-    const std::filesystem::path archive = makeExportFileURL(projectId.text(), ProjectManager::projectFileExtension);
+    const std::filesystem::path archive = makeExportFileURL(projectId.text(), ProjectPaths::projectFileExtension);
     const auto relay = std::make_shared<ExportProgressRelay>(progress);
     auto zipping = onExportQueue(ZipCorrupted{projectId, archive, relay});
     *result = co_await zipping;

@@ -2,7 +2,7 @@
 #include "engine/io/import/Import+Private.hpp"
 
 #include "engine/foundation/Progress.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 
@@ -129,7 +129,7 @@ ImportSource recognise(const std::filesystem::path& url, const ImportOptions& op
     };
     std::string extension = url.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    if (extension == ProjectManager::projectFileExtension) return found(ImportKind::project);
+    if (extension == ProjectPaths::projectFileExtension) return found(ImportKind::project);
     if (extension == BRUSH_EXTENSION) return found(ImportKind::brush);
     if (extension == BRUSH_COLLECTION_EXTENSION) return found(ImportKind::brushCollection);
     extension = lowercasedExtension(std::move(extension));

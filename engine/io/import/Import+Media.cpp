@@ -19,7 +19,9 @@
 #include "engine/media/VideoClip.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/Asset.hpp"
@@ -121,9 +123,9 @@ MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeTyp
                : kind == ImportKind::audioFromVideo ? MediaJob::Kind::audioOfVideo
                                                     : MediaJob::Kind::audio;
     if (job.kind == MediaJob::Kind::video)
-        job.stored = ProjectManager::pathForVideoData(job.clipId, projectId);
+        job.stored = ProjectPaths::pathForVideoData(job.clipId, projectId);
     else
-        job.stored = ProjectManager::pathForAudioData(AudioClipHandle(job.clipId, AudioFileType::wav), projectId);
+        job.stored = ProjectPaths::pathForAudioData(AudioClipHandle(job.clipId, AudioFileType::wav), projectId);
     if (job.kind == MediaJob::Kind::audio) return job;
     const media::Asset asset(job.source);
     if (job.kind == MediaJob::Kind::audioOfVideo) {
@@ -291,7 +293,7 @@ std::optional<Error> registerMedia(const MediaJob& job, AnimationEditor& editor,
         const std::shared_ptr<VideoClip>& video = *made;
         resources->add(video->handle());
         if (projects)
-            if (const auto at = projects->persistentReadPathForResource(VideoClipHandle(job.clipId))) video->setLoadedFrom(*at);
+            if (const auto at = projects->library().persistentReadPathForResource(VideoClipHandle(job.clipId))) video->setLoadedFrom(*at);
         {
             ResourceManager::MapLock lock(*manager);
             manager->insertAndCapture(video);
@@ -319,7 +321,7 @@ std::optional<Error> registerMedia(const MediaJob& job, AnimationEditor& editor,
     resources->add(clip->handle());
     if (options.folderId) resources->folders.add(job.clipId, *options.folderId);
     if (projects)
-        if (const auto at = projects->persistentReadPathForResource(clip->handle())) clip->setLoadedFrom(*at);
+        if (const auto at = projects->library().persistentReadPathForResource(clip->handle())) clip->setLoadedFrom(*at);
     if (addToClip)
         insertResource(editor, {"action.insert_audio",
                                 InsertResourceAction::Audio{clip->handle(), options.addAudioClipToCurrentAudioLayerIfPossible}});

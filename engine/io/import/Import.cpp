@@ -16,7 +16,9 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
@@ -121,23 +123,24 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
             });
             return;
         }
-        std::shared_ptr<ProjectManager> library = engine->projectManager();
-        Threads::async(Threads::export_(), [url, engine, library, options, progress, report, failed] {
-            auto imported = std::make_shared<Result<GUID>>(importProjectFile(*library, url, progress.get()));
-            dispatch::Queue::main().async([engine, library, options, report, failed, imported] {
+        std::shared_ptr<ProjectManager> manager = engine->projectManager();
+        Threads::async(Threads::export_(), [url, engine, manager, options, progress, report, failed] {
+            auto imported = std::make_shared<Result<GUID>>(importProjectFile(*manager, url, progress.get()));
+            dispatch::Queue::main().async([engine, manager, options, report, failed, imported] {
                 if (!*imported) return failed(imported->error());
+                ProjectLibrary& library = manager->library();
                 const GUID id = **imported;
                 if (options.folderId)
-                    library->folders.update([&](Folders& folders) { folders.move({id}, options.folderId); });
-                library->saveProjectsLibraryMetadata();
+                    library.folders.update([&](Folders& folders) { folders.move({id}, options.folderId); });
+                library.saveProjectsLibraryMetadata();
                 // The new project is the one opened last: first in the library's list.
-                const std::shared_ptr<Project> added = library->projects.read([&](const auto& projects) {
+                const std::shared_ptr<Project> added = library.projects.read([&](const auto& projects) {
                     const auto found = projects.projectsById.find(id);
                     return found == projects.projectsById.end() ? nullptr : found->second;
                 });
                 if (added) {
-                    added->setLastOpenedDate(library->now());
-                    (void)ProjectManager::save(*added, engine->projectLibraryServices());
+                    added->setLastOpenedDate(library.now());
+                    (void)ProjectSaves::save(*added, engine->projectLibraryServices());
                 }
                 report(ImportResult{id, {}}, std::nullopt);
             });

@@ -1,6 +1,6 @@
 #include "engine/io/import/PMUTType.hpp"
 
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
 
@@ -17,7 +17,7 @@ const PMUTType& PMUTType::audiovisualContent() {
 }
 
 const PMUTType& PMUTType::project() {
-    static const PMUTType type{std::string(ProjectManager::projectFileUTI), false, true, "public.data"};
+    static const PMUTType type{std::string(ProjectPaths::projectFileUTI), false, true, "public.data"};
     return type;
 }
 

@@ -5,7 +5,10 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ResourceImportContext.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/foundation/FileSystem.hpp"
@@ -103,14 +106,14 @@ ProjectPackage::~ProjectPackage() {
 
 Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesystem::path& url, Progress* progress) {
     const std::string extension = lowercasedEntryName(url.extension().string());
-    if (extension.size() < 2 || std::string_view(extension).substr(1) != ProjectManager::projectFileExtension)
+    if (extension.size() < 2 || std::string_view(extension).substr(1) != ProjectPaths::projectFileExtension)
         return refusedPackage(url, "is not a project file");
     UnpackSteps steps(progress);
     steps.until(0.2f);
     steps.until(0.8f);
     std::unique_ptr<ProjectPackage> package(new ProjectPackage());
     // A scratch folder of this import's own, removed with the package whatever happens.
-    package->mScratch = ProjectManager::tempProjectImportDir() / GUID().text();
+    package->mScratch = ProjectPaths::tempProjectImportDir() / GUID().text();
     if (const Status unpacked =
             Zip::unzip(url, package->mScratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES, .refuseLinks = true});
         !unpacked)
@@ -133,20 +136,20 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
     return package;
 }
 
-Result<GUID> importProjectFile(ProjectManager& library, const std::filesystem::path& url, Progress* progress) {
+Result<GUID> importProjectFile(ProjectManager& manager, const std::filesystem::path& url, Progress* progress) {
     auto package = ProjectPackage::unpack(url, progress);
     if (!package) return package.error();
     const GUID id = (*package)->project().id();
     // A project id that names no folder, or one the library has: the package comes in as a copy.
-    if (isPlainId(id) && !fs::itemExists(ProjectManager::projectFolderPath(id))) {
-        const std::filesystem::path target = ProjectManager::projectFolderPath(id);
+    if (isPlainId(id) && !fs::itemExists(ProjectPaths::projectFolderPath(id))) {
+        const std::filesystem::path target = ProjectPaths::projectFolderPath(id);
         if (Status moved = FileIO::move((*package)->folder(), target); !moved)
             return Error(ErrorCode::io, "The project in " + url.string() + " cannot be moved into the library: " +
                                             moved.error().message);
-        library.loadProjects();
+        manager.library().loadProjects();
         return id;
     }
-    Result<GUID> copy = library.duplicateProject((*package)->folder(), progress, false);
+    Result<GUID> copy = manager.duplication().duplicateProject((*package)->folder(), progress, false);
     if (!copy)
         return Error(ErrorCode::unsupported, "unsupportedFileType: the project in " + url.string() +
                                                  " cannot be copied into the library: " + copy.error().message);

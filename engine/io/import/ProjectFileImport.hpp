@@ -42,7 +42,7 @@ private:
 // a folder (moved into the library and listed), else it is added as a copy under fresh ids. The
 // id of the project added; ErrorCode::unsupported as unpack gives it, ErrorCode::io when the
 // package cannot be moved or copied into the library. Any thread.
-[[nodiscard]] Result<GUID> importProjectFile(ProjectManager& library, const std::filesystem::path& url,
+[[nodiscard]] Result<GUID> importProjectFile(ProjectManager& manager, const std::filesystem::path& url,
                                              Progress* progress);
 
 // The package merged into the open project under fresh ids (importProjectContents): every file

@@ -8,6 +8,8 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditArrayAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
 #include "platform/foundation/Date.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -1122,7 +1124,7 @@ PSDImportResult convertDocument(const PSDInfo& info, AnimationEditor* editor, co
             folders.add(clip->id(), *context.nestedClipsFolderID);
             success.newClipId = clip->id();
         } else {
-            project = engine.projectManager()->createProject(
+            project = engine.projectManager()->library().createProject(
                 ProjectConfig{info.fileName, resolution, float(int64_t(fps)), SmartSetupWorkflow::traditional,
                               TexturePixelFormat::bgra8},
                 std::nullopt, false, engine.projectLibraryServices());
@@ -1191,7 +1193,7 @@ PSDImportResult convertDocument(const PSDInfo& info, AnimationEditor* editor, co
         if (editor) {
             (void)editor->saveUnsavedChanges();
         } else {
-            (void)ProjectManager::save(*project, engine.projectLibraryServices());
+            (void)ProjectSaves::save(*project, engine.projectLibraryServices());
             engine.projectLibraryServices().clearCache();
             engine.animationClips()->removeAll();
         }

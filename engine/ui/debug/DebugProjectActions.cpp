@@ -19,7 +19,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/ui/debug/DebugContentActions.hpp"
 #include "engine/ui/debug/DebugPanel.hpp"
 
@@ -62,7 +62,7 @@ void checkTextures(AnimationEditor& editor, bool repair) {
     const std::shared_ptr<Project>& project = editor.project();
     if (!project || !project->resources() || !editor.engine() || !editor.engine()->animationClips()) return;
     project->resources()->checkSharedTextureConsistency(*editor.engine()->animationClips(), project->id(),
-                                                        ProjectManager::projectFolderPath(project->id()), nullptr, repair);
+                                                        ProjectPaths::projectFolderPath(project->id()), nullptr, repair);
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void fixProjectResourceWarnings(AnimationEditor& editor) { checkTextures(editor,
 
 void printProjectFolderURL(AnimationEditor& editor) {
     if (!editor.project()) return;
-    const std::filesystem::path folder = ProjectManager::rootProjectsDir() / (editor.project()->id().text() + "/");
+    const std::filesystem::path folder = ProjectPaths::rootProjectsDir() / (editor.project()->id().text() + "/");
     printLine("file://" + folder.string());
 }
 

@@ -17,7 +17,9 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -130,7 +132,7 @@ void AnimationEditorViewController::viewDidLoad() {
 
     if (mProject->scenes().empty()) {
         (void)mProject->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, *mEngine->animationClips());
-        (void)ProjectManager::save(*mProject, mEngine->projectLibraryServices());
+        (void)ProjectSaves::save(*mProject, mEngine->projectLibraryServices());
     }
     const std::optional<GUID> selected = mProject->editState().selectedClip;
     const GUID first = selected ? *selected : mProject->scenes().front().id;
@@ -312,7 +314,7 @@ void AnimationEditorViewController::finishClosing() {
         disposeEditor();
     }
     if (mEditContext) (void)stashClipboard(*mProject, mEditContext->clipboard, *mEngine);
-    mEngine->projectManager()->closeProject(*mProject, mEngine->projectLibraryServices());
+    mEngine->projectManager()->library().closeProject(*mProject, mEngine->projectLibraryServices());
     if (const auto d = mDelegate.lock()) d->dismiss(*this);
 }
 

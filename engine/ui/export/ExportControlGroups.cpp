@@ -10,7 +10,7 @@
 #include "engine/io/export/VideoExporter.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
@@ -731,7 +731,7 @@ std::vector<InspectorControlGroup> ExportControlGroups::makeProjectInfoGroups() 
     info.emplace_back(row("project_info.fps", [](Screen&, Project& project) { return fpsValueFormat()->format(project.fps()); }));
     if (!withSubset)
         info.emplace_back(row("project_info.size", [](Screen&, Project& project) {
-            return projectSizeText(FileIO::getSizeOfDirectory(ProjectManager::projectFolderPath(project.id())));
+            return projectSizeText(FileIO::getSizeOfDirectory(ProjectPaths::projectFolderPath(project.id())));
         }));
 
     // Counts: the subset's, else the project's live resources (its scenes are not counted as animations).

@@ -10,6 +10,7 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "platform/foundation/Date.hpp"
@@ -81,13 +82,13 @@ std::vector<LibraryResourceHandle> itemsOfMode(const LibraryInputs& in, Folders&
     switch (in.mode) {
     case LibraryMode::project: {
         const std::shared_ptr<ProjectManager>& library = in.engine->projectManager();
-        library->projects.read([&](const ProjectManager::ProjectsCollection& projects) {
+        library->library().projects.read([&](const ProjectLibrary::ProjectsCollection& projects) {
             for (const std::shared_ptr<Project>& project : projects.sortedProjects)
                 items.push_back(LibraryResourceHandle::resource(LibraryItemType::project, project->id()));
         });
         // The damaged ones in a stable order (the set has none of its own).
         std::vector<GUID> corrupted;
-        for (const GUID& id : library->corruptedProjects.value()) corrupted.push_back(id);
+        for (const GUID& id : library->library().corruptedProjects.value()) corrupted.push_back(id);
         std::sort(corrupted.begin(), corrupted.end(), [](const GUID& a, const GUID& b) { return a.text() < b.text(); });
         for (const GUID& id : corrupted) items.push_back(LibraryResourceHandle::resource(LibraryItemType::project, id));
         break;
@@ -158,7 +159,7 @@ std::string nameOf(const AssetEntry& entry, const AssetLibrary& library, const L
     }
     switch (h.type) {
     case LibraryItemType::project:
-        return in.engine->projectManager()->projects.read([&](const ProjectManager::ProjectsCollection& projects) {
+        return in.engine->projectManager()->library().projects.read([&](const ProjectLibrary::ProjectsCollection& projects) {
             const auto found = projects.projectsById.find(h.id);
             return found != projects.projectsById.end() ? found->second->name() : std::string();
         });
@@ -196,7 +197,7 @@ Dates datesOf(const AssetEntry& entry, const AssetLibrary& library, const Librar
         return {clip ? clip->lastModifiedDate() : now, Date(0)};
     }
     if (h.type == LibraryItemType::project)
-        return in.engine->projectManager()->projects.read([&](const ProjectManager::ProjectsCollection& projects) {
+        return in.engine->projectManager()->library().projects.read([&](const ProjectLibrary::ProjectsCollection& projects) {
             const auto found = projects.projectsById.find(h.id);
             if (found == projects.projectsById.end()) return Dates{now, now};
             return Dates{found->second->lastOpenedDate(), found->second->createdDate()};
@@ -307,7 +308,7 @@ bool keyBefore(const SortKey& a, const SortKey& b, Preferences::LibrarySortOptio
 
 bool sortsBefore(const AssetEntry& a, const AssetEntry& b, Preferences::LibrarySortOption option,
                  const AssetLibrary& library, const LibraryInputs& inputs) {
-    const std::unordered_set<GUID> corrupted = inputs.engine->projectManager()->corruptedProjects.value();
+    const std::unordered_set<GUID> corrupted = inputs.engine->projectManager()->library().corruptedProjects.value();
     return keyBefore(sortKeyOf(a, library, inputs, corrupted), sortKeyOf(b, library, inputs, corrupted), option);
 }
 
@@ -323,8 +324,8 @@ AssetLibrary rebuildLibrary(const AssetLibrary& previous, const LibraryInputs& i
     const LibraryMode mode = in.project ? LibraryMode::clip : in.mode;
     FolderStack stored;
     if (mode == LibraryMode::project) {
-        next.folders = projects->folders.value();
-        stored = projects->folderStack;
+        next.folders = projects->library().folders.value();
+        stored = projects->library().folderStack;
     } else if (mode == LibraryMode::clip) {
         if (const auto resources = resourcesOf(in.editorProject)) next.folders = resources->folders;
         if (const auto resources = resourcesOf(in.project)) stored = resources->folderStack;
@@ -363,7 +364,7 @@ AssetLibrary rebuildLibrary(const AssetLibrary& previous, const LibraryInputs& i
 
     if (mode == LibraryMode::project || mode == LibraryMode::clip) {
         const Preferences::LibrarySortOption option = in.engine->preferences()->librarySortOption();
-        const std::unordered_set<GUID> corrupted = projects->corruptedProjects.value();
+        const std::unordered_set<GUID> corrupted = projects->library().corruptedProjects.value();
         std::vector<SortKey> keys;
         keys.reserve(next.assets.size());
         for (const AssetEntry& entry : next.assets) keys.push_back(sortKeyOf(entry, next, in, corrupted));

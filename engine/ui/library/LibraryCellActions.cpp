@@ -1,3 +1,4 @@
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryCellActions.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
@@ -30,7 +31,7 @@ void LibraryCellActions::didRename(const GUID& itemId, const std::optional<Libra
     if (!handle) {
         if (!mScreen.library().folders.getFolder(itemId)) return;
         if (mScreen.libraryMode() == LibraryMode::project) {
-            mScreen.engine()->projectManager()->renameFolder(itemId, newName);
+            mScreen.engine()->projectManager()->library().renameFolder(itemId, newName);
         } else if (mScreen.libraryMode() == LibraryMode::clip) {
             const auto d = mScreen.delegate();
             if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr)
@@ -46,7 +47,7 @@ void LibraryCellActions::didRename(const GUID& itemId, const std::optional<Libra
         return;
     }
     if (handle->type == LibraryItemType::project) {
-        mScreen.engine()->projectManager()->renameProject(handle->id, newName);
+        mScreen.engine()->projectManager()->library().renameProject(handle->id, newName);
     } else if (handle->type == LibraryItemType::brushTexture) {
         if (mScreen.engine()->brushManager()) mScreen.engine()->brushManager()->renameBrushTexture(handle->id, newName);
     } else if ((handle->type == LibraryItemType::audioClip || handle->type == LibraryItemType::videoClip) && project) {

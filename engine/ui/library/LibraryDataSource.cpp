@@ -1,3 +1,4 @@
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryDataSource.hpp"
 #include "engine/ui/library/LibraryViewController+Private.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
@@ -72,11 +73,11 @@ std::shared_ptr<CollectionViewProCell> LibraryDataSource::collectionViewProCellF
                 cell->configure(*texture);
             break;
         case LibraryItemType::project: {
-            if (mScreen.engine()->projectManager()->corruptedProjects.value().contains(handle.id)) {
+            if (mScreen.engine()->projectManager()->library().corruptedProjects.value().contains(handle.id)) {
                 cell->configureCorruptedProject(handle.id);
                 break;
             }
-            const ProjectManager::ProjectsCollection projects = mScreen.engine()->projectManager()->projects.value();
+            const ProjectLibrary::ProjectsCollection projects = mScreen.engine()->projectManager()->library().projects.value();
             if (const auto found = projects.projectsById.find(handle.id); found != projects.projectsById.end())
                 cell->configure(*found->second);
             break;

@@ -1,3 +1,4 @@
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryDragAndDrop.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 

@@ -1,3 +1,4 @@
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryExport.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
@@ -71,8 +72,8 @@ void LibraryExport::exportProject(const GUID& id) {
     const std::shared_ptr<ScreensEngine>& engine = mScreen.engine();
     if (!engine) return;
     const std::shared_ptr<ProjectManager>& library = engine->projectManager();
-    const std::shared_ptr<Project> project = library->getProject(id);
-    const bool corrupted = library->isCorruptedProject(id);
+    const std::shared_ptr<Project> project = library->library().getProject(id);
+    const bool corrupted = library->library().isCorruptedProject(id);
     if (!project && !corrupted) return;
 
     auto progress = std::make_shared<Progress>();

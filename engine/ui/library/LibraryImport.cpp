@@ -1,3 +1,4 @@
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryImport.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 
@@ -6,7 +7,6 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
-#include "engine/storage/ProjectManager.hpp"
 #include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "engine/ui/ScreensEngine.hpp"

@@ -1,3 +1,4 @@
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryNewItems.hpp"
 #include "engine/ui/library/LibraryViewController+Private.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
@@ -95,12 +96,12 @@ void LibraryNewItems::createProject(const ProjectConfig& config) {
     if (const FolderStack& open = mScreen.library().openFolders; !open.openFolders.empty())
         folder = open.openFolders.back();
     const std::shared_ptr<Project> project =
-        engine->projectManager()->createProject(config, folder, true, engine->projectLibraryServices());
+        engine->projectManager()->library().createProject(config, folder, true, engine->projectLibraryServices());
     engine->preferences()->remember(config);
     if (!project) return;
     // The project's place in its folder is part of the library's metadata, written now so that
     // it survives a kill before the next folder edit.
-    if (folder) engine->projectManager()->saveProjectsLibraryMetadata();
+    if (folder) engine->projectManager()->library().saveProjectsLibraryMetadata();
     if (const auto d = mScreen.delegate())
         d->didSelect(mScreen, LibraryResourceHandle::resource(LibraryItemType::project, project->id()));
 }

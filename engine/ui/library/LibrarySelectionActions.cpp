@@ -1,3 +1,5 @@
+#include "engine/storage/ProjectDuplication.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibrarySelectionActions.hpp"
 #include "engine/ui/library/LibraryViewController+Private.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
@@ -114,7 +116,7 @@ std::vector<const AssetEntry*> LibrarySelectionActions::selectedEntries() const 
 
 bool LibrarySelectionActions::selectionIncludesCorruptedProject() const {
     if (!mScreen.engine()) return false;
-    const std::unordered_set<GUID> corrupted = mScreen.engine()->projectManager()->corruptedProjects.value();
+    const std::unordered_set<GUID> corrupted = mScreen.engine()->projectManager()->library().corruptedProjects.value();
     const auto selected = selectedEntries();
     return std::any_of(selected.begin(), selected.end(), [&](const AssetEntry* e) { return corrupted.contains(e->id()); });
 }
@@ -127,13 +129,13 @@ void LibrarySelectionActions::deleteProjectsAndFolders(const std::vector<std::sh
     if (!mScreen.engine()) return;
     const std::shared_ptr<ProjectManager>& library = mScreen.engine()->projectManager();
     for (const std::shared_ptr<Project>& project : projects)
-        if (project) library->deleteProject(project->id());
-    for (const GUID& id : corruptedProjectIds) library->deleteProject(id);
+        if (project) library->library().deleteProject(project->id());
+    for (const GUID& id : corruptedProjectIds) library->library().deleteProject(id);
     if (!folderIds.empty()) {
-        library->folders.update([&](Folders& folders) {
+        library->library().folders.update([&](Folders& folders) {
             for (const GUID& id : folderIds) folders.remove(id);
         });
-        library->saveProjectsLibraryMetadata();
+        library->library().saveProjectsLibraryMetadata();
     }
     mScreen.reload();
 }
@@ -199,7 +201,7 @@ void LibrarySelectionActions::duplicate(const AssetEntry& entry) {
     const auto d = mScreen.delegate();
     if (entry.isFolder()) {
         if (mScreen.libraryMode() == LibraryMode::project) {
-            mScreen.engine()->projectManager()->duplicateProjectFolder(entry.folder,
+            mScreen.engine()->projectManager()->duplication().duplicateProjectFolder(entry.folder,
                                                               std::make_shared<ViewControllerPresenter>(mScreen.weak_from_this()));
             mScreen.reload();
             return;
@@ -223,7 +225,7 @@ void LibrarySelectionActions::duplicate(const AssetEntry& entry) {
     const LibraryResourceHandle& handle = *entry.resource;
     if (handle.isProject()) {
         const std::weak_ptr<LibraryViewController> weak = mScreen.self();
-        mScreen.engine()->projectManager()->duplicateProject(handle.id, std::make_shared<ViewControllerPresenter>(mScreen.weak_from_this()),
+        mScreen.engine()->projectManager()->duplication().duplicateProject(handle.id, std::make_shared<ViewControllerPresenter>(mScreen.weak_from_this()),
                                                     true, [weak](std::optional<GUID>) {
                                                         if (const auto s = weak.lock()) s->reload();
                                                     });
@@ -336,12 +338,12 @@ void LibrarySelectionActions::deleteEntries(const std::vector<AssetEntry>& entri
     const std::shared_ptr<ProjectManager>& library = mScreen.engine()->projectManager();
     std::vector<std::shared_ptr<Project>> projects;
     std::vector<GUID> corrupted;
-    library->projects.read([&](const ProjectManager::ProjectsCollection& listed) {
+    library->library().projects.read([&](const ProjectLibrary::ProjectsCollection& listed) {
         for (const LibraryResourceHandle& h : collected.resources)
             if (const auto found = listed.projectsById.find(h.id); found != listed.projectsById.end())
                 projects.push_back(found->second);
     });
-    library->corruptedProjects.read([&](const std::unordered_set<GUID>& damaged) {
+    library->library().corruptedProjects.read([&](const std::unordered_set<GUID>& damaged) {
         for (const LibraryResourceHandle& h : collected.resources)
             if (damaged.contains(h.id)) corrupted.push_back(h.id);
     });

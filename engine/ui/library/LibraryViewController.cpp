@@ -1,3 +1,4 @@
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
 #include "engine/ui/library/LibraryViewController+Private.hpp"
 
@@ -302,7 +303,7 @@ void LibraryViewController::leaveSelectionMode() {
 
 void LibraryViewController::openFolder(const GUID& id) {
     mLibrary.openFolders.open(id);
-    if (mInputs.engine && mInputs.mode == LibraryMode::project) mInputs.engine->projectManager()->folderStack.open(id);
+    if (mInputs.engine && mInputs.mode == LibraryMode::project) mInputs.engine->projectManager()->library().folderStack.open(id);
     else if (mInputs.mode == LibraryMode::clip && mInputs.project) mInputs.project->resources()->folderStack.open(id);
     reload();
     scrollToFirstEntry(*this);
@@ -311,7 +312,7 @@ void LibraryViewController::openFolder(const GUID& id) {
 void LibraryViewController::closeCurrentFolder() {
     if (!mLibrary.openFolders.openFolders.empty()) mLibrary.openFolders.openFolders.pop_back();
     FolderStack* stored = nullptr;
-    if (mInputs.engine && mInputs.mode == LibraryMode::project) stored = &mInputs.engine->projectManager()->folderStack;
+    if (mInputs.engine && mInputs.mode == LibraryMode::project) stored = &mInputs.engine->projectManager()->library().folderStack;
     else if (mInputs.mode == LibraryMode::clip && mInputs.project) stored = &mInputs.project->resources()->folderStack;
     if (stored && !stored->openFolders.empty()) stored->openFolders.pop_back();
     reload();
@@ -325,8 +326,8 @@ std::optional<GUID> LibraryViewController::createFolder() {
     std::optional<GUID> id;
     if (mInputs.mode == LibraryMode::project) {
         const std::shared_ptr<ProjectManager>& projects = mInputs.engine->projectManager();
-        projects->folders.update([&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
-        projects->saveProjectsLibraryMetadata();
+        projects->library().folders.update([&](Folders& folders) { id = folders.createFolder(std::nullopt, parent); });
+        projects->library().saveProjectsLibraryMetadata();
     } else if (mInputs.mode == LibraryMode::clip) {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;
@@ -348,8 +349,8 @@ void LibraryViewController::moveItems(const std::vector<AssetEntry>& entries, co
     for (const AssetEntry& e : entries) ids.push_back(e.id());
     if (mInputs.mode == LibraryMode::project) {
         const std::shared_ptr<ProjectManager>& projects = mInputs.engine->projectManager();
-        projects->folders.update([&](Folders& folders) { folders.move(ids, toFolder); });
-        projects->saveProjectsLibraryMetadata();
+        projects->library().folders.update([&](Folders& folders) { folders.move(ids, toFolder); });
+        projects->library().saveProjectsLibraryMetadata();
     } else if (mInputs.mode == LibraryMode::clip) {
         const auto d = delegate();
         const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(*this) : nullptr;

@@ -9,7 +9,10 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/ProjectBackups.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
@@ -46,7 +49,7 @@ void ProjectsViewController::viewDidLoad() {
     if (!mEngine) return;
     mEngine->loadSharedLibrary();
     view()->setBackgroundColor(ui::Color::named("Background 2"));
-    mEngine->projectManager()->loadProjects();
+    mEngine->projectManager()->library().loadProjects();
 }
 
 void ProjectsViewController::viewWillAppear(bool animated) {
@@ -65,7 +68,7 @@ void ProjectsViewController::viewWillAppear(bool animated) {
         mLibraryController = library;
         ui::fill(view(), library->view());
     }
-    mEngine->projectManager()->deleteBackupFoldersOfDeletedProjects();
+    mEngine->projectManager()->backups().deleteBackupFoldersOfDeletedProjects();
 }
 
 void ProjectsViewController::reloadLibrary() {
@@ -96,11 +99,11 @@ void ProjectsViewController::didSelect(LibraryViewController&, const LibraryReso
 void ProjectsViewController::didSelect(const GUID& projectId) {
     if (!mEngine) return;
     const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
-    if (library->corruptedProjects.value().contains(projectId)) {
+    if (library->library().corruptedProjects.value().contains(projectId)) {
         showCorruptionMenu(projectId);
         return;
     }
-    const ProjectManager::ProjectsCollection projects = library->projects.value();
+    const ProjectLibrary::ProjectsCollection projects = library->library().projects.value();
     if (const auto found = projects.projectsById.find(projectId); found != projects.projectsById.end())
         openProject(found->second);
 }
@@ -111,13 +114,13 @@ void ProjectsViewController::openProject(const std::shared_ptr<Project>& project
     editor->inject(project, mEngine, graphics::Rect{{0, 0}, view()->bounds().size});
     editor->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
     editor->setDelegate(std::static_pointer_cast<ProjectsViewController>(shared_from_this()));
-    mEngine->projectManager()->openProject(project, mEngine->projectLibraryServices());
+    mEngine->projectManager()->library().openProject(project, mEngine->projectLibraryServices());
 
     std::optional<GUID> clip = project->editState().selectedClip;
     if (!clip && !project->scenes().empty()) clip = project->scenes().front().id;
     // An id that cannot be a file name counts as a missing file.
     const bool large = clip && FileIO::fileNameForId(clip->text()) &&
-                       FileIO::getFileSize(ProjectManager::pathForAnimation(*clip, project->id())) >
+                       FileIO::getFileSize(ProjectPaths::pathForAnimation(*clip, project->id())) >
                            static_cast<int64_t>(LARGE_CLIP_FILE_SIZE);
     if (!large) {
         presentEditor(editor, nullptr);
@@ -196,20 +199,20 @@ void ProjectsViewController::showCorruptionMenu(const GUID& projectId) {
 
 void ProjectsViewController::restoreFromBackup(const GUID& projectId) {
     const std::shared_ptr<ProjectManager>& library = mEngine->projectManager();
-    const std::optional<std::filesystem::path> backup = library->tryToFindLatestBackupURLOfCorruptedProject(projectId);
+    const std::optional<std::filesystem::path> backup = ProjectBackups::tryToFindLatestBackupURLOfCorruptedProject(projectId);
     if (!backup) {
         Alert::info(localized("alert.backup.no_backup_found"), "", 2.0, this);
         return;
     }
     const std::weak_ptr<ProjectsViewController> weak =
         std::static_pointer_cast<ProjectsViewController>(shared_from_this());
-    library->restoreCorruptedProjectFromBackup(
+    library->backups().restoreCorruptedProjectFromBackup(
         projectId, *backup, std::make_shared<ViewControllerPresenter>(weak_from_this()), [weak, projectId] {
             const auto self = weak.lock();
             if (!self) return;
-            self->mEngine->projectManager()->loadProjects();
+            self->mEngine->projectManager()->library().loadProjects();
             self->reloadLibrary();
-            if (const std::shared_ptr<Project> project = self->mEngine->projectManager()->getProject(projectId))
+            if (const std::shared_ptr<Project> project = self->mEngine->projectManager()->library().getProject(projectId))
                 self->openProject(project);
         });
 }
@@ -233,7 +236,7 @@ void ProjectsViewController::deleteCorrupted(const GUID& projectId) {
     Alert::deleteWarning(projectId.text(), std::nullopt, this, [weak, projectId] {
         const auto self = weak.lock();
         if (!self) return;
-        self->mEngine->projectManager()->deleteProject(projectId);
+        self->mEngine->projectManager()->library().deleteProject(projectId);
         self->reloadLibrary();
     });
 }

@@ -10,7 +10,9 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectBackups.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/controls/DropdownControl.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
@@ -237,7 +239,7 @@ std::vector<InspectorControlGroup> backupTabGroups(const Screen& screen) {
                                                                        const auto p = project.lock();
                                                                        const auto v = services.lock();
                                                                        if (e && p && v)
-                                                                           e->projectManager()->backupProject(p, v);
+                                                                           e->projectManager()->backups().backupProject(p, v);
                                                                    });
                                                                })}));
     return groups;
@@ -279,7 +281,7 @@ std::vector<InspectorControlGroup> infoTabGroups(const Screen& screen) {
         "project_info.memory",
         {readOnlyText(screen, "project_info.storage_usage",
                       [](SettingsViewController& s) {
-                          return folderSizeText(ProjectManager::projectFolderPath(s.project()->id()));
+                          return folderSizeText(ProjectPaths::projectFolderPath(s.project()->id()));
                       }),
          readOnlyText(screen, "project_info.cache_usage",
                       [](SettingsViewController& s) {

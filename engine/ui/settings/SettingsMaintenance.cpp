@@ -3,10 +3,13 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/repair/ProjectRepair+PartialOverlaps.hpp"
+#include "engine/editor/repair/ProjectRepair+StorageCleanup.hpp"
 #include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/alerts/ViewControllerPresenter.hpp"
 #include "engine/toolkit/inputs/ValueFormat.hpp"
@@ -44,7 +47,7 @@ std::optional<std::filesystem::path> projectCacheFolder(const GUID& projectId) {
     const std::string& id = projectId.text();
     if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos || id.find('\0') != std::string::npos)
         return std::nullopt;
-    return ProjectManager::cacheFolderPath(projectId);
+    return ProjectPaths::cacheFolderPath(projectId);
 }
 
 uint64_t freedBytes(uint64_t before, uint64_t after) { return before > after ? before - after : 0; }
@@ -56,12 +59,12 @@ void cleanUpProjectStorage(SettingsViewController& screen) {
     const std::shared_ptr<ProjectEditorServices> services = screen.editorServices();
     if (!engine || !project || !editor || !services) return;
     (void)editor->saveUnsavedChanges();
-    const std::filesystem::path folder = ProjectManager::projectFolderPath(project->id());
+    const std::filesystem::path folder = ProjectPaths::projectFolderPath(project->id());
     const uint64_t before = FileIO::getSizeOfDirectory(folder);
     const std::weak_ptr<SettingsViewController> weak =
         std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
     auto presenter = std::make_shared<ViewControllerPresenter>(weak);
-    engine->projectManager()->cleanupProjectStorage(project, services, presenter, [weak, folder, before] {
+    cleanupProjectStorage(*engine->projectManager(), project, services, presenter, [weak, folder, before] {
         const uint64_t freed = freedBytes(before, FileIO::getSizeOfDirectory(folder));
         showNotice(weak, "alert.cleanup_project.title",
                    formatted(localized("alert.cleanup_project.message"), MemoryFormat::shared()->format(int64_t(freed))),
@@ -85,8 +88,8 @@ void removePartialVectorOverlaps(SettingsViewController& screen) {
     const auto self = std::static_pointer_cast<SettingsViewController>(screen.shared_from_this());
     confirmRepair(screen, "alert.remove_partial_overlaps.title", "alert.remove_partial_overlaps.message",
                   [engine, project, services, self] {
-                      const dispatch::MainTask task = engine->projectManager()->removePartialOverlaps(
-                          project, services, std::make_shared<ViewControllerPresenter>(self));
+                      const dispatch::MainTask task = removePartialOverlaps(
+                          *engine->projectManager(), project, services, std::make_shared<ViewControllerPresenter>(self));
                       task.onCompletion([self] {
                           showNotice(self, "alert.removed_partial_overlaps", "", SETTINGS_REPAIR_NOTICE);
                       });

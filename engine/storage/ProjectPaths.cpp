@@ -1,6 +1,6 @@
-// ProjectManager: every folder and file name of the projects library, of a package, of the
+// ProjectPaths: every folder and file name of the projects library, of a package, of the
 // per-project caches and of the library's temporary folders.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/media/AudioClip.hpp"
@@ -44,129 +44,129 @@ size_t utf8Prefix(std::string_view text, size_t limit) {
 
 }  // namespace
 
-const GUID ProjectManager::demoProjectId{"A467A49D-26CC-4DB4-B128-A5238F01A211"};
+const GUID ProjectPaths::demoProjectId{"A467A49D-26CC-4DB4-B128-A5238F01A211"};
 
-const std::filesystem::path& ProjectManager::rootProjectsDir() {
+const std::filesystem::path& ProjectPaths::rootProjectsDir() {
     static const std::filesystem::path dir = asFolder(FileIO::documentsDir()) / "Projects" / "";
     return dir;
 }
 
-const std::filesystem::path& ProjectManager::projectsLibraryMetadataURL() {
+const std::filesystem::path& ProjectPaths::projectsLibraryMetadataURL() {
     static const std::filesystem::path url = rootProjectsDir() / "libraryData";
     return url;
 }
 
-const std::filesystem::path& ProjectManager::rootBackupDir() {
+const std::filesystem::path& ProjectPaths::rootBackupDir() {
     static const std::filesystem::path dir = asFolder(FileIO::documentsDir()) / "Backup" / "";
     return dir;
 }
 
-const std::filesystem::path& ProjectManager::projectsBundleResourcesUrl() {
+const std::filesystem::path& ProjectPaths::projectsBundleResourcesUrl() {
     static const std::filesystem::path dir = asFolder(Bundle::main().resourcePath()) / "Projects" / "";
     return dir;
 }
 
-const std::filesystem::path& ProjectManager::tempProjectImportDir() {
+const std::filesystem::path& ProjectPaths::tempProjectImportDir() {
     static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "ProjectImport" / "";
     return dir;
 }
 
-const std::filesystem::path& ProjectManager::tempProjectDuplicateDir() {
+const std::filesystem::path& ProjectPaths::tempProjectDuplicateDir() {
     static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "ProjectDuplication" / "";
     return dir;
 }
 
-const std::filesystem::path& ProjectManager::tempHistoryDir() {
+const std::filesystem::path& ProjectPaths::tempHistoryDir() {
     static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "HistoryData" / "";
     return dir;
 }
 
-const std::filesystem::path& ProjectManager::tempClipboardDir() {
+const std::filesystem::path& ProjectPaths::tempClipboardDir() {
     static const std::filesystem::path dir = asFolder(FileIO::tempDir()) / "ClipboardData" / "";
     return dir;
 }
 
-std::filesystem::path ProjectManager::projectFolderPath(const GUID& projectId) {
+std::filesystem::path ProjectPaths::projectFolderPath(const GUID& projectId) {
     return rootProjectsDir() / projectId.text() / "";
 }
 
-std::filesystem::path ProjectManager::cacheFolderPath(const GUID& projectId) {
+std::filesystem::path ProjectPaths::cacheFolderPath(const GUID& projectId) {
     return asFolder(FileIO::cachesDir()) / projectId.text() / "";
 }
 
-std::filesystem::path ProjectManager::pathForTexture(const GUID& texture, const std::filesystem::path& inProjectAt) {
+std::filesystem::path ProjectPaths::pathForTexture(const GUID& texture, const std::filesystem::path& inProjectAt) {
     return inPackage(inProjectAt, "Textures", texture);
 }
-std::filesystem::path ProjectManager::pathForTexture(const GUID& texture, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForTexture(const GUID& texture, const GUID& in) {
     return pathForTexture(texture, projectFolderPath(in));
 }
 
-std::filesystem::path ProjectManager::pathForVideo(const GUID& video, const std::filesystem::path& inProjectAt) {
+std::filesystem::path ProjectPaths::pathForVideo(const GUID& video, const std::filesystem::path& inProjectAt) {
     return inPackage(inProjectAt, "Videos", video);
 }
-std::filesystem::path ProjectManager::pathForVideo(const GUID& video, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForVideo(const GUID& video, const GUID& in) {
     return pathForVideo(video, projectFolderPath(in));
 }
 
-std::filesystem::path ProjectManager::pathForVideoData(const GUID& video, const std::filesystem::path& inProjectAt) {
+std::filesystem::path ProjectPaths::pathForVideoData(const GUID& video, const std::filesystem::path& inProjectAt) {
     return inPackage(inProjectAt, "Videos", video, "mov");
 }
-std::filesystem::path ProjectManager::pathForVideoData(const GUID& video, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForVideoData(const GUID& video, const GUID& in) {
     return pathForVideoData(video, projectFolderPath(in));
 }
-std::filesystem::path ProjectManager::pathForVideoDataGivenVideoClipPath(const GUID&,
+std::filesystem::path ProjectPaths::pathForVideoDataGivenVideoClipPath(const GUID&,
                                                                         const std::filesystem::path& clipPath) {
     return withExtension(clipPath, "mov");
 }
 
-std::filesystem::path ProjectManager::pathForAudio(const GUID& audio, const std::filesystem::path& inProjectAt) {
+std::filesystem::path ProjectPaths::pathForAudio(const GUID& audio, const std::filesystem::path& inProjectAt) {
     return inPackage(inProjectAt, "Audio", audio);
 }
-std::filesystem::path ProjectManager::pathForAudio(const GUID& audio, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForAudio(const GUID& audio, const GUID& in) {
     return pathForAudio(audio, projectFolderPath(in));
 }
 
-std::filesystem::path ProjectManager::pathForAudioData(const AudioClipHandle& audio,
+std::filesystem::path ProjectPaths::pathForAudioData(const AudioClipHandle& audio,
                                                        const std::filesystem::path& inProjectAt) {
     return inPackage(inProjectAt, "Audio", audio.id(), toString(audio.fileType()));
 }
-std::filesystem::path ProjectManager::pathForAudioData(const AudioClipHandle& audio, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForAudioData(const AudioClipHandle& audio, const GUID& in) {
     return pathForAudioData(audio, projectFolderPath(in));
 }
-std::filesystem::path ProjectManager::pathForAudioDataGivenAudioClipPath(const AudioClipHandle& audio,
+std::filesystem::path ProjectPaths::pathForAudioDataGivenAudioClipPath(const AudioClipHandle& audio,
                                                                         const std::filesystem::path& clipPath) {
     return withExtension(clipPath, toString(audio.fileType()));
 }
 
-std::filesystem::path ProjectManager::pathForAnimation(const GUID& clip, const std::filesystem::path& inProjectAt) {
+std::filesystem::path ProjectPaths::pathForAnimation(const GUID& clip, const std::filesystem::path& inProjectAt) {
     return inPackage(inProjectAt, "Animations", clip, "fmanim");
 }
-std::filesystem::path ProjectManager::pathForAnimation(const GUID& clip, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForAnimation(const GUID& clip, const GUID& in) {
     return pathForAnimation(clip, projectFolderPath(in));
 }
 
-std::filesystem::path ProjectManager::pathForClipThumbnail(const GUID& clip, const std::filesystem::path& inProjectAt) {
+std::filesystem::path ProjectPaths::pathForClipThumbnail(const GUID& clip, const std::filesystem::path& inProjectAt) {
     return inPackage(inProjectAt, "Thumbnails", clip, "png");
 }
-std::filesystem::path ProjectManager::pathForClipThumbnail(const GUID& clip, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForClipThumbnail(const GUID& clip, const GUID& in) {
     return pathForClipThumbnail(clip, projectFolderPath(in));
 }
 
-std::filesystem::path ProjectManager::pathForLayerThumbnail(const GUID& layer, const GUID& in) {
+std::filesystem::path ProjectPaths::pathForLayerThumbnail(const GUID& layer, const GUID& in) {
     return cacheFolderPath(in) / "Thumbnails" / "Layers" / (layer.text() + ".png");
 }
 
-std::filesystem::path ProjectManager::pathForDrawingThumbnail(const GUID& drawingOrGroup, int64_t localFrame,
+std::filesystem::path ProjectPaths::pathForDrawingThumbnail(const GUID& drawingOrGroup, int64_t localFrame,
                                                               const GUID& in) {
     return cacheFolderPath(in) / "Thumbnails" / "Drawings" /
            (drawingOrGroup.text() + "-fr" + std::to_string(localFrame) + ".png");
 }
 
-std::filesystem::path ProjectManager::pathForHistoryTexture(const GUID& texture) {
+std::filesystem::path ProjectPaths::pathForHistoryTexture(const GUID& texture) {
     return tempHistoryDir() / texture.text();
 }
 
-std::filesystem::path ProjectManager::projectBackupFolderPath(const GUID& projectId, std::string_view projectName) {
+std::filesystem::path ProjectPaths::projectBackupFolderPath(const GUID& projectId, std::string_view projectName) {
     const std::string suffix = " (" + projectId.text() + ")";
     std::string name = FileIO::sanitized(projectName);
     const size_t room = suffix.size() < MAX_FOLDER_NAME_BYTES ? MAX_FOLDER_NAME_BYTES - suffix.size() : 0;
@@ -174,7 +174,7 @@ std::filesystem::path ProjectManager::projectBackupFolderPath(const GUID& projec
     return rootBackupDir() / (name + suffix) / "";
 }
 
-std::optional<std::filesystem::path> ProjectManager::tryToFindBackupFolderOfCorruptedProject(
+std::optional<std::filesystem::path> ProjectPaths::tryToFindBackupFolderOfCorruptedProject(
     const GUID& projectId, const std::vector<std::filesystem::path>& backupFolderURLs) {
     const std::string suffix = "(" + projectId.text() + ")";
     for (const std::filesystem::path& url : backupFolderURLs) {
@@ -186,6 +186,10 @@ std::optional<std::filesystem::path> ProjectManager::tryToFindBackupFolderOfCorr
             return url;
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> ProjectPaths::tryToFindBackupFolderOfCorruptedProject(const GUID& projectId) {
+    return tryToFindBackupFolderOfCorruptedProject(projectId, FileIO::getURLs(rootBackupDir()));
 }
 
 }  // namespace pemlark

@@ -1,11 +1,12 @@
-// ProjectManager: the file of a package that holds a resource (the resource manager's persistent
+// ProjectLibrary: the file of a package that holds a resource (the resource manager's persistent
 // path resolver). Called from the resource manager's threads; each lock is taken alone.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ThumbnailHandles.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -44,11 +45,11 @@ bool holdsAnimationClip(const ProjectResources& resources, const GUID& id) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> ProjectManager::persistentReadPathForResource(const ResourceHandle& handle) const {
+std::optional<std::filesystem::path> ProjectLibrary::persistentReadPathForResource(const ResourceHandle& handle) const {
     return resolvePath(handle, false);
 }
 
-std::optional<std::filesystem::path> ProjectManager::resolvePath(const ResourceHandle& handle, bool forWriting) const {
+std::optional<std::filesystem::path> ProjectLibrary::resolvePath(const ResourceHandle& handle, bool forWriting) const {
     using Holds = bool (*)(const ProjectResources&, const GUID&);
     // The open project alone, else the first listed project that holds the id.
     const auto searchProjects = [&](const GUID& id, Holds holds) -> std::optional<GUID> {
@@ -77,8 +78,8 @@ std::optional<std::filesystem::path> ProjectManager::resolvePath(const ResourceH
         // A texture of a package is written for the next save beside the package's own file and
         // read from the newest version there is.
         if (const auto project = searchProjects(handle.id(), holdsTexture); project && usable({&*project})) {
-            const std::filesystem::path file = pathForTexture(handle.id(), *project);
-            return forWriting ? stagedPath(file, *project) : currentPath(file, *project);
+            const std::filesystem::path file = ProjectPaths::pathForTexture(handle.id(), *project);
+            return forWriting ? ProjectSaves::stagedPath(file, *project) : ProjectSaves::currentPath(file, *project);
         }
         const bool inHistory =
             historyTextures.read([&](const std::unordered_set<GUID>& ids) { return ids.contains(handle.id()); });
@@ -89,40 +90,40 @@ std::optional<std::filesystem::path> ProjectManager::resolvePath(const ResourceH
         if (!usable({&handle.id()})) return std::nullopt;
         const auto project = searchProjects(handle.id(), holdsAudioClip);
         if (!project || !usable({&*project})) return std::nullopt;
-        return pathForAudio(handle.id(), *project);
+        return ProjectPaths::pathForAudio(handle.id(), *project);
     }
     case ResourceType::videoClip: {
         if (!usable({&handle.id()})) return std::nullopt;
         const auto project = searchProjects(handle.id(), holdsVideoClip);
         if (!project || !usable({&*project})) return std::nullopt;
-        return pathForVideo(handle.id(), *project);
+        return ProjectPaths::pathForVideo(handle.id(), *project);
     }
     case ResourceType::clipThumbnail: {
         const auto* thumbnail = handleAs<ClipThumbnailHandle>(handle);
         if (!thumbnail || thumbnail->frameForMarker || !usable({&thumbnail->clipId})) return std::nullopt;
         const auto project = searchProjects(thumbnail->clipId, holdsAnimationClip);
         if (!project || !usable({&*project})) return std::nullopt;
-        return pathForClipThumbnail(thumbnail->clipId, *project);
+        return ProjectPaths::pathForClipThumbnail(thumbnail->clipId, *project);
     }
     case ResourceType::layerThumbnail: {
         const auto* thumbnail = handleAs<LayerThumbnailHandle>(handle);
         if (!thumbnail || !usable({&thumbnail->projectId, &thumbnail->layerId}) || !isListed(thumbnail->projectId))
             return std::nullopt;
-        return pathForLayerThumbnail(thumbnail->layerId, thumbnail->projectId);
+        return ProjectPaths::pathForLayerThumbnail(thumbnail->layerId, thumbnail->projectId);
     }
     case ResourceType::drawingThumbnailImage: {
         const auto* thumbnail = handleAs<DrawingThumbnailImageHandle>(handle);
         if (!thumbnail || !usable({&thumbnail->projectId, &thumbnail->drawingOrGroupId}) ||
             !isListed(thumbnail->projectId))
             return std::nullopt;
-        return pathForDrawingThumbnail(thumbnail->drawingOrGroupId, thumbnail->localFrame, thumbnail->projectId);
+        return ProjectPaths::pathForDrawingThumbnail(thumbnail->drawingOrGroupId, thumbnail->localFrame, thumbnail->projectId);
     }
     default:
         return std::nullopt;
     }
 }
 
-std::optional<std::filesystem::path> ProjectManager::persistentWritePathForResource(const ResourceHandle& handle) const {
+std::optional<std::filesystem::path> ProjectLibrary::persistentWritePathForResource(const ResourceHandle& handle) const {
     return resolvePath(handle, true);
 }
 

@@ -1,7 +1,7 @@
-// ProjectManager: the storage clean-up of the open project, behind a progress screen: the project
-// and clip databases compacted, the shared textures checked and repaired, the project saved and
-// the files of resources no longer referenced deleted.
-#include "engine/storage/ProjectManager.hpp"
+// The storage clean-up of the open project, behind a progress screen: the project and clip
+// databases compacted, the shared textures checked and repaired, the project saved and the files
+// of resources no longer referenced deleted.
+#include "engine/editor/repair/ProjectRepair+StorageCleanup.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -9,13 +9,15 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
-#include "engine/model/values/AnimationClipHandle.hpp"
-#include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
-#include <vector>
+#include <optional>
+#include <unordered_set>
 
 namespace pemlark {
 namespace {
@@ -27,40 +29,22 @@ void cleanUpStorage(Project& project, ProjectEditorServices& editor, ProjectLibr
         Logger::shared().warning("the storage of project \"" + project.id().text() + "\" is not cleaned up: its id is no folder name");
         return;
     }
-    const std::filesystem::path package = ProjectManager::projectFolderPath(project.id());
-    Project::cleanupDatabase(package);
-
-    const auto registry = project.resources();
-    const std::unordered_set<AnimationClipHandle> clips =
-        registry ? registry->animations.value() : std::unordered_set<AnimationClipHandle>{};
-    for (const AnimationClipHandle& clip : clips) {
-        // An id read from a damaged database never names a file outside the package.
-        if (!FileIO::fileNameForId(clip.id.text())) {
-            Logger::shared().error("error in cleanupDatabase(forClipAtURL: clip id \"" + clip.id.text() + "\" is no file name");
-            continue;
-        }
-        AnimationClipLoader::cleanupDatabase(ProjectManager::pathForAnimation(clip.id, package));
-    }
-
-    if (registry) {
+    ProjectSaves::compactDatabases(project);
+    if (const auto registry = project.resources()) {
         const std::optional<std::unordered_set<GUID>> deletedByHistory = editor.pixelLayersDeletedByHistory();
-        registry->checkSharedTextureConsistency(engine.animationClips(), project.id(), package,
+        registry->checkSharedTextureConsistency(engine.animationClips(), project.id(),
+                                                ProjectPaths::projectFolderPath(project.id()),
                                                 deletedByHistory ? &*deletedByHistory : nullptr, true);
     }
     editor.saveUnsavedChanges();
-    if (!registry) return;
-    registry->cleanup(engine.resourceManager(), engine.animationClips(), project.mutableEditState(), package);
-    // The files go with a save that commits their absence.
-    if (registry->filesToRemoveAfterSave.empty()) return;
-    (void)ProjectManager::save(project, engine);
+    ProjectSaves::removeUnreferencedFiles(project, engine);
 }
 
 }  // namespace
 
-void ProjectManager::cleanupProjectStorage(const std::shared_ptr<Project>& project,
-                                           const std::shared_ptr<ProjectEditorServices>& editor,
-                                           const std::shared_ptr<ScreenPresenter>& viewController,
-                                           std::function<void()> completion) {
+void cleanupProjectStorage(const ProjectManager& projectManager, const std::shared_ptr<Project>& project,
+                           const std::shared_ptr<ProjectEditorServices>& editor,
+                           const std::shared_ptr<ScreenPresenter>& viewController, std::function<void()> completion) {
     const auto progress = std::make_shared<Progress>();
     ProgressScreenOptions options{.taskName = localized("progress.cleanup_project_storage")};
     options.autoDismiss = false;
@@ -71,7 +55,8 @@ void ProjectManager::cleanupProjectStorage(const std::shared_ptr<Project>& proje
     const auto screen = std::make_shared<std::weak_ptr<ProgressScreen>>();
     *screen = viewController->presentProgress(
         progress, std::move(options), true,
-        [weakEngine = mEngine, project, editor, screen, progress, completion = std::move(completion)] {
+        [weakEngine = std::weak_ptr<ProjectLibraryServices>(projectManager.engine()), project, editor, screen, progress,
+         completion = std::move(completion)] {
             if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
                 cleanUpStorage(*project, *editor, *engine);
             // A screen dismissed by someone else takes the completion with it.

@@ -1,8 +1,8 @@
-// ProjectManager: the partial-overlap repair. Per drawing layer of closed, stroke-less fills, the
+// The partial-overlap repair. Per drawing layer of closed, stroke-less fills, the
 // fills' outlines become a working list of closed bezier paths; a parallel bounds step and a
 // parallel overlap step find where two outlines meet, and the split step cuts both curves there
 // at one shared point. The cut outlines replace the paths in place.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/editor/repair/ProjectRepair+PartialOverlaps.hpp"
 
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -18,6 +18,8 @@
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/dispatch/MainTask.hpp"
 
@@ -115,14 +117,14 @@ void cutOutlines(OverlapWork& work) {
     dispatch::Group group;
     const std::span<const LegacyVectorStroke> strokes = work.strokes;
     dispatch::concurrentPerform(count, group,
-                                [&](size_t i) { ProjectManager::computeStrokeBounds(i, strokes, work.bounds); });
+                                [&](size_t i) { PartialOverlapRepair::computeStrokeBounds(i, strokes, work.bounds); });
     group.wait();
     dispatch::concurrentPerform(count, group, [&](size_t i) {
-        ProjectManager::collectPartialOverlapSplits(i, strokes, work.bounds, splits, OVERLAP_ENDPOINT_DISTANCE);
+        PartialOverlapRepair::collectPartialOverlapSplits(i, strokes, work.bounds, splits, OVERLAP_ENDPOINT_DISTANCE);
     });
     group.wait();
     work.results.clear();
-    ProjectManager::applyPartialOverlapSplits(splits, work.results, work.strokes);
+    PartialOverlapRepair::applyPartialOverlapSplits(splits, work.results, work.strokes);
 }
 
 void writeOutlinesBack(AnimationClip& clip, BaseLayer& layer, const OverlapWork& work) {
@@ -193,7 +195,7 @@ dispatch::MainTask runPartialOverlapRepair(std::weak_ptr<ProjectLibraryServices>
     }
 
     if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        (void)ProjectManager::save(*project, *engine);  // the repaired clips, committed
+        (void)ProjectSaves::save(*project, *engine);  // the repaired clips, committed
     progress->setValue(1.0f);
     progress->endLocalRanges();
     editor->resetHistory();
@@ -204,13 +206,14 @@ dispatch::MainTask runPartialOverlapRepair(std::weak_ptr<ProjectLibraryServices>
 
 }  // namespace
 
-dispatch::MainTask ProjectManager::removePartialOverlaps(std::shared_ptr<Project> project,
-                                                         std::shared_ptr<ProjectEditorServices> editor,
-                                                         std::shared_ptr<ScreenPresenter> viewController) {
-    return runPartialOverlapRepair(mEngine, std::move(project), std::move(editor), std::move(viewController));
+dispatch::MainTask removePartialOverlaps(const ProjectManager& projectManager, std::shared_ptr<Project> project,
+                                         std::shared_ptr<ProjectEditorServices> editor,
+                                         std::shared_ptr<ScreenPresenter> viewController) {
+    return runPartialOverlapRepair(projectManager.engine(), std::move(project), std::move(editor),
+                                   std::move(viewController));
 }
 
-void ProjectManager::computeStrokeBounds(size_t at, std::span<const LegacyVectorStroke> strokes, std::span<Rect> bounds) {
+void PartialOverlapRepair::computeStrokeBounds(size_t at, std::span<const LegacyVectorStroke> strokes, std::span<Rect> bounds) {
     Rect united;
     for (const ClosedBezierPath& path : strokes[at].subpaths) united = united.unionWith(controlPolygonAABB(path.curves));
     bounds[at] = united;
@@ -230,7 +233,7 @@ bool overlapIsInterior(Double2 point, const Bezier64& curve, double tolerance) {
 
 }  // namespace
 
-void ProjectManager::collectPartialOverlapSplits(size_t at, std::span<const LegacyVectorStroke> strokes,
+void PartialOverlapRepair::collectPartialOverlapSplits(size_t at, std::span<const LegacyVectorStroke> strokes,
                                                  std::span<const Rect> bounds, Atomic<PartialOverlapSplits>& splits,
                                                  double tolerance) {
     const LegacyVectorStroke& a = strokes[at];
@@ -280,7 +283,7 @@ void ProjectManager::collectPartialOverlapSplits(size_t at, std::span<const Lega
     }
 }
 
-void ProjectManager::applyPartialOverlapSplits(Atomic<PartialOverlapSplits>& splits,
+void PartialOverlapRepair::applyPartialOverlapSplits(Atomic<PartialOverlapSplits>& splits,
                                                std::unordered_map<int64_t, LegacyVectorStroke>& into,
                                                std::vector<LegacyVectorStroke>& strokes) {
     splits.update([&](PartialOverlapSplits& map) {

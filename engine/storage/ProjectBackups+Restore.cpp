@@ -1,6 +1,6 @@
-// ProjectManager: the damaged project's package replaced by the one in one of its backups, once
+// ProjectBackups: the damaged project's package replaced by the one in one of its backups, once
 // that one is unpacked whole and opens as the project.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectBackups.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Threads.hpp"
@@ -10,6 +10,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/LibraryScreens.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/FileSystem.hpp"
@@ -42,12 +43,12 @@ Status opensAs(const std::filesystem::path& folder, const GUID& id) {
 // package that is no folder is left where it is.
 Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& backupURL, Progress* progress) {
     if (!FileIO::fileNameForId(id.text())) return Error::invalid("the project's id is no folder name");
-    const std::filesystem::path package = ProjectManager::projectFolderPath(id).parent_path();  // no separator
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(id).parent_path();  // no separator
     if (const Result<fs::FileInfo> info = fs::fileInfo(package); info && info->kind != fs::FileKind::directory)
         return Error::invalid("the package " + package.string() + " is no folder; it is left as it is");
 
     // Unpacked into a folder of this restore's own, removed again whatever happens.
-    const std::filesystem::path unpacked = ProjectManager::tempProjectImportDir() / id.text();
+    const std::filesystem::path unpacked = ProjectPaths::tempProjectImportDir() / id.text();
     if (fs::itemExists(unpacked)) PEMLARK_TRY(fs::removeItem(unpacked));
     struct RemovedAtEnd {
         const std::filesystem::path& folder;
@@ -64,7 +65,7 @@ Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& bac
         return Error::invalid("the backup " + backupURL.string() + " holds no package of this project");
     PEMLARK_TRY(opensAs(restored, id));
 
-    const std::filesystem::path aside = ProjectManager::tempProjectImportDir() / (id.text() + " - damaged");
+    const std::filesystem::path aside = ProjectPaths::tempProjectImportDir() / (id.text() + " - damaged");
     if (fs::itemExists(aside)) PEMLARK_TRY(fs::removeItem(aside));
     const bool hadPackage = fs::itemExists(package);
     if (hadPackage) PEMLARK_TRY(FileIO::move(package, aside));
@@ -86,13 +87,9 @@ Status replacePackageFromBackup(const GUID& id, const std::filesystem::path& bac
 
 }  // namespace
 
-std::optional<std::filesystem::path> ProjectManager::tryToFindBackupFolderOfCorruptedProject(const GUID& projectId) {
-    return tryToFindBackupFolderOfCorruptedProject(projectId, FileIO::getURLs(rootBackupDir()));
-}
-
-std::optional<std::filesystem::path> ProjectManager::tryToFindLatestBackupURLOfCorruptedProject(const GUID& id) {
+std::optional<std::filesystem::path> ProjectBackups::tryToFindLatestBackupURLOfCorruptedProject(const GUID& id) {
     const std::optional<std::filesystem::path> folder =
-        tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(rootBackupDir()));
+        ProjectPaths::tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(ProjectPaths::rootBackupDir()));
     if (!folder) return std::nullopt;
     struct Dated {
         std::filesystem::path url;
@@ -109,7 +106,7 @@ std::optional<std::filesystem::path> ProjectManager::tryToFindLatestBackupURLOfC
     return entries.back().url;
 }
 
-void ProjectManager::restoreCorruptedProjectFromBackup(const GUID& id, const std::filesystem::path& backupURL,
+void ProjectBackups::restoreCorruptedProjectFromBackup(const GUID& id, const std::filesystem::path& backupURL,
                                                        const std::shared_ptr<ScreenPresenter>& viewController,
                                                        std::function<void()> onCompletion) {
     const auto progress = std::make_shared<Progress>();

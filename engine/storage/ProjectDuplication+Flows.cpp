@@ -1,12 +1,14 @@
-// ProjectManager: duplicating projects and library folders from the library screen, the copies
+// ProjectDuplication: duplicating projects and library folders from the library screen, the copies
 // made on the export queue behind a progress screen and any failure told in one alert.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
 
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/LibraryScreens.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 
 #include <algorithm>
@@ -41,7 +43,7 @@ std::optional<GUID> duplicatedOrLogged(const Result<GUID>& copy) {
 
 }  // namespace
 
-void ProjectManager::duplicateProject(const GUID& id, const std::shared_ptr<ScreenPresenter>& viewController,
+void ProjectDuplication::duplicateProject(const GUID& id, const std::shared_ptr<ScreenPresenter>& viewController,
                                       bool addPostfixToName, std::function<void(std::optional<GUID>)> onCompletion) {
     const auto progress = std::make_shared<Progress>();
     ProgressScreenOptions options{.taskName = localized("progress.duplicate.project")};
@@ -52,10 +54,10 @@ void ProjectManager::duplicateProject(const GUID& id, const std::shared_ptr<Scre
     // The screen is bound to the progress before the export queue starts driving it.
     const std::weak_ptr<ProgressScreen> screen = viewController->presentProgress(progress, std::move(options), true, {});
     const std::weak_ptr<ScreenPresenter> presenter = viewController;
-    Threads::async(Threads::export_(), [weakSelf = weak_from_this(), package = projectFolderPath(id), progress,
+    Threads::async(Threads::export_(), [weakSelf = weak_from_this(), package = ProjectPaths::projectFolderPath(id), progress,
                                         addPostfixToName, screen, presenter, onCompletion = std::move(onCompletion)] {
         std::optional<GUID> copy;
-        if (const std::shared_ptr<ProjectManager> self = weakSelf.lock())
+        if (const std::shared_ptr<ProjectDuplication> self = weakSelf.lock())
             copy = duplicatedOrLogged(self->duplicateProject(package, progress.get(), addPostfixToName));
         dispatch::Queue::main().async([copy, screen, presenter, onCompletion] {
             dismissThenAlert(screen, presenter, !copy);
@@ -64,12 +66,12 @@ void ProjectManager::duplicateProject(const GUID& id, const std::shared_ptr<Scre
     });
 }
 
-void ProjectManager::duplicateProjects(const std::vector<GUID>& ids, const std::shared_ptr<ScreenPresenter>& viewController,
+void ProjectDuplication::duplicateProjects(const std::vector<GUID>& ids, const std::shared_ptr<ScreenPresenter>& viewController,
                                        bool /*addPostfixToName: copies of several keep their names*/,
                                        std::function<void(std::vector<std::optional<GUID>>)> onCompletion) {
     std::vector<std::filesystem::path> packages;
     packages.reserve(ids.size());
-    for (const GUID& id : ids) packages.push_back(projectFolderPath(id));
+    for (const GUID& id : ids) packages.push_back(ProjectPaths::projectFolderPath(id));
     const auto progress = std::make_shared<Progress>();
     const std::weak_ptr<ProgressScreen> screen = viewController->presentProgress(
         progress, ProgressScreenOptions{.taskName = localized("progress.duplicate.project")}, true, {});
@@ -83,7 +85,7 @@ void ProjectManager::duplicateProjects(const std::vector<GUID>& ids, const std::
             const Progress::CurrentRange current = progress->currentLocalRange();
             progress->setNextLocalRange(current.title, current.message,
                                         Progress::Until{static_cast<float>(i + 1) / static_cast<float>(packages.size())});
-            const std::shared_ptr<ProjectManager> self = weakSelf.lock();
+            const std::shared_ptr<ProjectDuplication> self = weakSelf.lock();
             results.push_back(self ? duplicatedOrLogged(self->duplicateProject(packages[i], progress.get(), false))
                                    : std::nullopt);
         }
@@ -96,17 +98,17 @@ void ProjectManager::duplicateProjects(const std::vector<GUID>& ids, const std::
     });
 }
 
-void ProjectManager::duplicateProjectFolder(const GUID& folder, const std::shared_ptr<ScreenPresenter>& viewController) {
+void ProjectDuplication::duplicateProjectFolder(const GUID& folder, const std::shared_ptr<ScreenPresenter>& viewController) {
     // The folders are copied at once, on the main thread; the projects inside follow on the
     // export queue and then move into the copies of their folders.
-    std::vector<DuplicatedItem> projectsToCopy;
-    const bool known = folders.update([&](Folders& tree) {
+    std::vector<ProjectLibrary::DuplicatedItem> projectsToCopy;
+    const bool known = mLibrary->folders.update([&](Folders& tree) {
         if (!tree.getFolder(folder)) return false;
         std::optional<GUID> parent;
         if (const auto it = tree.parentFolders.find(folder); it != tree.parentFolders.end()) parent = it->second;
-        std::vector<DuplicatedItem> stack{{parent, folder}};
+        std::vector<ProjectLibrary::DuplicatedItem> stack{{parent, folder}};
         while (!stack.empty()) {
-            const DuplicatedItem item = std::move(stack.back());
+            const ProjectLibrary::DuplicatedItem item = std::move(stack.back());
             stack.pop_back();
             const Folder* source = tree.getFolder(item.item);
             if (!source) {
@@ -129,11 +131,11 @@ void ProjectManager::duplicateProjectFolder(const GUID& folder, const std::share
 
     std::vector<GUID> ids;
     ids.reserve(projectsToCopy.size());
-    for (const DuplicatedItem& item : projectsToCopy) ids.push_back(item.item);
+    for (const ProjectLibrary::DuplicatedItem& item : projectsToCopy) ids.push_back(item.item);
     duplicateProjects(ids, viewController, false,
                       [weakSelf = weak_from_this(), projectsToCopy](const std::vector<std::optional<GUID>>& results) {
-                          if (const std::shared_ptr<ProjectManager> self = weakSelf.lock())
-                              self->placeCopiesInFolders(results, projectsToCopy);
+                          if (const std::shared_ptr<ProjectDuplication> self = weakSelf.lock())
+                              self->mLibrary->placeCopiesInFolders(results, projectsToCopy);
                       });
 }
 

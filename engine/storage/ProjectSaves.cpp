@@ -1,6 +1,6 @@
-// ProjectManager: the full save of a project with the libraries it shares, as one transaction over
+// ProjectSaves: the full save of a project with the libraries it shares, as one transaction over
 // the files of its package (ProjectManager+Transaction.cpp).
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -9,6 +9,7 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
@@ -50,14 +51,14 @@ Error saveFailed(const Project& project, const Error& error) {
 
 }  // namespace
 
-Status ProjectManager::save(Project& project, ProjectLibraryServices& engine) {
+Status ProjectSaves::save(Project& project, ProjectLibraryServices& engine) {
     Status saved = saveProjectAndLibraries(project, engine);
     if (!saved) engine.logError(saved.error());
     return saved;
 }
 
-Status ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine) {
-    const std::filesystem::path package = projectFolderPath(project.id());
+Status ProjectSaves::saveProjectAndLibraries(Project& project, ProjectLibraryServices& engine) {
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project.id());
     if (!FileIO::fileNameForId(project.id().text()))
         return Error::invalid("Project \"" + project.id().text() + "\" is not saved: its id is no folder name");
     ResourceManager& resources = engine.resourceManager();
@@ -94,9 +95,9 @@ Status ProjectManager::saveProjectAndLibraries(Project& project, ProjectLibraryS
     return engine.saveSharedLibraries();
 }
 
-Status ProjectManager::commitSave(Project& project, ProjectLibraryServices& engine) {
+Status ProjectSaves::commitSave(Project& project, ProjectLibraryServices& engine) {
     ResourceManager& resources = engine.resourceManager();
-    const std::filesystem::path package = projectFolderPath(project.id());
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(project.id());
     const auto registry = project.resources();
     const auto fail = [&](const Error& error) { return saveFailed(project, error); };
     // Nothing may write into the package between the last written file and the commit: the map

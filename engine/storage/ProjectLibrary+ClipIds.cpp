@@ -1,6 +1,6 @@
-// ProjectManager: the clips whose stored ids name no file (older saves gave a movie's clip the id
+// ProjectLibrary: the clips whose stored ids name no file (older saves gave a movie's clip the id
 // "<video id>/<id>" and wrote it into a folder of that name) renamed when their project opens.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Logger.hpp"
@@ -12,6 +12,7 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -41,13 +42,13 @@ AnimationClipHandle renamed(const AnimationClipHandle& handle, const ClipRenames
 
 // The folder of the project's clip files.
 std::filesystem::path clipsFolder(const GUID& projectId) {
-    return ProjectManager::pathForAnimation(GUID("clip"), projectId).lexically_normal().parent_path();
+    return ProjectPaths::pathForAnimation(GUID("clip"), projectId).lexically_normal().parent_path();
 }
 
 // The file the old id named when it lies below the clips folder (the nested place older saves
 // wrote it to); none for an id that leads out of it.
 std::optional<std::filesystem::path> oldClipFile(const GUID& id, const GUID& projectId) {
-    const std::filesystem::path file = ProjectManager::pathForAnimation(id, projectId).lexically_normal();
+    const std::filesystem::path file = ProjectPaths::pathForAnimation(id, projectId).lexically_normal();
     const std::filesystem::path relative = file.lexically_relative(clipsFolder(projectId));
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::nullopt;
     return file;
@@ -57,7 +58,7 @@ std::optional<std::filesystem::path> oldClipFile(const GUID& id, const GUID& pro
 // unwritten, so that the next save writes it whole into the file of the new id.
 void moveClipData(const GUID& from, const GUID& to, const GUID& projectId, AnimationClipManager& clips) {
     const std::optional<std::filesystem::path> old = oldClipFile(from, projectId);
-    const std::filesystem::path file = old ? ProjectManager::currentPath(*old, projectId) : std::filesystem::path();
+    const std::filesystem::path file = old ? ProjectSaves::currentPath(*old, projectId) : std::filesystem::path();
     const std::shared_ptr<AnimationClip> clip = old && FileIO::fileExists(file) ? AnimationClipLoader::load(file) : nullptr;
     if (!clip) {
         Logger::shared().error("Project " + projectId.text() + ": the clip " + from.text() + " is listed as " + to.text() +
@@ -115,7 +116,7 @@ void renameInSymbols(const Project& project, const std::unordered_set<AnimationC
 
 }  // namespace
 
-bool ProjectManager::renameClipsNamingNoFile(Project& project, ProjectLibraryServices& engine) {
+bool ProjectLibrary::renameClipsNamingNoFile(Project& project, ProjectLibraryServices& engine) {
     const std::shared_ptr<ProjectResources> resources = std::dynamic_pointer_cast<ProjectResources>(project.resources());
     if (!resources || !FileIO::fileNameForId(project.id().text())) return false;
     std::unordered_set<AnimationClipHandle> handles = resources->animations.value();
@@ -139,7 +140,7 @@ bool ProjectManager::renameClipsNamingNoFile(Project& project, ProjectLibrarySer
     renameInSymbols(project, resources->animations.value(), renames, clips);
 
     // Written under the new ids at once; the old files go once that save has committed.
-    if (!save(project, engine)) return true;
+    if (!ProjectSaves::save(project, engine)) return true;
     const std::filesystem::path folder = clipsFolder(project.id());
     for (const std::filesystem::path& file : oldFiles) {
         if (!FileIO::fileExists(file)) continue;

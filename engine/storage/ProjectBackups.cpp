@@ -1,6 +1,6 @@
-// ProjectManager: backups of a project's package into its backup folder, their rotation, the
+// ProjectBackups: backups of a project's package into its backup folder, their rotation, the
 // backup reminder, and the purge of backup folders whose project is gone.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectBackups.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
@@ -14,7 +14,10 @@
 #include "engine/storage/ProjectArchive.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/foundation/FileSystem.hpp"
@@ -32,7 +35,7 @@ constexpr std::string_view LONG_TERM_BACKUP_NAME = "Backup LT";
 constexpr double PURGE_AGE_SECONDS = 2'592'000;  // 30 days
 
 std::filesystem::path backupFileURL(const std::filesystem::path& folder, std::string_view baseName) {
-    return folder / (std::string(baseName) + "." + std::string(ProjectManager::projectFileExtension));
+    return folder / (std::string(baseName) + "." + std::string(ProjectPaths::projectFileExtension));
 }
 
 std::filesystem::path numberedBackupURL(const std::filesystem::path& folder, int64_t number) {
@@ -69,7 +72,7 @@ BackupPlan planBackup(const std::filesystem::path& folder, int64_t numberToKeep)
     plan.longTermURL = backupFileURL(folder, LONG_TERM_BACKUP_NAME);
     plan.longTermDate = FileIO::lastModifiedDate(plan.longTermURL);
     std::string extension(".");
-    extension.append(ProjectManager::projectFileExtension);
+    extension.append(ProjectPaths::projectFileExtension);
     int64_t count = 0;
     int64_t lowest = std::numeric_limits<int64_t>::max();
     int64_t highest = 0;
@@ -107,7 +110,7 @@ dispatch::MainTask runBackup(BackupJob job) {
         const std::shared_ptr<ProjectLibraryServices> engine = job.engine.lock();
         // A backup of a project that is not saved would hold the previous save under the new
         // backup's name: a failed save fails the backup, and no archive is written.
-        const bool saved = project && engine && job.saved && ProjectManager::save(*project, *engine);
+        const bool saved = project && engine && job.saved && ProjectSaves::save(*project, *engine);
         if (saved) {
             result = job.plan.newURL ? writeBackupArchive(project->id(), *job.plan.newURL, job.progress.get())
                                      : ExportResult{Error(ErrorCode::writeFailed, "backup: no file is planned")};
@@ -156,11 +159,11 @@ std::string folderName(const std::filesystem::path& url) {
 // A package copy as its last committed save left it: the files of that save still staged are
 // moved into place, and the staging folder goes (what else it holds was never committed).
 Status withoutStagingFolder(const std::filesystem::path& copy) {
-    const std::filesystem::path staging = copy / std::string(ProjectManager::stagingFolderName);
+    const std::filesystem::path staging = copy / std::string(ProjectSaves::stagingFolderName);
     if (!fs::itemExists(staging)) return {};
     const std::shared_ptr<Project> project = Project::load(copy / "data", nullptr, ProjectResources::registryFactory());
     if (!project) return Error::invalid("the package copy " + copy.string() + " has no readable project database");
-    if (Status complete = ProjectManager::completeCommittedSave(*project, copy); !complete)
+    if (Status complete = ProjectSaves::completeCommittedSave(*project, copy); !complete)
         return Error(complete.error().code, "the package copy " + copy.string() + ": " + complete.error().message);
     if (fs::itemExists(staging)) PEMLARK_TRY(FileIO::deleteDirectory(staging));
     return {};
@@ -179,7 +182,7 @@ ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::pa
     const std::filesystem::path copy = packageWorkingCopyPath(projectId);
     (void)FileIO::createAllIntermediateDirectories(copy / "");
     if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteFile(copy));
-    const std::filesystem::path package = ProjectManager::projectFolderPath(projectId);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(projectId);
     const auto notWritten = [&](const std::string& why) {
         return Error(ErrorCode::writeFailed, "backup " + archive.string() + ": " + why);
     };
@@ -193,43 +196,45 @@ ExportResult writeBackupArchive(const GUID& projectId, const std::filesystem::pa
     return Error::general("backup " + archive.string() + ": " + packed.error().message);
 }
 
-void ProjectManager::backupProject(const std::shared_ptr<Project>& project,
+ProjectBackups::ProjectBackups(std::shared_ptr<ProjectLibrary> library) : mLibrary(std::move(library)) {}
+
+void ProjectBackups::backupProject(const std::shared_ptr<Project>& project,
                                    const std::shared_ptr<ProjectEditorServices>& editor) {
-    const std::shared_ptr<ProjectLibraryServices> services = requireEngine();
+    const std::shared_ptr<ProjectLibraryServices> services = mLibrary->requireEngine();
     const auto progress = std::make_shared<Progress>();
     const std::shared_ptr<ProgressScreen> screen =
         editor->editorScreen().presentProgress(progress, ProgressScreenOptions{.taskName = localized("progress.backup")},
                                                true, [] {});
 
     // The backup folder is named by the saved name: it is made only once the project is saved.
-    const bool saved = save(*project, *services).ok();
+    const bool saved = ProjectSaves::save(*project, *services).ok();
     const Preferences::BackupSettings settings = services->preferences().backup();
     BackupPlan plan;
     if (saved) {
         // The folder name is made a file name: a "/" in the project's name must not nest folders.
-        const std::filesystem::path folder = projectBackupFolderPath(project->id(), project->name());
+        const std::filesystem::path folder = ProjectPaths::projectBackupFolderPath(project->id(), project->name());
         (void)FileIO::createAllIntermediateDirectories(folder);
         plan = planBackup(folder, settings.numberOfShortBackupsToKeep);
     }
     (void)runBackup(BackupJob{saved, services, project, editor, progress, screen, std::move(plan),
-                              static_cast<double>(settings.longBackupInterval), now()});
+                              static_cast<double>(settings.longBackupInterval), mLibrary->now()});
 }
 
-void ProjectManager::showBackupNotificationIfNeeded(const GUID& id, const std::shared_ptr<ProjectEditorServices>& editor) {
-    const std::shared_ptr<ProjectLibraryServices> services = engine();
+void ProjectBackups::showBackupNotificationIfNeeded(const GUID& id, const std::shared_ptr<ProjectEditorServices>& editor) {
+    const std::shared_ptr<ProjectLibraryServices> services = mLibrary->engine();
     if (!services || !editor) return;
     const Preferences::BackupSettings settings = services->preferences().backup();
     if (!settings.notificationEnabled) return;
-    const std::shared_ptr<Project> project = getProject(id);
+    const std::shared_ptr<Project> project = mLibrary->getProject(id);
     if (!project) return;
     if (editor->isPresentingAlert() || editor->isShowingBackupReminder()) return;
     if (project->minutesOpenSinceLastBackupNotification() < settings.shortBackupInterval) return;
 
-    const std::weak_ptr<ProjectManager> weakSelf = weak_from_this();
+    const std::weak_ptr<ProjectBackups> weakSelf = weak_from_this();
     const std::weak_ptr<ProjectEditorServices> weakEditor = editor;
     if (editor->isTouchingScreen() || editor->isPlaying()) {
         dispatch::Queue::main().asyncAfter(std::chrono::seconds(2), [weakSelf, weakEditor, id] {
-            const std::shared_ptr<ProjectManager> self = weakSelf.lock();
+            const std::shared_ptr<ProjectBackups> self = weakSelf.lock();
             const std::shared_ptr<ProjectEditorServices> later = weakEditor.lock();
             if (self && later) self->showBackupNotificationIfNeeded(id, later);
         });
@@ -241,7 +246,7 @@ void ProjectManager::showBackupNotificationIfNeeded(const GUID& id, const std::s
             // Hiding the card destroys this callback: what it needs is taken first.
             const std::shared_ptr<Project> confirmed = weakProject.lock();
             const std::shared_ptr<ProjectEditorServices> shown = weakEditor.lock();
-            const std::shared_ptr<ProjectManager> self = weakSelf.lock();
+            const std::shared_ptr<ProjectBackups> self = weakSelf.lock();
             if (!confirmed || !shown) return;
             shown->hideBackupReminder();
             confirmed->setMinutesOpenSinceLastBackupNotification(0);
@@ -255,30 +260,30 @@ void ProjectManager::showBackupNotificationIfNeeded(const GUID& id, const std::s
         });
 }
 
-void ProjectManager::deleteBackupFoldersOfDeletedProjects() {
+void ProjectBackups::deleteBackupFoldersOfDeletedProjects() {
     Threads::async(Threads::background(), [weakSelf = weak_from_this()] {
-        if (const std::shared_ptr<ProjectManager> self = weakSelf.lock()) self->purgeBackupFoldersOfDeletedProjects();
+        if (const std::shared_ptr<ProjectBackups> self = weakSelf.lock()) self->purgeBackupFoldersOfDeletedProjects();
     });
 }
 
-void ProjectManager::purgeBackupFoldersOfDeletedProjects() {
-    if (!hasListedProjects()) return;
+void ProjectBackups::purgeBackupFoldersOfDeletedProjects() {
+    if (!mLibrary->hasListedProjects()) return;
     std::unordered_set<std::string> retained;
-    const std::vector<std::shared_ptr<Project>> listed = projects.value().sortedProjects;
+    const std::vector<std::shared_ptr<Project>> listed = mLibrary->projects.value().sortedProjects;
     for (const std::shared_ptr<Project>& project : listed)
-        retained.insert(folderName(projectBackupFolderPath(project->id(), project->name())));
-    const std::unordered_set<GUID> damaged = corruptedProjects.value();
+        retained.insert(folderName(ProjectPaths::projectBackupFolderPath(project->id(), project->name())));
+    const std::unordered_set<GUID> damaged = mLibrary->corruptedProjects.value();
     for (const GUID& id : damaged)
-        if (const auto folder = tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(rootBackupDir())))
+        if (const auto folder = ProjectPaths::tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(ProjectPaths::rootBackupDir())))
             retained.insert(folderName(*folder));
 
     std::unordered_set<std::string> candidates;
-    for (const std::filesystem::path& entry : FileIO::getURLs(rootBackupDir()))
+    for (const std::filesystem::path& entry : FileIO::getURLs(ProjectPaths::rootBackupDir()))
         if (const std::string name = folderName(entry); !retained.contains(name)) candidates.insert(name);
 
-    const double today = now().timeIntervalSince1970;
+    const double today = mLibrary->now().timeIntervalSince1970;
     for (const std::string& candidate : candidates) {
-        const std::filesystem::path folder = rootBackupDir() / candidate / "";
+        const std::filesystem::path folder = ProjectPaths::rootBackupDir() / candidate / "";
         const std::vector<std::filesystem::path> entries = entriesOfFolder(folder);
         double newest = -std::numeric_limits<double>::infinity();
         for (const std::filesystem::path& entry : entries)

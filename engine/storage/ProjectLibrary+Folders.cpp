@@ -1,6 +1,6 @@
-// ProjectManager: the library database "libraryData" with the folder tree of the library, and the
+// ProjectLibrary: the library database "libraryData" with the folder tree of the library, and the
 // changes of that tree.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Serialization.hpp"
@@ -44,13 +44,13 @@ Result<Folders> readLibrary(db::Database& database) {
 
 }  // namespace
 
-bool ProjectManager::saveProjectsLibraryMetadata() {
+bool ProjectLibrary::saveProjectsLibraryMetadata() {
     const std::shared_ptr<ProjectLibraryServices> services = engine();
     return folders.update(
-        [&](Folders& tree) { return writeLibraryDatabase(tree, projectsLibraryMetadataURL(), services.get()); });
+        [&](Folders& tree) { return writeLibraryDatabase(tree, ProjectPaths::projectsLibraryMetadataURL(), services.get()); });
 }
 
-bool ProjectManager::writeLibraryDatabase(Folders& folders, const std::filesystem::path& url,
+bool ProjectLibrary::writeLibraryDatabase(Folders& folders, const std::filesystem::path& url,
                                           ProjectLibraryServices* engine) {
     bool fileExisted = FileIO::fileExists(url);
     (void)FileIO::createAllIntermediateDirectories(url);
@@ -76,7 +76,7 @@ bool ProjectManager::writeLibraryDatabase(Folders& folders, const std::filesyste
     return true;
 }
 
-std::optional<Folders> ProjectManager::readLibraryDatabase(const std::filesystem::path& url,
+std::optional<Folders> ProjectLibrary::readLibraryDatabase(const std::filesystem::path& url,
                                                            ProjectLibraryServices* engine) {
     if (!FileIO::fileExists(url)) return std::nullopt;
     auto queue = db::DatabaseQueue::open(url);
@@ -92,7 +92,7 @@ std::optional<Folders> ProjectManager::readLibraryDatabase(const std::filesystem
     return std::move(*tree);
 }
 
-void ProjectManager::renameFolder(const GUID& id, std::string name) {
+void ProjectLibrary::renameFolder(const GUID& id, std::string name) {
     folders.update([&](Folders& tree) {
         if (auto it = tree.folders.find(id); it != tree.folders.end()) it->second.name = std::move(name);
         tree.changeFlags.markUpdated(id);
@@ -100,7 +100,7 @@ void ProjectManager::renameFolder(const GUID& id, std::string name) {
     (void)saveProjectsLibraryMetadata();
 }
 
-void ProjectManager::placeCopiesInFolders(const std::vector<std::optional<GUID>>& copyIds,
+void ProjectLibrary::placeCopiesInFolders(const std::vector<std::optional<GUID>>& copyIds,
                                           const std::vector<DuplicatedItem>& items) {
     folders.update([&](Folders& tree) {
         for (size_t i = 0; i < copyIds.size(); ++i) {

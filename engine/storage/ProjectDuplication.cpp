@@ -1,6 +1,6 @@
-// ProjectManager: the copy of a project package under fresh ids for everything that carries one,
+// ProjectDuplication: the copy of a project package under fresh ids for everything that carries one,
 // built in the temporary duplicate folder and moved into the library only when complete.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -17,7 +17,10 @@
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/StoredClipId.hpp"
 #include "platform/json/Json.hpp"
 
@@ -110,8 +113,8 @@ Status PackageCopy::textures() {
         const Result<GUID> fresh = enterFileId(texture.id());
         if (!fresh) return fresh.error();
         copies.insert(TextureHandle(*fresh, texture.size(), mProject.pixelFormat(), false));
-        const std::filesystem::path from = ProjectManager::pathForTexture(texture.id(), mCopy);
-        PEMLARK_TRY(moveFile(inSource(from), from, ProjectManager::pathForTexture(*fresh, mCopy)));
+        const std::filesystem::path from = ProjectPaths::pathForTexture(texture.id(), mCopy);
+        PEMLARK_TRY(moveFile(inSource(from), from, ProjectPaths::pathForTexture(*fresh, mCopy)));
     }
     mResources.textures.set(std::move(copies));
     return {};
@@ -141,10 +144,10 @@ Status PackageCopy::videos() {
         const Result<GUID> fresh = enterFileId(video.id());
         if (!fresh) return fresh.error();
         copies.insert(VideoClipHandle(*fresh));
-        const std::filesystem::path movie = ProjectManager::pathForVideoData(video.id(), mCopy);
-        PEMLARK_TRY(moveFile(inSource(movie), movie, ProjectManager::pathForVideoData(*fresh, mCopy)));
-        PEMLARK_TRY(rewriteDescription<VideoClip>(ProjectManager::pathForVideo(video.id(), mCopy),
-                                                  ProjectManager::pathForVideo(*fresh, mCopy), *fresh));
+        const std::filesystem::path movie = ProjectPaths::pathForVideoData(video.id(), mCopy);
+        PEMLARK_TRY(moveFile(inSource(movie), movie, ProjectPaths::pathForVideoData(*fresh, mCopy)));
+        PEMLARK_TRY(rewriteDescription<VideoClip>(ProjectPaths::pathForVideo(video.id(), mCopy),
+                                                  ProjectPaths::pathForVideo(*fresh, mCopy), *fresh));
     }
     mResources.videos.set(std::move(copies));
     return {};
@@ -157,10 +160,10 @@ Status PackageCopy::audioClips() {
         if (!fresh) return fresh.error();
         const AudioClipHandle copy(*fresh, audio.fileType());
         copies.insert(copy);
-        const std::filesystem::path from = ProjectManager::pathForAudio(audio.id(), mCopy);
-        const std::filesystem::path to = ProjectManager::pathForAudio(*fresh, mCopy);
-        const std::filesystem::path data = ProjectManager::pathForAudioDataGivenAudioClipPath(audio, from);
-        PEMLARK_TRY(moveFile(inSource(data), data, ProjectManager::pathForAudioDataGivenAudioClipPath(copy, to)));
+        const std::filesystem::path from = ProjectPaths::pathForAudio(audio.id(), mCopy);
+        const std::filesystem::path to = ProjectPaths::pathForAudio(*fresh, mCopy);
+        const std::filesystem::path data = ProjectPaths::pathForAudioDataGivenAudioClipPath(audio, from);
+        PEMLARK_TRY(moveFile(inSource(data), data, ProjectPaths::pathForAudioDataGivenAudioClipPath(copy, to)));
         PEMLARK_TRY(rewriteDescription<AudioClip>(from, to, *fresh));
     }
     mResources.audioClips.set(std::move(copies));
@@ -241,7 +244,7 @@ int64_t nestingDepth(const BaseLayer& layer, const LayerStorage& layers) {
 }
 
 Status PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
-    const std::filesystem::path from = ProjectManager::pathForAnimation(old, mCopy);
+    const std::filesystem::path from = ProjectPaths::pathForAnimation(old, mCopy);
     const std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(from);
     if (!clip) return fail("cannot read the clip " + from.string());
     clip->setId(fresh);
@@ -274,12 +277,12 @@ Status PackageCopy::copyClip(const GUID& old, const GUID& fresh) {
     clip->layers = std::move(layers);
     remapData(*clip);
 
-    const std::filesystem::path to = ProjectManager::pathForAnimation(fresh, mCopy);
+    const std::filesystem::path to = ProjectPaths::pathForAnimation(fresh, mCopy);
     if (FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::deleteFile(to));
     if (Status saved = AnimationClipLoader::save(*clip, to); !saved) return fail(to.string() + ": " + saved.error().message);
     FileIO::printIfFailed(FileIO::deleteFile(from));
     // The folders an older nested id made, once empty.
-    const std::filesystem::path folder = ProjectManager::pathForAnimation(fresh, mCopy).lexically_normal().parent_path();
+    const std::filesystem::path folder = ProjectPaths::pathForAnimation(fresh, mCopy).lexically_normal().parent_path();
     for (std::filesystem::path up = from.lexically_normal().parent_path(); up != folder && up.has_relative_path() &&
                                                                           FileIO::getURLs(up).empty();
          up = up.parent_path())
@@ -443,7 +446,7 @@ Status PackageCopy::thumbnails() const {
         if (name.empty() || std::distance(name.begin(), name.end()) != 1) continue;
         const auto id = mapped(GUID(name.string()));
         if (!id) continue;
-        const std::filesystem::path to = ProjectManager::pathForClipThumbnail(*id, mCopy);
+        const std::filesystem::path to = ProjectPaths::pathForClipThumbnail(*id, mCopy);
         if (!FileIO::fileExists(to)) (void)FileIO::createAllIntermediateDirectories(to);
         if (!FileIO::move(entry, to)) return fail("cannot move " + entry.string() + " to " + to.string());
     }
@@ -459,14 +462,21 @@ void setProgress(Progress* progress, float value) {
 
 }  // namespace
 
-Result<GUID> ProjectManager::duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
-                                              bool addPostfixToName) {
+ProjectDuplication::ProjectDuplication(std::shared_ptr<ProjectLibrary> library) : mLibrary(std::move(library)) {}
+
+Result<GUID> ProjectDuplication::duplicateProject(const std::filesystem::path& projectFolder, Progress* progress,
+                                                  bool addPostfixToName) {
+    return duplicatePackage(*mLibrary, projectFolder, progress, addPostfixToName);
+}
+
+Result<GUID> ProjectDuplication::duplicatePackage(ProjectLibrary& library, const std::filesystem::path& projectFolder,
+                                                  Progress* progress, bool addPostfixToName) {
     if (progress) progress->beginLocalRanges(std::nullopt);
     auto finish = [&](Result<GUID> result) {
         if (progress) progress->endLocalRanges();
         return result;
     };
-    const std::shared_ptr<ProjectLibraryServices> services = engine();
+    const std::shared_ptr<ProjectLibraryServices> services = library.engine();
     if (services) services->resourceManager().saveLoadedResources();
 
     const std::shared_ptr<Project> project =
@@ -477,7 +487,7 @@ Result<GUID> ProjectManager::duplicateProject(const std::filesystem::path& proje
     };
     if (!resources) return finish(failure(Error::invalid("the project cannot be read")));
     const GUID oldId = project->id();
-    const std::optional<GUID> parentFolder = folders.read([&](const Folders& tree) -> std::optional<GUID> {
+    const std::optional<GUID> parentFolder = library.folders.read([&](const Folders& tree) -> std::optional<GUID> {
         const auto it = tree.parentFolders.find(oldId);
         return it == tree.parentFolders.end() ? std::nullopt : std::optional<GUID>(it->second);
     });
@@ -487,12 +497,12 @@ Result<GUID> ProjectManager::duplicateProject(const std::filesystem::path& proje
 
     const GUID newId;
     project->setId(newId);
-    const std::filesystem::path copy = tempProjectDuplicateDir() / newId.text() / "";
+    const std::filesystem::path copy = ProjectPaths::tempProjectDuplicateDir() / newId.text() / "";
     PackageCopy steps(*project, *resources, projectFolder, copy);
     if (Status entered = steps.enter(oldId, newId); !entered) return finish(failure(entered.error()));
 
-    if (FileIO::fileExists(tempProjectDuplicateDir())) FileIO::printIfFailed(FileIO::deleteDirectory(tempProjectDuplicateDir()));
-    (void)FileIO::createDirectory(tempProjectDuplicateDir());
+    if (FileIO::fileExists(ProjectPaths::tempProjectDuplicateDir())) FileIO::printIfFailed(FileIO::deleteDirectory(ProjectPaths::tempProjectDuplicateDir()));
+    (void)FileIO::createDirectory(ProjectPaths::tempProjectDuplicateDir());
     // From here on every failure removes the copy.
     auto fail = [&](const Error& error) {
         if (FileIO::fileExists(copy)) FileIO::printIfFailed(FileIO::deleteDirectory(copy));
@@ -500,12 +510,12 @@ Result<GUID> ProjectManager::duplicateProject(const std::filesystem::path& proje
     };
     if (!FileIO::copy(projectFolder, copy)) return fail(Error::io("cannot copy the package to " + copy.string()));
     // The copy is of the last save: its committed files in place, nothing staged for a later one.
-    if (Status complete = completeCommittedSave(*project, copy); !complete)
+    if (Status complete = ProjectSaves::completeCommittedSave(*project, copy); !complete)
         return fail(Error::io("cannot finish the last save in the copy: " + complete.error().message));
-    if (const std::filesystem::path staging = copy / std::string(stagingFolderName); FileIO::fileExists(staging))
+    if (const std::filesystem::path staging = copy / std::string(ProjectSaves::stagingFolderName); FileIO::fileExists(staging))
         if (Status removed = FileIO::deleteDirectory(staging); !removed) return fail(removed.error());
     project->setSaveCommit({project->saveCommit().generation, {}, {}});
-    setSavedGeneration(newId, project->saveCommit().generation);
+    ProjectSaves::setSavedGeneration(newId, project->saveCommit().generation);
     setProgress(progress, 0.2f);
     if (Status done = steps.textures(); !done) return fail(done.error());
     setProgress(progress, 0.4f);
@@ -527,10 +537,10 @@ Result<GUID> ProjectManager::duplicateProject(const std::filesystem::path& proje
     if (Status saved = project->save(copy / "data"); !saved)
         return fail(Error::io("cannot write the project database: " + saved.error().message));
     if (Status done = steps.thumbnails(); !done) return fail(done.error());
-    if (!FileIO::move(copy, projectFolderPath(newId))) return fail(Error::io("cannot move the copy into the library"));
+    if (!FileIO::move(copy, ProjectPaths::projectFolderPath(newId))) return fail(Error::io("cannot move the copy into the library"));
 
-    projects.update([&](ProjectsCollection& list) { list.append(project); });
-    if (parentFolder) folders.update([&](Folders& tree) { tree.add(newId, *parentFolder); });
+    library.projects.update([&](ProjectLibrary::ProjectsCollection& list) { list.append(project); });
+    if (parentFolder) library.folders.update([&](Folders& tree) { tree.add(newId, *parentFolder); });
     setProgress(progress, 1.0f);
     return finish(newId);
 }

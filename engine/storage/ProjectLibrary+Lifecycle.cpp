@@ -1,6 +1,6 @@
-// ProjectManager: listing the packages, opening, closing, creating, deleting and renaming
+// ProjectLibrary: listing the packages, opening, closing, creating, deleting and renaming
 // projects, and installing the demo project.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectLibrary.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/FileIO.hpp"
@@ -12,7 +12,9 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/storage/ProjectDuplication.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
 #include <system_error>
 
@@ -54,7 +56,7 @@ void unloadCachedResources(ResourceManager& resources) {
 
 }  // namespace
 
-void ProjectManager::loadProjects() {
+void ProjectLibrary::loadProjects() {
     const std::unordered_map<GUID, std::shared_ptr<Project>> previous =
         projects.read([](const ProjectsCollection& list) { return list.projectsById; });
     const std::shared_ptr<ProjectLibraryServices> services = engine();
@@ -64,7 +66,7 @@ void ProjectManager::loadProjects() {
     ProjectsCollection listed;
     std::unordered_set<GUID> damaged;
     std::unordered_set<GUID> seen;
-    for (const std::filesystem::path& entry : FileIO::getURLs(rootProjectsDir())) {
+    for (const std::filesystem::path& entry : FileIO::getURLs(ProjectPaths::rootProjectsDir())) {
         if (!isDirectory(entry)) continue;
         const GUID folderId(lastComponent(entry));
         if (const auto known = previous.find(folderId); known != previous.end()) {
@@ -83,10 +85,10 @@ void ProjectManager::loadProjects() {
             continue;
         }
         if (folderId != project->id()) {
-            if (seen.contains(project->id()) || FileIO::fileExists(projectFolderPath(project->id()))) {
+            if (seen.contains(project->id()) || FileIO::fileExists(ProjectPaths::projectFolderPath(project->id()))) {
                 // Another folder holds the id: this one becomes a copy under fresh ids.
                 Progress progress;
-                if (const Result<GUID> copy = duplicateProject(entry, &progress, false)) {
+                if (const Result<GUID> copy = ProjectDuplication::duplicatePackage(*this, entry, &progress, false)) {
                     seen.insert(*copy);
                     if (std::shared_ptr<Project> copied = getProject(*copy)) listed.append(std::move(copied));
                     FileIO::printIfFailed(FileIO::deleteDirectory(entry));
@@ -95,22 +97,22 @@ void ProjectManager::loadProjects() {
                 }
                 continue;
             }
-            if (!FileIO::move(entry, projectFolderPath(project->id()))) {
+            if (!FileIO::move(entry, ProjectPaths::projectFolderPath(project->id()))) {
                 // Listed under its id it would have no package: it stays damaged until it moves.
                 damaged.insert(folderId);
                 continue;
             }
         }
         if (!seen.insert(project->id()).second) continue;
-        setSavedGeneration(project->id(), project->saveCommit().generation);
+        ProjectSaves::setSavedGeneration(project->id(), project->saveCommit().generation);
         // A save killed after its commit is finished: its files are moved into place.
-        if (Status complete = completeCommittedSave(*project); !complete)
+        if (Status complete = ProjectSaves::completeCommittedSave(*project); !complete)
             Logger::shared().error("Project " + project->id().text() +
                                    ": the files of its last save are not all in place: " + complete.error().message);
         listed.append(std::move(project));
     }
 
-    if (std::optional<Folders> tree = readLibraryDatabase(projectsLibraryMetadataURL(), services.get()))
+    if (std::optional<Folders> tree = readLibraryDatabase(ProjectPaths::projectsLibraryMetadataURL(), services.get()))
         folders.set(std::move(*tree));
 
     listed.sort();
@@ -125,7 +127,7 @@ void ProjectManager::loadProjects() {
     mHasListedProjects.store(true, std::memory_order_release);
 }
 
-void ProjectManager::openProject(const std::shared_ptr<Project>& project, ProjectLibraryServices& engine) {
+void ProjectLibrary::openProject(const std::shared_ptr<Project>& project, ProjectLibraryServices& engine) {
     if (const std::shared_ptr<Project> opened = openedProject()) closeProject(*opened, engine);
     mOpenedProject.set(project);
     project->setLastOpenedDate(Date::now());
@@ -139,22 +141,22 @@ void ProjectManager::openProject(const std::shared_ptr<Project>& project, Projec
     // Once the last save is whole, what no save names goes: unfinished saves, temporaries and
     // texture files nothing of the project names; of a project read with damage such textures
     // are kept in its damaged folder, and the project says so among its damage.
-    setSavedGeneration(project->id(), project->saveCommit().generation);
-    if (completeCommittedSave(*project)) {
-        const KeptTextureFiles kept = removeLeftovers(*project, historyTextures.value());
+    ProjectSaves::setSavedGeneration(project->id(), project->saveCommit().generation);
+    if (ProjectSaves::completeCommittedSave(*project)) {
+        const ProjectSaves::KeptTextureFiles kept = ProjectSaves::removeLeftovers(*project, historyTextures.value());
         const size_t count = kept.keptAside.size();
         if (count > 0)
             project->noteDamageFoundOnLoad(
                 (count == 1 ? std::string("1 texture file that no readable record names was kept in ")
                             : std::to_string(count) + " texture files that no readable record names were kept in ") +
-                damagedFolderPath(project->id()).string() + (kept.why.empty() ? "" : " (" + kept.why + ")"));
+                ProjectSaves::damagedFolderPath(project->id()).string() + (kept.why.empty() ? "" : " (" + kept.why + ")"));
     }
     (void)renameClipsNamingNoFile(*project, engine);
     deleteIfExists(mHistoryDir);
     (void)FileIO::createDirectory(mHistoryDir);
 }
 
-void ProjectManager::closeProject(const Project& project, ProjectLibraryServices& engine) {
+void ProjectLibrary::closeProject(const Project& project, ProjectLibraryServices& engine) {
     const std::shared_ptr<Project> opened = openedProject();
     if (!opened || opened->id() != project.id()) return;
     engine.clearCache();
@@ -164,7 +166,7 @@ void ProjectManager::closeProject(const Project& project, ProjectLibraryServices
     mOpenedProject.set(nullptr);
 }
 
-std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& config, const std::optional<GUID>& inFolder,
+std::shared_ptr<Project> ProjectLibrary::createProject(const ProjectConfig& config, const std::optional<GUID>& inFolder,
                                                        bool addEmptyAnimationLayer, ProjectLibraryServices& engine) {
     auto project = std::make_shared<Project>(GUID(), config.name, config.fps, config.resolution, config.pixelFormat,
                                              ProjectResources::registryFactory().makeEmpty());
@@ -175,15 +177,15 @@ std::shared_ptr<Project> ProjectManager::createProject(const ProjectConfig& conf
         project->mutableEditState().onionSkin = *onionSkin;
 
     projects.update([&](ProjectsCollection& list) { list.insert(project, 0); });
-    setSavedGeneration(project->id(), 0);
+    ProjectSaves::setSavedGeneration(project->id(), 0);
     if (Status saved = engine.animationClips().saveAllChanges(project->id()); !saved)
         Logger::shared().error(saved.error().message);
     if (inFolder) folders.update([&](Folders& tree) { tree.add(project->id(), *inFolder); });
-    (void)save(*project, engine);
+    (void)ProjectSaves::save(*project, engine);
     return project;
 }
 
-void ProjectManager::deleteProject(const GUID& id) {
+void ProjectLibrary::deleteProject(const GUID& id) {
     if (!FileIO::fileNameForId(id.text())) {
         Logger::shared().error("Failed to delete project " + id.text() + ": the id is no folder name");
         return;
@@ -191,7 +193,7 @@ void ProjectManager::deleteProject(const GUID& id) {
     const std::shared_ptr<ProjectLibraryServices> services = requireEngine();
     ResourceManager& resources = services->resourceManager();
     const std::shared_ptr<Project> project = getProject(id);
-    const std::filesystem::path package = projectFolderPath(id);
+    const std::filesystem::path package = ProjectPaths::projectFolderPath(id);
 
     resources.forEach(std::nullopt, [&](const std::shared_ptr<Resource>& resource,
                                         const ResourceManager::ResourceAccessContext&) {
@@ -212,35 +214,35 @@ void ProjectManager::deleteProject(const GUID& id) {
     folders.update([&](Folders& tree) { tree.remove(id); });
     unloadCachedResources(resources);
     sortProjects();
-    deleteIfExists(cacheFolderPath(id));
+    deleteIfExists(ProjectPaths::cacheFolderPath(id));
 
     // The backups stay; their retention counts from now.
     const std::optional<std::filesystem::path> backups =
-        project ? std::optional<std::filesystem::path>(projectBackupFolderPath(id, project->name()))
-                : tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(rootBackupDir()));
+        project ? std::optional<std::filesystem::path>(ProjectPaths::projectBackupFolderPath(id, project->name()))
+                : ProjectPaths::tryToFindBackupFolderOfCorruptedProject(id, FileIO::getURLs(ProjectPaths::rootBackupDir()));
     if (backups && FileIO::fileExists(*backups))
         for (const std::filesystem::path& entry : FileIO::getURLs(*backups)) FileIO::setLastModifiedDateToNow(entry);
 
-    if (id == demoProjectId) ExternalSettings::Recovery::setHideDemoProject(true);
+    if (id == ProjectPaths::demoProjectId) ExternalSettings::Recovery::setHideDemoProject(true);
 }
 
-void ProjectManager::renameProject(const GUID& id, std::string newName) {
+void ProjectLibrary::renameProject(const GUID& id, std::string newName) {
     const std::shared_ptr<Project> project = getProject(id);
     if (!project) return;
     const std::string oldName = project->name();
     project->setName(newName);
-    (void)save(*project, *requireEngine());
-    const std::filesystem::path from = projectBackupFolderPath(id, oldName);
-    const std::filesystem::path to = projectBackupFolderPath(id, newName);
+    (void)ProjectSaves::save(*project, *requireEngine());
+    const std::filesystem::path from = ProjectPaths::projectBackupFolderPath(id, oldName);
+    const std::filesystem::path to = ProjectPaths::projectBackupFolderPath(id, newName);
     if (FileIO::fileExists(from) && !FileIO::fileExists(to)) FileIO::printIfFailed(FileIO::move(from, to));
 }
 
-void ProjectManager::copyDefaultProjectsToDisk() {
-    (void)FileIO::createDirectory(rootProjectsDir());
+void ProjectLibrary::copyDefaultProjectsToDisk() {
+    (void)FileIO::createDirectory(ProjectPaths::rootProjectsDir());
     if (ExternalSettings::Recovery::hideDemoProject()) return;
-    const std::filesystem::path installed = projectFolderPath(demoProjectId);
+    const std::filesystem::path installed = ProjectPaths::projectFolderPath(ProjectPaths::demoProjectId);
     if (FileIO::fileExists(installed)) return;
-    FileIO::printIfFailed(FileIO::copy(projectsBundleResourcesUrl() / demoProjectId.text(), installed));
+    FileIO::printIfFailed(FileIO::copy(ProjectPaths::projectsBundleResourcesUrl() / ProjectPaths::demoProjectId.text(), installed));
 }
 
 }  // namespace pemlark

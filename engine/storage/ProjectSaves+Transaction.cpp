@@ -1,14 +1,15 @@
-// ProjectManager: the save as one transaction over the files of a package. The files a save
+// ProjectSaves: the save as one transaction over the files of a package. The files a save
 // changes are written below "<package>/.pending/<generation>/"; the project database, written
 // last, names them; then they are moved into place. A kill before the database is written leaves
 // the last save as it was, a kill after it is finished at the next listing.
-#include "engine/storage/ProjectManager.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/AnimationClipLoader.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "platform/foundation/FileCoordination.hpp"
 #include "platform/foundation/FileSystem.hpp"
 
@@ -34,7 +35,7 @@ std::filesystem::path withoutSeparator(const std::filesystem::path& folder) {
 // The path of file relative to the package; empty when it lies outside.
 std::filesystem::path inPackage(const std::filesystem::path& file, const GUID& projectId) {
     const std::filesystem::path relative =
-        file.lexically_normal().lexically_relative(withoutSeparator(ProjectManager::projectFolderPath(projectId)));
+        file.lexically_normal().lexically_relative(withoutSeparator(ProjectPaths::projectFolderPath(projectId)));
     if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return {};
     return relative;
 }
@@ -72,7 +73,7 @@ std::optional<Disagreement> recordsDisagreeWithThePackage(const Project& project
         const std::string& id = texture.texture.id().text();
         const bool named = FileIO::fileNameForId(id).ok();
         const Result<fs::FileInfo> file =
-            named ? fs::fileInfo(ProjectManager::currentPath(ProjectManager::pathForTexture(texture.texture.id(), project.id()),
+            named ? fs::fileInfo(ProjectSaves::currentPath(ProjectPaths::pathForTexture(texture.texture.id(), project.id()),
                                                              project.id()))
                   : Result<fs::FileInfo>(Error::invalid("no file name"));
         if (!file || file->kind != fs::FileKind::regular)
@@ -84,7 +85,7 @@ std::optional<Disagreement> recordsDisagreeWithThePackage(const Project& project
         if (Result<std::string> name = FileIO::fileNameForId(clip.id.text()); !name)
             return Disagreement{"a clip has no file", name.error().message};
         const std::filesystem::path file =
-            ProjectManager::currentPath(ProjectManager::pathForAnimation(clip.id, project.id()), project.id());
+            ProjectSaves::currentPath(ProjectPaths::pathForAnimation(clip.id, project.id()), project.id());
         const Result<AnimationClipLoader::PixelLayerCensus> census = AnimationClipLoader::pixelLayerCensus(file);
         if (!census) return Disagreement{"a clip file cannot be read", census.error().message};
         if (!census->damage.empty())
@@ -105,33 +106,33 @@ void keepFirst(Status& first, Status status) {
 
 }  // namespace
 
-int64_t ProjectManager::savedGeneration(const GUID& projectId) {
+int64_t ProjectSaves::savedGeneration(const GUID& projectId) {
     return savedGenerations().read([&](const std::unordered_map<GUID, int64_t>& generations) {
         const auto it = generations.find(projectId);
         return it == generations.end() ? int64_t(0) : it->second;
     });
 }
 
-void ProjectManager::setSavedGeneration(const GUID& projectId, int64_t generation) {
+void ProjectSaves::setSavedGeneration(const GUID& projectId, int64_t generation) {
     savedGenerations().update(
         [&](std::unordered_map<GUID, int64_t>& generations) { generations.insert_or_assign(projectId, generation); });
 }
 
-std::filesystem::path ProjectManager::stagingRootPath(const GUID& projectId) {
-    return projectFolderPath(projectId) / std::string(ProjectManager::stagingFolderName) / "";
+std::filesystem::path ProjectSaves::stagingRootPath(const GUID& projectId) {
+    return ProjectPaths::projectFolderPath(projectId) / std::string(ProjectSaves::stagingFolderName) / "";
 }
 
-std::filesystem::path ProjectManager::stagingFolderPath(const GUID& projectId, int64_t generation) {
+std::filesystem::path ProjectSaves::stagingFolderPath(const GUID& projectId, int64_t generation) {
     return stagingRootPath(projectId) / std::to_string(generation) / "";
 }
 
-std::filesystem::path ProjectManager::stagedPath(const std::filesystem::path& file, const GUID& projectId) {
+std::filesystem::path ProjectSaves::stagedPath(const std::filesystem::path& file, const GUID& projectId) {
     const std::filesystem::path relative = inPackage(file, projectId);
     if (relative.empty()) return file;
     return stagingFolderPath(projectId, savedGeneration(projectId) + 1) / relative;
 }
 
-std::filesystem::path ProjectManager::currentPath(const std::filesystem::path& file, const GUID& projectId) {
+std::filesystem::path ProjectSaves::currentPath(const std::filesystem::path& file, const GUID& projectId) {
     const std::filesystem::path relative = inPackage(file, projectId);
     if (relative.empty()) return file;
     const int64_t saved = savedGeneration(projectId);
@@ -143,7 +144,7 @@ std::filesystem::path ProjectManager::currentPath(const std::filesystem::path& f
     return file;
 }
 
-bool ProjectManager::isCommittablePackageFile(std::string_view relative) {
+bool ProjectSaves::isCommittablePackageFile(std::string_view relative) {
     const size_t slash = relative.find('/');
     if (slash == std::string_view::npos) return false;
     const std::string_view folder = relative.substr(0, slash);
@@ -153,16 +154,16 @@ bool ProjectManager::isCommittablePackageFile(std::string_view relative) {
     return known && FileIO::fileNameForId(name).ok();
 }
 
-Status ProjectManager::completeCommittedSave(const Project& project) {
+Status ProjectSaves::completeCommittedSave(const Project& project) {
     if (!FileIO::fileNameForId(project.id().text())) return {};
-    return completeCommittedSave(project, projectFolderPath(project.id()));
+    return completeCommittedSave(project, ProjectPaths::projectFolderPath(project.id()));
 }
 
-Status ProjectManager::completeCommittedSave(const Project& project, const std::filesystem::path& packageFolder) {
+Status ProjectSaves::completeCommittedSave(const Project& project, const std::filesystem::path& packageFolder) {
     const Project::SaveCommit& commit = project.saveCommit();
     if (commit.generation <= 0) return {};
     const std::filesystem::path package = withoutSeparator(packageFolder);
-    const std::filesystem::path staging = package / std::string(ProjectManager::stagingFolderName) / std::to_string(commit.generation);
+    const std::filesystem::path staging = package / std::string(ProjectSaves::stagingFolderName) / std::to_string(commit.generation);
     const auto usable = [&](const std::string& relative) {
         if (isCommittablePackageFile(relative)) return true;
         Logger::shared().error("Project " + project.id().text() + ": the save names \"" + relative.substr(0, 300) +
@@ -202,10 +203,10 @@ Status ProjectManager::completeCommittedSave(const Project& project, const std::
     return first;
 }
 
-ProjectManager::KeptTextureFiles ProjectManager::removeLeftovers(const Project& project,
+ProjectSaves::KeptTextureFiles ProjectSaves::removeLeftovers(const Project& project,
                                                                 const std::unordered_set<GUID>& historyTextures) {
     if (!FileIO::fileNameForId(project.id().text())) return {};
-    const std::filesystem::path package = withoutSeparator(projectFolderPath(project.id()));
+    const std::filesystem::path package = withoutSeparator(ProjectPaths::projectFolderPath(project.id()));
     const std::string& id = project.id().text();
     const auto removed = [&](const std::filesystem::path& file, const char* what) {
         if (Status status = FileIO::deleteFile(file); !status)
@@ -279,13 +280,13 @@ ProjectManager::KeptTextureFiles ProjectManager::removeLeftovers(const Project& 
     return kept;
 }
 
-std::filesystem::path ProjectManager::damagedFolderPath(const GUID& projectId) {
-    return projectFolderPath(projectId) / std::string(damagedFolderName) / "";
+std::filesystem::path ProjectSaves::damagedFolderPath(const GUID& projectId) {
+    return ProjectPaths::projectFolderPath(projectId) / std::string(damagedFolderName) / "";
 }
 
-Result<std::filesystem::path> ProjectManager::keepInDamagedFolder(const Project& project,
+Result<std::filesystem::path> ProjectSaves::keepInDamagedFolder(const Project& project,
                                                                   const std::filesystem::path& file) {
-    const std::filesystem::path package = withoutSeparator(projectFolderPath(project.id()));
+    const std::filesystem::path package = withoutSeparator(ProjectPaths::projectFolderPath(project.id()));
     const std::filesystem::path relative = file.lexically_normal().lexically_relative(package);
     if (relative.empty() || *relative.begin() == "..")
         return Error::invalid("the file " + file.string() + " lies outside the package");
