@@ -26,8 +26,9 @@ size_t FillToolCompositePlan::FunctionConstants::hash() const {
 FillToolCompositePlan FillToolCompositePlan::make(const FillToolCompositeNode& node, Int2 coverageSize, Int2 targetSize) {
     FillToolCompositePlan plan;
     // The drawn region grows by the expansion and the blur as given (a negative blur shrinks it),
-    // while the shaders get both clamped to a byte.
-    const int64_t grow = node.expandRadius + node.blurRadius;
+    // while the shaders get both clamped to a byte; antialiasing without a blur reaches one pixel
+    // out, where the line that stopped the fill has its fringe.
+    const int64_t grow = node.expandRadius + node.blurRadius + (node.antialias && node.blurRadius < 1 ? 1 : 0);
     const IntRect grown(node.fillRegion.origin.x - grow, node.fillRegion.origin.y - grow,
                         std::max<int64_t>(node.fillRegion.size.x + 2 * grow, 0),
                         std::max<int64_t>(node.fillRegion.size.y + 2 * grow, 0));

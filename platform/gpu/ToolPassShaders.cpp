@@ -304,6 +304,10 @@ void fillToolCompositeFragment(FragmentSpan& s) {
         return;
     }
     const float fr = u.fillColor.x, fg = u.fillColor.y, fb = u.fillColor.z;
+    // The pixels the fill marked as its line's soft edge: clear, with green (see below).
+    alignas(64) float own[4][MAX_SPAN_LENGTH];
+    const bool fringe = f.antialias && !f.blurEdge && f.blendMode != 3;
+    if (fringe) toolPassSample(s, 0, fillToolCoverageSampler(), 0, 0, own);
     for (uint32_t i = 0; i < s.count; ++i) {
         const float dr = o.r[i], dg = o.g[i], db = o.b[i], da = o.a[i];
         float c = std::clamp(coverage[i], 0.0f, 1.0f);
@@ -319,6 +323,14 @@ void fillToolCompositeFragment(FragmentSpan& s) {
             default:  // in front
                 r = fr * c + dr * (1 - c), g = fg * c + dg * (1 - c), b = fb * c + db * (1 - c), a = c + da * (1 - c);
                 break;
+        }
+        // Antialiased, a pixel beside the fill or marked as the soft edge of the line that stopped
+        // it, holding paint, takes the fill behind that paint over its whole uncovered part, so
+        // the fill meets the line with no paper between them; a clear pixel beside it keeps the
+        // softened edge.
+        if (fringe && c < 1 && da > 0 && (c > 0 || (own[3][i] == 0 && own[1][i] > 0.5f))) {
+            const float under = std::min(1.0f, da / std::max(u.threshold, 1.0f / 255)) * (1 - a);
+            r += fr * under, g += fg * under, b += fb * under, a += under;
         }
         if (f.alphaLock) {
             const float k = a > 0 ? da / a : 0;

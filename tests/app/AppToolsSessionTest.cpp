@@ -77,6 +77,41 @@ int64_t changedPixels(const std::filesystem::path& a, const std::filesystem::pat
 
 graphics::Point frameCentre(const std::array<long, 4>& f) { return {double(f[0] + f[2] / 2), double(f[1] + f[3] / 2)}; }
 
+// Walks from a point inside a fill of the colour to the black line around it, in each of the four
+// directions, within the frame: the pixels between the fill and the line's core must mix only the
+// two (no channel above the fill's), or the paper shows in a ring. Says the first pixel that does
+// not, or how many directions reached the line as "reached N".
+std::string ringBetweenFillAndLine(const std::filesystem::path& file, graphics::Point from, const Rgb& fill,
+                                   const std::array<long, 4>& frame) {
+    const auto picture = decodedScreenshot(file);
+    if (!picture.ok()) return "no screenshot";
+    const bool bgra = picture->pixelOrder == image::PixelOrder::bgra;
+    const auto at = [&](long x, long y) -> std::optional<Rgb> {
+        if (x < std::max(0L, frame[0]) || y < std::max(0L, frame[1]) || x >= std::min(long(picture->width), frame[0] + frame[2]) ||
+            y >= std::min(long(picture->height), frame[1] + frame[3]))
+            return std::nullopt;
+        const std::byte* px = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+        const int a = std::to_integer<int>(px[0]), b = std::to_integer<int>(px[1]), c = std::to_integer<int>(px[2]);
+        return bgra ? Rgb{c, b, a} : Rgb{a, b, c};
+    };
+    int reached = 0;
+    for (const auto& [dx, dy] : {std::pair{1L, 0L}, {-1L, 0L}, {0L, 1L}, {0L, -1L}}) {
+        long x = long(from.x), y = long(from.y);
+        std::optional<Rgb> px = at(x, y);
+        while (nearColour(px, fill, 12)) px = at(x += dx, y += dy);
+        for (int step = 0; px && step < 8; ++step, px = at(x += dx, y += dy)) {
+            if ((*px)[0] < 40 && (*px)[1] < 40 && (*px)[2] < 40) {
+                ++reached;
+                break;
+            }
+            for (size_t c = 0; c < 3; ++c)
+                if ((*px)[c] > fill[c] + 12)
+                    return "the paper shows at " + std::to_string(x) + ", " + std::to_string(y) + ": " + colourText(px);
+        }
+    }
+    return "reached " + std::to_string(reached);
+}
+
 // The process id of the program's window; empty when none shows.
 std::string windowProcess(const std::string& display) {
     const std::string pid =
@@ -103,9 +138,9 @@ bool mainThreadRests(const std::string& display) {
 class AppToolsSession : public AppProcessOnDisplay {
 protected:
     // A new empty project, listed on the start screen of the next launch.
-    GUID makeProject() {
+    GUID makeProject(Resolution size = {640, 480}) {
         const std::shared_ptr<Project> project = library().createProject(
-            ProjectConfig{"Tools", {640, 480}, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
+            ProjectConfig{"Tools", size, 12, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
             true, services());
         EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
         const GUID id = project->id();
@@ -202,7 +237,9 @@ TEST_F(AppToolsSession, TheValuesTabTakesAHexCodeAndARedClickAndTheProgramGoesOn
 }
 
 TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPicksUnderItself) {
-    const auto app = launchInto(makeProject());
+    // A size the fitted view shows at about 1 / 1.2² of its pixels, so that zoom steps reach 100 %.
+    const Resolution projectSize{620, 465};
+    const auto app = launchInto(makeProject(projectSize));
     ASSERT_TRUE(app);
     const auto paper = documentOnScreen();
     ASSERT_TRUE(paper);
@@ -241,6 +278,28 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
     EXPECT_TRUE(nearColour(filled, chosen, 2)) << "the fill shows " << colourText(filled);
     const std::optional<Rgb> outside = screenPixel(shot("fill-4-outside"), {p[0] + 15, p[1] + 15});
     EXPECT_TRUE(nearColour(outside, {255, 255, 255}, 2)) << "the fill stays inside: " << colourText(outside);
+    // The fill meets the antialiased outline with no ring of paper between them, as fitted and
+    // zoomed in to about 100 % and 200 % (Ctrl+= steps of 1.2 around the view's centre).
+    const std::array<long, 4> view = *canvas;
+    EXPECT_EQ(ringBetweenFillAndLine(shot("fill-5-edge-fitted"), c, chosen, view), "reached 4");
+    const double fitted = p[2] / double(projectSize.width);
+    int pressed = 0;
+    for (const double zoom : {1.0, 2.0}) {
+        const int steps = int(std::lround(std::log(zoom / fitted) / std::log(1.2)));
+        for (; pressed < steps; ++pressed) ASSERT_TRUE(session.pressKeys("ctrl+equal"));
+        const double k = std::pow(1.2, pressed);
+        SCOPED_TRACE("zoomed to " + std::to_string(fitted * k));
+        const graphics::Point centre{loupe.x + (c.x - loupe.x) * k, loupe.y + (c.y - loupe.y) * k};
+        const std::string name = "fill-6-edge-" + std::to_string(int(std::lround(zoom * 100)));
+        // Once the zoom's animation has settled: the fill's run across the centre as wide as the
+        // outline's inside times the zoom.
+        const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        std::string ring;
+        do ring = ringBetweenFillAndLine(shot(name), centre, chosen, view);
+        while (ring != "reached 4" && ring.find("paper") == std::string::npos && std::chrono::steady_clock::now() < deadline);
+        EXPECT_NE(ring.find("reached"), std::string::npos) << ring;
+        EXPECT_EQ(ring.find("paper"), std::string::npos) << ring;
+    }
 
     // The pipette's loupe starts over the fill; a click on the white paper picks white there.
     ASSERT_TRUE(click("editor/tool/pipette"));

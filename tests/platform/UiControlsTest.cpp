@@ -338,6 +338,12 @@ TEST(UiLabel, ShrinksToTheMinimumScaleThenTruncatesAndAlignsNaturally) {
     EXPECT_NEAR(layout.fontSize, 20 * 100 / natural, 0.2) << "just small enough";
     EXPECT_FALSE(layout.truncated);
     EXPECT_LE(layout.lines[0].width, 100 + 0.5);
+    // Shrunk to exactly its width, a line is never cut by the rounding of its measure.
+    for (double width = 80; width < natural; width += 0.5) {
+        label->setFrame({{0, 0}, {width, 30}});
+        EXPECT_FALSE(label->layoutText().truncated) << width;
+    }
+    label->setFrame({{0, 0}, {100, 30}});
     label->setMinimumScaleFactor(0.9);
     layout = label->layoutText();
     EXPECT_DOUBLE_EQ(layout.fontSize, 18) << "no smaller than the minimum";

@@ -59,8 +59,10 @@ TEST(FillToolCompositePlan, ExpansionAndBlurChooseThePassesAndGrowTheRegion) {
          {16, 16, 18, 18}},
         {"expansion and blur grow first", 4, 2, false, true, {1, 0, false, false, true, false, false}, 0, 2,
          {14, 14, 22, 22}},
-        {"expansion and antialiasing grow first", 4, 0, true, true, {1, 0, false, true, false, false, false}, 0, 0,
-         {16, 16, 18, 18}},
+        {"expansion and antialiasing grow first, one pixel further", 4, 0, true, true,
+         {1, 0, false, true, false, false, false}, 0, 0, {15, 15, 20, 20}},
+        {"antialiasing alone reaches one pixel out", 0, 0, true, false, {1, 0, false, true, false, false, false}, 0, 0,
+         {19, 19, 12, 12}},
         {"antialiasing gives way to blur", 0, 3, true, false, {1, 0, false, false, true, false, false}, 0, 3,
          {17, 17, 16, 16}},
         {"expansion past a byte is sent clamped, the region grows fully", 300, 2, false, true,
@@ -262,8 +264,8 @@ TEST(FillToolCompositeOperation, EdgeSofteningAveragesTheCoverage) {
         node.antialias = c.antialias;
         const auto target = test::rgbaTexture(f, RgbaImage(size));
         const RgbaImage got = test::renderOnto(f, target, {node});
-        // The drawn region grows by the blur radius only; antialiasing stays inside the fill's.
-        const int64_t r = c.antialias ? 1 : c.blur, grow = c.blur;
+        // The drawn region grows by the blur radius, or by one pixel antialiased.
+        const int64_t r = c.antialias ? 1 : c.blur, grow = r;
         for (int64_t y = 8 - grow; y < 20 + grow; ++y)
             for (int64_t x = 10 - grow; x < 30 + grow; ++x) {
                 float sum = 0, total = 0;
@@ -280,6 +282,39 @@ TEST(FillToolCompositeOperation, EdgeSofteningAveragesTheCoverage) {
                 ASSERT_NEAR(got.at(x, y)[3], expected, 2e-3f) << x << ", " << y;
                 if (c.antialias && own == 1) ASSERT_EQ(got.at(x, y)[3], 1) << "a filled texel at " << x << ", " << y;
             }
+    }
+}
+
+// The antialiased fill against the line that stopped it: the line's fringe around the filled
+// square (alpha 0.6, also outside the square's box) takes the fill behind it and ends opaque, the
+// line still showing over it; the clear pixels past the fringe stay clear.
+TEST(FillToolCompositeOperation, AnAntialiasedFillMeetsTheFringeOfItsLineWithNoGap) {
+    FillToolFixture f;
+    const Rgba fringe{0, 0, 0, 0.6f};
+    RgbaImage under({16, 16});
+    for (int64_t y = 3; y < 9; ++y)
+        for (int64_t x = 3; x < 9; ++x)
+            if (x == 3 || x == 8 || y == 3 || y == 8) under.at(x, y) = fringe;
+    const struct {
+        const char* label;
+        FillToolState::BlendMode blend;
+        float lineShare;  // how much of the fringe pixel stays the line's black
+    } cases[] = {{"behind", FillToolState::BlendMode::behind, 0.6f}, {"in front", FillToolState::BlendMode::inFront, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FillToolCompositeNode node = f.node(c.blend);
+        node.antialias = true;
+        const RgbaImage got = test::renderOnto(f, test::rgbaTexture(f, under), {node});
+        for (int64_t y = 3; y < 9; ++y)
+            for (int64_t x = 3; x < 9; ++x) {
+                const bool edge = x == 3 || x == 8 || y == 3 || y == 8;
+                ASSERT_NEAR(got.at(x, y)[3], 1, 2e-3f) << x << ", " << y;
+                if (!edge) ASSERT_NEAR(got.at(x, y)[0], 1, 2e-3f) << "filled " << x << ", " << y;
+                // The line keeps its share; the rest of the pixel is fill, none of it clear.
+                if (edge && c.lineShare > 0) ASSERT_NEAR(got.at(x, y)[0], 1 - c.lineShare, 2e-3f) << x << ", " << y;
+                if (edge) ASSERT_LT(got.at(x, y)[0], 1.0f) << "the line shows at " << x << ", " << y;
+            }
+        for (const auto& [x, y] : {std::pair{2, 5}, {9, 5}, {5, 2}, {5, 9}, {1, 1}}) expectToolColor(got.at(x, y), {0, 0, 0, 0});
     }
 }
 

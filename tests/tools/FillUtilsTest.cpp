@@ -207,6 +207,39 @@ FillImage randomFillImage(std::mt19937& rng, int64_t w, int64_t h) {
     return image;
 }
 
+// The soft edge of the line that stopped a fill: the partly clear pixels from the fill towards
+// the line's core are marked, up to the depth; the core, the far side's fringe, a ramp that falls
+// again, clear pixels and the filled ones are not.
+TEST(FillUtils, TheLineFringeRunsFromTheFillToTheLinesCore) {
+    // One row: clear (seeded), then the line's edge, core and outer edge.
+    const uint8_t alphas[] = {0, 0, 0, 60, 140, 220, 255, 255, 120, 0};
+    FillImage reference(10, 1);
+    for (int64_t x = 0; x < 10; ++x) reference.at(x, 0) = BGRAPixel{0, 0, 0, alphas[x]};
+    FillImage out(10, 1);
+    const IntRect filled = FillUtils::scanlineFill(out.view(), {0, 0}, FILL, 10, std::nullopt, reference.view());
+    ASSERT_EQ(filled, IntRect(0, 0, 3, 1));
+    const struct {
+        int64_t depth;
+        IntRect marked;
+    } cases[] = {{1, {3, 0, 1, 1}}, {2, {3, 0, 2, 1}}, {4, {3, 0, 3, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        FillImage marks = out;
+        EXPECT_EQ(FillUtils::markLineFringe(marks.view(), reference.view(), filled, c.depth), c.marked);
+        for (int64_t x = 0; x < 10; ++x) {
+            const bool fringe = x >= c.marked.origin.x && x < c.marked.origin.x + c.marked.size.x;
+            EXPECT_EQ(marks.at(x, 0), fringe ? FillUtils::LINE_FRINGE : out.at(x, 0)) << x;
+        }
+    }
+    // A ramp that falls again ends the fringe; a reference of another size marks nothing.
+    FillImage falling = reference;
+    falling.at(4, 0) = BGRAPixel{0, 0, 0, 30};
+    FillImage marks = out;
+    EXPECT_EQ(FillUtils::markLineFringe(marks.view(), falling.view(), filled, 4), IntRect(3, 0, 1, 1));
+    FillImage other(4, 1);
+    EXPECT_EQ(FillUtils::markLineFringe(marks.view(), other.view(), filled, 4), IntRect::zero);
+}
+
 TEST(FillUtils, SeededImagesFillTheBreadthFirstComponent) {
     std::mt19937 rng(20261219);
     const uint8_t thresholds[] = {0, 1, 5, 100, 254, 255};

@@ -52,6 +52,9 @@ namespace {
 
 bool fillHasArea(const IntRect& r) { return r.size.x > 0 && r.size.y > 0; }
 
+// How far an antialiased fill reaches behind the soft edge of its line, in pixels.
+constexpr int64_t LINE_FRINGE_DEPTH = 4;
+
 // A CPU buffer freed when it goes out of scope.
 struct OwnedPixels {
     PixelPointer<BGRAPixel> pixels;
@@ -319,17 +322,22 @@ void FillTool::pixelFill(Float2 locationInWorld, bool commit) {
     const IntRect filled = FillUtils::scanlineFill(output.pixels, seed, fillColor, mState.threshold,
                                                    mask.empty() ? std::nullopt : std::optional(mask.pixels), sampled);
     if (commit && !fillHasArea(filled)) return;  // nothing changes: no undo step
+    // Antialiased, the fill also goes behind the soft edge of the line that stopped it.
+    IntRect fringe = IntRect::zero;
+    if (mState.antialias && mState.blurRadius < 1 && fillHasArea(filled))
+        fringe = FillUtils::markLineFringe(output.pixels, sampled, filled, LINE_FRINGE_DEPTH);
     const std::shared_ptr<Texture> coverage = held.make(canvasSize, TexturePixelFormat::bgra8);
     Texture::write(std::as_bytes(std::span(output.pixels.ptr, size_t(canvasSize.x * canvasSize.y))), *coverage,
                    std::nullopt, 0);
 
     // 16.
     IntRect fillRegion = filled;
-    const int64_t grow = mState.expandRadius + mState.blurRadius;
+    const int64_t grow = mState.expandRadius + mState.blurRadius + (mState.antialias && mState.blurRadius < 1 ? 1 : 0);
     if (fillHasArea(filled) && grow >= 1)
         fillRegion = IntRect(filled.origin.x - grow, filled.origin.y - grow, filled.size.x + 2 * grow,
                              filled.size.y + 2 * grow)
                          .intersect(canvasRect);
+    if (fillHasArea(fringe)) fillRegion = fillRegion.unionWith(fringe);
     const IntRect oldArea = texture ? texture->contentArea : IntRect::zero;
     const IntRect newLayerContentArea = texture ? fillRegion.unionWith(oldArea) : fillRegion;
 

@@ -62,6 +62,45 @@ constexpr std::array<std::array<int64_t, 2>, 20> GAP_DIRECTIONS = gapDirections(
 
 }  // namespace
 
+IntRect FillUtils::markLineFringe(PixelPointer<BGRAPixel> pixels, const PixelPointer<BGRAPixel>& reference,
+                                  const IntRect& filled, int64_t depth) {
+    const int64_t width = pixels.width, height = pixels.height;
+    if (width < 1 || height < 1 || reference.width != width || reference.height != height || depth < 1) return IntRect::zero;
+    const IntRect area = IntRect(filled.origin.x - depth, filled.origin.y - depth, filled.size.x + 2 * depth,
+                                 filled.size.y + 2 * depth)
+                             .intersect(IntRect(0, 0, width, height));
+    if (area.size.x < 1 || area.size.y < 1) return IntRect::zero;
+    BGRAPixel* const out = pixels.ptr;
+    const BGRAPixel* const ref = reference.ptr;
+    std::vector<int64_t> frontier, next;
+    for (int64_t y = area.origin.y; y < area.origin.y + area.size.y; ++y)
+        for (int64_t x = area.origin.x; x < area.origin.x + area.size.x; ++x)
+            if (out[y * width + x].a == 255) frontier.push_back(y * width + x);
+    int64_t minX = width, minY = height, maxX = -1, maxY = -1;
+    for (int64_t step = 0; step < depth && !frontier.empty(); ++step) {
+        next.clear();
+        for (const int64_t i : frontier) {
+            const int64_t x = i % width, y = i / width;
+            // The filled pixels hold the fill colour in the reference now: the fringe's first
+            // step starts from clear.
+            const uint8_t from = out[i].a == 255 ? 0 : ref[i].a;
+            const auto visit = [&](int64_t nx, int64_t ny) {
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height) return;
+                const int64_t j = ny * width + nx;
+                const uint8_t a = ref[j].a;
+                if (out[j].a == 255 || out[j] == LINE_FRINGE || a == 0 || a == 255 || a < from) return;
+                out[j] = LINE_FRINGE;
+                next.push_back(j);
+                minX = std::min(minX, nx), maxX = std::max(maxX, nx), minY = std::min(minY, ny), maxY = std::max(maxY, ny);
+            };
+            visit(x - 1, y), visit(x + 1, y), visit(x, y - 1), visit(x, y + 1);
+        }
+        std::swap(frontier, next);
+    }
+    if (maxX < 0) return IntRect::zero;
+    return IntRect(minX, minY, maxX - minX + 1, maxY - minY + 1);
+}
+
 IntRect FillUtils::scanlineFill(PixelPointer<BGRAPixel> pixels, Int2 seed, BGRAPixel fillColor, uint8_t threshold,
                                 std::optional<PixelPointer<BGRAPixel>> mask,
                                 std::optional<PixelPointer<BGRAPixel>> reference) {

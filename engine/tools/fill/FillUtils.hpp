@@ -25,6 +25,16 @@ struct FillUtils {
                                 std::optional<PixelPointer<BGRAPixel>> mask = std::nullopt,
                                 std::optional<PixelPointer<BGRAPixel>> reference = std::nullopt);
 
+    // The fringe of the line that stopped a fill: pixels beside the filled ones (alpha 255 in
+    // pixels) that the fill did not take and that are partly transparent in the reference, then
+    // their neighbours of the same kind whose alpha does not fall, up to `depth` steps (the
+    // antialiased edge, never past the line's opaque core). Each is marked in pixels as
+    // LINE_FRINGE (clear, green 255) for the composite to fill behind. The bounding box of the
+    // marked pixels; zero for none, or for a reference of another size.
+    static constexpr BGRAPixel LINE_FRINGE{0, 255, 0, 0};
+    static IntRect markLineFringe(PixelPointer<BGRAPixel> pixels, const PixelPointer<BGRAPixel>& reference,
+                                  const IntRect& filled, int64_t depth);
+
     // Marks every pixel of a short gap between barrier pixels of the line art (pixels that differ
     // from the touched one, or that are painted where the touched area is transparent) by setting
     // its alpha in outMask to 0; gaps are looked for along 20 directions from each barrier pixel,

@@ -279,7 +279,8 @@ Label::TextLayout Label::layoutText(std::optional<graphics::Rect> in) const {
                 const text::Typesetter t(string, font, kern());
                 const Broken b = breakLines(t, r.width(), 1, mLineBreakMode, true);
                 const double w = b.ranges.empty() ? 0 : t.createLine({b.ranges[0].first, b.ranges[0].second - b.ranges[0].first})->bounds().width();
-                const double scale = w > 0 ? std::clamp(r.width() / w, mMinimumScaleFactor, 1.0) : 1;
+                // Just under the width: a line measured at exactly the width would be cut.
+                const double scale = w > 0 ? std::clamp((r.width() - 1e-6) / w, mMinimumScaleFactor, 1.0) : 1;
                 font = font->withSize(size * scale);
             } else {
                 double scale = 1;
