@@ -96,11 +96,11 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mPlaybackController = std::make_shared<AnimationPlaybackController>(mProject, mCurrentClip, mCanvas, mEngine,
                                                                         mOptions.playbackThread);
 
-    // Render data of the frame; reading the per-clip state here stores nothing.
+    // The clip's timeline state, the default of a traditional clip where it has none; then the
+    // render data of the frame.
+    const PerClipEditState& perClip = state.perClipState.try_emplace(mCurrentClip->id()).first->second;
     std::optional<OnionSkin> onionSkin;
-    if (const auto it = state.perClipState.find(mCurrentClip->id());
-        it != state.perClipState.end() && it->second.onionSkinEnabled)
-        onionSkin = state.onionSkin;
+    if (perClip.onionSkinEnabled) onionSkin = state.onionSkin;
     mRenderData = mEngine->renderDataSets()->get(
         RenderDataSetHandle{mCurrentClip->id(), state.currentFrame, false, onionSkin, true});
 
@@ -233,11 +233,13 @@ std::optional<int64_t> AnimationEditor::currentLocalFrame() const {
     return std::nullopt;
 }
 
-PerClipEditState& AnimationEditor::perClipEditState() {
-    auto& perClip = mutableEditState().perClipState;
-    auto it = perClip.find(mCurrentClip->id());
-    if (it == perClip.end()) it = perClip.emplace(mCurrentClip->id(), PerClipEditState{}).first;
-    return it->second;
+const PerClipEditState& AnimationEditor::perClipEditState() const {
+    // A state dropped after the clip was opened (none of the editor's writes does) reads as the
+    // default until it is set again.
+    static const PerClipEditState fallback;
+    const auto& perClip = editState().perClipState;
+    const auto it = perClip.find(mCurrentClip->id());
+    return it == perClip.end() ? fallback : it->second;
 }
 
 void AnimationEditor::setPerClipEditState(PerClipEditState state) {

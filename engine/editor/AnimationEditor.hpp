@@ -146,8 +146,9 @@ public:
     // The frame counted from the selected drawing's start; without one, from 1 when the drawing
     // layer and the animation layer are both absent or the same, else none.
     [[nodiscard]] std::optional<int64_t> currentLocalFrame() const;
-    // The current clip's state; a missing one is stored (the default of a traditional clip) first.
-    PerClipEditState& perClipEditState();
+    // The current clip's state, stored (the default of a traditional clip) when the clip is
+    // opened; written through setPerClipEditState and the timeline's commands.
+    [[nodiscard]] const PerClipEditState& perClipEditState() const;
     void setPerClipEditState(PerClipEditState state);
     void selectLayer(const GUID& id, bool resetSecondarySelection);
     void selectDrawingLayer(const GUID& id);

@@ -48,7 +48,9 @@ TEST_F(AnimationEditorPlaybackTest, PlaysFromThePlayheadUnlessItIsAtTheEnd) {
     const Case cases[] = {{4, false, 4}, {9, false, 9}, {10, false, 1}, {15, false, 1}, {15, true, 15}, {10, true, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "playhead " << c.playhead << (c.loop ? " with loop" : ""));
-        e.perClipEditState().loop.enabled = c.loop;
+        PerClipEditState perClip = e.perClipEditState();
+        perClip.loop.enabled = c.loop;
+        e.setPerClipEditState(perClip);
         e.setCurrentFrame(c.playhead);
         e.startPlayback();
         EXPECT_TRUE(e.isPlaying());
@@ -78,10 +80,11 @@ TEST_F(AnimationEditorPlaybackTest, WhilePlayingTheControllerDrawsAndTheEditorRe
 
 TEST_F(AnimationEditorPlaybackTest, AnEnabledLoopPlaysItsRangeAgain) {
     AnimationEditor& e = openWithDrawings();
-    Loop& loop = e.perClipEditState().loop;
-    loop.enabled = true;
-    loop.start = 3;
-    loop.end = 5;
+    PerClipEditState perClip = e.perClipEditState();
+    perClip.loop.enabled = true;
+    perClip.loop.start = 3;
+    perClip.loop.end = 5;
+    e.setPerClipEditState(perClip);
     e.setCurrentFrame(4);
     e.startPlayback();
     EXPECT_EQ(play(7), (std::vector<int64_t>{4, 5, 3, 4, 5, 3, 4}));
@@ -147,9 +150,10 @@ TEST_F(AnimationEditorPlaybackTest, GoingToTheLastFrameHonoursTheLoopEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "playhead " << c.playhead << " loop " << c.loop);
-        Loop& loop = e.perClipEditState().loop;
-        loop.enabled = c.loop;
-        loop.end = c.loopEnd;
+        PerClipEditState perClip = e.perClipEditState();
+        perClip.loop.enabled = c.loop;
+        perClip.loop.end = c.loopEnd;
+        e.setPerClipEditState(perClip);
         e.setCurrentFrame(c.playhead);
         e.goToLastFrame();
         EXPECT_EQ(e.currentFrame(), c.expected);
@@ -200,7 +204,9 @@ TEST_F(AnimationEditorPlaybackTest, WithoutAFrameByFrameLayerItMovesByOneFrame) 
 
 TEST_F(AnimationEditorPlaybackTest, DrawingOnAnEmptyFrameAddsOneDrawingThere) {
     AnimationEditor& e = openWithDrawings();
-    e.perClipEditState().defaultDrawingDuration = 4;
+    PerClipEditState perClip = e.perClipEditState();
+    perClip.defaultDrawingDuration = 4;
+    e.setPerClipEditState(perClip);
     auto audio = addTimelineLayer(clip(), "audio");
     audio->isAudioLayer = true;
     struct Case {

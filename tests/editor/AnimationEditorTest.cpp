@@ -309,12 +309,13 @@ TEST_F(AnimationEditorTest, AClipWithoutAPerClipStateGetsTheTraditionalDefaultSt
     AnimationEditor& e = open(AnimationClipHandle{second->id()});
     // The frame's render data were made without onion skin, as the default has it off.
     EXPECT_FALSE(e.renderDataSet().onionSkin().has_value());
-    PerClipEditState& stored = e.perClipEditState();
+    PerClipEditState stored = e.perClipEditState();
     EXPECT_EQ(stored, PerClipEditState{});
     EXPECT_EQ(stored.defaultDrawingDuration, 1);
     EXPECT_EQ(state().perClipState.at(second->id()), PerClipEditState{});
     // Later reads give the stored state.
     stored.defaultDrawingDuration = 3;
+    e.setPerClipEditState(stored);
     EXPECT_EQ(e.perClipEditState().defaultDrawingDuration, 3);
 }
 

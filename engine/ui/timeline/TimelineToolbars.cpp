@@ -74,11 +74,11 @@ std::shared_ptr<Item> namedItem(const std::string& id, std::shared_ptr<Item> ite
 
 // A drawing layer (not audio) is selected and the keyframe buttons do not replace it.
 bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
-    const auto& state = const_cast<AnimationEditor&>(e).editState();
+    const ProjectEditState& state = e.editState();
     if (!state.selectedAnimationLayer) return false;
     const auto layer = layerAs<StandardAnimationLayer>(e.currentClip()->layers[*state.selectedAnimationLayer]);
     if (!layer || layer->isAudioLayer != audio) return false;
-    const bool k = const_cast<AnimationEditor&>(e).perClipEditState().timelineMode == TimelineMode::keyframes &&
+    const bool k = e.perClipEditState().timelineMode == TimelineMode::keyframes &&
                    !state.selectedChannelsOrGroups.empty();
     if (k) return false;
     return !audio || state.selectedDrawing.has_value();
@@ -122,9 +122,7 @@ void splitAudioClipAtCurrentFrame(AnimationEditor& e) {
 }
 
 bool keyframeTracksSelected(const AnimationEditor& e) {
-    auto& editor = const_cast<AnimationEditor&>(e);
-    return editor.perClipEditState().timelineMode == TimelineMode::keyframes &&
-           !editor.editState().selectedChannelsOrGroups.empty();
+    return e.perClipEditState().timelineMode == TimelineMode::keyframes && !e.editState().selectedChannelsOrGroups.empty();
 }
 
 }  // namespace
