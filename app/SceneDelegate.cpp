@@ -4,6 +4,7 @@
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
@@ -174,12 +175,12 @@ void SceneDelegate::saveLibraries() {
 
 void SceneDelegate::onWillResignActive() {
     saveAll();
-    if (const auto screen = presentedEditorScreen(); screen && screen->editor()) screen->editor()->onEnterBackground();
+    if (const auto screen = presentedEditorScreen(); screen && screen->editor()) onEnterBackground(*screen->editor());
 }
 
 void SceneDelegate::onDidBecomeActive() {
     if (const auto screen = presentedEditorScreen(); screen && screen->editor())
-        screen->editor()->onReenterForeground();
+        onReenterForeground(*screen->editor());
     ExternalSettings::refreshCachedProperties();
 }
 

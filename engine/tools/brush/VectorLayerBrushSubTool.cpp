@@ -8,6 +8,8 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -137,7 +139,7 @@ AffineTransform VectorLayerBrushSubTool::layerToCanvasTransform() const {
             default: break;
         }
     }
-    return worldToCanvas * animationEditor->selectedAnimationLayerParentToWorld().value_or(AffineTransform::identity);
+    return worldToCanvas * selectedAnimationLayerParentToWorld(*animationEditor).value_or(AffineTransform::identity);
 }
 
 std::optional<std::pair<int64_t, BrushSettings>> VectorLayerBrushSubTool::strokeSettingsOverride() const {
@@ -181,7 +183,7 @@ void VectorLayerBrushSubTool::updateInputTransform() {
             return;
         }
         std::shared_ptr<BaseLayer> target = currentLayerObject();
-        if (!target) target = animationEditor->getSelectedAnimationLayer();
+        if (!target) target = getSelectedAnimationLayer(*animationEditor);
         if (!target) {
             recognizer->worldToSurface = AffineTransform::identity;
             return;
