@@ -4,6 +4,7 @@
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"

@@ -21,22 +21,19 @@
 //   AnimationEditor+Lifecycle.cpp  saving, disposal, background, audio, clipboard, thumbnails
 //   AnimationEditor+Playback.cpp   playback and moving the playhead by drawings
 //   AnimationEditor+Undo.cpp       the undo and redo of snapshot edits
+#include "engine/canvas/Forward.hpp"
 #include "engine/core/Forward.hpp"
-#include "engine/editor/AnimationPlaybackController.hpp"
+#include "engine/editor/AnimationEditorDelegate.hpp"
 #include "engine/editor/Forward.hpp"
-#include "engine/editor/toolhost/EditorDelegate.hpp"
 #include "engine/editor/toolhost/RefreshFlags.hpp"
-#include "engine/foundation/AffineTransform.hpp"
-#include "engine/foundation/GUID.hpp"
-#include "engine/foundation/NotificationManager.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/model/Forward.hpp"
-#include "engine/toolkit/Forward.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
 #include "engine/model/values/AnimationClipHandle.hpp"
 #include "engine/model/values/LayerType.hpp"
 #include "engine/render/Forward.hpp"
+#include "engine/toolkit/Forward.hpp"
 #include "platform/dispatch/Forward.hpp"
-#include "platform/foundation/Date.hpp"
 #include "platform/foundation/Result.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "platform/ui/Forward.hpp"
@@ -46,29 +43,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 namespace pemlark {
-
-class ProjectEditorServices;
-
-// The editor screen as the animation editor sees it.
-class AnimationEditorDelegate {
-public:
-    virtual ~AnimationEditorDelegate() = default;
-    // Opens another clip (see ProjectEditContext's edit stack).
-    virtual void edit(const AnimationClipHandle& clip, bool pushOnStack, std::optional<int64_t> newFrame,
-                      const Transform& newWorldToCanvas, const std::optional<EditStackParentContext>& parentContext) = 0;
-    virtual void openSettings(const std::optional<std::string>& focusOnGroupWithTitle) { (void)focusOnGroupWithTitle; }
-    virtual void openExportDialog() {}
-    virtual void openLibrary() {}
-    // The screen's services to the project manager (its backup reminder); none by default.
-    [[nodiscard]] virtual std::shared_ptr<ProjectEditorServices> projectEditorServices() { return nullptr; }
-    // After each save of the project the editor made: its success, or why it failed.
-    virtual void projectSaveDidEnd(const Status& saved) { (void)saved; }
-};
 
 // AnimationEditor.Options; create() gives every field empty.
 struct AnimationEditorOptions {

@@ -5,6 +5,8 @@
 #include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -296,7 +298,7 @@ TEST_F(AnimationEditorPlaybackTest, ADrawingMadeForAToolNamesItsUnnamedLayer) {
         e.setCurrentFrame(c.frame);
         auto placeholder = std::make_shared<PlaceholderLayer>(GUID());
         placeholder->name = c.name;
-        e.tryEditorCreateDrawing(placeholder);
+        tryEditorCreateDrawing(e, placeholder);
         ASSERT_TRUE(placeholder->drawingId);
         EXPECT_EQ(clip().layers[placeholder->id()]->name, c.expected);
     }

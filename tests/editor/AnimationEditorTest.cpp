@@ -5,7 +5,9 @@
 
 #include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"

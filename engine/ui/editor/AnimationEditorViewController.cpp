@@ -3,6 +3,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Stash.hpp"
