@@ -4,6 +4,8 @@
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/ExternalSettings.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/PrintLine.hpp"
@@ -175,12 +177,12 @@ void SceneDelegate::saveLibraries() {
 
 void SceneDelegate::onWillResignActive() {
     saveAll();
-    if (const auto screen = presentedEditorScreen(); screen && screen->editor()) screen->editor()->onEnterBackground();
+    if (const auto screen = presentedEditorScreen(); screen && screen->editor()) onEnterBackground(*screen->editor());
 }
 
 void SceneDelegate::onDidBecomeActive() {
     if (const auto screen = presentedEditorScreen(); screen && screen->editor())
-        screen->editor()->onReenterForeground();
+        onReenterForeground(*screen->editor());
     ExternalSettings::refreshCachedProperties();
 }
 

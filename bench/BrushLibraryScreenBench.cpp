@@ -14,6 +14,7 @@
 #include "bench/UserFolders.hpp"
 
 #include "engine/brush/BrushManager.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/collection/DragAndDropController.hpp"
@@ -300,7 +301,7 @@ void idleAfterThumbnails(benchmark::State& state) {
     // other as the setup's time on the machine decides: off for both, once the turns they had
     // queued have passed.
     double longest = 0;
-    for (const std::shared_ptr<ui::Timer>& timer : {screen.open.screen->autosave()->timer(), screen.open.screen->editor()->backupTimer()})
+    for (const std::shared_ptr<ui::Timer>& timer : {screen.open.screen->autosave()->timer(), backupTimer(*screen.open.screen->editor())})
         if (timer) {
             timer->invalidate();
             longest = std::max(longest, timer->interval());

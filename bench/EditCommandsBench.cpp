@@ -13,6 +13,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -421,7 +422,7 @@ void mergeAllVisible(benchmark::State& state) {
         clip.markLayerAsAdded(layer->id());
         records.push_back(AnyLayer(layer).toJson());
     }
-    editor.selectLayer(film->id(), true);
+    selectLayer(editor, film->id(), true);
     editor.setCurrentFrame(1);
     editor.editor()->refresh();
     const GUID anchor = drawing->layers.front();

@@ -27,6 +27,8 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Picking.hpp"
@@ -513,7 +515,7 @@ std::shared_ptr<Texture> addSymbolsThreeDeepClip(RefreshBenchEditor& setup) {
     });
     showFrameOnCanvas(*setup.canvas, {1920, 1080});
     takeInAddedLayers(*editor.editor());
-    editor.selectLayer(GUID("top.t" + std::to_string(SYMBOLS_TIMELINE_LAYERS - 1)), true);
+    selectLayer(editor, GUID("top.t" + std::to_string(SYMBOLS_TIMELINE_LAYERS - 1)), true);
     const Canvas& canvas = *setup.canvas;
     return getAndCaptureTexture(*setup.engine->resourceManager(),
                                 TextureDescriptor::create(canvas.size(), canvas.pixelFormat()));
@@ -525,7 +527,7 @@ size_t renderEditorFrame(RefreshBenchEditor& setup, const std::shared_ptr<Textur
     RenderQueue queue;
     queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(texture, gpu::LoadAction::clear)));
     queue.push(ClearNode{});
-    const double seconds = bench::secondsOnce([&] { (void)setup.editor->editorRender(*setup.canvas, queue, std::nullopt); });
+    const double seconds = bench::secondsOnce([&] { (void)editorRender(*setup.editor, *setup.canvas, queue, std::nullopt); });
     if (queued) *queued = seconds;
     queue.push(EndDisplaySegmentNode());
     const size_t nodes = queue.nodes.size();
@@ -606,17 +608,17 @@ void drawingOnTopLayerSymbolsThreeDeep(benchmark::State& state) {
             editor.currentClip()->markLayerAsUpdated(content->id());
             host.setNeedsRefresh(RefreshFlags::changeToolState);
             host.refresh();
-            editor.setReusesLayersBelow(true);
+            setReusesLayersBelow(editor, true);
             frame.work.push_back(bench::secondsOnce([&] { renderEditorFrame(setup, texture); }));
             frame.peers[0].push_back(DISPLAY_TICK);
-            editor.setReusesLayersBelow(false);
+            setReusesLayersBelow(editor, false);
             frame.peers[1].push_back(bench::secondsOnce([&] { renderEditorFrame(setup, texture); }));
             round += frame.work.back();
         }
         state.SetIterationTime(round);
     }
     // Every frame but the first of the run puts the layers below back.
-    if (editor.framesReusingLayersBelow() != steps - 1) state.SkipWithError("the layers below were drawn again");
+    if (framesReusingLayersBelow(editor) != steps - 1) state.SkipWithError("the layers below were drawn again");
     manager.release(*texture);
     state.counters["editor_render_us"] = frame.workSeconds() * 1e6;
     state.counters["all_layers_drawn_us"] = frame.peerSeconds(1) * 1e6;

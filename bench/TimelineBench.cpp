@@ -14,6 +14,7 @@
 #include "bench/TimelinePanel.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/ui/timeline/DrawingRetimingHandles.hpp"
 #include "engine/ui/timeline/TimelineCells.hpp"
@@ -100,7 +101,7 @@ void timelineRetimeStep(benchmark::State& state) {
     AnimationEditor& e = *s.editor.editor;
     const GUID layer("TIMELINELAYER199");
     const GUID drawing("TIMELINEDRAWING199.0");
-    e.selectLayer(layer, true);
+    selectLayer(e, layer, true);
     e.mutableEditState().selectedDrawing = drawing;
     e.mutableEditState().magneticTimeline = false;
     s.refresh(RefreshFlags::changeSelection | RefreshFlags::changeTimelineLayout);

@@ -4,7 +4,10 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Threads.hpp"
+#include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/LayersBelowCache.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -36,44 +39,55 @@
 namespace pemlark {
 
 // What the thumbnail refreshes read of the open clip's editor; nothing once the editor is gone.
-class AnimationEditor::ThumbnailSource final : public ThumbnailEditor {
+class AnimationEditorThumbnailSource final : public ThumbnailEditor {
 public:
-    explicit ThumbnailSource(std::weak_ptr<AnimationEditor> editor) : mEditor(std::move(editor)) {}
+    explicit AnimationEditorThumbnailSource(std::weak_ptr<AnimationEditor> editor) : mEditor(std::move(editor)) {}
 
     [[nodiscard]] std::shared_ptr<Project> project() const override {
         const auto editor = mEditor.lock();
-        return editor ? editor->mProject : nullptr;
+        return editor ? editor->project() : nullptr;
     }
     [[nodiscard]] std::shared_ptr<AnimationClip> currentClip() const override {
         const auto editor = mEditor.lock();
-        return editor ? editor->mCurrentClip : nullptr;
+        return editor ? editor->currentClip() : nullptr;
     }
     [[nodiscard]] std::shared_ptr<RenderDataSet> currentRenderData() const override {
         const auto editor = mEditor.lock();
-        if (!editor || editor->mIsDisposed) return nullptr;
+        if (!editor || editor->isDisposed()) return nullptr;
         (void)editor->currentRenderData();
-        return editor->mRenderData;
+        return AnimationEditorAccess::renderDataHandle(*editor);
     }
     [[nodiscard]] const RenderDataServices& renderDataServices() const override {
         static const RenderDataServices NONE;
         const auto editor = mEditor.lock();
         // The refreshes copy the services at once.
-        return editor ? editor->mServices : NONE;
+        return editor ? editor->renderDataServices() : NONE;
     }
     [[nodiscard]] bool isPlaying() const override {
         const auto editor = mEditor.lock();
-        return editor && editor->isPlaying();
+        return editor && pemlark::isPlaying(*editor);
     }
 
 private:
     std::weak_ptr<AnimationEditor> mEditor;
 };
 
-void AnimationEditor::registerWithThumbnails() {
-    const std::shared_ptr<ThumbnailManager>& thumbnails = mEngine->thumbnailManager();
+void registerWithThumbnails(AnimationEditor& editor) {
+    const std::shared_ptr<ThumbnailManager>& thumbnails = editor.engine()->thumbnailManager();
     if (!thumbnails) return;
-    mThumbnailSource = std::make_shared<ThumbnailSource>(weak_from_this());
-    thumbnails->setAnimationEditor(mThumbnailSource);
+    AnimationEditorInternals& internals = internalsOf(editor);
+    internals.thumbnailSource = std::make_shared<AnimationEditorThumbnailSource>(editor.weak_from_this());
+    thumbnails->setAnimationEditor(internals.thumbnailSource);
+}
+
+const std::shared_ptr<ui::Timer>& backupTimer(const AnimationEditor& editor) { return internalsOf(editor).backupTimer; }
+
+void showBackupNotificationIfNeeded(AnimationEditor& editor) {
+    const std::shared_ptr<AnimationEditorDelegate> host = editor.delegate();
+    std::shared_ptr<ProjectEditorServices> services = host ? host->projectEditorServices() : nullptr;
+    const std::shared_ptr<EditorEngine>& engine = editor.engine();
+    if (!services || !engine || !engine->projectManager()) return;
+    engine->projectManager()->backups().showBackupNotificationIfNeeded(editor.project()->id(), services);
 }
 
 bool AnimationEditor::saveUnsavedChanges() { return trySave().ok(); }
@@ -83,7 +97,7 @@ Status AnimationEditor::trySave() {
         return Error::cancelled("Project " + mProject->id().text() + " is not saved now: saving is off");
     if (const auto& tool = mEditor->activeTool()) tool->flushTemporaryEdits();
     mCanvas->flush();
-    mLayersBelow->release(*mEngine->resourceManager());
+    mInternals->layersBelow->release(*mEngine->resourceManager());
     const std::shared_ptr<Preferences> preferences = mEngine->preferences();
     preferences->setEditorState(mEditor->getState());
     preferences->setDidUpdateEditorState(true);
@@ -96,15 +110,15 @@ Status AnimationEditor::trySave() {
     return saved;
 }
 
-void AnimationEditor::endHeldEdits() {
-    if (mIsDisposed) return;
-    if (const auto& tool = mEditor->activeTool()) tool->prepareForUndoRedo();
+void endHeldEdits(AnimationEditor& editor) {
+    if (editor.isDisposed()) return;
+    if (const auto& tool = editor.editor()->activeTool()) tool->prepareForUndoRedo();
 }
 
 void AnimationEditor::endEditingCurrentClipAndDispose() {
     if (mIsDisposed) return;
-    stopPlayback();
-    if (mBackupTimer) mBackupTimer->invalidate();
+    stopPlayback(*this);
+    if (const auto& timer = mInternals->backupTimer) timer->invalidate();
     const std::shared_ptr<EditorScreen>& controller = mEditor->viewController();
     if (const auto reminder = controller->backupReminderView.lock()) reminder->removeFromSuperview();
     controller->backupReminderView.reset();
@@ -121,7 +135,7 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     if (mEditor->active()) applyEditorActive(false);
 
     mCanvas->flush();
-    mLayersBelow->release(*mEngine->resourceManager());
+    mInternals->layersBelow->release(*mEngine->resourceManager());
     if (mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mEditor->canvasDelegate()) ||
         mCanvas->delegate() == std::static_pointer_cast<CanvasDelegate>(mPlaybackController))
         mCanvas->setDelegate({});
@@ -135,21 +149,21 @@ void AnimationEditor::endEditingCurrentClipAndDispose() {
     mIsDisposed = true;
 }
 
-void AnimationEditor::onEnterBackground() {
-    if (!isPlaying()) return;
-    stopPlayback();
+void onEnterBackground(AnimationEditor& editor) {
+    if (!isPlaying(editor)) return;
+    stopPlayback(editor);
     AudioManager::shared()->deactivate();
 }
 
-void AnimationEditor::onReenterForeground() {
-    updateAudioActivation();
-    clearClipboardIfSystemPasteboardChanged();
+void onReenterForeground(AnimationEditor& editor) {
+    updateAudioActivation(editor);
+    clearClipboardIfSystemPasteboardChanged(editor);
 }
 
-void AnimationEditor::updateAudioActivation() {
+void updateAudioActivation(AnimationEditor& editor) {
     const std::shared_ptr<AudioManager>& audio = AudioManager::shared();
     const bool needed =
-        audio->needsAudioRecording() || mCurrentClip->needsAudio(*mEngine->animationClips(), mProject->id(), {});
+        audio->needsAudioRecording() || editor.currentClip()->needsAudio(*editor.engine()->animationClips(), editor.project()->id(), {});
     if (needed == audio->isActive()) return;
     std::weak_ptr<AudioManager> weakAudio = audio;
     Threads::async(Threads::background(), [weakAudio, needed] {
@@ -160,21 +174,21 @@ void AnimationEditor::updateAudioActivation() {
     });
 }
 
-bool AnimationEditor::hasVideoOrAudio(const AnimationClip& clip, const std::unordered_set<GUID>& visitedClipIds) const {
+bool hasVideoOrAudio(const AnimationEditor& editor, const AnimationClip& clip, const std::unordered_set<GUID>& visitedClipIds) {
     if (clip.layers.containsLayerOfType(LayerType::video)) return true;
     for (const auto& [id, layer] : clip.layers) {
         const auto* symbol = layerAs<SymbolLayer>(layer.get());
         if (!symbol) continue;
-        const auto inner = mEngine->animationClips()->get(symbol->clip, mProject->id());
+        const auto inner = editor.engine()->animationClips()->get(symbol->clip, editor.project()->id());
         if (!inner || visitedClipIds.contains(inner->id())) continue;
         std::unordered_set<GUID> visited = visitedClipIds;
         visited.insert(inner->id());
-        if (hasVideoOrAudio(*inner, visited)) return true;
+        if (hasVideoOrAudio(editor, *inner, visited)) return true;
     }
-    return clip.needsAudio(*mEngine->animationClips(), mProject->id(), {});
+    return clip.needsAudio(*editor.engine()->animationClips(), editor.project()->id(), {});
 }
 
-Date AnimationEditor::lastModifiedDateForClipThumbnail(const DrawingOrGroup& item, const AnimationClip& clip) const {
+Date lastModifiedDateForClipThumbnail(const AnimationEditor&, const DrawingOrGroup& item, const AnimationClip& clip) {
     if (item.group) return item.group->getLastModifiedDateForThumbnail(*clip.getLayerResolver());
     if (!item.drawing) return Date(0);
     Date latest = item.drawing->lastModifiedDate;
@@ -183,19 +197,19 @@ Date AnimationEditor::lastModifiedDateForClipThumbnail(const DrawingOrGroup& ite
     return latest;
 }
 
-void AnimationEditor::clearClipboardIfSystemPasteboardChanged() {
+void clearClipboardIfSystemPasteboardChanged(AnimationEditor& editor) {
     const ui::Pasteboard& pasteboard = ui::Pasteboard::general();
     const int64_t count = pasteboard.changeCount();
-    const auto context = editContext();
+    const auto context = editor.editContext();
     if (context && context->lastPasteboardChangeCount == count) return;
     if (context) context->lastPasteboardChangeCount = count;
-    if (pasteboard.hasImages()) clearClipboard();
+    if (pasteboard.hasImages()) clearClipboard(editor);
 }
 
-void AnimationEditor::clearClipboard() {
-    const auto context = editContext();
+void clearClipboard(AnimationEditor& editor) {
+    const auto context = editor.editContext();
     if (context) {
-        if (const auto resources = projectResources())
+        if (const auto resources = editor.projectResources())
             for (const SharedTexture::Owner& owner : context->clipboard.textureOwners())
                 resources->removeSharedOwner(owner);
     }

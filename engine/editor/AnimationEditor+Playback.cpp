@@ -3,7 +3,11 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -21,105 +25,129 @@
 
 namespace pemlark {
 
-bool AnimationEditor::isPlaying() const { return mPlaybackController && mPlaybackController->isPlaying(); }
-
-int64_t AnimationEditor::lastFrame() {
-    if (mCurrentClip->cachedData && mCurrentClip->cachedData->lastFrames)
-        return mCurrentClip->cachedData->lastFrames->lastGloballyVisibleFrame;
-    return mCurrentClip->getLastFrames(mEngine->resourceManager().get()).lastGloballyVisibleFrame;
+bool isPlaying(const AnimationEditor& editor) {
+    const auto& controller = editor.playbackController();
+    return controller && controller->isPlaying();
 }
 
-void AnimationEditor::startPlayback() {
-    mCanvas->setDelegate(mPlaybackController);
-    applyEditorActive(false);
-    const int64_t last = lastFrame();
-    mPreviousFrameBeforePlay = currentFrame();
-    const int64_t start = currentFrame() < last || perClipEditState().loop.enabled ? currentFrame() : 1;
-    mPlaybackController->startPlayback(start, last);
+std::optional<int64_t> previousFrameBeforePlay(const AnimationEditor& editor) {
+    return internalsOf(editor).previousFrameBeforePlay;
 }
 
-void AnimationEditor::stopPlayback() {
-    if (!isPlaying()) return;
-    mPlaybackController->stopPlayback();
-    if (mPreviousFrameBeforePlay && mEngine->preferences()->resetFrameOnPause())
-        setCurrentFrame(*mPreviousFrameBeforePlay);
-    mPreviousFrameBeforePlay.reset();
+int64_t lastFrame(AnimationEditor& editor) {
+    const auto& clip = editor.currentClip();
+    if (clip->cachedData && clip->cachedData->lastFrames) return clip->cachedData->lastFrames->lastGloballyVisibleFrame;
+    return clip->getLastFrames(editor.engine()->resourceManager().get()).lastGloballyVisibleFrame;
 }
 
-void AnimationEditor::playbackControllerDidBeginPlaying() {
-    mEditor->setNeedsRefresh(RefreshFlags::changedPlaybackState);
+void startPlayback(AnimationEditor& editor) {
+    editor.canvas()->setDelegate(editor.playbackController());
+    AnimationEditorAccess::applyEditorActive(editor, false);
+    const int64_t last = lastFrame(editor);
+    const int64_t current = editor.currentFrame();
+    internalsOf(editor).previousFrameBeforePlay = current;
+    const int64_t start = current < last || editor.perClipEditState().loop.enabled ? current : 1;
+    editor.playbackController()->startPlayback(start, last);
 }
 
-void AnimationEditor::playbackControllerDidChange(int64_t frame) {
-    if (mIsDisposed) return;
-    setCurrentFrame(frame);
+void stopPlayback(AnimationEditor& editor) {
+    if (!isPlaying(editor)) return;
+    editor.playbackController()->stopPlayback();
+    std::optional<int64_t>& previous = internalsOf(editor).previousFrameBeforePlay;
+    if (previous && editor.engine()->preferences()->resetFrameOnPause()) editor.setCurrentFrame(*previous);
+    previous.reset();
 }
 
-void AnimationEditor::playbackControllerDidStop() {
-    if (mIsDisposed) return;
-    mCanvas->setDelegate(mEditor->canvasDelegate());
-    if (const auto& selected = editState().selectedAnimationLayer) selectLayer(*selected, true);
-    if (!mEditor->active()) applyEditorActive(true);
-    mEditor->setNeedsRefresh(RefreshFlags::changeFrame | RefreshFlags::changedPlaybackState);
-    setNeedsRender();
+void AnimationEditorPlaybackDelegate::playbackControllerDidBeginPlaying() {
+    const auto editor = mEditor.lock();
+    if (!editor) return;
+    editor->editor()->setNeedsRefresh(RefreshFlags::changedPlaybackState);
 }
 
-void AnimationEditor::fitCanvasToVisibleArea(Canvas& canvas) {
-    if (!mEditor->options().autoFitCanvas) return;
+void AnimationEditorPlaybackDelegate::playbackControllerDidChange(int64_t frame) {
+    const auto editor = mEditor.lock();
+    if (!editor || editor->isDisposed()) return;
+    editor->setCurrentFrame(frame);
+}
+
+void AnimationEditorPlaybackDelegate::playbackControllerDidStop() {
+    const auto editor = mEditor.lock();
+    if (!editor || editor->isDisposed()) return;
+    Editor& tools = *editor->editor();
+    editor->canvas()->setDelegate(tools.canvasDelegate());
+    if (const auto& selected = editor->editState().selectedAnimationLayer) selectLayer(*editor, *selected, true);
+    if (!tools.active()) AnimationEditorAccess::applyEditorActive(*editor, true);
+    tools.setNeedsRefresh(RefreshFlags::changeFrame | RefreshFlags::changedPlaybackState);
+    editor->setNeedsRender();
+}
+
+void AnimationEditorPlaybackDelegate::fitCanvasToVisibleArea(Canvas& canvas) {
+    const auto editor = mEditor.lock();
+    if (!editor) return;
+    const Editor& tools = *editor->editor();
+    if (!tools.options().autoFitCanvas) return;
     Transform target = canvas.worldFlipToCanvasTransform();
-    target.position = transformToFit(*mEditor).position;
-    target.scale = transformToFit(*mEditor).scale;
+    target.position = transformToFit(tools).position;
+    target.scale = transformToFit(tools).scale;
     canvas.setWorldFlipToCanvas(target, true, 0.12f);
 }
 
-void AnimationEditor::goToPreviousDrawing() {
-    const auto* layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer().get());
-    if (!layer) {
-        setCurrentFrame(currentFrame() - 1);
-        return;
-    }
-    const auto drawing = layer->previousDrawing(currentFrame(), *mCurrentClip);
-    setCurrentFrame(drawing ? drawing->start : 1);
+void AnimationEditorPlaybackDelegate::renderSymbolBackgroundContextIfNecessary(LayerRenderContext& context,
+                                                                              RenderMode renderMode, RenderQueue& queue) {
+    if (const auto editor = mEditor.lock())
+        pemlark::renderSymbolBackgroundContextIfNecessary(*editor, context, renderMode, queue);
 }
 
-void AnimationEditor::goToNextDrawing() {
-    const auto layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer());
+void goToPreviousDrawing(AnimationEditor& editor) {
+    const auto* layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer(editor).get());
     if (!layer) {
-        setCurrentFrame(currentFrame() + 1);
+        editor.setCurrentFrame(editor.currentFrame() - 1);
         return;
     }
-    if (const auto drawing = layer->nextDrawing(currentFrame(), *mCurrentClip)) {
-        setCurrentFrame(drawing->start);
-        return;
-    }
-    const int64_t last = mCurrentClip->getLastFrames(*layer, mEngine->resourceManager().get()).lastGloballyVisibleFrame;
-    setCurrentFrame(last + 1);
+    const auto drawing = layer->previousDrawing(editor.currentFrame(), *editor.currentClip());
+    editor.setCurrentFrame(drawing ? drawing->start : 1);
 }
 
-void AnimationEditor::goToLastFrame() {
-    const int64_t last = lastFrame();
-    const Loop& loop = perClipEditState().loop;
+void goToNextDrawing(AnimationEditor& editor) {
+    const auto layer = layerAs<StandardAnimationLayer>(getSelectedAnimationLayer(editor));
+    if (!layer) {
+        editor.setCurrentFrame(editor.currentFrame() + 1);
+        return;
+    }
+    if (const auto drawing = layer->nextDrawing(editor.currentFrame(), *editor.currentClip())) {
+        editor.setCurrentFrame(drawing->start);
+        return;
+    }
+    const int64_t last =
+        editor.currentClip()->getLastFrames(*layer, editor.engine()->resourceManager().get()).lastGloballyVisibleFrame;
+    editor.setCurrentFrame(last + 1);
+}
+
+void goToLastFrame(AnimationEditor& editor) {
+    const int64_t last = lastFrame(editor);
+    const Loop& loop = editor.perClipEditState().loop;
     const int64_t target = loop.enabled ? loop.end.value_or(last) : last;
-    setCurrentFrame(currentFrame() < target ? target : last);
-    stopPlayback();
+    editor.setCurrentFrame(editor.currentFrame() < target ? target : last);
+    stopPlayback(editor);
 }
 
-void AnimationEditor::tryEditorCreateDrawing(const std::shared_ptr<PlaceholderLayer>& placeholder) {
-    const auto& selected = editState().selectedAnimationLayer;
+void tryEditorCreateDrawing(AnimationEditor& editor, const std::shared_ptr<PlaceholderLayer>& placeholder) {
+    const auto& selected = editor.editState().selectedAnimationLayer;
     if (!selected) return;
-    if (addDrawingAtCurrentFrame(*selected, placeholder)) setCurrentFrame(currentFrame());
+    if (addDrawingAtCurrentFrame(editor, *selected, placeholder)) editor.setCurrentFrame(editor.currentFrame());
 }
 
-std::shared_ptr<AnimationDrawing> AnimationEditor::addDrawingAtCurrentFrame(
-    const GUID& layerId, const std::shared_ptr<PlaceholderLayer>& placeholder) {
-    const auto layer = layerAs<StandardAnimationLayer>(mCurrentClip->layers[layerId]);
+std::shared_ptr<AnimationDrawing> addDrawingAtCurrentFrame(AnimationEditor& editor, const GUID& layerId,
+                                                           const std::shared_ptr<PlaceholderLayer>& placeholder) {
+    AnimationClip& clip = *editor.currentClip();
+    const auto layer = layerAs<StandardAnimationLayer>(clip.layers[layerId]);
     if (!layer || layer->isAudioLayer) return nullptr;
-    const int64_t frame = currentFrame();
+    const int64_t frame = editor.currentFrame();
     // The new drawing ends before the next one starts.
     size_t insertAt = layer->drawings.size();
-    int64_t end = frame + std::max<int64_t>(perClipEditState().defaultDrawingDuration, 1) - 1;
+    int64_t end = frame + std::max<int64_t>(editor.perClipEditState().defaultDrawingDuration, 1) - 1;
     for (size_t i = 0; i < layer->drawings.size(); ++i) {
-        const auto drawing = mCurrentClip->getDrawing(layer->drawings[i]);
+        const auto drawing = clip.getDrawing(layer->drawings[i]);
         if (!drawing) continue;
         if (drawing->start > frame) {
             insertAt = i;
@@ -128,11 +156,11 @@ std::shared_ptr<AnimationDrawing> AnimationEditor::addDrawingAtCurrentFrame(
         }
         if (drawing->end >= frame) return nullptr;
     }
-    const auto history = this->history();
+    const auto history = editor.history();
     if (history) {
         (void)history->beginEdits();
         history->setEditName("action.add_drawing");
-        history->registerClipDataChange(mCurrentClip->data);
+        history->registerClipDataChange(clip.data);
     }
     auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), frame, end);
     drawing->lastModifiedDate = Date::now();
@@ -140,26 +168,26 @@ std::shared_ptr<AnimationDrawing> AnimationEditor::addDrawingAtCurrentFrame(
         // As a drawing added from the timeline names its first layer.
         if (placeholder->name.empty()) placeholder->name = localized("layer") + " 1";
         placeholder->drawingId = drawing->id();
-        mCurrentClip->layers.add(placeholder);
+        clip.layers.add(placeholder);
         drawing->layers.push_back(placeholder->id());
     }
     if (history) {
         // The layer's drawing list changes: its snapshot comes first.
-        history->registerModifiedLayer(layer, *mCurrentClip);
+        history->registerModifiedLayer(layer, clip);
     }
     layer->drawings.insert(layer->drawings.begin() + static_cast<std::ptrdiff_t>(insertAt), drawing->id());
-    mCurrentClip->drawings.add(drawing);
+    clip.drawings.add(drawing);
     if (history) {
-        history->registerAddedDrawing(*drawing, *mCurrentClip);
-        if (placeholder) history->registerAddedLayer(placeholder, *mCurrentClip, false);
+        history->registerAddedDrawing(*drawing, clip);
+        if (placeholder) history->registerAddedLayer(placeholder, clip, false);
         history->endEdits();
     } else {
-        mCurrentClip->markDrawingAsAdded(drawing->id());
-        mCurrentClip->markLayerAsUpdated(layer->id());
-        if (placeholder) mCurrentClip->markLayerAsAdded(placeholder->id());
+        clip.markDrawingAsAdded(drawing->id());
+        clip.markLayerAsUpdated(layer->id());
+        if (placeholder) clip.markLayerAsAdded(placeholder->id());
     }
-    markClipModified(*mCurrentClip);
-    mEditor->setNeedsRefresh(RefreshFlags::modifyAnimation);
+    markClipModified(editor, clip);
+    editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     return drawing;
 }
 

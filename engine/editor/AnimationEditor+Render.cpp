@@ -1,7 +1,11 @@
 // AnimationEditor: the editor frame, and the enclosing clips drawn behind a symbol being edited.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/LayersBelowCache.hpp"
@@ -45,110 +49,12 @@ std::optional<GUID> topLevelLayerOf(const AnimationClip& clip, const GUID& id) {
     return std::nullopt;
 }
 
-}  // namespace
-
-AnimationRenderContext AnimationEditor::makeEditorRenderContext() const {
-    const double frame = double(mProject->editState().currentFrame);
-    const double rate = mServices.audioOutputSettings.samplingRate;
-    const double fps = mCurrentClip->data.fps;
-    const int64_t audioFrames = mEngine->preferences()->playAudioWhileScrubbing() ? samplesPerFrame(rate, fps) : 0;
-    AnimationRenderContext context(frame, audioFrames, RenderMode::editing, {mCurrentClip->id()}, mCurrentClip, rate);
-    context.audioStartFrame = audioStartSample(frame, rate, fps);
-    context.onionSkin = mProject->editState().onionSkin;
-    context.services = &mServices;
-    return context;
-}
-
-CanvasDelegateRenderResultInfo AnimationEditor::editorRender(
-    Canvas& canvas, RenderQueue& queue, const std::optional<AnimationRenderContext::RenderOverride>& layerRenderOverride) {
-    AnimationRenderContext animation = makeEditorRenderContext();
-    animation.renderOverride = layerRenderOverride;
-    const std::optional<GUID> selected = editState().selectedAnimationLayer;
-    mRenderData->updateIfNecessary(mServices, mProject->id(), {}, selected);
-    RenderDataSet& set = currentRenderData();
-
-    LayerRenderContext context = makeClipLayerRenderContext(canvas.viewMat(), canvas.size(), canvas.pixelFormat(),
-                                                            mEditor->layerResolver().get(), &set, mProject->id(),
-                                                            &animation, mServices);
-    context.aaContext = &canvas.tssaContext();
-    if (queue.audioBuffer) queue.audioBuffer->setStartTime(animation.audioStartFrame);
-    if (selected) {
-        if (const auto layer = mCurrentClip->layers[*selected])
-            mSelectedLayerParentToWorldForRendering = layer->getParentToWorld(set);
-        else
-            mSelectedLayerParentToWorldForRendering.reset();
-    }
-    const std::optional<LayersBelowCache::Target> target =
-        queue.audioBuffer ? std::nullopt : LayersBelowCache::targetOf(queue);
-    const size_t queued = queue.nodes.size();
-    renderSymbolBackgroundContextIfNecessary(context, animation.renderMode, queue);
-    const size_t below = target && queue.nodes.size() == queued ? layersBelowToKeep(animation) : 0;
-    if (below == 0) {
-        mCurrentClip->render(queue, context);
-        return {context.needsScreenSpaceAA->value()};
-    }
-
-    // The layers below end their pass whether or not their pixels are put back, so that a frame
-    // that puts them back is the frame that draws them. The jittered steps of anti-aliasing
-    // neither use nor replace the pixels kept from the first step, which the next change draws
-    // again.
-    const std::vector<GUID>& order = mCurrentClip->data.animationLayerOrder;
-    if (!mReusesLayersBelow || canvas.tssaContext().currentAAStep != 0) {
-        mCurrentClip->renderLayers(queue, context, 0, below);
-        queue.push(endRenderPassNode());
-        mCurrentClip->renderLayers(queue, context, below, order.size());
-        mCurrentClip->renderCamera(queue, context);
-        return {context.needsScreenSpaceAA->value()};
-    }
-    LayersBelowCache::Key key{target->texture,
-                              target->size,
-                              target->pixelFormat,
-                              target->background,
-                              mCurrentClip.get(),
-                              &set,
-                              mCurrentClip->id(),
-                              animation.frame,
-                              std::vector<GUID>(order.begin(), order.begin() + ptrdiff_t(below)),
-                              selected,
-                              animation.onionSkin,
-                              context.viewMat,
-                              context.projMat,
-                              context.pixelFormat,
-                              context.flags.rawValue,
-                              uint8_t(context.effectRenderQuality),
-                              uint8_t(canvas.tssaContext().quality),
-                              context.ignoreVisibilityState,
-                              context.preferNearestNeighborSampling};
-    // A layer moved by another through the transform hierarchy, a parallax or a rig is not marked
-    // changed itself: there any change counts.
-    const auto& counts = mCurrentClip->layers.typeCounts();
-    uint64_t lastChange = 0;
-    if (!mCurrentClip->data.transformHierarchy.roots.empty() || counts[size_t(LayerType::parallaxEffect)] > 0 ||
-        counts[size_t(LayerType::boneEffect)] > 0) {
-        lastChange = set.lastChangeAt();
-    } else {
-        for (const GUID& id : key.layers) lastChange = std::max(lastChange, set.changedAt(id));
-    }
-    if (const std::optional<bool> needsAA = mLayersBelow->restorable(key, target->region, lastChange)) {
-        if (*needsAA) context.needsScreenSpaceAA->setValue(true);
-        mLayersBelow->restore(queue);
-        mCurrentClip->renderLayers(queue, context, below, order.size());
-        mCurrentClip->renderCamera(queue, context);
-        return {context.needsScreenSpaceAA->value()};
-    }
-    mCurrentClip->renderLayers(queue, context, 0, below);
-    mLayersBelow->keep(std::move(key), target->region, RenderDataSet::currentChangeCount(),
-                       context.needsScreenSpaceAA->value(), queue, *mEngine->resourceManager());
-    mCurrentClip->renderLayers(queue, context, below, order.size());
-    mCurrentClip->renderCamera(queue, context);
-    return {context.needsScreenSpaceAA->value()};
-}
-
-int64_t AnimationEditor::framesReusingLayersBelow() const { return mLayersBelow->restoredFrames(); }
-
-size_t AnimationEditor::layersBelowToKeep(const AnimationRenderContext& animation) const {
-    const AnimationClip& clip = *mCurrentClip;
-    const std::optional<GUID>& selected = mProject->editState().selectedAnimationLayer;
+// How many of the clip's top-level layers from the bottom the frame may keep (the layers below the
+// selected one and the clipping run it is in): 0 without a selected layer, with video layers, or
+// where a tool draws content outside the selected layer.
+size_t layersBelowToKeep(const AnimationEditor& editor, const AnimationRenderContext& animation) {
+    const AnimationClip& clip = *editor.currentClip();
+    const std::optional<GUID>& selected = editor.editState().selectedAnimationLayer;
     if (!selected || clip.layers.typeCounts()[size_t(LayerType::video)] > 0) return 0;
     const std::optional<GUID> top = topLevelLayerOf(clip, *selected);
     if (!top) return 0;
@@ -175,12 +81,133 @@ size_t AnimationEditor::layersBelowToKeep(const AnimationRenderContext& animatio
     return index;
 }
 
-void AnimationEditor::renderSymbolBackgroundContextIfNecessary(LayerRenderContext& context, RenderMode renderMode,
-                                                                RenderQueue& queue) {
-    const auto editContext = this->editContext();
+}  // namespace
+
+AnimationRenderContext makeEditorRenderContext(const AnimationEditor& editor) {
+    const RenderDataServices& services = editor.renderDataServices();
+    const std::shared_ptr<AnimationClip>& clip = editor.currentClip();
+    const double frame = double(editor.editState().currentFrame);
+    const double rate = services.audioOutputSettings.samplingRate;
+    const double fps = clip->data.fps;
+    const int64_t audioFrames = editor.engine()->preferences()->playAudioWhileScrubbing() ? samplesPerFrame(rate, fps) : 0;
+    AnimationRenderContext context(frame, audioFrames, RenderMode::editing, {clip->id()}, clip, rate);
+    context.audioStartFrame = audioStartSample(frame, rate, fps);
+    context.onionSkin = editor.editState().onionSkin;
+    context.services = &services;
+    return context;
+}
+
+CanvasDelegateRenderResultInfo editorRender(AnimationEditor& editor, Canvas& canvas, RenderQueue& queue,
+                                            const std::optional<AnimationRenderOverride>& layerRenderOverride) {
+    AnimationEditorInternals& internals = internalsOf(editor);
+    const RenderDataServices& services = editor.renderDataServices();
+    const std::shared_ptr<AnimationClip>& clip = editor.currentClip();
+    const GUID& projectId = editor.project()->id();
+    AnimationRenderContext animation = makeEditorRenderContext(editor);
+    animation.renderOverride = layerRenderOverride;
+    const std::optional<GUID> selected = editor.editState().selectedAnimationLayer;
+    editor.renderDataSet().updateIfNecessary(services, projectId, {}, selected);
+    RenderDataSet& set = editor.currentRenderData();
+
+    LayerRenderContext context = makeClipLayerRenderContext(canvas.viewMat(), canvas.size(), canvas.pixelFormat(),
+                                                            editor.editor()->layerResolver().get(), &set, projectId,
+                                                            &animation, services);
+    context.aaContext = &canvas.tssaContext();
+    if (queue.audioBuffer) queue.audioBuffer->setStartTime(animation.audioStartFrame);
+    if (selected) {
+        if (const auto layer = clip->layers[*selected])
+            internals.selectedLayerParentToWorldForRendering = layer->getParentToWorld(set);
+        else
+            internals.selectedLayerParentToWorldForRendering.reset();
+    }
+    const std::optional<LayersBelowCache::Target> target =
+        queue.audioBuffer ? std::nullopt : LayersBelowCache::targetOf(queue);
+    const size_t queued = queue.nodes.size();
+    renderSymbolBackgroundContextIfNecessary(editor, context, animation.renderMode, queue);
+    const size_t below = target && queue.nodes.size() == queued ? layersBelowToKeep(editor, animation) : 0;
+    if (below == 0) {
+        clip->render(queue, context);
+        return {context.needsScreenSpaceAA->value()};
+    }
+
+    // The layers below end their pass whether or not their pixels are put back, so that a frame
+    // that puts them back is the frame that draws them. The jittered steps of anti-aliasing
+    // neither use nor replace the pixels kept from the first step, which the next change draws
+    // again.
+    const std::vector<GUID>& order = clip->data.animationLayerOrder;
+    if (!internals.reusesLayersBelow || canvas.tssaContext().currentAAStep != 0) {
+        clip->renderLayers(queue, context, 0, below);
+        queue.push(endRenderPassNode());
+        clip->renderLayers(queue, context, below, order.size());
+        clip->renderCamera(queue, context);
+        return {context.needsScreenSpaceAA->value()};
+    }
+    LayersBelowCache::Key key{target->texture,
+                              target->size,
+                              target->pixelFormat,
+                              target->background,
+                              clip.get(),
+                              &set,
+                              clip->id(),
+                              animation.frame,
+                              std::vector<GUID>(order.begin(), order.begin() + ptrdiff_t(below)),
+                              selected,
+                              animation.onionSkin,
+                              context.viewMat,
+                              context.projMat,
+                              context.pixelFormat,
+                              context.flags.rawValue,
+                              uint8_t(context.effectRenderQuality),
+                              uint8_t(canvas.tssaContext().quality),
+                              context.ignoreVisibilityState,
+                              context.preferNearestNeighborSampling};
+    // A layer moved by another through the transform hierarchy, a parallax or a rig is not marked
+    // changed itself: there any change counts.
+    const auto& counts = clip->layers.typeCounts();
+    uint64_t lastChange = 0;
+    if (!clip->data.transformHierarchy.roots.empty() || counts[size_t(LayerType::parallaxEffect)] > 0 ||
+        counts[size_t(LayerType::boneEffect)] > 0) {
+        lastChange = set.lastChangeAt();
+    } else {
+        for (const GUID& id : key.layers) lastChange = std::max(lastChange, set.changedAt(id));
+    }
+    if (const std::optional<bool> needsAA = internals.layersBelow->restorable(key, target->region, lastChange)) {
+        if (*needsAA) context.needsScreenSpaceAA->setValue(true);
+        internals.layersBelow->restore(queue);
+        clip->renderLayers(queue, context, below, order.size());
+        clip->renderCamera(queue, context);
+        return {context.needsScreenSpaceAA->value()};
+    }
+    clip->renderLayers(queue, context, 0, below);
+    internals.layersBelow->keep(std::move(key), target->region, RenderDataSet::currentChangeCount(),
+                       context.needsScreenSpaceAA->value(), queue, *editor.engine()->resourceManager());
+    clip->renderLayers(queue, context, below, order.size());
+    clip->renderCamera(queue, context);
+    return {context.needsScreenSpaceAA->value()};
+}
+
+int64_t framesReusingLayersBelow(const AnimationEditor& editor) { return internalsOf(editor).layersBelow->restoredFrames(); }
+
+void setReusesLayersBelow(AnimationEditor& editor, bool reuse) { internalsOf(editor).reusesLayersBelow = reuse; }
+
+const std::optional<AffineTransform>& selectedLayerParentToWorldForRendering(const AnimationEditor& editor) {
+    return internalsOf(editor).selectedLayerParentToWorldForRendering;
+}
+
+std::optional<OnionSkin> onionSkinForRenderData(const AnimationEditor& editor) {
+    return editor.perClipEditState().onionSkinEnabled ? std::optional(editor.editState().onionSkin) : std::nullopt;
+}
+
+
+void renderSymbolBackgroundContextIfNecessary(AnimationEditor& editor, LayerRenderContext& context,
+                                              RenderMode renderMode, RenderQueue& queue) {
+    const EditorEngine& engine = *editor.engine();
+    const RenderDataServices& services = editor.renderDataServices();
+    const GUID& projectId = editor.project()->id();
+    const auto editContext = editor.editContext();
     if (!editContext) return;
     const std::vector<EditStackItem>& stack = editContext->editingClips;
-    if (stack.size() < 2 || !mEngine->preferences()->appearance().showSymbolContextInBackground) return;
+    if (stack.size() < 2 || !engine.preferences()->appearance().showSymbolContextInBackground) return;
     if (!std::all_of(stack.begin() + 1, stack.end(),
                      [](const EditStackItem& item) { return item.parentContext.enteredThroughSymbol.has_value(); }))
         return;
@@ -192,20 +219,20 @@ void AnimationEditor::renderSymbolBackgroundContextIfNecessary(LayerRenderContex
 
     RenderQueue background;
     const int64_t frame = stack.back().lastOpenedFrame;
-    const double rate = mServices.audioOutputSettings.samplingRate;
+    const double rate = services.audioOutputSettings.samplingRate;
     for (size_t i = 0; i + 1 < stack.size(); ++i) {
         const EditStackItem& item = stack[i];
         const EditStackItem& child = stack[i + 1];
-        const auto clip = mEngine->animationClips()->get(item.clipHandle, mProject->id());
+        const auto clip = engine.animationClips()->get(item.clipHandle, projectId);
         if (!clip) continue;
         acc = acc * item.parentContext.localToParentClip;
-        const std::shared_ptr<RenderDataSet> set = mEngine->renderDataSets()->get(
+        const std::shared_ptr<RenderDataSet> set = engine.renderDataSets()->get(
             RenderDataSetHandle{clip->id(), frame, false, std::nullopt, child.parentContext.effectsEnabledInParent});
-        set->updateIfNecessary(mServices, mProject->id(), {}, std::nullopt);
+        set->updateIfNecessary(services, projectId, {}, std::nullopt);
 
         AnimationRenderContext animation(double(set->frame()), 0, renderMode, {clip->id()}, clip, rate);
         animation.audioStartFrame = audioStartSample(double(set->frame()), rate, clip->data.fps);
-        animation.services = &mServices;
+        animation.services = &services;
         const std::shared_ptr<LayerResolver> resolver = clip->getLayerResolver();
         LayerRenderContext copy = context;
         copy.viewMat = context.viewMat * acc;
@@ -219,20 +246,31 @@ void AnimationEditor::renderSymbolBackgroundContextIfNecessary(LayerRenderContex
     }
 
     CompositeGroupNode group(std::move(background.nodes));
-    group.opacity = mEngine->preferences()->appearance().symbolContextBackgroundOpacity;
+    group.opacity = engine.preferences()->appearance().symbolContextBackgroundOpacity;
     group.blendMode = BlendMode::normal;
     queue.push(std::move(group));
 }
 
-std::shared_ptr<AnimationDrawing> AnimationEditor::getDrawing(Editor&) {
-    const auto& selected = editState().selectedDrawing;
-    return selected ? mCurrentClip->getDrawing(*selected) : nullptr;
+std::optional<AffineTransform> selectedAnimationLayerParentToWorld(AnimationEditor& editor) {
+    const auto layer = getSelectedAnimationLayer(editor);
+    if (!layer) return std::nullopt;
+    return layer->getParentToWorld(editor.currentRenderData());
 }
 
-std::optional<AffineTransform> AnimationEditor::selectedAnimationLayerParentToWorld() {
-    const auto layer = getSelectedAnimationLayer();
-    if (!layer) return std::nullopt;
-    return layer->getParentToWorld(currentRenderData());
+std::shared_ptr<AnimationDrawing> AnimationEditorRenderDelegate::getDrawing(Editor&) {
+    const auto editor = mEditor.lock();
+    return editor ? getSelectedDrawing(*editor) : nullptr;
+}
+
+CanvasDelegateRenderResultInfo AnimationEditorRenderDelegate::editorRender(
+    Canvas& canvas, RenderQueue& queue, const std::optional<AnimationRenderOverride>& layerRenderOverride) {
+    const auto editor = mEditor.lock();
+    if (!editor) return {};
+    return pemlark::editorRender(*editor, canvas, queue, layerRenderOverride);
+}
+
+void AnimationEditorRenderDelegate::tryEditorCreateDrawing(const std::shared_ptr<PlaceholderLayer>& placeholder) {
+    if (const auto editor = mEditor.lock()) pemlark::tryEditorCreateDrawing(*editor, placeholder);
 }
 
 }  // namespace pemlark

@@ -210,10 +210,12 @@ void redoGenericEdit(AnimationEditor& editor, GenericEdit& edit) {
     redoGenericEditBody(editor, edit, *clip);
 }
 
-void AnimationEditor::registerUndoRedoCallbacks() {
-    const auto history = this->history();
+void markClipModified(AnimationEditor&, AnimationClip& clip) { clip.setLastModifiedDate(Date::now()); }
+
+void registerUndoRedoCallbacks(AnimationEditor& editor) {
+    const auto history = editor.history();
     if (!history) return;
-    std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
+    std::weak_ptr<AnimationEditor> weakSelf = editor.weak_from_this();
     history->register_(int64_t(EditorActionType::genericEdit),
                        HistoryManager::wrapU<GenericEdit>([weakSelf](const std::shared_ptr<GenericEdit>& edit) {
                            if (const auto self = weakSelf.lock()) undoGenericEdit(*self, *edit);
@@ -224,7 +226,7 @@ void AnimationEditor::registerUndoRedoCallbacks() {
                            if (const auto self = weakSelf.lock()) redoGenericEdit(*self, *edit);
                            return std::static_pointer_cast<UndoableAction>(edit);
                        }));
-    registerCommandHandlers(*this);
+    registerCommandHandlers(editor);
 }
 
 }  // namespace pemlark

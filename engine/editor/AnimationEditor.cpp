@@ -1,6 +1,10 @@
 // AnimationEditor: construction, the current frame, the selection, the render data and refresh.
 #include "engine/editor/AnimationEditor.hpp"
 
+#include "engine/editor/AnimationEditor+Private.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -63,7 +67,10 @@ AnimationEditor::AnimationEditor(Passkey, std::shared_ptr<Project> project, std:
       mProject(std::move(project)),
       mCanvas(std::move(canvas)),
       mOptions(std::move(options)),
-      mLayersBelow(std::make_unique<LayersBelowCache>()) {}
+      mInternals(std::make_unique<AnimationEditorInternals>()) {}
+
+AnimationEditorInternals::AnimationEditorInternals() : layersBelow(std::make_unique<LayersBelowCache>()) {}
+AnimationEditorInternals::~AnimationEditorInternals() = default;
 
 AnimationEditor::~AnimationEditor() {
     if (!mIsDisposed) endEditingCurrentClipAndDispose();
@@ -71,6 +78,10 @@ AnimationEditor::~AnimationEditor() {
 
 const ProjectEditState& AnimationEditor::editState() const { return mProject->editState(); }
 ProjectEditState& AnimationEditor::mutableEditState() { return mProject->mutableEditState(); }
+
+const std::shared_ptr<dispatch::MainTask>& AnimationEditor::currentAsyncEditTask() const {
+    return mInternals->currentAsyncEditTask;
+}
 
 std::shared_ptr<ProjectResources> AnimationEditor::projectResources() const {
     return mProject->resources();
@@ -98,11 +109,11 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mPlaybackController = std::make_shared<AnimationPlaybackController>(mProject, mCurrentClip, mCanvas, mEngine,
                                                                         mOptions.playbackThread);
 
-    // Render data of the frame; reading the per-clip state here stores nothing.
+    // The clip's timeline state, the default of a traditional clip where it has none; then the
+    // render data of the frame.
+    const PerClipEditState& perClip = state.perClipState.try_emplace(mCurrentClip->id()).first->second;
     std::optional<OnionSkin> onionSkin;
-    if (const auto it = state.perClipState.find(mCurrentClip->id());
-        it != state.perClipState.end() && it->second.onionSkinEnabled)
-        onionSkin = state.onionSkin;
+    if (perClip.onionSkinEnabled) onionSkin = state.onionSkin;
     mRenderData = mEngine->renderDataSets()->get(
         RenderDataSetHandle{mCurrentClip->id(), state.currentFrame, false, onionSkin, true});
 
@@ -135,13 +146,15 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
 
     mEditor = Editor::make(mEngine, mCanvas, mCurrentClip->getLayerResolver(), projectResources(),
                            std::move(editorOptions), mEngine->preferences()->editorState());
-    registerWithThumbnails();
-    if (history) registerUndoRedoCallbacks();
-    updateAudioActivation();
+    registerWithThumbnails(*this);
+    if (history) registerUndoRedoCallbacks(*this);
+    updateAudioActivation(*this);
 
-    mEditor->setDelegate(weak_from_this());
+    mInternals->renderDelegate = std::make_shared<AnimationEditorRenderDelegate>(weak_from_this());
+    mInternals->playbackDelegate = std::make_shared<AnimationEditorPlaybackDelegate>(weak_from_this());
+    mEditor->setDelegate(mInternals->renderDelegate);
     mEditor->setAnimationEditor(weak_from_this());
-    mPlaybackController->setDelegate(weak_from_this());
+    mPlaybackController->setDelegate(mInternals->playbackDelegate);
     mCanvas->setDelegate(mEditor->canvasDelegate());
     mCanvas->setRenderTimerEnabled(true);
     mCanvas->setPixelFormat(mProject->pixelFormat());
@@ -162,38 +175,31 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     mEditor->refresh();
 
     std::weak_ptr<AnimationEditor> weakSelf = weak_from_this();
-    mObservations.add(mEngine->resourceManager()->notifications().on<ResourceHandlePtr>(
+    mInternals->observations.add(mEngine->resourceManager()->notifications().on<ResourceHandlePtr>(
         std::string(ResourceManager::RESOURCE_FINISHED_LOADING_NOTIFICATION), [weakSelf](ResourceHandlePtr resource) {
             const auto self = weakSelf.lock();
             if (!self) return;
             // A frame drawn while the resource was loading may not show it.
-            self->mLayersBelow->drop();
-            if (!resource || resource->type() != ResourceType::videoFrame || self->isPlaying()) return;
+            internalsOf(*self).layersBelow->drop();
+            if (!resource || resource->type() != ResourceType::videoFrame || isPlaying(*self)) return;
             self->setNeedsRender();
         }));
     for (std::string_view name : {EditorNotifications::DID_UNDO, EditorNotifications::DID_REDO}) {
-        mObservations.add(mEditor->notifications().on(std::string(name), [weakSelf] {
-            if (const auto self = weakSelf.lock()) self->markClipModified(*self->mCurrentClip);
+        mInternals->observations.add(mEditor->notifications().on(std::string(name), [weakSelf] {
+            if (const auto self = weakSelf.lock()) markClipModified(*self, *self->mCurrentClip);
         }));
     }
 
-    mBackupTimer = ui::Timer::scheduledTimer(BACKUP_TIMER_INTERVAL, true, [weakSelf](ui::Timer&) {
+    mInternals->backupTimer = ui::Timer::scheduledTimer(BACKUP_TIMER_INTERVAL, true, [weakSelf](ui::Timer&) {
         const auto self = weakSelf.lock();
         if (!self) return;
         self->mProject->setMinutesOpenSinceLastBackupNotification(
             self->mProject->minutesOpenSinceLastBackupNotification() + 1);
-        self->showBackupNotificationIfNeeded();
+        showBackupNotificationIfNeeded(*self);
     });
 }
 
-void AnimationEditor::showBackupNotificationIfNeeded() {
-    const std::shared_ptr<AnimationEditorDelegate> host = delegate();
-    std::shared_ptr<ProjectEditorServices> services = host ? host->projectEditorServices() : nullptr;
-    if (!services || !mEngine || !mEngine->projectManager()) return;
-    mEngine->projectManager()->backups().showBackupNotificationIfNeeded(mProject->id(), services);
-}
 
-void AnimationEditor::markClipModified(AnimationClip& clip) { clip.setLastModifiedDate(Date::now()); }
 
 // Frame
 
@@ -208,8 +214,8 @@ void AnimationEditor::setCurrentFrame(int64_t frame) {
         performPendingAutoMerge(*mEditor);
     }
     state.currentFrame = newFrame;
-    const bool playing = isPlaying();
-    if (state.selectedAnimationLayer && !playing) selectLayer(*state.selectedAnimationLayer, true);
+    const bool playing = isPlaying(*this);
+    if (state.selectedAnimationLayer && !playing) selectLayer(*this, *state.selectedAnimationLayer, true);
     if (newFrame == oldFrame) return;
     updateRenderDataHandle();
     const auto& audio = AudioManager::shared();
@@ -235,11 +241,13 @@ std::optional<int64_t> AnimationEditor::currentLocalFrame() const {
     return std::nullopt;
 }
 
-PerClipEditState& AnimationEditor::perClipEditState() {
-    auto& perClip = mutableEditState().perClipState;
-    auto it = perClip.find(mCurrentClip->id());
-    if (it == perClip.end()) it = perClip.emplace(mCurrentClip->id(), PerClipEditState{}).first;
-    return it->second;
+const PerClipEditState& AnimationEditor::perClipEditState() const {
+    // A state dropped after the clip was opened (none of the editor's writes does) reads as the
+    // default until it is set again.
+    static const PerClipEditState fallback;
+    const auto& perClip = editState().perClipState;
+    const auto it = perClip.find(mCurrentClip->id());
+    return it == perClip.end() ? fallback : it->second;
 }
 
 void AnimationEditor::setPerClipEditState(PerClipEditState state) {
@@ -248,58 +256,67 @@ void AnimationEditor::setPerClipEditState(PerClipEditState state) {
 
 // Selection
 
-void AnimationEditor::selectLayer(const GUID& id, bool resetSecondarySelection) {
-    ProjectEditState& state = mutableEditState();
+void selectLayer(AnimationEditor& editor, const GUID& id, bool resetSecondarySelection) {
+    ProjectEditState& state = editor.mutableEditState();
     const bool same = state.selectedAnimationLayer == id;
     state.selectedAnimationLayer = id;
-    updateEditorSelectedLayer();
+    updateEditorSelectedLayer(editor);
     if (resetSecondarySelection) {
         state.secondarySelectedAnimationLayers.clear();
         state.secondarySelectedAnimationDrawings.clear();
         state.secondarySelectedDrawingLayers.clear();
-        mEditor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
+        editor.editor()->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
     }
-    mEditor->setNeedsRefresh(same ? RefreshFlags::changeSelection
+    editor.editor()->setNeedsRefresh(same ? RefreshFlags::changeSelection
                                   : RefreshFlags::changeSelection | RefreshFlags::changeAnimationLayer);
 }
 
-void AnimationEditor::selectDrawingLayer(const GUID& id) {
-    const auto layer = mCurrentClip->layers[id];
+void selectDrawingLayer(AnimationEditor& editor, const GUID& id) {
+    const auto layer = editor.currentClip()->layers[id];
     if (!layer || isEffect(layer->type())) return;
-    ProjectEditState& state = mutableEditState();
+    ProjectEditState& state = editor.mutableEditState();
     if (layer->drawingId) {
-        if (const auto drawing = mCurrentClip->getDrawing(*layer->drawingId);
+        if (const auto drawing = editor.currentClip()->getDrawing(*layer->drawingId);
             drawing && drawing->layerId && drawing->layerId != state.selectedAnimationLayer)
-            selectLayer(*drawing->layerId, true);
+            selectLayer(editor, *drawing->layerId, true);
     } else {
-        selectLayer(id, true);
+        selectLayer(editor, id, true);
     }
     if (!state.secondarySelectedDrawingLayers.empty()) state.secondarySelectedDrawingLayers.clear();
-    mEditor->setSelectedLayer(id);
+    editor.editor()->setSelectedLayer(id);
 }
 
-void AnimationEditor::selectAllLayers(const AnimationDrawing& drawing) {
-    const std::vector<GUID> layers = flatten(drawing.layers, *mCurrentClip, false);
+void selectAllLayers(AnimationEditor& editor, const AnimationDrawing& drawing) {
+    const std::vector<GUID> layers = flatten(drawing.layers, *editor.currentClip(), false);
     if (layers.empty()) return;
     const GUID first = layers.front();
-    if (currentFrame() < drawing.start || currentFrame() > drawing.end) setCurrentFrame(drawing.start);
-    if (drawing.layerId) selectLayer(*drawing.layerId, true);
-    ProjectEditState& state = mutableEditState();
+    if (editor.currentFrame() < drawing.start || editor.currentFrame() > drawing.end) editor.setCurrentFrame(drawing.start);
+    if (drawing.layerId) selectLayer(editor, *drawing.layerId, true);
+    ProjectEditState& state = editor.mutableEditState();
     state.secondarySelectedDrawingLayers = std::unordered_set<GUID>(layers.begin() + 1, layers.end());
     state.secondarySelectedDrawingLayers.erase(first);
-    mEditor->setSelectedLayer(first);
-    mEditor->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
+    editor.editor()->setSelectedLayer(first);
+    editor.editor()->setNeedsRefresh(RefreshFlags::changeSecondarySelection);
 }
 
-std::shared_ptr<BaseLayer> AnimationEditor::getSelectedAnimationLayer() const {
-    const auto& selected = mProject->editState().selectedAnimationLayer;
-    return selected ? mCurrentClip->layers[*selected] : nullptr;
+std::shared_ptr<BaseLayer> getSelectedAnimationLayer(const AnimationEditor& editor) {
+    const auto& selected = editor.editState().selectedAnimationLayer;
+    return selected ? editor.currentClip()->layers[*selected] : nullptr;
 }
 
-std::shared_ptr<AnimationDrawing> AnimationEditor::exposedDrawing(const StandardAnimationLayer& layer,
-                                                                  int64_t frame) const {
+const std::unordered_map<GUID, GUID>& selectedDrawingLayersPerDrawing(const AnimationEditor& editor) {
+    return internalsOf(editor).selectedDrawingLayersPerDrawing;
+}
+
+std::shared_ptr<AnimationDrawing> getSelectedDrawing(const AnimationEditor& editor) {
+    const auto& selected = editor.editState().selectedDrawing;
+    return selected ? editor.currentClip()->getDrawing(*selected) : nullptr;
+}
+
+std::shared_ptr<AnimationDrawing> exposedDrawing(const AnimationEditor& editor, const StandardAnimationLayer& layer,
+                                                                  int64_t frame) {
     for (const GUID& id : layer.drawings) {
-        const auto drawing = mCurrentClip->getDrawing(id);
+        const auto drawing = editor.currentClip()->getDrawing(id);
         if (!drawing) continue;
         if (drawing->start > frame) return nullptr;
         if (drawing->end >= frame) return drawing;
@@ -307,19 +324,20 @@ std::shared_ptr<AnimationDrawing> AnimationEditor::exposedDrawing(const Standard
     return nullptr;
 }
 
-void AnimationEditor::updateEditorSelectedLayer() {
-    ProjectEditState& state = mutableEditState();
-    const auto animationLayer = getSelectedAnimationLayer();
+void updateEditorSelectedLayer(AnimationEditor& editor) {
+    ProjectEditState& state = editor.mutableEditState();
+    const auto animationLayer = getSelectedAnimationLayer(editor);
     if (animationLayer) {
         std::shared_ptr<AnimationDrawing> drawing;
         if (const auto* standard = layerAs<StandardAnimationLayer>(animationLayer.get()))
-            drawing = exposedDrawing(*standard, state.currentFrame);
+            drawing = exposedDrawing(editor, *standard, state.currentFrame);
         state.selectedDrawing = drawing ? std::optional(drawing->id()) : std::nullopt;
         if (drawing) {
-            if (!rememberSelectedDrawingLayer()) {
-                const auto remembered = mSelectedDrawingLayersPerDrawing.find(drawing->id());
+            if (!rememberSelectedDrawingLayer(editor)) {
+                const auto& rememberedLayers = internalsOf(editor).selectedDrawingLayersPerDrawing;
+                const auto remembered = rememberedLayers.find(drawing->id());
                 const auto rememberedLayer =
-                    remembered == mSelectedDrawingLayersPerDrawing.end() ? nullptr : mCurrentClip->layers[remembered->second];
+                    remembered == rememberedLayers.end() ? nullptr : editor.currentClip()->layers[remembered->second];
                 if (rememberedLayer && rememberedLayer->drawingId == drawing->id())
                     state.selectedDrawingLayer = rememberedLayer->id();
                 else
@@ -336,46 +354,43 @@ void AnimationEditor::updateEditorSelectedLayer() {
         state.selectedDrawingLayer.reset();
     }
     const std::optional<GUID> drawingLayer = state.selectedDrawingLayer;
-    mEditor->setSelectedLayer(drawingLayer && mCurrentClip->layers.contains(*drawingLayer) ? drawingLayer
+    editor.editor()->setSelectedLayer(drawingLayer && editor.currentClip()->layers.contains(*drawingLayer) ? drawingLayer
                                                                                              : std::nullopt);
     if (state.selectedEffect) {
-        if (const auto effect = mCurrentClip->layers[*state.selectedEffect];
+        if (const auto effect = editor.currentClip()->layers[*state.selectedEffect];
             effect && effect->effectTargetId && effect->effectTargetId != state.selectedAnimationLayer &&
             effect->effectTargetId != state.selectedDrawingLayer)
             state.selectedEffect.reset();
     }
 }
 
-bool AnimationEditor::rememberSelectedDrawingLayer() {
-    const ProjectEditState& state = mProject->editState();
+bool rememberSelectedDrawingLayer(AnimationEditor& editor) {
+    const ProjectEditState& state = editor.editState();
     if (!state.selectedDrawingLayer || !state.selectedDrawing) return false;
-    const auto layer = mCurrentClip->layers[*state.selectedDrawingLayer];
+    const auto layer = editor.currentClip()->layers[*state.selectedDrawingLayer];
     if (!layer || layer->drawingId != state.selectedDrawing) return false;
     const GUID& drawing = *state.selectedDrawing;
-    auto existing = mSelectedDrawingLayersPerDrawing.find(drawing);
-    if (existing != mSelectedDrawingLayersPerDrawing.end()) {
+    AnimationEditorInternals& internals = internalsOf(editor);
+    auto existing = internals.selectedDrawingLayersPerDrawing.find(drawing);
+    if (existing != internals.selectedDrawingLayersPerDrawing.end()) {
         existing->second = *state.selectedDrawingLayer;
         return true;
     }
     // The oldest entry leaves first.
-    if (int64_t(mSelectedDrawingLayersPerDrawing.size()) > MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES &&
-        !mSelectedDrawingLayerOrder.empty()) {
-        mSelectedDrawingLayersPerDrawing.erase(mSelectedDrawingLayerOrder.front());
-        mSelectedDrawingLayerOrder.erase(mSelectedDrawingLayerOrder.begin());
+    if (int64_t(internals.selectedDrawingLayersPerDrawing.size()) > MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES &&
+        !internals.selectedDrawingLayerOrder.empty()) {
+        internals.selectedDrawingLayersPerDrawing.erase(internals.selectedDrawingLayerOrder.front());
+        internals.selectedDrawingLayerOrder.erase(internals.selectedDrawingLayerOrder.begin());
     }
-    mSelectedDrawingLayersPerDrawing.emplace(drawing, *state.selectedDrawingLayer);
-    mSelectedDrawingLayerOrder.push_back(drawing);
+    internals.selectedDrawingLayersPerDrawing.emplace(drawing, *state.selectedDrawingLayer);
+    internals.selectedDrawingLayerOrder.push_back(drawing);
     return true;
 }
 
 // Render data
 
-std::optional<OnionSkin> AnimationEditor::onionSkinForRenderData() {
-    return perClipEditState().onionSkinEnabled ? std::optional(editState().onionSkin) : std::nullopt;
-}
-
 void AnimationEditor::updateRenderDataHandle() {
-    const std::optional<OnionSkin> onionSkin = onionSkinForRenderData();
+    const std::optional<OnionSkin> onionSkin = onionSkinForRenderData(*this);
     mRenderData = mEngine->renderDataSets()->get(
         RenderDataSetHandle{mCurrentClip->id(), currentFrame(), false, onionSkin, effectsEnabled(*mEditor)});
 }
@@ -391,9 +406,9 @@ void AnimationEditor::setNeedsRender() { mCanvas->setNeedsRender(std::nullopt, t
 // Refresh
 
 void AnimationEditor::refresh(RefreshFlags flags) {
-    if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::addLayer)) updateAudioActivation();
-    if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::modifyAnimation)) updateEditorSelectedLayer();
-    else if (flags.contains(RefreshFlags::changeDrawingLayer)) rememberSelectedDrawingLayer();
+    if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::addLayer)) updateAudioActivation(*this);
+    if (flags.contains(RefreshFlags::undoOrRedo | RefreshFlags::modifyAnimation)) updateEditorSelectedLayer(*this);
+    else if (flags.contains(RefreshFlags::changeDrawingLayer)) rememberSelectedDrawingLayer(*this);
 
     const bool effectsChanged = effectsEnabled(*mEditor) != mRenderData->effects();
     if (flags.contains(RefreshFlags::onionSkinChanged) || effectsChanged) {
@@ -413,7 +428,7 @@ void AnimationEditor::refresh(RefreshFlags flags) {
             updateRenderDataHandle();
         }
     }
-    if (flags.contains(RefreshFlags::changeFrame) && !isPlaying()) {
+    if (flags.contains(RefreshFlags::changeFrame) && !isPlaying(*this)) {
         std::weak_ptr<ResourceManager> manager = mEngine->resourceManager();
         Threads::async(Threads::userInitiated(), [manager] {
             if (const auto m = manager.lock()) m->cancelOutdatedResourceLoadingTasks();
@@ -436,7 +451,7 @@ void AnimationEditor::refreshAfterEditorRefresh(RefreshFlags flags) {
                                   RefreshFlags::groupCollapseChanged | RefreshFlags::changeTimelineZoom |
                                   RefreshFlags::changedSelectedBrush | RefreshFlags::changedAutoShapeState |
                                   RefreshFlags::changeKeyframingMode;
-    if ((flags.rawValue & ~KEPT.rawValue) != 0) mLayersBelow->drop();
+    if ((flags.rawValue & ~KEPT.rawValue) != 0) mInternals->layersBelow->drop();
     if (!mTimeline) mTimeline = mEditor->viewController()->addTimeline(*this);
     else mTimeline->refresh(flags);
     // An edit of the clip queues every thumbnail on screen for a check.
@@ -448,7 +463,7 @@ void AnimationEditor::refreshAfterEditorRefresh(RefreshFlags flags) {
 }
 
 void AnimationEditor::onDidAddUndoableAction() {
-    markClipModified(*mCurrentClip);
+    markClipModified(*this, *mCurrentClip);
     mCurrentClip->cachedData.reset();
     mEditor->setNeedsRefresh(RefreshFlags::addOrRemoveUndoableAction);
     const auto& controller = mEditor->viewController();
@@ -480,13 +495,13 @@ void AnimationEditor::edit(const AnimationClipHandle& clip, bool pushOnStack, st
     if (const auto d = delegate()) d->edit(clip, pushOnStack, newFrame, Transform::identity, parentContext);
 }
 
-void AnimationEditor::focus(const BaseLayer& layer) {
-    BoundsQueryContext context(*mCurrentClip, currentRenderData(), mProject->id());
-    context.parentClipIds = {mCurrentClip->id()};
-    context.projectResources = projectResources().get();
-    context.services = &mServices;
+void focus(AnimationEditor& editor, const BaseLayer& layer) {
+    BoundsQueryContext context(*editor.currentClip(), editor.currentRenderData(), editor.project()->id());
+    context.parentClipIds = {editor.currentClip()->id()};
+    context.projectResources = editor.projectResources().get();
+    context.services = &editor.renderDataServices();
     if (const auto bounds = layer.calculateBoundsInWorldSpace(context, std::nullopt))
-        bringIntoView(*mEditor, *bounds, true);
+        bringIntoView(*editor.editor(), *bounds, true);
 }
 
 }  // namespace pemlark

@@ -5,6 +5,8 @@ namespace pemlark {
 
 class AddAnimationClipAction;
 class AnimationEditor;
+class AnimationEditorDelegate;
+class AnimationPlaybackController;
 class AnimationPlaybackEngine;
 class AnyLayerEditAction;
 class AnyProjectEditAction;
@@ -41,6 +43,7 @@ class TimelineScreen;
 class Tool;
 class ToolFactory;
 class UndoableAction;
+struct AnimationEditorOptions;
 struct CanPasteKeyframesResult;
 struct Clipboard;
 struct CopiedSharedTexture;

@@ -1,6 +1,7 @@
 #include "engine/editor/HierarchyResolvers.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -84,7 +85,7 @@ std::vector<GUID> selectableLayers(const std::vector<GUID>& ids, int64_t frame,
         }
         if (layer->type() == LayerType::standard) {
             work.pop_back();
-            if (const auto drawing = editor->exposedDrawing(static_cast<const StandardAnimationLayer&>(*layer), frame))
+            if (const auto drawing = exposedDrawing(*editor, static_cast<const StandardAnimationLayer&>(*layer), frame))
                 work.insert(work.end(), drawing->layers.rbegin(), drawing->layers.rend());
         } else if (layer->type() == LayerType::group) {
             if (!marks.empty() && marks.back() == work.size()) {

@@ -3,6 +3,7 @@
 // clip's stored records exactly.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -155,7 +156,7 @@ TEST_F(AnimationEditorLayersTest, IndicesAreClampedAndNamesCountTheTarget) {
 
 TEST_F(AnimationEditorLayersTest, ContentLayersGoIntoTheDrawingAtTheCurrentFrame) {
     const auto film = addTimelineLayer(clip(), "film", {{1, 4}});
-    editor().selectLayer(film->id(), true);
+    selectLayer(editor(), film->id(), true);
     editor().setCurrentFrame(2);
     const auto drawing = clip().getDrawing(film->drawings[0]);
     const size_t before = drawing->layers.size();
@@ -190,9 +191,9 @@ TEST_F(AnimationEditorLayersTest, AddingInTheDrawingNeedsAnUnlockedFrameByFrameL
     const auto film = addTimelineLayer(clip(), "film", {{1, 4}});
     const GUID group = add(LayerType::group);
     const AddLayerInDrawingAction action{LayerType::vector, {}, {}, 0, false};
-    editor().selectLayer(group, true);
+    selectLayer(editor(), group, true);
     EXPECT_FALSE(addLayer(editor(), action));
-    editor().selectLayer(film->id(), true);
+    selectLayer(editor(), film->id(), true);
     film->locked = true;
     const size_t stepsBefore = steps();
     EXPECT_FALSE(addLayer(editor(), action));

@@ -4,6 +4,8 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
@@ -47,7 +49,7 @@ TEST_F(AnimationEditorLifecycleTest, EditsOfTwoClipsUndoneAcrossThemAreSavedAndR
     const GUID layerA = clip().data.animationLayerOrder.back();
     changeLayerVisibility(first, {layerA, false});
     first.setCurrentFrame(2);
-    first.tryEditorCreateDrawing(nullptr);
+    tryEditorCreateDrawing(first, nullptr);
     ASSERT_TRUE(state().selectedDrawing);
     const GUID drawingA = *state().selectedDrawing;
     // The drawing reaches the disk before it is undone.
@@ -149,7 +151,7 @@ TEST_F(AnimationEditorLifecycleTest, DisposingRunsOnceAndKeepsTheStoredSelection
     AnimationEditor& e = open();
     state().selectedEffect = effect->id();
     ASSERT_EQ(state().selectedDrawingLayer, content->id());
-    const std::shared_ptr<ui::Timer> timer = e.backupTimer();
+    const std::shared_ptr<ui::Timer> timer = backupTimer(e);
 
     e.endEditingCurrentClipAndDispose();
     EXPECT_TRUE(e.isDisposed());
@@ -170,7 +172,7 @@ TEST_F(AnimationEditorLifecycleTest, DisposingRunsOnceAndKeepsTheStoredSelection
 TEST_F(AnimationEditorLifecycleTest, AnEditorLetGoUndisposedTearsItselfDown) {
     open();
     std::weak_ptr<AnimationEditor> weak = screen->editor;
-    const std::shared_ptr<ui::Timer> timer = screen->editor->backupTimer();
+    const std::shared_ptr<ui::Timer> timer = backupTimer(*screen->editor);
     screen->editor.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(timer->isValid());
@@ -208,7 +210,7 @@ TEST_F(AnimationEditorLifecycleTest, AChangedPasteboardWithImagesEmptiesTheInApp
         screen->editContext->lastPasteboardChangeCount = pasteboard.changeCount();
         screen->editContext->clipboard.copiedEasing = std::make_shared<CopiedEasing>();
         c.change();
-        e.onReenterForeground();
+        onReenterForeground(e);
         EXPECT_EQ(screen->editContext->clipboard.isEmpty(), c.emptied);
         EXPECT_EQ(screen->editContext->lastPasteboardChangeCount, pasteboard.changeCount());
     }
@@ -220,13 +222,13 @@ TEST_F(AnimationEditorLifecycleTest, ASymbolHoldingItsOwnClipIsVisitedOnce) {
     const auto inner = clips().createAnimationClip(GUID("inner"), "inner", 12, {128, 96}, false, false);
     inner->layers.add(std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()}, GUID("inner in itself")));
     clip().layers.add(std::make_shared<SymbolLayer>(AnimationClipHandle{inner->id()}, GUID("inner in scene")));
-    EXPECT_FALSE(e.hasVideoOrAudio(clip(), {}));
-    EXPECT_FALSE(e.hasVideoOrAudio(*inner, {}));
+    EXPECT_FALSE(hasVideoOrAudio(e, clip(), {}));
+    EXPECT_FALSE(hasVideoOrAudio(e, *inner, {}));
 
     inner->layers.add(std::make_shared<VideoLayer>(VideoClipHandle(GUID("clip of the video")), GUID("video")));
-    EXPECT_TRUE(e.hasVideoOrAudio(clip(), {}));
+    EXPECT_TRUE(hasVideoOrAudio(e, clip(), {}));
     // A clip already visited is not entered again.
-    EXPECT_FALSE(e.hasVideoOrAudio(clip(), {inner->id()}));
+    EXPECT_FALSE(hasVideoOrAudio(e, clip(), {inner->id()}));
 }
 
 TEST_F(AnimationEditorLifecycleTest, ADrawingIsAsOldAsItsNewestContent) {
@@ -244,9 +246,9 @@ TEST_F(AnimationEditorLifecycleTest, ADrawingIsAsOldAsItsNewestContent) {
         drawing->lastModifiedDate = Date(c.drawing);
         content->lastModifiedDate = Date(c.content);
         effect->lastModifiedDate = Date(c.effect);
-        EXPECT_EQ(e.lastModifiedDateForClipThumbnail({drawing, nullptr}, clip()), Date(c.expected));
+        EXPECT_EQ(lastModifiedDateForClipThumbnail(e, {drawing, nullptr}, clip()), Date(c.expected));
     }
-    EXPECT_EQ(e.lastModifiedDateForClipThumbnail({nullptr, nullptr}, clip()), Date(0));
+    EXPECT_EQ(lastModifiedDateForClipThumbnail(e, {nullptr, nullptr}, clip()), Date(0));
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // for a tool that starts on an empty frame, and the backup timer on the stepped clock.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
+#include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -27,9 +32,9 @@ protected:
     // The frames the controller reports, tick by tick, until it stops or after at most n ticks.
     std::vector<int64_t> play(int n) {
         std::vector<int64_t> frames;
-        for (int i = 0; i < n && editor().isPlaying(); ++i) {
+        for (int i = 0; i < n && isPlaying(editor()); ++i) {
             editor().playbackController()->advanceFrame();
-            if (editor().isPlaying()) frames.push_back(editor().currentFrame());
+            if (isPlaying(editor())) frames.push_back(editor().currentFrame());
         }
         return frames;
     }
@@ -39,7 +44,7 @@ protected:
 
 TEST_F(AnimationEditorPlaybackTest, PlaysFromThePlayheadUnlessItIsAtTheEnd) {
     AnimationEditor& e = openWithDrawings();
-    ASSERT_EQ(e.lastFrame(), 10);
+    ASSERT_EQ(lastFrame(e), 10);
     struct Case {
         int64_t playhead;
         bool loop;
@@ -48,28 +53,30 @@ TEST_F(AnimationEditorPlaybackTest, PlaysFromThePlayheadUnlessItIsAtTheEnd) {
     const Case cases[] = {{4, false, 4}, {9, false, 9}, {10, false, 1}, {15, false, 1}, {15, true, 15}, {10, true, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "playhead " << c.playhead << (c.loop ? " with loop" : ""));
-        e.perClipEditState().loop.enabled = c.loop;
+        PerClipEditState perClip = e.perClipEditState();
+        perClip.loop.enabled = c.loop;
+        e.setPerClipEditState(perClip);
         e.setCurrentFrame(c.playhead);
-        e.startPlayback();
-        EXPECT_TRUE(e.isPlaying());
-        EXPECT_EQ(e.previousFrameBeforePlay(), c.playhead);
+        startPlayback(e);
+        EXPECT_TRUE(isPlaying(e));
+        EXPECT_EQ(previousFrameBeforePlay(e), c.playhead);
         EXPECT_EQ(e.playbackController()->currentFrame(), c.start);
         EXPECT_EQ(e.playbackController()->animationLength(), 10);
-        e.stopPlayback();
+        stopPlayback(e);
     }
 }
 
 TEST_F(AnimationEditorPlaybackTest, WhilePlayingTheControllerDrawsAndTheEditorRests) {
     AnimationEditor& e = openWithDrawings();
     e.setCurrentFrame(7);
-    e.startPlayback();
+    startPlayback(e);
     EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.playbackController()));
     EXPECT_FALSE(e.editor()->active());
     EXPECT_TRUE(e.editor()->needsRefreshFlags().contains(RefreshFlags::changedPlaybackState));
 
     // Each tick shows the next frame; past the last one playback stops there.
     EXPECT_EQ(play(10), (std::vector<int64_t>{7, 8, 9, 10}));
-    EXPECT_FALSE(e.isPlaying());
+    EXPECT_FALSE(isPlaying(e));
     EXPECT_EQ(e.currentFrame(), 10);
     EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()->canvasDelegate()));
     EXPECT_TRUE(e.editor()->active());
@@ -78,15 +85,16 @@ TEST_F(AnimationEditorPlaybackTest, WhilePlayingTheControllerDrawsAndTheEditorRe
 
 TEST_F(AnimationEditorPlaybackTest, AnEnabledLoopPlaysItsRangeAgain) {
     AnimationEditor& e = openWithDrawings();
-    Loop& loop = e.perClipEditState().loop;
-    loop.enabled = true;
-    loop.start = 3;
-    loop.end = 5;
+    PerClipEditState perClip = e.perClipEditState();
+    perClip.loop.enabled = true;
+    perClip.loop.start = 3;
+    perClip.loop.end = 5;
+    e.setPerClipEditState(perClip);
     e.setCurrentFrame(4);
-    e.startPlayback();
+    startPlayback(e);
     EXPECT_EQ(play(7), (std::vector<int64_t>{4, 5, 3, 4, 5, 3, 4}));
-    EXPECT_TRUE(e.isPlaying());
-    e.stopPlayback();
+    EXPECT_TRUE(isPlaying(e));
+    stopPlayback(e);
 }
 
 TEST_F(AnimationEditorPlaybackTest, StoppingReturnsToTheStartOnlyWhenThePreferenceAsks) {
@@ -95,12 +103,12 @@ TEST_F(AnimationEditorPlaybackTest, StoppingReturnsToTheStartOnlyWhenThePreferen
         SCOPED_TRACE(reset ? "reset on pause" : "stay on pause");
         engine->preferences()->setResetFrameOnPause(reset);
         e.setCurrentFrame(3);
-        e.startPlayback();
+        startPlayback(e);
         EXPECT_EQ(play(3), (std::vector<int64_t>{3, 4, 5}));
-        e.stopPlayback();
-        EXPECT_FALSE(e.isPlaying());
+        stopPlayback(e);
+        EXPECT_FALSE(isPlaying(e));
         EXPECT_EQ(e.currentFrame(), reset ? 3 : 5);
-        EXPECT_EQ(e.previousFrameBeforePlay(), std::nullopt);
+        EXPECT_EQ(previousFrameBeforePlay(e), std::nullopt);
         EXPECT_TRUE(e.editor()->active());
     }
 }
@@ -110,10 +118,10 @@ TEST_F(AnimationEditorPlaybackTest, StoppingWhenNothingPlaysChangesNothing) {
     AnimationEditor& e = openWithDrawings();
     e.setCurrentFrame(6);
     e.editor()->refresh();
-    e.stopPlayback();
-    e.onEnterBackground();
+    stopPlayback(e);
+    onEnterBackground(e);
     EXPECT_EQ(e.currentFrame(), 6);
-    EXPECT_EQ(e.previousFrameBeforePlay(), std::nullopt);
+    EXPECT_EQ(previousFrameBeforePlay(e), std::nullopt);
     EXPECT_TRUE(e.editor()->needsRefreshFlags().isEmpty());
     EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()->canvasDelegate()));
 }
@@ -122,10 +130,10 @@ TEST_F(AnimationEditorPlaybackTest, EnteringTheBackgroundStopsPlayback) {
     engine->preferences()->setResetFrameOnPause(false);
     AnimationEditor& e = openWithDrawings();
     e.setCurrentFrame(3);
-    e.startPlayback();
+    startPlayback(e);
     play(2);
-    e.onEnterBackground();
-    EXPECT_FALSE(e.isPlaying());
+    onEnterBackground(e);
+    EXPECT_FALSE(isPlaying(e));
     EXPECT_EQ(e.currentFrame(), 4);
 }
 
@@ -134,7 +142,7 @@ TEST_F(AnimationEditorPlaybackTest, GoingToTheLastFrameHonoursTheLoopEnd) {
     const auto longer = addDrawing(clip(), *layer, "late", 11, 20);
     (void)longer;
     clip().cachedData.reset();
-    ASSERT_EQ(e.lastFrame(), 20);
+    ASSERT_EQ(lastFrame(e), 20);
     struct Case {
         bool loop;
         std::optional<int64_t> loopEnd;
@@ -147,18 +155,19 @@ TEST_F(AnimationEditorPlaybackTest, GoingToTheLastFrameHonoursTheLoopEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "playhead " << c.playhead << " loop " << c.loop);
-        Loop& loop = e.perClipEditState().loop;
-        loop.enabled = c.loop;
-        loop.end = c.loopEnd;
+        PerClipEditState perClip = e.perClipEditState();
+        perClip.loop.enabled = c.loop;
+        perClip.loop.end = c.loopEnd;
+        e.setPerClipEditState(perClip);
         e.setCurrentFrame(c.playhead);
-        e.goToLastFrame();
+        goToLastFrame(e);
         EXPECT_EQ(e.currentFrame(), c.expected);
     }
     // It also stops playback.
     e.setCurrentFrame(2);
-    e.startPlayback();
-    e.goToLastFrame();
-    EXPECT_FALSE(e.isPlaying());
+    startPlayback(e);
+    goToLastFrame(e);
+    EXPECT_FALSE(isPlaying(e));
 }
 
 TEST_F(AnimationEditorPlaybackTest, MovesByTheDrawingsOfTheSelectedLayer) {
@@ -173,10 +182,10 @@ TEST_F(AnimationEditorPlaybackTest, MovesByTheDrawingsOfTheSelectedLayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         e.setCurrentFrame(c.from);
-        e.goToPreviousDrawing();
+        goToPreviousDrawing(e);
         EXPECT_EQ(e.currentFrame(), c.previous);
         e.setCurrentFrame(c.from);
-        e.goToNextDrawing();
+        goToNextDrawing(e);
         EXPECT_EQ(e.currentFrame(), c.next);
     }
 }
@@ -186,21 +195,23 @@ TEST_F(AnimationEditorPlaybackTest, WithoutAFrameByFrameLayerItMovesByOneFrame) 
     auto vector = std::make_shared<VectorLayer>(GUID("vector timeline layer"));
     clip().layers.add(vector);
     clip().data.animationLayerOrder.push_back(vector->id());
-    e.selectLayer(vector->id(), true);
+    selectLayer(e, vector->id(), true);
     e.setCurrentFrame(5);
-    e.goToNextDrawing();
+    goToNextDrawing(e);
     EXPECT_EQ(e.currentFrame(), 6);
-    e.goToPreviousDrawing();
-    e.goToPreviousDrawing();
+    goToPreviousDrawing(e);
+    goToPreviousDrawing(e);
     EXPECT_EQ(e.currentFrame(), 4);
     e.setCurrentFrame(1);
-    e.goToPreviousDrawing();
+    goToPreviousDrawing(e);
     EXPECT_EQ(e.currentFrame(), 1);
 }
 
 TEST_F(AnimationEditorPlaybackTest, DrawingOnAnEmptyFrameAddsOneDrawingThere) {
     AnimationEditor& e = openWithDrawings();
-    e.perClipEditState().defaultDrawingDuration = 4;
+    PerClipEditState perClip = e.perClipEditState();
+    perClip.defaultDrawingDuration = 4;
+    e.setPerClipEditState(perClip);
     auto audio = addTimelineLayer(clip(), "audio");
     audio->isAudioLayer = true;
     struct Case {
@@ -219,11 +230,11 @@ TEST_F(AnimationEditorPlaybackTest, DrawingOnAnEmptyFrameAddsOneDrawingThere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        e.selectLayer(c.layer, true);
+        selectLayer(e, c.layer, true);
         e.setCurrentFrame(c.frame);
         const int64_t drawingsBefore = clip().drawings.count();
         const size_t stepsBefore = history().undoStack().size();
-        e.tryEditorCreateDrawing(nullptr);
+        tryEditorCreateDrawing(e, nullptr);
         if (!c.adds) {
             EXPECT_EQ(clip().drawings.count(), drawingsBefore);
             EXPECT_EQ(history().undoStack().size(), stepsBefore);
@@ -248,7 +259,7 @@ TEST_F(AnimationEditorPlaybackTest, ADrawingMadeForAToolIsOneUndoStep) {
     AnimationEditor& e = openWithDrawings();
     e.setCurrentFrame(12);
     auto placeholder = std::make_shared<PlaceholderLayer>(GUID("placeholder"));
-    e.tryEditorCreateDrawing(placeholder);
+    tryEditorCreateDrawing(e, placeholder);
     ASSERT_TRUE(state().selectedDrawing);
     const GUID made = *state().selectedDrawing;
     EXPECT_EQ(placeholder->drawingId, made);
@@ -287,7 +298,7 @@ TEST_F(AnimationEditorPlaybackTest, ADrawingMadeForAToolNamesItsUnnamedLayer) {
         e.setCurrentFrame(c.frame);
         auto placeholder = std::make_shared<PlaceholderLayer>(GUID());
         placeholder->name = c.name;
-        e.tryEditorCreateDrawing(placeholder);
+        tryEditorCreateDrawing(e, placeholder);
         ASSERT_TRUE(placeholder->drawingId);
         EXPECT_EQ(clip().layers[placeholder->id()]->name, c.expected);
     }
@@ -312,8 +323,10 @@ TEST_F(AnimationEditorPlaybackTest, ADisposedEditorIgnoresThePlaybackCallbacks) 
     AnimationEditor& e = openWithDrawings();
     e.setCurrentFrame(3);
     e.endEditingCurrentClipAndDispose();
-    e.playbackControllerDidChange(8);
-    e.playbackControllerDidStop();
+    const std::shared_ptr<AnimationPlaybackControllerDelegate> delegate = e.playbackController()->delegate();
+    ASSERT_NE(delegate, nullptr);
+    delegate->playbackControllerDidChange(8);
+    delegate->playbackControllerDidStop();
     EXPECT_EQ(e.currentFrame(), 3);
     EXPECT_EQ(canvas->delegate(), nullptr);
 }

@@ -3,7 +3,11 @@
 // timeline and the screen.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
+#include "engine/editor/AnimationEditor+Private.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/Tool.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
@@ -155,7 +159,7 @@ TEST_F(AnimationEditorTest, TheDrawingLayerSelectedInADrawingComesBackWithTheDra
         SCOPED_TRACE(s.name);
         e.setCurrentFrame(s.frame);
         if (s.select) {
-            e.selectDrawingLayer(*s.select);
+            selectDrawingLayer(e, *s.select);
             e.editor()->refresh();
         }
         EXPECT_EQ(state().selectedAnimationLayer, layer->id());
@@ -168,7 +172,7 @@ TEST_F(AnimationEditorTest, TheDrawingLayerSelectedInADrawingComesBackWithTheDra
 TEST_F(AnimationEditorTest, TheMemoryOfDrawingLayersDropsItsOldestEntryOverItsBound) {
     AnimationClip& c = *clips().get(project->scenes().front(), project->id());
     const auto layer = addTimelineLayer(c, "L");
-    const int64_t count = AnimationEditor::MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES + 2;
+    const int64_t count = MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES + 2;
     std::vector<GUID> drawings;
     for (int64_t f = 1; f <= count; ++f) {
         const auto d = addDrawing(c, *layer, "d" + std::to_string(f), f, f);
@@ -179,17 +183,17 @@ TEST_F(AnimationEditorTest, TheMemoryOfDrawingLayersDropsItsOldestEntryOverItsBo
     AnimationEditor& e = open();
     for (int64_t f = 1; f <= count; ++f) {
         e.setCurrentFrame(f);
-        ASSERT_TRUE(e.rememberSelectedDrawingLayer());
+        ASSERT_TRUE(rememberSelectedDrawingLayer(e));
     }
-    const auto& memory = e.selectedDrawingLayersPerDrawing();
-    EXPECT_EQ(int64_t(memory.size()), AnimationEditor::MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES + 1);
+    const auto& memory = selectedDrawingLayersPerDrawing(e);
+    EXPECT_EQ(int64_t(memory.size()), MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES + 1);
     EXPECT_FALSE(memory.contains(drawings[0]));
     EXPECT_TRUE(memory.contains(drawings[1]));
     EXPECT_TRUE(memory.contains(drawings.back()));
     // Remembering a drawing again updates its entry and drops nothing.
     e.setCurrentFrame(2);
-    EXPECT_TRUE(e.rememberSelectedDrawingLayer());
-    EXPECT_EQ(int64_t(memory.size()), AnimationEditor::MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES + 1);
+    EXPECT_TRUE(rememberSelectedDrawingLayer(e));
+    EXPECT_EQ(int64_t(memory.size()), MAX_PREVIOUSLY_SELECTED_DRAWING_LAYER_ENTRIES + 1);
     EXPECT_TRUE(memory.contains(drawings[2]));
 }
 
@@ -201,13 +205,13 @@ TEST_F(AnimationEditorTest, ATimelineLayerOtherThanFrameByFrameIsEditedDirectly)
     const auto standard = addTimelineLayer(c, "frame by frame");
     AnimationEditor& e = open();
 
-    e.selectLayer(vector->id(), true);
+    selectLayer(e, vector->id(), true);
     EXPECT_EQ(state().selectedDrawing, std::nullopt);
     EXPECT_EQ(state().selectedDrawingLayer, vector->id());
     EXPECT_EQ(e.editor()->selectedLayer(), vector->id());
     EXPECT_EQ(e.currentLocalFrame(), e.currentFrame() - 1);
 
-    e.selectLayer(standard->id(), true);
+    selectLayer(e, standard->id(), true);
     EXPECT_EQ(state().selectedDrawingLayer, std::nullopt);
     EXPECT_EQ(e.editor()->selectedLayer(), std::nullopt);
 }
@@ -260,7 +264,7 @@ TEST_F(AnimationEditorTest, AnEffectOfAnotherLayerIsDeselected) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         state().selectedEffect = k.effect;
-        e.updateEditorSelectedLayer();
+        updateEditorSelectedLayer(e);
         EXPECT_EQ(state().selectedEffect.has_value(), k.kept);
     }
 }
@@ -277,11 +281,11 @@ TEST_F(AnimationEditorTest, SelectingADrawingLayerSelectsItsTimelineLayer) {
     AnimationEditor& e = open();
     state().secondarySelectedDrawingLayers = {GUID("x")};
 
-    e.selectDrawingLayer(effect->id());  // effects are not drawing layers
+    selectDrawingLayer(e, effect->id());  // effects are not drawing layers
     EXPECT_EQ(state().selectedAnimationLayer, second->id());
     EXPECT_FALSE(state().secondarySelectedDrawingLayers.empty());
 
-    e.selectDrawingLayer(content->id());
+    selectDrawingLayer(e, content->id());
     EXPECT_EQ(state().selectedAnimationLayer, first->id());
     EXPECT_EQ(state().selectedDrawingLayer, content->id());
     EXPECT_TRUE(state().secondarySelectedDrawingLayers.empty());
@@ -295,7 +299,7 @@ TEST_F(AnimationEditorTest, SelectingAllLayersOfADrawingMovesOntoIt) {
     const auto b = addSquare(c, *d, "b");
     const auto top = addSquare(c, *d, "top");
     AnimationEditor& e = open();
-    e.selectAllLayers(*d);
+    selectAllLayers(e, *d);
     EXPECT_EQ(e.currentFrame(), 4);
     EXPECT_EQ(state().selectedAnimationLayer, layer->id());
     EXPECT_EQ(state().selectedDrawingLayer, a->id());
@@ -309,12 +313,13 @@ TEST_F(AnimationEditorTest, AClipWithoutAPerClipStateGetsTheTraditionalDefaultSt
     AnimationEditor& e = open(AnimationClipHandle{second->id()});
     // The frame's render data were made without onion skin, as the default has it off.
     EXPECT_FALSE(e.renderDataSet().onionSkin().has_value());
-    PerClipEditState& stored = e.perClipEditState();
+    PerClipEditState stored = e.perClipEditState();
     EXPECT_EQ(stored, PerClipEditState{});
     EXPECT_EQ(stored.defaultDrawingDuration, 1);
     EXPECT_EQ(state().perClipState.at(second->id()), PerClipEditState{});
     // Later reads give the stored state.
     stored.defaultDrawingDuration = 3;
+    e.setPerClipEditState(stored);
     EXPECT_EQ(e.perClipEditState().defaultDrawingDuration, 3);
 }
 
@@ -362,9 +367,9 @@ TEST_F(AnimationEditorTest, AChangeOfDrawingLayerIsRememberedByTheRefresh) {
     state().selectedAnimationLayer = layer->id();
     AnimationEditor& e = open();
     e.editor()->setSelectedLayer(a->id());
-    EXPECT_FALSE(e.selectedDrawingLayersPerDrawing().contains(d->id()));
+    EXPECT_FALSE(selectedDrawingLayersPerDrawing(e).contains(d->id()));
     e.editor()->refresh();
-    EXPECT_EQ(e.selectedDrawingLayersPerDrawing().at(d->id()), a->id());
+    EXPECT_EQ(selectedDrawingLayersPerDrawing(e).at(d->id()), a->id());
 }
 
 TEST_F(AnimationEditorTest, TheEditorFillsTheHostAndJoinsIt) {
@@ -375,7 +380,8 @@ TEST_F(AnimationEditorTest, TheEditorFillsTheHostAndJoinsIt) {
     EXPECT_EQ(controller->view()->frame(), screen->host->view()->bounds());
     EXPECT_EQ(canvas->delegate(), std::static_pointer_cast<CanvasDelegate>(e.editor()->canvasDelegate()));
     EXPECT_EQ(e.editor()->animationEditor().get(), &e);
-    EXPECT_EQ(e.playbackController()->delegate().get(), static_cast<AnimationPlaybackControllerDelegate*>(&e));
+    EXPECT_EQ(e.playbackController()->delegate(), internalsOf(e).playbackDelegate);
+    EXPECT_EQ(e.editor()->delegate(), internalsOf(e).renderDelegate);
 }
 
 TEST_F(AnimationEditorTest, AnAddedStepMarksTheClipModifiedAndCancelsTheUndoTaps) {

@@ -9,6 +9,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -150,7 +151,7 @@ public:
         applied.currentFrame = project->editState().currentFrame;
         project->setEditState(std::move(applied));
         if (!editor) return;
-        editor->updateEditorSelectedLayer();
+        updateEditorSelectedLayer(*editor);
     }
     void didAddUndoableAction() override {
         if (editor) editor->onDidAddUndoableAction();

@@ -28,8 +28,10 @@ protected:
                   NewDrawingStartLocation start = NewDrawingStartLocation::currentFrame) {
         engine->preferences()->setSplitDrawingsWhenAddingNewDrawings(split);
         state().magneticTimeline = magnetic;
-        editor().perClipEditState().defaultDrawingDuration = defaultDuration;
-        editor().perClipEditState().newDrawingStartLocation = start;
+        PerClipEditState perClip = editor().perClipEditState();
+        perClip.defaultDrawingDuration = defaultDuration;
+        perClip.newDrawingStartLocation = start;
+        editor().setPerClipEditState(perClip);
     }
     // A vector layer in the drawing with opacity keyframes at the local frames.
     std::shared_ptr<VectorLayer> animatedContent(AnimationDrawing& d, const std::string& id,

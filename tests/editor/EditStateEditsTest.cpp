@@ -1,6 +1,7 @@
 // The edit state's selection and view values set by the screens' commands, on a real project:
 // drawings joining the secondary selection with their layers, property rows and keyframes,
 // hidden rows shown again for a layer.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/model/keyframes/KeyframeTrack.hpp"
@@ -25,7 +26,7 @@ TEST_F(EditStateEditsTest, ADrawingJoinsTheSecondarySelectionWithItsLayersAndLea
     ASSERT_TRUE(theirs);
     addSquare(clip(), *mine, "mine.content");
     addSquare(clip(), *theirs, "theirs.content");
-    e.selectLayer(selected->id(), true);
+    selectLayer(e, selected->id(), true);
 
     EXPECT_TRUE(addToSecondarySelection(e, mine->id()));
     EXPECT_TRUE(addToSecondarySelection(e, theirs->id()));
@@ -91,7 +92,7 @@ TEST_F(EditStateEditsTest, ShowingAllRowsOfTheSelectedLayerKeepsOnlyOtherLayersR
     auto effect = std::make_shared<VectorLayer>(GUID("effect"));
     effect->effectTargetId = content;
     clip().layers.add(effect);
-    e.selectLayer(film->id(), true);
+    selectLayer(e, film->id(), true);
     e.editor()->setSelectedLayer(content);
     ASSERT_EQ(clip().findAnimationLayerOfAnyLayer(content), film->id());
 

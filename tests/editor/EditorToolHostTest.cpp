@@ -480,7 +480,9 @@ TEST_F(EditorToolHostTest, RefreshReasonsInvalidateAsLittleRenderDataAsTheyMayCh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        a.perClipEditState().onionSkinEnabled = c.onionSkin;
+        PerClipEditState perClip = a.perClipEditState();
+        perClip.onionSkinEnabled = c.onionSkin;
+        a.setPerClipEditState(perClip);
         a.renderDataSet().needsUpdate = false;
         other->needsUpdate = false;
         e.setNeedsRefresh(c.flags);
@@ -490,7 +492,9 @@ TEST_F(EditorToolHostTest, RefreshReasonsInvalidateAsLittleRenderDataAsTheyMayCh
         e.refresh();
         EXPECT_FALSE(e.needsRefreshFlags().needsRefresh());
     }
-    a.perClipEditState().onionSkinEnabled = false;
+    PerClipEditState perClip = a.perClipEditState();
+    perClip.onionSkinEnabled = false;
+    a.setPerClipEditState(perClip);
 }
 
 // A step hands the changes of every loaded clip to the render data, not only the current clip's:

@@ -3,6 +3,8 @@
 // of vector layers, pixel edits in place, visibility and clipping, live edits without a record),
 // frame and selection changes, undo and redo, whole and scissored frames, every frame is the one
 // drawn with every layer, bit for bit.
+#include "engine/editor/AnimationEditorRender.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/toolhost/EditAction+Kinds.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -86,12 +88,12 @@ protected:
     // the canvas records it; the texture's pixels afterwards.
     std::vector<std::byte> frame(const std::shared_ptr<Texture>& into, const std::optional<IntRect>& scissor,
                                  bool reuse) {
-        editor().setReusesLayersBelow(reuse);
+        setReusesLayersBelow(editor(), reuse);
         RenderQueue queue;
         queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(into, gpu::LoadAction::load, scissor)));
         queue.push(SetRenderTargetNode(into->handle(), gpu::LoadAction::load, scissor));
         queue.push(ClearColorNode(RGBAColor({0.1f, 0.2f, 0.3f}, 1)));
-        (void)editor().editorRender(*canvas, queue, std::nullopt);
+        (void)editorRender(editor(), *canvas, queue, std::nullopt);
         queue.push(EndDisplaySegmentNode());
         engine->renderer()->render(queue.graph(), RenderTarget(into, gpu::LoadAction::load), RenderMode::editing, false);
         return Texture::getPixelData(*into, std::nullopt, 0);
@@ -101,10 +103,10 @@ protected:
     // frames that put the layers below back in between.
     int64_t reusedFramesAndCompare(const std::optional<IntRect>& region, const std::string& what) {
         const std::vector<std::byte> expected = frame(drawn, region, false);
-        const int64_t before = editor().framesReusingLayersBelow();
+        const int64_t before = framesReusingLayersBelow(editor());
         const std::vector<std::byte> actual = frame(reused, region, true);
         EXPECT_EQ(differingBytes(actual, expected), 0u) << what;
-        return editor().framesReusingLayersBelow() - before;
+        return framesReusingLayersBelow(editor()) - before;
     }
     static size_t differingBytes(const std::vector<std::byte>& a, const std::vector<std::byte>& b) {
         if (a.size() != b.size()) return std::max(a.size(), b.size());
@@ -126,7 +128,7 @@ protected:
         case 0:
             // Half the time d or e, above the clipping run (a mask above keeps the layers below
             // from being put back).
-            editor().selectLayer(GUID(below(2) ? pick(selectable) : std::string(below(2) ? "d" : "e")), true);
+            selectLayer(editor(), GUID(below(2) ? pick(selectable) : std::string(below(2) ? "d" : "e")), true);
             break;
         case 1:
             editor().setCurrentFrame(1 + below(4));
@@ -270,7 +272,7 @@ protected:
                 c.before();
                 ed().refresh();
             }
-            editor().selectLayer(GUID("d"), true);
+            selectLayer(editor(), GUID("d"), true);
             ed().refresh();
             (void)reusedFramesAndCompare(region, what + ": the frame that fills the cache");
             ASSERT_EQ(reusedFramesAndCompare(region, what + ": the frame before the change"), 1) << what;
@@ -301,7 +303,7 @@ TEST_F(LayersBelowReuseTest, EveryFrameIsTheOneDrawnWithEveryLayerOverSeededEdit
     constexpr int STEPS = 150;
     for (const uint32_t seed : {1u, 2u}) {
         rng.seed(seed);
-        const int64_t before = editor().framesReusingLayersBelow();
+        const int64_t before = framesReusingLayersBelow(editor());
         for (int step = 0; step < STEPS; ++step) {
             change();
             const std::optional<IntRect> region = scissor();
@@ -313,44 +315,44 @@ TEST_F(LayersBelowReuseTest, EveryFrameIsTheOneDrawnWithEveryLayerOverSeededEdit
         }
         // The layers below were put back in some of the frames, scissored ones among them: not where
         // the frame's region lies outside the kept one.
-        EXPECT_GE(editor().framesReusingLayersBelow() - before, STEPS / 30) << "seed " << seed;
+        EXPECT_GE(framesReusingLayersBelow(editor()) - before, STEPS / 30) << "seed " << seed;
     }
 }
 
 TEST_F(LayersBelowReuseTest, AFrameAfterAnEditBelowOrAnUndoDrawsTheLayersBelowAgain) {
-    editor().selectLayer(GUID("d"), true);
+    selectLayer(editor(), GUID("d"), true);
     ed().refresh();
     (void)frame(reused, std::nullopt, true);
     (void)frame(reused, std::nullopt, true);
-    EXPECT_EQ(editor().framesReusingLayersBelow(), 1);
+    EXPECT_EQ(framesReusingLayersBelow(editor()), 1);
 
     // An edit of the selected layer keeps them; one of a layer below does not.
     edit(ed(), "", *std::dynamic_pointer_cast<VectorLayer>(clip().layers[GUID("d.1.v0")]), vectorLayerProperties().shapes,
               {squareShape(Rect{{20, 20}, {30, 30}})});
     ed().refresh();
     (void)frame(reused, std::nullopt, true);
-    EXPECT_EQ(editor().framesReusingLayersBelow(), 2);
+    EXPECT_EQ(framesReusingLayersBelow(editor()), 2);
     edit(ed(), "", *clip().layers[GUID("a.1.v0")], vectorLayerProperties().opacity, 0.5f);
     ed().refresh();
     (void)frame(reused, std::nullopt, true);
-    EXPECT_EQ(editor().framesReusingLayersBelow(), 2);
+    EXPECT_EQ(framesReusingLayersBelow(editor()), 2);
     (void)frame(reused, std::nullopt, true);
-    EXPECT_EQ(editor().framesReusingLayersBelow(), 3);
+    EXPECT_EQ(framesReusingLayersBelow(editor()), 3);
 
     // An undo, whatever it changed.
     pemlark::undo(ed());
     ed().refresh();
     (void)frame(reused, std::nullopt, true);
-    EXPECT_EQ(editor().framesReusingLayersBelow(), 3);
+    EXPECT_EQ(framesReusingLayersBelow(editor()), 3);
 
     // A region larger than the one kept.
     (void)frame(reused, IntRect{{0, 0}, {20, 20}}, true);
-    EXPECT_EQ(editor().framesReusingLayersBelow(), 4);
+    EXPECT_EQ(framesReusingLayersBelow(editor()), 4);
     edit(ed(), "", *clip().layers[GUID("a.1.v0")], vectorLayerProperties().opacity, 0.25f);
     ed().refresh();
     (void)frame(reused, IntRect{{0, 0}, {20, 20}}, true);
     (void)frame(reused, std::nullopt, true);
-    EXPECT_EQ(editor().framesReusingLayersBelow(), 4);
+    EXPECT_EQ(framesReusingLayersBelow(editor()), 4);
 }
 
 TEST_F(LayersBelowReuseTest, EachKindOfChangeBelowDrawsTheLayersBelowAgainAndChangesAboveDoNot) {
@@ -365,7 +367,7 @@ TEST_F(LayersBelowReuseTest, EachKindOfChangeBelowDrawsTheLayersBelowAgainInASci
 // the renderer draws ahead of the rest of the frame where the layers below are put back and in
 // place where they are drawn: the frames differ in where their passes end, and are the same.
 TEST_F(LayersBelowReuseTest, AGroupAboveDrawnThroughATemporaryTargetKeepsTheLayersBelow) {
-    editor().selectLayer(GUID("d"), true);
+    selectLayer(editor(), GUID("d"), true);
     ed().refresh();
     (void)reusedFramesAndCompare(std::nullopt, "the frame that fills the cache");
     EXPECT_EQ(reusedFramesAndCompare(std::nullopt, "plain layers above"), 1);

@@ -1,5 +1,6 @@
 // Merging all visible layers, the automatic merge after a drawing tool and the drawing-layer
 // helpers the tools use.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorAutoMerge.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -190,7 +191,7 @@ TEST_F(MergeDownTest, TheSelectedFrameByFrameLayerTakesDrawingsOnlyInGaps) {
 
 TEST_F(MergeDownTest, NewFrameByFrameLayersGoAboveTheSelection) {
     const auto other = addTimelineLayer(clip(), "other");
-    editor().selectLayer(film->id(), true);
+    selectLayer(editor(), film->id(), true);
     ed().setSelectedTool(std::nullopt);
     const auto above = addAnimationLayerAboveSelection(editor(), false, nullptr);
     ASSERT_TRUE(above);
@@ -204,17 +205,17 @@ TEST_F(MergeDownTest, NewFrameByFrameLayersGoAboveTheSelection) {
     ASSERT_TRUE(groupId);
     const auto g = layer<GroupLayer>(*groupId);
     addLayer(editor(), AddLayerAction{LayerType::standard, {}, {}, g->id(), 0, false});
-    editor().selectLayer(g->id(), true);
+    selectLayer(editor(), g->id(), true);
     const auto inside = addAnimationLayerAboveSelection(editor(), false, nullptr);
     ASSERT_TRUE(inside);
     EXPECT_EQ(g->children.back(), *inside);
 
     // A frame-by-frame layer selected needs none; a group selected gets one.
-    editor().selectLayer(film->id(), true);
+    selectLayer(editor(), film->id(), true);
     const size_t count = clip().data.animationLayerOrder.size() + g->children.size();
     ensureDrawingLayerSelected(editor());
     EXPECT_EQ(clip().data.animationLayerOrder.size() + g->children.size(), count);
-    editor().selectLayer(g->id(), true);
+    selectLayer(editor(), g->id(), true);
     ensureDrawingLayerSelected(editor());
     EXPECT_EQ(clip().data.animationLayerOrder.size() + g->children.size(), count + 1);
 }

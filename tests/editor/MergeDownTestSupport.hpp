@@ -4,6 +4,7 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -38,7 +39,7 @@ public:
         open();
         film = addTimelineLayer(clip(), "film", {{1, 4}});
         drawing = clip().getDrawing(film->drawings[0]);
-        editor().selectLayer(film->id(), true);
+        selectLayer(editor(), film->id(), true);
         editor().setCurrentFrame(1);
     }
     ~MergeDownTest() override { countAlerts(); }

@@ -5,6 +5,7 @@
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
@@ -348,7 +349,7 @@ TEST_F(PasteCommandsTest, PasteboardImagesBecomeCentredPixelLayersInThePixelForm
         }
         ASSERT_EQ(project->pixelFormat(), format);
         vector("A");
-        editor().clearClipboard();
+        clearClipboard(editor());
 
         image::Image small{4, 2, image::PixelOrder::bgra, image::Orientation::up, {}};
         for (int i = 0; i < 8; ++i)

@@ -4,6 +4,8 @@
 // paste from the clipboard and the selection.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 
+#include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
 #include "engine/editor/commands/Copy.hpp"
 #include "engine/editor/commands/Paste.hpp"
@@ -115,7 +117,7 @@ TEST_F(PasteKeyframesTest, CopiedTracksMatchTheSelectedChannelsTheirTargetsHave)
     EXPECT_EQ(single->singleSelectedChannel, KeyframeChannel::channel("x"));
 
     // An empty clipboard matches nothing.
-    editor().clearClipboard();
+    clearClipboard(editor());
     EXPECT_FALSE(matchKeyframePasteTracks(editor()));
 }
 
@@ -250,14 +252,14 @@ TEST_F(PasteKeyframesTest, ThePasteCommandTakesLayersAndDrawingsBeforeKeyframes)
         {"drawings", [&] { copyDrawings(editor(), {GUID("film.11")}); }},
         {"content layers",
          [&] {
-             editor().selectLayer(GUID("film"), true);
+             selectLayer(editor(), GUID("film"), true);
              editor().setCurrentFrame(12);
              copyContentLayers(editor(), {GUID("D")});
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor().clearClipboard();
+        clearClipboard(editor());
         c.copy();
         ASSERT_FALSE(clipboard().isEmpty());
         clipboard().copiedKeyframes = keyframes;
@@ -270,7 +272,7 @@ TEST_F(PasteKeyframesTest, ThePasteCommandTakesLayersAndDrawingsBeforeKeyframes)
     }
 
     // Copied effects are no reason to paste.
-    editor().clearClipboard();
+    clearClipboard(editor());
     auto effects = std::make_shared<CopiedEffects>();
     effects->effects.push_back({LayerType::gaussianBlurEffect, DuplicationResult(GUID("blur"))});
     clipboard().copiedEffects = effects;

@@ -2,6 +2,7 @@
 // into one frame-by-frame layer of pixel layers behind the progress screen. Pixels are compared
 // with renders of the whole clip on the software GPU, before and after.
 #include "engine/core/EasingCurve.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/commands/Rasterize.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
         // The frame-by-frame layer selected at its first drawing: that drawing is the one edited.
-        editor().selectLayer(GUID("paint"), true);
+        selectLayer(editor(), GUID("paint"), true);
         editor().setCurrentFrame(1);
     }
 

@@ -6,6 +6,7 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
+#include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/toolhost/TransformDiffEdits.hpp"
 #include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
@@ -38,7 +39,7 @@ public:
     }
     void setAutoKeyframes(bool on) {
         engine->preferences()->setAutoAddKeyframes(on);
-        editor().perClipEditState().timelineMode = TimelineMode::keyframes;
+        setTimelineMode(editor(), TimelineMode::keyframes);
     }
     [[nodiscard]] const KeyframeChannelData* channel(std::string_view name) const {
         return path->keyframes ? path->keyframes->get(KeyframeChannel::channel(std::string(name))) : nullptr;

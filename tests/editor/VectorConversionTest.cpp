@@ -6,6 +6,7 @@
 #include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Conversion.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
@@ -22,7 +23,7 @@ protected:
         DrawingCommandsFixture::SetUp();
         layer = timeline("anim", {{1, 6}});
         target = drawing("anim.1");
-        editor().selectLayer(layer->id(), true);
+        selectLayer(editor(), layer->id(), true);
         editor().setCurrentFrame(2);
     }
 
@@ -193,7 +194,7 @@ TEST_F(VectorConversionTest, AVectorLayerBecomesACollapsedGroupOfPathsAndTheSele
     v->shapes[1].strokeWidth = 3;
     v->transform.position = {5, 5};
     v->effects = std::vector<GUID>{};
-    editor().selectLayer(other->id(), true);
+    selectLayer(editor(), other->id(), true);
     editor().setCurrentFrame(25);
 
     convertToVectorGroup(editor(), *v);
@@ -219,7 +220,7 @@ TEST_F(VectorConversionTest, AVectorLayerBecomesACollapsedGroupOfPathsAndTheSele
     EXPECT_EQ(clip().layers[g->children[0]]->name.empty(), false);
 
     // And back: the same shapes in the same place.
-    editor().selectLayer(layer->id(), true);
+    selectLayer(editor(), layer->id(), true);
     editor().setCurrentFrame(2);
     ASSERT_TRUE(canConvertToVectorLayer(editor(), *g));
     convertToVectorLayer(editor(), *g);

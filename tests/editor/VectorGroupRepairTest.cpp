@@ -7,6 +7,7 @@
 #include "tests/testkit/RendererTestSupport.hpp"
 
 #include "engine/core/ExternalSettings.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Clips.hpp"
@@ -226,7 +227,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     resources().animations.update([&](auto& set) { set.insert(AnimationClipHandle{damaged}); });
 
     ASSERT_EQ(editor().currentClip()->id(), first);
-    editor().selectLayer(anim->id(), true);
+    selectLayer(editor(), anim->id(), true);
     editor().setCurrentFrame(3);
     editor().setEditorActive(true);
     const auto before = vectorGroupRepairFrame(*canvas);
@@ -287,7 +288,7 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
 
 TEST_F(VectorGroupRepairTest, WithoutClipsTheEditorAndItsStateComeBack) {
     auto anim = timeline("anim", {{1, 6}});
-    editor().selectLayer(anim->id(), true);
+    selectLayer(editor(), anim->id(), true);
     editor().setCurrentFrame(4);
     editor().setEditorActive(false);
     (void)addClip(editor(), std::make_shared<AddAnimationClipAction>(std::nullopt, std::nullopt));

@@ -2,6 +2,7 @@
 // clip, into a new project of the library; groups, shared textures across frames, the clip and
 // downscale rules, frame animation timing, and the saved project's database.
 #include "engine/core/PSDOptions.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/io/import/Import.hpp"
@@ -227,7 +228,7 @@ TEST_F(PSDImportFixture, WhenTheEditorGivesNoNewLayerTheImportFailsWithItsStepCl
     open();
     // Nothing selected and no layer in the timeline: no place for a new layer.
     state().selectedAnimationLayer.reset();
-    editor().updateEditorSelectedLayer();
+    updateEditorSelectedLayer(editor());
     clip().data.animationLayerOrder.clear();
     PSDImportContext context;
     const PSDImportResult result =

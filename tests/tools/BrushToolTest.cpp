@@ -6,6 +6,7 @@
 
 #include "engine/brush/BrushSettingsContainer.hpp"
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/toolhost/EditorActivation.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -484,7 +485,7 @@ TEST_F(BrushToolTest, AShapeHeldOpenWhenTheWindowClosesIsCommittedBeforeTheSave)
     wait(1);
     pencil().endStroke(false);
     ASSERT_TRUE(brush.shapeEditing().autoShape());
-    editor().endHeldEdits();
+    endHeldEdits(editor());
     EXPECT_FALSE(brush.shapeEditing().autoShape());
     EXPECT_EQ(steps(), 2u) << "the freehand stroke and the shape, while the history can still record them";
     EXPECT_TRUE(editor().saveUnsavedChanges());

@@ -4,6 +4,7 @@
 // typing and composing through the window's text input (every caret on a character boundary),
 // width-handle drags, text edits that keep aligned text anchored, layer creation by a tap, undo,
 // permissions, colours and the highlights drawn under the text.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/toolhost/EditorColorPicker.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -270,7 +271,7 @@ protected:
         PixelTextureFixture::TearDown();
     }
     TextTool& textTool(std::optional<GUID> selected = GUID("words")) {
-        if (selected) editor().selectDrawingLayer(*selected);
+        if (selected) selectDrawingLayer(editor(), *selected);
         ed().setSelectedTool(ToolType::text);
         ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
         ed().refresh();
@@ -780,7 +781,7 @@ TEST_F(TextToolFixture, WidthHandlesSetAutomaticBreaksAndKeepTheOppositeEdge) {
 TEST_F(TextToolFixture, ATapCreatesSelectsOrReachesTextLayers) {
     // A pixel layer selected: a tap on empty canvas makes a text layer there and types into it.
     auto paint = pixelLayer("ink");
-    editor().selectDrawingLayer(GUID("ink"));
+    selectDrawingLayer(editor(), GUID("ink"));
     TextTool& tool = textTool(std::nullopt);
     // A new text layer is filled with the colour the panel shows (opaque), its outline the text
     // layer's own black; the panel then edits the layer's colours.
@@ -824,7 +825,7 @@ TEST_F(TextToolFixture, ATapCreatesSelectsOrReachesTextLayers) {
 
 TEST_F(TextToolFixture, LockedTextShowsNoGizmoAndAlertsOnlyOnSwitchingTools) {
     words->locked = true;
-    editor().selectDrawingLayer(GUID("words"));
+    selectDrawingLayer(editor(), GUID("words"));
     ed().setSelectedTool(ToolType::text);
     ed().refresh();
     TextTool& tool = ed().toolOf<TextTool>(ToolType::text);

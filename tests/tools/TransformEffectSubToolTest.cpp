@@ -2,6 +2,7 @@
 // (an animation layer): when the tool hands it the gizmo, whole-box drags computed from the
 // corners at the start of the drag, a hidden effect shown inside the drag's step, a warp's box
 // drag writing nothing, a smaller incoming grid, and a warp the bones deform refusing the edit.
+#include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/tools/transform/TransformGizmo.hpp"
 #include "engine/core/Preferences.hpp"
@@ -243,7 +244,7 @@ TEST_F(TransformEffectSubToolFixture, AWarpTakesNoBoxDragAndReadsASmallerGridOnl
     // A 2 × 2 grid into the 4 × 4 effect while keyframing: keys for the four points both hold,
     // read by the small grid's width; the grid's size is then a plain value.
     engine->preferences()->setAutoAddKeyframes(true);
-    editor().perClipEditState().timelineMode = TimelineMode::keyframes;
+    setTimelineMode(editor(), TimelineMode::keyframes);
     WarpTransformOffsets small = WarpTransformOffsets::identityGrid(2, 2);
     for (size_t k = 0; k < 4; ++k) small.offsets[k] = {0.01f * float(k + 1), -0.02f};
     sub.applyWarpOffsets({small, ContinuousInputState::ended});

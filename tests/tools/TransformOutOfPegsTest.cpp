@@ -36,7 +36,9 @@ protected:
         skin.before = 2;
         skin.after = 2;
         skin.mode = OnionSkin::Mode::drawings;
-        editor().perClipEditState().onionSkinEnabled = true;
+        PerClipEditState perClip = editor().perClipEditState();
+        perClip.onionSkinEnabled = true;
+        editor().setPerClipEditState(perClip);
     }
     void TearDown() override {
         paint.reset();
@@ -148,7 +150,9 @@ TEST_F(OutOfPegsFixture, PerspectiveAndWarpShowAsUniformAndOnlyAnEnabledOnionSki
     tool.endCurrentSubTool();
     ed().refresh();
 
-    editor().perClipEditState().onionSkinEnabled = false;
+    PerClipEditState perClip = editor().perClipEditState();
+    perClip.onionSkinEnabled = false;
+    editor().setPerClipEditState(perClip);
     tool.editOutOfPegTransformAtIndex = 1;
     ed().setNeedsRefresh(RefreshFlags::onionSkinChanged | RefreshFlags::changeToolState);
     ed().refresh();

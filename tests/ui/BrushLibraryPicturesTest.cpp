@@ -7,6 +7,7 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/brushes/BrushLibraryActions.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/testkit/ui/GoldenPicture.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 

@@ -11,6 +11,7 @@
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
+#include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/brushes/BrushLibraryActions.hpp"

@@ -11,6 +11,7 @@
 #include "tests/testkit/ui/WindowSession.hpp"
 
 #include "engine/brush/ColorPaletteManager.hpp"
+#include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/history/HistoryManager.hpp"

@@ -14,6 +14,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/ToolType.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorCanvasFit.hpp"
 #include "engine/foundation/AffineTransform.hpp"
@@ -517,11 +518,11 @@ TEST_F(DebugPanelActionsTest, UndoAndRedoAllEmptyTheirStackOrStopWhenAStepIsDecl
     press(T::history, "Undo all");
     for (int i = 0; i < 4; ++i) da::offsetSelectedLayerPosition(animationEditor(), 1);
     // Playback declines every step: both end at once.
-    animationEditor().startPlayback();
-    ASSERT_TRUE(animationEditor().isPlaying());
+    startPlayback(animationEditor());
+    ASSERT_TRUE(isPlaying(animationEditor()));
     press(T::history, "Undo all");
     EXPECT_EQ(history().undoStack().size(), 4u) << "declined, and the loop ended";
-    animationEditor().stopPlayback();
+    stopPlayback(animationEditor());
     press(T::history, "Undo all");
     EXPECT_TRUE(history().undoStack().empty());
     EXPECT_EQ(history().redoStack().size(), 4u);

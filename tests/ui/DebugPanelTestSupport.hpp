@@ -4,6 +4,8 @@
 // the drawing at the current frame.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
@@ -65,8 +67,8 @@ protected:
         AnimationEditor& ae = animationEditor();
         ProjectEditState& state = ae.mutableEditState();
         const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(ae.currentClip()->layers[*state.selectedAnimationLayer]);
-        std::shared_ptr<AnimationDrawing> drawing = ae.exposedDrawing(*timeline, state.currentFrame);
-        if (!drawing) drawing = ae.addDrawingAtCurrentFrame(timeline->id(), nullptr);
+        std::shared_ptr<AnimationDrawing> drawing = exposedDrawing(ae, *timeline, state.currentFrame);
+        if (!drawing) drawing = addDrawingAtCurrentFrame(ae, timeline->id(), nullptr);
         return drawing;
     }
     // A layer added to the drawing (the current one by default) and the clip.

@@ -8,6 +8,8 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
@@ -216,8 +218,8 @@ TEST_F(EditorToolsWindowTest, XdotoolDragsTwoSelectedLayersTogetherInOneStep) {
     ASSERT_TRUE(state.selectedAnimationLayer);
     const auto timeline = std::dynamic_pointer_cast<StandardAnimationLayer>(clip.layers[*state.selectedAnimationLayer]);
     ASSERT_TRUE(timeline);
-    std::shared_ptr<AnimationDrawing> drawing = ae.exposedDrawing(*timeline, state.currentFrame);
-    if (!drawing) drawing = ae.addDrawingAtCurrentFrame(timeline->id(), nullptr);
+    std::shared_ptr<AnimationDrawing> drawing = exposedDrawing(ae, *timeline, state.currentFrame);
+    if (!drawing) drawing = addDrawingAtCurrentFrame(ae, timeline->id(), nullptr);
     ASSERT_TRUE(drawing);
     std::vector<std::shared_ptr<VectorLayer>> squares;
     for (const Rect& r : {Rect(200, 150, 80, 60), Rect(340, 240, 60, 60)}) {

@@ -1,6 +1,7 @@
 // The frame-number ruler: how frames group into cells and which cells carry labels at every
 // zoom, where the play cursor and the loop band sit, the scrub's snapping, and over a real editor
 // the ruler's cells, taps, scrubs, the loop operations and the play cursor's popover.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/ui/timeline/FrameNumbersView.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
@@ -325,7 +326,7 @@ TEST_F(FrameRulerTest, TapsGoToAFrameOfTheSelectedLayerAndOnTheCursorOpenItsPopo
     auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {5, 30}});
     show();
     setFrameWidth(20);
-    editor().selectLayer(layer->id(), true);
+    selectLayer(editor(), layer->id(), true);
     editor().setCurrentFrame(2);
     settle();
     FrameNumbersView& r = ruler();
@@ -357,7 +358,7 @@ TEST_F(FrameRulerTest, AScrubFollowsTheFingerAndSnapsOnAMagneticTimeline) {
     open();
     auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {5, 12}, {13, 40}});
     show();
-    editor().selectLayer(layer->id(), true);
+    selectLayer(editor(), layer->id(), true);
     editor().setCurrentFrame(1);
     setFrameWidth(20);
     const auto scrub = [&](std::vector<int64_t> frames, double within) {
@@ -426,7 +427,7 @@ TEST_F(FrameRulerTest, TheCursorPopoverSetsAndClearsTheLoopAndAddsAndDeletesMark
     auto layer = addTimelineLayer(clip(), "walk", {{1, 30}});
     TimelineViewController& t = show();
     setFrameWidth(20);
-    editor().selectLayer(layer->id(), true);
+    selectLayer(editor(), layer->id(), true);
     editor().setCurrentFrame(10);
     const auto openPopover = [&] {
         auto popover = ruler().makeLoopPopover();

@@ -6,6 +6,7 @@
 #include "LayerPanelTestSupport.hpp"
 
 #include "engine/core/Preferences.hpp"
+#include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/toolhost/TransformEdits.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -39,7 +40,7 @@ protected:
     }
     void autoKeyframes(bool on) {
         engine->preferences()->setAutoAddKeyframes(on);
-        editor().perClipEditState().timelineMode = TimelineMode::keyframes;
+        setTimelineMode(editor(), TimelineMode::keyframes);
     }
     static void key(BaseLayer& layer, const char* channel, std::vector<int64_t> frames, KeyframeValues values,
                     std::vector<EasingCurve> easings = {}) {

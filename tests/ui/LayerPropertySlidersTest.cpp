@@ -7,6 +7,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ToolType.hpp"
+#include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/editor/toolhost/Selection.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
@@ -47,7 +48,7 @@ protected:
     }
     void autoKeyframes(bool on, TimelineMode mode) {
         engine->preferences()->setAutoAddKeyframes(on);
-        editor().perClipEditState().timelineMode = mode;
+        setTimelineMode(editor(), mode);
     }
     void evaluate(const Path& p) {
         editor().currentRenderData().withRenderData<PathLayer::RenderData>(

@@ -8,6 +8,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
+#include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "engine/ui/settings/SettingsViewController.hpp"
 #include "platform/ui/controls/Label.hpp"

@@ -2,6 +2,8 @@
 // panel: its rows follow the clip through edits, undo, zoom and mode changes; a retiming drag is
 // one undo step; taps select; the frame rate takes no value that is not a number; the panel's
 // height and the layer column's answers; and pictures in light and dark, compared with golden ones.
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 
 #include "engine/editor/commands/DrawingRecords.hpp"
@@ -182,7 +184,7 @@ TEST_F(TimelineViewControllerTest, AFrameChangeAloneMovesWhatShowsTheFrameAndKee
     const auto layout = t.rows()->layoutState().attributes.size();
 
     // Playback: the frame is the only reason.
-    editor().selectLayer(layer->id(), true);
+    selectLayer(editor(), layer->id(), true);
     editor().setCurrentFrame(10);  // selects the drawing at 9…12
     t.refresh(RefreshFlags::changeFrame);
     window->update();
@@ -217,7 +219,7 @@ TEST_F(TimelineViewControllerTest, ARetimingDragIsOneStepAndSnapsWithTheMagnetic
     auto layer = addTimelineLayer(clip(), "walk", {{1, 4}, {10, 12}});
     TimelineViewController& t = show();
     editor().setCurrentFrame(2);
-    editor().selectLayer(layer->id(), true);
+    selectLayer(editor(), layer->id(), true);
     editor().mutableEditState().selectedDrawing = GUID("walk.1");
     editor().mutableEditState().magneticTimeline = true;
     PerClipEditState s = editor().perClipEditState();
@@ -412,15 +414,15 @@ TEST_F(TimelineViewControllerTest, PlaybackStopsWhenItsOutputDeviceGoesAway) {
     open();
     addTimelineLayer(clip(), "walk", {{1, 40}});
     show();
-    editor().startPlayback();
-    ASSERT_TRUE(editor().isPlaying());
+    startPlayback(editor());
+    ASSERT_TRUE(isPlaying(editor()));
     media::AudioSession::shared().postRouteChange({1, true});
     dispatch::drainMainQueue();
-    EXPECT_TRUE(editor().isPlaying()) << "another route change";
+    EXPECT_TRUE(isPlaying(editor())) << "another route change";
     media::AudioSession::shared().postRouteChange({media::AudioSession::ROUTE_CHANGE_REASON_OLD_DEVICE_UNAVAILABLE, true});
-    EXPECT_TRUE(editor().isPlaying()) << "stopped on the main queue";
+    EXPECT_TRUE(isPlaying(editor())) << "stopped on the main queue";
     dispatch::drainMainQueue();
-    EXPECT_FALSE(editor().isPlaying());
+    EXPECT_FALSE(isPlaying(editor()));
 }
 
 TEST_F(TimelineViewControllerTest, PinchZoomWritesTheFrameWidthOfTheClip) {
@@ -523,7 +525,7 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
         rec->continuousGestureHistoryContext.endEditsIfBegun();
     };
     const auto selectDrawing = [&](const GUID& layer, const GUID& drawing) {
-        editor().selectLayer(layer, true);
+        selectLayer(editor(), layer, true);
         editor().mutableEditState().selectedDrawing = drawing;
     };
     const auto press = [&](const char* id) {
@@ -555,7 +557,7 @@ TEST_F(TimelineViewControllerTest, EachGestureIsOneNamedStepWhoseUndoRestoresThe
          "action.retime_drawing"},
         {"group right edge",
          [&] {
-             editor().selectLayer(group->id(), true);
+             selectLayer(editor(), group->id(), true);
              editor().mutableEditState().selectedDrawing.reset();
              dragHandle(group->id(), true, l + w * 6, l + w * 9);
          },
@@ -601,7 +603,7 @@ TEST_F(TimelineViewControllerTest, PicturesInLightAndDark) {
     }
     TimelineViewController& t = show();
     editor().setCurrentFrame(6);
-    editor().selectLayer(GUID("layer19"), true);
+    selectLayer(editor(), GUID("layer19"), true);
     settle();
     picture("timeline-frames-light", Theme::light);
     PerClipEditState s = editor().perClipEditState();

@@ -1,5 +1,6 @@
 // A drawing broken up into animation layers of their own, one per content layer
 // (content groups becoming timeline groups), as one undoable step.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Conversion.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -231,7 +232,7 @@ void convertDrawingToAnimationLayers(AnimationEditor& editor, const GUID& drawin
     }
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
-    editor.selectLayer(sourceId, true);
+    selectLayer(editor, sourceId, true);
     if (history) history->endEdits();
     setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor.editor(), allowedAll);
     editor.setEditorActive(wasActive);

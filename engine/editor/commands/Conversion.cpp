@@ -4,6 +4,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/Commands+Private.hpp"
@@ -92,7 +93,7 @@ void convertToVectorGroup(AnimationEditor& editor, const VectorLayer& vectorLaye
     // The new layers go into the drawing at the current frame of the selected animation layer.
     const int64_t frame = editor.currentFrame();
     const std::optional<GUID> selected = editor.editState().selectedAnimationLayer;
-    if (drawing->layerId && selected != drawing->layerId) editor.selectLayer(*drawing->layerId, true);
+    if (drawing->layerId && selected != drawing->layerId) selectLayer(editor, *drawing->layerId, true);
     if (frame < drawing->start || frame > drawing->end) editor.setCurrentFrame(drawing->start);
 
     const auto history = editor.history();
@@ -148,7 +149,7 @@ void convertToVectorGroup(AnimationEditor& editor, const VectorLayer& vectorLaye
     }();
     if (history) history->endEdits();
 
-    if (selected) editor.selectLayer(*selected, true);
+    if (selected) selectLayer(editor, *selected, true);
     editor.setCurrentFrame(frame);
 }
 

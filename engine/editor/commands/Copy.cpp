@@ -4,6 +4,8 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -52,7 +54,7 @@ bool keepKeyframesWithin(KeyframeChannelData& channel, int64_t from, int64_t to)
 template <class Entry>
 void replaceClipboard(AnimationEditor& editor, std::shared_ptr<const Entry> Clipboard::* field,
                       std::shared_ptr<Entry> entry) {
-    editor.clearClipboard();
+    clearClipboard(editor);
     if (const auto context = editor.editContext()) {
         context->clipboard = Clipboard{};
         context->clipboard.*field = std::move(entry);
@@ -185,7 +187,7 @@ void copyContentLayers(AnimationEditor& editor, const std::unordered_set<GUID>& 
     static constexpr LayerType leftOut[] = {LayerType::audioClip};
     std::vector<DuplicationResult> copies = copyLayersForClipboard(
         editor, layerIds,
-        std::make_shared<DrawingLayerHierarchyResolver>(editor.weak_from_this(), editor.getDrawing(*editor.editor())),
+        std::make_shared<DrawingLayerHierarchyResolver>(editor.weak_from_this(), getSelectedDrawing(editor)),
         leftOut);
     if (!copies.empty())
         replaceClipboard(editor, &Clipboard::copiedContentLayers,

@@ -1,5 +1,6 @@
 // Retiming the edges of drawings, shifting the keyframes of retimed group
 // members, and clearing the content of selected drawings.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/DrawingMoves.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
@@ -99,7 +100,7 @@ void tryRetimeDrawings(AnimationEditor& editor, const RetimeDrawingAction& actio
     }
     if (changed) {
         if (editor.editState().selectedAnimationLayer) {
-            editor.updateEditorSelectedLayer();
+            updateEditorSelectedLayer(editor);
             editor.editor()->setNeedsRefresh(RefreshFlags::changeSelection);
         }
         editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);

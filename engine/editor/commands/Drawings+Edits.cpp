@@ -1,4 +1,5 @@
 // Reversing, looping, deleting and clearing drawings of frame-by-frame layers.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Drawings.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
@@ -82,7 +83,7 @@ void reverseDrawings(AnimationEditor& editor, const ReverseDrawingsAction& actio
     ProjectEditState& state = editor.mutableEditState();
     const std::optional<GUID> previous = state.selectedDrawing;
     if (state.selectedAnimationLayer) {
-        editor.updateEditorSelectedLayer();
+        updateEditorSelectedLayer(editor);
         editor.editor()->setNeedsRefresh(RefreshFlags::changeSelection);
         if (previous && state.selectedDrawing != previous && !state.secondarySelectedAnimationDrawings.contains(*previous)) {
             state.secondarySelectedAnimationDrawings.insert(*previous);
@@ -146,7 +147,7 @@ void deleteDrawing(AnimationEditor& editor, const DeleteDrawingAction& action) {
         }
     }
     if (complete) {
-        if (const auto selected = editor.editState().selectedAnimationLayer) editor.selectLayer(*selected, true);
+        if (const auto selected = editor.editState().selectedAnimationLayer) selectLayer(editor, *selected, true);
         renderWholeCanvas(editor);
         editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     }

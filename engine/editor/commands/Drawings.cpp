@@ -5,6 +5,8 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
@@ -210,13 +212,13 @@ void addDrawing(AnimationEditor& editor, AddDrawingAction& action, bool forceAll
     const int64_t f = action.frame;
     const int64_t defaultLength = std::max<int64_t>(editor.perClipEditState().defaultDrawingDuration, 1);
     std::optional<int64_t> newFirst;
-    if (const auto covering = editor.exposedDrawing(*layer, f)) {
+    if (const auto covering = exposedDrawing(editor, *layer, f)) {
         const bool split = forceAllowSplit || editor.engine()->preferences()->splitDrawingsWhenAddingNewDrawings();
         if (!split) {
             newFirst = insertDrawingAfter(editor, action, *covering, *layer, f, placeholder);
         } else {
             if (covering->start > f) fatalError("Current frame starts after frameNum!?!");
-            const auto next = editor.exposedDrawing(*layer, f + 1);
+            const auto next = exposedDrawing(editor, *layer, f + 1);
             const auto source = mode == Kind::copy ? covering : nullptr;
             const int64_t oldEnd = covering->end;
             if (covering->start != f) {
@@ -262,7 +264,7 @@ void addDrawing(AnimationEditor& editor, AddDrawingAction& action, bool forceAll
         }
     }
     action.insertionFrame = newFirst;
-    if (const auto selected = editor.editState().selectedAnimationLayer) editor.selectLayer(*selected, true);
+    if (const auto selected = editor.editState().selectedAnimationLayer) selectLayer(editor, *selected, true);
     renderWholeCanvas(editor);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.setEditorActive(true);
@@ -343,12 +345,12 @@ void duplicateSelectedDrawings(AnimationEditor& editor, const std::unordered_set
         copyDrawings(editor, chosen);
         editor.setCurrentFrame(last);
         if (layer->id() == selected) finalFrame = last + 1;
-        editor.selectLayer(layer->id(), true);
+        selectLayer(editor, layer->id(), true);
         pasteDrawings(editor);
-        editor.clearClipboard();
+        clearClipboard(editor);
     }
     context->clipboard = std::move(saved);
-    if (selected) editor.selectLayer(*selected, true);
+    if (selected) selectLayer(editor, *selected, true);
     editor.setCurrentFrame(finalFrame);
     renderWholeCanvas(editor);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
@@ -371,7 +373,7 @@ void extendDrawing(AnimationEditor& editor, const ExtendDrawingAction& action) {
     for (const GUID& id : action.layers) {
         const auto layer = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[id]);
         if (!layer) continue;
-        if (const auto covering = editor.exposedDrawing(*layer, frame)) {
+        if (const auto covering = exposedDrawing(editor, *layer, frame)) {
             for (const GUID& laterId : layer->drawings) {
                 const auto later = editor.currentClip()->getDrawing(laterId);
                 if (!later || later->start <= covering->start) continue;

@@ -1,6 +1,7 @@
 #include "engine/editor/commands/EditStateEdits.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/foundation/AffineTransform.hpp"
 #include "engine/model/project/Project.hpp"
 
 namespace pemlark {
@@ -63,6 +64,14 @@ void removeSelectedKeyframe(AnimationEditor& editor, const KeyframeTrack& track,
 }
 
 void setOnionSkin(AnimationEditor& editor, const OnionSkin& onionSkin) { editor.mutableEditState().onionSkin = onionSkin; }
+
+void setOnionSkinOutOfPegTransform(AnimationEditor& editor, int64_t offset, const std::optional<AffineTransform>& transform) {
+    editor.mutableEditState().onionSkin.setOutOfPegTransform(offset, transform);
+}
+
+void setSelectedPathControlPoints(AnimationEditor& editor, PathControlPoints points) {
+    editor.mutableEditState().selectedPathControlPoints = std::move(points);
+}
 
 void setProjectExportSettings(Project& project, std::optional<PerProjectExportSettings> settings) {
     project.mutableEditState().exportSettings = std::move(settings);

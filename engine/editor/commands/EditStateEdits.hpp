@@ -1,9 +1,11 @@
 #pragma once
-// The edit state's values that the screens change: the secondary selections, the effect
-// selection, the timeline's property rows and keyframe selections, the onion skin and the
-// project's export choices (the timeline's own rows and modes: TimelineSelection, TimelineState).
-// None is recorded for undo; the caller raises the refresh its view needs.
+// The edit state's values that the screens and tools change: the secondary selections, the effect
+// selection, the timeline's property rows and keyframe selections, the selected path points, the
+// onion skin and the project's export choices (the timeline's own rows and modes:
+// TimelineSelection, TimelineState). None is recorded for undo; the caller raises the refresh its
+// view needs.
 #include "engine/editor/Forward.hpp"
+#include "engine/foundation/Forward.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
 
@@ -37,6 +39,12 @@ void addSelectedKeyframe(AnimationEditor& editor, const KeyframeTrack& track, in
 // A row left without selected keyframes leaves the selection.
 void removeSelectedKeyframe(AnimationEditor& editor, const KeyframeTrack& track, int64_t index);
 void setOnionSkin(AnimationEditor& editor, const OnionSkin& onionSkin);
+// One out-of-peg transform of the onion skin (OnionSkin::setOutOfPegTransform).
+void setOnionSkinOutOfPegTransform(AnimationEditor& editor, int64_t offset, const std::optional<AffineTransform>& transform);
+
+// The selected control points of the selected path layer, by subpath and index.
+using PathControlPoints = std::unordered_set<Path::ControlPointIndex>;
+void setSelectedPathControlPoints(AnimationEditor& editor, PathControlPoints points);
 
 // The project's own export choices; none forgets them.
 void setProjectExportSettings(Project& project, std::optional<PerProjectExportSettings> settings);

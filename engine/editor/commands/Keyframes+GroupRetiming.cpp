@@ -1,6 +1,7 @@
 // Moving a group layer's frame range on the timeline with everything below it
 // (nested groups' ranges, drawings of frame-by-frame layers, keyframes of every layer and
 // effect), and letting a group run to the end of the clip.
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/commands/Keyframes.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
@@ -57,7 +58,7 @@ void retimeGroupLayer(AnimationEditor& editor, const GUID& id, int64_t newStart,
     Editor& host = *editor.editor();
     (void)edit(host, "", *group, groupLayerProperties().startFrame, std::optional<int64_t>(newStart));
     if (retimeEnd) {
-        const int64_t oldEnd = group->endFrame ? *group->endFrame : editor.lastFrame();
+        const int64_t oldEnd = group->endFrame ? *group->endFrame : lastFrame(editor);
         (void)edit(host, "", *group, groupLayerProperties().endFrame, std::optional<int64_t>(std::max<int64_t>(1, oldEnd + delta)));
     }
 

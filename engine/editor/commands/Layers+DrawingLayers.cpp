@@ -1,5 +1,6 @@
 // What the drawing tools need of the timeline before they draw: whether the
 // selected frame-by-frame layer takes a drawing at a frame, and a new one above the selection.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Layers.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
@@ -42,7 +43,7 @@ bool selectedAnimationLayerAcceptsDrawing(const AnimationEditor& editor, int64_t
 
 std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, bool asGroup, const GroupLayer* parent) {
     AnimationClip& clip = *editor.currentClip();
-    std::shared_ptr<BaseLayer> reference = editor.getSelectedAnimationLayer();
+    std::shared_ptr<BaseLayer> reference = getSelectedAnimationLayer(editor);
     if (!reference && !clip.data.animationLayerOrder.empty()) reference = clip.layers[clip.data.animationLayerOrder.back()];
     if (!reference && !parent) return std::nullopt;
 
@@ -69,7 +70,7 @@ std::optional<GUID> addAnimationLayerAboveSelection(AnimationEditor& editor, boo
 }
 
 void ensureDrawingLayerSelected(AnimationEditor& editor) {
-    if (drawingHelperTakesDrawings(editor.getSelectedAnimationLayer())) return;
+    if (drawingHelperTakesDrawings(getSelectedAnimationLayer(editor))) return;
     (void)addAnimationLayerAboveSelection(editor, false, nullptr);
 }
 

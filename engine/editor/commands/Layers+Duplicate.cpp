@@ -1,5 +1,6 @@
 // Layers duplicated in place, and the visibility and lock of layers, each as
 // one undo step.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Layers.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -127,7 +128,7 @@ void duplicateLayer(AnimationEditor& editor, const DuplicateLayerAction& action)
 
     if (lastCopy) {
         if (lastCopy->drawingId) editor.editor()->setSelectedLayer(lastCopy->id());
-        else editor.selectLayer(lastCopy->id(), true);
+        else selectLayer(editor, lastCopy->id(), true);
     }
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);

@@ -1,6 +1,7 @@
 // A ready-made shape as a new path layer, placed in the middle of the part of
 // the canvas the user sees and sized to it. The layers it adds and replaces are recorded by the
 // operations that add them; the command only groups them into one step.
+#include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/editor/commands/Layers.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -62,7 +63,7 @@ std::optional<GUID> insertShape(AnimationEditor& editor, const InsertShapeAction
         if (const auto group = layerAs<GroupLayer>(selected))
             parentToWorld = parentToWorld * group->getLocalToParent(renderData);
     } else {
-        parentToWorld = editor.selectedAnimationLayerParentToWorld().value_or(AffineTransform::identity);
+        parentToWorld = selectedAnimationLayerParentToWorld(editor).value_or(AffineTransform::identity);
     }
 
     const Rect visible = host.viewController()->visibleCanvasRect(true, false);

@@ -6,6 +6,8 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -175,7 +177,7 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerAction& acti
     else clip.markLayerAsAdded(layer->id());
     editor.mutableEditState().selectedChannelsOrGroups.clear();
     if (action.selectNewLayer) {
-        if (!action.drawingId) editor.selectLayer(layer->id(), true);
+        if (!action.drawingId) selectLayer(editor, layer->id(), true);
         else editor.editor()->setSelectedLayer(layer->id());
     }
     editor.canvas()->setNeedsRender(std::nullopt, true, true);
@@ -198,12 +200,12 @@ std::optional<GUID> addLayer(AnimationEditor& editor, const AddLayerInDrawingAct
     LayersEditLevel level(editor.history(), AddLayerInDrawingAction::LOCALIZATION_KEY);
     const auto standard = layerAs<StandardAnimationLayer>(animationLayer);
     if (!standard) {
-        editor.tryEditorCreateDrawing(nullptr);
+        tryEditorCreateDrawing(editor, nullptr);
         return std::nullopt;
     }
     auto drawing = layersDrawingAt(*editor.currentClip(), *standard, editor.currentFrame());
     if (!drawing) {
-        editor.tryEditorCreateDrawing(nullptr);
+        tryEditorCreateDrawing(editor, nullptr);
         drawing = layersDrawingAt(*editor.currentClip(), *standard, editor.currentFrame());
         if (!drawing) return std::nullopt;
     }
@@ -391,8 +393,8 @@ void benchmark_addAnimationLayer(AnimationEditor& editor) {
     editor.currentClip()->layers.add(layer);
     editor.currentClip()->data.animationLayerOrder.push_back(layer->id());
     editor.currentClip()->markLayerAsAdded(layer->id());
-    AnimationEditorAccess::markClipModified(editor, *editor.currentClip());
-    editor.selectLayer(layer->id(), true);
+    markClipModified(editor, *editor.currentClip());
+    selectLayer(editor, layer->id(), true);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer | RefreshFlags::modifyAnimation);
 }
 

@@ -1,6 +1,7 @@
 // Merging a frame-by-frame layer into the one below it. A sweep over time cuts
 // the two layers' drawings into segments; each segment becomes one drawing of a new layer, made
 // of copies of the drawings' layers, of their vector shapes merged, or of rendered pixels.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Merge.hpp"
 
 #include "engine/core/Preferences.hpp"
@@ -322,7 +323,7 @@ void finishMergeAnimationLayers(AnimationEditor& editor, const MergeRun& run, Pr
     progress.setValue(0.999f);
     deleteLayer(editor, DeleteLayerAction{{run.upper, run.bottom}});
     progress.setValue(1);
-    editor.selectLayer(run.merged, true);
+    selectLayer(editor, run.merged, true);
     renderWholeCanvas(editor);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     if (const auto history = editor.history()) history->endEdits();

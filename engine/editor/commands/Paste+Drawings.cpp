@@ -1,5 +1,6 @@
 // Pasting the clipboard's drawings onto frame-by-frame layers and its animation
 // layers onto the timeline, each as one undo step.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Paste.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
@@ -287,7 +288,7 @@ void pasteAnimationLayers(AnimationEditor& editor, bool retimeGroupsToCurrentFra
         for (const DuplicationResult& result : results)
             if (layerAs<GroupLayer>(clip.layers[result.id]))
                 retimeGroupLayer(editor, result.id, editor.project()->editState().currentFrame, true);
-    if (!results.empty()) editor.selectLayer(results.back().id, true);
+    if (!results.empty()) selectLayer(editor, results.back().id, true);
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
     renderWholeCanvas(editor);

@@ -1,5 +1,6 @@
 // Copying the effects attached to layers into the clipboard, and pasting fresh
 // copies of them onto another layer.
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/commands/Paste.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -48,7 +49,7 @@ void copyEffects(AnimationEditor& editor, const std::unordered_set<GUID>& effect
         }
     }
     if (!entry->effects.empty()) {
-        editor.clearClipboard();
+        clearClipboard(editor);
         if (const auto context = editor.editContext()) {
             context->clipboard = Clipboard{};
             context->clipboard.copiedEffects = std::move(entry);

@@ -1,5 +1,6 @@
 // Pasting the clipboard's content layers, or the pasteboard's images as pixel
 // layers, into one drawing; and what every paste does with a duplicate of a clipboard entry.
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/commands/Paste.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -143,7 +144,7 @@ void insertContentLayers(AnimationEditor& editor, const Clipboard& clipboard, co
     ProjectEditState& state = editor.project()->mutableEditState();
     std::optional<GUID> targetId;
     if (!state.selectedDrawingLayer) {
-        if (!state.selectedDrawing) editor.tryEditorCreateDrawing(nullptr);
+        if (!state.selectedDrawing) tryEditorCreateDrawing(editor, nullptr);
         if (!state.selectedDrawingLayer) targetId = state.selectedDrawing;
     }
     if (state.selectedDrawingLayer) {

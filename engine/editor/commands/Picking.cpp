@@ -5,6 +5,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -52,7 +53,7 @@ std::pair<std::shared_ptr<BaseLayer>, bool> hitTestLayers(AnimationEditor& edito
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         const auto timeline = layerAs<StandardAnimationLayer>(editor.currentClip()->layers[*it]);
         if (!timeline || timeline->locked || !timeline->visible) continue;
-        const auto drawing = editor.exposedDrawing(*timeline, editor.currentFrame());
+        const auto drawing = exposedDrawing(editor, *timeline, editor.currentFrame());
         if (!drawing) continue;
         const std::vector<GUID> content = flatten(drawing->layers, *editor.currentClip(), true);
         for (auto c = content.rbegin(); c != content.rend(); ++c) {

@@ -1,6 +1,7 @@
 // Timeline layers rendered frame by frame into one new frame-by-frame layer of
 // pixel layers, as an asynchronous edit behind a modal progress screen (the one asynchronous
 // edit at a time), and the content of the selected timeline layers cleared.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Rasterize.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -307,7 +308,7 @@ dispatch::MainTask rasterizeAnimationLayers(AnimationEditor& editor, std::unorde
 
     progress->setValue(1);
     if (!editor.isDisposed()) {
-        editor.selectLayer(timeline->id(), true);
+        selectLayer(editor, timeline->id(), true);
         editor.canvas()->setNeedsRender(std::nullopt, true, true);
         editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
     }

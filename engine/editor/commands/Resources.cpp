@@ -6,6 +6,8 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/ClipRecords.hpp"
 #include "engine/editor/commands/Permissions.hpp"
@@ -150,7 +152,7 @@ void insertResource(AnimationEditor& editor, const InsertResourceAction& action)
         std::shared_ptr<StandardAnimationLayer> target;
         if (audio->addAudioClipToCurrentAudioLayerIfPossible)
             if (const auto selected = layerAs<StandardAnimationLayer>(
-                    editor.getSelectedAnimationLayer());
+                    getSelectedAnimationLayer(editor));
                 selected && selected->isAudioLayer && editor.currentClip()->layers.contains(selected->id())) {
                 const bool overlaps = std::any_of(selected->drawings.begin(), selected->drawings.end(), [&](const GUID& id) {
                     const auto d = editor.currentClip()->getDrawing(id);
@@ -175,7 +177,7 @@ void insertResource(AnimationEditor& editor, const InsertResourceAction& action)
         editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);
         editor.editor()->setNeedsRefresh(RefreshFlags::addLayer);
         editor.setNeedsRender();
-        editor.selectLayer(target->id(), true);
+        selectLayer(editor, target->id(), true);
     } else if (const auto* video = std::get_if<VideoClipHandle>(&action.handle)) {
         std::optional<AnimationClipHandle> videoClip;
         for (const auto& handle : resources->animations.value())
@@ -294,11 +296,11 @@ void importAssetAsDrawing(AnimationEditor& editor, std::shared_ptr<BaseLayer> la
         if (!drawing) {
             // The selected frame-by-frame layer's drawing at the frame, made when none is there.
             if (const auto owner = layerAs<StandardAnimationLayer>(
-                    editor.getSelectedAnimationLayer());
+                    getSelectedAnimationLayer(editor));
                 owner && !owner->isAudioLayer && !disallowedEditInfo(editor, owner->id(), std::nullopt, false)) {
-                drawing = editor.exposedDrawing(*owner, editor.currentFrame());
+                drawing = exposedDrawing(editor, *owner, editor.currentFrame());
                 if (!drawing || drawing->start > editor.currentFrame() || drawing->end < editor.currentFrame())
-                    drawing = editor.addDrawingAtCurrentFrame(owner->id(), nullptr);
+                    drawing = addDrawingAtCurrentFrame(editor, owner->id(), nullptr);
             }
         }
         // No drawing to take it: a new layer of its own.
@@ -329,7 +331,7 @@ void importAssetAsDrawing(AnimationEditor& editor, std::shared_ptr<BaseLayer> la
             history->registerAddedLayer(layer, clip, false);
         }
         placeNewAnimationLayer(editor, sequence);
-        editor.selectLayer(sequence->id(), true);
+        selectLayer(editor, sequence->id(), true);
     }
     editor.setNeedsRender();
     editor.editor()->setNeedsRefresh(RefreshFlags::modifyAnimation);

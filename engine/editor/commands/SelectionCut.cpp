@@ -6,6 +6,7 @@
 
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/EditorRendering.hpp"
 #include "engine/editor/commands/Copy.hpp"
@@ -229,7 +230,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
 
     // The source as the canvas draws it at the current frame, through the selection, at one
     // sample of the anti-aliasing table; whether the drawn content asks for anti-aliasing.
-    AnimationRenderContext animation = editor.makeEditorRenderContext();
+    AnimationRenderContext animation = makeEditorRenderContext(editor);
     const auto renderSample = [&](const std::shared_ptr<Texture>& into, int64_t sample) {
         const AffineTransform jitter = TSSAContext::aaOffset(TSSAContext::AAQuality::high, sample).value_or(AffineTransform());
         LayerRenderContext context = makeClipLayerRenderContext(

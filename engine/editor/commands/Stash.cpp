@@ -4,7 +4,6 @@
 #include "engine/editor/commands/Stash.hpp"
 
 #include "engine/core/FileIO.hpp"
-#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"

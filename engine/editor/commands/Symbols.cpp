@@ -5,6 +5,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor+Private.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
@@ -395,7 +396,7 @@ std::shared_ptr<CreateSymbolFromLayersAction> createSymbolFromLayers(
         toMove.clear();
     }
 
-    if (action->symbolLayerId) editor.selectLayer(*action->symbolLayerId, true);
+    if (action->symbolLayerId) selectLayer(editor, *action->symbolLayerId, true);
     finishSymbolCommand(editor, *newClip, history, action);
     return action;
 }
@@ -415,7 +416,7 @@ void undoCreateSymbolFromLayers(AnimationEditor& editor, CreateSymbolFromLayersA
 
     undoGenericEdit(editor, *action.originalClipEdit);
     undoGenericEditBody(editor, *action.newClipEdit, *newClip);
-    if (!layers.empty()) editor.selectLayer(layers.back(), true);
+    if (!layers.empty()) selectLayer(editor, layers.back(), true);
     finishSymbolUndo(editor, *newClip);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 
 #include <algorithm>
@@ -51,15 +52,15 @@ void jumpToStart(AnimationEditor& editor) {
     const Loop& loop = editor.perClipEditState().loop;
     const int64_t target = loop.enabled && loop.start ? *loop.start : 1;
     editor.setCurrentFrame(target < editor.currentFrame() ? target : 1);
-    editor.stopPlayback();
+    stopPlayback(editor);
 }
 
 void jumpToEnd(AnimationEditor& editor) {
-    const int64_t last = editor.lastFrame();
+    const int64_t last = lastFrame(editor);
     const Loop& loop = editor.perClipEditState().loop;
     const int64_t target = loop.enabled && loop.end ? *loop.end : last;
     editor.setCurrentFrame(editor.currentFrame() < target ? target : last);
-    editor.stopPlayback();
+    stopPlayback(editor);
 }
 
 void toggleOnionSkin(AnimationEditor& editor) {

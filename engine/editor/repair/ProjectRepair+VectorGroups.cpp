@@ -3,6 +3,7 @@
 #include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -110,7 +111,7 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
                 const auto drawing = vectorGroupsDrawingOf(*clip, *layer);
                 if (!drawing) continue;
                 editor->setCurrentFrame(drawing->start);
-                editor->selectLayer(*drawing->layerId, true);
+                selectLayer(*editor, *drawing->layerId, true);
                 // The editor's own check: the group's effects move along, and a hidden child
                 // (which the merge would drop) keeps the group as it is.
                 const auto& group = static_cast<const GroupLayer&>(*layer);

@@ -4,6 +4,7 @@
 
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorActiveStateActions.hpp"
 #include "engine/editor/FlattenedHierarchy.hpp"
 #include "engine/editor/VisualLayerHierarchyResolver.hpp"

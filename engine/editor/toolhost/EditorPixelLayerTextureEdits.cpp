@@ -10,6 +10,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/CopyOnWriteAction.hpp"
 #include "engine/editor/toolhost/Editor+Textures+Private.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/PixelLayerEditDelegate.hpp"
 #include "engine/editor/toolhost/PixelLayerTextureEditAction.hpp"
 #include "engine/foundation/Logger.hpp"

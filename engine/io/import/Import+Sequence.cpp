@@ -1,6 +1,7 @@
 // Several picked files as the frames of one new frame-by-frame layer, in file-browser order, as
 // one undoable step: pictures become a drawing each (decoded in the background, fitted into the
 // clip), SVG files are imported into the drawing of their frame. Main thread, one file at a time.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/io/import/Import.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -110,7 +111,7 @@ dispatch::MainTask runImageSequenceImport(std::vector<std::filesystem::path> url
     clip.layers.add(layer);
     if (history) history->registerAddedLayer(layer, clip, false);
     placeNewAnimationLayer(*editor, layer);
-    editor->selectLayer(layer->id(), true);
+    selectLayer(*editor, layer->id(), true);
 
     PerClipEditState state = editor->perClipEditState();
     const int64_t savedDrawingDuration = state.defaultDrawingDuration;

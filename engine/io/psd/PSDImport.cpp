@@ -3,6 +3,7 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -1179,7 +1180,7 @@ PSDImportResult convertDocument(const PSDInfo& info, AnimationEditor* editor, co
         recentrePivots(c);
         if (editor)
             if (const auto selected = project->editState().selectedAnimationLayer)
-                editor->selectLayer(*selected, true);
+                selectLayer(*editor, *selected, true);
         success.lastDrawingId = lastDrawing;
         success.employedResolutionAdjustmentStrategy = c.strategy;
         success.fileWasMissingRequestedImageData =

@@ -1,4 +1,5 @@
 #include "engine/tools/bone/BoneTool.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/tools/bone/BoneGizmo.hpp"
@@ -134,10 +135,10 @@ void BoneTool::refresh(RefreshFlags flags) {
         setBoneLayerBindingContext(std::nullopt);
     Editor& e = ed;
     if (const auto ae = e.animationEditor()) {
-        ProjectEditState& s = ae->mutableEditState();
+        const ProjectEditState& s = ae->editState();
         const std::optional<GUID>& target = effect->effectTargetId;
         if (target != s.selectedAnimationLayer && target != s.selectedDrawingLayer) {
-            s.selectedEffect.reset();
+            deselectEffects(*ae, false);
             e.setNeedsRefresh(RefreshFlags::changeEffect | RefreshFlags::changeSelection);
         }
     }
@@ -158,7 +159,7 @@ void BoneTool::setSelectedBoneIndex(int64_t index) {
     if (index != old) {
         mPreviouslySelectedBoneIndex = old;
         if (const auto animationEditor = editor().animationEditor())
-            animationEditor->mutableEditState().selectedChannelsOrGroups.clear();
+            setSelectedTracks(*animationEditor, {});
     }
     renderAnew(RefreshFlags::changeToolState | RefreshFlags::changeEffect);
 }

@@ -2,6 +2,7 @@
 // invalidated where samples land, the pending marks rendered before each frame, the edited layer
 // drawn with the surface in place of its own texture (with an outline of the pixel-layer area
 // when the layer is placed other than by the identity) and the surface restored from its copy.
+#include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
 
 #include "engine/brush/BrushStrokeDisplay.hpp"
@@ -93,7 +94,7 @@ void PixelLayerBrushSubTool::renderSelectedLayer(const BaseLayer* layer, LayerRe
         outline = parentToWorld && !isIdentity(*parentToWorld);
     } else if (const auto animationEditor = editor.animationEditor();
                animationEditor && animationEditor->editState().selectedAnimationLayer) {
-        const std::optional<AffineTransform>& parentToWorld = animationEditor->selectedLayerParentToWorldForRendering();
+        const std::optional<AffineTransform>& parentToWorld = selectedLayerParentToWorldForRendering(*animationEditor);
         surfaceToScreen = context.viewMat * parentToWorld;
         outline = parentToWorld && !isIdentity(*parentToWorld);
     } else {

@@ -6,6 +6,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/toolhost/CopyOnWriteAction.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -98,7 +99,7 @@ AffineTransform PixelLayerBrushSubTool::placement(const BaseLayer* layer) const 
     const auto animationEditor = editor().animationEditor();
     if (!animationEditor) return AffineTransform::identity;
     std::shared_ptr<BaseLayer> reference;
-    if (!layer) reference = animationEditor->getSelectedAnimationLayer();
+    if (!layer) reference = getSelectedAnimationLayer(*animationEditor);
     const BaseLayer* placed = layer ? layer : reference.get();
     return placed ? placed->getLocalToWorld(animationEditor->renderData()) : AffineTransform::identity;
 }
@@ -161,7 +162,7 @@ void PixelLayerBrushSubTool::completeStrokeSetup(BrushStrokeSetup& setup) const 
     const Editor& ed = editor();
     setup.maskTexture = mSelectionMask ? std::optional(mSelectionMask->texture) : std::nullopt;
     const auto animationEditor = ed.animationEditor();
-    const std::shared_ptr<BaseLayer> timelineLayer = animationEditor ? animationEditor->getSelectedAnimationLayer() : nullptr;
+    const std::shared_ptr<BaseLayer> timelineLayer = animationEditor ? getSelectedAnimationLayer(*animationEditor) : nullptr;
     const std::shared_ptr<BaseLayer> layer = resolveCurrentLayer();
     if (const auto* standard = layerAs<StandardAnimationLayer>(timelineLayer.get()); standard && standard->alphaLock)
         setup.alphaLock = true;

@@ -9,6 +9,8 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorRender.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -138,7 +140,7 @@ AffineTransform VectorLayerBrushSubTool::layerToCanvasTransform() const {
             default: break;
         }
     }
-    return worldToCanvas * animationEditor->selectedAnimationLayerParentToWorld().value_or(AffineTransform::identity);
+    return worldToCanvas * selectedAnimationLayerParentToWorld(*animationEditor).value_or(AffineTransform::identity);
 }
 
 std::optional<std::pair<int64_t, BrushSettings>> VectorLayerBrushSubTool::strokeSettingsOverride() const {
@@ -182,7 +184,7 @@ void VectorLayerBrushSubTool::updateInputTransform() {
             return;
         }
         std::shared_ptr<BaseLayer> target = currentLayerObject();
-        if (!target) target = animationEditor->getSelectedAnimationLayer();
+        if (!target) target = getSelectedAnimationLayer(*animationEditor);
         if (!target) {
             recognizer->worldToSurface = AffineTransform::identity;
             return;

@@ -4,6 +4,8 @@
 // undoable edits: shapes recoloured, or a new fill shape added (into the vector layer, a new path
 // layer of a vector group, or a new vector layer) with the cut edges replaced. An open region says
 // so, rolls back and briefly outlines what was gathered.
+#include "engine/editor/AnimationEditorRender.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/tools/fill/FillTool.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -100,7 +102,7 @@ FillTool::VectorTargets FillTool::resolveVectorTargets() const {
             case LayerType::group: replaced = groupTargets(reference->id()); break;
             case LayerType::standard: {
                 const auto timeline = layerAs<StandardAnimationLayer>(reference);
-                const std::shared_ptr<AnimationDrawing> drawing = timeline ? ae->exposedDrawing(*timeline, ae->currentFrame()) : nullptr;
+                const std::shared_ptr<AnimationDrawing> drawing = timeline ? exposedDrawing(*ae, *timeline, ae->currentFrame()) : nullptr;
                 const std::shared_ptr<AnimationDrawing> selectedDrawing =
                     selected ? clip.findDrawingOfLayerOrEffect(selected->id()) : nullptr;
                 const bool onlyLayerOfReference = selectedDrawing && selectedDrawing->layerId == reference->id() &&
@@ -126,7 +128,7 @@ FillTool::VectorTargets FillTool::resolveVectorTargets() const {
         for (const GUID& id : flatten(clip.data.animationLayerOrder, clip, false)) {
             const auto timeline = layerAs<StandardAnimationLayer>(clip.layers[id]);
             if (!timeline) continue;
-            const std::shared_ptr<AnimationDrawing> drawing = ae->exposedDrawing(*timeline, ae->currentFrame());
+            const std::shared_ptr<AnimationDrawing> drawing = exposedDrawing(*ae, *timeline, ae->currentFrame());
             if (!drawing) continue;
             for (const GUID& content : flatten(drawing->layers, clip, false)) {
                 const std::shared_ptr<BaseLayer> layer = clip.layers[content];
@@ -155,7 +157,7 @@ void FillTool::vectorFill(const VectorTargets& targets, Float2 locationInWorld) 
 
     // 6. The fill space: the selected vector layer's or group's, its parent group's, else the
     // selected animation layer's parent space.
-    AffineTransform fillToWorld = ae->selectedAnimationLayerParentToWorld().value_or(AffineTransform::identity);
+    AffineTransform fillToWorld = selectedAnimationLayerParentToWorld(*ae).value_or(AffineTransform::identity);
     if (selected && (selected->type() == LayerType::vector || selected->type() == LayerType::group)) {
         fillToWorld = selected->getLocalToWorld(set);
     } else if (selected) {

@@ -8,6 +8,7 @@
 #include "engine/canvas/Snapping.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/PathControlPointDeletion.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
@@ -260,9 +261,9 @@ void PathTool::openPath(int64_t subpathIndex, int64_t pointIndex) {
         const int64_t n = int64_t(layer->path.subpaths[size_t(subpathIndex)].controlPoints.size());
         Path path = layer->path;
         path.openSubpathAt(subpathIndex, pointIndex);
-        PathControlPointIndexSet& selected = ae->mutableEditState().selectedPathControlPoints;
+        const PathControlPointIndexSet& selected = ae->editState().selectedPathControlPoints;
         if (selected.size() == 1 && *selected.begin() == Path::ControlPointIndex{subpathIndex, pointIndex})
-            selected = {{subpathIndex, 0}};
+            setSelectedPathControlPoints(*ae, {{subpathIndex, 0}});
         (void)edit(ed, PATH_EDIT, *layer, pathLayerProperties().path, path);
         layer->lastModifiedDate = Date::now();
         if (layer->keyframes) {
@@ -301,11 +302,11 @@ bool PathTool::didTapControlPoint(GizmoHandle& handle) {
     const std::optional<Path> path = getPath();
     const std::shared_ptr<AnimationEditor> ae = editor().animationEditor();
     if (!path || !ae) return false;
-    PathControlPointIndexSet& selected = ae->mutableEditState().selectedPathControlPoints;
+    const PathControlPointIndexSet& selected = ae->editState().selectedPathControlPoints;
     // The first selected point before the tap; (-1, -1) for none.
     const Path::ControlPointIndex before =
         selected.empty() ? Path::ControlPointIndex{-1, -1} : *std::min_element(selected.begin(), selected.end());
-    selected = {{handle.idI, handle.idJ}};
+    setSelectedPathControlPoints(*ae, {{handle.idI, handle.idJ}});
     editor().setNeedsRefresh(RefreshFlags::changeToolState);
     if (Canvas* c = canvas()) c->setNeedsRender(std::nullopt, true, true);
     if (handle.idI < 0 || size_t(handle.idI) >= path->subpaths.size()) return false;

@@ -11,6 +11,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ShapePreset.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/Permissions.hpp"
@@ -231,7 +232,8 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
     if (!mControlPointInsertionContext) mControlPointInsertionContext = ControlPointInsertionContext{};
     history->setEditName(LAYER_PATH_EDIT);
     std::optional<LayerData> data = makeLayerData(secondTouchActive, location);
-    PathControlPointIndexSet& selected = ae->mutableEditState().selectedPathControlPoints;
+    const PathControlPointIndexSet& selected = ae->editState().selectedPathControlPoints;
+    const auto select = [&](PathControlPointIndexSet points) { setSelectedPathControlPoints(*ae, std::move(points)); };
     const auto firstSelected = [&]() -> std::optional<Path::ControlPointIndex> {
         if (selected.empty()) return std::nullopt;
         return *std::min_element(selected.begin(), selected.end());
@@ -249,7 +251,7 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
                 const int64_t oldCount = int64_t(data->path.subpaths[size_t(insertion->subpathIndex)].controlPoints.size());
                 setLayerPath(insertion->path);
                 shiftPointChannels(ed, *data->pathLayer, insertion->subpathIndex, insertion->pointIndex, oldCount);
-                selected = {{insertion->subpathIndex, insertion->pointIndex}};
+                select({{insertion->subpathIndex, insertion->pointIndex}});
                 history->endEdits();
                 inserted = true;
             }
@@ -271,7 +273,7 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
         if (inserted) return stop();
         if (preset) {
             data->pathLayer->transform.position = data->touchInParentSpace;
-            selected = {{0, 0}};
+            select({{0, 0}});
             setLayerPath(shapePreset(*preset)->path());
         } else {
             Path path = data->path;
@@ -280,20 +282,20 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
                 size_t(point->subpathIndex) >= path.subpaths.size() || path.subpaths[size_t(point->subpathIndex)].closed) {
                 path.subpaths.push_back(Path::Subpath{});
                 point = Path::ControlPointIndex{int64_t(path.subpaths.size()) - 1, 0};
-                selected = {*point};
+                select({*point});
             }
             const int64_t s = point->subpathIndex, k = point->pointIndex;
             const int64_t n = int64_t(path.subpaths[size_t(s)].controlPoints.size());
             const PathControlPoint added{data->touchInLayerSpace, {}, {}};
             if (k < n - 1 && k != 0) {
-                selected.clear();
+                select({});
             } else if (k < n - 1 && k == 0) {
                 shiftPointChannels(ed, *data->pathLayer, s, 0, n);
                 path.insert(added, s, 0);
-                selected = {{s, 0}};
+                select({{s, 0}});
             } else {
                 path.insert(added, s, n);
-                selected = {{s, n}};
+                select({{s, n}});
             }
             setLayerPath(path);
         }
@@ -341,10 +343,10 @@ void PathTool::handleTouch(ContinuousInputState state, bool secondTouchActive, F
     } else if (state.isEnded()) {
         if (data) setLayerPath(data->path);
         if (const std::shared_ptr<PathLayer> target = selectedPathLayer()) {
-            if (preset) selected.clear();
+            if (preset) select({});
             (void)autoAdjustPivot(*ae, AutoAdjustPivotAction{target->id(), std::nullopt}, true);
         } else {
-            selected.clear();
+            select({});
         }
     }
     stop();

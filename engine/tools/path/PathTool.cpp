@@ -5,6 +5,7 @@
 #include "engine/canvas/PinchTransformController.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/Permissions.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/ColorPickerProxy.hpp"
@@ -44,7 +45,7 @@ std::shared_ptr<PathLayer> PathTool::editablePathLayer(const std::shared_ptr<Bas
     return nullptr;
 }
 
-PathControlPointIndexSet& PathTool::selectedPoints() const { return animationEditor().mutableEditState().selectedPathControlPoints; }
+const PathControlPointIndexSet& PathTool::selectedPoints() const { return animationEditor().editState().selectedPathControlPoints; }
 
 // --- Life -------------------------------------------------------------------------------------
 
@@ -92,7 +93,7 @@ void PathTool::startEditing(Canvas& canvas) {
     view->addGestureRecognizer(mSecondTouchRec);
     mSecondTouchRec->setEnabled(false);
 
-    if (ed.animationEditor() && selectedPoints().size() == 1) selectedPoints().clear();
+    if (ed.animationEditor() && selectedPoints().size() == 1) setSelectedPathControlPoints(animationEditor(), {});
     refresh(RefreshFlags::changeToolState);
 }
 
@@ -128,7 +129,7 @@ void PathTool::hideGizmo() {
             c->removeGizmo(*mPathGizmo);
             c->setNeedsRender(std::nullopt, true, true);
         }
-    if (editor().animationEditor() && !selectedPoints().empty()) selectedPoints().clear();
+    if (editor().animationEditor() && !selectedPoints().empty()) setSelectedPathControlPoints(animationEditor(), {});
 }
 
 void PathTool::refresh(RefreshFlags flags) {

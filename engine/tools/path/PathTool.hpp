@@ -133,7 +133,7 @@ private:
                                       RGBAColor strokeColor, RGBAColor fillColor);
     void endGesture(ContinuousInputState state);
     void hideGizmo();
-    [[nodiscard]] PathControlPointIndexSet& selectedPoints() const;
+    [[nodiscard]] const PathControlPointIndexSet& selectedPoints() const;
 
     PathToolState mState;
     std::shared_ptr<PathGizmo> mPathGizmo;

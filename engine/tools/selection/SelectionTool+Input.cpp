@@ -7,7 +7,6 @@
 #include "engine/editor/toolhost/EditorSelection.hpp"
 #include "engine/tools/selection/SelectionTool+Private.hpp"
 #include "engine/canvas/Canvas.hpp"
-#include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/Selection.hpp"

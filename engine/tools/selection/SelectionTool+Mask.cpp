@@ -1,6 +1,7 @@
 // Create mask: the selection drawn into a new pixel layer named as a mask (its pixels cropped to
 // their bounds), clipping set on the layer selected before, and the selection cleared, as one undo
 // step "action.create_mask".
+#include "engine/editor/AnimationEditorRender.hpp"
 #include "engine/tools/selection/SelectionTool.hpp"
 
 #include "engine/editor/toolhost/EditorActivation.hpp"
@@ -69,7 +70,7 @@ void SelectionTool::createMask() {
     if (size.x <= 0 || size.y <= 0) return;
     AffineTransform view = AffineTransform::identity;
     if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor())
-        if (const std::optional<AffineTransform> parentToWorld = ae->selectedAnimationLayerParentToWorld())
+        if (const std::optional<AffineTransform> parentToWorld = selectedAnimationLayerParentToWorld(*ae))
             view = parentToWorld->inverted();  // a singular one comes back unchanged
     OverlayRenderContext context;
     context.viewMat = view;

@@ -6,6 +6,7 @@
 #include "engine/canvas/GizmoHandleImage.hpp"
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
@@ -324,7 +325,7 @@ void SelectionTool::clearSelection() {
         }
     }
     setSelection(ed, std::nullopt);
-    if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor()) ae->mutableEditState().selectedPathControlPoints.clear();
+    if (const std::shared_ptr<AnimationEditor> ae = ed.animationEditor()) setSelectedPathControlPoints(*ae, {});
     selectionDidChange();
 }
 
@@ -388,17 +389,19 @@ void SelectionTool::updateSelectionArea() {
     const AffineTransform worldToLayer = getLayerToWorldTransform().inverted();
     const Selection::ContainsPointContext context =
         selection->toBezierShape(worldToLayer * selection->selectionToWorld, !mState.subtractNewAreas);
-    auto& selected = ae->mutableEditState().selectedPathControlPoints;
-    const auto before = selected;
-    selected.clear();
+    const PathControlPoints before = ae->editState().selectedPathControlPoints;
+    setSelectedPathControlPoints(*ae, {});
     const std::optional<Path> path = getPath();
     if (!path) return;
+    PathControlPoints selected;
     for (size_t s = 0; s < path->subpaths.size(); ++s)
         for (size_t k = 0; k < path->subpaths[s].controlPoints.size(); ++k) {
             const Float2 p = path->subpaths[s].controlPoints[k].position;
             if (context.contains(Double2{double(p.x), double(p.y)})) selected.insert({int64_t(s), int64_t(k)});
         }
-    if (selected != before) ed.setNeedsRefresh(RefreshFlags::changeToolState);
+    const bool changed = selected != before;
+    setSelectedPathControlPoints(*ae, std::move(selected));
+    if (changed) ed.setNeedsRefresh(RefreshFlags::changeToolState);
 }
 
 }  // namespace pemlark

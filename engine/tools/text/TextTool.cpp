@@ -6,6 +6,7 @@
 #include "engine/canvas/UniversalGestureRecognizerDelegate.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Layers.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Permissions.hpp"
@@ -207,7 +208,7 @@ void TextTool::handleTap(Float2 location) {
     bool selectedNow = false;
     if (const std::shared_ptr<BaseLayer> picked = pickLayer(*ae, location, e.selectedLayer());
         picked && picked->type() == LayerType::text) {
-        ae->selectDrawingLayer(picked->id());
+        selectDrawingLayer(*ae, picked->id());
         selectedNow = true;
     }
     const std::shared_ptr<BaseLayer> selected = selectedLayer();

@@ -4,6 +4,7 @@
 #include "engine/canvas/Snapping.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/EditorEngine.hpp"
+#include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorScreen.hpp"
@@ -117,7 +118,7 @@ void OutOfPegsEditTransformSubTool::setTemporaryTransform(const Transform& trans
     if (!t || !t->transformGizmo() || !t->transformGizmo()->superview()) return;
     mTemporaryTransform = transform;
     if (const std::shared_ptr<AnimationEditor> ae = t->editor().animationEditor())
-        ae->mutableEditState().onionSkin.setOutOfPegTransform(mOutOfPegIndex, transform.getAffineTransform());
+        setOnionSkinOutOfPegTransform(*ae, mOutOfPegIndex, transform.getAffineTransform());
     requestFullRender();
 }
 

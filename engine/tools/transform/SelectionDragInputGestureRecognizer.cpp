@@ -2,6 +2,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Picking.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -55,7 +56,7 @@ void SelectionDragInputGestureRecognizer::onChange() {
         const std::shared_ptr<Editor> ed = editor.lock();
         if (ed && selectsLayersOnCanvas(*ed)) {
             if (const std::shared_ptr<AnimationEditor> animationEditor = ed->animationEditor())
-                animationEditor->selectDrawingLayer(*mPotentialLayerToSelect);
+                selectDrawingLayer(*animationEditor, *mPotentialLayerToSelect);
             ed->refresh();
         }
     }

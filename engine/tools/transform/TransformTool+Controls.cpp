@@ -1,5 +1,6 @@
 // The transform tool's toolbar, its scaling modes, the actions popover of a gizmo tap and the
 // reset of a pixel layer's own transform.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -376,7 +377,7 @@ std::shared_ptr<ActionsPopover> TransformTool::makeActionsPopover() {
                              auto e = weakEd.lock();
                              if (!e) return;
                              if (inDrawing) e->setSelectedLayer(child);
-                             else if (auto animation = e->animationEditor()) animation->selectLayer(child, true);
+                             else if (auto animation = e->animationEditor()) selectLayer(*animation, child, true);
                          }});
     }
     menu->addGroupIfNotEmpty(std::move(layer));

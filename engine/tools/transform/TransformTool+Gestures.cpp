@@ -1,5 +1,6 @@
 // The transform tool's canvas gestures, the snapping context of gizmo drags, keyboard nudging and
 // the merge of a pasted layer once the user leaves it.
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -47,7 +48,7 @@ void TransformTool::handleSelectionTap(TapGestureRecognizer& recognizer) {
     const std::shared_ptr<ui::View> view = recognizer.view();
     const Float2 at(recognizer.location(view.get()));
     if (const std::shared_ptr<BaseLayer> layer = pickLayer(*ae, at, ed.selectedLayer()))
-        ae->selectDrawingLayer(layer->id());
+        selectDrawingLayer(*ae, layer->id());
 }
 
 std::unique_ptr<SnappingContext> TransformTool::createSnappingContext(bool forBox, bool forRotation) {

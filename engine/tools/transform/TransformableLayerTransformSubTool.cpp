@@ -1,5 +1,6 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
@@ -279,7 +280,7 @@ void TransformableLayerTransformSubTool::handleDoubleTap(std::optional<Float2> p
         if (point && ae)
             if (const std::optional<GUID> child = childLayer(*ae, *group, *point)) target = *child;
         if (group->drawingId) ed.setSelectedLayer(target);
-        else if (ae) ae->selectLayer(target, true);
+        else if (ae) selectLayer(*ae, target, true);
         break;
     }
     default: break;

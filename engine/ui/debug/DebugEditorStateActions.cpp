@@ -2,6 +2,7 @@
 
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -98,7 +99,7 @@ void showBackupReminder(AnimationEditor& editor) {
     const std::shared_ptr<Preferences> preferences = engine->preferences();
     if (!preferences) return;
     editor.project()->setMinutesOpenSinceLastBackupNotification(preferences->backup().shortBackupInterval + 1);
-    editor.showBackupNotificationIfNeeded();
+    showBackupNotificationIfNeeded(editor);
 }
 
 void resetAllOnboardings(AnimationEditor& editor) {

@@ -3,6 +3,8 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Current.hpp"
+#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/Stash.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -231,7 +233,7 @@ void AnimationEditorViewController::edit(const AnimationClipHandle& clip, bool p
     if (newFrame) mEditor->setCurrentFrame(*newFrame);
     if (const std::shared_ptr<EditorScreen>& screen = mEditor->editor()->viewController())
         screen->breadCrumbsView = mBreadCrumbsView;
-    mEditor->showBackupNotificationIfNeeded();
+    showBackupNotificationIfNeeded(*mEditor);
     if (!crumbsHidden) mBreadCrumbsView->refresh();
     reportDamageFoundOnLoad();
 }
@@ -376,7 +378,7 @@ void AnimationEditorViewController::dismissCoveringScreens() {
 Status AnimationEditorViewController::saveBeforeLeaving() {
     dismissCoveringScreens();
     if (!mEditor || mClosed) return {};
-    mEditor->endHeldEdits();
+    endHeldEdits(*mEditor);
     mSavingQuietly = true;
     Status saved = mEditor->trySave();
     mSavingQuietly = false;

@@ -11,7 +11,7 @@
 // open. Main thread only.
 #include "engine/core/KeyboardShortcut.hpp"
 #include "engine/core/Theme+Refresh.hpp"
-#include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorDelegate.hpp"
 #include "engine/editor/ProjectAutosave.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/ui/editor/EditStackBreadCrumbs.hpp"

@@ -6,6 +6,7 @@
 #include "engine/canvas/Canvas.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/AnimationPlaybackController.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Copy.hpp"
@@ -326,14 +327,14 @@ void EditorKeyCommands::perform(KeyboardShortcutEditorAction action) {
     case A::goToNextFrame:
         withAnimationEditor([](AnimationEditor& a) { a.setCurrentFrame(a.editState().currentFrame + 1); });
         return;
-    case A::goToPreviousDrawing: withAnimationEditor([](AnimationEditor& a) { a.goToPreviousDrawing(); }); return;
-    case A::goToNextDrawing: withAnimationEditor([](AnimationEditor& a) { a.goToNextDrawing(); }); return;
+    case A::goToPreviousDrawing: withAnimationEditor([](AnimationEditor& a) { goToPreviousDrawing(a); }); return;
+    case A::goToNextDrawing: withAnimationEditor([](AnimationEditor& a) { goToNextDrawing(a); }); return;
     case A::playPause:
         withAnimationEditor([](AnimationEditor& a) {
             if (a.playbackController()->isPlaying())
-                a.stopPlayback();
+                stopPlayback(a);
             else
-                a.startPlayback();
+                startPlayback(a);
         });
         return;
     case A::moveLeft1Px:

@@ -4,6 +4,7 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/LibraryPresenter.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
@@ -165,7 +166,7 @@ void EditorProjectActions::export_(const std::vector<LibraryResourceHandle>& sel
     if (selectedResources.size() == 1 && selectedResources.front().kind == LibraryResourceHandle::Kind::animation &&
         engine->animationClips()->get(AnimationClipHandle{selectedResources.front().id}, project->id(), nullptr))
         clip = selectedResources.front().id;
-    editor->stopPlayback();
+    stopPlayback(*editor);
     mLastExportClip = clip;
     ++mExportRequests;
 

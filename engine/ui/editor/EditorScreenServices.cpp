@@ -1,6 +1,7 @@
 #include "engine/ui/editor/EditorScreenServices.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
@@ -39,7 +40,7 @@ bool EditorScreenServices::isTouchingScreen() const {
 
 bool EditorScreenServices::isPlaying() const {
     const auto screen = mScreen.lock();
-    return screen && screen->editor() && screen->editor()->isPlaying();
+    return screen && screen->editor() && pemlark::isPlaying(*screen->editor());
 }
 
 void EditorScreenServices::showBackupReminder(std::function<void()> onConfirm, std::function<void()> onSkip) {

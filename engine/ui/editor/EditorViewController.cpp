@@ -9,6 +9,7 @@
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/editor/toolhost/TimelineScreen.hpp"
+#include "engine/toolkit/AppUtilities.hpp"
 #include "engine/toolkit/inputs/KeyboardOffsetViews.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"

@@ -3,7 +3,6 @@
 #include "engine/core/Preferences.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
-#include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"

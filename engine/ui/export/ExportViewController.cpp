@@ -9,6 +9,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -286,7 +287,7 @@ void ExportViewController::viewDidLoad() {
     const std::shared_ptr<AnimationEditor> editor = animationEditor.lock();
     if (editor->editor() && editor->editor()->canvas() && editor->editor()->canvas()->renderTimer())
         editor->editor()->canvas()->renderTimer()->setEnabled(false);
-    editor->stopPlayback();
+    stopPlayback(*editor);
 
     const std::weak_ptr<ExportViewController> weak = self();
     mObservations.add(engine->resourceManager()->notifications().on<ResourceHandlePtr>(

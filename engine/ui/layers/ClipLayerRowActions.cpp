@@ -1,6 +1,7 @@
 #include "engine/ui/layers/ClipLayerRowActions.hpp"
 
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/commands/LayerRecords.hpp"
 #include "engine/editor/commands/Layers.hpp"
@@ -27,7 +28,7 @@ void ClipLayerRowActions::select(const GUID& row, bool secondary) {
     if (!animationEditor) return;
     if (mList == ClipLayerList::animationLayers) {
         if (!secondary) {
-            animationEditor->selectLayer(row, true);
+            selectLayer(*animationEditor, row, true);
             return;
         }
         addToSecondarySelection(*animationEditor, SecondarySelectionList::animationLayers, row);

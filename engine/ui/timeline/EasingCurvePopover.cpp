@@ -4,6 +4,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/clipboard/Clipboard.hpp"
@@ -316,7 +317,7 @@ std::shared_ptr<ActionsPopover> EasingCurvePopover::makeCurrentCurveActions() {
     group.push_back({"editor.copy", nullptr, [weakEditor, curve] {
                          const auto ed = weakEditor.lock();
                          if (!ed) return;
-                         ed->clearClipboard();
+                         clearClipboard(*ed);
                          if (const auto context = ed->editContext()) {
                              context->clipboard = Clipboard{};
                              context->clipboard.copiedEasing = std::make_shared<const CopiedEasing>(CopiedEasing{curve});

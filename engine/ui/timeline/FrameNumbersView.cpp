@@ -6,6 +6,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/MarkerRecords.hpp"
 #include "engine/editor/commands/Markers.hpp"
@@ -385,7 +386,7 @@ void goToFrame(FrameNumbersView& ruler, int64_t frame) {
     const auto d = ruler.delegate.lock();
     const auto e = d ? d->rulerEditor() : nullptr;
     if (e && e->editState().selectedAnimationLayer) {
-        if (e->isPlaying()) e->stopPlayback();
+        if (isPlaying(*e)) stopPlayback(*e);
         d->select(*e->editState().selectedAnimationLayer, frame);
     }
     for (const auto& cell : ruler.cells()) cell->refresh();
@@ -800,7 +801,7 @@ void FrameNumbersView::tapAt(graphics::Point pointInRuler) {
     const auto d = delegate.lock();
     const auto e = d ? d->rulerEditor() : nullptr;
     if (e && e->editState().selectedAnimationLayer) {
-        if (e->isPlaying()) e->stopPlayback();
+        if (isPlaying(*e)) stopPlayback(*e);
         d->select(*e->editState().selectedAnimationLayer, frame);
     }
     refreshCells();

@@ -3,6 +3,8 @@
 #include "engine/canvas/ContinuousInputState.hpp"
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorLifecycle.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/commands/ChangeFPSAction.hpp"
 #include "engine/editor/commands/Clips.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
@@ -33,7 +35,7 @@ void FrameRatePopover::viewDidLoad() {
         dismiss(false);
         return;
     }
-    if (editor->hasVideoOrAudio(*clip, {}) && Alert::alertsEnabled) {
+    if (hasVideoOrAudio(*editor, *clip, {}) && Alert::alertsEnabled) {
         mShowedWarning = true;
         Alert::info(localized("alert.general_warning.title"), localized("alert.fps_change_warning.message"),
                     std::nullopt, this);
@@ -74,9 +76,9 @@ void FrameRatePopover::valueChanged(double value, ContinuousInputState state) {
     if (!fps) return;
     const AnimationClip& clip = *editor->currentClip();
     changeFPS(*editor, std::make_shared<ChangeFPSAction>(AnimationClipHandle{clip.id()}, *fps, clip.data.fps));
-    if (state.isEnded() && editor->isPlaying()) {
-        editor->stopPlayback();
-        editor->startPlayback();
+    if (state.isEnded() && isPlaying(*editor)) {
+        stopPlayback(*editor);
+        startPlayback(*editor);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/ui/layers/LayersView.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"

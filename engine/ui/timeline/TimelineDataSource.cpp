@@ -6,6 +6,7 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/background/BackgroundLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/toolkit/icons/Pattern.hpp"
 #include "engine/ui/ScreensEngine.hpp"

@@ -8,6 +8,7 @@
 #include "engine/model/layers/BaseLayer.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/toolkit/collection/CollectionViewProCell.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/controls/ScrollView.hpp"
 

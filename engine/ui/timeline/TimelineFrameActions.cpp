@@ -3,6 +3,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/Conversion.hpp"
 #include "engine/editor/commands/Copy.hpp"
@@ -143,7 +144,7 @@ std::shared_ptr<ActionsPopover> TimelineFrameActions::makeFrameActions(const std
         g1.push_back({"editor.select_all_layers", Icon::actions_create_selection.image(), [weak, weakDrawing] {
                           const auto ed = weak.lock();
                           const auto d = weakDrawing.lock();
-                          if (ed && d) ed->selectAllLayers(*d);
+                          if (ed && d) selectAllLayers(*ed, *d);
                       }});
     }
     g1.push_back({"editor.start_multiselection", Icon::actions_select_multiple_drawings.image(), [weakSelf] {

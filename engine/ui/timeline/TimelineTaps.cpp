@@ -6,6 +6,8 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/TimelineSelection.hpp"
 #include "engine/editor/commands/TimelineState.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -107,7 +109,7 @@ void TimelineTaps::select(const GUID& layerId, int64_t frame) {
     if (!e) return;
     if (e->editState().selectedAnimationLayer == layerId && e->currentFrame() == frame) return;
     e->setCurrentFrame(frame);
-    e->selectLayer(layerId, true);
+    selectLayer(*e, layerId, true);
     if (const auto indicator = mScreen.views().selectedFrameIndicator.lock()) indicator->refresh();
 }
 
@@ -289,7 +291,7 @@ void TimelineTaps::didDragForMultiSelection(LongPressGestureRecognizer& rec) {
                 const auto [top, bottom] = rowsNow.rowVerticalRange(description->flattenedIndex);
                 if (bottom < r.minY() || top > r.maxY())
                     if (const auto row = rowsNow.rowIndexAtY(rows->convertToView(p, scroll.get()).y))
-                        if (const auto layer = mScreen.layerAtRow(*row)) e->selectLayer(layer->id(), true);
+                        if (const auto layer = mScreen.layerAtRow(*row)) selectLayer(*e, layer->id(), true);
             }
         if (mScreen.keyframeMode()) {
             const ProjectEditState::TrackSet before = e->editState().selectedChannelsOrGroups;
@@ -348,11 +350,11 @@ double TimelineTaps::thumbnailFrameWidth() const {
 void TimelineTaps::handleAudioRouteChange(bool headphonesOrBluetoothRemoved) {
     if (!headphonesOrBluetoothRemoved) return;
     const auto e = mScreen.editor();
-    if (!e || !e->isPlaying()) return;
+    if (!e || !isPlaying(*e)) return;
     const std::weak_ptr<TimelineViewController> weak = mScreen.self();
     dispatch::Queue::main().async([weak] {
         const auto t = weak.lock();
-        if (const auto ed = t ? t->editor() : nullptr) ed->stopPlayback();
+        if (const auto ed = t ? t->editor() : nullptr) stopPlayback(*ed);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Theme+Metrics.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/commands/DrawingRecords.hpp"
 #include "engine/editor/commands/Drawings.hpp"
@@ -74,11 +75,11 @@ std::shared_ptr<Item> namedItem(const std::string& id, std::shared_ptr<Item> ite
 
 // A drawing layer (not audio) is selected and the keyframe buttons do not replace it.
 bool drawingButtonsShown(const AnimationEditor& e, bool audio) {
-    const auto& state = const_cast<AnimationEditor&>(e).editState();
+    const ProjectEditState& state = e.editState();
     if (!state.selectedAnimationLayer) return false;
     const auto layer = layerAs<StandardAnimationLayer>(e.currentClip()->layers[*state.selectedAnimationLayer]);
     if (!layer || layer->isAudioLayer != audio) return false;
-    const bool k = const_cast<AnimationEditor&>(e).perClipEditState().timelineMode == TimelineMode::keyframes &&
+    const bool k = e.perClipEditState().timelineMode == TimelineMode::keyframes &&
                    !state.selectedChannelsOrGroups.empty();
     if (k) return false;
     return !audio || state.selectedDrawing.has_value();
@@ -122,9 +123,7 @@ void splitAudioClipAtCurrentFrame(AnimationEditor& e) {
 }
 
 bool keyframeTracksSelected(const AnimationEditor& e) {
-    auto& editor = const_cast<AnimationEditor&>(e);
-    return editor.perClipEditState().timelineMode == TimelineMode::keyframes &&
-           !editor.editState().selectedChannelsOrGroups.empty();
+    return e.perClipEditState().timelineMode == TimelineMode::keyframes && !e.editState().selectedChannelsOrGroups.empty();
 }
 
 }  // namespace
@@ -157,12 +156,12 @@ void TimelineToolbars::buildPlaybackToolbar() {
         {}, {namedItem("timeline.previousFrame",
                    Item::image(Icon::playback_controls_previous_frame.image(),
                                {.action = act([drawingSteps](TimelineViewController&, AnimationEditor& e) {
-                                    if (drawingSteps(e)) e.goToPreviousDrawing();
+                                    if (drawingSteps(e)) pemlark::goToPreviousDrawing(e);
                                     else e.setCurrentFrame(e.currentFrame() - 1);
                                 })})),
              namedItem("timeline.nextFrame", Item::image(Icon::playback_controls_next_frame.image(),
                                                      {.action = act([drawingSteps](TimelineViewController&, AnimationEditor& e) {
-                                                          if (drawingSteps(e)) e.goToNextDrawing();
+                                                          if (drawingSteps(e)) pemlark::goToNextDrawing(e);
                                                           else e.setCurrentFrame(e.currentFrame() + 1);
                                                       })}))});
     auto main = ToolbarItemGroup::make(
@@ -212,14 +211,14 @@ void TimelineToolbars::buildPlaybackToolbar() {
              namedItem("timeline.jumpToStart", Item::image(Icon::playback_controls_fast_reverse.image(),
                                                        {.action = act([](TimelineViewController&, AnimationEditor& e) { jumpToStart(e); })}))});
     auto play = ToolbarItemGroup::make(
-        when([](AnimationEditor& e) { return !e.isPlaying(); }, true),
+        when([](AnimationEditor& e) { return !pemlark::isPlaying(e); }, true),
         {namedItem("timeline.play", Item::image(Icon::playback_controls_play.image(),
-                                            {.action = act([](TimelineViewController&, AnimationEditor& e) { e.startPlayback(); })})
+                                            {.action = act([](TimelineViewController&, AnimationEditor& e) { pemlark::startPlayback(e); })})
                                     ->tryToKeepCentered())});
     auto pause = ToolbarItemGroup::make(
-        when([](AnimationEditor& e) { return e.isPlaying(); }, false),
+        when([](AnimationEditor& e) { return pemlark::isPlaying(e); }, false),
         {namedItem("timeline.pause", Item::image(Icon::playback_controls_pause.image(),
-                                             {.action = act([](TimelineViewController&, AnimationEditor& e) { e.stopPlayback(); })})
+                                             {.action = act([](TimelineViewController&, AnimationEditor& e) { pemlark::stopPlayback(e); })})
                                      ->tryToKeepCentered())});
     AbsoluteFloatFormatOptions rateFormat;
     rateFormat.decimals = 0;
@@ -414,7 +413,7 @@ std::shared_ptr<ui::ViewController> TimelineToolbars::makeLoopSettingsPopover() 
     const std::weak_ptr<TimelineViewController> weak = mScreen.self();
     const std::weak_ptr<AnimationEditor> weakEditor = e;
     // The end an open loop shows: the clip's last content frame when the popover is made.
-    const int64_t lastFrame = e->lastFrame();
+    const int64_t lastFrame = pemlark::lastFrame(*e);
     auto start = LabelledInput<int64_t>::make(LabelledInputStyle::singleLine());
     start->setLabel(localized("start"));
     start->setAccessibilityIdentifier("timeline.loop.start");

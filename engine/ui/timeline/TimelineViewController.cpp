@@ -6,6 +6,7 @@
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/core/ToolType.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/EditorEngine.hpp"
 #include "engine/editor/HierarchyResolvers.hpp"
 #include "engine/editor/commands/EditStateEdits.hpp"
@@ -553,7 +554,7 @@ void TimelineViewController::refresh(RefreshFlags flags) {
     const AnimationClip& clip = *e->currentClip();
     const std::optional<GUID> selected = e->editState().selectedAnimationLayer;
     if (selected && !clip.layers.contains(*selected) && !clip.data.animationLayerOrder.empty())
-        e->selectLayer(clip.data.animationLayerOrder.back(), true);
+        selectLayer(*e, clip.data.animationLayerOrder.back(), true);
     if (plan.openTransformHierarchy)
         if (const auto item = mToolbars->transformHierarchyItem()) item->presentPopover();
     // The property rows of keyframe mode.
