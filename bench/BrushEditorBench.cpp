@@ -1,6 +1,8 @@
 // The brush editor presented over the editor screen of a 1920 × 1080 project in a 1920 × 1080
 // headless window drawing into its own buffer (a 1350 × 1080 pad), on a brush with jitter of
 // size, rotation, opacity and scatter, with ten strokes drawn on the pad:
+// - opening the editor to its first frame (made, presented, the window drawn), beside a full
+//   redraw of the window with it open;
 // - a spacing change to the pad presented (the replay of the ten strokes, the pad's frame, the
 //   window), median and p95, beside stamping the same strokes once with the brush directly and
 //   beside the replay interval (0.05 s);
@@ -77,8 +79,10 @@ double percentile(std::vector<double> v, double p) {
 
 struct OpenBrushEditor : bench::HeadlessEditorScreen {
     std::shared_ptr<BrushEditorViewController> brushEditor;
+    std::optional<BrushSettingsHandle> brush;
 
-    OpenBrushEditor() : HeadlessEditorScreen(1, WINDOW_W, WINDOW_H, true, {1920, 1080}) {
+    // strokes: whether the pad gets its ten strokes; without, the editor is left closed (open()).
+    explicit OpenBrushEditor(bool strokes = true) : HeadlessEditorScreen(1, WINDOW_W, WINDOW_H, true, {1920, 1080}) {
         BrushManager::copyDefaultBrushResourcesToDisk();
         engine->brushManager()->load();
         BrushSettings settings(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
@@ -89,22 +93,28 @@ struct OpenBrushEditor : bench::HeadlessEditorScreen {
         settings.rotationJitter = 0.5f;
         settings.opacityJitter = 0.3f;
         const auto collection = engine->brushManager()->brushLibrary().collections.front();
-        const auto brush =
-            engine->brushManager()->addBrush(*engine->resourceManager(), collection, settings, std::nullopt, std::nullopt, true);
-        if (!brush) return;
-        brushEditor = BrushEditorViewController::make(engine, *brush, TexturePixelFormat::bgra8, screen->view()->bounds());
-        screen->present(brushEditor, false);
+        brush = engine->brushManager()->addBrush(*engine->resourceManager(), collection, settings, std::nullopt, std::nullopt, true);
+        if (!brush || !strokes) return;
+        open();
         for (int i = 0; i < 4; ++i) settle();
         if (!brushEditor->pad()) return;
         for (int k = 0; k < PAD_STROKES; ++k) drawStroke(k);
         settle();
     }
-    ~OpenBrushEditor() {
+    // The editor made and presented over the editor screen, and the window's next frame drawn.
+    void open() {
+        brushEditor = BrushEditorViewController::make(engine, *brush, TexturePixelFormat::bgra8, screen->view()->bounds());
+        screen->present(brushEditor, false);
+        dispatch::drainMainQueue();
+        (void)window->update();
+    }
+    void close() {
         if (brushEditor && brushEditor->presentingViewController()) brushEditor->dismiss(false);
         settle();
         brushEditor.reset();
         settle();
     }
+    ~OpenBrushEditor() { close(); }
     [[nodiscard]] bool ready() const {
         return brushEditor && brushEditor->pad() && int(pad().currentStrokeInputPaths().size()) == PAD_STROKES;
     }
@@ -269,6 +279,28 @@ void spacingChange(benchmark::State& state) {
     state.counters["replays_missing"] = double(late);
 }
 BENCHMARK(spacingChange)->Name("brush_editor/spacing_change_10_strokes")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening the editor over the editor screen to its first frame (made, presented, the main queue
+// run and the window drawn), beside a full redraw of the window with the editor open.
+void openToFirstDraw(benchmark::State& state) {
+    OpenBrushEditor setup(false);
+    if (!setup.brush) {
+        state.SkipWithError("no brush");
+        return;
+    }
+    Rounds rounds(1);
+    for (auto _ : state) {
+        rounds.work.push_back(secondsOnce([&] { setup.open(); }));
+        if (!setup.brushEditor->pad()) return state.SkipWithError("no pad");
+        setup.settle();
+        rounds.peers[0].push_back(setup.fullRedraw());
+        setup.close();
+    }
+    state.counters["open_ms"] = rounds.workSeconds() * 1e3;
+    state.counters["full_redraw_ms"] = rounds.peerSeconds(0) * 1e3;
+    state.counters["x_full_redraw"] = rounds.ratio(0);
+}
+BENCHMARK(openToFirstDraw)->Name("brush_editor/open_to_first_draw")->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void sliderStep(benchmark::State& state) {
     OpenBrushEditor open;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace pemlark::text {
@@ -112,6 +113,22 @@ Shaped shape(const std::shared_ptr<const FontFace>& face, const std::u16string& 
     return result;
 }
 
+struct BreakIteratorCloser {
+    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+
+// One line break iterator per thread: opening one loads the break rules, which costs more than
+// breaking a label's text.
+UBreakIterator* threadLineBreaks() {
+    thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator;
+    if (!iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator.reset(ubrk_open(UBRK_LINE, "en", nullptr, 0, &status));
+        if (U_FAILURE(status)) iterator.reset();
+    }
+    return iterator.get();
+}
+
 // A tab draws nothing and moves to the next stop, every TAB_INTERVAL points from the line's start.
 constexpr double TAB_INTERVAL = 28;
 double advanceToNextTabStop(double x) { return (std::floor(x / TAB_INTERVAL) + 1) * TAB_INTERVAL - x; }
@@ -151,15 +168,17 @@ Typesetter::Typesetter(const std::string& text, std::shared_ptr<const PlatformFo
         }
     }
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* breaks =
-        ubrk_open(UBRK_LINE, "en", reinterpret_cast<const UChar*>(mText.data()), int32_t(n), &status);
-    if (U_SUCCESS(status)) {
-        for (int32_t b = ubrk_following(breaks, 0); b != UBRK_DONE; b = ubrk_next(breaks)) {
-            const int32_t rule = ubrk_getRuleStatus(breaks);
-            mBreaks.push_back(b);
-            mHardBreaks.push_back(rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT);
-        }
-        ubrk_close(breaks);
+    if (UBreakIterator* breaks = threadLineBreaks()) {
+        ubrk_setText(breaks, reinterpret_cast<const UChar*>(mText.data()), int32_t(n), &status);
+        if (U_SUCCESS(status))
+            for (int32_t b = ubrk_following(breaks, 0); b != UBRK_DONE; b = ubrk_next(breaks)) {
+                const int32_t rule = ubrk_getRuleStatus(breaks);
+                mBreaks.push_back(b);
+                mHardBreaks.push_back(rule >= UBRK_LINE_HARD && rule < UBRK_LINE_HARD_LIMIT);
+            }
+        // The iterator reads the text in place: it lets go of it before the text goes.
+        status = U_ZERO_ERROR;
+        ubrk_setText(breaks, nullptr, 0, &status);
     }
     if (mBreaks.empty() || mBreaks.back() != n) {
         mBreaks.push_back(n);

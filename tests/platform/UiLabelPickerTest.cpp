@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,51 @@ TEST(UiLabel, TextIsAlignedInTheBoundsAndCentredVertically) {
     EXPECT_GT(inkOf(*window).maxX, 0);
     EXPECT_EQ(label->font(), nullptr);
     EXPECT_DOUBLE_EQ(Label::defaultFont()->pointSize(), 17);
+}
+
+// A label keeps the sizes it measured: each change of text, font, wrapping or width it is asked
+// at answers as a fresh label of that state does, and asking again answers the same.
+TEST(UiLabel, SizeFollowsEveryChangeOfWhatItIsMeasuredFrom) {
+    const auto small = text::PlatformFont::systemFont(14), large = text::PlatformFont::systemFont(28);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    const std::string words = "one two three four five six seven eight";
+    const auto fresh = [](const std::string& text, const std::shared_ptr<const text::PlatformFont>& font, int64_t lines,
+                          graphics::Size at) {
+        Label label;
+        label.setFont(font);
+        label.setNumberOfLines(lines);
+        label.setText(text);
+        return label.sizeThatFits(at);
+    };
+    const graphics::Size wide{INFINITY, INFINITY}, narrow{90, INFINITY};
+    Label label;
+    label.setFont(small);
+    label.setText("88");
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string text;
+        std::shared_ptr<const text::PlatformFont> font;
+        int64_t lines;
+        graphics::Size at;
+    } steps[] = {
+        {"first", [] {}, "88", small, 1, wide},
+        {"text", [&] { label.setText(words); }, words, small, 1, wide},
+        {"font", [&] { label.setFont(large); }, words, large, 1, wide},
+        {"wrapping", [&] { label.setNumberOfLines(0); }, words, large, 0, wide},
+        {"width", [] {}, words, large, 0, narrow},
+        {"width back", [] {}, words, large, 0, wide},
+        {"attributed", [&] { label.setAttributedText(AttributedString{"88", small}); }, "88", small, 0, wide},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const graphics::Size expected = fresh(step.text, step.font, step.lines, step.at);
+        EXPECT_EQ(label.sizeThatFits(step.at), expected);
+        EXPECT_EQ(label.sizeThatFits(step.at), expected);
+    }
+    EXPECT_GT(fresh(words, large, 0, narrow).height, fresh(words, large, 0, wide).height) << "the narrow width wraps";
 }
 
 struct CountingRows final : PickerViewDataSource, PickerViewDelegate {

@@ -234,6 +234,9 @@ void CollectionViewPro::updateVisibleCells(const std::vector<GUID>& ids) {
     if (!source) return;
     ui::ScrollView& scroll = requireScrollView();
     const std::unordered_set<GUID> wanted(ids.begin(), ids.end());
+    // The new cells placed first and laid out together: a layout pass solves the whole window, so
+    // one per cell would solve it once for every cell.
+    std::vector<std::shared_ptr<CollectionViewProCell>> added;
     for (const GUID& id : ids) {
         if (mCells.contains(id)) continue;
         const ItemAttributes* a = mLayoutState.find(id);
@@ -244,10 +247,11 @@ void CollectionViewPro::updateVisibleCells(const std::vector<GUID>& ids) {
         c->collectionView = std::static_pointer_cast<CollectionViewPro>(shared_from_this());
         c->indexPath = a->indexPath;
         scroll.addSubview(c);
-        ui::Animator::performWithoutAnimation([&] {
-            applyAttributes(a->attribs(), *c, true);
-            c->layoutIfNeeded();
-        });
+        ui::Animator::performWithoutAnimation([&] { applyAttributes(a->attribs(), *c, true); });
+        added.push_back(std::move(c));
+    }
+    if (!added.empty()) ui::Animator::performWithoutAnimation([&] { added.front()->layoutIfNeeded(); });
+    for (const auto& c : added) {
         source->collectionViewProRefreshCell(*this, *c);
         c->refresh();
     }

@@ -343,16 +343,23 @@ graphics::Size Label::sizeThatFits(graphics::Size size) const {
     auto font = effectiveFont();
     const std::string& string = displayedString();
     if (!font || string.empty()) return {0, 0};
-    const double w = size.width > 0 ? size.width : INFINITY;
+    const double w = mNumberOfLines == 1 ? INFINITY : size.width > 0 ? size.width : INFINITY;
+    const double k = contentScaleFactor();
+    for (const Measured& m : mMeasured)
+        if (m.font == font && m.width == w && m.scale == k && m.kern == kern() && m.lines == mNumberOfLines &&
+            m.mode == mLineBreakMode && m.text == string)
+            return m.size;
     const text::Typesetter t(string, font, kern());
-    const Broken b = breakLines(t, mNumberOfLines == 1 ? INFINITY : w, mNumberOfLines, mLineBreakMode, mNumberOfLines == 1);
+    const Broken b = breakLines(t, w, mNumberOfLines, mLineBreakMode, mNumberOfLines == 1);
     double widest = 0;
     for (const auto& [from, to] : b.ranges) widest = std::max(widest, t.createLine({from, to - from})->bounds().width());
     const double lh = font->ascender() - font->descender() + font->leading();
     const double height = double(std::max<size_t>(1, b.ranges.size())) * lh - font->leading();
     // Whole pixels, up.
-    const double k = contentScaleFactor();
-    return {std::ceil(widest * k - 1e-9) / k, std::ceil(height * k - 1e-9) / k};
+    const graphics::Size fits{std::ceil(widest * k - 1e-9) / k, std::ceil(height * k - 1e-9) / k};
+    mMeasured[mNextMeasured] = {string, font, kern(), w, k, mNumberOfLines, mLineBreakMode, fits};
+    mNextMeasured ^= 1;
+    return fits;
 }
 
 void Label::draw(graphics::BitmapContext& context) {

@@ -98,6 +98,19 @@ private:
     [[nodiscard]] double kern() const { return mAttributed ? mAttributed->kern : 0; }
     void changed();
 
+    // The last sizes measured, by what they were measured from: layout asks a label its size at
+    // every solve, and typesetting it anew each time costs more than the solve.
+    struct Measured {
+        std::string text;
+        std::shared_ptr<const text::PlatformFont> font;
+        double kern = 0, width = 0, scale = 0;
+        int64_t lines = 0;
+        LineBreakMode mode = LineBreakMode::byTruncatingTail;
+        graphics::Size size;
+    };
+    mutable Measured mMeasured[2];
+    mutable uint8_t mNextMeasured = 0;
+
     std::string mText;
     std::optional<AttributedString> mAttributed;
     std::shared_ptr<const text::PlatformFont> mFont;
