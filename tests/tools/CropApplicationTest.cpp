@@ -417,6 +417,30 @@ TEST_F(CropApplicationTest, ATextureSharedOnlyByCroppedLayersStaysSharedAndIsCut
     EXPECT_EQ(imageOf(second->id()), image);
 }
 
+TEST_F(CropApplicationTest, ATextureSharedAcrossScenesKeepsWhatEveryOwnerShows) {
+    auto scenes = addScenes({"second"});
+    auto first = painted(*drawing, "first", 5, IntRect(0, 0, 80, 60));
+    // The same texture in the second scene, drawn 30 to the right: its left columns stay on the canvas.
+    AnimationClip& other = *scenes[0];
+    auto d = other.getDrawing(addTimelineLayer(other, "second paint", {{1, 4}})->drawings[0]);
+    auto second = std::make_shared<PixelLayer>(GUID("second layer"));
+    d->add(*second);
+    other.layers.add(second);
+    other.markLayerAsAdded(second->id());
+    second->transform.position = Float2{30, 0};
+    resources().addSharedOwner(*textureOf(*first), first->owner(), second->owner());
+    const LayerImage image = imageOf(first->id());
+    crop(IntRect(20, 10, 100, 100));
+
+    const auto a = textureOf(*first), b = textureOf(*second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->id(), b->id()) << "both keep sharing one texture";
+    EXPECT_EQ(b->contentArea, IntRect(-20, 0, 80, 50)) << "cut to what either layer shows";
+    EXPECT_EQ(imageOf(second->id()).pixels, image.crop(IntRect(0, 10, 80, 50)));
+    pemlark::undo(*editor().editor());
+    EXPECT_EQ(imageOf(second->id()), image);
+}
+
 TEST_F(CropApplicationTest, ATextureSharedWithTheClipboardIsLeftToTheClipboard) {
     const Owner clipboard{OwnerType::clipboard, GUID("copy")};
     struct Case {
@@ -515,7 +539,7 @@ protected:
                     const auto& source = firstScenePixels[size_t(pick(0, int64_t(firstScenePixels.size()) - 1))];
                     resources().addSharedOwner(*textureOf(*source), source->owner(), layer->owner());
                 } else {
-                    const IntRect area(pick(-20, 100), pick(-20, 80), pick(4, 60), pick(4, 50));
+                    const IntRect area{pick(-20, 100), pick(-20, 80), pick(4, 60), pick(4, 50)};
                     const uint32_t seed = uint32_t(pick(1, 1000));
                     resources().addSharedOwner(upload(filled(area, [seed](Int2 p) { return paintColour(p, seed); })),
                                                std::nullopt, layer->owner());
@@ -560,7 +584,7 @@ TEST_F(CropPropertyTest, KeptPixelsRenderTheSameAndUndoAndRedoAreExact) {
         buildRandomProject(rng);
         const Resolution old = clip().resolution;
         const auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
-        const IntRect rect(pick(0, 40), pick(0, 30), 0, 0);
+        const IntRect rect{pick(0, 40), pick(0, 30), 0, 0};
         const IntRect r(rect.origin, Int2{pick(8, old.width - rect.origin.x), pick(8, old.height - rect.origin.y)});
         const Frames before = renderScenes();
         const Snapshot start = snapshot();
@@ -597,6 +621,31 @@ TEST_F(CropPropertyTest, KeptPixelsRenderTheSameAndUndoAndRedoAreExact) {
         project->setScenes({project->scenes()[0]});
         history().reset();
     }
+}
+
+// A scaled layer filters the canvas's edge pixels from texels just beyond what it shows: the cut
+// keeps them, and the new edge renders as before (to the last bit of a channel).
+TEST_F(CropPropertyTest, AScaledLayersEdgePixelsRenderTheSame) {
+    auto layer = painted(*drawing, "scaled", 7, IntRect(0, 0, 70, 60));
+    layer->transform.scale = {2, 2};
+    layer->transform.autoUpdatePivot = false;
+    clip().refreshFlags.allAreDirty = true;
+    const Int2 size{clip().resolution.width, clip().resolution.height};
+    const std::vector<uint32_t> before = renderClipFrame(*engine, editor(), 1);
+    // At an even origin the edge's first pixel centre lies a quarter texel into the first texel shown.
+    const IntRect r(8, 6, 50, 40);
+    crop(r);
+    const std::vector<uint32_t> after = renderClipFrame(*engine, editor(), 1);
+    const std::vector<uint32_t> expected = cut(before, size, r);
+    ASSERT_EQ(after.size(), expected.size());
+    int64_t differing = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((after[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)) > 2) {
+                ++differing;
+                break;
+            }
+    EXPECT_EQ(differing, 0) << "pixels differing from the frame before the crop";
 }
 
 // Checked from outside: ImageMagick cuts the frame rendered before the crop to what the frame

@@ -155,7 +155,7 @@ dispatch::MainTask CropTool::performCrop(std::shared_ptr<AnimationEditor> animat
         }
         layerCount += clip->layers.count();
         for (const auto& [id, layer] : clip->layers)
-            if (layer->type() == LayerType::pixel) run.pixelLayerIds.insert(id);
+            if (layer->type() == LayerType::pixel) run.pixelLayerClips.insert_or_assign(id, handle);
     }
 
     run.cropShift = Int2{saturatingNegate(cropRect.origin.x), saturatingNegate(cropRect.origin.y)};

@@ -26,6 +26,7 @@
 #include "engine/gpu/TextureDescriptor.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/keyframes/KeyframeData.hpp"
 #include "engine/model/keyframes/Transform+Keyframes.hpp"
 #include "engine/model/layers/BaseLayer+Properties.hpp"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -190,7 +192,42 @@ IntRect visiblePart(const CropRun& run, const PixelLayer& layer, const LayerEval
                                         toLayer * Float2{o.x, o.y + size.y}};
     const std::optional<IntRect> inLayer = IntRect::tryContaining(Rect::aabbOf(corners));
     if (!inLayer) return shifted;
-    return IntRect(saturatingAdd(inLayer->origin, run.cropShift), inLayer->size);
+    // Drawn off the pixel grid, the canvas's edge pixels are filtered from a texel beyond the rectangle.
+    const bool onGrid = m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && std::floor(m.tx) == m.tx &&
+                        std::floor(m.ty) == m.ty;
+    const IntRect sampled = onGrid ? *inLayer : inLayer->inset(-1);
+    return IntRect(saturatingAdd(sampled.origin, run.cropShift), sampled.size);
+}
+
+IntRect unionOfShown(const IntRect& a, const IntRect& b) {
+    if (isEmpty(b)) return a;
+    return isEmpty(a) ? b : a.unionWith(b);
+}
+
+// What the new canvas shows of a texture every owner keeps: the union of what each owner's layer
+// shows, each in its own clip. An owner that cannot be evaluated keeps the whole content.
+IntRect visibleToOwners(const CropRun& run, AnimationClip& clip, const PixelLayer& layer, const LayerEvaluation& e,
+                        const std::vector<Owner>& owners, const IntRect& shifted) {
+    AnimationEditor& editor = *run.editorBox;
+    AnimationClipManager& clips = *editor.engine()->animationClips();
+    IntRect visible = IntRect::zero;
+    for (const Owner& owner : owners) {
+        if (owner.layer == layer.id()) {
+            visible = unionOfShown(visible, shifted.intersect(visiblePart(run, layer, e, shifted)));
+            continue;
+        }
+        const auto held = run.pixelLayerClips.find(owner.layer);
+        if (held == run.pixelLayerClips.end()) return shifted;
+        const std::shared_ptr<AnimationClip> other =
+            held->second.id == clip.id() ? nullptr : clips.get(held->second, editor.project()->id());
+        AnimationClip& ownerClip = other ? *other : clip;
+        const std::shared_ptr<BaseLayer> ownerLayer = ownerClip.layers[owner.layer];
+        const auto* pixels = layerAs<PixelLayer>(ownerLayer.get());
+        if (!pixels) return shifted;
+        const LayerEvaluation oe = evaluateLayer(editor, ownerClip, *ownerLayer);
+        visible = unionOfShown(visible, shifted.intersect(visiblePart(run, *pixels, oe, shifted)));
+    }
+    return visible;
 }
 
 }  // namespace
@@ -206,10 +243,11 @@ void cropPixelLayer(CropRun& run, AnimationClip& clip, PixelLayer& layer, const 
         const IntRect& area = texture.contentArea;
         const std::optional<std::vector<Owner>> coOwners = coOwnersOf(resources, texture);
         const bool keepShared = coOwners && std::all_of(coOwners->begin(), coOwners->end(), [&](const Owner& o) {
-                                    return o.type == Owner::OwnerType::layer && run.pixelLayerIds.contains(o.layer);
+                                    return o.type == Owner::OwnerType::layer && run.pixelLayerClips.contains(o.layer);
                                 });
         const IntRect shifted(saturatingAdd(area.origin, run.cropShift), area.size);
-        IntRect kept = shifted.intersect(visiblePart(run, layer, e, shifted));
+        IntRect kept = keepShared ? visibleToOwners(run, clip, layer, e, *coOwners, shifted)
+                                  : shifted.intersect(visiblePart(run, layer, e, shifted));
         if (isEmpty(kept)) kept = IntRect::zero;
 
         std::shared_ptr<Texture> old;

@@ -33,7 +33,8 @@ struct CropRun {
     std::shared_ptr<HistoryManager> history;
     // The animation editor of the clip being processed; replaced after every clip switch.
     std::shared_ptr<AnimationEditor> editorBox;
-    std::unordered_set<GUID> pixelLayerIds;
+    // Every pixel layer of the cropped clips, with the clip that holds it.
+    std::unordered_map<GUID, AnimationClipHandle> pixelLayerClips;
     // Pixel layers whose shared texture was dealt with already (kept across clips).
     std::unordered_set<GUID> handledTextureOwners;
     std::shared_ptr<CropAction> cropAction;
