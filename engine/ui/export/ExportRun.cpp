@@ -39,7 +39,15 @@ dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportCo
     const std::shared_ptr<Progress> progress = context.progress;
     auto result = std::make_shared<ExportResult>(Error::general("the export did not finish"));
     co_await exporter->export_(std::move(context), result);
-    if (const auto s = screen.lock(); s && s->run().progress() == progress) s->run().handleResult(*result);
+    const auto s = screen.lock();
+    if (s && s->run().progress() == progress) {
+        s->run().handleResult(*result);
+        co_return;
+    }
+    // A run that ended before its exporter did (a cancel while it still wrote) leaves no file
+    // behind, unless a newer run now writes into the same folder.
+    if (s && !s->run().progress() && FileIO::fileExists(exportsDirectory()))
+        FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
 }
 
 }  // namespace
