@@ -222,15 +222,7 @@ struct DirectStamping {
         const TextureHandle target(texture->id(), texture->size(), TexturePixelFormat::bgra8, false);
         RenderQueue queue;
         for (const auto& s : strokes) {
-            rng->setSeed(s.seed);
-            BrushStrokeSetup setup;
-            setup.size = s.size;
-            setup.strength = s.strength;
-            setup.rng = rng;
-            setup.primaryColor = s.primaryColor;
-            setup.secondaryColor = s.secondaryColor;
-            brush->beginStroke(target, setup);
-            (void)brush->addInputs(PencilInputSet{s.path.inputs, std::nullopt});
+            BrushEditorPad::replayStroke(*brush, rng, s, target);
             (void)brush->endStroke(queue);
         }
         engine->renderer()->render(queue.graph(), RenderTarget(texture, gpu::LoadAction::clear), RenderMode::editing, false);

@@ -55,11 +55,8 @@ public:
     }
 };
 
-namespace {
-// Draws a recorded stroke again with the size, strength, seed and colours it was drawn with; the
-// caller ends it.
-void replayRecordedStroke(Brush& brush, const std::shared_ptr<SeededRandom>& random,
-                          const BrushEditorPad::StrokeInputPath& stroke, const std::optional<TextureHandle>& target) {
+void BrushEditorPad::replayStroke(Brush& brush, const std::shared_ptr<SeededRandom>& random, const StrokeInputPath& stroke,
+                                  const std::optional<TextureHandle>& target) {
     random->setSeed(stroke.seed);
     BrushStrokeSetup setup;
     setup.size = stroke.size;
@@ -70,6 +67,8 @@ void replayRecordedStroke(Brush& brush, const std::shared_ptr<SeededRandom>& ran
     brush.beginStroke(target, std::move(setup));
     brush.addInputs(PencilInputSet{stroke.path.inputs, std::nullopt});
 }
+
+namespace {
 
 // The pad's backdrop: a dark grey under the dark theme, a light one under the light theme.
 constexpr float PAD_GREY_DARK = 0.1f;
@@ -298,7 +297,7 @@ void BrushEditorPad::replayPixels(SharedTexture sketch, std::function<void()> co
         queue.push(SetRenderTargetNode(texture.texture, gpu::LoadAction::clear, std::nullopt));
         queue.push(ClearNode{});
         for (const StrokeInputPath& s : strokes) {
-            replayRecordedStroke(brush, pad->mQuickRenderRandom, s, texture.texture);
+            replayStroke(brush, pad->mQuickRenderRandom, s, texture.texture);
             brush.endStroke(queue);
         }
         std::vector<AnyRenderNode> nodes = std::move(queue.nodes);
@@ -334,7 +333,7 @@ void BrushEditorPad::replayVectors(std::function<void()> completion) {
         std::vector<std::optional<Path>> paths;
         paths.reserve(strokes.size());
         for (const StrokeInputPath& s : strokes) {
-            replayRecordedStroke(brush, pad->mQuickRenderRandom, s, std::nullopt);
+            replayStroke(brush, pad->mQuickRenderRandom, s, std::nullopt);
             brush.endStroke(queue);
             std::optional<Path> path = brush.markGenerator().vectorStroke();
             if (path) VectorLayerBrushSubTool::fitStrokePath(path->subpaths, brush.primaryBrush()->settings);

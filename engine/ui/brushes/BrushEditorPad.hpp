@@ -60,6 +60,10 @@ public:
     };
 
     // The pad's canvas on a view of the frame, its tool host on the edited brush and the layers.
+    // Draws a recorded stroke again with the size, strength, seed and colours it was drawn with;
+    // the caller ends it.
+    static void replayStroke(Brush& brush, const std::shared_ptr<SeededRandom>& random, const StrokeInputPath& stroke,
+                             const std::optional<TextureHandle>& target);
     static std::shared_ptr<BrushEditorPad> make(std::shared_ptr<ScreensEngine> engine,
                                                 std::shared_ptr<BrushSettingsContainer> brush,
                                                 TexturePixelFormat pixelFormat, graphics::Rect frame, bool darkTheme);

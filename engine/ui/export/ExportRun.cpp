@@ -32,6 +32,10 @@ namespace {
 // Where the desktop has no notifications, the saved export's alert stays this long.
 constexpr double SAVED_ALERT_SECONDS = 3;
 
+void removeExportsFolder() {
+    if (FileIO::fileExists(exportsDirectory())) FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
+}
+
 // Awaits the exporter; the result reaches the screen only while it exists and its run is the
 // screen's current one (a run already ended gets no second ending).
 dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportContext context,
@@ -46,8 +50,7 @@ dispatch::MainTask runExport(std::shared_ptr<const IExporter> exporter, ExportCo
     }
     // A run that ended before its exporter did (a cancel while it still wrote) leaves no file
     // behind, unless a newer run now writes into the same folder.
-    if (s && !s->run().progress() && FileIO::fileExists(exportsDirectory()))
-        FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
+    if (s && !s->run().progress()) removeExportsFolder();
 }
 
 }  // namespace
@@ -178,7 +181,7 @@ void ExportRun::finish(std::function<void()> then) {
         if (const std::shared_ptr<Canvas>& canvas = editor->canvas(); canvas && canvas->renderTimer())
             canvas->renderTimer()->setEnabled(true);
     mProgress.reset();
-    if (FileIO::fileExists(exportsDirectory())) FileIO::printIfFailed(FileIO::deleteDirectory(exportsDirectory()));
+    removeExportsFolder();
     const std::shared_ptr<ProgressViewController> progressScreen = mProgressScreen.lock();
     mProgressScreen.reset();
     if (progressScreen && mScreen.presentedViewController() == progressScreen) {
