@@ -269,6 +269,56 @@ TEST_F(SelectionCutTest, ASoftCutSplitsThePixelsBetweenClipboardAndLayerAndUndoR
     expectNoCaptureLeft();
 }
 
+// What a soft cut leaves and takes, pinned bit for bit (FNV-1a over area and pixels): the cut's
+// masked composites may be drawn another way, never to other bytes. Opaque and translucent
+// sources, an inverted selection and a copy.
+uint64_t selectionCutHash(const LayerImage& image) {
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    };
+    mix(uint64_t(image.area.origin.x)), mix(uint64_t(image.area.origin.y));
+    mix(uint64_t(image.area.size.x)), mix(uint64_t(image.area.size.y));
+    for (const uint32_t p : image.pixels) mix(p);
+    return h;
+}
+
+TEST_F(SelectionCutTest, SoftCutsKeepTheirBytes) {
+    // Premultiplied pixels of every coverage.
+    const LayerImage translucent = filled(IntRect{8, 6, 48, 36}, [](Int2 p) {
+        const uint32_t c = paintColour(p, 9), a = (c >> 24 ^ c) & 0xFF;
+        const auto channel = [a](uint32_t v) { return (v & 0xFF) * a / 255; };
+        return a << 24 | channel(c >> 16) << 16 | channel(c >> 8) << 8 | channel(c);
+    });
+    struct Case {
+        const char* name;
+        const LayerImage* image;
+        AnySelectionArea area;
+        float softEdge;
+        bool inverted, cut;
+        uint64_t kept, went;
+    };
+    const Case cases[] = {
+        {"soft oval", &source, SelectionOval{true, Rect{{18, 12}, {28, 22}}}, 6, false, true, 0x919f0b84e37a2167ull, 0xdfe92e005b3c50bdull},
+        {"soft rectangle, translucent", &translucent, SelectionRect{true, Rect{{14, 10}, {30, 18}}}, 9, false, true, 0xa9c8eeb8da6bdd68ull, 0x9f1745f47cb63187ull},
+        {"inverted soft oval", &translucent, SelectionOval{true, Rect{{16, 9}, {30, 26}}}, 4, true, true, 0x8986d2a9337ee894ull, 0xf7d26a12b723dff6ull},
+        {"soft copy", &source, SelectionOval{true, Rect{{10, 8}, {40, 30}}}, 12, false, false, 0xe6762d93da4e430full, 0xa48261d855d0bcceull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = pixelLayer(std::string("P ") + c.name, *c.image);
+        ed().setSelectedLayer(layer->id());
+        Selection soft;
+        soft.areas.push_back(c.area);
+        soft.softEdge = c.softEdge;
+        soft.inverted = c.inverted;
+        setSelection(ed(), soft);
+        copyPasteSelection(editor(), {.cut = c.cut, .addToClipboard = true});
+        EXPECT_EQ(selectionCutHash(imageOf(layer->id())), c.kept);
+        EXPECT_EQ(selectionCutHash(clipboardImage()), c.went);
+    }
+}
+
 TEST_F(SelectionCutTest, ACopyLeavesTheLayerAsItWasAndTheClipboardOwnsTheCopy) {
     auto layer = pixelLayer("P", source);
     const auto texture = textureOf(*layer);

@@ -60,14 +60,14 @@ AffineTransform selectionCutProjection(Int2 size) {
     return AffineTransform(2.0f / float(size.x), 0, 0, -2.0f / float(size.y), -1, 1);
 }
 
-// One composite group that draws the content through the selection's mask (inverted: through
-// its complement), the mask drawn through view.
-CompositeGroupNode maskedBySelection(const Selection& selection, const AffineTransform& view, Int2 size,
-                                     const std::shared_ptr<ResourceManager>& manager, bool inverted,
-                                     const std::function<void(RenderQueue&)>& content) {
-    RenderQueue inner;
-    inner.push(BeginDefiningMaskNode(false, inverted));
-    SelectionMaskQueue maskQueue(inner);
+// Appends the content drawn through the selection's mask (inverted: through its complement),
+// the mask drawn through view. The nodes mask the whole target: they go onto a target holding
+// nothing else (a segment cleared first), where a group of their own would only copy them.
+void appendMaskedBySelection(RenderQueue& queue, const Selection& selection, const AffineTransform& view, Int2 size,
+                             const std::shared_ptr<ResourceManager>& manager, bool inverted,
+                             const std::function<void(RenderQueue&)>& content) {
+    queue.push(BeginDefiningMaskNode(false, inverted));
+    SelectionMaskQueue maskQueue(queue);
     OverlayRenderContext overlay;
     overlay.viewMat = view;
     overlay.projMat = selectionCutProjection(size);
@@ -75,12 +75,9 @@ CompositeGroupNode maskedBySelection(const Selection& selection, const AffineTra
     overlay.canvasSize = size;
     overlay.resourceManager = manager;
     selection.appendMaskNodes(maskQueue, overlay, true);
-    inner.push(BeginMaskingNode());
-    content(inner);
-    inner.push(EndMaskingNode());
-    CompositeGroupNode group(std::move(inner.nodes));
-    group.opacity = 1;
-    return group;
+    queue.push(BeginMaskingNode());
+    content(queue);
+    queue.push(EndMaskingNode());
 }
 
 // Runs the nodes into the target, cleared first, as one display segment; returns once the GPU
@@ -237,9 +234,9 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
             jitter, size, format, editor.editor()->layerResolver().get(), &set, editor.project()->id(), &animation,
             editor.renderDataServices());
         RenderQueue queue;
-        queue.push(maskedBySelection(selection, jitter, size, manager, false, [&](RenderQueue& q) {
+        appendMaskedBySelection(queue, selection, jitter, size, manager, false, [&](RenderQueue& q) {
             LayerRenderUtils::render(*source, context, nullptr, q);
-        }));
+        });
         renderSelectionCutSegment(renderer, queue, into);
         return context.needsScreenSpaceAA && context.needsScreenSpaceAA->value();
     };
@@ -268,9 +265,9 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
             const std::shared_ptr<Texture> kept = getAndCaptureTexture(*manager, TextureDescriptor::create(area.size, format));
             const AffineTransform toTexture = AffineTransform(1, 0, 0, 1, -float(origin.x), -float(origin.y)) * worldToSource;
             RenderQueue queue;
-            queue.push(maskedBySelection(selection, toTexture, area.size, manager, true, [&](RenderQueue& q) {
+            appendMaskedBySelection(queue, selection, toTexture, area.size, manager, true, [&](RenderQueue& q) {
                 q.push(CompositeBlitNode(old->texture, IntRect{0, 0, area.size.x, area.size.y}));
-            }));
+            });
             renderSelectionCutSegment(renderer, queue, kept);
             IntRect remaining = Texture::calculateContentBounds(*kept, std::nullopt);
             remaining.origin = remaining.origin + origin;
