@@ -11,6 +11,7 @@
 #include "engine/render/RenderContext.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/MaskMultiply.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
 #include "platform/gpu/Texture.hpp"
 
@@ -19,6 +20,18 @@ namespace pemlark {
 void AlphaMaskOperation::render(const AnyRenderNode& any, RenderContext& context) {
     const auto& node = any.as<AlphaMaskNode>();
     const std::shared_ptr<Texture> mask = getCompositeTexture(context, node.maskTexture, "mask");
+    // A mask of the target's size over a whole 8-bit target: one pass over the bytes between
+    // two render passes, the draw's bytes.
+    const RenderTarget& target = context.renderTarget;
+    if (target.texture && !target.scissorRect && !target.resolveTexture &&
+        gpu::MaskMultiply::supports(*target.texture->mtlTexture(), *mask->mtlTexture())) {
+        if (target.loadAction != gpu::LoadAction::load) (void)context.renderEncoder();
+        context.endEncoding();
+        context.renderTarget.loadAction = gpu::LoadAction::load;
+        gpu::MaskMultiply::encode(*context.commandBuffer, context.renderTarget.texture->mtlTexture(), mask->mtlTexture(),
+                                  node.inverted);
+        return;
+    }
     std::shared_ptr<RenderPipelineState>& slot = mPipelineStates[node.inverted ? 1 : 0];
     if (!slot) {
         precondition(context.renderTarget.texture != nullptr, "AlphaMaskOperation: a render target without a texture");

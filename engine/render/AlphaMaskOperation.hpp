@@ -1,6 +1,8 @@
 #pragma once
 // Multiplies what the current target holds by a mask texture's coverage (or by its complement),
-// stretched over the whole target, with one full-target draw. Rendering queue only.
+// stretched over the whole target, with one full-target draw, or, for a mask of the target's size
+// over a whole 8-bit target, one pass over the bytes that leaves the draw's bytes. Rendering
+// queue only.
 #include "engine/render/RenderOperation.hpp"
 
 #include <memory>

@@ -155,22 +155,30 @@ TEST(CompositeVariants, PremultiplyAndUnpremultiplyInPlace) {
 
 // ---- masks --------------------------------------------------------------------------------
 
+// A mask of the target's size is applied by a pass over the bytes, one of another size stretched
+// by the draw; both keep the same proportion.
 TEST(MaskingOperations, AlphaMaskKeepsTheTargetInProportionToCoverage) {
     CompositeFixture f;
-    const auto mask = f.bgraTexture({8, 8}, [](int64_t x, int64_t) { return Bgra{0, 0, 0, uint8_t(x < 4 ? 255 : 64)}; });
     auto operation = std::static_pointer_cast<AlphaMaskOperation>(
         f.renderer->operations()[size_t(RenderNodeType::alphaMask)]);
     ASSERT_TRUE(operation);
-    for (const bool inverted : {false, true, false}) {
-        SCOPED_TRACE(inverted);
-        const RenderTarget target(f.solid({8, 8}, WHITE), gpu::LoadAction::load);
-        f.render(target, {AlphaMaskNode(AnyTextureHandle(mask->handle()), inverted)});
-        expectPixels(test::bgraPixels(*target.texture), 8, [&](int64_t x, int64_t) {
-            const uint8_t k = uint8_t(inverted ? (x < 4 ? 0 : 191) : (x < 4 ? 255 : 64));
-            return Bgra{k, k, k, k};
-        }, 1);
+    for (const int64_t width : {8, 16}) {
+        const int64_t half = width / 2;
+        const auto mask = f.bgraTexture({width, 8}, [half](int64_t x, int64_t) {
+            return Bgra{0, 0, 0, uint8_t(x < half ? 255 : 64)};
+        });
+        for (const bool inverted : {false, true, false}) {
+            SCOPED_TRACE(std::to_string(width) + (inverted ? " inverted" : ""));
+            const RenderTarget target(f.solid({8, 8}, WHITE), gpu::LoadAction::load);
+            f.render(target, {AlphaMaskNode(AnyTextureHandle(mask->handle()), inverted)});
+            expectPixels(test::bgraPixels(*target.texture), 8, [&](int64_t x, int64_t) {
+                const uint8_t k = uint8_t(inverted ? (x < 4 ? 0 : 191) : (x < 4 ? 255 : 64));
+                return Bgra{k, k, k, k};
+            }, 1);
+        }
+        EXPECT_EQ(operation->pipelineCount(), width == 8 ? 0u : 2u)
+            << "the pass over bytes draws nothing; the draw makes one pipeline per variant, each once";
     }
-    EXPECT_EQ(operation->pipelineCount(), 2u) << "one pipeline per variant, each made once";
 }
 
 // The mask markers inside a display segment: the masked content survives only where the mask

@@ -1,0 +1,123 @@
+#include "platform/gpu/MaskMultiply.hpp"
+
+#include "platform/foundation/Fatal.hpp"
+#include "platform/gpu/Command+Private.hpp"
+#include "platform/gpu/CommandBuffer.hpp"
+#include "platform/gpu/Device.hpp"
+#include "platform/gpu/PixelConversion.hpp"
+#include "platform/gpu/Texture.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace pemlark::gpu {
+
+namespace {
+
+// table[m][c]: channel byte c under coverage byte m, and whether row m leaves every byte as it
+// is or clears it (the runs a mask spends most of its area in).
+struct ProductTable {
+    std::array<std::array<uint8_t, 256>, 256> bytes{};
+    std::array<bool, 256> identity{}, zero{};
+};
+
+// The alpha mask draw's values: channels and coverage read as a texel read gives them, the
+// channel times the coverage (or its complement) in float, written back as a texel write does.
+ProductTable makeProductTable(bool inverted) {
+    ProductTable t;
+    for (uint32_t m = 0; m < 256; ++m) {
+        const std::byte maskTexel[4] = {std::byte{0}, std::byte{0}, std::byte{0}, std::byte(m)};
+        const float coverage = readTexel(PixelFormat::rgba8Unorm, maskTexel).a;
+        const float k = inverted ? 1 - coverage : coverage;
+        bool identity = true, zero = true;
+        for (uint32_t c = 0; c < 256; ++c) {
+            const std::byte texel[4] = {std::byte(c), std::byte(c), std::byte(c), std::byte(c)};
+            const float v = readTexel(PixelFormat::rgba8Unorm, texel).r * k;
+            std::byte out[4];
+            writeTexel(PixelFormat::rgba8Unorm, {v, v, v, v}, out);
+            t.bytes[m][c] = uint8_t(out[0]);
+            identity = identity && t.bytes[m][c] == c;
+            zero = zero && t.bytes[m][c] == 0;
+        }
+        t.identity[m] = identity;
+        t.zero[m] = zero;
+    }
+    return t;
+}
+
+const ProductTable& productTableOf(bool inverted) {
+    static const ProductTable plain = makeProductTable(false), complement = makeProductTable(true);
+    return inverted ? complement : plain;
+}
+
+// Rows of one task: short enough to spread a texture over the workers.
+constexpr uint32_t MASK_ROWS_PER_TASK = 16;
+// Pixels whose coverage is checked at once for a run that leaves or clears them all.
+constexpr uint32_t MASK_RUN = 16;
+
+void multiplyRowByMask(const ProductTable& t, const uint8_t* mask, uint8_t* row, uint32_t width) {
+    uint32_t x = 0;
+    while (x < width) {
+        const uint32_t n = std::min(MASK_RUN, width - x);
+        const uint8_t first = mask[4 * x + 3];
+        bool uniform = true;
+        for (uint32_t i = 1; i < n; ++i)
+            uniform = uniform && mask[4 * (x + i) + 3] == first;
+        if (uniform && t.identity[first]) {
+        } else if (uniform && t.zero[first]) {
+            std::memset(row + 4 * x, 0, 4 * size_t(n));
+        } else {
+            for (uint32_t i = x; i < x + n; ++i) {
+                const auto& bytes = t.bytes[mask[4 * i + 3]];
+                uint8_t* p = row + 4 * i;
+                p[0] = bytes[p[0]], p[1] = bytes[p[1]], p[2] = bytes[p[2]], p[3] = bytes[p[3]];
+            }
+        }
+        x += n;
+    }
+}
+
+class MaskMultiplyCommand final : public Command {
+public:
+    MaskMultiplyCommand(std::shared_ptr<Texture> target, std::shared_ptr<Texture> mask, bool inverted)
+        : mTarget(std::move(target)), mMask(std::move(mask)), mInverted(inverted) {}
+
+    Status execute(ExecutionContext& context) override {
+        const ProductTable& table = productTableOf(mInverted);
+        const uint32_t w = mTarget->width(), h = mTarget->height();
+        const size_t tasks = (h + MASK_ROWS_PER_TASK - 1) / MASK_ROWS_PER_TASK;
+        ParallelLoop::run(tasks, context.device.parallelism(), [&](size_t task, size_t) {
+            const uint32_t y0 = uint32_t(task) * MASK_ROWS_PER_TASK, y1 = std::min(h, y0 + MASK_ROWS_PER_TASK);
+            for (uint32_t y = y0; y < y1; ++y)
+                multiplyRowByMask(table, reinterpret_cast<const uint8_t*>(mMask->texels(0) + y * mMask->bytesPerRow(0)),
+                            reinterpret_cast<uint8_t*>(mTarget->texels(0) + y * mTarget->bytesPerRow(0)), w);
+        });
+        return {};
+    }
+
+private:
+    std::shared_ptr<Texture> mTarget, mMask;
+    bool mInverted;
+};
+
+bool isEightBitFour(PixelFormat f) { return f == PixelFormat::bgra8Unorm || f == PixelFormat::rgba8Unorm; }
+
+}  // namespace
+
+bool MaskMultiply::supports(const Texture& target, const Texture& mask) {
+    return isEightBitFour(target.pixelFormat()) && isEightBitFour(mask.pixelFormat()) && target.hasMemory() &&
+           mask.hasMemory() && target.width() == mask.width() && target.height() == mask.height() &&
+           target.sampleCount() == 1 && mask.sampleCount() == 1;
+}
+
+void MaskMultiply::encode(CommandBuffer& commandBuffer, std::shared_ptr<Texture> target, std::shared_ptr<Texture> mask,
+                          bool inverted) {
+    precondition(target && mask && supports(*target, *mask), "MaskMultiply: 8-bit four-channel textures of one size needed");
+    commandBuffer.addCommand(std::make_unique<MaskMultiplyCommand>(std::move(target), std::move(mask), inverted));
+}
+
+uint8_t MaskMultiply::product(uint8_t channel, uint8_t coverage, bool inverted) {
+    return productTableOf(inverted).bytes[coverage][channel];
+}
+
+}  // namespace pemlark::gpu

@@ -1,0 +1,27 @@
+#pragma once
+// Multiplies an 8-bit four-channel texture by a mask texture's coverage (its alpha) or by the
+// coverage's complement, in place, in one pass over the bytes: the work of the alpha mask's
+// full-target draw where the mask has the target's size. Each result comes from a table made with
+// the draw's float arithmetic (texels to floats, the product, rounded back to a byte), so the
+// bytes are the draw's. Encoded into a command buffer like any GPU work; any thread, one encoder
+// at a time per command buffer.
+#include <cstdint>
+#include <memory>
+
+namespace pemlark::gpu {
+
+class CommandBuffer;
+class Texture;
+
+struct MaskMultiply {
+    // Whether the pass takes these textures: bgra8 or rgba8 both, with memory, of one size,
+    // single-sample.
+    [[nodiscard]] static bool supports(const Texture& target, const Texture& mask);
+    // Encodes target *= mask alpha (inverted: 1 - mask alpha), every channel.
+    static void encode(CommandBuffer& commandBuffer, std::shared_ptr<Texture> target, std::shared_ptr<Texture> mask,
+                       bool inverted);
+    // The byte the draw leaves for a channel byte under a mask alpha byte.
+    [[nodiscard]] static uint8_t product(uint8_t channel, uint8_t coverage, bool inverted);
+};
+
+}  // namespace pemlark::gpu
