@@ -3,7 +3,9 @@
 // blur, on bgra8 and rgba16Float targets, in megapixels per second beside a memcpy of the same
 // bytes (the bandwidth bound) and pixman's OVER composite of the same images (for the turned
 // quad, turned the same way and filtered bilinearly); and a frame of many full-target source-over layers in one render pass beside
-// one lone composite per layer and pixman's composites of the same layers banded over the pool.
+// one lone composite per layer and pixman's composites of the same layers banded over the pool;
+// and the alpha mask of a feathered cut as a pass over bytes, beside its draw and pixman's
+// OUT_REVERSE.
 // Each round times the work and its peers one after another, so that all see the same load of a
 // shared machine, and the ratios are medians of the rounds' ratios.
 #include "platform/dispatch/Dispatch.hpp"
@@ -13,9 +15,11 @@
 #include "platform/gpu/GaussianBlur.hpp"
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/MaskMultiply.hpp"
 #include "platform/gpu/Pipeline.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
 #include "platform/gpu/Sampler.hpp"
+#include "platform/gpu/ShaderTypes.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include "bench/Rounds.hpp"
@@ -396,6 +400,97 @@ void layersBench(benchmark::State& state, uint32_t size, const char* fragment) {
     state.counters["cores"] = double(dispatch::allowedCpuCount());
 }
 
+// The feathered cut's alpha mask: an 8-bit image times the complement of a soft ellipse's
+// coverage, by the pass over bytes, beside the full-target draw of "mask_fragment" it stands in
+// for (the same bytes) and pixman's OUT_REVERSE of the same mask onto the same image.
+void alphaMaskBench(benchmark::State& state, uint32_t size) {
+    auto device = Device::create();
+    auto queue = device->makeCommandQueue();
+    const size_t pixels = size_t(size) * size;
+    std::vector<uint32_t> image(pixels), coverage(pixels);
+    std::mt19937 random(3);
+    for (uint32_t& p : image) p = random() | 0xFF000000u;
+    const double c = size / 2.0, r = c - size / 16.0, soft = size / 256.0;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const double d = (std::hypot(x + 0.5 - c, y + 0.5 - c) - r) / soft;
+            coverage[size_t(y) * size + x] = uint32_t(std::lround(255 * std::clamp(0.5 - d, 0.0, 1.0))) << 24;
+        }
+    auto texture = [&](const std::vector<uint32_t>& bytes) {
+        TextureDescriptor d = TextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size, size, false);
+        d.usage = TEXTURE_USAGE_RENDER_TARGET | TEXTURE_USAGE_SHADER_READ;
+        d.storageMode = StorageMode::shared;
+        auto t = device->makeTexture(d);
+        t->replaceRegion(Region::make2D(0, 0, size, size), 0, bytes.data(), size_t(size) * 4);
+        return t;
+    };
+    auto target = texture(image), mask = texture(coverage);
+    FunctionConstantValues inverted;
+    inverted.setBool(0, true);
+    RenderPipelineDescriptor pd;
+    pd.vertexFunction = Library::defaultLibrary()->makeFunction("blit_vertex");
+    auto fragment = Library::defaultLibrary()->makeFunction("mask_fragment", inverted);
+    if (!fragment.ok()) return state.SkipWithError("no mask_fragment");
+    pd.fragmentFunction = *fragment;
+    pd.colorAttachments[0].pixelFormat = PixelFormat::bgra8Unorm;
+    auto pipeline = device->makeRenderPipelineState(pd);
+    if (!pipeline.ok()) return state.SkipWithError("no mask pipeline");
+    const shader::CompositeVertex quad[4] = {{{-1, -1}, {0, 1}}, {{-1, 1}, {0, 0}}, {{1, -1}, {1, 1}}, {{1, 1}, {1, 0}}};
+    auto vertices = device->makeBuffer(quad, sizeof quad, 0);
+    std::vector<uint32_t> peer(pixels);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(size), int(size), peer.data(), int(size * 4));
+    pixman_image_t* msk = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(size), int(size), coverage.data(), int(size * 4));
+    auto reset = [&] { target->replaceRegion(Region::make2D(0, 0, size, size), 0, image.data(), size_t(size) * 4); };
+    Rounds rounds(2);
+    for (auto _ : state) {
+        reset();
+        rounds.work.push_back(secondsOnce([&] {
+            auto cb = queue->makeCommandBuffer();
+            MaskMultiply::encode(*cb, target, mask, true);
+            cb->commit();
+            cb->waitUntilCompleted();
+        }));
+        const std::vector<uint32_t> passed = [&] {
+            std::vector<uint32_t> out(pixels);
+            target->getBytes(out.data(), size_t(size) * 4, Region::make2D(0, 0, size, size), 0);
+            return out;
+        }();
+        reset();
+        rounds.peers[0].push_back(secondsOnce([&] {
+            auto cb = queue->makeCommandBuffer();
+            RenderPassDescriptor pass;
+            pass.colorAttachments[0].texture = target;
+            pass.colorAttachments[0].loadAction = LoadAction::load;
+            pass.colorAttachments[0].storeAction = StoreAction::store;
+            auto e = cb->makeRenderCommandEncoder(pass);
+            e->setRenderPipelineState(*pipeline);
+            e->setVertexBuffer(vertices, 0, 0);
+            e->setFragmentTexture(mask, 0);
+            e->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            e->endEncoding();
+            cb->commit();
+            cb->waitUntilCompleted();
+        }));
+        std::vector<uint32_t> drawn(pixels);
+        target->getBytes(drawn.data(), size_t(size) * 4, Region::make2D(0, 0, size, size), 0);
+        if (drawn != passed) return state.SkipWithError("the pass over bytes and the draw differ");
+        std::memcpy(peer.data(), image.data(), pixels * 4);
+        rounds.peers[1].push_back(secondsOnce([&] {
+            pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, msk, nullptr, dst, 0, 0, 0, 0, 0, 0, int(size), int(size));
+            benchmark::DoNotOptimize(peer.data());
+        }));
+        state.SetIterationTime(rounds.work.back());
+    }
+    pixman_image_unref(dst);
+    pixman_image_unref(msk);
+    state.counters["MP/s"] = double(pixels) / rounds.workSeconds() / 1e6;
+    state.counters["draw_MP/s"] = double(pixels) / rounds.peerSeconds(0) / 1e6;
+    state.counters["pixman_MP/s"] = double(pixels) / rounds.peerSeconds(1) / 1e6;
+    state.counters["x_draw_time"] = rounds.ratio(0);
+    state.counters["x_pixman_time"] = rounds.ratio(1);  // goal: at most 1
+    state.counters["workers"] = double(device->parallelism());
+}
+
 void registerAll() {
     struct F {
         const char* name;
@@ -416,6 +511,10 @@ void registerAll() {
                     ->MinTime(0.5)
                     ->UseRealTime();
             }
+    benchmark::RegisterBenchmark("alpha_mask_inverted/bgra8/4096", alphaMaskBench, 4096u)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->UseManualTime();
     for (const char* fragment : {"textured_fragment", "texture_copy_fragment"}) {
         const std::string name = std::string(fragment == std::string("textured_fragment") ? "layers_over" : "layers_over_copy") +
                                  "/bgra8/2048/" + std::to_string(LAYERS);
