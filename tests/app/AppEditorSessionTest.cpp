@@ -80,12 +80,9 @@ TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLo
         engine->preferences()->setAppearance(look);
         ASSERT_TRUE(engine->saveSharedLibrary());
         engine.reset();
-        std::map<std::string, const char*> env = environment();
-        env["FMH_SKIP_ONBOARDING"] = "1";
-        std::filesystem::remove(uiMap);
-        AppProcess app({}, env);
-        ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        const std::unique_ptr<AppProcess> launched = launchInto(demo);
+        ASSERT_TRUE(launched) << "the program opened the project";
+        AppProcess& app = *launched;
         const auto slider = session.waitForView("brush.size");
         ASSERT_TRUE(slider) << "the brush's size slider";
         const graphics::Point from{double((*slider)[0] + (*slider)[2] / 3), double((*slider)[1] + (*slider)[3] / 2)};

@@ -73,12 +73,9 @@ TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAn
     const GUID id = project->id();
     engine.reset();
 
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    std::filesystem::remove(uiMap);
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+    const std::unique_ptr<AppProcess> launched = launchInto(id);
+    ASSERT_TRUE(launched) << "the program opened the project";
+    AppProcess& app = *launched;
     ASSERT_TRUE(openTimelineRows(session));
     ASSERT_TRUE(session.waitForView("timeline.keyframe.Apos0")) << "the position row shows its keyframes";
     ASSERT_TRUE(session.waitForSettledMap());

@@ -162,16 +162,21 @@ bool colourToolsPresent() {
     return runShell("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0;
 }
 
+// The clip's test movie, losslessly coded as the clip says.
+void writeColourMovie(const ColourClip& c, const std::filesystem::path& movie) {
+    ASSERT_EQ(runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(COLOUR_W) + "x" +
+                       std::to_string(COLOUR_H) + ":rate=10 -t 0.3 " + c.coding + " -c:v libx264 -qp 0 " +
+                       shellQuoted(movie.string())),
+              0);
+}
+
 TEST(MediaVideoColour, PicturesAreShownAsTheMatrixAndRangeTheyHold) {
     if (!colourToolsPresent()) PEMLARK_MISSING() << "ffmpeg and ffprobe make and read the movies";
     testing::TempDirectory temp;
     for (const ColourClip& c : COLOUR_CLIPS) {
         SCOPED_TRACE(c.label);
         const std::filesystem::path movie = temp.path() / c.name;
-        ASSERT_EQ(runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(COLOUR_W) + "x" +
-                           std::to_string(COLOUR_H) + ":rate=10 -t 0.3 " + c.coding + " -c:v libx264 -qp 0 " +
-                           shellQuoted(movie.string())),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(writeColourMovie(c, movie));
         const Picture reference = ffmpegPicture(movie, c.readAs, temp.path());
         EXPECT_LE(largestDifference(shownPicture(movie), reference), 1);
         // The reference is what the tags say, and reading it as the other matrix or range would
@@ -188,10 +193,7 @@ TEST(MediaVideoColour, CopiesAreTaggedAsWhatTheyHoldAndKeepTheSourcesColours) {
     for (const ColourClip& c : COLOUR_CLIPS) {
         SCOPED_TRACE(c.label);
         const std::filesystem::path movie = temp.path() / c.name;
-        ASSERT_EQ(runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(COLOUR_W) + "x" +
-                           std::to_string(COLOUR_H) + ":rate=10 -t 0.3 " + c.coding + " -c:v libx264 -qp 0 " +
-                           shellQuoted(movie.string())),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(writeColourMovie(c, movie));
         const std::filesystem::path copy = temp.path() / (std::string(c.name) + ".copy.mov");
         const MovieExportOutcome outcome = MovieExport::run(movie, copy, MoviePreset::highestQuality, nullptr, nullptr);
         ASSERT_EQ(outcome.status, MovieExportStatus::completed) << (outcome.error ? outcome.error->message : "");

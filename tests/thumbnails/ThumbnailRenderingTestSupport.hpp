@@ -56,16 +56,12 @@ struct PendingProbe {
     int64_t neededChecks = 0;
 };
 
-struct PendingRendering : thumbnailtest::ThumbnailsFixture {
-    std::shared_ptr<ThumbnailManager> manager;
+struct PendingRendering : thumbnailtest::ManagerFixtureBase {
     std::shared_ptr<Project> project;
     std::shared_ptr<Texture> texture;
 
     void SetUp() override {
-        ThumbnailsFixture::SetUp();
-        dispatch::drainMainQueue();  // this thread is the main thread from here on
-        manager = engine->thumbnailManager();
-        manager->frameTimer()->invalidate();
+        ManagerFixtureBase::SetUp();
         project = makeProject();
         texture = getAndCaptureTexture(resources(), TextureDescriptor::create({8, 4}, TexturePixelFormat::bgra8));
     }
