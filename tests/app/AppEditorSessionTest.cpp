@@ -362,12 +362,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
         ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
         ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
         work();
-        const auto projects = session.waitForView("editor/projects");
-        ASSERT_TRUE(projects);
-        ASSERT_TRUE(session.clickCentre(*projects));
-        ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
-        app.signal(SIGTERM);
-        EXPECT_EQ(app.wait(), 0) << app.standardError();
+        closeToTheProjectsAndTerminate(session, app);
     };
     const auto transformTool = [&] {
         const auto item = session.waitForView("editor/tool/pointer");
@@ -480,12 +475,7 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
         if (!layerId) layerId = GUID(cell.substr(std::string("inspector.opacity_").size()));
         screenshot(shots + "-1-panel");
         work(cell);
-        const auto projects = session.waitForView("editor/projects");
-        ASSERT_TRUE(projects);
-        ASSERT_TRUE(session.clickCentre(*projects));
-        ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
-        app.signal(SIGTERM);
-        EXPECT_EQ(app.wait(), 0) << app.standardError();
+        closeToTheProjectsAndTerminate(session, app);
     };
     // Drags the opacity slider's thumb from one fraction of its track to another.
     const auto dragOpacity = [&](const std::string& cell, double from, double to) {

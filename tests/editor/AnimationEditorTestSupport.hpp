@@ -34,6 +34,7 @@
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/CanvasView.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/SquareShape.hpp"
@@ -226,9 +227,7 @@ protected:
     void makeScreen() {
         // Frames are drawn at once: the window is not being resized.
         engine->setLastWindowSizeChangeDate(Date(0));
-        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}},
-                                               GraphicsDevice::shared().device().value());
-        window->addSubview(view);
+        view = test::addCanvasView(*window, {POINTS_W, POINTS_H});
         canvas = Canvas::make(view, engine, {});
         screen = std::make_shared<EditorScreen>(engine, project, canvas);
         screen->makeHistory();

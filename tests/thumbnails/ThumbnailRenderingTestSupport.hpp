@@ -153,6 +153,13 @@ struct LayerThumbnails : PendingRendering {
         ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
         EXPECT_FALSE(manager->thumbnailIdBeingRefreshed);
     }
+    // The thumbnail refreshed and rendered, and its picture.
+    void refreshRendered(const LayerThumbnailHandle& k, ThumbnailImage& picture) {
+        refresh(k);
+        ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+        picture = heardThumbnail()->image();
+        ASSERT_TRUE(picture);
+    }
     [[nodiscard]] std::shared_ptr<LayerThumbnail> heardThumbnail(size_t i = 0) const {
         return std::dynamic_pointer_cast<LayerThumbnail>(heard->thumbnails.at(i));
     }

@@ -38,6 +38,7 @@
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/HbShape.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -58,17 +59,6 @@ namespace pemlark::test {
 namespace {
 
 using Direction = ui::TextLayoutDirection;
-
-// The advances hb-shape gives the text in the font's file, in font units.
-std::vector<double> hbShapeAdvances(const std::string& file, const std::string& text) {
-    const std::string command = "hb-shape --no-glyph-names --no-clusters '" + file + "' '" + text + "' 2>/dev/null";
-    const std::string out = test::standardOutput(command);
-    std::vector<double> advances;
-    const std::regex glyph(R"(\d+(?:@-?\d+,-?\d+)?\+(-?\d+))");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), glyph); it != std::sregex_iterator(); ++it)
-        advances.push_back(std::stod((*it)[1]));
-    return advances;
-}
 
 struct LaidOut : ::testing::Test {
     LaidOut() { manager->registerLoader(std::make_shared<FontLoader>()); }
