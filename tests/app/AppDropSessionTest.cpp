@@ -122,12 +122,7 @@ TEST_F(AppProcessOnDisplay, FilesDraggedInFromAnotherProgramAreImported) {
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 
-    engine = Engine::make();
-    library().loadProjects();
-    std::vector<std::string> names;
-    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Dropped"}));
+    EXPECT_EQ(projectNamesReadAgain(), (std::vector<std::string>{"Demo", "Dropped"}));
 }
 
 // A GIF and an SVG dragged in from another program onto the demo's canvas: the GIF becomes a

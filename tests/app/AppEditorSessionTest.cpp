@@ -80,12 +80,9 @@ TEST_F(AppProcessOnDisplay, TheBrushSizePreviewsDotStandsOutFromItsPanelInBothLo
         engine->preferences()->setAppearance(look);
         ASSERT_TRUE(engine->saveSharedLibrary());
         engine.reset();
-        std::map<std::string, const char*> env = environment();
-        env["FMH_SKIP_ONBOARDING"] = "1";
-        std::filesystem::remove(uiMap);
-        AppProcess app({}, env);
-        ASSERT_TRUE(app.waitForOutput("resource budget: "));
-        ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+        const std::unique_ptr<AppProcess> launched = launchInto(demo);
+        ASSERT_TRUE(launched) << "the program opened the project";
+        AppProcess& app = *launched;
         const auto slider = session.waitForView("brush.size");
         ASSERT_TRUE(slider) << "the brush's size slider";
         const graphics::Point from{double((*slider)[0] + (*slider)[2] / 3), double((*slider)[1] + (*slider)[3] / 2)};
@@ -365,12 +362,7 @@ TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneU
         ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
         ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
         work();
-        const auto projects = session.waitForView("editor/projects");
-        ASSERT_TRUE(projects);
-        ASSERT_TRUE(session.clickCentre(*projects));
-        ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
-        app.signal(SIGTERM);
-        EXPECT_EQ(app.wait(), 0) << app.standardError();
+        closeToTheProjectsAndTerminate(session, app);
     };
     const auto transformTool = [&] {
         const auto item = session.waitForView("editor/tool/pointer");
@@ -483,12 +475,7 @@ TEST_F(AppProcessOnDisplay, ThePropertiesPanelsOpacityDragAndBlendModeAreOneUndo
         if (!layerId) layerId = GUID(cell.substr(std::string("inspector.opacity_").size()));
         screenshot(shots + "-1-panel");
         work(cell);
-        const auto projects = session.waitForView("editor/projects");
-        ASSERT_TRUE(projects);
-        ASSERT_TRUE(session.clickCentre(*projects));
-        ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
-        app.signal(SIGTERM);
-        EXPECT_EQ(app.wait(), 0) << app.standardError();
+        closeToTheProjectsAndTerminate(session, app);
     };
     // Drags the opacity slider's thumb from one fraction of its track to another.
     const auto dragOpacity = [&](const std::string& cell, double from, double to) {

@@ -9,6 +9,9 @@
 namespace pemlark::apptest {
 namespace {
 
+// No portal: the save chooser is zenity's.
+const std::map<std::string, const char*> NO_PORTAL = {{"DBUS_SESSION_BUS_ADDRESS", nullptr}};
+
 // A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
 // into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
 TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
@@ -68,13 +71,9 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     const std::filesystem::path outside = test::engineTestRoot() / "chosen";
     std::filesystem::create_directories(outside);
     const std::filesystem::path chosen = outside / "Walk.mov";
-    std::filesystem::remove(uiMap);
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // no portal: the chooser is zenity's
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    const std::unique_ptr<AppProcess> launched = launchInto(demo, NO_PORTAL);
+    ASSERT_TRUE(launched) << "the program opened the project";
+    AppProcess& app = *launched;
     ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("export-session-1-opened");
@@ -194,13 +193,9 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     std::filesystem::create_directories(outside);
     const std::filesystem::path chosen = outside / "Walk.psd";
     std::filesystem::remove(chosen);  // a file left there would make the chooser ask to replace it
-    std::filesystem::remove(uiMap);
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    env["DBUS_SESSION_BUS_ADDRESS"] = nullptr;  // no portal: the chooser is zenity's
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + demo.text()));
+    const std::unique_ptr<AppProcess> launched = launchInto(demo, NO_PORTAL);
+    ASSERT_TRUE(launched) << "the program opened the project";
+    AppProcess& app = *launched;
     ASSERT_TRUE(openExportScreen(session)) << "the export screen opened";
     ASSERT_TRUE(session.waitForSettledMap());
     ASSERT_TRUE(session.clickView("tabbedViewController.tab." + localized("export.tab.psd")));

@@ -66,12 +66,7 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(), 0) << first.standardError();
 
-    engine = Engine::make();
-    library().loadProjects();
-    std::vector<std::string> names;
-    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Handed"}));
+    EXPECT_EQ(projectNamesReadAgain(), (std::vector<std::string>{"Demo", "Handed"}));
 }
 
 // A brush pack opened with the running program joins its brush library, which a later run still

@@ -45,6 +45,19 @@ protected:
         if (installed.size() != 1 || installed.front()->scenes().empty()) return nullptr;
         return installed.front();
     }
+    // Launched and connected; the project, not taken for a corrupted one, chosen on the start screen.
+    void launchAndOpen(const GUID& id) {
+        launch();
+        connect();
+        ASSERT_FALSE(library().isCorruptedProject(id));
+        startScreen()->didSelect(id);
+        settle();
+    }
+    // One alert, the damaged project's, has been shown.
+    void expectOneDamagedProjectAlert() const {
+        ASSERT_EQ(alerts.size(), 1u) << "told once";
+        EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
+    }
     // Launched and connected; the demo project opened from the start screen.
     AnimationEditorViewController& openDemo() {
         const std::vector<GUID> ids = listedIds();
@@ -374,11 +387,7 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
     ASSERT_FALSE(layer.empty());
     (void)librarytest::sqlite(clipFile, "UPDATE layers SET data = x'00ff7b' WHERE id = '" + layer + "';");
 
-    launch();
-    connect();
-    ASSERT_FALSE(library().isCorruptedProject(id));
-    startScreen()->didSelect(id);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen(id));
     const auto editor = AppDelegate::presentedEditorScreen();
     ASSERT_TRUE(editor && editor->editor() && editor->editor()->currentClip());
     const AnimationClip& clip = *editor->editor()->currentClip();
@@ -387,8 +396,7 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
     EXPECT_FALSE(std::filesystem::exists(package / "Textures" / "lost.texture"));
     EXPECT_EQ(testkit::fileBytes(ProjectSaves::damagedFolderPath(id) / "Textures" / "lost.texture"),
               "pixels no readable record names");
-    ASSERT_EQ(alerts.size(), 1u) << "told once";
-    EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
+    ASSERT_NO_FATAL_FAILURE(expectOneDamagedProjectAlert());
     const std::string message = alerts[0]->message().value_or("");
     EXPECT_NE(message.find("res_shared_textures"), std::string::npos) << message;
     EXPECT_NE(message.find(ProjectSaves::damagedFolderPath(id).string()), std::string::npos) << message;
@@ -419,11 +427,7 @@ TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpe
                                                     "', 1, '0ixels.texture', 4, 4, 0, 0, 4, 4);");
     (void)librarytest::sqlite(clipFile, "UPDATE animationClip SET data = x'00ff7b';");
 
-    launch();
-    connect();
-    ASSERT_FALSE(library().isCorruptedProject(id));
-    startScreen()->didSelect(id);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen(id));
     const auto editor = AppDelegate::presentedEditorScreen();
     ASSERT_TRUE(editor && editor->editor() && editor->editor()->currentClip());
     const AnimationClip& clip = *editor->editor()->currentClip();
@@ -433,8 +437,7 @@ TEST_F(AppSceneTest, AProjectWhoseRecordsNameNoFileOrWhoseClipRecordIsDamagedOpe
     EXPECT_FALSE(std::filesystem::exists(package / "Textures" / "pixels.texture"));
     EXPECT_EQ(testkit::fileBytes(ProjectSaves::damagedFolderPath(id) / "Textures" / "pixels.texture"),
               "the pixels of a layer");
-    ASSERT_EQ(alerts.size(), 1u) << "told once";
-    EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
+    ASSERT_NO_FATAL_FAILURE(expectOneDamagedProjectAlert());
     const std::string message = alerts[0]->message().value_or("");
     EXPECT_NE(message.find(ProjectSaves::damagedFolderPath(id).string()), std::string::npos) << message;
     EXPECT_NE(message.find("a texture record names a file the package does not hold"), std::string::npos) << message;
@@ -486,8 +489,7 @@ TEST_F(AppSceneTest, AProjectHoldingATreeDeeperThanTheBoundOpensWithTheAlertAndK
     EXPECT_TRUE(cut->children.empty()) << "the group inside the bound's groups is shown empty";
     EXPECT_EQ(layerAs<GroupLayer>(clip.layers[chain[size_t(MAX_GROUP_DEPTH - 1)]].get())->children,
               std::vector<GUID>{chain[size_t(MAX_GROUP_DEPTH)]});
-    ASSERT_EQ(alerts.size(), 1u) << "told once";
-    EXPECT_EQ(alerts[0]->title(), localized("alert.damaged_project.title"));
+    ASSERT_NO_FATAL_FAILURE(expectOneDamagedProjectAlert());
     const std::string message = alerts[0]->message().value_or("");
     EXPECT_NE(message.find("deeper than " + std::to_string(MAX_GROUP_DEPTH)), std::string::npos) << message;
     settle();

@@ -270,6 +270,30 @@ inline std::string shellOutput(const std::string& command) {
     return out;
 }
 
+// Saves by Ctrl+S, quits by the keys and expects the program to exit with 0.
+inline void saveAndQuitByKeys(const WindowSession& session, AppProcess& app) {
+    ASSERT_TRUE(session.pressKeys("ctrl+s"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// Leaves the editor for the projects (its thumbnail made) and ends the program by SIGTERM; it
+// exits with 0.
+inline void closeToTheProjectsAndTerminate(const WindowSession& session, AppProcess& app) {
+    const auto projects = session.waitForView("editor/projects");
+    ASSERT_TRUE(projects);
+    ASSERT_TRUE(session.clickCentre(*projects));
+    ASSERT_TRUE(session.waitForViewToGo("editor/canvas")) << "closed after the thumbnail";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// The clip's file in the project's package.
+inline std::filesystem::path clipFileOf(const GUID& project, const GUID& clip) {
+    return ProjectPaths::projectFolderPath(project) / "Animations" / (clip.text() + ".fmanim");
+}
+
 // Clicks a point of the program's window and types the text there, replacing what the field holds.
 inline bool typeAt(const WindowSession& session, graphics::Point at, const std::string& text) {
     return session.run("xdotool mousemove --window \"$w\" " + std::to_string(long(at.x)) + " " + std::to_string(long(at.y)) +
@@ -308,11 +332,26 @@ protected:
         LibraryFixture::SetUp();
         if (display.name().empty()) PEMLARK_MISSING() << "skipped: no Xvfb or xdotool";
     }
-    // The program started with the project open in its editor.
-    std::unique_ptr<AppProcess> launchInto(const GUID& id) {
+    // The library as a new engine reads it after the program quit.
+    void readLibraryAgain() {
+        engine = Engine::make();
+        library().loadProjects();
+    }
+    // The names of the library's projects, sorted, as a new engine reads them after the program quit.
+    std::vector<std::string> projectNamesReadAgain() {
+        readLibraryAgain();
+        std::vector<std::string> names;
+        for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The program started with the project open in its editor, with the extra environment given
+    // (a null value unsets it).
+    std::unique_ptr<AppProcess> launchInto(const GUID& id, const std::map<std::string, const char*>& extra = {}) {
         std::filesystem::remove(uiMap);
         auto env = environment();
         env["FMH_SKIP_ONBOARDING"] = "1";
+        for (const auto& [name, value] : extra) env[name] = value;
         auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, env);
         if (!app->waitForOutput("resource budget: ") ||
             !openFromStartScreen(session, "library/item/" + id.text()))

@@ -36,8 +36,7 @@ TEST_F(AppProcessOnDisplay, APictureOpenedWithNoProjectOpenSaysItGoesIntoAProjec
     ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
-    engine = Engine::make();
-    library().loadProjects();
+    readLibraryAgain();
     for (const auto& listed : library().projects.value().sortedProjects)
         EXPECT_EQ(listed->id(), ProjectPaths::demoProjectId) << "nothing but the demo in the library: " << listed->name();
 }
@@ -201,12 +200,7 @@ TEST_F(AppProcessOnDisplay, AProjectIsCreatedOpenedLeftDuplicatedRenamedAndItsCo
         session.quitByKeys();
         EXPECT_EQ(app.wait(), 0) << app.standardError();
     }
-    engine = Engine::make();
-    library().loadProjects();
-    std::vector<std::string> names;
-    for (const auto& project : library().projects.value().sortedProjects) names.push_back(project->name());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Demo", "Renamed"}));
+    EXPECT_EQ(projectNamesReadAgain(), (std::vector<std::string>{"Demo", "Renamed"}));
 }
 
 // Presses the first button at one point of the program's window, holds it, moves in steps to

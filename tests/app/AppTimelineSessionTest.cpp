@@ -73,12 +73,9 @@ TEST_F(AppProcessOnDisplay, TheEasingPopoverRisesOutOfTheTimelineOverTheEditorAn
     const GUID id = project->id();
     engine.reset();
 
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    std::filesystem::remove(uiMap);
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + id.text()));
+    const std::unique_ptr<AppProcess> launched = launchInto(id);
+    ASSERT_TRUE(launched) << "the program opened the project";
+    AppProcess& app = *launched;
     ASSERT_TRUE(openTimelineRows(session));
     ASSERT_TRUE(session.waitForView("timeline.keyframe.Apos0")) << "the position row shows its keyframes";
     ASSERT_TRUE(session.waitForSettledMap());
@@ -226,14 +223,11 @@ TEST_F(AppProcessOnDisplay, TheTimelineMovesAndRetimesADrawingUndoesZoomsPlaysAn
     const auto scenes = session.waitForView("scenes/list");
     ASSERT_TRUE(scenes) << "the scenes popover";
     screenshot("timeline-8-scenes");
-    ASSERT_TRUE(session.pressKeys("ctrl+s"));
-    ASSERT_TRUE(session.waitForSettledMap());
-    ASSERT_TRUE(session.quitByKeys());
-    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, app));
 
     // Read by other programs: the spans, the rate and the timeline state.
     const std::filesystem::path folder = ProjectPaths::projectFolderPath(id);
-    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    const std::filesystem::path clipFile = clipFileOf(id, clipId);
     EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
                           " \"SELECT id || ' ' || json_extract(data, '$.s') || '-' || json_extract(data, '$.e') FROM drawings"
                           " WHERE id LIKE 'walk.%' ORDER BY id;\""),
@@ -379,13 +373,10 @@ TEST_F(AppProcessOnDisplay, KeyframeModeScrubsLoopsMarksDragsAKeyframeAndSplitsT
     ASSERT_TRUE(session.waitForView("layers.property.A//pos")) << "the split undone";
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("keyframes-8-undone");
-    ASSERT_TRUE(session.pressKeys("ctrl+s"));
-    ASSERT_TRUE(session.waitForSettledMap());
-    ASSERT_TRUE(session.quitByKeys());
-    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    ASSERT_NO_FATAL_FAILURE(saveAndQuitByKeys(session, app));
 
     const std::filesystem::path folder = ProjectPaths::projectFolderPath(id);
-    const std::filesystem::path clipFile = folder / "Animations" / (clipId.text() + ".fmanim");
+    const std::filesystem::path clipFile = clipFileOf(id, clipId);
     EXPECT_EQ(shellOutput("sqlite3 " + test::shellQuoted(clipFile.string()) +
                           " \"SELECT json_extract(data, '$.ma[0].s') || '-' || json_extract(data, '$.ma[0].e') || ' ' ||"
                           " json_extract(data, '$.ma[0].cm') FROM animationClip;\""),
@@ -550,8 +541,7 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 
     // The sequence's layer is named in words, its two drawings kept; the cut-off sound came in.
-    engine = Engine::make();
-    library().loadProjects();
+    readLibraryAgain();
     const auto back = library().getProject(id);
     ASSERT_TRUE(back);
     library().openProject(back, services());

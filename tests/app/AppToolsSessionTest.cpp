@@ -365,12 +365,9 @@ TEST_F(AppToolsSession, ALassoDraggedWhileTheProgramIsBusyAndClosedKeepsABrushSt
 
 TEST_F(AppToolsSession, CtrlAndTheWheelZoomThePageCropAndGradientAreReachedByToolbarAndKeyAndNewTextIsTheChosenRed) {
     engine.reset();
-    std::map<std::string, const char*> env = environment();
-    env["FMH_SKIP_ONBOARDING"] = "1";
-    std::filesystem::remove(uiMap);
-    AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForOutput("resource budget: "));
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectPaths::demoProjectId.text()));
+    const std::unique_ptr<AppProcess> launched = launchInto(ProjectPaths::demoProjectId);
+    ASSERT_TRUE(launched) << "the program opened the project";
+    AppProcess& app = *launched;
     ASSERT_TRUE(session.waitForView("editor/tool/brush")) << "the editor with its tools";
 
     // The page's box once it has settled (the same twice in a row).

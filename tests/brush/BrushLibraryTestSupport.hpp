@@ -10,6 +10,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Serialization.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/testkit/EngineTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -143,10 +144,7 @@ struct BrushLibraryFixture : test::EngineFixture {
     [[nodiscard]] ResourceManager& resources() const { return *engine->resourceManager(); }
     // Launch as the app shell does it: the defaults installed, then the library loaded.
     void launch() const {
-        ::testing::internal::CaptureStdout();
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        brushes().load();
-        (void)::testing::internal::GetCapturedStdout();
+        test::loadDefaultBrushes(brushes());
     }
     // Writes every changed brush and collection and waits for the writes.
     void saveResources() const {

@@ -71,12 +71,7 @@ protected:
         refresh();
     }
     ui::TouchSample pen(graphics::Point p, double t, double force = 0.5) const {
-        ui::TouchSample s;
-        s.timestamp = t;
-        s.preciseLocation = p;
-        s.type = ui::TouchType::pencil;
-        s.force = force;
-        s.maximumPossibleForce = 1;
+        ui::TouchSample s = ui::test::touchSample(p, t, ui::TouchType::pencil, force, 1);
         s.azimuthAngle = 0;
         return s;
     }

@@ -13,6 +13,7 @@
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/CanvasView.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TestCanvasEngine.hpp"
@@ -117,9 +118,7 @@ protected:
         CanvasEngine::IS_TESTING = true;
         dispatch::drainMainQueue();
         window = std::make_shared<ui::Window>(graphics::Size{POINTS_W, POINTS_H}, SCALE);
-        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}},
-                                               GraphicsDevice::shared().device().value());
-        window->addSubview(view);
+        view = test::addCanvasView(*window, {POINTS_W, POINTS_H});
         canvas = Canvas::make(view, engine, options());
         delegate->canvas = canvas;
         canvas->setDelegate(delegate);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -63,9 +65,7 @@ class ContinuousGestureFamily : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatch::drainMainQueue();
-        window = std::make_shared<ui::Window>(graphics::Size{300, 300}, 2);
-        view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {200, 200}});
-        window->addSubview(view);
+        std::tie(window, view) = ui::test::viewInWindow({300, 300}, 2, graphics::Size{200, 200});
     }
     void drag(uint64_t id, double t0, bool cancel = false) {
         sendTouch(*window, id, TouchPhase::began, {10, 10}, t0);

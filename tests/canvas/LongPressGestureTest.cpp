@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <any>
 #include <limits>
 #include <memory>
@@ -27,9 +29,7 @@ class LongPressFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatch::drainMainQueue();
-        window = std::make_shared<ui::Window>(graphics::Size{300, 300}, 1);
-        view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {300, 300}});
-        window->addSubview(view);
+        std::tie(window, view) = ui::test::viewInWindow({300, 300}, 1);
     }
     std::shared_ptr<LongPressGestureRecognizer> add(LongPressGestureRecognizer::OnChange onChange = {}) {
         auto press = std::make_shared<LongPressGestureRecognizer>(std::move(onChange));

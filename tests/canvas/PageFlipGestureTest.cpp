@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -55,9 +57,7 @@ class PageFlip : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatch::drainMainQueue();
-        window = std::make_shared<ui::Window>(graphics::Size{400, 400}, 2);
-        view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {400, 400}});
-        window->addSubview(view);
+        std::tie(window, view) = ui::test::viewInWindow({400, 400}, 2);
         owner.host = view;
         rec = makeThreeFingerTouchRecognizer(owner.functions());
         view->addGestureRecognizer(rec);

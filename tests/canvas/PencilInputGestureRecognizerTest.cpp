@@ -4,10 +4,13 @@
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/canvas/CanvasTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <chrono>
 #include <memory>
@@ -51,9 +54,7 @@ class PencilRecognizer : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatch::drainMainQueue();
-        window = std::make_shared<ui::Window>(graphics::Size{200, 200}, 2);
-        view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {200, 200}});
-        window->addSubview(view);
+        std::tie(window, view) = ui::test::viewInWindow({200, 200}, 2);
         rec = std::make_shared<PencilInputGestureRecognizer>();
         recorder->log = &log;
         history->log = &log;

@@ -1,8 +1,11 @@
 #include "engine/canvas/PencilInput.hpp"
 #include "engine/canvas/PencilInputGestureRecognizer.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include <cmath>
 #include <limits>
@@ -19,9 +22,7 @@ constexpr float PENCIL_PI = std::numbers::pi_v<float>;
 class PencilConversion : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = std::make_shared<ui::Window>(graphics::Size{200, 100}, 2);
-        view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {200, 100}});
-        window->addSubview(view);
+        std::tie(window, view) = ui::test::viewInWindow({200, 100}, 2);
         rec = std::make_shared<PencilInputGestureRecognizer>();
         view->addGestureRecognizer(rec);
     }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -43,9 +45,7 @@ class PinchTransform : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatch::drainMainQueue();
-        window = std::make_shared<ui::Window>(graphics::Size{400, 400}, 2);
-        view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {400, 400}});
-        window->addSubview(view);
+        std::tie(window, view) = ui::test::viewInWindow({400, 400}, 2);
         controller = PinchTransformController::make(view, delegate);
     }
     // Both fingers down at a and b, then moved to a2 and b2 in one event.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <memory>
 #include <optional>
 
@@ -24,9 +26,7 @@ class Taps : public ::testing::Test {
 protected:
     void SetUp() override {
         dispatch::drainMainQueue();
-        window = std::make_shared<ui::Window>(graphics::Size{300, 300}, 1);
-        view = std::make_shared<ui::View>(graphics::Rect{{0, 0}, {300, 300}});
-        window->addSubview(view);
+        std::tie(window, view) = ui::test::viewInWindow({300, 300}, 1);
         tap = std::make_shared<TapGestureRecognizer>([this](TapGestureRecognizer& r) {
             EXPECT_EQ(&r, tap.get());
             ++taps;

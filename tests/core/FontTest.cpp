@@ -2,6 +2,7 @@
 // the loader, with fc-match choosing the file each name should open.
 #include "engine/core/Font.hpp"
 
+#include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "platform/text/PlatformFont.hpp"
@@ -18,12 +19,7 @@ namespace {
 // What fontconfig's own matcher prints for the pattern in the format ("%{file}", "%{family[0]}").
 std::string fcMatch(const std::string& pattern, const std::string& format) {
     const std::string command = "fc-match -f '" + format + "' '" + pattern + "' 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string out = test::standardOutput(command);
     return out;
 }
 

@@ -1,4 +1,5 @@
 // Writes of changed resources: failures, and the order of writes that replace each other.
+#include "tests/testkit/WallClockMoves.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "platform/foundation/Date.hpp"
 #include "tests/testkit/LoggedLines.hpp"
@@ -83,16 +84,7 @@ TEST(ResourceManagerSaveDeathTest, AFailedSaveKeepsTheOldFileAndTheProgramAndIsR
 // The wall clock moved between two edits (back as a user sets it, ahead and back as after a
 // relaunch, or standing still): the second edit is written all the same.
 TEST(ResourceManagerSave, EveryEditIsWrittenWhateverTheWallClockDoesBetweenThem) {
-    struct Case {
-        const char* label;
-        double beforeFirst, beforeSecond;  // seconds the clock moves
-    };
-    const Case cases[] = {
-        {"set back two hours", 0, -7200},
-        {"two days ahead, then back", 172800, -172800},
-        {"standing still", 0, 0},
-    };
-    for (const Case& c : cases) {
+    for (const test::WallClockMove& c : test::WALL_CLOCK_MOVES) {
         SCOPED_TRACE(c.label);
         ManualWallClock clock(Date::now());
         ManagerFixture f;

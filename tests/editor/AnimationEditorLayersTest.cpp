@@ -2,6 +2,7 @@
 // places of new layers, what a deletion takes along, refusals, and undo and redo restoring the
 // clip's stored records exactly.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/editor/UndoRedoCheck.hpp"
 
 #include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/commands/Effects.hpp"
@@ -58,11 +59,7 @@ protected:
     }
     // An undo brings back the record before, a redo the record after.
     void expectUndoRedo(const std::map<std::string, std::string>& before) {
-        const auto after = record();
-        pemlark::undo(ed());
-        EXPECT_EQ(record(), before);
-        pemlark::redo(ed());
-        EXPECT_EQ(record(), after);
+        test::expectUndoRedo(ed(), before, [this] { return record(); });
     }
     // Each deletion alert shown while alerts are off.
     int alerts = 0;

@@ -34,8 +34,10 @@
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/CanvasView.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/SquareShape.hpp"
 
 #include <gtest/gtest.h>
 
@@ -225,9 +227,7 @@ protected:
     void makeScreen() {
         // Frames are drawn at once: the window is not being resized.
         engine->setLastWindowSizeChangeDate(Date(0));
-        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}},
-                                               GraphicsDevice::shared().device().value());
-        window->addSubview(view);
+        view = test::addCanvasView(*window, {POINTS_W, POINTS_H});
         canvas = Canvas::make(view, engine, {});
         screen = std::make_shared<EditorScreen>(engine, project, canvas);
         screen->makeHistory();
@@ -297,6 +297,15 @@ protected:
         for (const auto& [start, end] : ranges) addDrawing(c, *layer, name + "." + std::to_string(start), start, end);
         return layer;
     }
+    // A group layer on top of the open clip's timeline, outside any drawing.
+    std::shared_ptr<GroupLayer> addGroup(const std::string& id) {
+        auto layer = std::make_shared<GroupLayer>(GUID(id));
+        layer->name = id;
+        clip().layers.add(layer);
+        clip().data.animationLayerOrder.push_back(layer->id());
+        clip().markLayerAsAdded(layer->id());
+        return layer;
+    }
     std::shared_ptr<AnimationDrawing> addDrawing(AnimationClip& c, StandardAnimationLayer& layer, const std::string& id,
                                                  int64_t start, int64_t end) {
         auto drawing = std::make_shared<AnimationDrawing>(GUID(id), layer.id(), start, end);
@@ -317,19 +326,7 @@ protected:
         c.markDrawingAsUpdated(drawing.id());
         return layer;
     }
-    static VectorLayerShape squareShape(const Rect& r) {
-        Path p;
-        const Float2 o{r.origin.x, r.origin.y};
-        p.subpaths.push_back({{{o, {}, {}},
-                               {o + Float2{r.size.x, 0}, {}, {}},
-                               {o + Float2{r.size.x, r.size.y}, {}, {}},
-                               {o + Float2{0, r.size.y}, {}, {}}},
-                              true});
-        VectorLayerShape s;
-        s.path = std::move(p);
-        s.fill = Fill::color({1, 0, 0, 1});
-        return s;
-    }
+    static VectorLayerShape squareShape(const Rect& r) { return test::squareShape(r, Fill::color({1, 0, 0, 1})); }
 
     // The screen point of a world point on the canvas.
     [[nodiscard]] Float2 screenPointOf(Float2 world) const {

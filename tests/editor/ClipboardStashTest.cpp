@@ -55,8 +55,7 @@ class ClipboardStashTest : public test::PixelTextureFixture {
 protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
         engine->stashedClipboard.reset();
     }
 

@@ -27,8 +27,7 @@ class InsertShapeTest : public test::PixelTextureFixture {
 protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
         showWorldAsCanvasPixels();
         ed().setColors({RGBColor(0, 0, 1), RGBColor(1, 1, 1)});
     }

@@ -2,6 +2,7 @@
 // The merge tests' fixture: an animation editor on a real project with one frame-by-frame layer
 // whose drawing receives the layers to merge, and helpers that add them and read the results.
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/editor/UndoRedoCheck.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/AnimationEditorSelection.hpp"
@@ -62,11 +63,7 @@ public:
     }
     [[nodiscard]] size_t steps() const { return history().undoStack().size(); }
     void expectUndoRedo(const std::map<std::string, std::string>& before) {
-        const auto after = record();
-        pemlark::undo(ed());
-        EXPECT_EQ(record(), before);
-        pemlark::redo(ed());
-        EXPECT_EQ(record(), after);
+        test::expectUndoRedo(ed(), before, [this] { return record(); });
         lookUpAgain();
     }
 

@@ -39,8 +39,7 @@ protected:
         PixelTextureFixture::SetUp();
         ui::Pasteboard::general().setImages({});
         clip().resolution = Resolution{100, 100};
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
     }
     void TearDown() override {
         ui::Pasteboard::general().setImages({});

@@ -37,8 +37,7 @@ protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
         ui::Pasteboard::general().setImages({});
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
     }
     void TearDown() override {
         ui::Pasteboard::general().setImages({});
@@ -344,8 +343,7 @@ TEST_F(PasteCommandsTest, PasteboardImagesBecomeCentredPixelLayersInThePixelForm
             open();
             addTimelineLayer(clip(), "paint", {{1, 4}});
             drawing = clip().drawings[GUID("paint.1")];
-            state().selectedAnimationLayer = GUID("paint");
-            state().selectedDrawing = drawing->id();
+            selectPaintDrawing();
         }
         ASSERT_EQ(project->pixelFormat(), format);
         vector("A");

@@ -13,13 +13,19 @@
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/renderdata/UpdateContexts.hpp"
+#include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,6 +123,53 @@ protected:
     [[nodiscard]] Editor& ed() const { return *editor().editor(); }
     [[nodiscard]] ResourceManager& manager() const { return *engine->resourceManager(); }
     [[nodiscard]] ProjectResources& resources() const { return *ed().projectResources(); }
+
+    // The "paint" layer's open drawing selected in the timeline, where tools draw.
+    void selectPaintDrawing() {
+        state().selectedAnimationLayer = GUID("paint");
+        state().selectedDrawing = drawing->id();
+    }
+    // The tool chosen on the layer (or on none), the editor refreshed for both.
+    void chooseTool(ToolType tool, const std::optional<GUID>& layer) {
+        ed().setSelectedTool(tool);
+        ed().setSelectedLayer(layer);
+        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
+        ed().refresh();
+    }
+    // The open clip updated as the frame after the current one updates it.
+    void updateClip() {
+        AnimationEditor& ae = editor();
+        LayerUpdateContext context(ae.currentFrame() + 1, std::nullopt, {}, 0, ae.currentRenderData(), {}, std::nullopt,
+                                   false, ae.project()->id(), ae.currentClip());
+        ae.currentClip()->update(context);
+    }
+    // One contact's sample at the media clock's time, in window points.
+    void touch(uint64_t id, ui::TouchPhase phase, Float2 p) {
+        ui::test::sendTouch(*window, id, phase, {p.x, p.y}, ui::mediaTime());
+    }
+    // One finger from a to b in window points, in a few steps a frame apart, then a refresh.
+    void fingerDrag(Float2 a, Float2 b, int steps = 4) {
+        touch(1, ui::TouchPhase::began, a);
+        for (int i = 1; i <= steps; ++i) {
+            wait(1.0 / 60);
+            touch(1, ui::TouchPhase::moved, a + (b - a) * (float(i) / float(steps)));
+        }
+        wait(1.0 / 60);
+        touch(1, ui::TouchPhase::ended, b);
+        ed().refresh();
+    }
+    // The canvas drawn anew; to look at, the window's picture in $PEMLARK_SCREENS_DIR/<name> when it is set.
+    void writeCanvasPicture(const std::string& name) {
+        canvas->setNeedsRender(std::nullopt, false, true);
+        wait(1.0 / 60);
+        canvas->flush();
+        if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR")) {
+            auto png = window->snapshotPNG();
+            ASSERT_TRUE(png.ok());
+            std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        }
+    }
 
     // A pixel layer of the open clip's drawing, with the image's pixels (none for an empty area).
     std::shared_ptr<PixelLayer> pixelLayer(const std::string& id, const LayerImage& image = {}) {

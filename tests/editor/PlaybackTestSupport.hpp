@@ -36,6 +36,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/CanvasView.hpp"
 #include "tests/testkit/MediaLayerTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -118,9 +119,7 @@ protected:
         CanvasEngine::IS_TESTING = true;
         dispatch::drainMainQueue();
         window = std::make_shared<ui::Window>(graphics::Size{POINTS_W, POINTS_H}, SCALE);
-        view = std::make_shared<ui::MetalView>(graphics::Rect{{0, 0}, {POINTS_W, POINTS_H}},
-                                               GraphicsDevice::shared().device().value());
-        window->addSubview(view);
+        view = test::addCanvasView(*window, {POINTS_W, POINTS_H});
         canvas = Canvas::make(view, engine, {});
         engine->animationClips()->add(clip);
         controller = std::make_shared<AnimationPlaybackController>(project, clip, canvas, engine);

@@ -15,8 +15,7 @@ class SelectionCutFixture : public PixelTextureFixture {
 protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
         removeAlerts = ed().notifications().on(std::string(EMPTY_SELECTION_AREA_EDIT),
                                                [this] { ++emptyNotices; });
     }

@@ -17,8 +17,7 @@ class ShapeGridTest : public test::PixelTextureFixture {
 protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
         ed().setSelectedTool(ToolType::brush);
         popover->delegate = editor().editor()->shapePresetPopoverDelegate();
     }

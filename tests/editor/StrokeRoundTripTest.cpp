@@ -1,6 +1,7 @@
 // A brush stroke on a real project, as the app makes it: the built-in round brush paints pencil
 // samples into a pixel layer's texture on the software GPU, the pixel edit is recorded in its
 // own undo step, undone, and the project is saved, closed and opened again in a fresh Engine.
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/brush/Brush.hpp"
@@ -35,10 +36,7 @@ protected:
     }
     // The built-in brushes and their textures in the Engine's brush library.
     void loadBrushes() const {
-        ::testing::internal::CaptureStdout();
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        engine->brushManager()->load();
-        (void)::testing::internal::GetCapturedStdout();
+        test::loadDefaultBrushes(*engine->brushManager());
     }
 
     // The round brush's stroke along the line, in black, committed into the layer's texture, and

@@ -3,6 +3,8 @@
 // damaged rigs.
 #include "engine/effects/BoneRig.hpp"
 
+#include "tests/testkit/AffineTestSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -108,13 +110,7 @@ TEST(BoneRig, BonesArePlacedInTheirParentsFrames) {
     // At rest the current poses are the bind poses and every skinning matrix is the identity.
     for (size_t i = 0; i < bones.size(); ++i) {
         EXPECT_EQ(rest.currentPose[i], rest.bindPose[i].bindPose);
-        const AffineTransform& m = rest.skinningMatrices[i];
-        EXPECT_NEAR(m.a, 1, 1e-5f);
-        EXPECT_NEAR(m.b, 0, 1e-5f);
-        EXPECT_NEAR(m.c, 0, 1e-5f);
-        EXPECT_NEAR(m.d, 1, 1e-5f);
-        EXPECT_NEAR(m.tx, 0, 1e-4f);
-        EXPECT_NEAR(m.ty, 0, 1e-4f);
+        test::expectIdentityNear(rest.skinningMatrices[i]);
     }
 }
 

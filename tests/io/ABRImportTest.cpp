@@ -9,6 +9,7 @@
 #include "engine/io/import/ABRImport.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/image/Image.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/io/ABRTestPacks.hpp"
 #include "tests/testkit/EngineTestSupport.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -30,10 +31,7 @@ class ABRImportTest : public test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        ::testing::internal::CaptureStdout();
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        engine->brushManager()->load();
-        (void)::testing::internal::GetCapturedStdout();
+        test::loadDefaultBrushes(*engine->brushManager());
     }
 
     abr::PackDestination destination(std::filesystem::path textures = BrushManager::texturesDir()) {

@@ -21,6 +21,7 @@ using abrtest::block;
 using abrtest::concat;
 using abrtest::pack;
 using abrtest::put;
+using abrtest::record;
 using abrtest::text;
 using abrtest::tip;
 
@@ -48,12 +49,7 @@ Bytes pattern(const std::string& id) {
     body.push_back(200);
     put(body, 0, 4);  // no masks
     put(body, 0, 4);
-    Bytes out;
-    put(out, body.size(), 4);
-    out.insert(out.end(), body.begin(), body.end());
-    while ((out.size() - 4) % 4)
-        out.push_back(0);
-    return out;
+    return record(body);
 }
 
 Bytes presets(const char* firstKey = "Brsh") {

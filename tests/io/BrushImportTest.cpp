@@ -12,6 +12,7 @@
 #include "platform/image/GreyImage.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/io/ABRTestPacks.hpp"
 #include "tests/testkit/EngineTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -59,10 +60,7 @@ class BrushImportTest : public test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        ::testing::internal::CaptureStdout();
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        engine->brushManager()->load();
-        (void)::testing::internal::GetCapturedStdout();
+        test::loadDefaultBrushes(*engine->brushManager());
         fs::create_directories(work());
     }
     fs::path work() const { return test::engineTestRoot() / "work"; }

@@ -61,6 +61,23 @@ protected:
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
         return outcome.value_or(std::pair{std::nullopt, Error::general("no outcome")});
     }
+    // The file of the bytes imported without an error, with no note or with the one note given;
+    // the import's result.
+    std::optional<ImportResult> expectImportNote(const std::string& name, const std::string& bytes,
+                                                 const std::optional<std::string>& note) {
+        const auto [result, error] = imported(written(name, bytes));
+        EXPECT_FALSE(error) << error->message;
+        if (!note) {
+            EXPECT_FALSE(result && !result->notes.empty());
+            return result;
+        }
+        EXPECT_TRUE(result);
+        if (result) {
+            EXPECT_EQ(result->notes.size(), 1u);
+            if (!result->notes.empty()) EXPECT_EQ(result->notes.front().userMessage, *note);
+        }
+        return result;
+    }
     testing::TempDirectory temp;
 };
 
@@ -110,16 +127,8 @@ TEST_F(DamagedImport, ACutOffSoundKeepsWhatCameInAndSaysHowMuch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto [result, error] = imported(written(std::string(c.label) + ".wav", c.bytes));
-        ASSERT_FALSE(error) << error->message;
-        if (!c.note) {
-            EXPECT_FALSE(result && !result->notes.empty());
-            continue;
-        }
-        ASSERT_TRUE(result);
-        ASSERT_EQ(result->notes.size(), 1u);
-        EXPECT_EQ(result->notes.front().userMessage, *c.note);
-        EXPECT_TRUE(result->id) << "the clip that came in";
+        const auto result = expectImportNote(std::string(c.label) + ".wav", c.bytes, c.note);
+        if (c.note && result) EXPECT_TRUE(result->id) << "the clip that came in";
     }
 }
 
@@ -160,15 +169,7 @@ TEST_F(DamagedImport, ACutOffSVGKeepsTheShapesBeforeTheCutAndSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto [result, error] = imported(written(std::string(c.label) + ".svg", c.text));
-        ASSERT_FALSE(error) << error->message;
-        if (!c.note) {
-            EXPECT_FALSE(result && !result->notes.empty());
-            continue;
-        }
-        ASSERT_TRUE(result);
-        ASSERT_EQ(result->notes.size(), 1u);
-        EXPECT_EQ(result->notes.front().userMessage, *c.note);
+        (void)expectImportNote(std::string(c.label) + ".svg", c.text, c.note);
     }
 }
 

@@ -367,14 +367,20 @@ TEST_F(ImportDispatch, SeveralFilesGiveOneRecordEachInOrder) {
     std::optional<std::vector<AssetImportResult>> results;
     bool returned = false;
     bool beforeReturn = false;
-    Import::importFiles(urls, engine, screen->editor, nullptr, progress, ImportOptions{},
-                        [&](std::vector<AssetImportResult> r) {
-                            beforeReturn = !returned;
-                            results = std::move(r);
-                        });
-    returned = true;
-    ASSERT_TRUE(testkit::drainUntil([&] { return results.has_value(); }));
-    EXPECT_FALSE(beforeReturn);
+    // The files imported; the records come from the main queue after the call returned.
+    const auto importAll = [&](const std::vector<std::filesystem::path>& files) {
+        returned = false;
+        Import::importFiles(files, engine, screen->editor, nullptr, progress, ImportOptions{},
+                            [&](std::vector<AssetImportResult> r) {
+                                beforeReturn = !returned;
+                                results = std::move(r);
+                            });
+        returned = true;
+        EXPECT_TRUE(testkit::drainUntil([&] { return results.has_value(); }));
+        EXPECT_FALSE(beforeReturn);
+    };
+    importAll(urls);
+    ASSERT_TRUE(results);
     ASSERT_EQ(results->size(), 3u);
     for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ((*results)[i].url, urls[i]);
     EXPECT_FALSE((*results)[0].error);
@@ -385,15 +391,8 @@ TEST_F(ImportDispatch, SeveralFilesGiveOneRecordEachInOrder) {
 
     // Nothing: an empty list, still from the main queue.
     results.reset();
-    returned = false;
-    Import::importFiles({}, engine, screen->editor, nullptr, progress, ImportOptions{},
-                        [&](std::vector<AssetImportResult> r) {
-                            beforeReturn = !returned;
-                            results = std::move(r);
-                        });
-    returned = true;
-    ASSERT_TRUE(testkit::drainUntil([&] { return results.has_value(); }));
-    EXPECT_FALSE(beforeReturn);
+    importAll({});
+    ASSERT_TRUE(results);
     EXPECT_TRUE(results->empty());
     EXPECT_TRUE(progress->localRangeStack().empty());
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -26,7 +27,23 @@
 
 namespace pemlark::psd::agpsdtest {
 
-class PSDAgPsd : public ::testing::Test, public AgPsdFiles {};
+class PSDAgPsd : public ::testing::Test, public AgPsdFiles {
+protected:
+    // The library writes the jobs' documents at the paths and reads them into theirs; ours reads
+    // each as the same document (each traced by trace(i)).
+    void expectBothReadTheSame(const Value& jobs, const std::vector<std::filesystem::path>& paths,
+                               const std::function<std::string(size_t)>& trace, std::vector<Value>& theirs) {
+        ASSERT_TRUE(write(jobs));
+        theirs = read(paths);
+        ASSERT_EQ(theirs.size(), paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(trace(i));
+            const auto ours = readOurs(paths[i]);
+            ASSERT_TRUE(ours->info) << "ours refuses it";
+            expectSameDocument(*ours->info, theirs[i]);
+        }
+    }
+};
 
 // Three frames of frame animation, delays 0.1 s, 0.25 s and none, shown by two layers.
 constexpr const char* FRAMES = R"({"width": 16, "height": 16,
@@ -76,15 +93,9 @@ TEST_F(PSDAgPsd, ItsDocumentsReadAsTheSameTree) {
         jobs.push(j);
         paths.push_back(temp.path() / name);
     }
-    ASSERT_TRUE(write(jobs));
-    const std::vector<Value> theirs = read(paths);
-    ASSERT_EQ(theirs.size(), paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        SCOPED_TRACE(paths[i].filename().string());
-        const auto ours = readOurs(paths[i]);
-        ASSERT_TRUE(ours->info) << "ours refuses it";
-        expectSameDocument(*ours->info, theirs[i]);
-    }
+    std::vector<Value> theirs;
+    ASSERT_NO_FATAL_FAILURE(
+        expectBothReadTheSame(jobs, paths, [&](size_t i) { return paths[i].filename().string(); }, theirs));
     // What the library wrote is what was asked for, so neither reader agrees with the other by
     // missing the same thing.
     const Value& tree = member(theirs[0], "children");
@@ -158,15 +169,8 @@ TEST_F(PSDAgPsd, RandomTreesReadTheSame) {
         jobs.push(j);
         paths.push_back(temp.path() / name);
     }
-    ASSERT_TRUE(write(jobs));
-    const std::vector<Value> theirs = read(paths);
-    ASSERT_EQ(theirs.size(), paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        SCOPED_TRACE("seed " + std::to_string(seeds[i]));
-        const auto ours = readOurs(paths[i]);
-        ASSERT_TRUE(ours->info) << "ours refuses it";
-        expectSameDocument(*ours->info, theirs[i]);
-    }
+    std::vector<Value> theirs;
+    expectBothReadTheSame(jobs, paths, [&](size_t i) { return "seed " + std::to_string(seeds[i]); }, theirs);
 }
 
 // Imports into a new clip of the export stage's project.

@@ -159,6 +159,24 @@ protected:
         engine->animationClips()->add(clip);
         return clip;
     }
+    // The document written into the file, the progress cancelled after `at` drains of the main
+    // queue; the file closed; how the writing ended.
+    std::shared_ptr<Status> writeCancelledAfter(const std::shared_ptr<FileHandle>& file, const PSDDocumentRequest& request,
+                                                const ExportContext& ctx, int64_t at) {
+        const auto outcome = std::make_shared<Status>();
+        const dispatch::MainTask task = writePSDDocument(file, request, ctx, outcome);
+        for (int64_t drains = 0; !task.isDone(); ++drains) {
+            if (drains == at) progress->cancel();
+            if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
+        }
+        (void)file->close();
+        return outcome;
+    }
+    // ImageMagick's identify reads the document as 64 × 48; its listing.
+    static void expectImageMagickReads64x48(const std::filesystem::path& url, std::string& listing) {
+        ASSERT_EQ(test::runShell("identify -verbose " + test::shellQuoted(url.string()) + " 2>&1", &listing), 0) << listing;
+        EXPECT_NE(listing.find("Geometry: 64x48"), std::string::npos) << listing.substr(0, 2000);
+    }
     std::filesystem::path exported(const PSDExportSettings& s) {
         const ExportResult result = run(PSDExporter(s), context(clipsContext({24})));
         if (!result.ok()) {
@@ -265,13 +283,9 @@ TEST_F(PSDExportTest, TextLayersAreWrittenAsTypeLayers) {
     EXPECT_EQ(all.find("8BIMTxt2", global + 1), std::string::npos);
     EXPECT_GT(global, all.rfind("8BIMTySh"));
 
-    if (test::runShell("command -v identify >/dev/null") != 0) {
-        PEMLARK_MISSING() << "ImageMagick reads the exported documents";
-        return;
-    }
+    if (test::runShell("command -v identify >/dev/null") != 0) PEMLARK_MISSING() << "ImageMagick reads the exported documents";
     std::string listing;
-    ASSERT_EQ(test::runShell("identify -verbose " + test::shellQuoted(url.string()) + " 2>&1", &listing), 0) << listing;
-    EXPECT_NE(listing.find("Geometry: 64x48"), std::string::npos) << listing.substr(0, 2000);
+    ASSERT_NO_FATAL_FAILURE(expectImageMagickReads64x48(url, listing));
 }
 
 TEST_F(PSDExportTest, RenderedLayersMatchTheFrameTheyMakeAlone) {
@@ -418,13 +432,9 @@ TEST_F(PSDExportTest, SymbolsAreLinkedDocumentsOfTheFramesTheyShow) {
     }
     EXPECT_EQ(item, block + 12 + blockLength);
 
-    if (test::runShell("command -v identify >/dev/null") != 0) {
-        PEMLARK_MISSING() << "ImageMagick reads the exported documents";
-        return;
-    }
+    if (test::runShell("command -v identify >/dev/null") != 0) PEMLARK_MISSING() << "ImageMagick reads the exported documents";
     std::string listing;
-    ASSERT_EQ(test::runShell("identify -verbose " + test::shellQuoted(url.string()) + " 2>&1", &listing), 0) << listing;
-    EXPECT_NE(listing.find("Geometry: 64x48"), std::string::npos) << listing.substr(0, 2000);
+    ASSERT_NO_FATAL_FAILURE(expectImageMagickReads64x48(url, listing));
     EXPECT_NE(listing.find("label: Wing symbol"), std::string::npos);
     expectProgressWithinUnitRange();
 }
@@ -658,13 +668,7 @@ TEST_F(PSDExportTest, ACancelledDocumentIsFramedAsFarAsItGot) {
         request.options.rasterizeVectorShapes = true;
         progress = std::make_shared<Progress>();
         ExportContext ctx = context(clipsContext({6}));
-        const auto outcome = std::make_shared<Status>();
-        const dispatch::MainTask task = writePSDDocument(file, request, ctx, outcome);
-        for (int64_t drains = 0; !task.isDone(); ++drains) {
-            if (drains == at) progress->cancel();
-            if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
-        }
-        (void)file->close();
+        const auto outcome = writeCancelledAfter(file, request, ctx, at);
         if (outcome->ok()) continue;
         ASSERT_EQ(outcome->error().code, ErrorCode::cancelled);
         ++cancelled;
@@ -733,13 +737,8 @@ TEST_F(PSDExportTest, ACancelledLinkedDocumentLeavesTheSectionFramed) {
         request.clips = {scene(0)};
         request.options.rasterizeVectorShapes = true;
         progress = std::make_shared<Progress>();
-        const auto outcome = std::make_shared<Status>();
-        const dispatch::MainTask task = writePSDDocument(file, request, context(clipsContext({24})), outcome);
-        for (int64_t drains = 0; !task.isDone(); ++drains) {
-            if (drains == at) progress->cancel();
-            if (dispatch::drainMainQueue() == 0) std::this_thread::yield();
-        }
-        (void)file->close();
+        ExportContext ctx = context(clipsContext({24}));
+        const auto outcome = writeCancelledAfter(file, request, ctx, at);
         if (outcome->ok()) break;
         ASSERT_EQ(outcome->error().code, ErrorCode::cancelled);
         const std::vector<uint8_t> bytes = fileBytes(path);

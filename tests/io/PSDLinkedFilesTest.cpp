@@ -602,15 +602,7 @@ TEST_F(PSDLinkedImportFixture, ThePlacedPictureShowsWhereItsCornersLand) {
     const int64_t width = clip().resolution.width;
     ASSERT_GE(width, 60);
     ASSERT_GE(clip().resolution.height, 45);
-    if (const char* keep = std::getenv("PEMLARK_KEEP_FRAMES")) {
-        image::Image picture;
-        picture.width = width, picture.height = clip().resolution.height;
-        picture.pixels.resize(frame.size() * 4);
-        std::memcpy(picture.pixels.data(), frame.data(), picture.pixels.size());
-        const auto png = image::encodePNG(picture);
-        std::ofstream(std::string(keep) + "/placed.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.value().data()), std::streamsize(png.value().size()));
-    }
+    test::keepFramePicture(frame, width, clip().resolution.height, "placed.png");
     // The blue picture of 20 x 10 covers (10, 20)-(50, 40), twice its size, and nothing beside it.
     const auto at = [&](int64_t x, int64_t y) { return frame[size_t(y * width + x)]; };
     for (const auto& [x, y] : {std::pair<int64_t, int64_t>{12, 22}, {30, 30}, {48, 38}}) {

@@ -507,15 +507,7 @@ TEST_F(PSDShapeImportFixture, ShapesAndTextBecomePathAndTextLayersOfOneUndoStep)
     // Drawn: the green triangle multiplied at half opacity over the white background, red text below.
     const std::vector<uint32_t> frame = test::renderClipFrame(*engine, editor(), editor().currentFrame());
     const int64_t width = clip().resolution.width;
-    if (const char* keep = std::getenv("PEMLARK_KEEP_FRAMES")) {
-        image::Image picture;
-        picture.width = width, picture.height = clip().resolution.height;
-        picture.pixels.resize(frame.size() * 4);
-        std::memcpy(picture.pixels.data(), frame.data(), picture.pixels.size());
-        const auto png = image::encodePNG(picture);
-        std::ofstream(std::string(keep) + "/shape.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.value().data()), std::streamsize(png.value().size()));
-    }
+    test::keepFramePicture(frame, width, clip().resolution.height, "shape.png");
     const uint32_t inside = frame[size_t(20 * width + 30)];
     EXPECT_GE((inside >> 8) & 0xFF, 0xF0u);
     EXPECT_NEAR(double((inside >> 16) & 0xFF), 128, 8);

@@ -6,6 +6,7 @@
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 
+#include "tests/testkit/AffineTestSupport.hpp"
 #include "tests/testkit/ModelTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,7 @@ void expectPoseNear(const BonePose& actual, const BonePose& expected) {
     EXPECT_NEAR(actual.scale, expected.scale, 1e-5f);
 }
 
-void expectIdentityNear(const AffineTransform& m) {
-    EXPECT_NEAR(m.a, 1, 1e-5f);
-    EXPECT_NEAR(m.b, 0, 1e-5f);
-    EXPECT_NEAR(m.c, 0, 1e-5f);
-    EXPECT_NEAR(m.d, 1, 1e-5f);
-    EXPECT_NEAR(m.tx, 0, 1e-4f);
-    EXPECT_NEAR(m.ty, 0, 1e-4f);
-}
+using test::expectIdentityNear;
 
 BoneEffect::RenderData posed(const BoneEffect& effect, const AnimationClip& clip, int64_t frame, bool animated) {
     BoneEffect::RenderData d;

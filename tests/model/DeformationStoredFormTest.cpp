@@ -2,6 +2,7 @@
 // under its own key only where it is not the default, read back the same; records of the older
 // forms (no "io", 8-bit deleted triangles) and damaged ones.
 #include "engine/model/layers/LayerKinds.hpp"
+#include "tests/model/EffectRecordTestSupport.hpp"
 #include "platform/json/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,14 @@
 namespace pemlark::deformation_stored_form_test {
 namespace {
 
-const std::set<std::string> BASE_KEYS = {"V", "Id", "DI", "PI", "LI", "Na", "Vi", "Lo",
-                                         "Fr", "MD", "LD", "Ef", "K", "ET", "v"};
+using test::change;
+using test::decoded;
 
-// The members a layer writes after the base record, as one object.
+// The members a layer writes after the base record and the deformation's target and version.
 std::string ownKeys(const BaseLayer& layer) {
-    const json::Value record = layer.toJson();
-    json::Value own = json::Value::object();
-    for (const auto& [key, value] : record.members())
-        if (!BASE_KEYS.contains(key)) own.set(key, value);
-    return own.dump();
-}
-
-Result<std::shared_ptr<BaseLayer>> decoded(LayerType type, const std::string& own) {
-    auto parsed = json::parse(R"({"V":3,"Id":"E","Na":"e","LD":"2026-01-02T03:04:05Z")" +
-                              (own.empty() ? std::string() : "," + own) + "}");
-    if (!parsed) return parsed.error();
-    return getLayerClass(type).decode(*parsed);
-}
-
-template <class E>
-std::function<void(BaseLayer&)> change(std::function<void(E&)> f) {
-    return [f](BaseLayer& l) { f(static_cast<E&>(l)); };
+    std::set<std::string> base = test::BASE_RECORD_KEYS;
+    base.insert({"ET", "v"});
+    return test::ownKeys(layer, base);
 }
 
 Bone boneAt(Float2 p, float r, float s) {
@@ -124,12 +111,10 @@ TEST(DeformationStoredForm, EachValueIsWrittenUnderItsKeyAndReadsBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto layer = getLayerClass(c.type).create(GUID("E"));
-        c.edit(*layer);
+        const auto [layer, back] = test::editedAndReadBack(c.type, c.edit);
         EXPECT_EQ(ownKeys(*layer), c.own);
-        auto back = getLayerClass(c.type).decode(layer->toJson());
-        ASSERT_TRUE(back) << back.error().message;
-        EXPECT_EQ((*back)->toJson(), layer->toJson());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->toJson(), layer->toJson());
     }
 }
 

@@ -2,6 +2,7 @@
 // written, one key each, missing keys read as defaults, wrong types fail the layer, and records
 // written with the earlier version key still read.
 #include "engine/model/layers/LayerKinds.hpp"
+#include "tests/model/EffectRecordTestSupport.hpp"
 #include "platform/json/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -20,29 +21,10 @@ constexpr LayerType IMAGE_EFFECTS[] = {
     LayerType::halftoneEffect,     LayerType::strokeEffect,
 };
 
-const std::set<std::string> BASE_KEYS = {"V", "Id", "DI", "PI", "LI", "Na", "Vi", "Lo", "Fr", "MD", "LD", "Ef", "K"};
-
-// The members a layer writes after the base record, as one object.
-std::string ownKeys(const BaseLayer& layer) {
-    const json::Value record = layer.toJson();
-    json::Value own = json::Value::object();
-    for (const auto& [key, value] : record.members())
-        if (!BASE_KEYS.contains(key)) own.set(key, value);
-    return own.dump();
-}
-
-std::string baseRecord() { return R"("V":3,"Id":"E","Na":"e","LD":"2026-01-02T03:04:05Z")"; }
-
-Result<std::shared_ptr<BaseLayer>> decoded(LayerType type, const std::string& own) {
-    auto parsed = json::parse("{" + baseRecord() + (own.empty() ? "" : "," + own) + "}");
-    if (!parsed) return parsed.error();
-    return getLayerClass(type).decode(*parsed);
-}
-
-template <class E>
-std::function<void(BaseLayer&)> change(std::function<void(E&)> f) {
-    return [f](BaseLayer& l) { f(static_cast<E&>(l)); };
-}
+using test::baseRecord;
+using test::change;
+using test::decoded;
+using test::ownKeys;
 
 TEST(ImageEffectStoredForm, ANewEffectStoresNoOwnKeyAndReadsBackAsDefaults) {
     for (LayerType type : IMAGE_EFFECTS) {
@@ -112,12 +94,10 @@ TEST(ImageEffectStoredForm, EachChangedValueIsWrittenAloneUnderItsKeyAndReadsBac
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto layer = getLayerClass(c.type).create(GUID("E"));
-        c.edit(*layer);
+        const auto [layer, back] = test::editedAndReadBack(c.type, c.edit);
         EXPECT_EQ(ownKeys(*layer), c.own);
-        auto back = getLayerClass(c.type).decode(layer->toJson());
-        ASSERT_TRUE(back) << back.error().message;
-        EXPECT_EQ(ownKeys(**back), c.own);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(ownKeys(*back), c.own);
     }
 }
 

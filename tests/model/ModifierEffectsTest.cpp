@@ -6,6 +6,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
+#include "tests/model/EffectRecordTestSupport.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "platform/json/Json.hpp"
@@ -28,22 +29,8 @@ using test::g;
 using KC = KeyframeChannel;
 using Op = PropertyModificationOperation;
 
-const std::set<std::string> BASE_KEYS = {"V", "Id", "DI", "PI", "LI", "Na", "Vi", "Lo", "Fr", "MD", "LD", "Ef", "K"};
-
-std::string ownKeys(const BaseLayer& layer) {
-    const json::Value record = layer.toJson();
-    json::Value own = json::Value::object();
-    for (const auto& [key, value] : record.members())
-        if (!BASE_KEYS.contains(key)) own.set(key, value);
-    return own.dump();
-}
-
-Result<std::shared_ptr<BaseLayer>> decoded(LayerType type, const std::string& own) {
-    auto parsed = json::parse(std::string(R"({"V":3,"Id":"E","Na":"e","LD":"2026-01-02T03:04:05Z")") +
-                              (own.empty() ? "" : "," + own) + "}");
-    if (!parsed) return parsed.error();
-    return getLayerClass(type).decode(*parsed);
-}
+using test::decoded;
+using test::ownKeys;
 
 TEST(ModifierStoredForm, KeysDefaultsAndFailures) {
     struct Case {

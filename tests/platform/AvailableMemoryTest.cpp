@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace pemlark {
 namespace {
 
@@ -12,23 +14,31 @@ using testing::TempDirectory;
 constexpr const char* MEMINFO = "MemTotal:       16000000 kB\nMemFree:         1000000 kB\nMemAvailable:    8000000 kB\n";
 constexpr uint64_t MEM_AVAILABLE = 8000000ull * 1024;
 
-// A fake /proc and /sys/fs/cgroup in a temporary folder.
+// A fake /proc and /sys/fs/cgroup in a temporary folder, with MEMINFO as the system's figures.
 struct FakeSystem {
-    TempDirectory dir;
+    FakeSystem() { dir.write("proc/meminfo", MEMINFO); }
     MemorySources sources() const {
         return {dir.path() / "proc/self/cgroup", dir.path() / "cgroup", dir.path() / "proc/meminfo"};
     }
+    // The process in the cgroup v2 group at the path, the memory controller on.
+    void joinV2(const std::string& path) {
+        dir.write("proc/self/cgroup", "0::" + path + "\n");
+        dir.write("cgroup/cgroup.controllers", "memory\n");
+    }
+    // The v2 group's limit and usage (the group below the mount, "" for the mount itself).
+    void limitV2(const std::string& group, const std::string& max, const std::string& current) {
+        const std::string folder = group.empty() ? "cgroup/" : "cgroup/" + group + "/";
+        dir.write(folder + "memory.max", max + "\n");
+        dir.write(folder + "memory.current", current + "\n");
+    }
+    TempDirectory dir;
 };
 
 TEST(AvailableMemory, CgroupV2TakesTheTightestLimitOnThePath) {
     FakeSystem s;
-    s.dir.write("proc/meminfo", MEMINFO);
-    s.dir.write("proc/self/cgroup", "0::/app.slice/run.scope\n");
-    s.dir.write("cgroup/cgroup.controllers", "memory\n");
-    s.dir.write("cgroup/app.slice/memory.max", "3000000000\n");
-    s.dir.write("cgroup/app.slice/memory.current", "1000000000\n");
-    s.dir.write("cgroup/app.slice/run.scope/memory.max", "max\n");
-    s.dir.write("cgroup/app.slice/run.scope/memory.current", "400000000\n");
+    s.joinV2("/app.slice/run.scope");
+    s.limitV2("app.slice", "3000000000", "1000000000");
+    s.limitV2("app.slice/run.scope", "max", "400000000");
     EXPECT_EQ(availableMemory(s.sources()), 2000000000u);
 
     // A tighter limit lower down wins.
@@ -38,27 +48,20 @@ TEST(AvailableMemory, CgroupV2TakesTheTightestLimitOnThePath) {
 
 TEST(AvailableMemory, UsageAtOrAboveTheLimitLeavesNothing) {
     FakeSystem s;
-    s.dir.write("proc/meminfo", MEMINFO);
-    s.dir.write("proc/self/cgroup", "0::/box\n");
-    s.dir.write("cgroup/cgroup.controllers", "memory\n");
-    s.dir.write("cgroup/box/memory.max", "1000\n");
-    s.dir.write("cgroup/box/memory.current", "5000\n");
+    s.joinV2("/box");
+    s.limitV2("box", "1000", "5000");
     EXPECT_EQ(availableMemory(s.sources()), 0u);
 }
 
 TEST(AvailableMemory, LimitIsCappedByTheSystemsAvailableMemory) {
     FakeSystem s;
-    s.dir.write("proc/meminfo", MEMINFO);
-    s.dir.write("proc/self/cgroup", "0::/big\n");
-    s.dir.write("cgroup/cgroup.controllers", "memory\n");
-    s.dir.write("cgroup/big/memory.max", "64000000000000\n");
-    s.dir.write("cgroup/big/memory.current", "0\n");
+    s.joinV2("/big");
+    s.limitV2("big", "64000000000000", "0");
     EXPECT_EQ(availableMemory(s.sources()), MEM_AVAILABLE);
 }
 
 TEST(AvailableMemory, CgroupV1HybridLayout) {
     FakeSystem s;
-    s.dir.write("proc/meminfo", MEMINFO);
     s.dir.write("proc/self/cgroup", "4:memory:/jobs/42\n3:cpu,cpuacct:/\n0::/\n");
     s.dir.write("cgroup/unified/cgroup.controllers", "\n");
     s.dir.write("cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n");  // no limit
@@ -73,17 +76,13 @@ TEST(AvailableMemory, CgroupV1HybridLayout) {
 
 TEST(AvailableMemory, InvisibleCgroupPathIsReadAtTheMount) {
     FakeSystem s;
-    s.dir.write("proc/meminfo", MEMINFO);
-    s.dir.write("proc/self/cgroup", "0::/../../elsewhere\n");
-    s.dir.write("cgroup/cgroup.controllers", "memory\n");
-    s.dir.write("cgroup/memory.max", "7000\n");
-    s.dir.write("cgroup/memory.current", "2000\n");
+    s.joinV2("/../../elsewhere");
+    s.limitV2("", "7000", "2000");
     EXPECT_EQ(availableMemory(s.sources()), 5000u);
 }
 
 TEST(AvailableMemory, FallsBackToMeminfoAndThenToZero) {
     FakeSystem s;
-    s.dir.write("proc/meminfo", MEMINFO);
     EXPECT_EQ(availableMemory(s.sources()), MEM_AVAILABLE);  // no cgroup file at all
 
     s.dir.write("proc/meminfo", "MemTotal: 100 kB\nMemFree: 7 kB\n");

@@ -5,6 +5,7 @@
 #include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/Files.hpp"
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -397,14 +398,7 @@ TEST_F(DatabaseTest, VacuumGivesBackFreePages) {
 // The sqlite3 program, for checks by an independent reader and writer of the file.
 std::string dbRunSqliteProgram(const std::filesystem::path& database, const std::filesystem::path& script) {
     const std::string command = "sqlite3 '" + database.string() + "' < '" + script.string() + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return test::standardOutput(command);
 }
 
 TEST_F(DatabaseTest, FilesAgreeWithTheSqliteProgram) {

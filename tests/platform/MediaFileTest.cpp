@@ -113,13 +113,19 @@ TEST(MediaAudioFile, ReadsByteRangesOfTheData) {
     }
 }
 
-TEST(MediaAudioFile, CompressedDataHasNoSampleBits) {
-    testmedia::TemporaryFolder folder;
-    const auto path = folder / "tone.mp3";
+// An MP3 coded by LAME at 48 kHz.
+AudioSpec lameMp3At48k() {
     AudioSpec spec;
     spec.container = "mp3";
     spec.codec = "libmp3lame";
     spec.rate = 48000;
+    return spec;
+}
+
+TEST(MediaAudioFile, CompressedDataHasNoSampleBits) {
+    testmedia::TemporaryFolder folder;
+    const auto path = folder / "tone.mp3";
+    AudioSpec spec = lameMp3At48k();
     spec.sample = testmedia::sine(440);
     ASSERT_TRUE(testmedia::writeAudio(path, spec));
     const Result<std::unique_ptr<AudioFile>> file = AudioFile::open(path);
@@ -253,10 +259,7 @@ TEST(MediaAudioFile, HostileRatesAndChannelCountsAreRefusedFromTheHeader) {
 TEST(MediaAudioReader, ResamplesCompressedSoundToTheClientRate) {
     testmedia::TemporaryFolder folder;
     const auto path = folder / "tone48k.mp3";
-    AudioSpec spec;
-    spec.container = "mp3";
-    spec.codec = "libmp3lame";
-    spec.rate = 48000;
+    AudioSpec spec = lameMp3At48k();
     spec.frames = 48000;  // 1 s
     spec.sample = [](int64_t f, int c) { return 0.5 * std::sin(2 * 3.14159265358979 * 1000 * f / 48000.0 + c); };
     ASSERT_TRUE(testmedia::writeAudio(path, spec));

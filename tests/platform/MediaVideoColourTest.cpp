@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -162,16 +164,31 @@ bool colourToolsPresent() {
     return runShell("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0;
 }
 
+// The clip's test movie, losslessly coded as the clip says.
+void writeColourMovie(const ColourClip& c, const std::filesystem::path& movie) {
+    ASSERT_EQ(runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(COLOUR_W) + "x" +
+                       std::to_string(COLOUR_H) + ":rate=10 -t 0.3 " + c.coding + " -c:v libx264 -qp 0 " +
+                       shellQuoted(movie.string())),
+              0);
+}
+
+// Each colour clip's movie written into the folder and checked, each traced by its label; the
+// first fatal failure ends the run.
+void forEachColourMovie(const std::filesystem::path& folder,
+                        const std::function<void(const ColourClip&, const std::filesystem::path& movie)>& check) {
+    for (const ColourClip& c : COLOUR_CLIPS) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path movie = folder / c.name;
+        ASSERT_NO_FATAL_FAILURE(writeColourMovie(c, movie));
+        check(c, movie);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 TEST(MediaVideoColour, PicturesAreShownAsTheMatrixAndRangeTheyHold) {
     if (!colourToolsPresent()) PEMLARK_MISSING() << "ffmpeg and ffprobe make and read the movies";
     testing::TempDirectory temp;
-    for (const ColourClip& c : COLOUR_CLIPS) {
-        SCOPED_TRACE(c.label);
-        const std::filesystem::path movie = temp.path() / c.name;
-        ASSERT_EQ(runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(COLOUR_W) + "x" +
-                           std::to_string(COLOUR_H) + ":rate=10 -t 0.3 " + c.coding + " -c:v libx264 -qp 0 " +
-                           shellQuoted(movie.string())),
-                  0);
+    forEachColourMovie(temp.path(), [&](const ColourClip& c, const std::filesystem::path& movie) {
         const Picture reference = ffmpegPicture(movie, c.readAs, temp.path());
         EXPECT_LE(largestDifference(shownPicture(movie), reference), 1);
         // The reference is what the tags say, and reading it as the other matrix or range would
@@ -179,19 +196,13 @@ TEST(MediaVideoColour, PicturesAreShownAsTheMatrixAndRangeTheyHold) {
         const std::string other = c.readAs.find("bt709") != std::string::npos ? "in_color_matrix=bt601:in_range=tv"
                                                                              : "in_color_matrix=bt709:in_range=tv";
         EXPECT_GT(largestDifference(ffmpegPicture(movie, other, temp.path()), reference), 10);
-    }
+    });
 }
 
 TEST(MediaVideoColour, CopiesAreTaggedAsWhatTheyHoldAndKeepTheSourcesColours) {
     if (!colourToolsPresent()) PEMLARK_MISSING() << "ffmpeg and ffprobe make and read the movies";
     testing::TempDirectory temp;
-    for (const ColourClip& c : COLOUR_CLIPS) {
-        SCOPED_TRACE(c.label);
-        const std::filesystem::path movie = temp.path() / c.name;
-        ASSERT_EQ(runShell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(COLOUR_W) + "x" +
-                           std::to_string(COLOUR_H) + ":rate=10 -t 0.3 " + c.coding + " -c:v libx264 -qp 0 " +
-                           shellQuoted(movie.string())),
-                  0);
+    forEachColourMovie(temp.path(), [&](const ColourClip& c, const std::filesystem::path& movie) {
         const std::filesystem::path copy = temp.path() / (std::string(c.name) + ".copy.mov");
         const MovieExportOutcome outcome = MovieExport::run(movie, copy, MoviePreset::highestQuality, nullptr, nullptr);
         ASSERT_EQ(outcome.status, MovieExportStatus::completed) << (outcome.error ? outcome.error->message : "");
@@ -208,7 +219,7 @@ TEST(MediaVideoColour, CopiesAreTaggedAsWhatTheyHoldAndKeepTheSourcesColours) {
                     << "BGRA " << f.colour[0] << ", " << f.colour[1] << ", " << f.colour[2] << " channel " << ch;
         EXPECT_LE(largestDifference(shownPicture(copy), ffmpegPicture(copy, "in_color_matrix=bt709:in_range=tv", temp.path())),
                   1);
-    }
+    });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "platform/text/PlatformFont.hpp"
 #include "platform/text/Typesetter.hpp"
 
+#include "tests/testkit/HbShape.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,19 +18,7 @@ constexpr double TYPESET_UPEM = 2048;  // Liberation Sans: sizes of 2048 points 
 
 // The advances hb-shape gives the text in the font's file, in font units.
 std::vector<double> hbShapeAdvances(const PlatformFont& font, const std::string& text) {
-    const std::string command = "hb-shape --no-glyph-names --no-clusters '" + font.face()->file().string() +
-                                "' '" + text + "' 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        pclose(pipe);
-    }
-    std::vector<double> advances;
-    const std::regex glyph(R"(\d+(?:@-?\d+,-?\d+)?\+(-?\d+))");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), glyph); it != std::sregex_iterator(); ++it)
-        advances.push_back(std::stod((*it)[1]));
-    return advances;
+    return test::hbShapeAdvances(font.face()->file().string(), text);
 }
 
 std::shared_ptr<const PlatformFont> typesetFont() { return PlatformFont::named("Liberation Sans", TYPESET_UPEM); }

@@ -6,6 +6,7 @@
 #include "platform/ui/core/View.hpp"
 #include "platform/ui/layout/LayoutEngine.hpp"
 #include "platform/ui/layout/LayoutGroups.hpp"
+#include "tests/platform/IntrinsicView.hpp"
 
 #include <gtest/gtest.h>
 
@@ -134,19 +135,7 @@ TEST(LayoutGroups, OnlyTheChangedGroupIsSolvedAgainAndIdenticalGroupsOnce) {
     EXPECT_EQ(groups.groupSolves(), 3u);
 }
 
-// A view with an intrinsic size of its choosing.
-class IntrinsicView final : public View {
-public:
-    explicit IntrinsicView(Size intrinsic) : View(Rect{}), mIntrinsic(intrinsic) {}
-    [[nodiscard]] Size intrinsicContentSize() const override { return mIntrinsic; }
-    void setIntrinsic(Size s) {
-        mIntrinsic = s;
-        invalidateIntrinsicContentSize();
-    }
-
-private:
-    Size mIntrinsic;
-};
+using test::IntrinsicView;
 
 // The reference is solved before the layout, on the frames the layout reads (views tend weakly
 // to stay where they are).

@@ -7,6 +7,7 @@
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/platform/IntrinsicView.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -29,19 +30,7 @@ using graphics::Size;
 using A = LayoutAttribute;
 using R = LayoutRelation;
 
-// A view with an intrinsic size of its choosing.
-class Sized final : public View {
-public:
-    explicit Sized(Size intrinsic) : View(Rect{}), mIntrinsic(intrinsic) {}
-    [[nodiscard]] Size intrinsicContentSize() const override { return mIntrinsic; }
-    void setIntrinsic(Size s) {
-        mIntrinsic = s;
-        invalidateIntrinsicContentSize();
-    }
-
-private:
-    Size mIntrinsic;
-};
+using Sized = test::IntrinsicView;
 
 // kiwisolver given the same problem, translated on its own: each view's left (top) in the
 // root's coordinates and its width (height) are variables; constraints go in the order the

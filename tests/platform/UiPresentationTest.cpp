@@ -67,11 +67,7 @@ public:
         for (int i = 0; i < 30; ++i) step(16ms);
     }
     std::shared_ptr<Logged> logged(const std::string& name) { return std::make_shared<Logged>(name, log); }
-    void tap(Point p) {
-        const double t = mediaTime();
-        test::sendTouch(*window, ++touchId, TouchPhase::began, p, t);
-        test::sendTouch(*window, touchId, TouchPhase::ended, p, t);
-    }
+    void tap(Point p) { test::sendTap(*window, ++touchId, p, mediaTime()); }
 
     dispatch::ManualClock clock;
     std::shared_ptr<Window> window;

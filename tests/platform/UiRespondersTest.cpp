@@ -118,11 +118,7 @@ public:
         dispatch::drainMainQueue();
     }
     void press(const Key& k, bool repeat = false) { window->sendKey(PressPhase::began, k, repeat, mediaTime()); }
-    void tap(Point p) {
-        const double t = mediaTime();
-        test::sendTouch(*window, ++touchId, TouchPhase::began, p, t);
-        test::sendTouch(*window, touchId, TouchPhase::ended, p, t);
-    }
+    void tap(Point p) { test::sendTap(*window, ++touchId, p, mediaTime()); }
 
     dispatch::ManualClock clock;
     std::shared_ptr<Window> window;

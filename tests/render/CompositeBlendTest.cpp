@@ -1,6 +1,7 @@
 // The composite blend formulas: against pixman for the modes it has (the separable and HSL
 // compositing operators, OVER for normal), by hand for the rest, and properties every mode keeps.
 #include "platform/gpu/CompositeBlend.hpp"
+#include "tests/render/RandomPixels.hpp"
 
 #include <gtest/gtest.h>
 #include <pixman.h>
@@ -21,17 +22,7 @@ struct Planes {
 };
 
 // Random premultiplied a8r8g8b8 pixels, with a few fully transparent and opaque ones.
-std::vector<uint32_t> randomPremultiplied(std::mt19937& random) {
-    std::vector<uint32_t> pixels(N);
-    for (uint32_t i = 0; i < N; ++i) {
-        uint32_t a = random() % 256;
-        if (i % 17 == 0) a = 0;
-        if (i % 13 == 0) a = 255;
-        const uint32_t r = a ? random() % (a + 1) : 0, g = a ? random() % (a + 1) : 0, b = a ? random() % (a + 1) : 0;
-        pixels[i] = a << 24 | r << 16 | g << 8 | b;
-    }
-    return pixels;
-}
+std::vector<uint32_t> randomPremultiplied(std::mt19937& random) { return test::randomPremultiplied(random, N); }
 
 void toPlanes(const std::vector<uint32_t>& pixels, Planes& out) {
     for (uint32_t i = 0; i < N; ++i) {

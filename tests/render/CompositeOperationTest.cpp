@@ -2,6 +2,7 @@
 // drawn through the Renderer on the software GPU (blend modes against pixman, feathering,
 // homographies, depth-ordered and damaged warps, clips and masks, two target formats in one run).
 #include "tests/render/CompositeTestSupport.hpp"
+#include "tests/render/RandomPixels.hpp"
 
 #include "engine/foundation/Rect.hpp"
 #include "engine/render/CompositeOperation.hpp"
@@ -267,17 +268,7 @@ TEST(CompositeOperation, DepthOrderedIndicesDrawEveryQuadOnceBackToFront) {
 
 // ---- through the Renderer -----------------------------------------------------------------
 
-std::vector<uint32_t> randomPremultiplied(std::mt19937& random, size_t n) {
-    std::vector<uint32_t> pixels(n);
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t a = random() % 256;
-        if (i % 17 == 0) a = 0;
-        if (i % 13 == 0) a = 255;
-        const uint32_t r = a ? random() % (a + 1) : 0, g = a ? random() % (a + 1) : 0, b = a ? random() % (a + 1) : 0;
-        pixels[i] = a << 24 | r << 16 | g << 8 | b;
-    }
-    return pixels;
-}
+using test::randomPremultiplied;
 
 std::shared_ptr<Texture> textureOf(CompositeFixture& f, Int2 size, const std::vector<uint32_t>& argb) {
     return f.bgraTexture(size, [&](int64_t x, int64_t y) {

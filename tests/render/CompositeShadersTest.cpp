@@ -29,6 +29,15 @@ const CompositeVertex QUAD[4] = {{{0, 0}, {0, 0}}, {{1, 0}, {1, 0}}, {{0, 1}, {0
 // Maps the unit square onto the whole target: (0, 0) top left.
 const float3x3 FULL_TARGET{{{2, 0, 0}, {0, -2, 0}, {-1, 1, 1}}};
 
+// A pass drawing over what the target holds and keeping it.
+RenderPassDescriptor keepingPass(const std::shared_ptr<Texture>& target) {
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    pass.colorAttachments[0].loadAction = LoadAction::load;
+    pass.colorAttachments[0].storeAction = StoreAction::store;
+    return pass;
+}
+
 struct CompositeFixture {
     std::shared_ptr<Device> device = Device::create();
     std::shared_ptr<SamplerState> nearest = device->makeSamplerState({});
@@ -69,10 +78,7 @@ struct CompositeFixture {
               uint32_t vertexCount = 4) {
         auto queue = device->makeCommandQueue();
         auto commandBuffer = queue->makeCommandBuffer();
-        RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = target;
-        pass.colorAttachments[0].loadAction = LoadAction::load;
-        pass.colorAttachments[0].storeAction = StoreAction::store;
+        const RenderPassDescriptor pass = keepingPass(target);
         auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
         encoder->setRenderPipelineState(pipeline(constants));
         encoder->setVertexBytes(vertices, sizeof(CompositeVertex) * vertexCount, 0);
@@ -253,10 +259,7 @@ TEST(CompositeShaders, PremultiplyInPlace) {
         const PremultiplyVertex quad[4] = {{{-1, -1}}, {{1, -1}}, {{-1, 1}}, {{1, 1}}};
         auto queue = f.device->makeCommandQueue();
         auto commandBuffer = queue->makeCommandBuffer();
-        RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = target;
-        pass.colorAttachments[0].loadAction = LoadAction::load;
-        pass.colorAttachments[0].storeAction = StoreAction::store;
+        const RenderPassDescriptor pass = keepingPass(target);
         auto encoder = commandBuffer->makeRenderCommandEncoder(pass);
         encoder->setRenderPipelineState(*state);
         encoder->setVertexBytes(quad, sizeof quad, 0);

@@ -18,6 +18,7 @@
 #include "tests/storage/SaveTestSupport.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/Files.hpp"
+#include "tests/testkit/UserFolders.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,14 +45,7 @@ namespace pemlark {
 namespace {
 
 // The user's folders of the trials, below root; set before any engine is made.
-void pointFoldersInto(const std::filesystem::path& root) {
-    ::setenv("PEMLARK_DOCUMENTS_DIR", (root / "Documents").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    std::filesystem::create_directories(root / "tmp");
-    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-}
+void pointFoldersInto(const std::filesystem::path& root) { test::pointUserFoldersInto(root); }
 
 // Appends a line to the trials' log with plain system calls (not the seam: the log is no part of
 // what is tried), so that it survives the kill.

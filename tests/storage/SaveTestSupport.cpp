@@ -180,6 +180,25 @@ Result<SavedFilm> makeSavedFilm(Engine& engine, const std::filesystem::path& cop
     return film;
 }
 
+namespace {
+
+// The texture of "paint" repainted where it is in the step's colour, dated by `dated` from the
+// date it was last written; whether the layer has a texture.
+bool repaintFilmPaint(ResourceManager& manager, ProjectResources& resources, const std::shared_ptr<PixelLayer>& paint,
+                      int step, const std::function<Date(const std::optional<Date>& persisted)>& dated) {
+    const std::optional<SharedTexture> shared = paint ? paint->getTexture(resources) : std::nullopt;
+    if (!shared) return false;
+    if (const auto texture = manager.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false)) {
+        const std::vector<uint32_t> pixels = paintedPixels(uint32_t(step) * 2 + 1);
+        Texture::write(std::as_bytes(std::span(pixels)), *texture, std::nullopt, 0);
+        texture->setLastModifiedDate(dated(texture->lastPersistedDate()));
+        manager.release(*texture);
+    }
+    return true;
+}
+
+}  // namespace
+
 void editFilm(Project& project, Engine& engine, int step) {
     ResourceManager& manager = *engine.resourceManager();
     const auto resources = project.resources();
@@ -188,14 +207,7 @@ void editFilm(Project& project, Engine& engine, int step) {
 
     // The texture of "paint" repainted where it is.
     const auto paint = std::dynamic_pointer_cast<PixelLayer>(scene->layers[FILM_PAINT]);
-    if (const std::optional<SharedTexture> shared = paint ? paint->getTexture(*resources) : std::nullopt) {
-        if (const auto texture = manager.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false)) {
-            const std::vector<uint32_t> pixels = paintedPixels(uint32_t(step) * 2 + 1);
-            Texture::write(std::as_bytes(std::span(pixels)), *texture, std::nullopt, 0);
-            texture->setLastModifiedDate(laterThan(texture->lastPersistedDate()));
-            manager.release(*texture);
-        }
-    }
+    (void)repaintFilmPaint(manager, *resources, paint, step, laterThan);
     // A new layer with a new texture.
     if (step % 2 == 1) {
         const auto drawing = scene->drawings[FILM_DRAWING];
@@ -222,15 +234,8 @@ void editAtTheWallClock(Project& project, Engine& engine, int step) {
     const std::shared_ptr<AnimationClip> scene = firstScene(project, engine);
     if (!resources || !scene) return;
     const auto paint = std::dynamic_pointer_cast<PixelLayer>(scene->layers[FILM_PAINT]);
-    if (const std::optional<SharedTexture> shared = paint ? paint->getTexture(*resources) : std::nullopt) {
-        if (const auto texture = manager.tryGetAndCapture(std::make_shared<TextureHandle>(shared->texture), false)) {
-            const std::vector<uint32_t> pixels = paintedPixels(uint32_t(step) * 2 + 1);
-            Texture::write(std::as_bytes(std::span(pixels)), *texture, std::nullopt, 0);
-            texture->setLastModifiedDate(Date::now());
-            manager.release(*texture);
-        }
+    if (repaintFilmPaint(manager, *resources, paint, step, [](const std::optional<Date>&) { return Date::now(); }))
         paint->didModifySurface(Date::now(), scene.get());
-    }
     if (const std::shared_ptr<BaseLayer> ink = scene->layers[FILM_INK]) {
         ink->name = "Ink at the clock " + std::to_string(step);
         ink->lastModifiedDate = Date::now();

@@ -4,6 +4,7 @@
 #include "engine/core/UIGlobals.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/UserFolders.hpp"
 
 #include <chrono>
 
@@ -29,13 +30,7 @@ class FoldersEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
         rootDir().emplace();
-        const std::filesystem::path& root = rootDir()->path();
-        ::setenv("PEMLARK_DOCUMENTS_DIR", (root / "Documents").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        std::filesystem::create_directories(root / "tmp");
-        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        pointUserFoldersInto(rootDir()->path());
     }
     void TearDown() override { rootDir().reset(); }
 };

@@ -22,6 +22,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "engine/root/Engine.hpp"
+#include "platform/image/Image.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/Prerequisite.hpp"
@@ -32,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -71,6 +73,19 @@ inline std::vector<uint32_t> renderClipFrame(Engine& engine, AnimationEditor& ed
     texture->setReleasePolicy(ResourceReleasePolicy::destroyImmediate);
     manager.release(*texture);
     return out;
+}
+
+// To look at: a frame of renderClipFrame as $PEMLARK_KEEP_FRAMES/<name> (a PNG) when that is set.
+inline void keepFramePicture(const std::vector<uint32_t>& frame, int64_t width, int64_t height, const std::string& name) {
+    const char* keep = std::getenv("PEMLARK_KEEP_FRAMES");
+    if (!keep) return;
+    image::Image picture;
+    picture.width = width, picture.height = height;
+    picture.pixels.resize(frame.size() * 4);
+    std::memcpy(picture.pixels.data(), frame.data(), picture.pixels.size());
+    const auto png = image::encodePNG(picture);
+    std::ofstream(std::string(keep) + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.value().data()), std::streamsize(png.value().size()));
 }
 
 // An RGBA PAM of BGRA bytes, four a pixel, row by row.

@@ -20,6 +20,19 @@ inline int runShell(const std::string& command, std::string* output = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The standard output of the command run through the shell (its errors go where the test's go);
+// empty when it could not be started.
+inline std::string standardOutput(const std::string& command) {
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    ::pclose(pipe);
+    return text;
+}
+
 // The text in single quotes for the shell.
 inline std::string shellQuoted(const std::string& text) {
     std::string out = "'";

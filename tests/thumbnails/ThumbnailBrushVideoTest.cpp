@@ -25,6 +25,7 @@
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/json/Json.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/thumbnails/ThumbnailTestSupport.hpp"
 
@@ -44,15 +45,7 @@ using thumbnailtest::drainManagerUntil;
 using thumbnailtest::Heard;
 using thumbnailtest::listener;
 
-struct BrushVideoFixture : thumbnailtest::ThumbnailsFixture {
-    std::shared_ptr<ThumbnailManager> manager;
-
-    void SetUp() override {
-        ThumbnailsFixture::SetUp();
-        dispatch::drainMainQueue();  // this thread is the main thread from here on
-        manager = engine->thumbnailManager();
-        manager->frameTimer()->invalidate();
-    }
+struct BrushVideoFixture : thumbnailtest::ManagerFixtureBase {
     void TearDown() override {
         manager->cancelAndReleaseAll();
         drainManagerUntil([&] { return manager->activeThumbnailRefreshTask.isDone(); });
@@ -69,10 +62,7 @@ struct BrushVideoFixture : thumbnailtest::ThumbnailsFixture {
 struct BrushThumbnails : BrushVideoFixture {
     void SetUp() override {
         BrushVideoFixture::SetUp();
-        ::testing::internal::CaptureStdout();
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        engine->brushManager()->load();
-        (void)::testing::internal::GetCapturedStdout();
+        test::loadDefaultBrushes(*engine->brushManager());
     }
     std::shared_ptr<Resource> brush(const char* id) const {
         auto b = resources().tryGetAndCapture(ResourceHandlePtr(std::make_shared<BrushSettingsHandle>(GUID(id))), false);

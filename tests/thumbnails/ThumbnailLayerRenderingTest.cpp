@@ -13,10 +13,8 @@ namespace {
 
 TEST_F(LayerThumbnails, AHiddenLayerIsRenderedFittedAndKeptWhileItsDateIsNotLater) {
     box->visible = false;
-    refresh(key);
-    ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
-    const ThumbnailImage picture = heardThumbnail()->image();
-    ASSERT_TRUE(picture);
+    ThumbnailImage picture;
+    ASSERT_NO_FATAL_FAILURE(refreshRendered(key, picture));
     EXPECT_EQ(picture->width(), 80);
     EXPECT_EQ(picture->height(), 20);
     // The box fills its bounds: every pixel is its red (BGRA).
@@ -104,10 +102,8 @@ TEST_F(LayerThumbnails, AGroupsChildrenKeepTheirBlendModesInItsPicture) {
                                                   *manager);
         heard->states.clear();
         heard->thumbnails.clear();
-        refresh(k);
-        ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
-        const ThumbnailImage picture = heardThumbnail()->image();
-        ASSERT_TRUE(picture);
+        ThumbnailImage picture;
+        ASSERT_NO_FATAL_FAILURE(refreshRendered(k, picture));
         ASSERT_EQ(picture->width(), 80);
         ASSERT_EQ(picture->height(), 40);
         const auto& pixels = picture->pixels().pixels;

@@ -29,15 +29,10 @@ using thumbnailtest::listener;
 
 LayerThumbnailHandle layerKey(const char* layer) { return LayerThumbnail::handle(GUID(layer), GUID("clip"), GUID("project")); }
 
-struct ManagerFixture : thumbnailtest::ThumbnailsFixture {
-    std::shared_ptr<ThumbnailManager> manager;
-
+struct ManagerFixture : thumbnailtest::ManagerFixtureBase {
     void SetUp() override {
-        ThumbnailsFixture::SetUp();
-        dispatch::drainMainQueue();  // this thread is the main thread from here on
-        manager = engine->thumbnailManager();
+        ManagerFixtureBase::SetUp();
         // The tests play the display: the timer fires only at displayRefresh().
-        manager->frameTimer()->invalidate();
         manager->frameTimer()->setEnabled(true);
     }
     void TearDown() override {

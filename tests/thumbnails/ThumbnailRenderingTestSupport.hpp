@@ -56,16 +56,12 @@ struct PendingProbe {
     int64_t neededChecks = 0;
 };
 
-struct PendingRendering : thumbnailtest::ThumbnailsFixture {
-    std::shared_ptr<ThumbnailManager> manager;
+struct PendingRendering : thumbnailtest::ManagerFixtureBase {
     std::shared_ptr<Project> project;
     std::shared_ptr<Texture> texture;
 
     void SetUp() override {
-        ThumbnailsFixture::SetUp();
-        dispatch::drainMainQueue();  // this thread is the main thread from here on
-        manager = engine->thumbnailManager();
-        manager->frameTimer()->invalidate();
+        ManagerFixtureBase::SetUp();
         project = makeProject();
         texture = getAndCaptureTexture(resources(), TextureDescriptor::create({8, 4}, TexturePixelFormat::bgra8));
     }
@@ -156,6 +152,13 @@ struct LayerThumbnails : PendingRendering {
         const dispatch::MainTask task = manager->updateLayerThumbnail(k);
         ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
         EXPECT_FALSE(manager->thumbnailIdBeingRefreshed);
+    }
+    // The thumbnail refreshed and rendered, and its picture.
+    void refreshRendered(const LayerThumbnailHandle& k, ThumbnailImage& picture) {
+        refresh(k);
+        ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+        picture = heardThumbnail()->image();
+        ASSERT_TRUE(picture);
     }
     [[nodiscard]] std::shared_ptr<LayerThumbnail> heardThumbnail(size_t i = 0) const {
         return std::dynamic_pointer_cast<LayerThumbnail>(heard->thumbnails.at(i));

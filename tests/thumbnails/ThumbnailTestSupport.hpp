@@ -8,6 +8,8 @@
 #include "engine/thumbnails/ThumbnailsData.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
+#include "engine/render/RenderTimer.hpp"
+#include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "platform/image/SharedImage.hpp"
@@ -79,6 +81,19 @@ struct ThumbnailsFixture : test::EngineFixture {
     std::shared_ptr<Project> makeProject(int32_t width = 320, int32_t height = 240);
     // Waits for the resource manager's writes in flight.
     void waitForWrites() const;
+};
+
+// The engine's thumbnail manager run by the test on this thread, the main one, its frame timer
+// stopped; the derived fixture releases it.
+struct ManagerFixtureBase : ThumbnailsFixture {
+    std::shared_ptr<ThumbnailManager> manager;
+
+    void SetUp() override {
+        ThumbnailsFixture::SetUp();
+        dispatch::drainMainQueue();  // this thread is the main thread from here on
+        manager = engine->thumbnailManager();
+        manager->frameTimer()->invalidate();
+    }
 };
 
 }  // namespace pemlark::thumbnailtest

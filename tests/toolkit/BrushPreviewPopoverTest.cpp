@@ -14,6 +14,7 @@
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/BrushTestSupport.hpp"
+#include "tests/toolkit/BrushPreviewEngine.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
 
@@ -29,21 +30,7 @@ namespace {
 
 using brush_test::BrushFixture;
 
-// The canvas's engine over the brush fixture's manager and renderer.
-class PreviewEngine final : public CanvasEngine {
-public:
-    explicit PreviewEngine(BrushFixture& fx) : mManager(fx.manager), mRenderer(fx.renderer) {}
-    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
-    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
-    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
-    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey) const override { return std::nullopt; }
-
-private:
-    std::shared_ptr<ResourceManager> mManager;
-    std::shared_ptr<Renderer> mRenderer;
-    std::shared_ptr<Preferences> mPreferences = std::make_shared<Preferences>();
-};
+using PreviewEngine = test::BrushPreviewEngine;
 
 // The widest row of the dab, in pixels whose alpha passes half of the texture's largest.
 int64_t dabWidth(const Texture& texture) {

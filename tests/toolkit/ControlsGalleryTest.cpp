@@ -25,15 +25,11 @@ namespace pemlark {
 namespace {
 
 graphics::Color shownAt(const image::Image& shot, double x, double y) {
-    const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (int64_t(y) * shot.width + int64_t(x)) * 4;
-    return {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0, p[3] / 255.0};
+    return test::pictureColourAt(shot, int64_t(x), int64_t(y));
 }
 
 void expectShown(const graphics::Color& seen, const graphics::Color& wanted, const char* what) {
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(seen.red, wanted.red, 2.0 / 255);
-    EXPECT_NEAR(seen.green, wanted.green, 2.0 / 255);
-    EXPECT_NEAR(seen.blue, wanted.blue, 2.0 / 255);
+    test::expectColourNear(seen, wanted, 2.0 / 255, what);
 }
 
 struct ThemeScope {

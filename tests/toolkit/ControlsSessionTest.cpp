@@ -12,6 +12,7 @@
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/toolkit/DrivenWindow.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
@@ -57,20 +58,9 @@ TEST(ControlsSession, XdotoolOpensABarPicksAModeDragsASegmentAndCancelsAnAlert) 
     };
     for (int i = 0; i < 5; ++i) window.turn(0.02);
 
-    const std::string id = std::to_string(window.nativeWindowId());
-    // A turn of the app's loop: the window's events, then the main queue's work.
-    const auto turn = [&] {
-        window.turn(0.01);
-        dispatch::drainMainQueue();
-    };
-    const ui::test::WindowSession session(display.name(), window.nativeWindowId(), turn, {});
-    // Until the window shows the result (a loaded machine may hand it its events late) or a while
-    // after the last event was sent, then slides and fades end; what the test reads next decides.
-    const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
-        EXPECT_TRUE(session.xdotool(command)) << command;
-        session.waitUntil(done, std::chrono::seconds(5));
-        for (int i = 0; i < 30; ++i) turn();
-    };
+    const test::DrivenWindow driven(display.name(), window);
+    const std::string& id = driven.id;
+    const auto drive = [&](const std::string& command, const std::function<bool()>& done) { driven.drive(command, done); };
     const auto click = [&](const std::string& at, const std::function<bool()>& done) {
         drive("mousemove --sync --window " + id + " " + at + " click 1", done);
     };
@@ -108,7 +98,7 @@ TEST(ControlsSession, XdotoolOpensABarPicksAModeDragsASegmentAndCancelsAnAlert) 
                                    ui::AlertActionStyle::destructive, ui::AlertActionStyle::cancel,
                                    [&] { page->events.push_back("alert erase"); },
                                    [&] { page->events.push_back("alert cancel"); });
-    for (int i = 0; i < 40; ++i) turn();
+    for (int i = 0; i < 40; ++i) driven.turn();
     ASSERT_EQ(page->root->presentedViewController(), alert);
     ASSERT_FALSE(alert->buttons().empty());
     const std::vector<size_t> order = alert->buttonOrder();

@@ -2,6 +2,7 @@
 // clean, grounds and fills equal to the theme's colours, light and dark different pictures
 // (ImageMagick's compare). Kept in $PEMLARK_GALLERY_DIR when it is set, for looking at them.
 #include "ToolkitGallery.hpp"
+#include "ToolkitTestSupport.hpp"
 
 #include "tests/testkit/TempDirectory.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -16,16 +17,10 @@
 namespace pemlark {
 namespace {
 
-graphics::Color pixelAt(const image::Image& shot, int64_t x, int64_t y) {
-    const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (y * shot.width + x) * 4;
-    return {p[2] / 255.0, p[1] / 255.0, p[0] / 255.0, p[3] / 255.0};
-}
+using test::pictureColourAt;
 
 void expectColor(const graphics::Color& seen, const graphics::Color& wanted, const char* what) {
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(seen.red, wanted.red, 1.5 / 255);
-    EXPECT_NEAR(seen.green, wanted.green, 1.5 / 255);
-    EXPECT_NEAR(seen.blue, wanted.blue, 1.5 / 255);
+    test::expectColourNear(seen, wanted, 1.5 / 255, what);
 }
 
 TEST(ToolkitGallery, EveryWidgetInEveryStateInLightAndDark) {
@@ -56,7 +51,7 @@ TEST(ToolkitGallery, EveryWidgetInEveryStateInLightAndDark) {
             }
             const image::Image shot = g.window->snapshot();
             const ui::TraitCollection traits{.userInterfaceStyle = uiStyle(t)};
-            const auto at = [&](double x, double y) { return pixelAt(shot, int64_t(x * scale), int64_t(y * scale)); };
+            const auto at = [&](double x, double y) { return pictureColourAt(shot, int64_t(x * scale), int64_t(y * scale)); };
             const auto& c = theme::colors();
             expectColor(at(5, 5), c.background_1.resolved(traits), "the ground");
             const graphics::Rect rest = gallery::cell(0, 0, {160, 44});

@@ -16,6 +16,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/BrushTestSupport.hpp"
+#include "tests/toolkit/BrushPreviewEngine.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/toolkit/ToolkitTestSupport.hpp"
@@ -119,21 +120,7 @@ TEST_F(ScreensGallery, CurvesOfEachKindAndTheShapeGrid) {
     }
 }
 
-// The canvas's engine over the brush fixture's manager and renderer.
-class GalleryPreviewEngine final : public CanvasEngine {
-public:
-    explicit GalleryPreviewEngine(brush_test::BrushFixture& fx) : mManager(fx.manager), mRenderer(fx.renderer) {}
-    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
-    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
-    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
-    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey) const override { return std::nullopt; }
-
-private:
-    std::shared_ptr<ResourceManager> mManager;
-    std::shared_ptr<Renderer> mRenderer;
-    std::shared_ptr<Preferences> mPreferences = std::make_shared<Preferences>();
-};
+using GalleryPreviewEngine = test::BrushPreviewEngine;
 
 TEST_F(ScreensGallery, TheBrushPreviewInSizeAndStrengthMode) {
     CanvasEngine::IS_TESTING = true;

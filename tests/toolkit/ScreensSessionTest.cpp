@@ -6,6 +6,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/toolkit/DrivenWindow.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
@@ -40,20 +41,9 @@ TEST(ScreensSession, XdotoolClicksATabPicksAnItemAndGoesBackByTheBreadcrumb) {
     scene.log->events.clear();
     for (int i = 0; i < 5; ++i) window.turn(0.02);
 
-    const std::string id = std::to_string(window.nativeWindowId());
-    // A turn of the app's loop: the window's events, then the main queue's work.
-    const auto turn = [&] {
-        window.turn(0.01);
-        dispatch::drainMainQueue();
-    };
-    const ui::test::WindowSession session(display.name(), window.nativeWindowId(), turn, {});
-    // Until the window shows the result (a loaded machine may hand it its events late) or a while
-    // after the last event was sent, then slides and fades end; what the test reads next decides.
-    const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
-        EXPECT_TRUE(session.xdotool(command)) << command;
-        session.waitUntil(done, std::chrono::seconds(5));
-        for (int i = 0; i < 30; ++i) turn();
-    };
+    const test::DrivenWindow driven(display.name(), window);
+    const std::string& id = driven.id;
+    const auto drive = [&](const std::string& command, const std::function<bool()>& done) { driven.drive(command, done); };
     // The centre of a view found by its identifier, in window points.
     const auto centre = [&](const std::string& identifier) {
         const auto view = root->view()->find(identifier);

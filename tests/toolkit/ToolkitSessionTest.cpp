@@ -11,6 +11,7 @@
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "platform/ui/window/ViewController.hpp"
 #include "tests/testkit/Prerequisite.hpp"
+#include "tests/toolkit/DrivenWindow.hpp"
 #include "tests/testkit/ui/VirtualDisplay.hpp"
 #include "tests/testkit/ui/WindowOnDisplay.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
@@ -73,20 +74,9 @@ TEST(ToolkitSession, XdotoolPressesDragsClosesAndTypes) {
     present(*root, popover, false);
     for (int i = 0; i < 5; ++i) window.turn(0.02);
 
-    const std::string id = std::to_string(window.nativeWindowId());
-    // A turn of the app's loop: the window's events, then the main queue's work.
-    const auto turn = [&] {
-        window.turn(0.01);
-        dispatch::drainMainQueue();
-    };
-    const ui::test::WindowSession session(display.name(), window.nativeWindowId(), turn, {});
-    // Until the window shows the result (a loaded machine may hand it its events late) or a while
-    // after the last event was sent, then slides and fades end; what the test reads next decides.
-    const auto drive = [&](const std::string& command, const std::function<bool()>& done) {
-        EXPECT_TRUE(session.xdotool(command)) << command;
-        session.waitUntil(done, std::chrono::seconds(5));
-        for (int i = 0; i < 30; ++i) turn();
-    };
+    const test::DrivenWindow driven(display.name(), window);
+    const std::string& id = driven.id;
+    const auto drive = [&](const std::string& command, const std::function<bool()>& done) { driven.drive(command, done); };
 
     // Outside the popover first: closed, and the click does not reach the control below.
     drive("mousemove --sync --window " + id + " 450 340 click 1", [&] { return !popover->superview(); });

@@ -160,12 +160,6 @@ protected:
         ed().refresh();
         return tool;
     }
-    void updateClip() {
-        AnimationEditor& ae = editor();
-        LayerUpdateContext context(ae.currentFrame() + 1, std::nullopt, {}, 0, ae.currentRenderData(), {}, std::nullopt,
-                                   false, ae.project()->id(), ae.currentClip());
-        ae.currentClip()->update(context);
-    }
     Float2 toScreen(BoneTool& tool, Float2 skinning) { return *tool.skinningToScreen(*rig) * skinning; }
     Float2 toSkinning(BoneTool& tool, Float2 screenPoint) { return tool.skinningToScreen(*rig)->inverted() * screenPoint; }
     // A drag through skinning-space points: began at the first, changed at each, ended at the last;
@@ -500,15 +494,7 @@ TEST_F(BoneToolFixture, TheGizmoDrawsTheSelectedBoneFirstThenTheOthersThenTheHan
     EXPECT_EQ(nodesOf(), (Nodes{{"lines", 4}, {"lines", 8}, {"sprite", 0}, {"sprite", 0}}));
     // The picture, to look at: $PEMLARK_SCREENS_DIR/bone-gizmo.png (the canvas alone).
     screen->host->view()->removeFromSuperview();
-    canvas->setNeedsRender(std::nullopt, false, true);
-    wait(1.0 / 60);
-    canvas->flush();
-    if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR")) {
-        auto png = window->snapshotPNG();
-        ASSERT_TRUE(png.ok());
-        std::ofstream(std::filesystem::path(dir) / "bone-gizmo.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-    }
+    writeCanvasPicture("bone-gizmo.png");
     rig->bones[1].constraints.rotationLimits = Bone::Constraints::RotationLimits{-0.5f, 0.5f};
     EXPECT_EQ(nodesOf(), (Nodes{{"lines", 6}, {"lines", 8}, {"sprite", 0}, {"sprite", 0}})) << "two limit lines";
     tool.setSelectedBoneIndex(-1);
@@ -540,17 +526,6 @@ protected:
         BoneToolFixture::SetUp();
         // Touches land on the canvas, not on the screen's empty host view above it.
         screen->host->view()->removeFromSuperview();
-    }
-    void touch(uint64_t id, TouchPhase phase, Float2 p) { ui::test::sendTouch(*window, id, phase, {p.x, p.y}, ui::mediaTime()); }
-    void fingerDrag(Float2 a, Float2 b, int steps = 4) {
-        touch(1, TouchPhase::began, a);
-        for (int i = 1; i <= steps; ++i) {
-            wait(1.0 / 60);
-            touch(1, TouchPhase::moved, a + (b - a) * (float(i) / float(steps)));
-        }
-        wait(1.0 / 60);
-        touch(1, TouchPhase::ended, b);
-        ed().refresh();
     }
 };
 

@@ -8,6 +8,7 @@
 #include "tests/tools/BrushToolTestSupport.hpp"
 
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,7 @@ protected:
         screen->host->view()->removeFromSuperview();
     }
     ui::TouchSample pen(graphics::Point p, double t) const {
-        ui::TouchSample s;
-        s.timestamp = t;
-        s.preciseLocation = p;
-        s.type = ui::TouchType::pencil;
-        s.force = 0.6;
-        s.maximumPossibleForce = 1;
-        return s;
+        return ui::test::touchSample(p, t, ui::TouchType::pencil, 0.6, 1);
     }
     void send(TouchPhase phase, std::vector<ui::TouchSample> samples) {
         const ui::TouchInput input{1, phase, std::move(samples), std::nullopt};

@@ -2,6 +2,7 @@
 // bracket, one undo step each, the layer made or chosen for them, refused layers, taps that
 // dismissed the colour picker, undo and redo while the tool holds the layer, the brush fallback,
 // the controls and the hover preview.
+#include "tests/testkit/WallClockMoves.hpp"
 #include "tests/tools/BrushToolTestSupport.hpp"
 
 #include "engine/brush/BrushSettingsContainer.hpp"
@@ -159,17 +160,8 @@ TEST_F(BrushToolTest, UndoWhileTheLayerIsHeldGoesToTheSurfacesAndReachesTheLayer
 // second reaches the layer all the same, and an undo of it too. Ahead then back is a stroke made
 // under a clock two days ahead (the layer keeps that date) and one after it was put right.
 TEST_F(BrushToolTest, AWallClockSetBackOrAheadBetweenStrokesLosesNoStroke) {
-    struct Case {
-        const char* label;
-        double beforeFirst, beforeSecond;  // seconds the clock moves
-    };
-    const Case cases[] = {
-        {"set back two hours", 0, -7200},
-        {"two days ahead, then back", 172800, -172800},
-        {"standing still", 0, 0},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const test::WallClockMove& c : test::WALL_CLOCK_MOVES) {
         SCOPED_TRACE(c.label);
         ManualWallClock clock(Date::now());
         const auto layer = paper("ink." + std::to_string(++n));

@@ -14,6 +14,7 @@
 #include "engine/tools/brush/BrushTool.hpp"
 #include "engine/tools/brush/PixelLayerBrushSubTool.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -41,18 +42,12 @@ protected:
 
     // The built-in brushes and their textures in the Engine's brush library.
     void loadBrushes() const {
-        ::testing::internal::CaptureStdout();
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        engine->brushManager()->load();
-        (void)::testing::internal::GetCapturedStdout();
+        test::loadDefaultBrushes(*engine->brushManager());
     }
 
     // The tool of the kind, running with the layer selected (none: no layer).
     BrushTool& use(ToolType kind, const std::optional<GUID>& layer) {
-        ed().setSelectedTool(kind);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(kind, layer);
         return tool();
     }
     [[nodiscard]] BrushTool& tool() const {

@@ -57,6 +57,14 @@ protected:
         ASSERT_TRUE(testkit::drainUntil([&] { return task.isDone(); })) << "the crop ends";
         canvas->flush();
     }
+    // The first layer's texture shared with the second, then the clip cropped to (20, 10, 100, 100);
+    // the first layer's image before the crop.
+    LayerImage shareAndCrop(const PixelLayer& first, const PixelLayer& second) {
+        resources().addSharedOwner(*textureOf(first), first.owner(), second.owner());
+        const LayerImage image = imageOf(first.id());
+        crop(IntRect(20, 10, 100, 100));
+        return image;
+    }
     // Scenes named after the first one (the project's own), each with its clip cached.
     std::vector<std::shared_ptr<AnimationClip>> addScenes(const std::vector<std::string>& names) {
         std::vector<AnimationClipHandle> scenes = project->scenes();
@@ -396,9 +404,7 @@ TEST_F(CropApplicationTest, ATextureSharedOnlyByCroppedLayersStaysSharedAndIsCut
     // The same texture in a layer of the second scene.
     auto second = std::make_shared<PixelLayer>(GUID("second layer"));
     scenes[0]->layers.add(second);
-    resources().addSharedOwner(*textureOf(*first), first->owner(), second->owner());
-    const LayerImage image = imageOf(first->id());
-    crop(IntRect(20, 10, 100, 100));
+    const LayerImage image = shareAndCrop(*first, *second);
 
     const auto a = textureOf(*first), b = textureOf(*second);
     ASSERT_TRUE(a && b);
@@ -428,9 +434,7 @@ TEST_F(CropApplicationTest, ATextureSharedAcrossScenesKeepsWhatEveryOwnerShows) 
     other.layers.add(second);
     other.markLayerAsAdded(second->id());
     second->transform.position = Float2{30, 0};
-    resources().addSharedOwner(*textureOf(*first), first->owner(), second->owner());
-    const LayerImage image = imageOf(first->id());
-    crop(IntRect(20, 10, 100, 100));
+    const LayerImage image = shareAndCrop(*first, *second);
 
     const auto a = textureOf(*first), b = textureOf(*second);
     ASSERT_TRUE(a && b);

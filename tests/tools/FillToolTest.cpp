@@ -16,6 +16,7 @@
 #include "platform/json/Json.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/FillToolTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,10 @@ constexpr uint32_t FILL_RED = 0xFFFF0000u;    // opaque red, BGRA word
 constexpr uint32_t FILL_BLACK = 0xFF000000u;
 constexpr uint32_t FILL_WHITE = 0xFFFFFFFFu;
 
-class FillToolFixture : public PixelTextureFixture {
+class FillToolFixture : public FillFixture {
 protected:
-    void SetUp() override {
-        PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
-        ed().setColors({RGBColor(Float3{1, 0, 0}), RGBColor(Float3{1, 1, 1})});
-    }
     FillTool& use(const std::optional<GUID>& layer, FillToolState options = plain()) {
-        ed().setSelectedTool(ToolType::fill);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::fill, layer);
         auto* tool = dynamic_cast<FillTool*>(ed().activeTool().get());
         if (!tool) ADD_FAILURE() << "the running tool is no fill tool";
         tool->setState(options);

@@ -13,25 +13,17 @@
 #include "engine/tools/fill/FillTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/FillToolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 namespace pemlark::test {
 namespace {
 
-class VectorFillFixture : public PixelTextureFixture {
+class VectorFillFixture : public FillFixture {
 protected:
-    void SetUp() override {
-        PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
-        ed().setColors({RGBColor(Float3{1, 0, 0}), RGBColor(Float3{1, 1, 1})});
-    }
     FillTool& use(const std::optional<GUID>& layer, VectorFillMode mode) {
-        ed().setSelectedTool(ToolType::fill);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::fill, layer);
         FillTool& tool = ed().toolOf<FillTool>(ToolType::fill);
         FillToolState s = tool.state();
         s.vectorFillMode = mode;

@@ -131,12 +131,6 @@ protected:
         ed().refresh();
         return tool;
     }
-    void updateClip() {
-        AnimationEditor& ae = editor();
-        LayerUpdateContext context(ae.currentFrame() + 1, std::nullopt, {}, 0, ae.currentRenderData(), {}, std::nullopt,
-                                   false, ae.project()->id(), ae.currentClip());
-        ae.currentClip()->update(context);
-    }
     Float2 toScreen(MeshTool& tool, Float2 local) { return *tool.localToScreen(*mesh) * local; }
     // A drag through local points, inside one history group as the pan recogniser holds it.
     void drag(MeshTool& tool, const std::vector<Float2>& points) {
@@ -477,15 +471,7 @@ TEST_F(MeshToolFixture, TheGizmoDrawsEdgesOverWhiteAndAHandlePerPointTheDraggedO
     EXPECT_NEAR(d.handleSizes[2], 10, 1e-3f);
     // The picture, to look at: $PEMLARK_SCREENS_DIR/mesh-gizmo.png (the canvas alone).
     screen->host->view()->removeFromSuperview();
-    canvas->setNeedsRender(std::nullopt, false, true);
-    wait(1.0 / 60);
-    canvas->flush();
-    if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR")) {
-        auto png = window->snapshotPNG();
-        ASSERT_TRUE(png.ok());
-        std::ofstream(std::filesystem::path(dir) / "mesh-gizmo.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-    }
+    writeCanvasPicture("mesh-gizmo.png");
     ASSERT_TRUE(tool.handlePan(ContinuousInputState::ended, toScreen(tool, {40, 0})));
     history().endEdits();
 

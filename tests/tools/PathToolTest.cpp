@@ -39,15 +39,11 @@ class PathToolFixture : public PixelTextureFixture {
 protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
         setSnappingEnabled(ed(), false);
     }
     PathTool& use(PathToolState options = {}, const std::optional<GUID>& layer = std::nullopt) {
-        ed().setSelectedTool(ToolType::path);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::path, layer);
         PathTool& tool = ed().toolOf<PathTool>(ToolType::path);
         tool.setState(options);
         ed().refresh();

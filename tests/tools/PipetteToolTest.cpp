@@ -290,15 +290,9 @@ TEST_F(PipetteToolFixture, TheLoupeShowsTheCurrentColourAboveThePreviousOne) {
     EXPECT_EQ(gizmo->currentColorLayer()->mask()->frame(), (graphics::Rect{{0, 0}, {110, 55}})) << "its upper half";
     EXPECT_EQ(gizmo->frame().size, (graphics::Size{110, 110}));
     // The picture, to look at: $PEMLARK_SCREENS_DIR/pipette-loupe.png.
-    if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR")) {
+    if (std::getenv("PEMLARK_SCREENS_DIR")) {
         screen->host->view()->removeFromSuperview();
-        canvas->setNeedsRender(std::nullopt, false, true);
-        wait(1.0 / 60);
-        canvas->flush();
-        auto png = window->snapshotPNG();
-        ASSERT_TRUE(png.ok());
-        std::ofstream(std::filesystem::path(dir) / "pipette-loupe.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        writeCanvasPicture("pipette-loupe.png");
     }
 }
 

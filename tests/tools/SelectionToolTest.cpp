@@ -41,14 +41,10 @@ class SelectionToolFixture : public PixelTextureFixture {
 protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-        state().selectedDrawing = drawing->id();
+        selectPaintDrawing();
     }
     SelectionTool& use(SelectionToolState options, const std::optional<GUID>& layer = std::nullopt) {
-        ed().setSelectedTool(ToolType::selection);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::selection, layer);
         SelectionTool& tool = ed().toolOf<SelectionTool>(ToolType::selection);
         tool.setState(options);
         ed().refresh();

@@ -38,6 +38,8 @@
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/input/Pasteboard.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/HbShape.hpp"
+#include "tests/testkit/TestShell.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
@@ -57,22 +59,6 @@ namespace pemlark::test {
 namespace {
 
 using Direction = ui::TextLayoutDirection;
-
-// The advances hb-shape gives the text in the font's file, in font units.
-std::vector<double> hbShapeAdvances(const std::string& file, const std::string& text) {
-    const std::string command = "hb-shape --no-glyph-names --no-clusters '" + file + "' '" + text + "' 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        pclose(pipe);
-    }
-    std::vector<double> advances;
-    const std::regex glyph(R"(\d+(?:@-?\d+,-?\d+)?\+(-?\d+))");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), glyph); it != std::sregex_iterator(); ++it)
-        advances.push_back(std::stod((*it)[1]));
-    return advances;
-}
 
 struct LaidOut : ::testing::Test {
     LaidOut() { manager->registerLoader(std::make_shared<FontLoader>()); }
@@ -498,24 +484,13 @@ TEST_F(TextToolFixture, TheOverlayShowsTheFrameTheCaretAndTheSelection) {
     };
     using Nodes = std::vector<std::pair<std::string, size_t>>;
     EXPECT_EQ(nodesOf(), (Nodes{{"lines", 4}, {"lines", 2}, {"sprite", 0}, {"sprite", 0}})) << "frame, caret, handles";
-    const auto picture = [&](const char* name) {
-        canvas->setNeedsRender(std::nullopt, false, true);
-        wait(1.0 / 60);
-        canvas->flush();
-        if (const char* dir = std::getenv("PEMLARK_SCREENS_DIR")) {
-            auto png = window->snapshotPNG();
-            ASSERT_TRUE(png.ok());
-            std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-        }
-    };
     // To look at: the text with its frame, handles and caret; then with "there" selected.
-    picture("text-gizmo-caret.png");
+    writeCanvasPicture("text-gizmo-caret.png");
     g.context().setSelection({3, 8});
     g.updateSelectionGeometry();
     EXPECT_EQ(nodesOf(), (Nodes{{"lines", 4}, {"lines", 2}, {"circles", 2}, {"sprite", 0}, {"sprite", 0}}))
         << "frame, knob bars, knobs, handles";
-    picture("text-gizmo-selection.png");
+    writeCanvasPicture("text-gizmo-selection.png");
 }
 
 TEST_F(TextToolFixture, UndoAndRedoKeysFollowTheShortcutsAndActOnlyWhileEditing) {

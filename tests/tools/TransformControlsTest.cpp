@@ -25,34 +25,15 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/TransformToolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 namespace pemlark::test {
 namespace {
 
-class TransformControlsFixture : public PixelTextureFixture {
+class TransformControlsFixture : public TransformFixture {
 protected:
-    void SetUp() override {
-        PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-    }
-    TransformTool& use(const GUID& layer) {
-        ed().setSelectedTool(ToolType::transform);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
-        return ed().toolOf<TransformTool>(ToolType::transform);
-    }
-    // The alert a mode change asks with, while alerts are off.
-    std::shared_ptr<ui::AlertController> alertOf(const std::function<void()>& change) {
-        std::shared_ptr<ui::AlertController> asked;
-        const auto remove = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
-            std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&](std::shared_ptr<ui::AlertController> a) { asked = a; });
-        change();
-        remove();
-        return asked;
-    }
     static std::vector<std::string> titles(const ui::AlertController& alert) {
         std::vector<std::string> out;
         for (const auto& a : alert.actions()) out.push_back(a.title);
@@ -94,7 +75,7 @@ TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) 
     ASSERT_EQ(tool.currentSubTool()->type(), TransformSubToolType::transformableLayer);
 
     // Without a warp effect: an alert with "add effect" and "cancel"; the mode waits.
-    const std::shared_ptr<ui::AlertController> alert = alertOf([&] { tool.setScalingMode(ScalingMode::warp); });
+    const std::shared_ptr<ui::AlertController> alert = alertPostedBy([&] { tool.setScalingMode(ScalingMode::warp); });
     ASSERT_TRUE(alert);
     EXPECT_EQ(titles(*alert), (std::vector<std::string>{localized("alert.transform_add_effect"), localized("alert.cancel")}));
     EXPECT_EQ(tool.scalingMode, ScalingMode::uniform);
@@ -120,14 +101,14 @@ TEST_F(TransformControlsFixture, PerspectiveAndWarpOfALayerGoThroughItsEffects) 
     warp->visible = true;
 
     // With the effect there, the mode changes at once; a pixel layer's alert also offers its contents.
-    EXPECT_FALSE(alertOf([&] { tool.setScalingMode(ScalingMode::warp); }));
+    EXPECT_FALSE(alertPostedBy([&] { tool.setScalingMode(ScalingMode::warp); }));
     auto pixel = painted(*drawing, "pix", 1, IntRect(0, 0, 8, 8));
     TransformToolState s;
     s.smartPixelEditModeSwitching = false;
     tool.setState(s);
     TransformTool& again = use(pixel->id());
     ASSERT_EQ(again.currentSubTool()->type(), TransformSubToolType::transformableLayer);
-    const auto pixelAlert = alertOf([&] { again.setScalingMode(ScalingMode::perspective); });
+    const auto pixelAlert = alertPostedBy([&] { again.setScalingMode(ScalingMode::perspective); });
     ASSERT_TRUE(pixelAlert);
     EXPECT_EQ(pixelAlert->actions().size(), 3u);
     pixelAlert->actions()[1].handler(pixelAlert->actions()[1]);
@@ -148,7 +129,7 @@ TEST_F(TransformControlsFixture, GizmoOffsetsOfALayerAreWrittenIntoItsEffectsAsO
     EXPECT_EQ(history().undoStack().size(), before);
 
     // Perspective: a hidden effect is shown in the same step as its four corners.
-    const auto addPerspective = alertOf([&] { tool.setScalingMode(ScalingMode::perspective); });
+    const auto addPerspective = alertPostedBy([&] { tool.setScalingMode(ScalingMode::perspective); });
     ASSERT_TRUE(addPerspective);
     addPerspective->actions()[0].handler(addPerspective->actions()[0]);
     const auto perspective =
@@ -170,7 +151,7 @@ TEST_F(TransformControlsFixture, GizmoOffsetsOfALayerAreWrittenIntoItsEffectsAsO
     EXPECT_EQ(perspective->perspective, PerspectiveTransformOffsets{});
 
     // Warp: its points as keyframe values, no depth edit while every depth stays 0.
-    const auto addWarp = alertOf([&] { tool.setScalingMode(ScalingMode::warp); });
+    const auto addWarp = alertPostedBy([&] { tool.setScalingMode(ScalingMode::warp); });
     ASSERT_TRUE(addWarp);
     addWarp->actions()[0].handler(addWarp->actions()[0]);
     const auto warp = layerAs<WarpEffect>(TransformableLayerTransformSubTool::findEffect(*text, ed(), LayerType::warpEffect));

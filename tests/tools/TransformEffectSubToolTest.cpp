@@ -26,6 +26,7 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/TransformToolTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -109,15 +110,6 @@ protected:
         ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer | RefreshFlags::changeEffect);
         ed().refresh();
         return ed().toolOf<TransformTool>(ToolType::transform);
-    }
-    // The alert posted while alerts are off.
-    std::shared_ptr<ui::AlertController> alertOf(const std::function<void()>& change) {
-        std::shared_ptr<ui::AlertController> asked;
-        const auto remove = Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
-            std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&](std::shared_ptr<ui::AlertController> a) { asked = a; });
-        change();
-        remove();
-        return asked;
     }
     static ContinuousValue<TransformChange> moveBy(float dx, ContinuousInputState state) {
         TransformChange change;
@@ -280,11 +272,7 @@ TEST_F(TransformEffectSubToolFixture, AWarpTheBonesDeformRefusesTheEditWithASelf
         }
     }
     AnimationEditor& ae = editor();
-    {
-        LayerUpdateContext context(ae.currentFrame() + 1, std::nullopt, {}, 0, ae.currentRenderData(), {}, std::nullopt,
-                                   false, ae.project()->id(), ae.currentClip());
-        ae.currentClip()->update(context);
-    }
+    updateClip();
     ASSERT_TRUE(warp->isSkinned(ae.currentRenderData()));
 
     TransformTool& tool = select(*warp);
@@ -293,7 +281,7 @@ TEST_F(TransformEffectSubToolFixture, AWarpTheBonesDeformRefusesTheEditWithASelf
     WarpTransformOffsets grid = warp->warp;
     grid.offsets[5] = {0.2f, 0.1f};
     const std::shared_ptr<ui::AlertController> alert =
-        alertOf([&] { sub.applyWarpOffsets({grid, ContinuousInputState::ended}); });
+        alertPostedBy([&] { sub.applyWarpOffsets({grid, ContinuousInputState::ended}); });
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), localized("alert.transform_skinned_warp.title"));
     EXPECT_TRUE(alert->actions().empty()) << "no buttons";

@@ -25,6 +25,7 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/TransformToolTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -36,35 +37,13 @@ namespace {
 
 using ui::TouchPhase;
 
-class TransformInputFixture : public PixelTextureFixture {
+class TransformInputFixture : public TransformFixture {
 protected:
     void SetUp() override {
-        PixelTextureFixture::SetUp();
+        TransformFixture::SetUp();
         // Touches land on the canvas, not on the screen's empty host view above it.
         screen->host->view()->removeFromSuperview();
-        state().selectedAnimationLayer = GUID("paint");
         setSnappingEnabled(ed(), false);
-    }
-    TransformTool& use(const GUID& layer) {
-        ed().setSelectedTool(ToolType::transform);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
-        return ed().toolOf<TransformTool>(ToolType::transform);
-    }
-    void touch(uint64_t id, TouchPhase phase, Float2 p) {
-        ui::test::sendTouch(*window, id, phase, {p.x, p.y}, ui::mediaTime());
-    }
-    // One finger from a to b in window points, in a few steps a frame apart.
-    void drag(Float2 a, Float2 b, int steps = 4) {
-        touch(1, TouchPhase::began, a);
-        for (int i = 1; i <= steps; ++i) {
-            wait(1.0 / 60);
-            touch(1, TouchPhase::moved, a + (b - a) * (float(i) / float(steps)));
-        }
-        wait(1.0 / 60);
-        touch(1, TouchPhase::ended, b);
-        ed().refresh();
     }
     // Screen points to the target's parent space, as the gizmo maps them.
     [[nodiscard]] Float2 parentDelta(TransformSubTool& sub, Float2 a, Float2 b) const {
@@ -84,7 +63,7 @@ TEST_F(TransformInputFixture, ABodyDragMovesThePixelsByTheDeltaInOneStep) {
     const size_t stepsBefore = steps();
     const Float2 from = gizmo.getContentCenterInScreenSpace();
     const Float2 to = from + Float2{12, 9};  // beyond the pan's 10-point hysteresis
-    drag(from, to);
+    fingerDrag(from, to);
     PixelLayerTransformSubTool& sub = tool.pixelLayerTransformSubTool();
     const Float2 expected = parentDelta(sub, from, to);
     EXPECT_NEAR(sub.temporaryTransform().position.x, expected.x, 1e-3f);
@@ -111,7 +90,7 @@ TEST_F(TransformInputFixture, ACornerHandleDragScalesAndAPinchCancelsADrag) {
     const Float2 corner(gizmo.resizeHandles()[2]->center());
     const Float2 opposite(gizmo.resizeHandles()[0]->center());
     const size_t stepsBefore = steps();
-    drag(corner, corner + (corner - opposite) * 0.5f);
+    fingerDrag(corner, corner + (corner - opposite) * 0.5f);
     EXPECT_NEAR(sub.temporaryTransform().scale.x, 1.5f, 0.02f);
     EXPECT_NEAR(sub.temporaryTransform().scale.y, 1.5f, 0.02f);
     EXPECT_EQ(steps(), stepsBefore + 1);
@@ -154,7 +133,7 @@ TEST_F(TransformInputFixture, TheSelectionDragMovesALayerFromAnywhere) {
     const size_t stepsBefore = steps();
     // Far from the layer and its handles: the canvas-wide drag moves the selected layer.
     const Float2 from{58, 4}, to{46, 13};
-    drag(from, to);
+    fingerDrag(from, to);
     const Float2 expected = start.position + parentDelta(sub, from, to);
     EXPECT_NEAR(layer->transform.position.x, expected.x, 1e-3f);
     EXPECT_NEAR(layer->transform.position.y, expected.y, 1e-3f);
@@ -164,7 +143,7 @@ TEST_F(TransformInputFixture, TheSelectionDragMovesALayerFromAnywhere) {
     gestures.selectLayersOnCanvas = true;
     preferences->setGestures(gestures);
     const Float2 position = layer->transform.position;
-    drag(from, to);
+    fingerDrag(from, to);
     EXPECT_EQ(layer->transform.position, position);
     EXPECT_EQ(steps(), stepsBefore + 1);
 
@@ -197,7 +176,7 @@ TEST_F(TransformInputFixture, TwoSelectedLayersMoveTogetherByFingerAndAPinchLeav
     MultiLayerTransformSubTool& sub = tool.multiLayerTransformSubTool();
     const size_t stepsBefore = steps();
     const Float2 from{58, 40}, to{49, 33};
-    drag(from, to);
+    fingerDrag(from, to);
     const Float2 expected = parentDelta(sub, from, to);
     for (const auto& layer : {a, b}) {
         EXPECT_NEAR(layer->transform.position.x, expected.x, 1e-3f) << layer->id().text();
@@ -285,7 +264,7 @@ TEST_F(TransformInputFixture, HalfAVectorLayerIsPickedUpWarpedByFingerAndUndoneI
     const size_t stepsBefore = steps();
 
     const Float2 from(corner.center());
-    drag(from, from + Float2{8, 6});
+    fingerDrag(from, from + Float2{8, 6});
     ASSERT_TRUE(sub.warpOffsets()) << "the finger moved a grid point";
     ASSERT_EQ(layer->shapes.size(), 2u) << "the half outside and the moved half";
     const Rect kept = layer->shapes[0].path.calculateControlPointBounds();

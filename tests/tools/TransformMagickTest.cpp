@@ -7,6 +7,7 @@
 #include "engine/tools/transform/PixelLayerTransformSubTool.hpp"
 #include "engine/tools/transform/TransformTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/TransformToolTestSupport.hpp"
 #include "tests/testkit/FrameCompareSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -44,20 +45,16 @@ std::vector<uint32_t> readMagickPam(const std::filesystem::path& path, Int2 size
     return out;
 }
 
-class TransformMagickFixture : public PixelTextureFixture {
+class TransformMagickFixture : public TransformFixture {
 protected:
     void SetUp() override {
-        PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
+        TransformFixture::SetUp();
         if (runShell("command -v convert >/dev/null && command -v compare >/dev/null") != 0)
             PEMLARK_MISSING() << "ImageMagick is not installed";
     }
     TransformTool& use(const GUID& layer, TransformToolState::ResizingFilter filter) {
         ed().toolOf<TransformTool>(ToolType::transform).setState({.resizingFilter = filter});
-        ed().setSelectedTool(ToolType::transform);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::transform, layer);
         return ed().toolOf<TransformTool>(ToolType::transform);
     }
     void commit(TransformTool& tool) {

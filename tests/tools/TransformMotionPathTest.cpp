@@ -47,10 +47,7 @@ protected:
         PixelTextureFixture::TearDown();
     }
     TransformableLayerTransformSubTool& use() {
-        ed().setSelectedTool(ToolType::transform);
-        ed().setSelectedLayer(square->id());
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::transform, square->id());
         TransformTool& tool = ed().toolOf<TransformTool>(ToolType::transform);
         EXPECT_TRUE(tool.currentSubTool());
         if (tool.currentSubTool()) EXPECT_EQ(tool.currentSubTool()->type(), TransformSubToolType::transformableLayer);

@@ -24,6 +24,7 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/TransformToolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,10 @@ std::vector<Float2> positions(const Path& path) {
     return out;
 }
 
-class PathEditFixture : public PixelTextureFixture {
+class PathEditFixture : public TransformFixture {
 protected:
     void SetUp() override {
-        PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
+        TransformFixture::SetUp();
         setSnappingEnabled(ed(), false);
     }
     std::shared_ptr<PathLayer> pathLayer(const std::string& id, Path path, bool filled) {

@@ -29,10 +29,7 @@ protected:
         state().selectedAnimationLayer = GUID("paint");
     }
     TransformTool& use(const std::optional<GUID>& layer) {
-        ed().setSelectedTool(ToolType::transform);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::transform, layer);
         return ed().toolOf<TransformTool>(ToolType::transform);
     }
     static void keyframe(BaseLayer& layer, const std::string& channel) {

@@ -22,23 +22,18 @@
 #include "engine/tools/transform/TransformTool.hpp"
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/TransformToolTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 namespace pemlark::test {
 namespace {
 
-class TransformToolFixture : public PixelTextureFixture {
+class TransformToolFixture : public TransformFixture {
 protected:
-    void SetUp() override {
-        PixelTextureFixture::SetUp();
-        state().selectedAnimationLayer = GUID("paint");
-    }
+    // The transform tool chosen on the layer, read as the running tool.
     TransformTool& use(const GUID& layer) {
-        ed().setSelectedTool(ToolType::transform);
-        ed().setSelectedLayer(layer);
-        ed().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changeDrawingLayer);
-        ed().refresh();
+        chooseTool(ToolType::transform, layer);
         auto* tool = dynamic_cast<TransformTool*>(ed().activeTool().get());
         if (!tool) ADD_FAILURE() << "the running tool is no transform tool";
         return *tool;

@@ -8,6 +8,7 @@
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,7 @@ protected:
         return tool;
     }
     ui::TouchSample stylus(graphics::Point p, double t) const {
-        ui::TouchSample s;
-        s.timestamp = t;
-        s.preciseLocation = p;
-        s.type = ui::TouchType::pencil;
-        s.force = 0.6;
-        s.maximumPossibleForce = 1;
-        return s;
+        return ui::test::touchSample(p, t, ui::TouchType::pencil, 0.6, 1);
     }
     void send(TouchPhase phase, graphics::Point p) {
         const ui::TouchInput input{1, phase, {stylus(p, ui::mediaTime())}, std::nullopt};

@@ -3,6 +3,7 @@
 // steps, the rotation limits at ±60°, independent rotation keeping the bone in place, the IK
 // target choices, the warning's first four names, the bindings entry only for group and
 // animation-layer targets, and the groups drawn in both themes.
+#include "InspectorGroupsTestSupport.hpp"
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -37,6 +38,9 @@ Bone bone(std::string name, int64_t parent, float rotation = 0) {
     return b;
 }
 
+using inspectortest::controlIds;
+using inspectortest::controlWithId;
+
 class BoneInspectorControls : public test::EditorEditsFixture {
 protected:
     void SetUp() override {
@@ -57,22 +61,6 @@ protected:
         EXPECT_TRUE(addEffectInspectorControls(LayerType::boneEffect, bones->id(), editor().editor(), out));
         return out;
     }
-    static std::vector<std::string> ids(const std::vector<InspectorControlGroup>& gs) {
-        std::vector<std::string> out;
-        for (const auto& g : gs)
-            for (const AnyInspectorControl& c : g.controls) out.push_back(c.id().text());
-        return out;
-    }
-    template <class C>
-    static const C& find(const std::vector<InspectorControlGroup>& gs, const std::string& id) {
-        for (const auto& g : gs)
-            for (const AnyInspectorControl& c : g.controls)
-                if (c.id().text() == id)
-                    if (const C* typed = c.as<C>()) return *typed;
-        ADD_FAILURE() << "no control " << id;
-        static const C none{};
-        return none;
-    }
 
     std::shared_ptr<GroupLayer> group;
 };
@@ -84,13 +72,13 @@ TEST_F(BoneInspectorControls, TheGroupsFollowTheToolTheBoneAndTheLoops) {
 
     // The bone tool without a selected bone: the rig's entries only.
     selectBone(-1);
-    EXPECT_EQ(ids(groups()), (std::vector<std::string>{"bone_edit_hierarchy_bones", "bone_edit_bindings_bones",
+    EXPECT_EQ(controlIds(groups()), (std::vector<std::string>{"bone_edit_hierarchy_bones", "bone_edit_bindings_bones",
                                                        "bone_inout_skinning_mode_bones"}));
 
     // A selected bone: its group and its constraints before them; the limits' fields only while
     // it has limits.
     selectBone(2);
-    EXPECT_EQ(ids(groups()),
+    EXPECT_EQ(controlIds(groups()),
               (std::vector<std::string>{"bone_name_bones_2", "bone_strength_bones_2", "bone_rotation_limits_enabled_bones_2",
                                         "bone_indep_rot_bones_2", "bone_ik_trg_bones", "bone_ignored_by_ik_bones_2",
                                         "bone_max_ik_stretching_bones_2", "bone_edit_hierarchy_bones",
@@ -104,14 +92,14 @@ TEST_F(BoneInspectorControls, TheGroupsFollowTheToolTheBoneAndTheLoops) {
     bones->bones[3].constraints.ikTargetBoneIndex = 3;
     const auto warned = groups();
     EXPECT_EQ(warned.front().title, localized("property_group.warnings"));
-    EXPECT_EQ(ids({warned.front()}),
+    EXPECT_EQ(controlIds({warned.front()}),
               (std::vector<std::string>{"bones_ik_feedback_loop_warning_bones", "affected_ik_target_bones"}));
-    EXPECT_EQ(find<InputControl<std::string>>(warned, "affected_ik_target_bones").value(), "B3");
-    EXPECT_FALSE(find<InputControl<std::string>>(warned, "affected_ik_target_bones").onValueChange);
+    EXPECT_EQ(controlWithId<InputControl<std::string>>(warned, "affected_ik_target_bones").value(), "B3");
+    EXPECT_FALSE(controlWithId<InputControl<std::string>>(warned, "affected_ik_target_bones").onValueChange);
 
     // A rig on a path layer has no bindings entry.
     bones->effectTargetId = path->id();
-    const auto onPath = ids(groups());
+    const auto onPath = controlIds(groups());
     EXPECT_EQ(std::count(onPath.begin(), onPath.end(), "bone_edit_bindings_bones"), 0);
 }
 
@@ -133,11 +121,11 @@ TEST_F(BoneInspectorControls, EachEditOfTheBoneIsOneNamedStep) {
     const auto gs = groups();
     const size_t before = steps();
 
-    find<InputControl<std::string>>(gs, "bone_name_bones_1").onValueChange("Forearm");
+    controlWithId<InputControl<std::string>>(gs, "bone_name_bones_1").onValueChange("Forearm");
     EXPECT_EQ(bones->bones[1].name, "Forearm");
     EXPECT_EQ(history().undoStack().back().localizationKey.value_or(""), "action.edit_bone_name");
 
-    const SliderControl& strength = find<SliderControl>(gs, "bone_strength_bones_1");
+    const SliderControl& strength = controlWithId<SliderControl>(gs, "bone_strength_bones_1");
     EXPECT_EQ(strength.min, 0);
     EXPECT_EQ(strength.max, 5);
     EXPECT_EQ(strength.format->format(1.234f), "1.23");
@@ -148,14 +136,14 @@ TEST_F(BoneInspectorControls, EachEditOfTheBoneIsOneNamedStep) {
     EXPECT_EQ(steps(), before + 2) << "the drag is one step";
 
     // Limits on: ±60°, shown as −60 and 60; off: none.
-    const ToggleControl& limits = find<ToggleControl>(gs, "bone_rotation_limits_enabled_bones_1");
+    const ToggleControl& limits = controlWithId<ToggleControl>(gs, "bone_rotation_limits_enabled_bones_1");
     EXPECT_FALSE(limits.current());
     limits.onChange(true);
     ASSERT_TRUE(bones->bones[1].constraints.rotationLimits);
     EXPECT_EQ(bones->bones[1].constraints.rotationLimits->minRotation, -1.0471976f);
     EXPECT_EQ(bones->bones[1].constraints.rotationLimits->maxRotation, 1.0471976f);
     const auto withLimits = groups();
-    const auto& range = find<DualInputControl<float>>(withLimits, "bone_rotation_limits_bones_1");
+    const auto& range = controlWithId<DualInputControl<float>>(withLimits, "bone_rotation_limits_bones_1");
     EXPECT_EQ(range.leftFormat->format(range.leftValue()), "-60°");
     EXPECT_EQ(range.rightFormat->format(range.rightValue()), "60°");
     range.onLeftValueChange(-0.5f);
@@ -164,13 +152,13 @@ TEST_F(BoneInspectorControls, EachEditOfTheBoneIsOneNamedStep) {
     limits.onChange(false);
     EXPECT_FALSE(bones->bones[1].constraints.rotationLimits);
 
-    const SliderControl& stretching = find<SliderControl>(gs, "bone_max_ik_stretching_bones_1");
+    const SliderControl& stretching = controlWithId<SliderControl>(gs, "bone_max_ik_stretching_bones_1");
     EXPECT_EQ(stretching.min, 1);
     EXPECT_EQ(stretching.max, 5);
     EXPECT_EQ(stretching.format->format(1.5f), "150%");
     stretching.onChange({2, ContinuousInputState::ended});
     EXPECT_EQ(bones->bones[1].constraints.maxIKStretching, 2);
-    find<ToggleControl>(gs, "bone_ignored_by_ik_bones_1").onChange(true);
+    controlWithId<ToggleControl>(gs, "bone_ignored_by_ik_bones_1").onChange(true);
     EXPECT_TRUE(bones->bones[1].constraints.ignoredByIK);
 
     // Undo walks the steps back one by one.
@@ -189,7 +177,7 @@ TEST_F(BoneInspectorControls, EachEditOfTheBoneIsOneNamedStep) {
 TEST_F(BoneInspectorControls, IndependentRotationKeepsTheBoneInPlace) {
     selectBone(1);
     const auto gs = groups();
-    const ToggleControl& independent = find<ToggleControl>(gs, "bone_indep_rot_bones_1");
+    const ToggleControl& independent = controlWithId<ToggleControl>(gs, "bone_indep_rot_bones_1");
     bones->bones[1].bindPose.rotation = 0.25f;
     independent.onChange(true);
     EXPECT_TRUE(bones->bones[1].constraints.independentRotation);
@@ -199,14 +187,14 @@ TEST_F(BoneInspectorControls, IndependentRotationKeepsTheBoneInPlace) {
     EXPECT_FLOAT_EQ(bones->bones[1].bindPose.rotation, 0.25f);
     // Down the chain the parent's own accumulated rotation counts.
     selectBone(2);
-    find<ToggleControl>(groups(), "bone_indep_rot_bones_2").onChange(true);
+    controlWithId<ToggleControl>(groups(), "bone_indep_rot_bones_2").onChange(true);
     EXPECT_FLOAT_EQ(bones->bones[2].bindPose.rotation, 0.75f) << "0.5 of B0 and 0.25 of B1";
 }
 
 TEST_F(BoneInspectorControls, TheIKTargetOffersEveryOtherBone) {
     selectBone(2);
     const auto gs = groups();
-    const DropdownControl& target = find<DropdownControl>(gs, "bone_ik_trg_bones");
+    const DropdownControl& target = controlWithId<DropdownControl>(gs, "bone_ik_trg_bones");
     EXPECT_EQ(target.current(), localized("property.bone_ik_target_none"));
     ASSERT_TRUE(target.dynamicId);
     EXPECT_EQ(target.dynamicId(), GUID("2"));
@@ -225,7 +213,7 @@ TEST_F(BoneInspectorControls, TheIKTargetOffersEveryOtherBone) {
     EXPECT_EQ(bones->bones[2].constraints.ikTargetBoneIndex, 3);
 
     // The skinning mode.
-    const DropdownControl& mode = find<DropdownControl>(gs, "bone_inout_skinning_mode_bones");
+    const DropdownControl& mode = controlWithId<DropdownControl>(gs, "bone_inout_skinning_mode_bones");
     ASSERT_TRUE(mode.options);
     ASSERT_EQ(mode.options->front().items.size(), 3u);
     mode.onChange(mode.options->front().items[1], {});
@@ -252,23 +240,10 @@ TEST_F(BoneInspectorControls, TheGroupsAreDrawnInBothThemes) {
     selectBone(3);
     bones->bones[3].constraints.ikTargetBoneIndex = 3;
     bones->bones[3].constraints.rotationLimits = Bone::Constraints::RotationLimits{-1.0471976f, 1.0471976f};
-    test::useProgramLook();
-    pemlark::testing::TempDirectory temp;
-    for (const Theme t : THEME_ALL_CASES) {
-        const char* themeName = t == Theme::dark ? "dark" : "light";
-        SCOPED_TRACE(themeName);
-        setCurrentTheme(t);
-        inspectortest::InspectorHost host({380, 1000}, {}, 1, &clock);
-        host.screen->editor = editor().editor();
-        host.window->setOverrideUserInterfaceStyle(uiStyle(t));
-        host.window->setBackgroundColor(theme::colors().background_2);
-        host.show(groups());
-        test::writeWindowPicture(*host.window, test::pictureFolder(temp.path()), std::string("bone-inspector-") + themeName);
-        for (const char* id : {"bones_ik_feedback_loop_warning_bones", "bone_name_bones_3", "bone_rotation_limits_bones_3",
-                               "bone_ik_trg_bones", "bone_edit_hierarchy_bones"})
-            EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*host.window, std::string("inspector.") + id)) << id;
-    }
-    setCurrentTheme(Theme::dark);
+    inspectortest::expectGroupsDrawnInBothThemes(
+        {380, 1000}, clock, editor().editor(), "bone-inspector", [&] { return groups(); },
+        {"bones_ik_feedback_loop_warning_bones", "bone_name_bones_3", "bone_rotation_limits_bones_3", "bone_ik_trg_bones",
+         "bone_edit_hierarchy_bones"});
 }
 
 }  // namespace

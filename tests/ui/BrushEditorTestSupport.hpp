@@ -21,6 +21,7 @@
 #include "engine/ui/brushes/BrushEditorTabHandlers.hpp"
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include <memory>
@@ -35,10 +36,7 @@ class BrushEditorFixture : public EditorScreenFixture {
 protected:
     void SetUp() override {
         EditorScreenFixture::SetUp();
-        ::testing::internal::CaptureStdout();
-        BrushManager::copyDefaultBrushResourcesToDisk();
-        engine->brushManager()->load();
-        (void)::testing::internal::GetCapturedStdout();
+        test::loadDefaultBrushes(*engine->brushManager());
     }
     void TearDown() override {
         closeBrushEditor();

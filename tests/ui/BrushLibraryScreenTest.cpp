@@ -2,6 +2,7 @@
 // button, its panes against the brush manager, taps, badges, thumbnails, menus and their actions,
 // drops, import completions, damaged documents, a seeded run of edits, and the files the library
 // leaves as python3 reads them.
+#include "tests/testkit/TestShell.hpp"
 #include "tests/ui/BrushLibraryTestSupport.hpp"
 
 #include "engine/brush/BrushManager.hpp"
@@ -36,15 +37,7 @@ namespace {
 
 using BrushLibraryScreen = BrushLibraryScreenFixture;
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return test::standardOutput(command); }
 
 std::shared_ptr<const image::SharedImage> solidImage(int64_t width, int64_t height) {
     image::Image pixels;

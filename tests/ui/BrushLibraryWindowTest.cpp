@@ -178,6 +178,17 @@ protected:
         return name;
     }
 
+    // The editor on the display in the program's look, time stepped by the test, the brush
+    // tool chosen by its button after the pointer's.
+    void openWithTheBrushTool() {
+        test::useProgramLook();
+        ASSERT_TRUE(openOnDisplay());
+        steppedSession();
+        ASSERT_TRUE(clickView("editor/tool/pointer"));
+        ASSERT_TRUE(clickView("editor/tool/brush"));
+        ASSERT_EQ(ed().selectedTool(), ToolType::brush);
+    }
+
     static constexpr graphics::Size SIZE{1200, 780};
     std::shared_ptr<ui::ScriptedFileChooser> chooser;
 };
@@ -185,14 +196,8 @@ protected:
 TEST_F(BrushLibraryWindowTest, XdotoolPicksDrawsMakesACollectionDragsABrushOntoItAndSharesIt) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    test::useProgramLook();
-    ASSERT_TRUE(openOnDisplay());
-    steppedSession();
-
     // The brush button twice: the tool, then its library.
-    ASSERT_TRUE(clickView("editor/tool/pointer"));
-    ASSERT_TRUE(clickView("editor/tool/brush"));
-    ASSERT_EQ(ed().selectedTool(), ToolType::brush);
+    ASSERT_NO_FATAL_FAILURE(openWithTheBrushTool());
     ASSERT_TRUE(clickView("editor/tool/brush"));
     ASSERT_TRUE(turnUntil([&] { return shownLibrary() && find("brush_library/collections"); })) << "the library opens";
     turn(20);
@@ -276,24 +281,14 @@ TEST_F(BrushLibraryWindowTest, XdotoolPicksDrawsMakesACollectionDragsABrushOntoI
     ASSERT_TRUE(clickView(share));
     ASSERT_TRUE(turnUntil([&] { return std::filesystem::exists(saved); })) << "the copy is saved";
     turn(10);
-    std::string out;
-    if (FILE* pipe = popen(("unzip -t '" + saved.string() + "'").c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string out = test::standardOutput("unzip -t '" + saved.string() + "'");
     EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
 }
 
 TEST_F(BrushLibraryWindowTest, XdotoolEditsABrushDrawsOnThePadCancelsThenRenamesItAndIsDone) {
     [[maybe_unused]] const ui::test::SystemLibraryAllocations untracked;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    test::useProgramLook();
-    ASSERT_TRUE(openOnDisplay());
-    steppedSession();
-    ASSERT_TRUE(clickView("editor/tool/pointer"));
-    ASSERT_TRUE(clickView("editor/tool/brush"));
-    ASSERT_EQ(ed().selectedTool(), ToolType::brush);
+    ASSERT_NO_FATAL_FAILURE(openWithTheBrushTool());
 
     auto brushEditor = openBrushEditor();
     ASSERT_TRUE(brushEditor && brushEditor->pad() && brushEditor->settings());

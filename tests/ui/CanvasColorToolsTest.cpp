@@ -112,16 +112,9 @@ protected:
     }
     // The canvas alone, to look at: $PEMLARK_SCREENS_DIR/<name>.
     void snapshot(const std::string& name) {
-        const char* dir = std::getenv("PEMLARK_SCREENS_DIR");
-        if (!dir) return;
+        if (!std::getenv("PEMLARK_SCREENS_DIR")) return;
         screen->host->view()->removeFromSuperview();
-        canvas->setNeedsRender(std::nullopt, false, true);
-        wait(1.0 / 60);
-        canvas->flush();
-        auto png = window->snapshotPNG();
-        ASSERT_TRUE(png.ok());
-        std::ofstream(std::filesystem::path(dir) / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+        writeCanvasPicture(name);
     }
     GradientFill lastSent() const { return *client->sent.back().currentValue.gradient; }
 

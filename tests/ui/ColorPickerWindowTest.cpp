@@ -2,6 +2,7 @@
 // session: it drags along the wheel's hue ring (the path layer's stroke changes in one undo step
 // and Ctrl+Z gives it back), then drags the current palette's first swatch to another slot; the
 // saved palette file, read by python3, holds the new order.
+#include "UndoingRoot.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -39,26 +40,6 @@
 
 namespace pemlark::test {
 namespace {
-
-// The window's root: Ctrl+Z undoes.
-class UndoingRoot final : public ui::ViewController {
-public:
-    std::function<void()> undo;
-    std::vector<ui::KeyCommand> keyCommands() override {
-        std::vector<ui::KeyCommand> commands;
-        for (const uint32_t m : {ui::KEY_MODIFIER_COMMAND, ui::KEY_MODIFIER_CONTROL}) {
-            ui::KeyCommand c;
-            c.input = "z";
-            c.modifierFlags = m;
-            c.handler = [this] {
-                if (undo) undo();
-            };
-            c.wantsPriorityOverSystemBehavior = true;
-            commands.push_back(std::move(c));
-        }
-        return commands;
-    }
-};
 
 class ColorPickerWindowTest : public PixelTextureFixture {};
 

@@ -61,6 +61,17 @@ protected:
         engine->preferences()->setGestures(g);
     }
     int64_t layerCount() { return animationEditor().currentClip()->layers.count(); }
+    // The panel over a project with auto-shape on and 8 × 8 pixel layers, set for a run of six
+    // strokes (factor 2, "Factor 2" 3).
+    DebugViewController& presentForAStrokeRun() {
+        setAutoShape(true);
+        open();
+        setPixelLayerSize(ed(), {8, 8});
+        DebugViewController& p = present();
+        p.factor = 2;
+        p.factor2 = 3;
+        return p;
+    }
     // A path layer in the current drawing, selected in the editor.
     std::shared_ptr<PathLayer> selectedPath(const std::string& id = "path") {
         auto layer = addToDrawing(squarePath(id));
@@ -295,12 +306,7 @@ TEST_F(DebugPanelActionsTest, TheStrokeRunPutsAutoShapeBackHoweverItEnds) {
 // Factor 2 and "Factor 2" 3: six strokes 0.5 s apart on the stepped clock, each its own history
 // step, a frame advance after every second one; auto-shape off from the first stroke to the end.
 TEST_F(DebugPanelActionsTest, TheStrokeRunDrawsItsStrokesHalfASecondApartOnTheSteppedClock) {
-    setAutoShape(true);
-    open();
-    setPixelLayerSize(ed(), {8, 8});
-    DebugViewController& p = present();
-    p.factor = 2;
-    p.factor2 = 3;
+    DebugViewController& p = presentForAStrokeRun();
     const int64_t frame = animationEditor().currentFrame();
     const size_t before = history().undoStack().size();
     const auto strokes = [&] { return history().undoStack().size() - before; };
@@ -332,12 +338,7 @@ TEST_F(DebugPanelActionsTest, NothingIsDrawnOnceTheEditorGoesMidRun) {
         void pencilInputsDidBegin() override { ++calls; }
         void pencilInputsDidEnd(bool) override { ++calls; }
     };
-    setAutoShape(true);
-    open();
-    setPixelLayerSize(ed(), {8, 8});
-    DebugViewController& p = present();
-    p.factor = 2;
-    p.factor2 = 3;
+    DebugViewController& p = presentForAStrokeRun();
     const std::shared_ptr<PencilInputGestureRecognizer> recognizer = ed().canvas()->pencilInputRecognizer();
     ASSERT_TRUE(recognizer);
     const size_t before = history().undoStack().size();

@@ -2,6 +2,7 @@
 // and switch shows; what each change stores in the project's state (limits, opaque guide colours,
 // the ruler recentred on every type choice, gradients ignored); Done keeping, Cancel restoring the
 // copy taken when editing began, Reset per guide kind; snapping; none of it in the undo history.
+#include "InspectorGroupsTestSupport.hpp"
 #include "LayerPanelTestSupport.hpp"
 
 #include "engine/editor/toolhost/EditorEditPermissions.hpp"
@@ -28,6 +29,7 @@
 namespace pemlark {
 namespace {
 
+using inspectortest::controlIds;
 using State = GuidesAndRulerState;
 
 class DrawingGuideSettings_ : public test::LayerPanelFixture {
@@ -44,11 +46,6 @@ protected:
         setDrawingGuidesState(ed(), s);
     }
     [[nodiscard]] std::vector<InspectorControlGroup> panel() const { return showDrawingGuideSettings(weakHost()); }
-    static std::vector<std::string> ids(const InspectorControlGroup& g) {
-        std::vector<std::string> out;
-        for (const AnyInspectorControl& c : g.controls) out.push_back(c.id().text());
-        return out;
-    }
     [[nodiscard]] const InspectorControlGroup& group(const std::vector<InspectorControlGroup>& groups,
                                                      const char* titleKey) const {
         for (const auto& g : groups)
@@ -58,12 +55,7 @@ protected:
     }
     template <class C>
     static const C& control(const InspectorControlGroup& g, const std::string& id) {
-        for (const AnyInspectorControl& c : g.controls)
-            if (c.id().text() == id)
-                if (const C* typed = c.as<C>()) return *typed;
-        ADD_FAILURE() << "no control " << id;
-        static const C none{};
-        return none;
+        return inspectortest::controlWithId<C>(g, id);
     }
     static DropdownControl::Item item(std::any data) {
         DropdownControl::Item i;
@@ -109,24 +101,24 @@ TEST_F(DrawingGuideSettings_, TheGuideShowsTheControlsOfItsTypeAndMode) {
         });
         std::vector<std::string> expected = head;
         expected.insert(expected.end(), c.rest.begin(), c.rest.end());
-        EXPECT_EQ(ids(group(panel(), "guides.drawing_guides")), expected);
+        EXPECT_EQ(controlIds(group(panel(), "guides.drawing_guides")), expected);
     }
     // The whole page in order, the ruler on with its type and colour.
     change([](State& s) { s.rulerEnabled = true; });
     const std::vector<InspectorControlGroup> groups = panel();
     ASSERT_EQ(groups.size(), 4u);
-    EXPECT_EQ(ids(groups[0]), (std::vector<std::string>{"done_or_cancel_editing_drawing_guide_settings"}));
+    EXPECT_EQ(controlIds(groups[0]), (std::vector<std::string>{"done_or_cancel_editing_drawing_guide_settings"}));
     EXPECT_FALSE(groups[0].visibleBackground);
     EXPECT_EQ(groups[0].overrideInspectorTopPadding, 0.0);
-    EXPECT_EQ(ids(groups[2]), (std::vector<std::string>{"ruler_enabled", "ruler_type", "ruler_color"}));
+    EXPECT_EQ(controlIds(groups[2]), (std::vector<std::string>{"ruler_enabled", "ruler_type", "ruler_color"}));
     EXPECT_EQ(groups[3].title, std::nullopt);
-    EXPECT_EQ(ids(groups[3]),
+    EXPECT_EQ(controlIds(groups[3]),
               (std::vector<std::string>{"editor_snapping_enabled", "reset_editing_drawing_guide_settings"}));
 
     // Switched off, each group keeps only its switch.
     change([](State& s) { s.guidesEnabled = s.rulerEnabled = false; });
-    EXPECT_EQ(ids(group(panel(), "guides.drawing_guides")), (std::vector<std::string>{"drawing_guides_enabled"}));
-    EXPECT_EQ(ids(group(panel(), "guides.ruler")), (std::vector<std::string>{"ruler_enabled"}));
+    EXPECT_EQ(controlIds(group(panel(), "guides.drawing_guides")), (std::vector<std::string>{"drawing_guides_enabled"}));
+    EXPECT_EQ(controlIds(group(panel(), "guides.ruler")), (std::vector<std::string>{"ruler_enabled"}));
 }
 
 TEST_F(DrawingGuideSettings_, ChangesAreStoredWithinTheirLimitsOutsideTheHistory) {
@@ -267,7 +259,7 @@ TEST_F(DrawingGuideSettings_, SnappingIsTheEditorsAndWithoutTheEditorNothingChan
     EXPECT_EQ(control<ColorControl>(guide, "drawing_guide_color").current(), Fill::color(RGBAColor::black));
     control<ToggleControl>(guide, "drawing_guides_enabled").onChange(false);
     EXPECT_EQ(guides(), before);
-    EXPECT_EQ(ids(drawingGuideControlGroup(weakHost()).value()), (std::vector<std::string>{"drawing_guides_enabled"}));
+    EXPECT_EQ(controlIds(drawingGuideControlGroup(weakHost()).value()), (std::vector<std::string>{"drawing_guides_enabled"}));
 }
 
 }  // namespace

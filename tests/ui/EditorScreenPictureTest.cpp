@@ -3,6 +3,7 @@
 // different pictures, the chrome where the layout puts it; the screen as it opens and a layer's
 // row showing its artwork, as golden pictures, and the project's card showing it once the editor
 // is left. Kept in $PEMLARK_SCREENS_DIR when it is set, for looking at them.
+#include "tests/testkit/SquareShape.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
 #include "engine/editor/commands/LayerRecords.hpp"
@@ -189,17 +190,7 @@ TEST_F(EditorScreenPictureTest, TheLayersPanelAndALayersActionsPopover) {
 
 // A vector square of the colour in world units.
 VectorLayerShape square(const Rect& r, const graphics::Color& colour) {
-    Path p;
-    const Float2 o{r.origin.x, r.origin.y};
-    p.subpaths.push_back({{{o, {}, {}},
-                           {o + Float2{r.size.x, 0}, {}, {}},
-                           {o + Float2{r.size.x, r.size.y}, {}, {}},
-                           {o + Float2{0, r.size.y}, {}, {}}},
-                          true});
-    VectorLayerShape s;
-    s.path = std::move(p);
-    s.fill = Fill::color({float(colour.red), float(colour.green), float(colour.blue), 1});
-    return s;
+    return test::squareShape(r, Fill::color({float(colour.red), float(colour.green), float(colour.blue), 1}));
 }
 
 // How many of the picture's pixels are mostly of one channel (0 blue, 1 green, 2 red).

@@ -89,6 +89,19 @@ protected:
         screen.reset();
         dispatch::drainMainQueue();
     }
+    // The closed screen's project closed and listed again by a new engine, as a relaunch finds it.
+    void reloadInANewEngine() {
+        const GUID id = project->id();
+        library().closeProject(*project, services());
+        project.reset();
+        dispatch::drainMainQueue();
+        engine.reset();
+        engine = Engine::make();
+        engine->setLastWindowSizeChangeDate(Date(0));
+        library().loadProjects();
+        project = library().getProject(id);
+        ASSERT_TRUE(project);
+    }
     // A few display refreshes on the manual clock, with the window's updates.
     // Each refresh waits for the canvas's render on the GPU thread and takes its completion in, so
     // a loaded machine shows the same frames as an idle one.

@@ -76,6 +76,19 @@ protected:
     [[nodiscard]] std::shared_ptr<BrushTool> brushTool() const {
         return std::dynamic_pointer_cast<BrushTool>(ed().activeTool());
     }
+    // A key pressed and released through the window, then a second of settling.
+    void press(std::string_view key, uint32_t modifiers = ui::KEY_MODIFIER_NONE) {
+        ui::Key k;
+        k.characters = std::string(key);
+        // Shift types the capital, as a keyboard does.
+        if (modifiers & ui::KEY_MODIFIER_SHIFT)
+            for (char& ch : k.characters) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        k.charactersIgnoringModifiers = std::string(key);
+        k.modifierFlags = modifiers;
+        window->sendKey(ui::PressPhase::began, k, false, 0);
+        window->sendKey(ui::PressPhase::ended, k, false, 0);
+        settle(1);
+    }
 };
 
 TEST_F(EditorViewTest, EachRefreshFlagTouchesOnlyTheChromeItCanChange) {
@@ -157,18 +170,6 @@ TEST_F(EditorViewTest, TheCommandsYieldToAFocusedTextFieldAndWinOtherwise) {
 TEST_F(EditorViewTest, KeysSwitchToolsUndoAndStepFramesThroughTheWindow) {
     open();
     ed().setSelectedTool(ToolType::brush);
-    const auto press = [&](std::string_view key, uint32_t modifiers = ui::KEY_MODIFIER_NONE) {
-        ui::Key k;
-        k.characters = std::string(key);
-        // Shift types the capital, as a keyboard does.
-        if (modifiers & ui::KEY_MODIFIER_SHIFT)
-            for (char& ch : k.characters) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        k.charactersIgnoringModifiers = std::string(key);
-        k.modifierFlags = modifiers;
-        window->sendKey(ui::PressPhase::began, k, false, 0);
-        window->sendKey(ui::PressPhase::ended, k, false, 0);
-        settle(1);
-    };
     press("e");
     EXPECT_EQ(ed().selectedTool(), ToolType::eraser);
     EXPECT_FALSE(view().banner().notificationView()->isHidden()) << "the banner names the tool";
@@ -396,18 +397,6 @@ TEST_F(EditorViewTest, ExportPreselectsTheEditedClipAndFlippingTwiceRestoresTheC
 TEST_F(EditorViewTest, CropAndGradientHaveTheirToolbarItemsKeysAndTooltips) {
     open();
     ed().setSelectedTool(ToolType::brush);
-    const auto press = [&](std::string_view key, uint32_t modifiers = ui::KEY_MODIFIER_NONE) {
-        ui::Key k;
-        k.characters = std::string(key);
-        // Shift types the capital, as a keyboard does.
-        if (modifiers & ui::KEY_MODIFIER_SHIFT)
-            for (char& ch : k.characters) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-        k.charactersIgnoringModifiers = std::string(key);
-        k.modifierFlags = modifiers;
-        window->sendKey(ui::PressPhase::began, k, false, 0);
-        window->sendKey(ui::PressPhase::ended, k, false, 0);
-        settle(1);
-    };
     Canvas& canvas = *ed().canvas();
     const float before = canvas.worldFlipToCanvasTransform().scale.x;
     press("+", ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_SHIFT);

@@ -3,6 +3,8 @@
 // or choice one undo step named "action.layer_property"; the shadow's colour and opacity in one
 // step; gradients ignored; without the editor or with another kind behind the id, fallback
 // values and dropped changes; and the eight groups drawn in the inspector in light and dark.
+#include "EffectControlsTestSupport.hpp"
+#include "InspectorGroupsTestSupport.hpp"
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -27,38 +29,17 @@
 namespace pemlark {
 namespace {
 
-class EffectInspectorControls : public test::EditorEditsFixture {
+using inspectortest::controlIds;
+
+class EffectInspectorControls : public inspectortest::EffectControlsFixture {
 protected:
-    template <class E>
-    std::shared_ptr<E> effect(const char* id) {
-        auto e = addLayer<E>(id);
-        e->effectTargetId = path->id();
-        if (!path->effects) path->effects.emplace();
-        path->effects->push_back(e->id());
-        return e;
-    }
-    InspectorControlGroup groupOf(const BaseLayer& layer) {
-        std::vector<InspectorControlGroup> groups;
-        EXPECT_TRUE(addEffectInspectorControls(layer.type(), layer.id(), editor().editor(), groups));
-        EXPECT_EQ(groups.size(), 1u);
-        return groups.front();
-    }
-    static std::vector<std::string> ids(const InspectorControlGroup& g) {
-        std::vector<std::string> out;
-        for (const AnyInspectorControl& c : g.controls) out.push_back(c.id().text());
-        return out;
+    void SetUp() override {
+        EffectControlsFixture::SetUp();
+        effectTarget = path;
     }
     template <class C>
     static const C& control(const InspectorControlGroup& g, size_t i) {
-        const C* c = g.controls.at(i).as<C>();
-        EXPECT_TRUE(c) << "control " << i;
-        return *c;
-    }
-    // A drag of a slider through the values, as its cell reports it inside one history group.
-    void drag(const SliderControl& s, std::initializer_list<float> values) {
-        begin();
-        for (float v : values) s.onChange({v, ContinuousInputState::changed});
-        end();
+        return inspectortest::controlAt<C>(g, i);
     }
     [[nodiscard]] std::string lastStepName() const {
         const auto& step = history().undoStack().back();
@@ -96,7 +77,7 @@ TEST_F(EffectInspectorControls, EachKindShowsItsControlsInOrder) {
         EXPECT_FALSE(g.titleButton);
         std::vector<std::string> expected;
         for (const std::string& p : c.prefixes) expected.push_back(p + c.layer->id().text());
-        EXPECT_EQ(ids(g), expected);
+        EXPECT_EQ(controlIds(g), expected);
     }
     std::vector<InspectorControlGroup> none;
     EXPECT_FALSE(addEffectInspectorControls(LayerType::orientAlongMotionPathEffect, GUID("x"), editor().editor(), none));
@@ -266,27 +247,11 @@ TEST_F(EffectInspectorControls, TheEightGroupsAreDrawnInBothThemes) {
         effect<GaussianBlurEffect>("blur"), effect<DropShadowEffect>("shadow"), effect<PixelateEffect>("pixelate"),
         effect<ChromaKeyEffect>("key"),     effect<AdjustmentsEffect>("adjust"), effect<SharpnessEffect>("sharp"),
         effect<HalftoneEffect>("dots"),     effect<StrokeEffect>("stroke")};
-    test::useProgramLook();
-    pemlark::testing::TempDirectory temp;
-    for (const Theme t : THEME_ALL_CASES) {
-        const char* themeName = t == Theme::dark ? "dark" : "light";
-        SCOPED_TRACE(themeName);
-        setCurrentTheme(t);
-        inspectortest::InspectorHost host({380, 2200}, {}, 1, &clock);
-        host.screen->editor = editor().editor();
-        host.window->setOverrideUserInterfaceStyle(uiStyle(t));
-        host.window->setBackgroundColor(theme::colors().background_2);
-        std::vector<InspectorControlGroup> groups;
-        for (const auto& layer : layers) addEffectInspectorControls(layer->type(), layer->id(), editor().editor(), groups);
-        host.show(std::move(groups));
-        test::writeWindowPicture(*host.window, test::pictureFolder(temp.path()), std::string("effect-inspector-") + themeName);
-        for (const char* prefix : {"gaussian.radius_blur", "dropshadow.color_shadow", "pixelate.pivot_y_pixelate",
-                                   "chroma_key.feathering_key", "adjustments.c_adjust", "sharpness.sharpness_sharp",
-                                   "halftone.rotation_dots", "stroke.antialias_stroke"})
-            EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*host.window, std::string("inspector.") + prefix))
-                << prefix;
-    }
-    setCurrentTheme(Theme::dark);
+    inspectortest::expectGroupsDrawnInBothThemes(
+        {380, 2200}, clock, editor().editor(), "effect-inspector",
+        [&] { return groupsOf(layers); },
+        {"gaussian.radius_blur", "dropshadow.color_shadow", "pixelate.pivot_y_pixelate", "chroma_key.feathering_key",
+         "adjustments.c_adjust", "sharpness.sharpness_sharp", "halftone.rotation_dots", "stroke.antialias_stroke"});
 }
 
 }  // namespace

@@ -52,16 +52,7 @@ protected:
     void relaunch() {
         ASSERT_TRUE(animationEditor().saveUnsavedChanges());
         close();
-        const GUID id = project->id();
-        library().closeProject(*project, services());
-        project.reset();
-        dispatch::drainMainQueue();
-        engine.reset();
-        engine = Engine::make();
-        engine->setLastWindowSizeChangeDate(Date(0));
-        library().loadProjects();
-        project = library().getProject(id);
-        ASSERT_TRUE(project);
+        reloadInANewEngine();
     }
     [[nodiscard]] std::vector<GUID> barEffects() const {
         const auto layer = animationEditor().currentClip()->layers[barId];

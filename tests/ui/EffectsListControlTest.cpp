@@ -2,6 +2,7 @@
 // effects, the rows it shows (stored order, names, lock marker, visibility switch), and what the
 // rows do: select and deselect, rename (merged), reorder (one step, undone), hide and delete, the
 // action popover only for an attached effect. Pictured in light and dark.
+#include "EditorInspectorTestSupport.hpp"
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -30,7 +31,7 @@ namespace {
 
 using inspectortest::InspectorHost;
 
-class EffectsList : public test::EditorEditsFixture {
+class EffectsList : public inspectortest::EditorInspectorFixture {
 protected:
     void SetUp() override {
         EditorEditsFixture::SetUp();
@@ -42,14 +43,7 @@ protected:
         }
         effect("B").locked = true;
         path->effects = std::vector<GUID>{GUID("A"), GUID("B"), GUID("C")};
-        host = std::make_unique<InspectorHost>(graphics::Size{360, 640}, PropertyInspectorView::Options{}, 1, &clock);
-        host->screen->editor = editor().editor();
-        host->screen->engine = engine;
-    }
-    void TearDown() override {
-        host.reset();
-        setCurrentTheme(Theme::dark);
-        EditorEditsFixture::TearDown();
+        makeHost({360, 640});
     }
     [[nodiscard]] BaseLayer& effect(const char* id) const { return *clip().layers[GUID(id)]; }
     [[nodiscard]] EffectsListControl control() const {
@@ -73,8 +67,6 @@ protected:
         return names;
     }
     [[nodiscard]] std::vector<GUID> effects() const { return path->effects.value_or(std::vector<GUID>{}); }
-
-    std::unique_ptr<InspectorHost> host;
 };
 
 TEST_F(EffectsList, TheRowIsFortyPointsAnEffectAndFourMore) {

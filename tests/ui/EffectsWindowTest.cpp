@@ -102,16 +102,7 @@ TEST_F(EffectsWindowTest, XdotoolSeesWhyTheBrushHidesEffectsAndTheExportEqualsTh
 
     ASSERT_TRUE(animationEditor().saveUnsavedChanges());
     closeOnDisplay();
-    const GUID id = project->id();
-    library().closeProject(*project, services());
-    project.reset();
-    dispatch::drainMainQueue();
-    engine.reset();
-    engine = Engine::make();
-    engine->setLastWindowSizeChangeDate(Date(0));
-    library().loadProjects();
-    project = library().getProject(id);
-    ASSERT_TRUE(project);
+    ASSERT_NO_FATAL_FAILURE(reloadInANewEngine());
     ASSERT_TRUE(openOnDisplay());
 
     const std::vector<std::byte> after = chooseTransformAndCompare("relaunched, with the transform tool");

@@ -23,18 +23,8 @@ namespace {
 
 using inspectortest::InspectorHost;
 
-class InspectorButtons : public ::testing::Test {
+class InspectorButtons : public inspectortest::InspectorTest {
 protected:
-    void SetUp() override {
-        dispatch::drainMainQueue();
-        test::useProgramLook();
-    }
-    template <class Cell>
-    std::shared_ptr<Cell> showOne(InspectorHost& host, AnyInspectorControl control) {
-        const GUID id = control.id();
-        host.show({InspectorControlGroup(std::vector<AnyInspectorControl>{std::move(control)})});
-        return host.cell<Cell>(id);
-    }
     static std::shared_ptr<SegmentedControl<int64_t>> segments() {
         return SegmentedControl<int64_t>::create({{"One", 1}, {"Two", 2}});
     }

@@ -32,19 +32,7 @@ GradientFill colorLibraryGradient() {
     return g;
 }
 
-class InspectorColorLibrary : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dispatch::drainMainQueue();
-        test::useProgramLook();
-    }
-    template <class Cell>
-    std::shared_ptr<Cell> showOne(InspectorHost& host, AnyInspectorControl control) {
-        const GUID id = control.id();
-        host.show({InspectorControlGroup(std::vector<AnyInspectorControl>{std::move(control)})});
-        return host.cell<Cell>(id);
-    }
-};
+class InspectorColorLibrary : public inspectortest::InspectorTest {};
 
 TEST_F(InspectorColorLibrary, TheSwatchShowsAGradientOrAColourAtTheRightEdge) {
     InspectorHost host;

@@ -35,19 +35,7 @@ void typeInto(LabelledInputView& field, const std::string& text) {
 
 std::string shown(const LabelledInputView& field) { return field.input()->text(); }
 
-class InspectorRows : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dispatch::drainMainQueue();
-        test::useProgramLook();
-    }
-    template <class Cell>
-    std::shared_ptr<Cell> showOne(InspectorHost& host, AnyInspectorControl control) {
-        const GUID id = control.id();
-        host.show({InspectorControlGroup(std::vector<AnyInspectorControl>{std::move(control)})});
-        return host.cell<Cell>(id);
-    }
-};
+class InspectorRows : public inspectortest::InspectorTest {};
 
 // --- Slider ----------------------------------------------------------------------------------------
 

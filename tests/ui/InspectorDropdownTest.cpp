@@ -28,12 +28,8 @@ DropdownControl::Group dropdownGroup(std::optional<std::string> title, std::vect
     return g;
 }
 
-class InspectorDropdown : public ::testing::Test {
+class InspectorDropdown : public inspectortest::InspectorTest {
 protected:
-    void SetUp() override {
-        dispatch::drainMainQueue();
-        test::useProgramLook();
-    }
     // A control over `value`; the handler records the item and runs `then` with the context.
     DropdownControl control(std::vector<DropdownControl::Group> groups) {
         return DropdownControl{.id = GUID("dd"), .label = "Mode", .current = [this] { return value; },

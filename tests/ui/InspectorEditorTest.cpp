@@ -4,6 +4,7 @@
 // drag opens no group. Also with the Editor and engine: the colour picker opened from a row (its
 // reuse guard; opened by the swatch and dragged, pictured), and the library pushed on the stack or
 // shown as a sheet (pictured).
+#include "EditorInspectorTestSupport.hpp"
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -42,21 +43,14 @@ namespace {
 
 using inspectortest::InspectorHost;
 
-class InspectorEditor : public test::EditorEditsFixture {
+class InspectorEditor : public inspectortest::EditorInspectorFixture {
 protected:
     void SetUp() override {
         EditorEditsFixture::SetUp();
         test::useProgramLook();
-        host = std::make_unique<InspectorHost>(graphics::Size{360, 640}, PropertyInspectorView::Options{}, 1, &clock);
-        host->screen->editor = editor().editor();
-        host->screen->engine = engine;
+        makeHost({360, 640});
         path->opacity = 0.5f;
         path->capStyle = LineCapStyle::butt;
-    }
-    void TearDown() override {
-        host.reset();
-        setCurrentTheme(Theme::dark);
-        EditorEditsFixture::TearDown();
     }
     template <class Cell>
     std::shared_ptr<Cell> showOne(AnyInspectorControl control) {
@@ -81,7 +75,6 @@ protected:
         host->drag(from, {from.x + 80, from.y});
     }
 
-    std::unique_ptr<InspectorHost> host;
     int changes = 0;
     pemlark::testing::TempDirectory temp;
 };
@@ -247,9 +240,7 @@ TEST_F(InspectorEditor, TheSwatchOpensThePickerAndADragOnItsSquareIsOneUndoStep)
     for (const Theme t : THEME_ALL_CASES) {
         SCOPED_TRACE(t == Theme::dark ? "dark" : "light");
         setCurrentTheme(t);
-        host = std::make_unique<InspectorHost>(graphics::Size{1000, 760}, PropertyInspectorView::Options{}, 1, &clock);
-        host->screen->editor = editor().editor();
-        host->screen->engine = engine;
+        makeHost({1000, 760});
         host->window->setOverrideUserInterfaceStyle(uiStyle(t));
         host->window->setBackgroundColor(theme::colors().background_2);
         std::vector<ContinuousInputState> states;
@@ -298,9 +289,7 @@ TEST_F(InspectorEditor, TheLibraryIsPushedOrShownAsASheetAndReportsThePick) {
     for (const Theme t : THEME_ALL_CASES) {
         SCOPED_TRACE(t == Theme::dark ? "dark" : "light");
         setCurrentTheme(t);
-        host = std::make_unique<InspectorHost>(graphics::Size{1000, 760}, PropertyInspectorView::Options{}, 1, &clock);
-        host->screen->editor = editor().editor();
-        host->screen->engine = engine;
+        makeHost({1000, 760});
         host->window->setOverrideUserInterfaceStyle(uiStyle(t));
         std::vector<std::string> heard;
         const auto library = [&](bool sheet) {

@@ -32,12 +32,8 @@ protected:
     }
 };
 
-class InspectorGallery : public ::testing::Test {
+class InspectorGallery : public inspectortest::InspectorTest {
 protected:
-    void SetUp() override {
-        dispatch::drainMainQueue();
-        test::useProgramLook();
-    }
     void TearDown() override { setCurrentTheme(Theme::dark); }
     // Tolerance of the golden check: 0.5 % of the pixels may differ by more than 24 of 255.
     void picture(InspectorHost& host, const std::string& name, double scale) {

@@ -2,6 +2,9 @@
 // What the inspector's tests share: a screen that embeds a property inspector in a headless
 // window and answers its questions (an Editor and an engine when the test gives them), taps on
 // views by touch, the stepped clock for the stack's slides, and lookups of cells by control id.
+#include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Current.hpp"
+#include "engine/core/Theme+Refresh.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
@@ -11,14 +14,19 @@
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/InspectorOnScreen.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pemlark::inspectortest {
@@ -122,5 +130,46 @@ struct InspectorHost {
     double time = 1;
     uint64_t touch = 0;
 };
+
+// A test that starts on an empty main queue in the program's look.
+class InspectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dispatch::drainMainQueue();
+        test::useProgramLook();
+    }
+    // Shows the control alone in one group and gives its cell.
+    template <class Cell>
+    static std::shared_ptr<Cell> showOne(InspectorHost& host, AnyInspectorControl control) {
+        const GUID id = control.id();
+        host.show({InspectorControlGroup(std::vector<AnyInspectorControl>{std::move(control)})});
+        return host.cell<Cell>(id);
+    }
+};
+
+// Shows the groups in a host of the given size on the editor, in the program's look, light and
+// dark: writes each picture as "<name>-light" and "<name>-dark" and expects a view for each
+// control id ("inspector." before it). The theme is dark again afterwards.
+inline void expectGroupsDrawnInBothThemes(graphics::Size size, dispatch::ManualClock& clock,
+                                          const std::shared_ptr<Editor>& editor, const std::string& name,
+                                          const std::function<std::vector<InspectorControlGroup>()>& groups,
+                                          std::initializer_list<const char*> ids) {
+    test::useProgramLook();
+    pemlark::testing::TempDirectory temp;
+    for (const Theme t : THEME_ALL_CASES) {
+        const char* themeName = t == Theme::dark ? "dark" : "light";
+        SCOPED_TRACE(themeName);
+        setCurrentTheme(t);
+        InspectorHost host(size, {}, 1, &clock);
+        host.screen->editor = editor;
+        host.window->setOverrideUserInterfaceStyle(uiStyle(t));
+        host.window->setBackgroundColor(theme::colors().background_2);
+        host.show(groups());
+        test::writeWindowPicture(*host.window, test::pictureFolder(temp.path()), name + "-" + themeName);
+        for (const char* id : ids)
+            EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*host.window, std::string("inspector.") + id)) << id;
+    }
+    setCurrentTheme(Theme::dark);
+}
 
 }  // namespace pemlark::inspectortest

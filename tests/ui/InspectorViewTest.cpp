@@ -46,13 +46,7 @@ private:
     bool mDismisses;
 };
 
-class InspectorView : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dispatch::drainMainQueue();
-        test::useProgramLook();
-    }
-};
+class InspectorView : public inspectortest::InspectorTest {};
 
 TEST_F(InspectorView, PushingShowsTheBarAndHidesTheTitleToolbarUntilTheRootShowsAgain) {
     InspectorHost host;

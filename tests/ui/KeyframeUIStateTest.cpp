@@ -53,15 +53,6 @@ protected:
         AnimationEditorFixture::SetUp();
         open();
     }
-    // A group layer on top of the timeline (outside any drawing).
-    std::shared_ptr<GroupLayer> addGroup(const std::string& id) {
-        auto layer = std::make_shared<GroupLayer>(GUID(id));
-        layer->name = id;
-        clip().layers.add(layer);
-        clip().data.animationLayerOrder.push_back(layer->id());
-        clip().markLayerAsAdded(layer->id());
-        return layer;
-    }
     std::shared_ptr<GaussianBlurEffect> addBlur(BaseLayer& on, const std::string& id) {
         auto blur = std::make_shared<GaussianBlurEffect>(GUID(id));
         blur->effectTargetId = on.id();

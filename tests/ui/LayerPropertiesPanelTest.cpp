@@ -3,6 +3,7 @@
 // group (empty with its add button, the list when the layer has effects), a selected effect's
 // groups in place of its layer's, the frame-marker row of a symbol whose clip has markers, a group
 // inside a drawing without its loop section, and an effect kind's own controls.
+#include "InspectorGroupsTestSupport.hpp"
 #include "LayerPanelTestSupport.hpp"
 
 #include "engine/foundation/Localization.hpp"
@@ -53,13 +54,7 @@ protected:
     static std::string t(const char* key) { return localized(key); }
     template <class C>
     static const C& control(const std::vector<InspectorControlGroup>& groups, const std::string& id) {
-        for (const auto& g : groups)
-            for (const AnyInspectorControl& c : g.controls)
-                if (c.id().text() == id)
-                    if (const C* typed = c.as<C>()) return *typed;
-        ADD_FAILURE() << "no control " << id;
-        static const C none{};
-        return none;
+        return inspectortest::controlWithId<C>(groups, id);
     }
     std::shared_ptr<SymbolLayer> addSymbol(const std::string& id, const GUID& clip) {
         auto symbol = std::make_shared<SymbolLayer>(AnimationClipHandle{clip}, GUID(id));

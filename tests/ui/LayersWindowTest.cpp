@@ -1,6 +1,7 @@
 // The layer list of a real project on a real window under a virtual X server, driven by xdotool
 // through a window session: it presses a layer's row, holds it, drags it onto a group and lets
 // go; the layer is the group's child, in one undo step, and Ctrl+Z puts it back.
+#include "UndoingRoot.hpp"
 #include "tests/editor/EditorEditsTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -61,26 +62,6 @@ public:
     }
 };
 
-// The window's root: Ctrl+Z undoes.
-class UndoingRoot final : public ui::ViewController {
-public:
-    std::function<void()> undo;
-    std::vector<ui::KeyCommand> keyCommands() override {
-        std::vector<ui::KeyCommand> commands;
-        for (const uint32_t m : {ui::KEY_MODIFIER_COMMAND, ui::KEY_MODIFIER_CONTROL}) {
-            ui::KeyCommand c;
-            c.input = "z";
-            c.modifierFlags = m;
-            c.handler = [this] {
-                if (undo) undo();
-            };
-            c.wantsPriorityOverSystemBehavior = true;
-            commands.push_back(std::move(c));
-        }
-        return commands;
-    }
-};
-
 class LayersWindowTest : public test::EditorEditsFixture {};
 
 TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
@@ -99,7 +80,7 @@ TEST_F(LayersWindowTest, XdotoolDragsALayerIntoAGroupAndCtrlZPutsItBack) {
     ink->name = "Ink";
     clip().data.animationLayerOrder.push_back(ink->id());
 
-    auto root = std::make_shared<UndoingRoot>();
+    auto root = std::make_shared<test::UndoingRoot>();
     window.window()->setRootViewController(root);
     auto host = std::make_shared<WindowHost>(editor());
     auto list = LayersView::create({.showToolbar = false});

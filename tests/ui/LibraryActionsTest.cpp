@@ -37,6 +37,7 @@
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/io/ABRTestPacks.hpp"
 #include "tests/testkit/LibraryClient.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
@@ -536,10 +537,7 @@ TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
 // The brush-texture mode brings a picked picture in as a texture of its tab's kind; the projects
 // mode a brush pack as a new collection of the brush library.
 TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibrary) {
-    ::testing::internal::CaptureStdout();
-    BrushManager::copyDefaultBrushResourcesToDisk();
-    engine->brushManager()->load();
-    (void)::testing::internal::GetCapturedStdout();
+    test::loadDefaultBrushes(*engine->brushManager());
     const std::filesystem::path out = test::engineTestRoot() / "outside";
     std::filesystem::create_directories(out);
     image::Image picture;

@@ -39,6 +39,19 @@ protected:
         dispatch::drainMainQueue();
         AnimationEditorFixture::TearDown();
     }
+    // A second of sound named "Tone" in the project's audio clips (captured until the test releases
+    // it), shown in the library's audio tab.
+    std::shared_ptr<AudioClip> showAudioClip(const AudioClipHandle& handle) {
+        auto tone = std::make_shared<AudioClip>(handle.id(), "Tone", AudioFileType::wav, 2, 44'100, 1.0);
+        {
+            ResourceManager::MapLock lock(*engine->resourceManager());
+            engine->resourceManager()->insertAndCapture(tone);
+        }
+        project->resources()->audioClips.update([&](auto& clips) { clips.insert(handle); });
+        engine->preferences()->setLibraryTab(Preferences::LibraryTab::audioClips);
+        show();
+        return tone;
+    }
     LibraryViewController& show() {
         // The editor screen's answers: no fixed type, its editor.
         client = std::make_shared<test::LibraryClient>();
@@ -121,14 +134,7 @@ TEST_F(LibraryClipModeTest, ATappedClipGoesIntoTheOpenClipAsASymbol) {
 TEST_F(LibraryClipModeTest, ATappedAudioClipGoesIntoTheOpenClipOnAnAudioLayer) {
     open();
     const AudioClipHandle handle(GUID("tone"), AudioFileType::wav);
-    auto tone = std::make_shared<AudioClip>(handle.id(), "Tone", AudioFileType::wav, 2, 44'100, 1.0);
-    {
-        ResourceManager::MapLock lock(*engine->resourceManager());
-        engine->resourceManager()->insertAndCapture(tone);
-    }
-    project->resources()->audioClips.update([&](auto& clips) { clips.insert(handle); });
-    engine->preferences()->setLibraryTab(Preferences::LibraryTab::audioClips);
-    show();
+    const auto tone = showAudioClip(handle);
     const auto grid = shown->collectionView();
     const auto cell = grid->cell(handle.id());
     ASSERT_TRUE(cell);
@@ -152,14 +158,7 @@ TEST_F(LibraryClipModeTest, ATappedAudioClipGoesIntoTheOpenClipOnAnAudioLayer) {
 TEST_F(LibraryClipModeTest, AnAudioClipOfTheProjectIsListedShownAndRenamed) {
     open();
     const AudioClipHandle handle(GUID("tone"), AudioFileType::wav);
-    auto tone = std::make_shared<AudioClip>(handle.id(), "Tone", AudioFileType::wav, 2, 44'100, 1.0);
-    {
-        ResourceManager::MapLock lock(*engine->resourceManager());
-        engine->resourceManager()->insertAndCapture(tone);
-    }
-    project->resources()->audioClips.update([&](auto& clips) { clips.insert(handle); });
-    engine->preferences()->setLibraryTab(Preferences::LibraryTab::audioClips);
-    show();
+    const auto tone = showAudioClip(handle);
     ASSERT_EQ(shown->library().assets.size(), 1u);
     EXPECT_EQ(shown->library().names.at(handle.id()), "Tone") << "named for the search and the sort";
     const auto cell = std::static_pointer_cast<LibraryCell>(shown->collectionView()->cell(handle.id()));

@@ -3,6 +3,8 @@
 // 0 … 2^32; the spin speed never below 0; one drag one undo step, another field another step;
 // the target-channel list of a transform layer with its scale group opening a sub-list; fallback
 // values and dropped changes once the effect is gone; the three groups drawn in both themes.
+#include "EffectControlsTestSupport.hpp"
+#include "InspectorGroupsTestSupport.hpp"
 #include "InspectorTestSupport.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
@@ -28,36 +30,16 @@ namespace {
 
 using KC = KeyframeChannel;
 
-class ModifierInspectorControls : public test::EditorEditsFixture {
+class ModifierInspectorControls : public inspectortest::EffectControlsFixture {
 protected:
     void SetUp() override {
-        EditorEditsFixture::SetUp();
+        EffectControlsFixture::SetUp();
         target = addLayer<TransformLayer>("target");
-    }
-    template <class E>
-    std::shared_ptr<E> effect(const char* id) {
-        auto e = addLayer<E>(id);
-        e->effectTargetId = target->id();
-        if (!target->effects) target->effects.emplace();
-        target->effects->push_back(e->id());
-        return e;
-    }
-    InspectorControlGroup groupOf(const BaseLayer& layer) {
-        std::vector<InspectorControlGroup> groups;
-        EXPECT_TRUE(addEffectInspectorControls(layer.type(), layer.id(), editor().editor(), groups));
-        EXPECT_EQ(groups.size(), 1u);
-        return groups.front();
+        effectTarget = target;
     }
     template <class C>
     static const C& control(const InspectorControlGroup& g, size_t i) {
-        const C* c = g.controls.at(i).as<C>();
-        EXPECT_TRUE(c) << "control " << i;
-        return *c;
-    }
-    void drag(const SliderControl& s, std::initializer_list<float> values) {
-        begin();
-        for (float v : values) s.onChange({v, ContinuousInputState::changed});
-        end();
+        return inspectortest::controlAt<C>(g, i);
     }
     // The operation dropdown's item carrying op.
     static DropdownControl::Item modificationItem(const InspectorControlGroup& g, PropertyModificationOperation op) {
@@ -259,25 +241,11 @@ TEST_F(ModifierInspectorControls, TheThreeGroupsAreDrawnInBothThemes) {
     const std::shared_ptr<BaseLayer> layers[] = {effect<PropertyNoiseEffect>("noise"), effect<SpinEffect>("spin"),
                                                  effect<ParallaxEffect>("parallax")};
     static_cast<ParallaxEffect&>(*layers[2]).depth = 0.35f;
-    test::useProgramLook();
-    pemlark::testing::TempDirectory temp;
-    for (const Theme t : THEME_ALL_CASES) {
-        const char* themeName = t == Theme::dark ? "dark" : "light";
-        SCOPED_TRACE(themeName);
-        setCurrentTheme(t);
-        inspectortest::InspectorHost host({380, 720}, {}, 1, &clock);
-        host.screen->editor = editor().editor();
-        host.window->setOverrideUserInterfaceStyle(uiStyle(t));
-        host.window->setBackgroundColor(theme::colors().background_2);
-        std::vector<InspectorControlGroup> groups;
-        for (const auto& layer : layers) addEffectInspectorControls(layer->type(), layer->id(), editor().editor(), groups);
-        host.show(std::move(groups));
-        test::writeWindowPicture(*host.window, test::pictureFolder(temp.path()), std::string("modifier-inspector-") + themeName);
-        for (const char* id : {"property_noise.target_channel_noise", "property_noise.max_noise", "property_noise.seed_noise",
-                               "spin.speed_spin", "spin.clockwise_spin", "spin.depth_parallax"})
-            EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*host.window, std::string("inspector.") + id)) << id;
-    }
-    setCurrentTheme(Theme::dark);
+    inspectortest::expectGroupsDrawnInBothThemes(
+        {380, 720}, clock, editor().editor(), "modifier-inspector",
+        [&] { return groupsOf(layers); },
+        {"property_noise.target_channel_noise", "property_noise.max_noise", "property_noise.seed_noise", "spin.speed_spin",
+         "spin.clockwise_spin", "spin.depth_parallax"});
 }
 
 }  // namespace

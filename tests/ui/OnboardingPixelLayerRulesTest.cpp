@@ -12,6 +12,7 @@
 #include "engine/tools/transform/TransformableLayerTransformSubTool.hpp"
 #include "engine/ui/onboarding/OnboardingViewController.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
+#include "tests/ui/OnboardingTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 
 using PixelRulesQ = Preferences::QuickGuideOptions;
 
-class OnboardingPixelLayerRulesTest : public EditorScreenFixture {
+class OnboardingPixelLayerRulesTest : public OnboardingFixture {
 protected:
     void SetUp() override {
         EditorScreenFixture::SetUp();
@@ -39,13 +40,6 @@ protected:
     void closeGuide() {
         if (const auto g = shownGuide(); g && g->presentingViewController()) g->presentingViewController()->dismiss(false);
         settle(2);
-    }
-    std::shared_ptr<BaseLayer> newPixelLayer() {
-        const auto d = ed().delegate()->getDrawing(ed());
-        const std::optional<GUID> id = addLayer(
-            animationEditor(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, d ? int64_t(d->layers.size()) : 0, true});
-        settle(2);
-        return id ? animationEditor().currentClip()->layers[*id] : nullptr;
     }
     // The transform tool on the layer, moving it as a whole, the drag ending.
     void moveWholeLayer(const GUID& layer, float x) {

@@ -12,6 +12,7 @@
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/ui/EditorScreenTestSupport.hpp"
+#include "tests/ui/OnboardingTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace {
 
 using Q = Preferences::QuickGuideOptions;
 
-class OnboardingRulesTest : public EditorScreenFixture {
+class OnboardingRulesTest : public OnboardingFixture {
 protected:
     void SetUp() override {
         EditorScreenFixture::SetUp();
@@ -53,13 +54,6 @@ protected:
         }
     }
     [[nodiscard]] int64_t bits() const { return engine->preferences()->alreadyShownQuickGuides().rawValue; }
-    std::shared_ptr<BaseLayer> newPixelLayer() {
-        const auto d = ed().delegate()->getDrawing(ed());
-        const std::optional<GUID> id = addLayer(
-            animationEditor(), AddLayerInDrawingAction{LayerType::pixel, {}, std::nullopt, d ? int64_t(d->layers.size()) : 0, true});
-        settle(2);
-        return id ? animationEditor().currentClip()->layers[*id] : nullptr;
-    }
 };
 
 TEST_F(OnboardingRulesTest, TheEditorGuideShowsOnTheFirstVisitOnlyAndAgainAfterTheReset) {

@@ -91,15 +91,6 @@ protected:
     }
     ui::View* find(std::string_view id) { return ui::test::findViewByAccessibilityIdentifier(*window, id); }
 
-    // A group layer on top of the timeline, outside any drawing.
-    std::shared_ptr<GroupLayer> addGroup(const std::string& id) {
-        auto layer = std::make_shared<GroupLayer>(GUID(id));
-        layer->name = id;
-        clip().layers.add(layer);
-        clip().data.animationLayerOrder.push_back(layer->id());
-        clip().markLayerAsAdded(layer->id());
-        return layer;
-    }
     // Float keyframes of value 1 at the local frames.
     static void setKeyframes(BaseLayer& layer, const std::string& channel, std::vector<int64_t> frames) {
         if (!layer.keyframes) layer.keyframes = KeyframeData{};

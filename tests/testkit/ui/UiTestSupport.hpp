@@ -6,11 +6,22 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pemlark::ui::test {
+
+// A window of the size and scale holding a plain view at its origin, of the window's size or the one given.
+inline std::pair<std::shared_ptr<Window>, std::shared_ptr<View>> viewInWindow(graphics::Size size, double scale,
+                                                                             std::optional<graphics::Size> viewSize = {}) {
+    auto window = std::make_shared<Window>(size, scale);
+    auto view = std::make_shared<View>(graphics::Rect{{0, 0}, viewSize.value_or(size)});
+    window->addSubview(view);
+    return {window, view};
+}
 
 inline TouchSample touchSample(graphics::Point p, double time, TouchType type = TouchType::direct, double force = 0,
                                double maximumForce = 0) {
@@ -28,6 +39,12 @@ inline void sendTouch(Window& window, uint64_t id, TouchPhase phase, graphics::P
                       TouchType type = TouchType::direct) {
     const TouchInput input{id, phase, {touchSample(p, time, type)}, std::nullopt};
     window.sendTouches(time, {&input, 1});
+}
+
+// A tap: one contact's touch down and up at one place and time.
+inline void sendTap(Window& window, uint64_t id, graphics::Point p, double time) {
+    sendTouch(window, id, TouchPhase::began, p, time);
+    sendTouch(window, id, TouchPhase::ended, p, time);
 }
 
 // A mouse click: a press and a lift of the buttons at one place, with the modifiers held.
