@@ -17,6 +17,7 @@
 #include "engine/render/TargetNodes.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "platform/gpu/Texture.hpp"
+#include "platform/ui/core/Drawable.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +212,12 @@ void Canvas::renderFrame() {
             mRenderQueue.nodes[targetNode] = SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::dontCare, std::nullopt);
             if (!blitted) mRenderQueue.nodes.insert(mRenderQueue.nodes.begin() + ptrdiff_t(targetNode) + 1, blit());
         }
+        // The window composes again only where this picture differs from the one before it.
+        const std::optional<IntRect> changed =
+            region ? mDrawableDamage.changeSinceLastBlit(fxaa, drawnOver, IntRect(Int2::zero, size)) : std::nullopt;
+        drawable->setChangedRegion(changed ? std::optional(graphics::Rect{{double(changed->origin.x), double(changed->origin.y)},
+                                                                          {double(changed->size.x), double(changed->size.y)}})
+                                           : std::nullopt);
         mDrawableDamage.blitted(drawable->texture(), fxaa, drawnOver);
         mRenderQueue.push(PresentDrawableNode(drawable));
     }
