@@ -41,6 +41,7 @@ int64_t Canvas::maxSteps(TSSAContext::AAQuality quality) { return TSSAContext::m
 void Canvas::setNeedsRender(std::optional<IntRect> rect, bool onNextDisplayUpdate, bool resetAA) {
     const IntRect whole = renderSize();
     mNeedsRefreshRect = rect ? rect->unionWith(mNeedsRefreshRect).intersect(whole) : whole;
+    mContentRefreshRect = rect ? rect->unionWith(mContentRefreshRect).intersect(whole) : whole;
     if (onNextDisplayUpdate) mRenderTimer->setForceRender(true);
     mUpdateTimer->setForceRender(mRenderTimer->forceRender());
     if (resetAA) mTSSAContext.currentAAStep = 0;
@@ -55,6 +56,18 @@ void Canvas::setNeedsRender(const Rect& worldRect, bool onNextDisplayUpdate) {
 }
 
 void Canvas::markDirtyAgain(const IntRect& region) { setNeedsRender(region, true, false); }
+
+void Canvas::markAllAgain() {
+    const IntRect refinement = mNeedsRefreshRect;
+    setNeedsRender(mContentRefreshRect, true, false);
+    markForRefinement(refinement);
+}
+
+void Canvas::markForRefinement(const IntRect& region) {
+    mNeedsRefreshRect = region.unionWith(mNeedsRefreshRect).intersect(renderSize());
+    mRenderTimer->setForceRender(true);
+    mUpdateTimer->setForceRender(mRenderTimer->forceRender());
+}
 
 void Canvas::setNeedsAudio(double duration) { mNeedsAudioDuration = std::max(mNeedsAudioDuration, duration); }
 
@@ -88,7 +101,7 @@ void Canvas::renderFrame() {
         engine && std::abs(Date::now().timeIntervalSince1970 - engine->lastWindowSizeChangeDate().timeIntervalSince1970) <
                       WINDOW_RESIZE_SETTLE;
     if (!engine || resizing) {
-        markDirtyAgain(mNeedsRefreshRect);
+        markAllAgain();
         if (engine) {
             ResourceManager& manager = *engine->resourceManager();
             const ResourceManager::MapLock lock(manager);
@@ -99,7 +112,7 @@ void Canvas::renderFrame() {
     if (mSize.x == 0 || mSize.y == 0) return;
     const int64_t inFlightLimit = mLastRenderExceededMemoryLimit ? 1 : 2;
     if (mInFlightRendersCount >= inFlightLimit) {
-        markDirtyAgain(mNeedsRefreshRect);
+        markAllAgain();
         return;
     }
     if (mNeedsAudioDuration > 0) {
@@ -108,6 +121,14 @@ void Canvas::renderFrame() {
     }
     const auto delegate = this->delegate();
     if (delegate) delegate->renderPreDisplay(mRenderQueue);
+    // While an edit is open (a stroke) refinement pauses: a frame draws what changed, and the
+    // regions marked only for their next refinement step wait for a frame after the edit.
+    const bool tssaOff = delegate && !delegate->tssaEnabled();
+    IntRect heldBack = IntRect::zero;
+    if (tssaOff && !debug_fully_custom_render && !(mContentRefreshRect == mNeedsRefreshRect)) {
+        heldBack = mNeedsRefreshRect;
+        mNeedsRefreshRect = mContentRefreshRect;
+    }
 
     const RenderTarget& mainTarget = renderTarget();
     const RenderTarget& tempTarget = tempAARenderTarget();
@@ -118,7 +139,7 @@ void Canvas::renderFrame() {
         // anti-aliasing was reset since its last frame; it draws at every display update.
         const bool reset = mTSSAContext.currentAAStep == 0;
         mTSSAContext.currentAAStep = 1;
-        mNeedsRefreshRect = renderSize();
+        mNeedsRefreshRect = mContentRefreshRect = renderSize();
         debug_fully_custom_render(reset);
         done = true;
     } else if (mNeedsRefreshRect.width() == 0 && mNeedsRefreshRect.height() == 0) {
@@ -263,14 +284,14 @@ void Canvas::renderFrame() {
     mRenderQueue.nodes.clear();
     mRenderQueue.audioBuffer.reset();
     const IntRect drawn = mNeedsRefreshRect;
-    mNeedsRefreshRect = IntRect::zero;
+    mNeedsRefreshRect = heldBack;
+    mContentRefreshRect = IntRect::zero;
     mNeedsAudioDuration = 0;
 
     // Refinement over the next display updates.
-    const bool tssaOff = delegate && !delegate->tssaEnabled();
     if (mTSSAContext.currentAAStep < steps && !done && !tssaOff) {
         ++mTSSAContext.currentAAStep;
-        markDirtyAgain(drawn);
+        markForRefinement(drawn);
     } else if (!wrapper) {
         markDirtyAgain(drawn);
     }
