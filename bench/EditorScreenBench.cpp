@@ -1,9 +1,9 @@
 // The editor screen: a brush stroke's input to present on a 20-layer clip at 1920 × 1080 (median
-// and 95th percentile of every sample) beside the 1/60 s budget and beside the editor's frame
-// render alone; the open editor at rest in the real program under Xvfb, its CPU time and wake-ups
-// over 10 s beside a bare SDL window's; a panel toggle (at the fit, which re-fits the canvas, and
-// zoomed in, which does not) and a full-screen switch, composed and shown, beside a full redraw
-// plus a memcpy of the window's dirty area.
+// and 95th percentile of every sample, and the median of each stroke's first move) beside the
+// 1/60 s budget and beside the editor's frame render alone; the open editor at rest in the real
+// program under Xvfb, its CPU time and wake-ups over 10 s beside a bare SDL window's; a panel
+// toggle (at the fit, which re-fits the canvas, and zoomed in, which does not) and a full-screen
+// switch, composed and shown, beside a full redraw plus a memcpy of the window's dirty area.
 #include "bench/DamagedChange.hpp"
 #include "bench/EditorScreenSetup.hpp"
 #include "bench/Rounds.hpp"
@@ -100,7 +100,7 @@ double percentile(std::vector<double> v, double p) {
 
 void strokeInputToPresent(benchmark::State& state) {
     OpenEditor open(20);
-    std::vector<double> samples, frames;
+    std::vector<double> samples, firstMoves, frames;
     uint64_t contact = 1;
     for (auto _ : state) {
         // One stroke of 60 samples across the canvas, each presented before the next arrives.
@@ -114,6 +114,7 @@ void strokeInputToPresent(benchmark::State& state) {
                                     ui::TouchType::pencil);
                 open.present();
             }));
+            if (i == 1) firstMoves.push_back(samples.back());
         }
         ui::test::sendTouch(*open.window, id, ui::TouchPhase::ended, {1220, 600}, ui::mediaTime() + 0.3,
                             ui::TouchType::pencil);
@@ -129,6 +130,7 @@ void strokeInputToPresent(benchmark::State& state) {
     const double median = bench::median(samples), p95 = percentile(samples, 0.95), frame = bench::median(frames);
     state.counters["input_to_present_median_ms"] = median * 1e3;
     state.counters["input_to_present_p95_ms"] = p95 * 1e3;
+    state.counters["first_move_ms"] = bench::median(firstMoves) * 1e3;  // the stroke's start: press to first present
     state.counters["frame_render_ms"] = frame * 1e3;
     state.counters["x_60hz_budget_median"] = median / (1.0 / 60);
     state.counters["x_60hz_budget_p95"] = p95 / (1.0 / 60);

@@ -17,6 +17,7 @@
 #include "engine/render/TargetNodes.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "platform/gpu/Texture.hpp"
+#include "platform/ui/core/Drawable.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,7 @@ int64_t Canvas::maxSteps(TSSAContext::AAQuality quality) { return TSSAContext::m
 void Canvas::setNeedsRender(std::optional<IntRect> rect, bool onNextDisplayUpdate, bool resetAA) {
     const IntRect whole = renderSize();
     mNeedsRefreshRect = rect ? rect->unionWith(mNeedsRefreshRect).intersect(whole) : whole;
+    mContentRefreshRect = rect ? rect->unionWith(mContentRefreshRect).intersect(whole) : whole;
     if (onNextDisplayUpdate) mRenderTimer->setForceRender(true);
     mUpdateTimer->setForceRender(mRenderTimer->forceRender());
     if (resetAA) mTSSAContext.currentAAStep = 0;
@@ -54,6 +56,18 @@ void Canvas::setNeedsRender(const Rect& worldRect, bool onNextDisplayUpdate) {
 }
 
 void Canvas::markDirtyAgain(const IntRect& region) { setNeedsRender(region, true, false); }
+
+void Canvas::markAllAgain() {
+    const IntRect refinement = mNeedsRefreshRect;
+    setNeedsRender(mContentRefreshRect, true, false);
+    markForRefinement(refinement);
+}
+
+void Canvas::markForRefinement(const IntRect& region) {
+    mNeedsRefreshRect = region.unionWith(mNeedsRefreshRect).intersect(renderSize());
+    mRenderTimer->setForceRender(true);
+    mUpdateTimer->setForceRender(mRenderTimer->forceRender());
+}
 
 void Canvas::setNeedsAudio(double duration) { mNeedsAudioDuration = std::max(mNeedsAudioDuration, duration); }
 
@@ -87,7 +101,7 @@ void Canvas::renderFrame() {
         engine && std::abs(Date::now().timeIntervalSince1970 - engine->lastWindowSizeChangeDate().timeIntervalSince1970) <
                       WINDOW_RESIZE_SETTLE;
     if (!engine || resizing) {
-        markDirtyAgain(mNeedsRefreshRect);
+        markAllAgain();
         if (engine) {
             ResourceManager& manager = *engine->resourceManager();
             const ResourceManager::MapLock lock(manager);
@@ -98,7 +112,7 @@ void Canvas::renderFrame() {
     if (mSize.x == 0 || mSize.y == 0) return;
     const int64_t inFlightLimit = mLastRenderExceededMemoryLimit ? 1 : 2;
     if (mInFlightRendersCount >= inFlightLimit) {
-        markDirtyAgain(mNeedsRefreshRect);
+        markAllAgain();
         return;
     }
     if (mNeedsAudioDuration > 0) {
@@ -107,6 +121,14 @@ void Canvas::renderFrame() {
     }
     const auto delegate = this->delegate();
     if (delegate) delegate->renderPreDisplay(mRenderQueue);
+    // While an edit is open (a stroke) refinement pauses: a frame draws what changed, and the
+    // regions marked only for their next refinement step wait for a frame after the edit.
+    const bool tssaOff = delegate && !delegate->tssaEnabled();
+    IntRect heldBack = IntRect::zero;
+    if (tssaOff && !debug_fully_custom_render && !(mContentRefreshRect == mNeedsRefreshRect)) {
+        heldBack = mNeedsRefreshRect;
+        mNeedsRefreshRect = mContentRefreshRect;
+    }
 
     const RenderTarget& mainTarget = renderTarget();
     const RenderTarget& tempTarget = tempAARenderTarget();
@@ -117,7 +139,7 @@ void Canvas::renderFrame() {
         // anti-aliasing was reset since its last frame; it draws at every display update.
         const bool reset = mTSSAContext.currentAAStep == 0;
         mTSSAContext.currentAAStep = 1;
-        mNeedsRefreshRect = renderSize();
+        mNeedsRefreshRect = mContentRefreshRect = renderSize();
         debug_fully_custom_render(reset);
         done = true;
     } else if (mNeedsRefreshRect.width() == 0 && mNeedsRefreshRect.height() == 0) {
@@ -211,6 +233,12 @@ void Canvas::renderFrame() {
             mRenderQueue.nodes[targetNode] = SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::dontCare, std::nullopt);
             if (!blitted) mRenderQueue.nodes.insert(mRenderQueue.nodes.begin() + ptrdiff_t(targetNode) + 1, blit());
         }
+        // The window composes again only where this picture differs from the one before it.
+        const std::optional<IntRect> changed =
+            region ? mDrawableDamage.changeSinceLastBlit(fxaa, drawnOver, IntRect(Int2::zero, size)) : std::nullopt;
+        drawable->setChangedRegion(changed ? std::optional(graphics::Rect{{double(changed->origin.x), double(changed->origin.y)},
+                                                                          {double(changed->size.x), double(changed->size.y)}})
+                                           : std::nullopt);
         mDrawableDamage.blitted(drawable->texture(), fxaa, drawnOver);
         mRenderQueue.push(PresentDrawableNode(drawable));
     }
@@ -256,14 +284,14 @@ void Canvas::renderFrame() {
     mRenderQueue.nodes.clear();
     mRenderQueue.audioBuffer.reset();
     const IntRect drawn = mNeedsRefreshRect;
-    mNeedsRefreshRect = IntRect::zero;
+    mNeedsRefreshRect = heldBack;
+    mContentRefreshRect = IntRect::zero;
     mNeedsAudioDuration = 0;
 
     // Refinement over the next display updates.
-    const bool tssaOff = delegate && !delegate->tssaEnabled();
     if (mTSSAContext.currentAAStep < steps && !done && !tssaOff) {
         ++mTSSAContext.currentAAStep;
-        markDirtyAgain(drawn);
+        markForRefinement(drawn);
     } else if (!wrapper) {
         markDirtyAgain(drawn);
     }

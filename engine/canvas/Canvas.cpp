@@ -95,7 +95,7 @@ void Canvas::setUp() {
         self->mView->draw();
     });
 
-    mNeedsRefreshRect = renderSize();
+    mNeedsRefreshRect = mContentRefreshRect = renderSize();
 }
 
 Canvas::~Canvas() {

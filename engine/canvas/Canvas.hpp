@@ -234,6 +234,10 @@ private:
     std::shared_ptr<RenderTarget> makeRenderTarget(const char* label);
     void releaseRenderTargets();
     void markDirtyAgain(const IntRect& region);
+    // Keeps what a skipped frame was asked to draw for the next display update, changes as changes.
+    void markAllAgain();
+    // Marks a region drawn for its next anti-aliasing step only, at the next display update.
+    void markForRefinement(const IntRect& region);
     void storeViewTransform(const Transform& transform);
 
     Options mOptions;
@@ -266,6 +270,8 @@ private:
     std::shared_ptr<RenderTimer> mUpdateTimer;
     std::shared_ptr<RenderTimer> mRenderTimer;
     IntRect mNeedsRefreshRect;
+    // The part of mNeedsRefreshRect asked for by changes, not by refinement steps alone.
+    IntRect mContentRefreshRect;
     std::shared_ptr<RenderTarget> mRenderTarget;
     std::shared_ptr<RenderTarget> mTempAARenderTarget;
     RenderMode mRenderMode = RenderMode::editing;

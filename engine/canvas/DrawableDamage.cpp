@@ -20,22 +20,34 @@ const DrawableDamage::Content* DrawableDamage::contentOf(const std::shared_ptr<g
     return nullptr;
 }
 
-std::optional<IntRect> DrawableDamage::blitRegion(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa,
-                                                  const IntRect& bounds) const {
-    const Content* content = drawable ? contentOf(drawable) : nullptr;
-    if (!content || content->drawnOver || content->fxaa != fxaa || mFrame - content->frame > mRedrawn.size())
-        return std::nullopt;
+IntRect DrawableDamage::redrawnSince(uint64_t since, bool fxaa, const IntRect& bounds) const {
     IntRect region = IntRect::zero;
-    for (uint64_t frame = content->frame + 1; frame <= mFrame; ++frame)
+    for (uint64_t frame = since + 1; frame <= mFrame; ++frame)
         region = region.unionWith(mRedrawn[mRedrawn.size() - 1 - size_t(mFrame - frame)]);
     if (isEmpty(region)) return IntRect::zero;
     region = region.inset(fxaa ? -FXAA_REACH : 0).intersect(bounds);
     return isEmpty(region) ? IntRect::zero : region;
 }
 
+std::optional<IntRect> DrawableDamage::blitRegion(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa,
+                                                  const IntRect& bounds) const {
+    const Content* content = drawable ? contentOf(drawable) : nullptr;
+    if (!content || content->drawnOver || content->fxaa != fxaa || mFrame - content->frame > mRedrawn.size())
+        return std::nullopt;
+    return redrawnSince(content->frame, fxaa, bounds);
+}
+
+std::optional<IntRect> DrawableDamage::changeSinceLastBlit(bool fxaa, bool drawnOver, const IntRect& bounds) const {
+    if (!mLastBlit || drawnOver || mLastBlit->drawnOver || mLastBlit->fxaa != fxaa ||
+        mFrame - mLastBlit->frame > mRedrawn.size())
+        return std::nullopt;
+    return redrawnSince(mLastBlit->frame, fxaa, bounds);
+}
+
 void DrawableDamage::blitted(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa, bool drawnOver) {
     std::erase_if(mDrawables, [&](const Content& c) { return c.texture.expired() || c.texture.lock() == drawable; });
     mDrawables.push_back({drawable, mFrame, fxaa, drawnOver});
+    mLastBlit = Content{drawable, mFrame, fxaa, drawnOver};
 }
 
 }  // namespace pemlark

@@ -29,10 +29,18 @@ public:
     // or plainly: none for all of it; an empty rectangle when it is right already.
     [[nodiscard]] std::optional<IntRect> blitRegion(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa,
                                                     const IntRect& bounds) const;
+    // Where the picture of a frame blitted so differs from the picture of the frame blitted before
+    // it (into any drawable), within bounds: none when unknown (no frame before, an invalidation
+    // since, a blit of the other way, something drawn over then or now, or older than the kept
+    // frames). Asked before blitted().
+    [[nodiscard]] std::optional<IntRect> changeSinceLastBlit(bool fxaa, bool drawnOver, const IntRect& bounds) const;
     // The frame blitted the target into the drawable so, and drew over it or not.
     void blitted(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa, bool drawnOver);
     // The target changed outside the frames (or was replaced): every drawable is blitted whole.
-    void invalidate() { mDrawables.clear(); }
+    void invalidate() {
+        mDrawables.clear();
+        mLastBlit.reset();
+    }
 
 private:
     struct Content {
@@ -42,10 +50,13 @@ private:
         bool drawnOver = false;
     };
     [[nodiscard]] const Content* contentOf(const std::shared_ptr<gpu::Texture>& drawable) const;
+    // The regions redrawn after the frame given up to this one, widened for an FXAA blit.
+    [[nodiscard]] IntRect redrawnSince(uint64_t frame, bool fxaa, const IntRect& bounds) const;
 
     uint64_t mFrame = 0;
     std::deque<IntRect> mRedrawn;  // back(): frame mFrame
     std::vector<Content> mDrawables;
+    std::optional<Content> mLastBlit;  // of any drawable
 };
 
 }  // namespace pemlark

@@ -205,6 +205,39 @@ TEST_F(CanvasFrames, RefinedImageIsTheMeanOfItsJitteredPasses) {
     EXPECT_GT(partial, 20) << "the edges are soft";
 }
 
+// While an edit is open (a stroke), a frame draws only what changed: the regions waiting for
+// their next refinement step wait too, and are drawn with the first change after the edit.
+TEST_F(CanvasFrames, RefinementWaitsWhileAnEditIsOpenAndIsDrawnWithTheFirstChangeAfter) {
+    settle();
+    const IntRect whole(0, 0, 128, 96), mark(0, 0, 8, 8);
+    const auto red = [&](int x, int y) { return test::bgraPixels(*canvas->renderTarget().texture)[size_t(y * 128 + x)][2]; };
+    delegate->worldPoints = {{40, 30}};
+    canvas->setNeedsRender(std::nullopt, true, true);
+    refresh();
+    ASSERT_EQ(canvas->needsRefreshRect(), whole) << "the next refinement step asked";
+    ASSERT_EQ(red(40, 30), 255);
+
+    delegate->tssa = false;  // an edit opens
+    delegate->worldPoints = {{90, 60}};
+    canvas->setNeedsRender(mark, true, true);
+    refresh();
+    EXPECT_EQ(red(40, 30), 255) << "only the change was drawn";
+    EXPECT_EQ(red(90, 60), 20);
+    EXPECT_EQ(canvas->needsRefreshRect(), whole) << "the refinement still waits";
+    const int frames = delegate->renders;
+    refresh(3);
+    EXPECT_EQ(delegate->renders, frames) << "nothing drawn for it while the edit is open";
+
+    delegate->tssa = true;  // the edit ends with a change
+    canvas->setNeedsRender(mark, true, true);
+    refresh();
+    EXPECT_EQ(red(40, 30), 20) << "the waiting regions drawn with it";
+    EXPECT_EQ(red(90, 60), 255);
+    runUntilIdle();
+    EXPECT_EQ(canvas->needsRefreshRect(), IntRect::zero);
+    EXPECT_EQ(canvas->tssaContext().currentAAStep, Canvas::maxSteps(TSSAContext::AAQuality::high)) << "refined to the end";
+}
+
 TEST_F(CanvasFrames, FramesInFlightAreSkippedAndRemarked) {
     settle();
     CanvasEngine::IS_TESTING = false;  // frames run on the rendering queue; completions queue on main

@@ -91,5 +91,45 @@ TEST(DrawableDamage, ATextureMadeWhereAnOldOneWasIsBlittedWhole) {
     EXPECT_EQ(damage.blitRegion(nullptr, false, bounds), std::nullopt);
 }
 
+// What a picture changed of the picture before it, whichever drawable each went to: the regions
+// redrawn since the blit before, when both were blitted the same way and nothing was drawn over.
+TEST(DrawableDamage, APictureChangedOfTheOneBeforeWhatWasRedrawnSince) {
+    const IntRect bounds(0, 0, 200, 100);
+    const IntRect a(50, 40, 10, 10), b(120, 20, 4, 4);
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;  // expected: the change asked before each blit
+        bool invalidateBeforeLast = false;
+    };
+    const Case cases[] = {
+        {"the first picture is unknown", {{a, 0, std::nullopt}}},
+        {"drawables taking turns change by each frame's region",
+         {{bounds, 0, std::nullopt}, {a, 1, a}, {IntRect::zero, 2, IntRect::zero}, {b, 0, b}}},
+        {"an FXAA blit changes around the region, within the target",
+         {{bounds, 0, std::nullopt, true}, {a, 1, a.inset(-DrawableDamage::FXAA_REACH), true},
+          {IntRect(196, 0, 4, 3), 2, IntRect(188, 0, 12, 11), true}}},
+        {"a blit of the other way is unknown", {{bounds, 0, std::nullopt, true}, {a, 1, std::nullopt}, {b, 2, b}}},
+        {"drawn over then or now is unknown",
+         {{bounds, 0, std::nullopt}, {a, 1, std::nullopt, false, true}, {b, 2, std::nullopt}, {a, 0, a}}},
+        {"a change outside the frames is unknown", {{bounds, 0, std::nullopt}, {a, 1, std::nullopt}}, true},
+    };
+    const auto device = GraphicsDevice::shared().device().value();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<gpu::Texture>> drawables;
+        for (int i = 0; i < 3; ++i)
+            drawables.push_back(device->makeTexture(gpu::TextureDescriptor::texture2D(gpu::PixelFormat::bgra8Unorm, 4, 4, false)));
+        DrawableDamage damage;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Frame& f = c.frames[i];
+            if (c.invalidateBeforeLast && i + 1 == c.frames.size()) damage.invalidate();
+            damage.frameRendered(f.redrawn);
+            EXPECT_EQ(damage.changeSinceLastBlit(f.fxaa, f.drawnOver, bounds), f.expected);
+            damage.blitted(drawables[f.drawable], f.fxaa, f.drawnOver);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pemlark

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pemlark::ui {
@@ -164,6 +165,77 @@ TEST_F(UiMetalView, DrawsAtRefreshesWhenUnpausedOrAskedToDisplay) {
     view->removeFromSuperview();
     refresh(2);
     EXPECT_EQ(delegate->draws, 7) << "no refreshes outside a window";
+}
+
+// A picture that names what changed of the one before it is composed again only there; one
+// that names nothing, or the first, is composed whole, and pictures presented between two
+// compositions are composed over all their changes.
+TEST_F(UiMetalView, APictureIsComposedAgainWhereItChangedOfTheOneBefore) {
+    // Paints the whole drawable in the base colour and the region in the mark colour.
+    struct MarkDelegate final : MetalViewDelegate {
+        std::array<uint8_t, 4> base{0, 0, 255, 255}, mark{0, 255, 0, 255};
+        std::optional<graphics::Rect> region, told;
+        void drawableSizeWillChange(MetalView&, graphics::Size) override {}
+        void draw(MetalView& view) override {
+            const auto drawable = view.currentDrawable();
+            const auto& t = drawable->texture();
+            std::vector<std::array<uint8_t, 4>> px(size_t(t->width() * t->height()), base);
+            if (region)
+                for (int64_t y = int64_t(region->minY()); y < int64_t(region->maxY()); ++y)
+                    for (int64_t x = int64_t(region->minX()); x < int64_t(region->maxX()); ++x)
+                        px[size_t(y * int64_t(t->width()) + x)] = mark;
+            t->replaceRegion(gpu::Region::make2D(0, 0, t->width(), t->height()), 0, px.data(), size_t(t->width()) * 4);
+            drawable->setChangedRegion(told);
+            drawable->present();
+        }
+    };
+    const auto marks = std::make_shared<MarkDelegate>();
+    view->setDelegate(marks);
+    window->addSubview(view);  // 20 × 10 points at scale 2: texture pixels are window pixels
+    const DamageRect whole{0, 0, 40, 20};
+    struct Step {
+        const char* label;
+        std::optional<graphics::Rect> region, told;
+        int pictures;
+        DamageRect expected;
+    };
+    const graphics::Rect a{{4, 2}, {6, 4}}, b{{30, 12}, {2, 2}}, ab{{4, 2}, {28, 12}};  // ab: a's mark goes, b's comes
+    const Step steps[] = {
+        {"the first picture", a, a, 1, whole},
+        {"a change named", b, ab, 1, {4, 2, 32, 14}},
+        {"nothing changed", b, graphics::Rect{}, 1, {0, 0, 0, 0}},
+        {"a change not named", a, std::nullopt, 1, whole},
+        {"two pictures before one composition", b, ab, 2, {4, 2, 32, 14}},
+    };
+    (void)window->update();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        marks->region = step.region;
+        marks->told = step.told;
+        for (int i = 0; i < step.pictures; ++i) {
+            if (i == 1) marks->told = graphics::Rect{};
+            view->draw();
+        }
+        const std::vector<DamageRect> damage = window->update();
+        DamageRect bounds{0, 0, 0, 0};
+        for (const DamageRect& r : damage) {
+            if (r.width() <= 0 || r.height() <= 0) continue;
+            bounds = bounds.width() == 0 ? r
+                                         : DamageRect{std::min(bounds.x0, r.x0), std::min(bounds.y0, r.y0),
+                                                      std::max(bounds.x1, r.x1), std::max(bounds.y1, r.y1)};
+        }
+        // Composed over the change, out to a pixel around it.
+        EXPECT_TRUE(bounds.x0 <= step.expected.x0 && bounds.y0 <= step.expected.y0 && bounds.x1 >= step.expected.x1 &&
+                    bounds.y1 >= step.expected.y1 && bounds.x0 >= step.expected.x0 - 1 && bounds.y0 >= step.expected.y0 - 1 &&
+                    bounds.x1 <= step.expected.x1 + 1 && bounds.y1 <= step.expected.y1 + 1)
+            << bounds.x0 << "," << bounds.y0 << " " << bounds.width() << "×" << bounds.height();
+        const image::Image shot = window->compositor().image();
+        const auto green = [&](graphics::Point p) {
+            return int(shot.pixels[size_t((int64_t(p.y) * shot.width + int64_t(p.x)) * 4 + 1)]);
+        };
+        if (step.region) EXPECT_EQ(green(step.region->origin), 255) << "the mark shows";
+        EXPECT_EQ(green({20, 19}), 0) << "the base shows elsewhere";
+    }
 }
 
 // A picture presented while an ancestor is hidden is never drawn: the compositor asks once for a

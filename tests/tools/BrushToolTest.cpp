@@ -453,6 +453,30 @@ TEST_F(BrushToolTest, AHeldStrokeBecomesAShapeCommittedAsAStepOfItsOwn) {
     EXPECT_EQ(lastStepName(), "action.brush_stroke");
 }
 
+// A stroke start redraws the whole canvas only when a recognised shape was on it: a plain
+// stroke leaves the rest of the canvas as drawn, so its first frame draws only its marks.
+TEST_F(BrushToolTest, AStrokeStartRedrawsTheWholeCanvasOnlyWhenItTakesAShapeAway) {
+    const auto layer = paper();
+    BrushTool& brush = use(ToolType::brush, layer->id());
+    const auto drawnOut = [&] {
+        for (int i = 0; i < 64 && canvas->needsRefreshRect().size.x > 0; ++i) canvas->tryRenderImmediately(nullptr);
+        return canvas->needsRefreshRect().size.x == 0;
+    };
+    ASSERT_TRUE(drawnOut());
+    pencil().beginStroke();
+    EXPECT_NE(canvas->needsRefreshRect(), canvas->renderSize()) << "a stroke started on a canvas without a shape";
+    brush.strokes().didReceive(heldLine(8, 4, ui::mediaTime()));
+    wait(1);  // held: the line becomes a shape
+    ASSERT_TRUE(brush.shapeEditing().autoShape());
+    pencil().endStroke(false);
+    ASSERT_TRUE(brush.shapeEditing().autoShape()) << "open for editing";
+    ASSERT_TRUE(drawnOut());
+    pencil().beginStroke();  // the shape is committed and taken off the canvas
+    EXPECT_FALSE(brush.shapeEditing().autoShape());
+    EXPECT_EQ(canvas->needsRefreshRect(), canvas->renderSize()) << "a stroke started where a shape was shown";
+    pencil().endStroke(false);
+}
+
 TEST_F(BrushToolTest, AMovingStrokeHandledLateIsNoHold) {
     // The samples of a quick line reach a busy program two seconds after they were taken: the
     // hold is read from their own times, so it stays a freehand stroke.

@@ -137,6 +137,10 @@ void BrushToolShapeEditing::autoShapeTimerDidFire() {
 }
 
 void BrushToolShapeEditing::resetAutoShapeState() {
+    // Only a recognised shape, its editing or its moved surface show on the canvas: a stroke
+    // without them leaves the canvas as it is, and its next stroke starts without a full redraw.
+    const bool shown = mAutoShape || mAutoShapeEditing ||
+                       !(mTool.vectorSubTool().tempSurfaceTransform == AffineTransform::identity);
     if (mAutoShape) {
         mTool.setBrushRNG(nullptr);
         mTool.editor().setNeedsRefresh(RefreshFlags::changeToolState | RefreshFlags::changedAutoShapeState);
@@ -148,7 +152,7 @@ void BrushToolShapeEditing::resetAutoShapeState() {
     mAutoShapeEditing = false;
     if (mSecondTouchRec) mSecondTouchRec->setEnabled(false);
     mTool.vectorSubTool().tempSurfaceTransform = AffineTransform::identity;
-    if (Canvas* c = mTool.canvas()) c->setNeedsRender(std::nullopt, true, true);
+    if (Canvas* c = mTool.canvas(); c && shown) c->setNeedsRender(std::nullopt, true, true);
 }
 
 void BrushToolShapeEditing::strokeWillBegin() {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +39,14 @@ struct MetalView::Pool {
     // A converted copy of a presented picture whose format the window does not show as it is.
     std::shared_ptr<image::Image> converted;
     uint64_t convertedFor = 0;
+    // What each of the last pictures changed of the one before it, in texture pixels (none: all
+    // of it), oldest first.
+    struct Change {
+        uint64_t picture = 0;
+        std::optional<graphics::Rect> region;
+    };
+    static constexpr size_t CHANGES_KEPT = 8;
+    std::deque<Change> changes;
 
     // Textures of this generation: free, in drawables and on the screen.
     [[nodiscard]] int64_t count() const {
@@ -62,19 +71,34 @@ public:
 
     [[nodiscard]] const std::shared_ptr<gpu::Texture>& texture() const override { return mTexture; }
 
+    void setChangedRegion(std::optional<graphics::Rect> changed) override {
+        const std::lock_guard lock(mPool->mutex);
+        mChanged = changed;
+    }
+
     void present() override {
         const std::lock_guard lock(mPool->mutex);
         if (mPresented) return;
         mPresented = true;
         if (mGeneration == mPool->generation) --mPool->outstanding;
+        // A change is known against a front picture of the same size only.
+        const std::shared_ptr<gpu::Texture>& before = mPool->front;
+        const bool comparable = mChanged && before && before->width() == mTexture->width() &&
+                                before->height() == mTexture->height();
         if (mPool->front && mPool->frontGeneration == mPool->generation) mPool->free.push_back(mPool->front);
         mPool->front = mTexture;
         mPool->frontGeneration = mGeneration;
         ++mPool->presented;
+        mPool->changes.push_back({mPool->presented, comparable ? mChanged : std::nullopt});
+        if (mPool->changes.size() > Pool::CHANGES_KEPT) mPool->changes.pop_front();
         mPool->freed.notify_all();
-        // The window composes the new picture at its next turn.
-        dispatch::Queue::main().async([weak = mPool->layer] {
-            if (auto layer = weak.lock()) layer->setNeedsDisplay();
+        // The window composes the new picture at its next turn: where it changed when that is
+        // known (the compositor asks the layer), else all of it.
+        dispatch::Queue::main().async([weak = mPool->layer, known = comparable] {
+            const auto layer = weak.lock();
+            if (!layer) return;
+            if (known) layer->setNeedsDisplayInRect(layer->bounds());
+            else layer->setNeedsDisplay();
         });
     }
 
@@ -82,7 +106,8 @@ private:
     std::shared_ptr<Pool> mPool;
     std::shared_ptr<gpu::Texture> mTexture;
     uint64_t mGeneration;
-    bool mPresented = false;  // under the pool's mutex
+    bool mPresented = false;                  // under the pool's mutex
+    std::optional<graphics::Rect> mChanged;  // under the pool's mutex
 };
 
 // The layer of the view: the presented picture as the window composes it.
@@ -109,6 +134,37 @@ public:
         }
         const auto& c = mPool->converted;
         return ExternalPixels{c->pixels.data(), c->width, c->height, c->width * 4, c, generation};
+    }
+
+    [[nodiscard]] std::optional<graphics::Rect> externalChangeSince(uint64_t generation) const override {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool any = false;
+        int64_t width = 0, height = 0;
+        {
+            const std::lock_guard lock(mPool->mutex);
+            if (!mPool->front || generation > mPool->presented) return std::nullopt;
+            if (generation == mPool->presented) return graphics::Rect{};
+            // Every picture after the one given must be among the kept changes, each known.
+            if (mPool->changes.empty() || mPool->changes.front().picture > generation + 1) return std::nullopt;
+            for (const Pool::Change& c : mPool->changes) {
+                if (c.picture <= generation) continue;
+                if (!c.region) return std::nullopt;
+                const graphics::Rect& r = *c.region;
+                if (!(r.width() > 0) || !(r.height() > 0)) continue;
+                x0 = any ? std::min(x0, r.minX()) : r.minX();
+                y0 = any ? std::min(y0, r.minY()) : r.minY();
+                x1 = any ? std::max(x1, r.maxX()) : r.maxX();
+                y1 = any ? std::max(y1, r.maxY()) : r.maxY();
+                any = true;
+            }
+            width = int64_t(mPool->front->width());
+            height = int64_t(mPool->front->height());
+        }
+        if (!any) return graphics::Rect{};
+        // Texture pixels to the bounds the picture is stretched over.
+        const graphics::Rect b = bounds();
+        const double sx = b.width() / double(std::max<int64_t>(width, 1)), sy = b.height() / double(std::max<int64_t>(height, 1));
+        return graphics::Rect{{b.minX() + x0 * sx, b.minY() + y0 * sy}, {(x1 - x0) * sx, (y1 - y0) * sy}};
     }
 
     static image::Image convert(const gpu::Texture& texture) {

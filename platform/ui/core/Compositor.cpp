@@ -566,7 +566,9 @@ void drawOwn(Layer& layer, const LayerPresentation& p, const graphics::AffineTra
     if (const auto external = layer.externalPixels()) {
         CairoSurface s = wrapPixels(external->pixels, external->width, external->height, external->bytesPerRow);
         if (s) paintSurface(cr, s.get(), double(external->width), double(external->height), p.bounds, device, false, layer.isOpaque());
-        c.presentedCount = external->generation;
+        // The picture noticed last is the one whose changes were damaged; a newer one painted
+        // here is noticed at the next composition, its changes damaged then.
+        c.presentedCount = std::min(external->generation, c.noticedCount);
     } else if (layer.contents()) {
         paintContents(cr, layer, p.bounds, device);
     } else {
@@ -1008,7 +1010,8 @@ std::vector<DamageRect> Compositor::compose(double time) {
             pixels->generation != layer->composite().noticedCount) {
             layer->composite().noticedCount = pixels->generation;
             layer->composite().flags |= Flag::CONTENT;
-            layer->composite().contentDamage = layer->bounds();
+            layer->composite().contentDamage =
+                layer->externalChangeSince(layer->composite().presentedCount).value_or(layer->bounds());
             markAncestors(*layer);
         }
     }

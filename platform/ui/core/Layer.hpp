@@ -257,6 +257,12 @@ public:
         uint64_t generation = 0;  // grows with every new picture
     };
     [[nodiscard]] virtual std::optional<ExternalPixels> externalPixels() const { return std::nullopt; }
+    // The part of the bounds where the picture differs from the one of the generation given (an
+    // empty rectangle: nowhere); none when that is not known, for other layers too.
+    [[nodiscard]] virtual std::optional<graphics::Rect> externalChangeSince(uint64_t generation) const {
+        (void)generation;
+        return std::nullopt;
+    }
 
     // Conversions between this layer's coordinates and another's of the same tree (null: the
     // root's).
