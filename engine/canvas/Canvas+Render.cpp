@@ -63,6 +63,10 @@ void Canvas::markAllAgain() {
     markForRefinement(refinement);
 }
 
+void Canvas::resumeRefinement() {
+    if (mNeedsRefreshRect.width() > 0 && mNeedsRefreshRect.height() > 0) markForRefinement(mNeedsRefreshRect);
+}
+
 void Canvas::markForRefinement(const IntRect& region) {
     mNeedsRefreshRect = region.unionWith(mNeedsRefreshRect).intersect(renderSize());
     mRenderTimer->setForceRender(true);

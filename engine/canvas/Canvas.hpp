@@ -150,6 +150,9 @@ public:
     void setNeedsRender(std::optional<IntRect> rect, bool onNextDisplayUpdate, bool resetAA);
     // The world rectangle's canvas bounds, outward to whole pixels, anti-aliasing restarted.
     void setNeedsRender(const Rect& worldRect, bool onNextDisplayUpdate);
+    // An edit ended: regions whose refinement waited while it was open are refined from the next
+    // display update, whether or not the edit changed anything.
+    void resumeRefinement();
     [[nodiscard]] const IntRect& needsRefreshRect() const { return mNeedsRefreshRect; }
     void setNeedsAudio(double duration);
     [[nodiscard]] std::optional<int64_t> nextAudioPlayCursor() const { return mNextAudioPlayCursor; }

@@ -238,6 +238,25 @@ TEST_F(CanvasFrames, RefinementWaitsWhileAnEditIsOpenAndIsDrawnWithTheFirstChang
     EXPECT_EQ(canvas->tssaContext().currentAAStep, Canvas::maxSteps(TSSAContext::AAQuality::high)) << "refined to the end";
 }
 
+TEST_F(CanvasFrames, RefinementHeldByAnEditThatChangedNothingResumesWhenItEnds) {
+    settle();
+    const IntRect whole(0, 0, 128, 96), mark(0, 0, 8, 8);
+    canvas->setNeedsRender(std::nullopt, true, true);
+    refresh();
+    delegate->tssa = false;  // an edit opens, and draws one change
+    canvas->setNeedsRender(mark, true, true);
+    refresh();
+    ASSERT_EQ(canvas->needsRefreshRect(), whole) << "the refinement waits";
+
+    delegate->tssa = true;  // the edit ends with no change of its own
+    runUntilIdle();
+    EXPECT_EQ(canvas->needsRefreshRect(), whole) << "nothing asks for a frame by itself";
+    canvas->resumeRefinement();
+    runUntilIdle();
+    EXPECT_EQ(canvas->needsRefreshRect(), IntRect::zero);
+    EXPECT_EQ(canvas->tssaContext().currentAAStep, Canvas::maxSteps(TSSAContext::AAQuality::high)) << "refined to the end";
+}
+
 TEST_F(CanvasFrames, FramesInFlightAreSkippedAndRemarked) {
     settle();
     CanvasEngine::IS_TESTING = false;  // frames run on the rendering queue; completions queue on main

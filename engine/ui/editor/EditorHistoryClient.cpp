@@ -1,5 +1,6 @@
 #include "engine/ui/editor/EditorHistoryClient.hpp"
 
+#include "engine/canvas/Canvas.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
 #include "engine/editor/commands/UndoEditState.hpp"
@@ -49,6 +50,7 @@ void EditorHistoryClient::didUndoCurrentEdits() {
 }
 
 void EditorHistoryClient::didEndContinuousEdits() {
+    if (const std::shared_ptr<Canvas> canvas = mScreen.canvas()) canvas->resumeRefinement();
     if (const std::shared_ptr<AnimationEditor>& editor = mScreen.editor())
         editor->editor()->setNeedsRefresh(RefreshFlags::endContinuousInteraction);
 }
