@@ -90,16 +90,23 @@ size_t AllocationRecycler::defaultLimit() {
 AllocationRecycler::~AllocationRecycler() { releaseAll(); }
 
 std::byte* AllocationRecycler::take(size_t bytes) {
-    std::lock_guard lock(mLock);
-    for (auto it = mBlocks.rbegin(); it != mBlocks.rend(); ++it) {
-        if (it->bytes != bytes)
-            continue;
-        std::byte* data = it->data;
-        mBlocks.erase(std::next(it).base());
-        mBytes -= bytes;
-        return data;
+    std::byte* data = nullptr;
+    {
+        std::lock_guard lock(mLock);
+        for (auto it = mBlocks.rbegin(); it != mBlocks.rend(); ++it) {
+            if (it->bytes != bytes)
+                continue;
+            data = it->data;
+            mBlocks.erase(std::next(it).base());
+            mBytes -= bytes;
+            break;
+        }
     }
-    return nullptr;
+    // Zeroed when taken, not when kept: a block unmapped unused (pushed out, released, the device
+    // gone) costs nothing, and the pages written stay mapped.
+    if (data)
+        std::memset(data, 0, bytes);
+    return data;
 }
 
 void AllocationRecycler::keep(std::byte* data, size_t bytes) {
@@ -107,9 +114,6 @@ void AllocationRecycler::keep(std::byte* data, size_t bytes) {
         munmap(data, bytes);
         return;
     }
-    // Zeroed here, on the thread that ends the allocation, rather than in the next make: the
-    // pages stay mapped, and the thread that asks for memory finds it ready.
-    std::memset(data, 0, bytes);
     std::vector<Block> pushedOut;
     {
         std::lock_guard lock(mLock);

@@ -40,11 +40,11 @@ private:
     std::weak_ptr<AllocationRecycler> mRecycler;
 };
 
-// The mapped blocks of ended allocations, kept zeroed by size for the next allocation of the
-// same size, so that memory a frame frees and the next one asks again is not unmapped and faulted
-// in afresh, page by page. At most `limit` bytes are kept: a block that does not fit pushes out
-// the blocks kept longest, and one larger than the limit is unmapped. The device owns it; any
-// thread (one mutex).
+// The mapped blocks of ended allocations, kept by size for the next allocation of the same size
+// (zeroed when taken), so that memory a frame frees and the next one asks again is not unmapped
+// and faulted in afresh, page by page. At most `limit` bytes are kept: a block that does not fit
+// pushes out the blocks kept longest, and one larger than the limit is unmapped. The device owns
+// it; any thread (one mutex).
 class AllocationRecycler {
 public:
     explicit AllocationRecycler(size_t limit) : mLimit(limit) {}
