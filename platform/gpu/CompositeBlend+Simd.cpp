@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 HWY_BEFORE_NAMESPACE();
 namespace pemlark::gpu::HWY_NAMESPACE {
@@ -473,8 +475,27 @@ HWY_EXPORT(PrepareColorOverOf);
 
 ColorOverKernel colorOverKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(ColorOverKernelOf)(format); }
 
+// The colours made ready last on this thread (a GPU thread making the passes' draw states): a
+// clip's layers lay the same few colours over, frame after frame.
 PreparedColorOver prepareColorOver(PixelFormat format, const float* color) {
-    return HWY_DYNAMIC_DISPATCH(PrepareColorOverOf)(format, color);
+    struct Kept {
+        uint32_t bits[4] = {};
+        PixelFormat format = PixelFormat::invalid;
+        PreparedColorOver over;
+    };
+    constexpr size_t KEPT = 64;
+    thread_local std::vector<Kept> kept(KEPT);
+    uint32_t bits[4];
+    std::memcpy(bits, color, sizeof bits);
+    const uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du) ^
+                          (bits[3] * 0x27D4EB2Fu) ^ uint32_t(format);
+    Kept& slot = kept[(hash >> 16) % KEPT];
+    if (slot.format != format || std::memcmp(slot.bits, bits, sizeof bits) != 0) {
+        slot.over = HWY_DYNAMIC_DISPATCH(PrepareColorOverOf)(format, color);
+        slot.format = format;
+        std::memcpy(slot.bits, bits, sizeof bits);
+    }
+    return slot.over;
 }
 
 CompositeBlendVectors compositeBlendVectors(int32_t blendIndex, bool alphaLock) {
