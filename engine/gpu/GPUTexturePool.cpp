@@ -147,6 +147,11 @@ std::optional<int64_t> GPUTexturePool::tryReserve(const TextureResourceHandle& h
     return reserve(*descriptor);
 }
 
+void GPUTexturePool::dropAvailable() {
+    mAvailable.clear();
+    mDevice.releaseRecycledMemory();
+}
+
 int64_t GPUTexturePool::availableBytes() const {
     int64_t size = 0;
     for (const auto& [descriptor, textures] : mAvailable)

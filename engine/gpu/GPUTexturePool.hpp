@@ -84,7 +84,8 @@ private:
     std::optional<int64_t> reserveLocked(const TextureDescriptor& d);
     std::optional<int64_t> reuseLocked(const TextureDescriptor& d, const std::any& key);
     [[nodiscard]] int64_t availableBytes() const override;
-    void dropAvailable() override { mAvailable.clear(); }
+    // Every pooled texture goes, and with them the memory the device keeps of ended textures.
+    void dropAvailable() override;
 
     std::unordered_map<TextureDescriptor, std::vector<GPUTexture>> mAvailable;
     GraphicsDevice& mDevice;  // the process-wide device; outlives the pool

@@ -109,6 +109,8 @@ std::shared_ptr<gpu::Heap> GraphicsDevice::makeHeap(const gpu::HeapDescriptor& d
     return mDevice.update([&](std::shared_ptr<gpu::Device>& d) { return d->makeHeap(descriptor); });
 }
 
+void GraphicsDevice::releaseRecycledMemory() { mDevice.value()->releaseRecycledMemory(); }
+
 std::shared_ptr<gpu::SamplerState> GraphicsDevice::sampler(Sampler which) {
     std::call_once(mSamplerOnce[which], [&] {
         using gpu::SamplerAddressMode;

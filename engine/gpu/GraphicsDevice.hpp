@@ -48,6 +48,8 @@ public:
     [[nodiscard]] std::shared_ptr<gpu::Buffer> tryMakeBuffer(size_t length, gpu::ResourceOptions options);
     [[nodiscard]] std::shared_ptr<gpu::Texture> makeTexture(const gpu::TextureDescriptor& descriptor);
     [[nodiscard]] std::shared_ptr<gpu::Heap> makeHeap(const gpu::HeapDescriptor& descriptor);
+    // Gives the memory the device keeps of ended resources back to the system.
+    void releaseRecycledMemory();
 
     // Created on first request. "Clamp" means clamp to zero: outside the texture reads
     // transparent black. Only bilinearClampSamplerState filters between mip levels.

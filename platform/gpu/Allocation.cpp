@@ -1,10 +1,12 @@
 #include "platform/gpu/Allocation.hpp"
 
 #include "platform/foundation/AvailableMemory.hpp"
+#include "platform/gpu/Device.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,34 +45,106 @@ size_t Allocation::maxSize() {
     return physical ? size_t(physical) : size_t(1) << 34;
 }
 
-std::shared_ptr<Allocation> Allocation::make(size_t bytes) {
+std::shared_ptr<Allocation> Allocation::make(size_t bytes, const std::shared_ptr<AllocationRecycler>& recycler) {
     if (bytes == 0 || bytes > maxSize())
         return nullptr;
-    if (bytes >= HUGE_THRESHOLD && bytes <= SIZE_MAX - HUGE_PAGE) {
-        void* p = mapHugeAligned(bytes);
-        if (!p)
-            return nullptr;
-        return std::make_shared<Allocation>(Key{}, static_cast<std::byte*>(p), bytes, true);
-    }
     if (bytes >= MAP_THRESHOLD) {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
-        return std::make_shared<Allocation>(Key{}, static_cast<std::byte*>(p), bytes, true);
+        // The size alone decides how a block is mapped, so a kept block of the size is mapped alike.
+        void* p = recycler ? recycler->take(bytes) : nullptr;
+        if (!p && bytes >= HUGE_THRESHOLD && bytes <= SIZE_MAX - HUGE_PAGE) {
+            p = mapHugeAligned(bytes);
+            if (!p)
+                return nullptr;
+        } else if (!p) {
+            p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (p == MAP_FAILED)
+                return nullptr;
+        }
+        return std::make_shared<Allocation>(Key{}, static_cast<std::byte*>(p), bytes, true, recycler);
     }
     const size_t rounded = (bytes + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
     void* p = std::aligned_alloc(ALIGNMENT, rounded);
     if (!p)
         return nullptr;
     std::memset(p, 0, rounded);
-    return std::make_shared<Allocation>(Key{}, static_cast<std::byte*>(p), bytes, false);
+    return std::make_shared<Allocation>(Key{}, static_cast<std::byte*>(p), bytes, false,
+                                        std::weak_ptr<AllocationRecycler>());
 }
 
 Allocation::~Allocation() {
-    if (mMapped)
-        munmap(mData, mSize);
-    else
+    if (!mMapped) {
         std::free(mData);
+    } else if (const std::shared_ptr<AllocationRecycler> recycler = mRecycler.lock()) {
+        recycler->keep(mData, mSize);
+    } else {
+        munmap(mData, mSize);
+    }
+}
+
+size_t AllocationRecycler::defaultLimit() {
+    constexpr size_t MOST = size_t(256) << 20;
+    const uint64_t physical = physicalMemory();
+    return physical ? std::min<size_t>(MOST, size_t(physical / 16)) : MOST;
+}
+
+AllocationRecycler::~AllocationRecycler() { releaseAll(); }
+
+std::byte* AllocationRecycler::take(size_t bytes) {
+    std::byte* data = nullptr;
+    {
+        std::lock_guard lock(mLock);
+        for (auto it = mBlocks.rbegin(); it != mBlocks.rend(); ++it) {
+            if (it->bytes != bytes)
+                continue;
+            data = it->data;
+            mBlocks.erase(std::next(it).base());
+            mBytes -= bytes;
+            break;
+        }
+    }
+    // Zeroed when taken, not when kept: a block unmapped unused (pushed out, released, the device
+    // gone) costs nothing, and the pages written stay mapped.
+    if (data)
+        std::memset(data, 0, bytes);
+    return data;
+}
+
+void AllocationRecycler::keep(std::byte* data, size_t bytes) {
+    if (bytes > mLimit) {
+        munmap(data, bytes);
+        return;
+    }
+    std::vector<Block> pushedOut;
+    {
+        std::lock_guard lock(mLock);
+        size_t drop = 0;
+        while (mBytes + bytes > mLimit) {
+            mBytes -= mBlocks[drop].bytes;
+            ++drop;
+        }
+        pushedOut.assign(mBlocks.begin(), mBlocks.begin() + ptrdiff_t(drop));
+        mBlocks.erase(mBlocks.begin(), mBlocks.begin() + ptrdiff_t(drop));
+        mBlocks.push_back({data, bytes});
+        mBytes += bytes;
+    }
+    for (const Block& b : pushedOut)
+        munmap(b.data, b.bytes);
+}
+
+void AllocationRecycler::releaseAll() {
+    std::vector<Block> blocks;
+    {
+        std::lock_guard lock(mLock);
+        blocks.swap(mBlocks);
+        mBytes = 0;
+    }
+    for (const Block& b : blocks)
+        munmap(b.data, b.bytes);
+}
+
+RecycledMemory AllocationRecycler::kept() const {
+    std::lock_guard lock(mLock);
+    return {mBlocks.size(), mBytes};
 }
 
 }  // namespace pemlark::gpu

@@ -9,7 +9,11 @@
 #include "platform/gpu/PixelConversion+Simd.hpp"
 #include "platform/gpu/Rasterizer+Private.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 HWY_BEFORE_NAMESPACE();
 namespace pemlark::gpu::HWY_NAMESPACE {
@@ -229,16 +233,13 @@ CompositeBlendVectors pick(bool lock) {
     return lock ? &blendVectors<M, true> : &blendVectors<M, false>;
 }
 
-// The normal composite of the premultiplied colour c at full coverage over n texels of an 8-bit
-// format in place, as converting them to planes, blendSpan<NORMAL> and converting back do: whole
-// vectors as blendVectors rounds them, the tail (one masked vector) as blendSpan's scalar loop
-// does, which rounds the product in the alpha before adding.
+// The normal composite of the premultiplied colour c at full coverage over the whole vectors of
+// n texels of an 8-bit format in place, as converting them to planes, blendSpan<NORMAL> and
+// converting back do (as blendVectors rounds them); the texels done.
 template <bool BGRA>
-void colorOverRow8(const float* c, std::byte* row, uint32_t n) {
+uint32_t colorOverVectors8(const float* c, uint8_t* p, uint32_t n) {
     const D d;
-    const hn::RebindToUnsigned<D> du;
     const uint32_t lanes = uint32_t(hn::Lanes(d));
-    auto* p = reinterpret_cast<uint8_t*>(row);
     const V sr = hn::Set(d, c[0]), sg = hn::Set(d, c[1]), sb = hn::Set(d, c[2]), sa = hn::Set(d, c[3]);
     const V keep = hn::Sub(one(d), sa);
     uint32_t i = 0;
@@ -249,8 +250,138 @@ void colorOverRow8(const float* c, std::byte* row, uint32_t n) {
         const V b = hn::MulAdd(sb, one(d), hn::Mul(db, keep)), a = hn::MulAdd(da, keep, sa);
         pixel::store8888<BGRA>(d, r, g, b, a, p + 4 * i);
     }
+    return i;
+}
+
+// The mul and add of PreparedColorOver that give f[4 j] for every byte j, where some near the
+// slope (the part of the texel kept, per byte) do: (j mul + add) >> 24 stays within 32 bits for
+// every j once it gives f(j) <= 255.
+bool fitColorOverByte(const uint8_t* f, float keep, uint32_t& mulOut, uint32_t& addOut) {
+    constexpr int64_t ONE = int64_t(1) << 24;
+    if (!(keep >= 0.0f && keep <= 1.0f))
+        return false;
+    const auto slope = int64_t(std::llround(double(keep) * double(ONE)));
+    // The slope in 24 bits is within a unit of the real one; where none of these three fits, a
+    // near-tie of the float rounding broke the line and no other does either.
+    for (const int64_t mul : {slope, slope - 1, slope + 1}) {
+        if (mul < 0 || mul > ONE)
+            continue;
+        // floor((j mul + add) / 2^24) = f(j) for every j: add within [lo, hi].
+        int64_t lo = 0, hi = INT64_MAX;
+        for (int64_t j = 0; j < 256 && lo <= hi; ++j) {
+            const int64_t base = int64_t(f[4 * j]) * ONE - j * mul;
+            lo = std::max(lo, base);
+            hi = std::min(hi, base + ONE - 1);
+        }
+        if (lo > hi)
+            continue;
+        bool exact = true;
+        for (uint32_t j = 0; j < 256 && exact; ++j)
+            exact = ((uint64_t(j) * uint64_t(mul) + uint64_t(lo)) >> 24) == f[4 * j];
+        if (!exact)
+            continue;
+        mulOut = uint32_t(mul);
+        addOut = uint32_t(lo);
+        return true;
+    }
+    return false;
+}
+
+// Each byte's function, read from the float kernel run over the bytes 0 to 255 and fitted.
+template <bool BGRA>
+PreparedColorOver prepareColorOver8(const float* c) {
+    PreparedColorOver over;
+    std::copy(c, c + 4, over.color);
+    HWY_ALIGN uint8_t bytes[256 * 4];
+    for (uint32_t j = 0; j < 256; ++j)
+        std::fill_n(bytes + 4 * j, 4, uint8_t(j));
+    if (colorOverVectors8<BGRA>(c, bytes, 256) != 256)
+        return over;
+    for (int q = 0; q < 4; ++q) {
+        for (uint32_t j = 0; j < 256; ++j)
+            over.table[q][j] = bytes[4 * j + uint32_t(q)];
+        if (fitColorOverByte(bytes + q, 1.0f - c[3], over.mul[q], over.add[q]))
+            over.linear |= uint8_t(1u << q);
+    }
+    over.integer = true;
+    return over;
+}
+
+// colorOverVectors8 in 32-bit integers, each byte in place in its word: by the fitted functions
+// (an unfitted channel's mul and add are 0: its byte comes out 0), and by the table for the
+// unfitted channels of a vector that holds one value in them; another vector goes through
+// colorOverVectors8.
+template <bool BGRA>
+void colorOverVectorsInteger8(const PreparedColorOver& over, uint8_t* p, uint32_t texels) {
+    const hn::ScalableTag<uint32_t> du;
+    const size_t lanes = hn::Lanes(du);
+    const auto byteMask = hn::Set(du, 0xFFu);
+    const auto m0 = hn::Set(du, over.mul[0]), m1 = hn::Set(du, over.mul[1]);
+    const auto m2 = hn::Set(du, over.mul[2]), m3 = hn::Set(du, over.mul[3]);
+    const auto a0 = hn::Set(du, over.add[0]), a1 = hn::Set(du, over.add[1]);
+    const auto a2 = hn::Set(du, over.add[2]), a3 = hn::Set(du, over.add[3]);
+    const auto byte1 = hn::Set(du, 0xFF00u), byte2 = hn::Set(du, 0xFF0000u), byte3 = hn::Set(du, 0xFF000000u);
+    const auto fitted = [&](hn::Vec<decltype(du)> px) {
+        const auto madd = [](auto v, auto m, auto a) { return hn::Add(hn::Mul(v, m), a); };
+        const auto b0 = hn::ShiftRight<24>(madd(hn::And(px, byteMask), m0, a0));
+        const auto b1 = hn::And(hn::ShiftRight<16>(madd(hn::And(hn::ShiftRight<8>(px), byteMask), m1, a1)), byte1);
+        const auto b2 = hn::And(hn::ShiftRight<8>(madd(hn::And(hn::ShiftRight<16>(px), byteMask), m2, a2)), byte2);
+        const auto b3 = hn::And(madd(hn::ShiftRight<24>(px), m3, a3), byte3);
+        return hn::Or(hn::Or(b0, b1), hn::Or(b2, b3));
+    };
+    auto* words = reinterpret_cast<uint32_t*>(p);
+    if (over.linear == 0xF) {
+        for (size_t i = 0; i + lanes <= texels; i += lanes)
+            hn::StoreU(fitted(hn::LoadU(du, words + i)), du, words + i);
+        return;
+    }
+    uint32_t tableBytes = 0;  // the unfitted channels' bits of a word
+    for (int q = 0; q < 4; ++q)
+        if (!(over.linear & (1u << q)))
+            tableBytes |= 0xFFu << (8 * q);
+    const auto vTableBytes = hn::Set(du, tableBytes);
+    uint32_t lastKey = 0, lastWord = 0;
+    bool haveLast = false;
+    for (size_t i = 0; i + lanes <= texels; i += lanes) {
+        const auto px = hn::LoadU(du, words + i);
+        const uint32_t key = hn::GetLane(px) & tableBytes;
+        if (!hn::AllTrue(du, hn::Eq(hn::And(px, vTableBytes), hn::Set(du, key)))) {
+            (void)colorOverVectors8<BGRA>(over.color, p + 4 * i, uint32_t(lanes));
+            continue;
+        }
+        if (!haveLast || key != lastKey) {
+            lastWord = 0;
+            for (int q = 0; q < 4; ++q)
+                if (tableBytes & (0xFFu << (8 * q)))
+                    lastWord |= uint32_t(over.table[q][(key >> (8 * q)) & 0xFF]) << (8 * q);
+            lastKey = key;
+            haveLast = true;
+        }
+        hn::StoreU(hn::Or(fitted(px), hn::Set(du, lastWord)), du, words + i);
+    }
+}
+
+// The composite of colorOverVectors8 over n texels: whole vectors as it rounds them (in integers
+// where the colour was fitted: the same bits), the tail (one masked vector) as blendSpan's scalar
+// loop does, which rounds the product in the alpha before adding.
+template <bool BGRA>
+void colorOverRow8(const PreparedColorOver& over, std::byte* row, uint32_t n) {
+    const D d;
+    const hn::RebindToUnsigned<D> du;
+    const uint32_t lanes = uint32_t(hn::Lanes(d));
+    auto* p = reinterpret_cast<uint8_t*>(row);
+    const float* c = over.color;
+    uint32_t i = 0;
+    if (over.integer) {
+        i = n / lanes * lanes;
+        colorOverVectorsInteger8<BGRA>(over, p, i);
+    } else {
+        i = colorOverVectors8<BGRA>(c, p, n);
+    }
     if (i == n)
         return;
+    const V sr = hn::Set(d, c[0]), sg = hn::Set(d, c[1]), sb = hn::Set(d, c[2]), sa = hn::Set(d, c[3]);
+    const V keep = hn::Sub(one(d), sa);
     const auto m = hn::FirstN(du, n - i);
     V dr, dg, db, da;
     pixel::unpack8888<BGRA>(d, hn::MaskedLoad(m, du, reinterpret_cast<const uint32_t*>(p + 4 * i)), dr, dg, db, da);
@@ -266,6 +397,12 @@ void colorOverRow8(const float* c, std::byte* row, uint32_t n) {
     hn::BlendedStore(pixel::pack8888<BGRA>(d, r, g, b, a), m, du, reinterpret_cast<uint32_t*>(p + 4 * i));
 }
 
+PreparedColorOver prepareColorOverFallback(const float* c) {
+    PreparedColorOver over;
+    std::copy(c, c + 4, over.color);
+    return over;
+}
+
 }  // namespace
 
 ColorOverKernel ColorOverKernelOf(PixelFormat format) {
@@ -277,6 +414,14 @@ ColorOverKernel ColorOverKernelOf(PixelFormat format) {
         case PixelFormat::rgba8Unorm: return &colorOverRow8<false>;
         default: return nullptr;
         }
+    }
+}
+
+PreparedColorOver PrepareColorOverOf(PixelFormat format, const float* color) {
+    switch (format) {
+    case PixelFormat::bgra8Unorm: return prepareColorOver8<true>(color);
+    case PixelFormat::rgba8Unorm: return prepareColorOver8<false>(color);
+    default: return prepareColorOverFallback(color);
     }
 }
 
@@ -326,8 +471,32 @@ namespace pemlark::gpu {
 
 HWY_EXPORT(CompositeBlendVectorsOf);
 HWY_EXPORT(ColorOverKernelOf);
+HWY_EXPORT(PrepareColorOverOf);
 
 ColorOverKernel colorOverKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(ColorOverKernelOf)(format); }
+
+// The colours made ready last on this thread (a GPU thread making the passes' draw states): a
+// clip's layers lay the same few colours over, frame after frame.
+PreparedColorOver prepareColorOver(PixelFormat format, const float* color) {
+    struct Kept {
+        uint32_t bits[4] = {};
+        PixelFormat format = PixelFormat::invalid;
+        PreparedColorOver over;
+    };
+    constexpr size_t KEPT = 64;
+    thread_local std::vector<Kept> kept(KEPT);
+    uint32_t bits[4];
+    std::memcpy(bits, color, sizeof bits);
+    const uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du) ^
+                          (bits[3] * 0x27D4EB2Fu) ^ uint32_t(format);
+    Kept& slot = kept[(hash >> 16) % KEPT];
+    if (slot.format != format || std::memcmp(slot.bits, bits, sizeof bits) != 0) {
+        slot.over = HWY_DYNAMIC_DISPATCH(PrepareColorOverOf)(format, color);
+        slot.format = format;
+        std::memcpy(slot.bits, bits, sizeof bits);
+    }
+    return slot.over;
+}
 
 CompositeBlendVectors compositeBlendVectors(int32_t blendIndex, bool alphaLock) {
     return HWY_DYNAMIC_DISPATCH(CompositeBlendVectorsOf)(blendIndex, alphaLock);

@@ -83,7 +83,10 @@ struct Device::Executor {
     }
 };
 
-Device::Device(Key, DeviceOptions options) : mOptions(options), mExecutor(std::make_unique<Executor>(this, "gpu")) {}
+Device::Device(Key, DeviceOptions options)
+    : mOptions(options),
+      mRecycler(std::make_shared<AllocationRecycler>(options.recycledMemoryLimit.value_or(AllocationRecycler::defaultLimit()))),
+      mExecutor(std::make_unique<Executor>(this, "gpu")) {}
 
 Device::~Device() = default;
 
@@ -110,12 +113,18 @@ std::shared_ptr<CommandQueue> Device::makeIndependentCommandQueue() {
 
 std::shared_ptr<Library> Device::makeDefaultLibrary() { return Library::defaultLibrary(); }
 
+RecycledMemory Device::recycledMemory() const { return mRecycler->kept(); }
+
+size_t Device::recycledMemoryLimit() const { return mRecycler->limit(); }
+
+void Device::releaseRecycledMemory() { mRecycler->releaseAll(); }
+
 size_t Device::maxBufferLength() const { return Allocation::maxSize(); }
 
 std::shared_ptr<Buffer> Device::makeBuffer(size_t length, ResourceOptions options) {
     if (storageModeOf(options) == StorageMode::memoryless)
         return nullptr;
-    auto memory = Allocation::make(length);
+    auto memory = Allocation::make(length, mRecycler);
     if (!memory)
         return nullptr;
     return std::make_shared<Buffer>(std::move(memory), 0, length, options);
@@ -133,7 +142,7 @@ std::shared_ptr<Texture> Device::makeTexture(const TextureDescriptor& d) {
         return nullptr;
     if (d.storageMode == StorageMode::memoryless)
         return std::make_shared<Texture>(d, nullptr, nullptr, 0, nullptr, 0);
-    auto memory = Allocation::make(textureByteSize(d));
+    auto memory = Allocation::make(textureByteSize(d), mRecycler);
     if (!memory)
         return nullptr;
     std::byte* base = memory->data();
@@ -143,7 +152,7 @@ std::shared_ptr<Texture> Device::makeTexture(const TextureDescriptor& d) {
 std::shared_ptr<Heap> Device::makeHeap(const HeapDescriptor& d) {
     if (d.storageMode == StorageMode::memoryless)
         return nullptr;
-    auto memory = Allocation::make(d.size);
+    auto memory = Allocation::make(d.size, mRecycler);
     if (!memory)
         return nullptr;
     return std::make_shared<Heap>(d, std::move(memory));

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pemlark::gpu {
 
+class AllocationRecycler;
 class Buffer;
 class CommandBuffer;
 class CommandQueue;
@@ -34,6 +36,15 @@ struct DeviceOptions {
     // Threads that draw tiles and run threadgroups at once; 0 uses the worker pool, at most one
     // thread per CPU the process may run on.
     size_t parallelism = 0;
+    // Bytes of the memory of ended buffers, textures and heaps the device keeps mapped for new
+    // ones of the same size; none keeps 256 MB, at most a sixteenth of the physical memory.
+    std::optional<size_t> recycledMemoryLimit;
+};
+
+// The memory a device keeps from ended resources: blocks and their bytes.
+struct RecycledMemory {
+    size_t blocks = 0, bytes = 0;
+    bool operator==(const RecycledMemory&) const = default;
 };
 
 class Device : public std::enable_shared_from_this<Device> {
@@ -86,6 +97,13 @@ public:
         const std::shared_ptr<Function>& function);
     [[nodiscard]] std::shared_ptr<TextureCache> makeTextureCache();
 
+    // What the device keeps of ended resources' memory for new ones of the same size (blocks of
+    // 256 KB and more), and its limit.
+    [[nodiscard]] RecycledMemory recycledMemory() const;
+    [[nodiscard]] size_t recycledMemoryLimit() const;
+    // Gives the kept memory back to the system (memory pressure, a closed document).
+    void releaseRecycledMemory();
+
     // For command buffers: queues a committed buffer on its queue's GPU thread.
     void submit(std::shared_ptr<CommandBuffer> commandBuffer);
     // True on one of the device's GPU threads.
@@ -96,6 +114,7 @@ public:
 
 private:
     DeviceOptions mOptions;
+    std::shared_ptr<AllocationRecycler> mRecycler;
     std::unique_ptr<Executor> mExecutor;
 };
 

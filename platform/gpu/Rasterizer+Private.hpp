@@ -77,10 +77,23 @@ struct PassAttachment {
 // instruction set; null where sourceOverRowVectors does no pixels.
 using SourceOverRowKernel = uint32_t (*)(const float* const* src, std::byte* row, const float* fill, uint32_t count);
 
+// A premultiplied colour made ready to lay over 8-bit texels. Each channel's result is a function
+// of the texel's byte alone, kept as a table by byte of the texel (in memory order); where it is
+// (byte * mul + add) >> 24 in 32-bit integers for every byte (nearly every colour within its
+// alpha, but for near-ties of rounding), linear has the byte's bit. Integer: the kernel blends
+// whole vectors in integers.
+struct PreparedColorOver {
+    float color[4] = {};
+    uint32_t mul[4] = {}, add[4] = {};
+    uint8_t table[4][256] = {};
+    uint8_t linear = 0;
+    bool integer = false;
+};
+
 // The normal composite of one premultiplied colour over count texels in place, for the chosen
 // instruction set: all of them, with the bits of converting the texels to planes, the
 // composite's normal blend and converting back.
-using ColorOverKernel = void (*)(const float* color, std::byte* row, uint32_t count);
+using ColorOverKernel = void (*)(const PreparedColorOver& over, std::byte* row, uint32_t count);
 
 // Premultiplied source-over of count texels onto as many of the same format, for the chosen
 // instruction set: all of them for 8-bit four-channel formats (alpha last), the whole vectors
@@ -131,9 +144,10 @@ struct ResolvedState {
     TexelOverScaledKernel texelOverScaled = nullptr;
     uint8_t texelOverOpacity = 255;
     // Fragment functions that lay a colour over as ColorOver describes, onto the pass's only
-    // colour attachment (0) of an 8-bit format, stored and unblended: the premultiplied colour
-    // and the kernel that blends it into texels (null otherwise).
+    // colour attachment (0) of an 8-bit format, stored and unblended: the premultiplied colour,
+    // the kernel that blends it into texels (null otherwise) and the colour made ready for it.
     ColorOverKernel colorOver = nullptr;
+    PreparedColorOver over;
     // Fragment functions that copy a texture's sample as TextureCopy describes onto the pass's
     // only colour attachment (0), stored and unblended, from a texture of its format: spans
     // whose sample reads whole texels take them as they are.
@@ -196,6 +210,8 @@ void clampSpan(ColorPlanes planes, uint32_t count);
 // Null for formats other than bgra8Unorm and rgba8Unorm, and where masked loads and stores of
 // the span's tail are not to be had.
 [[nodiscard]] ColorOverKernel colorOverKernel(PixelFormat format);
+// The colour made ready for colorOverKernel(format), once a draw.
+[[nodiscard]] PreparedColorOver prepareColorOver(PixelFormat format, const float* color);
 
 inline int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
     const int64_t q = a / b;

@@ -756,7 +756,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         return;
     if (mDirect && rs.colorOver && loadOf(0) == LoadAction::load) {
         // The function lays a uniform colour over the texels: blend it in as it would.
-        rs.colorOver(rs.overColor, mPass.color[0].texel(x, mY), n);
+        rs.colorOver(rs.over, mPass.color[0].texel(x, mY), n);
         mCopied = true;
         return;
     }

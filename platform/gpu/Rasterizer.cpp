@@ -550,8 +550,11 @@ void resolveStates(PassContext& pass) {
         // And one that lays a uniform colour over.
         const auto& colorOver = s.pipeline->fragmentColorOver();
         if (colorOver && rs.direct && present == 1 && a0.present() && !rs.blended[0] && a0.stores() && a0.texels &&
-            colorOver->color(rs.fragment, rs.overColor))
+            colorOver->color(rs.fragment, rs.overColor)) {
             rs.colorOver = colorOverKernel(a0.format);
+            if (rs.colorOver)
+                rs.over = prepareColorOver(a0.format, rs.overColor);
+        }
     }
 }
 

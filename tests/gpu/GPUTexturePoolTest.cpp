@@ -4,6 +4,7 @@
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/ShapeTextureContent.hpp"
 #include "platform/gpu/Buffer.hpp"
+#include "platform/gpu/Device.hpp"
 #include "platform/gpu/Heap.hpp"
 #include "platform/gpu/TextureCache.hpp"
 #include "tests/testkit/LoggedLines.hpp"
@@ -270,6 +271,19 @@ TEST_F(PoolTest, DeallocationFreesTheLargestFirstAndReportsSilentDrops) {
     pool.release(take(descriptor({4, 4}, Mode::gpu)));
     EXPECT_EQ(pool.deallocate(10), 8 * 8 * 4);
     EXPECT_EQ(pool.debug_getPooledSize(), 4 * 4 * 4);
+}
+
+// Emptying the pool (closing a project, a memory warning) also gives back the memory the device
+// kept of the textures it dropped; freeing part of it for the budget leaves that memory kept.
+TEST_F(PoolTest, EmptyingThePoolGivesTheDevicesKeptMemoryBack) {
+    const std::shared_ptr<gpu::Device> device = GraphicsDevice::shared().device().value();
+    device->releaseRecycledMemory();
+    pool.release(take(descriptor({512, 512}, Mode::gpu)));
+    pool.release(take(descriptor({1024, 512}, Mode::gpu)));
+    EXPECT_EQ(pool.deallocate(1), 1024 * 512 * 4);
+    EXPECT_EQ(device->recycledMemory(), (gpu::RecycledMemory{1, 1024 * 512 * 4}));
+    EXPECT_EQ(pool.deallocateAll(), 512 * 512 * 4);
+    EXPECT_EQ(device->recycledMemory(), gpu::RecycledMemory{});
 }
 
 TEST(TexturePoolAccounting, PooledBytesStayCountedUntilThePoolFreesThem) {

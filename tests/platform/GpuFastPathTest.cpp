@@ -10,6 +10,7 @@
 #include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Rasterizer+Private.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -146,10 +147,90 @@ TEST(GpuBlendKernels, ColorOverEightBitTexelsMatchesTheNormalComposite) {
                 const float* const cp[4] = {planes[0], planes[1], planes[2], planes[3]};
                 convertPlanesToRow(format, cp, n, expected.data());
                 std::vector<std::byte> got = texels;
-                kernel(color, got.data(), n);
+                kernel(prepareColorOver(format, color), got.data(), n);
                 ASSERT_EQ(got, expected);
             }
         }
+    }
+}
+
+// The composite of the normal blend through planes over texels in place: the bits the kernel must give.
+std::vector<std::byte> colorOverThroughPlanes(PixelFormat format, const float* color, std::vector<std::byte> texels) {
+    const uint32_t n = uint32_t(texels.size() / 4);
+    std::vector<float> planes(size_t(n) * 4), source(size_t(n) * 4), ones(n, 1.0f);
+    float* const p[4] = {&planes[0], &planes[n], &planes[2 * n], &planes[3 * n]};
+    convertRowToPlanes(format, texels.data(), n, p);
+    for (int c = 0; c < 4; ++c)
+        std::fill_n(&source[size_t(c) * n], n, color[c]);
+    compositeBlendFunction(0, false)({&source[0], &source[n], &source[2 * n], &source[3 * n]}, ones.data(),
+                                     {p[0], p[1], p[2], p[3]}, {p[0], p[1], p[2], p[3]}, n);
+    const float* const cp[4] = {p[0], p[1], p[2], p[3]};
+    convertPlanesToRow(format, cp, n, texels.data());
+    return texels;
+}
+
+// The integer blend of a colour gives the bits of the float blend for every byte in every
+// channel: by the fitted function where the channel has one (all four for colours within their
+// alpha but for near-ties of rounding: a tenth or a half kept lands on them), by the table over a
+// run of one byte (an opaque or a clear target's alpha), through the floats over other bytes; a
+// colour beyond its alpha (clamped) or not a number too, with no channel fitted.
+TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
+    struct Case {
+        const char* label;
+        std::array<float, 4> color;
+        std::optional<uint8_t> linear;  // the channels fitted (bits of the bytes in memory order)
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"opaque", {0.9f, 0.3f, 0.2f, 1.0f}, 0xF},
+        {"nine tenths", {0.2f * 0.9f, 0.4f * 0.9f, 0.7f * 0.9f, 0.9f}, std::nullopt},
+        {"on the byte grid", {64 / 255.0f, 32 / 255.0f, 0, 128 / 255.0f}, 0xF},
+        {"half, halves", {0.25f, 0.5f, 0.0f, 0.5f}, std::nullopt},
+        {"faint", {0.001f, 0.002f, 0.0f, 0.003f}, 0xF},
+        {"clear", {0, 0, 0, 0}, 0xF},
+        {"beyond its alpha", {0.9f, 0.1f, 0.1f, 0.5f}, 0},
+        {"not a number", {nan, 0.1f, 0.1f, 0.5f}, 0},
+    };
+    // Pixel j holds j in every channel; then each channel sees every byte beside other values;
+    // then runs of one alpha (opaque, clear, half) under varied colours, a vector or more long.
+    std::vector<std::byte> texels;
+    for (uint32_t j = 0; j < 256; ++j)
+        for (int c = 0; c < 4; ++c) texels.push_back(std::byte(j));
+    for (uint32_t j = 0; j < 256; ++j)
+        for (uint32_t c = 0; c < 4; ++c) texels.push_back(std::byte((j * (7 + 2 * c) + 31 * c) & 255));
+    for (uint8_t alpha : {255, 0, 128}) {
+        for (uint32_t j = 0; j < 64; ++j) {
+            const uint8_t colour = uint8_t(std::min<uint32_t>(alpha, j * 5));
+            for (uint8_t v : {colour, uint8_t(colour / 2), uint8_t(alpha - colour), alpha}) texels.push_back(std::byte(v));
+        }
+    }
+    const uint32_t total = uint32_t(texels.size() / 4);
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        const ColorOverKernel kernel = colorOverKernel(format);
+        if (!kernel) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(toString(format)) + " " + c.label);
+            const PreparedColorOver over = prepareColorOver(format, c.color.data());
+            EXPECT_TRUE(over.integer);
+            if (c.linear)
+                EXPECT_EQ(over.linear, *c.linear);
+            for (uint32_t n : {total, total - 3}) {
+                const std::vector<std::byte> row(texels.begin(), texels.begin() + n * 4);
+                std::vector<std::byte> got = row;
+                kernel(over, got.data(), n);
+                EXPECT_EQ(got, colorOverThroughPlanes(format, c.color.data(), row)) << n << " texels";
+            }
+        }
+        // Nearly every colour within its alpha has every channel fitted.
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        int fitted = 0;
+        for (int trial = 0; trial < 1000; ++trial) {
+            const float a = unit(random);
+            const float color[4] = {unit(random) * a, unit(random) * a, unit(random) * a, a};
+            fitted += prepareColorOver(format, color).linear == 0xF ? 1 : 0;
+        }
+        EXPECT_GE(fitted, 900) << toString(format);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/controls/PushButton.hpp"
 #include "platform/ui/core/Animator.hpp"
 #include "platform/ui/core/Compositor.hpp"
+#include "platform/ui/layout/LayoutEngine.hpp"
 #include "platform/ui/core/Image.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -591,6 +592,30 @@ TEST(UiStackView, HiddenViewsCollapseCustomSpacingAndMarginsAndVerticalStacks) {
     root->layoutIfNeeded();
     EXPECT_EQ(stack->arrangedSubviews().size(), 2u);
     EXPECT_EQ(c->frame().minY(), 4);
+}
+
+// Setting a stack's spacing after a view to what it is already, or clearing one it does not
+// have, is no change: nothing is solved again (a toolbar re-sets its spacings at every refresh).
+TEST(UiStackView, CustomSpacingSetToItsValueSolvesNothingAgain) {
+    auto root = std::make_shared<View>(Rect{{0, 0}, {400, 300}});
+    auto stack = std::make_shared<StackView>();
+    stack->setFrame({{0, 0}, {300, 50}});
+    root->addSubview(stack);
+    stack->setAlignment(StackViewAlignment::leading);
+    auto a = std::make_shared<Fixed>(Size{30, 20}), b = std::make_shared<Fixed>(Size{40, 20});
+    for (const auto& v : {a, b}) stack->addArrangedSubview(v);
+    stack->setCustomSpacing(12, *a);
+    root->layoutIfNeeded();
+    const uint64_t solved = LayoutEngine::groupSolves(*root);
+    stack->setCustomSpacing(12, *a);
+    stack->setCustomSpacing(-1, *b);
+    root->layoutIfNeeded();
+    EXPECT_EQ(LayoutEngine::groupSolves(*root), solved);
+    EXPECT_EQ(b->frame().minX(), 42);
+    stack->setCustomSpacing(20, *a);
+    root->layoutIfNeeded();
+    EXPECT_GT(LayoutEngine::groupSolves(*root), solved);
+    EXPECT_EQ(b->frame().minX(), 50);
 }
 
 }  // namespace

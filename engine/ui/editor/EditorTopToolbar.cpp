@@ -78,7 +78,6 @@ void EditorTopToolbar::refresh() {
     ui::Transaction::begin();
     ui::Transaction::setDisableActions(true);
     ExpandingToolbar& bar = *mExpandingToolbar;
-    bar.removeAllItems();
     const bool compact = isCompact();
     bar.compactMode = compact;
     double width = BASE_WIDTH;
@@ -88,11 +87,18 @@ void EditorTopToolbar::refresh() {
     for (const ExpandingTopToolbarItem& item : mItems)
         if (!item.condition || item.condition()) visible.push_back(&item);
 
+    // The bar keeps its items when they are the ones shown already (a refresh for the frame or
+    // the selection): taking them out and back would lay the whole window out again.
+    std::vector<std::shared_ptr<ExpandingToolbarItem>> buttons;
+    for (const ExpandingTopToolbarItem* item : visible)
+        buttons.insert(buttons.end(), item->buttons.begin(), item->buttons.end());
+    const bool sameItems = buttons == bar.items();
+    if (!sameItems) bar.removeAllItems();
     const double defaultSpacing = compact ? COMPACT_SPACING : bar.preferredDefaultSpacing;
     for (size_t i = 0; i < visible.size(); ++i) {
         const ExpandingTopToolbarItem& item = *visible[i];
         const bool last = i + 1 == visible.size();
-        bar.addItems(item.buttons);
+        if (!sameItems) bar.addItems(item.buttons);
         for (const auto& button : item.buttons) {
             const double preferred = button->dynamicPreferredWidth ? button->dynamicPreferredWidth() : button->preferredWidth;
             width += preferred * (compact ? button->compactWidthFactor : 1);

@@ -85,8 +85,14 @@ void StackView::setSpacing(double spacing) {
 }
 
 void StackView::setCustomSpacing(double spacing, const View& after) {
-    if (spacing < 0) mCustomSpacing.erase(&after);
-    else mCustomSpacing[&after] = spacing;
+    const auto it = mCustomSpacing.find(&after);
+    if (spacing < 0) {
+        if (it == mCustomSpacing.end()) return;
+        mCustomSpacing.erase(it);
+    } else {
+        if (it != mCustomSpacing.end() && it->second == spacing) return;
+        mCustomSpacing[&after] = spacing;
+    }
     rebuild();
 }
 
