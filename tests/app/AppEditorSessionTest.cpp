@@ -234,8 +234,10 @@ TEST_F(AppProcessOnDisplay, TheRightToolbarOpensTheLayersPanelAndItsInspectorAnd
     EXPECT_EQ(app->wait(), 0) << app->standardError();
 }
 
-// A new user's first strokes on a new project: the layer's row, the timeline cell of its drawing
-// and, back on the start screen, the project's card show the ink, where an empty cell has none.
+// A new user's first strokes on a new project: its first layer is listed at once, with an empty
+// drawing at the first frame; the stroke goes into that layer, and its row, the timeline cell of
+// its drawing and, back on the start screen, the project's card show the ink, where the empty
+// cell had none.
 TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard) {
     engine.reset();
     std::map<std::string, const char*> env = environment();
@@ -287,14 +289,25 @@ TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard)
     ASSERT_TRUE(session.waitForSettledMap());
     const auto list = session.waitForView("editor.layers");
     ASSERT_TRUE(list);
-    // The new layer has no drawing yet: one added at the first frame shows as an empty cell, and
-    // its layer as a row with an empty thumbnail.
-    click("timeline.addDrawing");
+    // Before anything is drawn the first frame holds an empty drawing: an empty cell, and its
+    // layer a row with an empty thumbnail.
     const auto emptyCell = drawingCell();
-    ASSERT_TRUE(emptyCell) << "the added drawing shows in the timeline";
+    ASSERT_TRUE(emptyCell) << "the first frame's drawing shows in the timeline";
     const auto emptyRow = waitForRowInside(session, *list);
-    ASSERT_TRUE(emptyRow) << "the added drawing's layer is listed";
+    ASSERT_TRUE(emptyRow) << "the first layer is listed before the first stroke";
     ASSERT_TRUE(session.waitForSettledMap());
+    // The rows of the layers panel (the timeline's rows of animation layers share the prefix).
+    const auto rowIds = [&] {
+        std::vector<std::string> ids;
+        for (const auto& [id, f] : session.views())
+            if (id.rfind("layers.row.", 0) == 0 && f[2] > 0 && f[0] >= (*list)[0] && f[0] + f[2] <= (*list)[0] + (*list)[2] &&
+                f[1] >= (*list)[1] && f[1] + f[3] <= (*list)[1] + (*list)[3])
+                ids.push_back(id);
+        return ids;
+    };
+    const std::vector<std::string> firstRows = rowIds();
+    ASSERT_EQ(firstRows.size(), 1u) << "one layer row";
+    screenshot("thumbnails-session-first-layer-row");
     // Within a cell's retiming handles and border.
     const auto inside = [](const Frame& cell) { return Frame{cell[0] + 12, cell[1] + 8, cell[2] - 24, cell[3] - 16}; };
     // A row's thumbnail: 40 points square, 14 from the row's left and 5 from its top; its inside,
@@ -317,6 +330,7 @@ TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard)
 
     const auto row = waitForRowInside(session, *list);
     ASSERT_TRUE(row) << "the stroke's layer is listed";
+    EXPECT_EQ(rowIds(), firstRows) << "the stroke went into the first layer, no other";
     EXPECT_GE(inkShownIn("thumbnails-session-layer-row", empty, thumbnailOf(*emptyRow), thumbnailOf(*row), 8), 8)
         << "the row's thumbnail shows the stroke where it was empty";
     const auto cell = drawingCell();
