@@ -9,9 +9,15 @@
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/placeholder/PlaceholderLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/project/ProjectEditState.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectDuplication.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectSaves.hpp"
@@ -166,13 +172,43 @@ void ProjectLibrary::closeProject(const Project& project, ProjectLibraryServices
     mOpenedProject.set(nullptr);
 }
 
+namespace {
+
+// The scene's first layer starts with an empty drawing at the first frame, as long as a new
+// drawing of the workflow lasts, whose one content layer is a placeholder named as a drawing
+// added from the timeline names it: the layers panel lists it at once, and the first stroke
+// turns it into a layer of its kind.
+void addFirstDrawing(AnimationClip& scene, const PerClipEditState& defaults) {
+    for (const GUID& id : scene.data.animationLayerOrder) {
+        const auto layer = std::dynamic_pointer_cast<StandardAnimationLayer>(scene.layers[id]);
+        if (!layer || layer->isAudioLayer || !layer->drawings.empty()) continue;
+        auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), 1,
+                                                          std::max<int64_t>(defaults.defaultDrawingDuration, 1));
+        auto placeholder = std::make_shared<PlaceholderLayer>(GUID());
+        placeholder->name = localized("layer") + " 1";
+        placeholder->drawingId = drawing->id();
+        drawing->layers.push_back(placeholder->id());
+        scene.layers.add(placeholder);
+        scene.markLayerAsAdded(placeholder->id());
+        layer->drawings.push_back(drawing->id());
+        scene.drawings.add(drawing);
+        scene.markDrawingAsAdded(drawing->id());
+        return;
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<Project> ProjectLibrary::createProject(const ProjectConfig& config, const std::optional<GUID>& inFolder,
-                                                       bool addEmptyAnimationLayer, ProjectLibraryServices& engine) {
+                                                       bool addEmptyAnimationLayer, ProjectLibraryServices& engine,
+                                                       bool startWithDrawing) {
     auto project = std::make_shared<Project>(GUID(), config.name, config.fps, config.resolution, config.pixelFormat,
                                              ProjectResources::registryFactory().makeEmpty());
     const std::shared_ptr<AnimationClip> scene =
         project->addScene(std::nullopt, SmartSetupWorkflow::traditional, addEmptyAnimationLayer, engine.animationClips());
-    project->mutableEditState().perClipState.insert_or_assign(scene->id(), perClipEditState(config.workflow, config.fps));
+    const PerClipEditState defaults = perClipEditState(config.workflow, config.fps);
+    project->mutableEditState().perClipState.insert_or_assign(scene->id(), defaults);
+    if (addEmptyAnimationLayer && startWithDrawing) addFirstDrawing(*scene, defaults);
     if (const std::optional<OnionSkin> onionSkin = engine.preferences().onionSkin())
         project->mutableEditState().onionSkin = *onionSkin;
 

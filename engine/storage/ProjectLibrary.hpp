@@ -134,9 +134,11 @@ public:
     // deletes the history folder.
     void closeProject(const Project& project, ProjectLibraryServices& engine);
     // A new project of the configuration with its first scene (set up for the configuration's
-    // workflow), listed first, placed into the folder when given, and written whole.
+    // workflow), listed first, placed into the folder when given, and written whole; with
+    // startWithDrawing its empty animation layer holds an empty drawing at the first frame.
     std::shared_ptr<Project> createProject(const ProjectConfig& config, const std::optional<GUID>& inFolder,
-                                           bool addEmptyAnimationLayer, ProjectLibraryServices& engine);
+                                           bool addEmptyAnimationLayer, ProjectLibraryServices& engine,
+                                           bool startWithDrawing = false);
     // Deletes the package (listed or damaged), the project's caches and its folder-tree entry;
     // its backups stay and count as fresh. Deleting the demo project hides it from then on.
     void deleteProject(const GUID& id);

@@ -62,7 +62,8 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
 // The demo exported from the File menu's Export: a MOV with transparency at 12 frames a second,
 // saved through the save chooser, reads back in ffprobe as ProRes 4444 with alpha (or HEVC with
 // alpha where that is what the machine writes) at 12 fps; a long export cancelled leaves no file
-// and no alert; a cancelled save asks, and discarding empties the export folder.
+// and no alert; a cancelled save asks, and discarding empties the export folder; an H.264 movie
+// of an odd width is saved one pixel wider.
 TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSaveChooserAndAnOddSizedMP4Too) {
     if (test::runShell("command -v zenity >/dev/null && command -v ffprobe >/dev/null") != 0)
         PEMLARK_MISSING() << "zenity and ffprobe are needed (scripts/install-deps)";
@@ -175,9 +176,30 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(typeAt(session, {double((*size)[0] + (*size)[2] / 4), double((*size)[1] + (*size)[3] / 2)}, "321"));
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("export-session-9-odd-width");
-    // The odd-sized movie's file (322 wide, its last column repeated) is checked by the video
-    // export's own tests: under the sanitizers the third save chooser of this session closes
-    // before it can be typed into.
+    const std::filesystem::path odd = outside / "Odd.mp4";
+    // One press: a second one could land on the chooser once it shows. The chooser is waited
+    // for without taking the focus, which its passing windows can refuse.
+    ASSERT_TRUE(session.clickCentre(*exportButton));
+    ASSERT_TRUE(session.waitForView("progress.title")) << "the odd-sized movie exports";
+    ASSERT_EQ(test::runShell("DISPLAY=" + display.name() + " timeout 120 xdotool search --sync --onlyvisible --class zenity"), 0)
+        << "the odd-sized movie is offered" << app.standardError();
+    ASSERT_TRUE(typeIntoSaveChooser(display.name(), odd));
+    ASSERT_TRUE(session.waitForViewToGo("progress."));
+    ASSERT_TRUE(std::filesystem::exists(odd));
+    std::string measured;
+    ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
+                             "-of default=noprint_wrappers=1 " + test::shellQuoted(odd.string()),
+                             &measured),
+              0)
+        << measured;
+    EXPECT_NE(measured.find("codec_name=h264"), std::string::npos) << measured;
+    EXPECT_NE(measured.find("width=322"), std::string::npos) << measured;
+    const size_t height = measured.find("height=");
+    ASSERT_NE(height, std::string::npos) << measured;
+    EXPECT_EQ(std::stol(measured.substr(height + 7)) % 2, 0) << measured;
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";
+    screenshot("export-session-10-odd-width-saved");
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }

@@ -23,7 +23,11 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/import/Import.hpp"
+#include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/Project.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
@@ -265,6 +269,66 @@ TEST_F(LibraryActionsTest, ANewProjectGoesIntoTheOpenFolderAndOthersReadItBack) 
                              &out),
               0);
     EXPECT_EQ(out, "1 12.0\n");
+}
+
+// A project made on the new-project screen starts with an empty drawing at the first frame of its
+// first layer, as long as its workflow's new drawings, holding one placeholder named as the layer
+// is: the layers panel has a row to show before the first stroke. A fresh engine reads it back.
+TEST_F(LibraryActionsTest, ANewProjectStartsWithAnEmptyDrawingOfItsWorkflow) {
+    struct Case {
+        const char* name;
+        SmartSetupWorkflow workflow;
+        float fps;
+        int64_t lastFrame;
+    };
+    const Case cases[] = {
+        {"traditional", SmartSetupWorkflow::traditional, 24, 1},
+        {"keyframing", SmartSetupWorkflow::keyframing, 12, 60},
+    };
+    show();
+    std::vector<std::pair<const Case*, GUID>> made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown->newItems().configureNewProject();
+        settle();
+        const auto screen = shown->newItems().presentedConfiguration();
+        ASSERT_TRUE(screen);
+        screen->config.name = c.name;
+        screen->config.fps = c.fps;
+        screen->config.workflow = c.workflow;
+        screen->create();
+        settle();
+        ASSERT_EQ(client->picks.size(), made.size() + 1);
+        made.emplace_back(&c, client->picks.back().id);
+    }
+    window->setRootViewController(nullptr);
+    shown.reset();
+    testkit::drainAll();
+    engine.reset();
+    engine = Engine::make();
+    library().loadProjects();
+    for (const auto& [c, id] : made) {
+        SCOPED_TRACE(c->name);
+        const std::shared_ptr<Project> project = library().getProject(id);
+        ASSERT_TRUE(project && project->getThumbClip());
+        const std::shared_ptr<AnimationClip> scene = engine->animationClips()->get(*project->getThumbClip(), id);
+        ASSERT_TRUE(scene);
+        std::vector<std::shared_ptr<StandardAnimationLayer>> sequences;
+        for (const GUID& layer : scene->data.animationLayerOrder)
+            if (auto s = std::dynamic_pointer_cast<StandardAnimationLayer>(scene->layers[layer])) sequences.push_back(s);
+        ASSERT_EQ(sequences.size(), 1u);
+        ASSERT_EQ(sequences[0]->drawings.size(), 1u);
+        const std::shared_ptr<AnimationDrawing> drawing = scene->getDrawing(sequences[0]->drawings[0]);
+        ASSERT_TRUE(drawing);
+        EXPECT_EQ(drawing->start, 1);
+        EXPECT_EQ(drawing->end, c->lastFrame);
+        ASSERT_EQ(drawing->layers.size(), 1u);
+        const std::shared_ptr<BaseLayer> content = scene->layers[drawing->layers[0]];
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->type(), LayerType::placeholder);
+        EXPECT_EQ(content->name, localized("layer") + " 1");
+        EXPECT_EQ(content->drawingId, drawing->id());
+    }
 }
 
 TEST_F(LibraryActionsTest, DeletionAsksOnceNamingOneOrTheSelectedItems) {

@@ -5,7 +5,11 @@
 
 #include "engine/foundation/NotificationManager.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
+#include "engine/ui/inspector/SubInspectorControlCells.hpp"
+#include "platform/ui/controls/Label.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 
+#include <functional>
 #include <set>
 
 namespace pemlark::editorscreentest {
@@ -41,6 +45,53 @@ TEST_F(SettingsKeyboardTest, EveryActionOnceWithItsStableId) {
     EXPECT_EQ(control<KeyboardShortcutControl>(Tab::keyboard, "settings.key.play_pause").id,
               GUID(std::string("shortcut_12")));
     EXPECT_EQ(tab.back().controls[0].id(), GUID(std::string("reset_keyboard_shortcuts")));
+}
+
+// Scrolled through at the size the pictures draw the tab, every row shows its action's name and
+// its shortcut whole, the shortcut on one line: the shortcut keeps to its text and the name takes
+// the rest of the row.
+TEST_F(SettingsKeyboardTest, EveryRowShowsItsWholeNameAndShortcut) {
+    preferences().setSettingsTab(Tab::keyboard);
+    show({760, 760});
+    settle(12);
+    std::vector<std::shared_ptr<KeyboardShortcutControlCell>> cells;
+    std::shared_ptr<ui::ScrollView> list;
+    const std::function<void(const std::shared_ptr<ui::View>&)> walk = [&](const std::shared_ptr<ui::View>& view) {
+        if (const auto cell = std::dynamic_pointer_cast<KeyboardShortcutControlCell>(view)) {
+            if (!cell->isHidden()) cells.push_back(cell);
+            return;
+        }
+        for (const auto& child : view->subviews()) walk(child);
+    };
+    const auto shownCells = [&] {
+        cells.clear();
+        walk(sheet->view());
+        return cells;
+    };
+    // The scroll view the rows lie in.
+    ASSERT_FALSE(shownCells().empty());
+    for (auto v = cells.front()->superview(); v && !list; v = v->superview()) list = std::dynamic_pointer_cast<ui::ScrollView>(v);
+    ASSERT_TRUE(list);
+    std::set<std::string> seen;
+    const double step = list->bounds().size.height / 2;
+    for (double y = 0; y < list->contentSize().height + step; y += step) {
+        list->setContentOffset({0, std::min(y, std::max(0.0, list->contentSize().height - list->bounds().size.height))});
+        settle();
+        for (const auto& cell : shownCells()) {
+            const auto name = cell->label();
+            ASSERT_TRUE(name && cell->shortcutLabel());
+            if (name->text().empty()) continue;
+            seen.insert(name->text());
+            const ui::Label::TextLayout named = name->layoutText();
+            EXPECT_FALSE(named.truncated) << name->text() << " shows as "
+                                          << (named.lines.empty() ? "" : named.lines.back().text) << " in "
+                                          << name->bounds().size.width << " points";
+            const ui::Label::TextLayout shortcut = cell->shortcutLabel()->layoutText();
+            EXPECT_FALSE(shortcut.truncated) << name->text() << ": " << cell->shortcutLabel()->text();
+            EXPECT_EQ(shortcut.lines.size(), 1u) << name->text() << ": " << cell->shortcutLabel()->text() << " on one line";
+        }
+    }
+    EXPECT_EQ(seen.size(), 58u) << "every row was seen";
 }
 
 TEST_F(SettingsKeyboardTest, RecordingClearingAndResettingShortcuts) {

@@ -21,6 +21,7 @@ namespace {
 
 // A shortcut row's label and delete button; a section's title below its separator.
 constexpr double SHORTCUT_LABEL_MIN_WIDTH = 80;
+constexpr double SHORTCUT_LABEL_MAX_WIDTH = 200;
 constexpr double SHORTCUT_DELETE_SIZE = 20;
 constexpr double SUBINSPECTOR_TITLE_TOP = 8;
 }  // namespace
@@ -81,12 +82,17 @@ void KeyboardShortcutControlCell::build() {
     const std::weak_ptr<KeyboardShortcutControlCell> weak =
         std::static_pointer_cast<KeyboardShortcutControlCell>(shared_from_this());
 
-    mShortcutLabel = std::make_shared<ui::Label>(graphics::Rect{{0, 0}, {200, 47}});
+    mShortcutLabel = std::make_shared<ui::Label>(graphics::Rect{{0, 0}, {SHORTCUT_LABEL_MAX_WIDTH, 47}});
     mShortcutLabel->widthAnchor().constraintGreaterThanOrEqualToConstant(SHORTCUT_LABEL_MIN_WIDTH)->setActive(true);
     mShortcutLabel->setFont(theme::sized(theme::fontPrimary(), LABEL_FONT_SIZE));
     mShortcutLabel->setTextColor(c.formLabelColor);
     mShortcutLabel->setNumberOfLines(2);
     mShortcutLabel->setTextAlignment(ui::TextAlignment::right);
+    // The shortcut keeps to its text, measured on one line, and the row's label takes the rest of
+    // the row: with equal hugging the room went to either, and a two-line label laid out narrow
+    // once measured itself at that width after ("Next Fra…").
+    mShortcutLabel->setPreferredMaxLayoutWidth(SHORTCUT_LABEL_MAX_WIDTH);
+    mShortcutLabel->setContentHuggingPriority(ui::LayoutPriority::defaultHigh, ui::LayoutAxis::horizontal);
     mShortcutLabel->setAccessibilityIdentifier("inspector.shortcut.label");
     stackView()->addArrangedSubview(mShortcutLabel);
 

@@ -96,7 +96,7 @@ void LibraryNewItems::createProject(const ProjectConfig& config) {
     if (const FolderStack& open = mScreen.library().openFolders; !open.openFolders.empty())
         folder = open.openFolders.back();
     const std::shared_ptr<Project> project =
-        engine->projectManager()->library().createProject(config, folder, true, engine->projectLibraryServices());
+        engine->projectManager()->library().createProject(config, folder, true, engine->projectLibraryServices(), true);
     engine->preferences()->remember(config);
     if (!project) return;
     // The project's place in its folder is part of the library's metadata, written now so that
