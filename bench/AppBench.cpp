@@ -39,7 +39,7 @@ namespace pemlark {
 namespace {
 
 const std::filesystem::path& benchRoot() {
-    static const std::filesystem::path root = std::filesystem::temp_directory_path() / ("app-bench-" + std::to_string(::getpid()));
+    static const std::filesystem::path root = bench::temporaryRoot("app-bench");
     return root;
 }
 

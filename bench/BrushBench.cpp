@@ -155,10 +155,7 @@ void strokeAtFrameRate(benchmark::State& state) {
     ours();
     plain();
     Rounds rounds(1);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(ours));
-        rounds.peers[0].push_back(secondsOnce(plain));
-    }
+    for (auto _ : state) rounds.time(ours, {plain});
     constexpr double FRAMES = double(STROKE_INPUTS) / INPUTS_PER_FRAME;
     state.counters["ms_per_frame"] = rounds.workSeconds() * 1e3 / FRAMES;
     state.counters["mypaint_ms_per_frame"] = rounds.peerSeconds(0) * 1e3 / FRAMES;

@@ -288,9 +288,7 @@ void openToFirstDraw(benchmark::State& state) {
         rounds.peers[0].push_back(setup.fullRedraw());
         setup.close();
     }
-    state.counters["open_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["full_redraw_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "open_ms", "full_redraw_ms", "x_full_redraw");
 }
 BENCHMARK(openToFirstDraw)->Name("brush_editor/open_to_first_draw")->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -340,9 +338,7 @@ void rebuildTabs(benchmark::State& state) {
         rounds.peers[0].push_back(secondsOnce([&] { benchmark::DoNotOptimize(brushEditorTabGroups(Tab::stroke, host)); }));
         open.settle();
     }
-    state.counters["rebuild_tabs_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["one_tab_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_one_tab"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "rebuild_tabs_ms", "one_tab_ms", "x_one_tab");
 }
 BENCHMARK(rebuildTabs)->Name("brush_editor/rebuild_tabs")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -382,8 +378,4 @@ BENCHMARK(idle)->Name("brush_editor/idle_10s")->Iterations(1)->Unit(benchmark::k
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("brush-editor-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "brush-editor-bench"); }

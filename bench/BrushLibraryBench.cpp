@@ -40,8 +40,7 @@ namespace {
 constexpr int USER_BRUSHES = 1000;
 
 const std::filesystem::path& benchRoot() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-brush-library-bench-" + std::to_string(::getpid()));
+    static const std::filesystem::path root = bench::temporaryRoot("pemlark-brush-library-bench");
     return root;
 }
 
@@ -67,9 +66,7 @@ void firstLaunchInstall(benchmark::State& state) {
         state.SetIterationTime(rounds.work.back());
     }
     if (!FileIO::fileExists(BrushManager::libraryFile())) state.SkipWithError("nothing was installed");
-    state.counters["install_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["plain_copy_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["install_vs_plain_copy"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "install_ms", "plain_copy_ms", "install_vs_plain_copy");
 }
 BENCHMARK(firstLaunchInstall)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -134,9 +131,7 @@ void loadLibraryOfDefaults(benchmark::State& state) {
     if (shown == 0 || shown != parsed)
         return state.SkipWithError(("the loads disagree: " + std::to_string(shown) + " and " + std::to_string(parsed)).c_str());
     state.counters["brushes"] = static_cast<double>(shown);
-    state.counters["load_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["simdjson_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["load_vs_simdjson"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "load_ms", "simdjson_ms", "load_vs_simdjson");
 }
 BENCHMARK(loadLibraryOfDefaults)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -168,9 +163,7 @@ void resetCopiesOfManyBrushes(benchmark::State& state) {
         state.SetIterationTime(rounds.work.back());
     }
     if (!FileIO::fileExists(BrushManager::resetDir() / "USER-BRUSH-999")) state.SkipWithError("no reset copies");
-    state.counters["reset_pass_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["plain_copy_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["reset_pass_vs_plain_copy"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "reset_pass_ms", "plain_copy_ms", "reset_pass_vs_plain_copy");
 }
 BENCHMARK(resetCopiesOfManyBrushes)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -251,9 +244,7 @@ void exportCollectionPackage(benchmark::State& state) {
     state.counters["textures"] = double(filesUnder(staging / "Textures"));
     state.counters["package_kib"] = double(std::filesystem::file_size(package)) / 1024;
     state.counters["zip0_kib"] = double(std::filesystem::file_size(infozip)) / 1024;
-    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["zip0_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["export_vs_zip0"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "export_ms", "zip0_ms", "export_vs_zip0");
 }
 BENCHMARK(exportCollectionPackage)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 

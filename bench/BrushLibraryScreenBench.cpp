@@ -336,8 +336,4 @@ BENCHMARK(idleAfterThumbnails)->Name("brush_library_screen/idle_10s_after_thumbn
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("brush-library-screen-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "brush-library-screen-bench"); }

@@ -5,6 +5,7 @@
 // 1024. And the shape atlas of a 1,024 shape beside Cairo scaling the shape into the same segments.
 // dabs_ratio_vs_mypaint is our dabs per second over libmypaint's (above 1: faster); ratio_vs_cairo
 // our time over Cairo's (below 1: faster). cpu_ms counts every thread of the process.
+#include "Rendering.hpp"
 #include "Rounds.hpp"
 
 #include "engine/core/ResourceManager.hpp"
@@ -66,33 +67,7 @@ std::vector<Dab> benchDabs() {
     return dabs;
 }
 
-struct BrushRendering {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    std::vector<std::shared_ptr<Texture>> textures;
-
-    BrushRendering() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
-    }
-    ~BrushRendering() {
-        renderer->waitForLastCommandBuffer();
-        for (const auto& t : textures) manager->release(*t);
-    }
-    std::shared_ptr<Texture> texture(Int2 size, TexturePixelFormat format) {
-        textures.push_back(getAndCaptureTexture(*manager, TextureDescriptor::create(size, format)));
-        return textures.back();
-    }
-    double seconds(const AnyRenderNode& node, const std::shared_ptr<Texture>& target) {
-        RenderQueue queue;
-        queue.push(node);
-        return bench::secondsOnce([&] {
-            renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
-            renderer->waitForLastCommandBuffer();
-        });
-    }
-};
+using BrushRendering = bench::Rendering;
 
 // A white shape of the side drawn with the profile, premultiplied bgra8.
 std::vector<std::byte> roundShapeBytes(int64_t side) {

@@ -117,16 +117,6 @@ struct BrushToolBench : bench::PixelLayerEditor {
     }
 };
 
-PencilInput sampleAt(Float2 p, double time, float force) {
-    PencilInput input;
-    input.position = input.screenPosition = p;
-    input.force = force;
-    input.altitude = 1.5707964f;
-    input.type = ui::TouchType::pencil;
-    input.timestamp = time;
-    return input;
-}
-
 // A stroke's batches: the samples from a to b about every spacing pixels, pressure rising and
 // falling, four to a batch, 240 a second.
 std::vector<PencilInputSet> batchesAlong(Float2 a, Float2 b, float spacing) {
@@ -136,7 +126,8 @@ std::vector<PencilInputSet> batchesAlong(Float2 a, Float2 b, float spacing) {
     for (int i = 0; i < count; ++i) {
         if (i % SAMPLES_PER_BATCH == 0) out.emplace_back();
         const float t = float(i) / float(count - 1);
-        out.back().inputs.push_back(sampleAt(a + d * t, double(i) / 240, 0.4f + 0.4f * std::sin(t * 3.1415927f)));
+        out.back().inputs.push_back(
+            bench::pencilSampleAt(a + d * t, double(i) / 240, 0.4f + 0.4f * std::sin(t * 3.1415927f)));
     }
     return out;
 }
@@ -323,8 +314,4 @@ BENCHMARK(memoryPerEditedLayer)
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-brush-tool-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-brush-tool-bench"); }

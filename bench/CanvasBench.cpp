@@ -36,6 +36,7 @@
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/TestCanvasEngine.hpp"
 
+#include "bench/CountedAllocations.hpp"
 #include "bench/Rounds.hpp"
 
 #include <benchmark/benchmark.h>
@@ -50,25 +51,6 @@
 #include <new>
 #include <random>
 #include <vector>
-
-// Allocation counting for the sample conversion: only the thread that asks counts. The
-// replacement pairs malloc with free throughout; GCC's inliner cannot see that and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-thread_local bool countAllocations = false;
-std::atomic<int64_t> allocationCount{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (countAllocations) allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace pemlark;
 

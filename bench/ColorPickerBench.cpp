@@ -78,9 +78,7 @@ void classicSquare600(benchmark::State& state) {
             benchmark::DoNotOptimize(context->pixels());
         }));
     }
-    state.counters["gpu_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_cairo"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "gpu_ms", "cairo_ms", "x_cairo");
 }
 BENCHMARK(classicSquare600)->Name("color_picker/classic_square_600")->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -114,9 +112,7 @@ void wheelDragStep(benchmark::State& state) {
         cairoRounds.work.push_back(cairo);
         cairoRounds.peers[0].push_back(copy);
     }
-    state.counters["gpu_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_cairo"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "gpu_ms", "cairo_ms", "x_cairo");
     state.counters["gpu_x_memcpy"] = rounds.ratio(1);
     state.counters["cairo_x_memcpy"] = cairoRounds.ratio(0);
     (void)saturationSteps;
@@ -160,9 +156,7 @@ void paletteLoading(benchmark::State& state) {
             }
         }));
     }
-    state.counters["load_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["simdjson_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_simdjson"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "load_ms", "simdjson_ms", "x_simdjson");
     state.counters["colours_per_round"] = double(colours) / double(state.iterations());
 }
 BENCHMARK(paletteLoading)->Name("color_picker/load_100_palettes_of_30")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();

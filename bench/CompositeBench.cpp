@@ -22,6 +22,7 @@
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/gpu/Half.hpp"
 
+#include "bench/Rendering.hpp"
 #include "bench/Rounds.hpp"
 
 #include <benchmark/benchmark.h>
@@ -68,14 +69,7 @@ const std::shared_ptr<const Geometry<CompositeVertex>>& unitQuad() {
 constexpr AffineTransform UNIT_TO_TARGET{2, 0, 0, -2, -1, 1};
 
 // A renderer with its resource manager, made once.
-struct Setup {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    Setup() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
-    }
+struct Setup : bench::Rendering {
     static Setup& shared() {
         static Setup* setup = new Setup;  // textures stay captured for the program's life
         return *setup;

@@ -277,9 +277,7 @@ void vectorCutShapes(benchmark::State& state) {
         state.SetIterationTime(cut.work.back());
     }
     state.counters["shapes"] = SHAPES;
-    state.counters["cut_ms"] = cut.workSeconds() * 1e3;
-    state.counters["clipper_ms"] = cut.peerSeconds(0) * 1e3;
-    state.counters["cut_vs_clipper"] = cut.ratio(0);
+    bench::countMilliseconds(state, cut, "cut_ms", "clipper_ms", "cut_vs_clipper");
 }
 BENCHMARK(vectorCutShapes)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -420,8 +418,4 @@ BENCHMARK(stashAndPasteLayers)->Iterations(8)->UseManualTime()->Unit(benchmark::
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-copy-paste-bench-root-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-copy-paste-bench-root"); }

@@ -60,9 +60,7 @@ void openPanel(benchmark::State& state) {
         if (panel) panel->dismiss(false);
         open.settle();
     }
-    state.counters["open_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["full_redraw_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_full_redraw"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "open_ms", "full_redraw_ms", "x_full_redraw");
 }
 
 void idleWithPanel(benchmark::State& state) {
@@ -87,8 +85,4 @@ BENCHMARK(idleWithPanel)->Name("debug_panel/idle_10s")->Iterations(1)->Unit(benc
 }  // namespace
 }  // namespace pemlark::bench
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("debug-panel-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "debug-panel-bench"); }

@@ -6,6 +6,7 @@
 // through its own affine map, over the same 1,000 triangles (warp and mesh). Each round times the
 // work and its peer one after another, so that both see the same load; ratios (x_…: our time
 // over the peer's) are medians of the rounds' ratios.
+#include "bench/Rendering.hpp"
 #include "bench/Rounds.hpp"
 
 #include "engine/core/ResourceManager.hpp"
@@ -178,9 +179,7 @@ void skinPoints(benchmark::State& state) {
     double most = 0;
     for (size_t i = 0; i < points.size(); ++i)
         most = std::max<double>(most, std::hypot(ours[i].x - theirs[i].x, ours[i].y - theirs[i].y));
-    state.counters["ms"] = rounds.workSeconds() * 1e3;
-    state.counters["glm_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_glm_time"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "ms", "glm_ms", "x_glm_time");
     state.counters["largest_difference"] = most;
 }
 BENCHMARK(skinPoints)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -189,16 +188,11 @@ BENCHMARK(skinPoints)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisec
 
 constexpr int SIDE = 2048;
 
-struct Setup {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
+struct Setup : bench::Rendering {
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(SIDE) * SIDE);
     std::shared_ptr<Texture> source, target;
 
     Setup() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
         for (int y = 0; y < SIDE; ++y)
             for (int x = 0; x < SIDE; ++x) pixels[size_t(y * SIDE + x)] = 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x40u;
         source = getAndCaptureTexture(*manager, TextureDescriptor::create({SIDE, SIDE}, TexturePixelFormat::bgra8));
@@ -368,9 +362,7 @@ void deformationComposite(benchmark::State& state) {
     }
     pixman_image_unref(src);
     pixman_image_unref(dst);
-    state.counters["ms"] = rounds.workSeconds() * 1e3;
-    state.counters["pixman_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_pixman_time"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "ms", "pixman_ms", "x_pixman_time");
 }
 BENCHMARK(deformationComposite)
     ->ArgNames({"kind"})

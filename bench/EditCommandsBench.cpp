@@ -541,17 +541,11 @@ void textureContentBounds(benchmark::State& state) {
         state.SetIterationTime(bounds.work.back());
     }
     manager.release(*texture);
-    state.counters["bounds_ms"] = bounds.workSeconds() * 1e3;
-    state.counters["memcpy_ms"] = bounds.peerSeconds(0) * 1e3;
-    state.counters["vs_memcpy"] = bounds.ratio(0);
+    bench::countMilliseconds(state, bounds, "bounds_ms", "memcpy_ms", "vs_memcpy");
 }
 BENCHMARK(textureContentBounds)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-edit-commands-bench-root-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-edit-commands-bench-root"); }

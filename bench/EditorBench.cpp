@@ -341,9 +341,7 @@ void historyTextures(benchmark::State& state) {
     }
     manager->waitForAllResourceSaveTasks();
     std::filesystem::remove_all(folder);
-    state.counters["register_and_drop_ms"] = textures.workSeconds() * 1e3;
-    state.counters["memcpy_ms"] = textures.peerSeconds(0) * 1e3;
-    state.counters["vs_memcpy"] = textures.ratio(0);
+    bench::countMilliseconds(state, textures, "register_and_drop_ms", "memcpy_ms", "vs_memcpy");
 }
 BENCHMARK(historyTextures)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -676,9 +674,7 @@ void pickIdPassBesidePlainFrame(benchmark::State& state) {
         state.SetIterationTime(rounds.work.back());
     }
     state.counters["layers"] = double(TIMELINE_LAYERS * (1 + CONTENT_PER_DRAWING));
-    state.counters["id_pass_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["plain_frame_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["id_pass_vs_plain_frame"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "id_pass_ms", "plain_frame_ms", "id_pass_vs_plain_frame");
 }
 BENCHMARK(pickIdPassBesidePlainFrame)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -872,9 +868,7 @@ void selectionMaskBesideCairo(benchmark::State& state) {
     if (mask) manager->release(*mask);
     manager->release(*main);
     cairo_surface_destroy(surface);
-    state.counters["mask_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["vs_cairo"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "mask_ms", "cairo_ms", "vs_cairo");
 }
 BENCHMARK(selectionMaskBesideCairo)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -1033,8 +1027,4 @@ BENCHMARK(mergedFloatEdits)->Iterations(7)->UseManualTime()->Unit(benchmark::kMi
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-editor-bench-root-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-editor-bench-root"); }

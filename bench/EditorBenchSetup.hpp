@@ -5,6 +5,7 @@
 #include "UserFolders.hpp"
 
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/PencilInput.hpp"
 #include "engine/canvas/CanvasEngine.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -62,6 +63,17 @@ public:
     std::shared_ptr<Project> project;
     std::shared_ptr<Engine> engine;
 };
+
+// A pencil sample straight up at the point, its position on the screen the same.
+inline PencilInput pencilSampleAt(Float2 p, double time, float force) {
+    PencilInput input;
+    input.position = input.screenPosition = p;
+    input.force = force;
+    input.altitude = 1.5707964f;
+    input.type = ui::TouchType::pencil;
+    input.timestamp = time;
+    return input;
+}
 
 // A project opened in an animation editor on a headless canvas, its clip holding `layers`
 // timeline layers of one drawing with a square each. The project is made by a new engine, or by

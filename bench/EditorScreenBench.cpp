@@ -254,8 +254,4 @@ BENCHMARK(idleEditor)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("editor-screen-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "editor-screen-bench"); }

@@ -1,6 +1,8 @@
 // The effect passes through the renderer at 2048²: the gaussian and device blurs of radius 8 and
 // 64 beside libvips' gaussblur of the same sigma, strokes of width 10 (two passes) and 100
 // (jump flooding) around a disc, and the adjustments pass beside a memcpy of the target's bytes.
+#include "Rendering.hpp"
+
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/gpu/BufferHeap.hpp"
@@ -28,17 +30,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int64_t EFFECT_SIZE = 2048;
 
-struct EffectRendering {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    std::shared_ptr<Texture> target;
+struct EffectRendering : bench::Rendering {
+    std::shared_ptr<Texture> target = texture({EFFECT_SIZE, EFFECT_SIZE}, TexturePixelFormat::bgra8);
     std::vector<std::byte> pixels;
 
     EffectRendering() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
-        target = getAndCaptureTexture(*manager, TextureDescriptor::create({EFFECT_SIZE, EFFECT_SIZE}, TexturePixelFormat::bgra8));
         // Opaque blocks of colour on clear, and a disc of radius 600 in the middle.
         pixels.assign(size_t(EFFECT_SIZE * EFFECT_SIZE * 4), std::byte(0));
         std::mt19937 random(5);
@@ -58,18 +54,7 @@ struct EffectRendering {
                 }
         Texture::write(pixels, *target, std::nullopt, 0);
     }
-    ~EffectRendering() {
-        renderer->waitForLastCommandBuffer();
-        manager->release(*target);
-    }
-    double render(const AnyRenderNode& node) {
-        RenderQueue queue;
-        queue.push(node);
-        const auto start = Clock::now();
-        renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
-        renderer->waitForLastCommandBuffer();
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    }
+    double render(const AnyRenderNode& node) { return seconds(node, target); }
 };
 
 // Seconds of libvips' gaussblur (float precision, the kernel to 0.001 of its peak), applied

@@ -53,8 +53,7 @@ constexpr int32_t W = 1920, H = 1080;
 constexpr int64_t FRAMES = 240;
 
 const std::filesystem::path& benchRoot() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-export-bench-" + std::to_string(::getpid()));
+    static const std::filesystem::path root = bench::temporaryRoot("pemlark-export-bench");
     return root;
 }
 
@@ -245,9 +244,7 @@ void movieBesideFfmpeg(benchmark::State& state, ExportVideoFileType type, Export
     bench::Rounds rounds(1);
     double ownMB = 0;
     if (!exportBesidePeer(state, stage, exporter, ffmpegMovie(ffmpegRawInput(raw), ffmpegCodec, peerOut), rounds, ownMB)) return;
-    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["ffmpeg_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["export_vs_ffmpeg"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "export_ms", "ffmpeg_ms", "export_vs_ffmpeg");
     state.counters["render_readback_ms"] = renderSeconds * 1e3;
     state.counters["render_share"] = renderSeconds / rounds.workSeconds();
     // What the export takes beyond rendering (encoding that does not overlap it, muxing, writing).
@@ -296,9 +293,7 @@ void h264BesideFfmpegFromPngs(benchmark::State& state) {
         ffmpegMovie({"ffmpeg", "-v", "error", "-y", "-framerate", "24", "-i", pattern},
                     {"-c:v", "libx264", "-pix_fmt", "yuv420p"}, peerOut);
     if (!exportBesidePeer(state, stage, exporter, peer, rounds, ownMB)) return;
-    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["ffmpeg_from_pngs_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["export_vs_ffmpeg_from_pngs"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "export_ms", "ffmpeg_from_pngs_ms", "export_vs_ffmpeg_from_pngs");
     state.counters["render_readback_ms"] = renderSeconds * 1e3;
     state.counters["render_share"] = renderSeconds / rounds.workSeconds();
     state.counters["export_MB"] = ownMB;
@@ -339,9 +334,7 @@ void gifBesideGifsicle(benchmark::State& state) {
     if (!exportBesidePeer(state, stage, exporter, {"gifsicle", "-O3", plain.string(), "-o", optimised.string()}, rounds,
                           ownMB))
         return;
-    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["gifsicle_O3_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["export_vs_gifsicle_O3"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "export_ms", "gifsicle_O3_ms", "export_vs_gifsicle_O3");
     state.counters["render_readback_ms"] = renderSeconds * 1e3;
     state.counters["render_share"] = renderSeconds / rounds.workSeconds();
     state.counters["export_MB"] = ownMB;
@@ -449,9 +442,7 @@ void realDrawingBesideFfmpegFromPngs(benchmark::State& state) {
         rounds.peers[0].push_back(peer.seconds);
         state.SetIterationTime(rounds.work.back());
     }
-    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["ffmpeg_from_pngs_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["export_vs_ffmpeg_from_pngs"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "export_ms", "ffmpeg_from_pngs_ms", "export_vs_ffmpeg_from_pngs");
     state.counters["render_readback_ms"] = renderSeconds * 1e3;
     state.counters["render_share"] = renderSeconds / rounds.workSeconds();
     state.counters["export_MB"] = ownMB;
@@ -499,9 +490,7 @@ void pngSequenceBesideZip0(benchmark::State& state) {
     }
     state.counters["sequence_export_ms"] = sequenceSeconds * 1e3;
     state.counters["archive_MB"] = sequenceMB;
-    state.counters["zip_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["zip_0_r_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["zip_vs_zip_0_r"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "zip_ms", "zip_0_r_ms", "zip_vs_zip_0_r");
     std::filesystem::remove_all(pictures);
 }
 BENCHMARK(pngSequenceBesideZip0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

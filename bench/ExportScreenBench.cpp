@@ -99,9 +99,7 @@ void previewRender(benchmark::State& state) {
         rounds.work.push_back(secondsOnce([&] { lost += !OpenExportScreen::renderAndWait(*preview->canvas); }));
         rounds.peers[0].push_back(secondsOnce([&] { lost += !OpenExportScreen::renderAndWait(editorCanvas); }));
     }
-    state.counters["preview_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["editor_frame_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_editor_frame"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "preview_ms", "editor_frame_ms", "x_editor_frame");
     state.counters["frames_lost"] = double(lost);
 }
 BENCHMARK(previewRender)->Name("export_screen/preview_render")->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -185,8 +183,4 @@ BENCHMARK(idleTick)->Name("export_screen/idle_tick")->Iterations(150)->Unit(benc
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("export-screen-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "export-screen-bench"); }

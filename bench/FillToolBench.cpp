@@ -124,8 +124,4 @@ void vectorFillAmongStrokes(benchmark::State& state) {
 BENCHMARK(thresholdPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(vectorFillAmongStrokes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-fill-tool-bench-" + std::to_string(::getpid()));
-    return bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-fill-tool-bench"); }

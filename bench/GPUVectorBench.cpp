@@ -126,9 +126,7 @@ void tessellation(benchmark::State& state) {
         f.manager->removeAll(*f.resources);  // a fresh heap for the next round
     }
     (void)tessellateVectorShape(shape, true, mode == 1, buffers);
-    state.counters["ms_per_shape"] = rounds.workSeconds() * 1e3;
-    state.counters["cairo_fill_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_cairo_fill_time"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "ms_per_shape", "cairo_fill_ms", "x_cairo_fill_time");
     state.counters["vertex_MB"] =
         double(16 * buffers.fillVertices.size() + 8 * buffers.strokeVertices.size() + 16 * buffers.strokeCircleVertices.size()) / 1e6;
     cairo_destroy(cr);
@@ -279,9 +277,7 @@ void drawing1000(benchmark::State& state) {
         rounds.peers[0].push_back(secondsOnce(cairoFrame));
     }
     state.counters["first_frame_ms"] = firstFrame * 1e3;
-    state.counters["frame_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_cairo_time"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "frame_ms", "cairo_ms", "x_cairo_time");
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     Threads::sync(Threads::rendering(), [] {});

@@ -6,6 +6,8 @@
 // (the convert process included), and the drop shadow of radius 20 beside libvips' blur and
 // composite. A 2048² pixel layer with three chained effects is drawn beside the same layer with one
 // direct effect and with none.
+#include "Rendering.hpp"
+
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/gpu/BufferHeap.hpp"
@@ -69,32 +71,7 @@ std::vector<std::byte> picture(int64_t side) {
     return pixels;
 }
 
-struct Rendering {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    std::vector<std::shared_ptr<Texture>> textures;
-
-    Rendering() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
-    }
-    ~Rendering() {
-        renderer->waitForLastCommandBuffer();
-        for (const auto& t : textures) manager->release(*t);
-    }
-    std::shared_ptr<Texture> texture(Int2 size, TexturePixelFormat format) {
-        auto t = getAndCaptureTexture(*manager, TextureDescriptor::create(size, format));
-        textures.push_back(t);
-        return t;
-    }
-    double render(const RenderQueue& queue, const std::shared_ptr<Texture>& target) {
-        const auto start = Clock::now();
-        renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
-        renderer->waitForLastCommandBuffer();
-        return secondsSince(start);
-    }
-};
+using Rendering = bench::Rendering;
 
 // One effect over the picture, as the effect chain draws it: the input copied into a pooled
 // texture, the effect's nodes, its output composited into the target and both released.
@@ -133,7 +110,7 @@ struct EffectRun {
         if (output != input) queue.push(ReleaseTempTargetNode(output));
         queue.push(ReleaseTempTargetNode(input));
         queue.push(EndDisplaySegmentNode());
-        return r.render(queue, target);
+        return r.seconds(queue, target);
     }
 };
 
@@ -336,7 +313,7 @@ struct LayerScene {
         queue.push(BeginDisplaySegmentNode(std::make_shared<RenderTarget>(target, gpu::LoadAction::clear)));
         LayerRenderUtils::render(*layer, context, nullptr, queue);
         queue.push(EndDisplaySegmentNode());
-        return r.render(queue, target);
+        return r.seconds(queue, target);
     }
 };
 

@@ -7,6 +7,7 @@
 // decoding beside a memcpy of its output. The documents, data, cache and temporary folders are
 // redirected into a temporary folder first; times are taken in turn in each round, ratios are
 // medians of the rounds' ratios.
+#include "BigPackage.hpp"
 #include "BrushCollections.hpp"
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
@@ -38,6 +39,7 @@
 #include "engine/storage/Zip.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/io/ABRTestPacks.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -59,18 +61,11 @@ namespace pemlark {
 namespace {
 
 const std::filesystem::path& benchRoot() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-import-packages-bench-" + std::to_string(::getpid()));
+    static const std::filesystem::path root = bench::temporaryRoot("pemlark-import-packages-bench");
     return root;
 }
 
-// The bench's own temporary paths hold no quote.
-std::string quoted(const std::filesystem::path& path) {
-    std::string text(1, '\'');
-    text += path.string();
-    text += '\'';
-    return text;
-}
+std::string quoted(const std::filesystem::path& path) { return test::shellQuoted(path.string()); }
 
 bench::ChildRun shell(const std::string& command) { return bench::command(benchRoot(), {"sh", "-c", command}); }
 
@@ -84,21 +79,9 @@ constexpr size_t PACKAGE_TEXTURE_BYTES = 4 << 20;  // 50 × 4 MiB
 // project's id.
 std::optional<std::pair<std::filesystem::path, GUID>> bigProjectFile(ProjectManager& library,
                                                                      ProjectLibraryServices& services) {
-    const std::shared_ptr<Project> project = library.library().createProject(
-        ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
-        true, services);
-    const auto registry = project->resources();
-    std::mt19937_64 random(7);
-    std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
+    const std::shared_ptr<Project> project =
+        bench::createBigPackageProject(library.library(), services, PACKAGE_TEXTURES, PACKAGE_TEXTURE_BYTES);
     const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
-    std::filesystem::create_directories(package / "Textures");
-    for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
-        const TextureHandle texture(GUID(), {1024, 1024}, TexturePixelFormat::bgra8);
-        for (uint64_t& word : bytes) word = random();
-        std::ofstream(ProjectPaths::pathForTexture(texture.id(), package), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
-        registry->textures.update([&](auto& set) { set.insert(texture); });
-    }
     if (!ProjectSaves::save(*project, services)) return std::nullopt;
     const std::filesystem::path file = benchRoot() / "Big.fmproj";
     if (!Zip::zip(package, file, false, nullptr).ok()) return std::nullopt;
@@ -144,9 +127,7 @@ void projectFileIntoLibrary(benchmark::State& state, bool asCopy) {
     }
     if (holder) library.library().deleteProject(*holder);
     state.counters["file_MB"] = double(std::filesystem::file_size(*file)) / 1e6;
-    state.counters["import_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["unzip_cp_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["import_vs_unzip_cp"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "import_ms", "unzip_cp_ms", "import_vs_unzip_cp");
 }
 
 void projectFileKeepingItsId(benchmark::State& state) { projectFileIntoLibrary(state, false); }
@@ -238,9 +219,7 @@ void projectFileMergedIntoTheOpenProject(benchmark::State& state) {
         state.SetIterationTime(rounds.work.back());
     }
     state.counters["file_MB"] = double(std::filesystem::file_size(*file)) / 1e6;
-    state.counters["merge_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["unzip_cp_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["merge_vs_unzip_cp"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "merge_ms", "unzip_cp_ms", "merge_vs_unzip_cp");
 }
 BENCHMARK(projectFileMergedIntoTheOpenProject)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -309,9 +288,7 @@ void brushPackageBesideUnzip(benchmark::State& state) {
     }
     state.counters["brushes"] = PACKAGED_BRUSHES;
     state.counters["package_kib"] = double(std::filesystem::file_size(*package)) / 1024;
-    state.counters["read_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["unzip_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["read_vs_unzip"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "read_ms", "unzip_ms", "read_vs_unzip");
 }
 BENCHMARK(brushPackageBesideUnzip)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

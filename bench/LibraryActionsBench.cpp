@@ -5,6 +5,7 @@
 // (proposal, blink, dirty redraw) beside a full redraw and a copy of the window; the clip tab of
 // 500 clips rebuilt cold and cached beside reading the clips' files. The user's folders are
 // redirected into a temporary folder.
+#include "BigPackage.hpp"
 #include "DamagedChange.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
@@ -54,8 +55,7 @@ constexpr int DROPPED_FILES = 50;
 constexpr size_t DROPPED_FILE_BYTES = 1 << 20;
 
 const std::filesystem::path& benchRoot() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-library-actions-bench-" + std::to_string(::getpid()));
+    static const std::filesystem::path root = bench::temporaryRoot("pemlark-library-actions-bench");
     return root;
 }
 
@@ -76,20 +76,9 @@ std::filesystem::path packageOf(const GUID& id) {
 void exportingAProject(benchmark::State& state) {
     const std::shared_ptr<Engine> engine = Engine::make();
     ProjectLibrary& library = engine->projectManager()->library();
-    const std::shared_ptr<Project> project = library.createProject(
-        ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
-        true, engine->projectLibraryServices());
+    const std::shared_ptr<Project> project = bench::createBigPackageProject(
+        library, engine->projectLibraryServices(), PACKAGE_TEXTURES, PACKAGE_TEXTURE_BYTES);
     const std::filesystem::path package = packageOf(project->id());
-    std::mt19937_64 random(7);
-    std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
-    for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
-        const TextureHandle texture(GUID(), {1024, 1024}, TexturePixelFormat::bgra8);
-        for (uint64_t& word : bytes) word = random();
-        std::filesystem::create_directories(package / "Textures");
-        std::ofstream(ProjectPaths::pathForTexture(texture.id(), package), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
-        project->resources()->textures.update([&](auto& set) { set.insert(texture); });
-    }
     (void)ProjectSaves::save(*project, engine->projectLibraryServices());
 
     const std::filesystem::path copy = benchRoot() / "zip-copy" / project->id().text();
@@ -111,9 +100,7 @@ void exportingAProject(benchmark::State& state) {
         std::filesystem::remove(archive);
         state.SetIterationTime(rounds.work.back());
     }
-    state.counters["export_200MB_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cp_zip0_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["export_vs_cp_zip0"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "export_200MB_ms", "cp_zip0_ms", "export_vs_cp_zip0");
     library.deleteProject(project->id());
 }
 BENCHMARK(exportingAProject)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -145,9 +132,7 @@ void stagingDroppedFiles(benchmark::State& state) {
         std::filesystem::remove_all(peerCopy);
         state.SetIterationTime(rounds.work.back());
     }
-    state.counters["stage_50_files_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cp_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["stage_vs_cp"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "stage_50_files_ms", "cp_ms", "stage_vs_cp");
 }
 BENCHMARK(stagingDroppedFiles)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

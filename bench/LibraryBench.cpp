@@ -6,6 +6,7 @@
 // memory of each; the partial-overlap repair of 1,000 fills on one worker and on the pool. The
 // documents, data, cache and temporary folders are redirected into a temporary folder before the
 // first benchmark.
+#include "BigPackage.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
@@ -32,6 +33,7 @@
 #include "platform/json/Codec.hpp"
 #include "tests/testkit/LibraryScreensTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -54,8 +56,7 @@ constexpr int LAYERS = 1000;
 constexpr int PROJECTS = 200;
 
 const std::filesystem::path& benchRoot() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-library-bench-" + std::to_string(::getpid()));
+    static const std::filesystem::path root = bench::temporaryRoot("pemlark-library-bench");
     return root;
 }
 
@@ -197,9 +198,7 @@ void clipDatabaseLoad(benchmark::State& state) {
             return state.SkipWithError("the load failed");
         state.SetIterationTime(load.work.back());
     }
-    state.counters["load_ms"] = load.workSeconds() * 1e3;
-    state.counters["bare_read_ms"] = load.peerSeconds(0) * 1e3;
-    state.counters["load_vs_bare_read"] = load.ratio(0);
+    bench::countMilliseconds(state, load, "load_ms", "bare_read_ms", "load_vs_bare_read");
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(clipDatabaseLoad)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -248,9 +247,7 @@ void listingProjects(benchmark::State& state) {
             return state.SkipWithError("the listing missed projects");
         state.SetIterationTime(listing.work.back());
     }
-    state.counters["list_200_ms"] = listing.workSeconds() * 1e3;
-    state.counters["bare_read_200_ms"] = listing.peerSeconds(0) * 1e3;
-    state.counters["list_vs_bare_read"] = listing.ratio(0);
+    bench::countMilliseconds(state, listing, "list_200_ms", "bare_read_200_ms", "list_vs_bare_read");
 }
 BENCHMARK(listingProjects)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -293,31 +290,12 @@ double measuredSeconds(const std::function<void()>& work, size_t& peakBytes) {
     return seconds;
 }
 
-// The bench's own temporary paths hold no quote.
-std::string quoted(const std::filesystem::path& path) {
-    std::string text(1, '\'');
-    text += path.string();
-    text += '\'';
-    return text;
-}
+std::string quoted(const std::filesystem::path& path) { return test::shellQuoted(path.string()); }
 
 // A project whose package holds 200 MiB of texture files of random bytes.
 std::shared_ptr<Project> bigPackageProject(ProjectManager& manager, ProjectLibraryServices& services) {
-    const std::shared_ptr<Project> project = manager.library().createProject(
-        ProjectConfig{"Big", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt,
-        true, services);
-    const auto registry = project->resources();
-    std::mt19937_64 random(7);
-    std::vector<uint64_t> bytes(PACKAGE_TEXTURE_BYTES / sizeof(uint64_t));
-    const std::filesystem::path package = ProjectPaths::projectFolderPath(project->id());
-    for (int i = 0; i < PACKAGE_TEXTURES; ++i) {
-        const TextureHandle texture(GUID(), {1024, 1024}, TexturePixelFormat::bgra8);
-        for (uint64_t& word : bytes) word = random();
-        std::filesystem::create_directories(package / "Textures");
-        std::ofstream(ProjectPaths::pathForTexture(texture.id(), package), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(PACKAGE_TEXTURE_BYTES));
-        registry->textures.update([&](auto& set) { set.insert(texture); });
-    }
+    const std::shared_ptr<Project> project =
+        bench::createBigPackageProject(manager.library(), services, PACKAGE_TEXTURES, PACKAGE_TEXTURE_BYTES);
     (void)ProjectSaves::save(*project, services);
     return project;
 }
@@ -339,9 +317,7 @@ void duplicatingAPackage(benchmark::State& state) {
         std::filesystem::remove_all(copy);
         state.SetIterationTime(rounds.work.back());
     }
-    state.counters["duplicate_200MB_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cp_r_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["duplicate_vs_cp_r"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "duplicate_200MB_ms", "cp_r_ms", "duplicate_vs_cp_r");
     state.counters["duplicate_peak_MB"] = double(ownPeak) / 1e6;
     state.counters["cp_r_peak_MB"] = double(cpPeak) / 1e6;
     manager.library().deleteProject(project->id());
@@ -378,9 +354,7 @@ void backingUpAPackage(benchmark::State& state) {
         std::filesystem::remove(archive);
         state.SetIterationTime(rounds.work.back());
     }
-    state.counters["backup_200MB_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["cp_zip0_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["backup_vs_cp_zip0"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "backup_200MB_ms", "cp_zip0_ms", "backup_vs_cp_zip0");
     state.counters["backup_peak_MB"] = double(ownPeak) / 1e6;
     state.counters["cp_zip0_peak_MB"] = double(shellPeak) / 1e6;
     manager.library().deleteProject(project->id());
@@ -439,9 +413,7 @@ void repairingThousandFills(benchmark::State& state) {
     }
     state.counters["workers"] = double(dispatch::workerCount());
     state.counters["curves_cut"] = double(cutOnPool);
-    state.counters["pool_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["one_worker_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["pool_vs_one_worker"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "pool_ms", "one_worker_ms", "pool_vs_one_worker");
 }
 BENCHMARK(repairingThousandFills)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -137,9 +137,7 @@ void noiseClipUpdate(benchmark::State& state) {
         ++frame;
         state.SetIterationTime(rounds.work.back());
     }
-    state.counters["ms"] = rounds.workSeconds() * 1e3;
-    state.counters["without_modifiers_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_without_modifiers_time"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "ms", "without_modifiers_ms", "x_without_modifiers_time");
 }
 BENCHMARK(noiseClipUpdate)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -222,8 +220,4 @@ BENCHMARK(modifierPanelEdit)->Name("modifiers/inspector_edit")->Iterations(50)->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-modifier-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-modifier-bench"); }

@@ -154,9 +154,7 @@ void layersBesideImageMagick(benchmark::State& state) {
         state.SetIterationTime(ours);
     }
     const double bytes = double(LAYERS * W * H * 4);
-    state.counters["ours_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["magick_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["ours_vs_magick"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "ours_ms", "magick_ms", "ours_vs_magick");
     state.counters["ours_MBps"] = bytes / 1e6 / rounds.workSeconds();
     state.counters["ours_MB"] = double(std::filesystem::file_size(dir / "ours.psd")) / 1e6;
     state.counters["magick_MB"] = double(std::filesystem::file_size(dir / "magick.psd")) / 1e6;
@@ -180,9 +178,7 @@ void packBitsBesideMemcpy(benchmark::State& state) {
         rounds.peers[0].push_back(copied);
         state.SetIterationTime(packed);
     }
-    state.counters["packbits_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["memcpy_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["packbits_vs_memcpy"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "packbits_ms", "memcpy_ms", "packbits_vs_memcpy");
 }
 BENCHMARK(packBitsBesideMemcpy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -379,9 +375,7 @@ void frameTimelineBesideImageMagick(benchmark::State& state) {
         rounds.peers[0].push_back(magick.seconds);
         state.SetIterationTime(ours);
     }
-    state.counters["export_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["magick_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["export_vs_magick"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "export_ms", "magick_ms", "export_vs_magick");
     state.counters["export_MBps"] = pixelBytes / 1e6 / rounds.workSeconds();
     state.counters["render_readback_ms"] = renderSeconds * 1e3;
     state.counters["render_share"] = renderSeconds / rounds.workSeconds();
@@ -423,8 +417,4 @@ BENCHMARK(psdModeChangeTick)->Name("export_screen/psd_mode_change_tick")->Iterat
 }  // namespace
 }  // namespace pemlark::bench
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("psd-export-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "psd-export-bench"); }

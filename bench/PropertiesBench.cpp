@@ -169,8 +169,4 @@ BENCHMARK(opacityDragStep)->Name("properties/opacity_drag_step")->Iterations(100
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-properties-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-properties-bench"); }

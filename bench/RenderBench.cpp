@@ -1,6 +1,8 @@
 // The renderer: a temporal-supersampling frame of quality high (17 renders of the picture mixed
 // into the target) beside one plain render of the same picture, and optimising a graph of 1,000
 // nodes beside passing the same composites through without display segments.
+#include "Rendering.hpp"
+
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/gpu/BufferHeap.hpp"
@@ -25,27 +27,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Rendering {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
-    std::vector<std::shared_ptr<Texture>> textures;
-
-    Rendering() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
-    }
-    ~Rendering() {
-        renderer->waitForLastCommandBuffer();
-        for (const auto& t : textures) manager->release(*t);
-    }
+struct Rendering : bench::Rendering {
     std::shared_ptr<Texture> texture(Int2 size, uint32_t seed) {
-        auto t = getAndCaptureTexture(*manager, TextureDescriptor::create(size, TexturePixelFormat::bgra8));
+        auto t = bench::Rendering::texture(size, TexturePixelFormat::bgra8);
         std::vector<std::byte> bytes(size_t(size.x * size.y * 4));
         std::mt19937 random(seed);
         for (auto& b : bytes) b = std::byte(random() & 0xFF);
         Texture::write(bytes, *t, std::nullopt, 0);
-        textures.push_back(t);
         return t;
     }
 };

@@ -337,8 +337,4 @@ BENCHMARK(brushTextureThumbnail)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-thumbnail-bench-root-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-thumbnail-bench-root"); }

@@ -2,6 +2,8 @@
 // 1200 × 1200 flood-fill coverage grown by 0, 16 and 64 pixels (with a 4-pixel blur, which adds the
 // growing pre-pass), reported beside the plain composite of the same region; and the drawing-guide
 // grid and 1,000 anti-aliased lines, beside a full-target clear.
+#include "Rendering.hpp"
+
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
 #include "engine/foundation/Atomic.hpp"
@@ -27,19 +29,13 @@ namespace {
 
 constexpr int64_t TOOL_SIZE = 2048;
 
-struct ToolRendering {
-    std::shared_ptr<ResourceManager> manager = ResourceManager::make();
-    std::shared_ptr<Renderer> renderer = std::make_shared<Renderer>(Threads::rendering(), GraphicsDevice::shared());
+struct ToolRendering : bench::Rendering {
     std::shared_ptr<Texture> target, coverage, filters;
 
     ToolRendering() {
-        manager->registerLoader(std::make_shared<TextureLoader>(GraphicsDevice::shared()));
-        manager->registerLoader(std::make_shared<BufferHeapLoader>(GraphicsDevice::shared()));
-        renderer->setResourceManager(manager);
-        const auto make = [&](Int2 size) { return getAndCaptureTexture(*manager, TextureDescriptor::create(size, TexturePixelFormat::bgra8)); };
-        target = make({TOOL_SIZE, TOOL_SIZE});
-        coverage = make({TOOL_SIZE, TOOL_SIZE});
-        filters = make({32, 1});
+        target = texture({TOOL_SIZE, TOOL_SIZE}, TexturePixelFormat::bgra8);
+        coverage = texture({TOOL_SIZE, TOOL_SIZE}, TexturePixelFormat::bgra8);
+        filters = texture({32, 1}, TexturePixelFormat::bgra8);
         lineFiltersHandle().set(filters->handle());
         // A filled disc of radius 600 with holes, as a flood fill leaves around line art.
         std::vector<std::byte> pixels(size_t(TOOL_SIZE * TOOL_SIZE * 4), std::byte(0));
@@ -50,18 +46,7 @@ struct ToolRendering {
                     for (size_t c = 0; c < 4; ++c) pixels[size_t(y * TOOL_SIZE + x) * 4 + c] = std::byte(255);
         Texture::write(pixels, *coverage, std::nullopt, 0);
     }
-    ~ToolRendering() {
-        renderer->waitForLastCommandBuffer();
-        for (const auto& t : {target, coverage, filters}) manager->release(*t);
-    }
-    double seconds(const AnyRenderNode& node) {
-        RenderQueue queue;
-        queue.push(node);
-        const auto start = std::chrono::steady_clock::now();
-        renderer->render(queue.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
-        renderer->waitForLastCommandBuffer();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    double seconds(const AnyRenderNode& node) { return bench::Rendering::seconds(node, target); }
 };
 
 FillToolCompositeNode toolFill(const ToolRendering& r, int64_t expand, int64_t blur) {

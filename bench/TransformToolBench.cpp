@@ -13,6 +13,7 @@
 // Each round times the work and its
 // peer one after another, so that both see the same load; ratios (x_…: our time over the peer's)
 // are medians of the rounds' ratios.
+#include "bench/CountedAllocations.hpp"
 #include "bench/EditorBenchSetup.hpp"
 #include "bench/Rounds.hpp"
 #include "bench/UserFolders.hpp"
@@ -56,25 +57,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// Allocation counting for the gizmo events: only the thread that asks counts. The replacement
-// pairs malloc with free throughout; GCC's inliner cannot see that and warns.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-thread_local bool countAllocations = false;
-std::atomic<int64_t> allocationCount{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (countAllocations) allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace pemlark;
 
@@ -196,9 +178,7 @@ void commitRasterisation(benchmark::State& state) {
     pixman_image_unref(src);
     pixman_image_unref(dst);
     manager.release(*target);
-    state.counters["ms"] = rounds.workSeconds() * 1e3;
-    state.counters["pixman_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_pixman_time"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "ms", "pixman_ms", "x_pixman_time");
     state.counters["content_width"] = double(bounds.size.x);
 }
 BENCHMARK(commitRasterisation)
@@ -545,17 +525,11 @@ void pathPickUp(benchmark::State& state) {
     }
     if (picked == 0) return state.SkipWithError("nothing was picked up");
     editor.setSelectedTool(std::nullopt);
-    state.counters["pick_up_ms"] = rounds.workSeconds() * 1e3;
-    state.counters["clipper_ms"] = rounds.peerSeconds(0) * 1e3;
-    state.counters["x_clipper_time"] = rounds.ratio(0);
+    bench::countMilliseconds(state, rounds, "pick_up_ms", "clipper_ms", "x_clipper_time");
     state.counters["layers_cut"] = double(picked);
 }
 BENCHMARK(pathPickUp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-transform-tool-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-transform-tool-bench"); }

@@ -155,12 +155,7 @@ void uiStroke(benchmark::State& state) {
             }));
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    const double p50 = latencies[latencies.size() / 2], p95 = latencies[latencies.size() * 95 / 100];
-    state.counters["p50_ms"] = p50 * 1e3;
-    state.counters["p95_ms"] = p95 * 1e3;
-    state.counters["x_frame_p50"] = p50 * 60;  // goal: at most 1
-    state.counters["x_frame_p95"] = p95 * 60;  // goal: at most 1
+    bench::countFrameLatencies(state, latencies);
     // Each event redraws the canvas where the stroke grew, and shows only that.
     const auto& after = s.window->compositor().statistics();
     state.counters["pixels_per_event"] = double(after.pixels - stats.pixels) / double(latencies.size());
@@ -364,10 +359,7 @@ void uiFullRedraw(benchmark::State& state) {
         state.counters["mean_difference"] = sum / double(setup.width * setup.height * 4);
     }
     Rounds rounds(1);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(ours));
-        rounds.peers[0].push_back(secondsOnce(cairo));
-    }
+    for (auto _ : state) rounds.time(ours, {cairo});
     cairo_surface_destroy(target);
     state.counters["full_redraw_ms"] = rounds.workSeconds() * 1e3;
     state.counters["cairo_ms"] = rounds.peerSeconds(0) * 1e3;

@@ -55,12 +55,7 @@ void uiKeystroke(benchmark::State& state) {
             }
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    const double p50 = latencies[latencies.size() / 2], p95 = latencies[latencies.size() * 95 / 100];
-    state.counters["p50_ms"] = p50 * 1e3;
-    state.counters["p95_ms"] = p95 * 1e3;
-    state.counters["x_frame_p50"] = p50 * 60;  // goal: at most 1
-    state.counters["x_frame_p95"] = p95 * 60;  // goal: at most 1
+    bench::countFrameLatencies(state, latencies);
 }
 BENCHMARK(uiKeystroke)->Name("ui/keystroke_to_frame")->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

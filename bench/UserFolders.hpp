@@ -3,8 +3,12 @@
 // engine works them out, so that a benchmark never touches the user's own folders.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace pemlark::bench {
@@ -30,6 +34,16 @@ inline int runBenchmarksInUserFolders(int argc, char** argv, const std::filesyst
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return 0;
+}
+
+// A folder of this run's own in the temporary folder: name-<process id>.
+inline std::filesystem::path temporaryRoot(std::string_view name) {
+    return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+}
+
+// runBenchmarksInUserFolders with the user's folders in temporaryRoot(name).
+inline int runBenchmarksInTemporaryFolders(int argc, char** argv, std::string_view name) {
+    return runBenchmarksInUserFolders(argc, argv, temporaryRoot(name));
 }
 
 }  // namespace pemlark::bench

@@ -135,10 +135,7 @@ void vectorDrawingBench(benchmark::State& state) {
     ours();
     plain();
     Rounds rounds(1);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(ours));
-        rounds.peers[0].push_back(secondsOnce(plain));
-    }
+    for (auto _ : state) rounds.time(ours, {plain});
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
     state.counters["cpu_ms"] = rounds.workSeconds() * 1e3;
@@ -172,10 +169,7 @@ void vectorRendererBench(benchmark::State& state) {
     const auto plain = [&] { plainCairoDrawing(cr, node); };
     ours();
     Rounds rounds(1);
-    for (auto _ : state) {
-        rounds.work.push_back(secondsOnce(ours));
-        rounds.peers[0].push_back(secondsOnce(plain));
-    }
+    for (auto _ : state) rounds.time(ours, {plain});
     renderer->waitForLastCommandBuffer();
     Threads::sync(Threads::rendering(), [] {});
     cairo_destroy(cr);

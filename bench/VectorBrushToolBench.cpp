@@ -55,16 +55,6 @@ using bench::secondsOnce;
 
 constexpr double FRAME_120HZ = 1.0 / 120;
 
-PencilInput sampleAt(Float2 p, double time, float force) {
-    PencilInput input;
-    input.position = input.screenPosition = p;
-    input.force = force;
-    input.altitude = 1.5707964f;
-    input.type = ui::TouchType::pencil;
-    input.timestamp = time;
-    return input;
-}
-
 // An editor on a canvas of 1120² pixels with the built-in brushes, the brush tool running on the
 // first vector layer with the given vector brush.
 struct VectorBench {
@@ -113,7 +103,8 @@ std::vector<PencilInputSet> zigzag(float side, double t0) {
         const int n = int(std::hypot(d.x, d.y) / 3);
         for (int i = 0; i < n; ++i, ++index) {
             if (index % 4 == 0) out.emplace_back();
-            out.back().inputs.push_back(sampleAt(a + d * (float(i) / float(n)), t0 + double(index) / 24000, 0.8f));
+            out.back().inputs.push_back(
+                bench::pencilSampleAt(a + d * (float(i) / float(n)), t0 + double(index) / 24000, 0.8f));
         }
     }
     return out;
@@ -262,7 +253,7 @@ void recognition(benchmark::State& state) {
     std::vector<PencilInput> circle;
     for (int k = 0; k < 2000; ++k) {
         const float a = 6.2831853f * float(k) / 1999;
-        circle.push_back(sampleAt({500 + 300 * std::cos(a), 400 + 200 * std::sin(a)}, double(k) / 240, 0.5f));
+        circle.push_back(bench::pencilSampleAt({500 + 300 * std::cos(a), 400 + 200 * std::sin(a)}, double(k) / 240, 0.5f));
     }
     std::vector<double> seconds;
     for (auto _ : state) {
@@ -296,8 +287,4 @@ BENCHMARK(liveRefit)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 }  // namespace pemlark
 
-int main(int argc, char** argv) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pemlark-vector-brush-tool-bench-" + std::to_string(::getpid()));
-    return pemlark::bench::runBenchmarksInUserFolders(argc, argv, root);
-}
+int main(int argc, char** argv) { return pemlark::bench::runBenchmarksInTemporaryFolders(argc, argv, "pemlark-vector-brush-tool-bench"); }

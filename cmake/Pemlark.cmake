@@ -269,9 +269,11 @@ function(pemlark_test area)
     endforeach()
 endfunction()
 
-# pemlark_bench(<name> SOURCES <files...>): a Google Benchmark program; never run by ctest.
+# pemlark_bench(<name> SOURCES <files...> [PKG_CONFIG <modules...>] [PACKAGES <packages...>]
+#               [LINK <libraries...>]): a Google Benchmark program; never run by ctest. The peers it
+# measures against link in: pkg-config modules, and libraries of the CMake packages found.
 function(pemlark_bench name)
-    cmake_parse_arguments(PB "" "" "SOURCES" ${ARGN})
+    cmake_parse_arguments(PB "" "" "SOURCES;PKG_CONFIG;PACKAGES;LINK" ${ARGN})
     if(NOT PB_SOURCES)
         return()
     endif()
@@ -290,6 +292,15 @@ function(pemlark_bench name)
         pemlark_apply_common(${name})
     endif()
     target_link_libraries(${name} PRIVATE pemlark_testkit pemlark benchmark::benchmark)
+    if(PB_PKG_CONFIG)
+        string(TOUPPER "${name}_PEERS" peers)
+        pkg_check_modules(${peers} REQUIRED IMPORTED_TARGET ${PB_PKG_CONFIG})
+        target_link_libraries(${name} PRIVATE PkgConfig::${peers})
+    endif()
+    foreach(package IN LISTS PB_PACKAGES)
+        find_package(${package} REQUIRED)
+    endforeach()
+    target_link_libraries(${name} PRIVATE ${PB_LINK})
     # Every benchmark program shares one precompiled header of Google Benchmark's and the standard
     # headers they include.
     target_compile_options(${name} PRIVATE -pthread)

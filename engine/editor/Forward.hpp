@@ -10,6 +10,7 @@ class AnimationPlaybackController;
 class AnimationPlaybackEngine;
 class AnyLayerEditAction;
 class AnyProjectEditAction;
+class BaseTool;
 class ChangeEditorActiveStateAction;
 class ChangeFPSAction;
 class CopyOnWriteAction;

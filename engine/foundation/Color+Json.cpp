@@ -29,15 +29,12 @@ json::Value RGBAColor::toJson() const {
 }
 
 Result<RGBAColor> RGBAColor::fromJson(const json::Value& v) {
-    auto r = json::field<float>(v, "r");
-    if (!r) return r.error();
-    auto g = json::field<float>(v, "g");
-    if (!g) return g.error();
-    auto b = json::field<float>(v, "b");
-    if (!b) return b.error();
+    auto rgb = RGBColor::fromJson(v);
+    if (!rgb) return rgb.error();
     auto alpha = json::field<float>(v, "a");
     if (!alpha) return alpha.error();
-    return RGBAColor(*r, *g, *b, *alpha);
+    // Unlike RGBColor's own, the components are clamped into [0, 1].
+    return RGBAColor(rgb->r(), rgb->g(), rgb->b(), *alpha);
 }
 
 }  // namespace pemlark

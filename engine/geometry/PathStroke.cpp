@@ -45,4 +45,16 @@ Result<StrokeAlignment> strokeAlignmentFromJson(const json::Value& v) {
     return Error::invalid("StrokeAlignment: no case for the raw value " + std::to_string(*raw));
 }
 
+PathStroke PathStroke::of(const Fill& fill, float width, LineCapStyle lineCap, LineJoinStyle lineJoin,
+                          StrokeAlignment alignment) {
+    PathStroke stroke;
+    if (const RGBAColor* c = fill.asColor()) stroke.color = *c;
+    if (const GradientFill* g = fill.asGradient()) stroke.gradient = *g;
+    stroke.width = width;
+    stroke.lineCap = lineCap;
+    stroke.lineJoin = lineJoin;
+    stroke.alignment = alignment;
+    return stroke;
+}
+
 }  // namespace pemlark

@@ -44,6 +44,10 @@ struct PathStroke {
     StrokeAlignment alignment = StrokeAlignment::center;
     std::optional<Dash> dash;
 
+    // An undashed stroke of the fill: its colour or its gradient.
+    static PathStroke of(const Fill& fill, float width, LineCapStyle lineCap, LineJoinStyle lineJoin,
+                         StrokeAlignment alignment);
+
     bool operator==(const PathStroke&) const = default;
 };
 

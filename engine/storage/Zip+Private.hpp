@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace pemlark::Zip::detail {
@@ -38,6 +39,16 @@ inline void appendUI32(std::vector<std::byte>& out, uint32_t v) {
 }
 inline void appendUI64(std::vector<std::byte>& out, uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(std::byte(v >> (8 * i)));
+}
+
+// The path in a form whose text can be compared: absolute, lexically normal, no trailing separator.
+inline std::filesystem::path standardizedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) absolute = path;
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+    return absolute;
 }
 
 }  // namespace pemlark::Zip::detail

@@ -213,15 +213,6 @@ bool isLinkEntry(const CentralDirectoryEntry& record) {
     return (record.versionMadeBy >> 8) == UNIX_HOST && ((record.externalFileAttributes >> 16) & TYPE_MASK) == LINK_TYPE;
 }
 
-std::filesystem::path normalFolder(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec) absolute = path;
-    absolute = absolute.lexically_normal();
-    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
-    return absolute;
-}
-
 // Bytes of the archive read in blocks of a fixed size into one buffer, kept while the reads move
 // forward through the file: a read inside the block read last costs no system call.
 class ArchiveWindow {
@@ -500,7 +491,7 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
     if (std::optional<Error> error = readDirectory(file, directory, entries)) return finishClosed(error);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.localHeaderOffset < b.localHeaderOffset; });
-    const std::filesystem::path root = normalFolder(outURL);
+    const std::filesystem::path root = standardizedPath(outURL);
     uint64_t total = 0;
     for (const Entry& entry : entries)
         total = entry.uncompressedSize > UINT64_MAX - total ? UINT64_MAX : total + entry.uncompressedSize;
@@ -521,7 +512,7 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
     std::vector<std::filesystem::path> names(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].record.filename;
-        const std::filesystem::path destination = normalFolder(root / std::filesystem::path(name));
+        const std::filesystem::path destination = standardizedPath(root / std::filesystem::path(name));
         if (name.find('\0') != std::string::npos || !liesInside(destination, root)) return finishClosed(malformedArchive());
         if (limits.refuseLinks && isLinkEntry(entries[i].record)) return finishClosed(malformedArchive());
         names[i] = destination.lexically_relative(root);

@@ -229,15 +229,6 @@ private:
     std::vector<CentralDirectoryEntry> mEntries;
 };
 
-// The path in a form whose text can be compared: absolute, lexically normal, no trailing separator.
-std::filesystem::path standardized(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec) absolute = path;
-    absolute = absolute.lexically_normal();
-    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
-    return absolute;
-}
 
 // Where an archive is written until it is complete: a hidden sibling of the archive.
 std::filesystem::path partialArchivePath(const std::filesystem::path& archive) {
@@ -257,8 +248,8 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
     std::error_code ec;
     if (!std::filesystem::is_directory(url, ec))
         return finishWith(Error(ErrorCode::invalid, "cannot pack " + url.string() + ": it is no folder"));
-    const std::filesystem::path folder = standardized(url);
-    const std::filesystem::path archive = standardized(outURL);
+    const std::filesystem::path folder = standardizedPath(url);
+    const std::filesystem::path archive = standardizedPath(outURL);
 
     // Nothing stands under the archive's name until it is complete: it is written under a
     // temporary name, synced, and renamed onto the name.
@@ -278,9 +269,9 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
 
     std::vector<std::filesystem::path> urls = FileIO::getURLsRecursive(folder, false);
     // The archive itself, when written inside the folder, is no entry of its own.
-    const std::filesystem::path partialArchive = standardized(partial);
+    const std::filesystem::path partialArchive = standardizedPath(partial);
     std::erase_if(urls, [&](const std::filesystem::path& p) {
-        const std::filesystem::path entry = standardized(p);
+        const std::filesystem::path entry = standardizedPath(p);
         return entry == archive || entry == partialArchive;
     });
     const std::string base = folder.parent_path().string();
@@ -289,7 +280,7 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
         const float reached = float(i + 1) / float(n);
         if (progress && progress->isCancelled()) return fail(Error::cancelled("cancelled"), reached);
         const std::filesystem::path& entryURL = urls[i];
-        std::string name = standardized(entryURL).string();
+        std::string name = standardizedPath(entryURL).string();
         // The base path goes only as the name's prefix.
         if (name.compare(0, base.size(), base) == 0) name.erase(0, base.size());
         if (!name.empty() && name.front() == '/') name.erase(0, 1);

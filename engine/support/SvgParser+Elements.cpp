@@ -183,26 +183,44 @@ void parsePathElement(NSVGparseState* p, const char** attr) {
     addShape(p);
 }
 
+// Each attribute of the element that parseAttr does not take (those of every element).
+template <class Take>
+void forEachOwnAttribute(NSVGparseState* p, const char** attr, Take&& take) {
+    for (int i = 0; attr[i]; i += 2)
+        if (!parseAttr(p, attr[i], attr[i + 1]))
+            take(attr[i], attr[i + 1]);
+}
+
+// A position along x or y from the view's origin, and a length along x or y.
+float positionX(NSVGparseState* p, const char* value) {
+    return parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
+}
+float positionY(NSVGparseState* p, const char* value) {
+    return parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
+}
+float lengthX(NSVGparseState* p, const char* value) {
+    return parseCoordinate(p, value, 0.0f, actualWidth(p));
+}
+float lengthY(NSVGparseState* p, const char* value) {
+    return parseCoordinate(p, value, 0.0f, actualHeight(p));
+}
+
 void parseRect(NSVGparseState* p, const char** attr) {
     float x = 0, y = 0, w = 0, h = 0, rx = -1, ry = -1;
-    for (int i = 0; attr[i]; i += 2) {
-        const char* name = attr[i];
-        const char* value = attr[i + 1];
-        if (parseAttr(p, name, value))
-            continue;
+    forEachOwnAttribute(p, attr, [&](const char* name, const char* value) {
         if (is(name, "x"))
-            x = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
+            x = positionX(p, value);
         else if (is(name, "y"))
-            y = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
+            y = positionY(p, value);
         else if (is(name, "width"))
-            w = parseCoordinate(p, value, 0.0f, actualWidth(p));
+            w = lengthX(p, value);
         else if (is(name, "height"))
-            h = parseCoordinate(p, value, 0.0f, actualHeight(p));
+            h = lengthY(p, value);
         else if (is(name, "rx"))
-            rx = std::fabs(parseCoordinate(p, value, 0.0f, actualWidth(p)));
+            rx = std::fabs(lengthX(p, value));
         else if (is(name, "ry"))
-            ry = std::fabs(parseCoordinate(p, value, 0.0f, actualHeight(p)));
-    }
+            ry = std::fabs(lengthY(p, value));
+    });
     if (rx < 0.0f && ry >= 0.0f)
         rx = ry;
     if (ry < 0.0f && rx >= 0.0f)
@@ -253,58 +271,46 @@ void addEllipsePath(NSVGparseState* p, float cx, float cy, float rx, float ry) {
 
 void parseCircle(NSVGparseState* p, const char** attr) {
     float cx = 0, cy = 0, r = 0;
-    for (int i = 0; attr[i]; i += 2) {
-        const char* name = attr[i];
-        const char* value = attr[i + 1];
-        if (parseAttr(p, name, value))
-            continue;
+    forEachOwnAttribute(p, attr, [&](const char* name, const char* value) {
         if (is(name, "cx"))
-            cx = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
+            cx = positionX(p, value);
         else if (is(name, "cy"))
-            cy = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
+            cy = positionY(p, value);
         else if (is(name, "r"))
             r = std::fabs(parseCoordinate(p, value, 0.0f, actualLength(p)));
-    }
+    });
     if (r > 0.0f)
         addEllipsePath(p, cx, cy, r, r);
 }
 
 void parseEllipse(NSVGparseState* p, const char** attr) {
     float cx = 0, cy = 0, rx = 0, ry = 0;
-    for (int i = 0; attr[i]; i += 2) {
-        const char* name = attr[i];
-        const char* value = attr[i + 1];
-        if (parseAttr(p, name, value))
-            continue;
+    forEachOwnAttribute(p, attr, [&](const char* name, const char* value) {
         if (is(name, "cx"))
-            cx = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
+            cx = positionX(p, value);
         else if (is(name, "cy"))
-            cy = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
+            cy = positionY(p, value);
         else if (is(name, "rx"))
-            rx = std::fabs(parseCoordinate(p, value, 0.0f, actualWidth(p)));
+            rx = std::fabs(lengthX(p, value));
         else if (is(name, "ry"))
-            ry = std::fabs(parseCoordinate(p, value, 0.0f, actualHeight(p)));
-    }
+            ry = std::fabs(lengthY(p, value));
+    });
     if (rx > 0.0f && ry > 0.0f)
         addEllipsePath(p, cx, cy, rx, ry);
 }
 
 void parseLine(NSVGparseState* p, const char** attr) {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    for (int i = 0; attr[i]; i += 2) {
-        const char* name = attr[i];
-        const char* value = attr[i + 1];
-        if (parseAttr(p, name, value))
-            continue;
+    forEachOwnAttribute(p, attr, [&](const char* name, const char* value) {
         if (is(name, "x1"))
-            x1 = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
+            x1 = positionX(p, value);
         else if (is(name, "y1"))
-            y1 = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
+            y1 = positionY(p, value);
         else if (is(name, "x2"))
-            x2 = parseCoordinate(p, value, actualOrigX(p), actualWidth(p));
+            x2 = positionX(p, value);
         else if (is(name, "y2"))
-            y2 = parseCoordinate(p, value, actualOrigY(p), actualHeight(p));
-    }
+            y2 = positionY(p, value);
+    });
     resetPath(p);
     moveTo(p, x1, y1);
     lineTo(p, x2, y2);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
 #include <string>
 
 namespace pemlark::compression {
@@ -16,6 +17,15 @@ constexpr size_t CHUNK = 64 * 1024;
 std::string zlibMessage(const z_stream& z, int code) {
     if (z.msg) return z.msg;
     return "zlib error " + std::to_string(code);
+}
+
+// Once zlib has taken all it was handed, hands it the next part of the input (it counts in 32 bits).
+void feedInput(z_stream& z, std::span<const std::byte> input, size_t& consumed) {
+    if (z.avail_in != 0 || consumed >= input.size()) return;
+    const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
+    z.avail_in = static_cast<uInt>(take);
+    consumed += take;
 }
 
 }  // namespace
@@ -58,12 +68,7 @@ Result<std::vector<std::byte>> inflate(std::span<const std::byte> input, size_t 
     std::vector<std::byte> out;
     size_t consumed = 0;
     for (;;) {
-        if (z.avail_in == 0 && consumed < input.size()) {
-            const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
-            z.avail_in = static_cast<uInt>(take);
-            consumed += take;
-        }
+        feedInput(z, input, consumed);
         // Past the limit, room for one byte tells a stream that ends here from one that goes on.
         std::byte probe{};
         const size_t start = out.size();
@@ -107,12 +112,7 @@ Status zlibInflate(std::span<const std::byte> input, std::span<std::byte> destin
     size_t written = 0;
     Status status;
     while (written < destination.size()) {
-        if (z.avail_in == 0 && consumed < input.size()) {
-            const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
-            z.avail_in = static_cast<uInt>(take);
-            consumed += take;
-        }
+        feedInput(z, input, consumed);
         const size_t room = std::min<size_t>(destination.size() - written, UINT_MAX);
         z.next_out = reinterpret_cast<Bytef*>(destination.data() + written);
         z.avail_out = static_cast<uInt>(room);
@@ -170,12 +170,7 @@ Status RawInflater::write(std::span<const std::byte> input, const ChunkSink& sin
     }
     size_t consumed = 0;
     for (;;) {
-        if (z.avail_in == 0 && consumed < input.size()) {
-            const size_t take = std::min<size_t>(input.size() - consumed, UINT_MAX);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + consumed));
-            z.avail_in = static_cast<uInt>(take);
-            consumed += take;
-        }
+        feedInput(z, input, consumed);
         z.next_out = reinterpret_cast<Bytef*>(st.chunk.data());
         z.avail_out = static_cast<uInt>(st.chunk.size());
         const int code = ::inflate(&z, Z_NO_FLUSH);

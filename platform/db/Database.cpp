@@ -364,11 +364,14 @@ Status Database::insert(std::string_view table, const Row& row, Conflict conflic
     return execute(sql, values);
 }
 
-// The values of the table's key columns in row, for a WHERE clause; a missing one is a record error.
-static Result<std::vector<Value>> keyValues(std::string_view table, const std::vector<std::string>& keyColumns,
+// The values of the table's key columns in row, for a WHERE clause; a missing one is a record error,
+// and so is the key columns' own failure.
+static Result<std::vector<Value>> keyValues(std::string_view table, const Result<std::vector<std::string>>& keyColumns,
                                             const Row& row, std::string& where) {
+    if (!keyColumns)
+        return keyColumns.error();
     std::vector<Value> values;
-    for (const auto& column : keyColumns) {
+    for (const auto& column : *keyColumns) {
         const Value* value = row.find(column);
         if (!value)
             return recordError("a row for \"" + std::string(table) + "\" lacks its key column \"" + column + "\"");
@@ -379,11 +382,8 @@ static Result<std::vector<Value>> keyValues(std::string_view table, const std::v
 }
 
 Status Database::update(std::string_view table, const Row& row, Conflict conflict) {
-    auto keyColumns = primaryKey(table);
-    if (!keyColumns)
-        return keyColumns.error();
     std::string where;
-    auto keys = keyValues(table, *keyColumns, row, where);
+    auto keys = keyValues(table, primaryKey(table), row, where);
     if (!keys)
         return keys.error();
     std::string sql = "UPDATE" + std::string(conflictClause(conflict)) + " " + quoted(table) + " SET ";
@@ -403,11 +403,8 @@ Status Database::update(std::string_view table, const Row& row, Conflict conflic
 }
 
 Result<bool> Database::deleteRow(std::string_view table, const Row& row) {
-    auto keyColumns = primaryKey(table);
-    if (!keyColumns)
-        return keyColumns.error();
     std::string where;
-    auto keys = keyValues(table, *keyColumns, row, where);
+    auto keys = keyValues(table, primaryKey(table), row, where);
     if (!keys)
         return keys.error();
     PEMLARK_TRY(execute("DELETE FROM " + quoted(table) + where, *keys));

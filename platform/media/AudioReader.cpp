@@ -51,12 +51,7 @@ Result<std::unique_ptr<AudioReader>> AudioReader::open(const std::filesystem::pa
 }
 
 Status AudioReader::setClientFormat(const AudioStreamDescription& format) {
-    const bool pcm16 = format.formatID == AUDIO_FORMAT_LINEAR_PCM && format.bitsPerChannel == 16 &&
-                       (format.formatFlags & AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER) &&
-                       !(format.formatFlags & (AUDIO_FORMAT_FLAG_IS_FLOAT | AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN)) &&
-                       format.channelsPerFrame >= 1 && format.channelsPerFrame <= 64 && format.sampleRate >= 1 &&
-                       format.sampleRate <= 1'000'000;
-    if (!pcm16)
+    if (!format.isSupportedPcm16())
         return Error::unsupported("audio reader: client formats other than interleaved signed 16-bit PCM of 1 to "
                                   "64 channels at 1 Hz to 1 MHz are not supported");
     mState->decoder->setOutput(static_cast<int>(format.sampleRate), static_cast<int>(format.channelsPerFrame));

@@ -19,6 +19,12 @@ AudioStreamDescription AudioStreamDescription::pcm16(double sampleRate, uint32_t
     return d;
 }
 
+bool AudioStreamDescription::isSupportedPcm16() const {
+    return formatID == AUDIO_FORMAT_LINEAR_PCM && bitsPerChannel == 16 && (formatFlags & AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER) &&
+           !(formatFlags & (AUDIO_FORMAT_FLAG_IS_FLOAT | AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN)) && channelsPerFrame >= 1 &&
+           channelsPerFrame <= 64 && sampleRate >= 1 && sampleRate <= 1'000'000;
+}
+
 MediaTime MediaTime::fromSeconds(double seconds, int32_t preferredTimescale) {
     if (preferredTimescale < 1 || !std::isfinite(seconds)) return {};
     const double ticks = std::round(seconds * preferredTimescale);

@@ -40,6 +40,9 @@ struct AudioStreamDescription {
 
     // Interleaved packed signed 16-bit PCM.
     static AudioStreamDescription pcm16(double sampleRate, uint32_t channels);
+    // Little-endian signed 16-bit PCM of 1 to 64 channels at 1 Hz to 1 MHz: what the readers and
+    // writers convert to and from.
+    [[nodiscard]] bool isSupportedPcm16() const;
 };
 
 // A time as value / timescale seconds; valid when the timescale is positive.

@@ -27,12 +27,7 @@ void put32(unsigned char* p, uint32_t v) {
 
 Result<std::unique_ptr<WavWriter>> WavWriter::create(const std::filesystem::path& path,
                                                      const AudioStreamDescription& format) {
-    const bool pcm16 = format.formatID == AUDIO_FORMAT_LINEAR_PCM && format.bitsPerChannel == 16 &&
-                       (format.formatFlags & AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER) &&
-                       !(format.formatFlags & (AUDIO_FORMAT_FLAG_IS_FLOAT | AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN)) &&
-                       format.channelsPerFrame >= 1 && format.channelsPerFrame <= 64 && format.sampleRate >= 1 &&
-                       format.sampleRate <= 1'000'000;
-    if (!pcm16)
+    if (!format.isSupportedPcm16())
         return Error::unsupported("WAVE writer: " + path.string() +
                                   ": only signed 16-bit PCM of 1 to 64 channels at 1 Hz to 1 MHz is written");
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -4,22 +4,21 @@
 // at one shared point. The cut outlines replace the paths in place.
 #include "engine/editor/repair/ProjectRepair+PartialOverlaps.hpp"
 
+#include "engine/editor/repair/ProjectRepair+ClipWalk.hpp"
+
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/geometry/Bezier64+Intersection.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
-#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/model/legacy/LegacyValues.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/LibraryScreens.hpp"
 #include "engine/storage/ProjectEditorServices.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "engine/storage/ProjectSaves.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/dispatch/MainTask.hpp"
 
@@ -167,37 +166,10 @@ dispatch::MainTask runPartialOverlapRepair(std::weak_ptr<ProjectLibraryServices>
     editor->setSavingEnabled(false);
     const bool wasActive = editor->isEditorActive();
     editor->setEditorActive(false);
-    const auto registry = project->resources();
-    const std::unordered_set<AnimationClipHandle> handles =
-        registry ? registry->animations.value() : std::unordered_set<AnimationClipHandle>{};
-    const float clipIncrement = 1.0f / static_cast<float>(std::max<size_t>(handles.size(), 1));
-    co_await dispatch::yield();
-
     OverlapWork work;
-    progress->beginLocalRanges(std::nullopt);
-    for (const AnimationClipHandle& handle : handles) {
-        progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{clipIncrement});
-        std::shared_ptr<AnimationClip> clip;
-        if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-            clip = engine->animationClips().get(handle, project->id());
-        if (!clip) continue;
-        progress->beginLocalRanges(std::nullopt);
-        // The layers as they were when the clip was reached; one removed meanwhile is passed over.
-        const std::vector<std::shared_ptr<BaseLayer>> layers = clip->layers.values();
-        const float layerIncrement = 1.0f / static_cast<float>(std::max<size_t>(layers.size(), 1));
-        for (const std::shared_ptr<BaseLayer>& layer : layers) {
-            progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{layerIncrement});
-            if (clip->layers[layer->id()] != layer || !repairLayer(*clip, *layer, work)) continue;
-            co_await dispatch::yield();
-        }
-        co_await dispatch::yield();
-        progress->popLocalRange();
-    }
-
-    if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        (void)ProjectSaves::save(*project, *engine);  // the repaired clips, committed
-    progress->setValue(1.0f);
-    progress->endLocalRanges();
+    co_await walkProjectClipsForRepair(std::move(weakEngine), project, progress, [&work](AnimationClip& clip) {
+        return RepairClipVisit{.layerStep = [&work, &target = clip](BaseLayer& layer) { return repairLayer(target, layer, work); }};
+    });
     editor->resetHistory();
     editor->setEditorActive(wasActive);
     editor->setSavingEnabled(true);

@@ -2,6 +2,8 @@
 // group of a drawing converted by the editor's command, the history dropped as it goes.
 #include "engine/editor/repair/ProjectRepair+VectorGroups.hpp"
 
+#include "engine/editor/repair/ProjectRepair+ClipWalk.hpp"
+
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/editor/ProjectEditContext.hpp"
@@ -12,19 +14,15 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
-#include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/values/AnimationDrawing.hpp"
 #include "engine/storage/ProjectLibraryServices.hpp"
 #include "engine/storage/ProjectManager.hpp"
-#include "engine/storage/ProjectSaves.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace pemlark {
 namespace {
@@ -52,6 +50,22 @@ std::shared_ptr<AnimationDrawing> vectorGroupsDrawingOf(const AnimationClip& cli
 
 void vectorGroupsResetHistory(ProjectEditContext& editContext) {
     if (editContext.history) editContext.history->reset();
+}
+
+// Converts the layer in the editor showing its clip if it is a qualifying group; whether it was
+// a group of a drawing.
+bool vectorGroupsConvert(ProjectEditContext& editContext, const AnimationClip& clip, const BaseLayer& layer,
+                         AnimationEditor& editor) {
+    const auto drawing = vectorGroupsDrawingOf(clip, layer);
+    if (!drawing) return false;
+    editor.setCurrentFrame(drawing->start);
+    selectLayer(editor, *drawing->layerId, true);
+    // The editor's own check: the group's effects move along, and a hidden child (which the merge
+    // would drop) keeps the group as it is.
+    const auto& group = static_cast<const GroupLayer&>(layer);
+    if (canConvertToVectorLayer(editor, group)) convertToVectorLayer(editor, group);
+    vectorGroupsResetHistory(editContext);
+    return true;
 }
 
 dispatch::MainTask vectorGroupsDismiss(std::shared_ptr<ProgressViewController> screen) {
@@ -84,52 +98,16 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
     editContext->savingEnabled = false;
     const bool wasActive = startEditor->editor()->active();
     startEditor->setEditorActive(false);
-    const auto resources = project->resources();
-    const std::unordered_set<AnimationClipHandle> handles =
-        resources ? resources->animations.value() : std::unordered_set<AnimationClipHandle>{};
-    const float clipIncrement = 1.0f / float(std::max<size_t>(handles.size(), 1));
-    co_await dispatch::yield();
-
-    progress->beginLocalRanges(std::nullopt);
-    for (const AnimationClipHandle& handle : handles) {
-        progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{clipIncrement});
-        std::shared_ptr<AnimationClip> clip;
-        if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-            clip = engine->animationClips().get(handle, project->id());
-        if (!clip) continue;
-        progress->beginLocalRanges(std::nullopt);
-        // The layers as they were when the clip was reached: conversions add and remove layers.
-        const std::vector<std::shared_ptr<BaseLayer>> layers = clip->layers.values();
-        const float layerIncrement = 1.0f / float(std::max<size_t>(layers.size(), 1));
-        if (const auto shown = vectorGroupsEditorShowing(*editContext, clip->id())) {
-            const std::weak_ptr<AnimationEditor> weakEditor = shown;
-            setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*shown->editor(), true);
-            for (const std::shared_ptr<BaseLayer>& layer : layers) {
-                progress->setNextLocalRange(std::nullopt, std::nullopt, Progress::Increment{layerIncrement});
-                const auto editor = weakEditor.lock();
-                if (!editor || clip->layers[layer->id()] != layer) continue;
-                const auto drawing = vectorGroupsDrawingOf(*clip, *layer);
-                if (!drawing) continue;
-                editor->setCurrentFrame(drawing->start);
-                selectLayer(*editor, *drawing->layerId, true);
-                // The editor's own check: the group's effects move along, and a hidden child
-                // (which the merge would drop) keeps the group as it is.
-                const auto& group = static_cast<const GroupLayer&>(*layer);
-                if (canConvertToVectorLayer(*editor, group)) convertToVectorLayer(*editor, group);
-                vectorGroupsResetHistory(*editContext);
-                co_await dispatch::yield();
-            }
-            co_await dispatch::yield();
-            if (const auto editor = weakEditor.lock())
-                setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*editor->editor(), false);
-        }
-        progress->popLocalRange();
-    }
-
-    if (const std::shared_ptr<ProjectLibraryServices> engine = weakEngine.lock())
-        (void)ProjectSaves::save(*project, *engine);  // the repaired clips, committed
-    progress->setValue(1.0f);
-    progress->endLocalRanges();
+    co_await walkProjectClipsForRepair(weakEngine, project, progress, [&editContext](AnimationClip& clip) {
+        const std::shared_ptr<AnimationEditor> shown = vectorGroupsEditorShowing(*editContext, clip.id());
+        if (!shown) return RepairClipVisit{};
+        setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*shown->editor(), true);
+        return RepairClipVisit{
+            .layerStep = [&editContext, &target = clip, shown](BaseLayer& layer) {
+                return vectorGroupsConvert(*editContext, target, layer, *shown);
+            },
+            .afterLayers = [shown] { setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*shown->editor(), false); }};
+    });
     if (editContext->history)
         if (const auto delegate = editContext->history->delegate()) delegate->switchToClipBeforeUndoRedo(startClip);
     if (const auto editor = editContext->currentEditor.lock()) editor->setCurrentFrame(startFrame);

@@ -9,6 +9,8 @@
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
+#include <optional>
+
 namespace pemlark {
 namespace {
 
@@ -31,6 +33,19 @@ std::shared_ptr<const text::PlatformFont> tabCompactFont(const text::PlatformFon
 
 void tabSetActive(const std::shared_ptr<ui::LayoutConstraint>& c, bool active) {
     if (c) c->setActive(active);
+}
+
+// The row's tab and views, once all are there.
+struct ShownTab {
+    const TabbedViewController::Tab* tab;
+    std::shared_ptr<ui::ImageView> image;
+    std::shared_ptr<ui::Label> label;
+    std::shared_ptr<ui::View> container;
+};
+std::optional<ShownTab> shownTab(const TabCell& cell, const TabbedViewController& owner, int64_t index) {
+    ShownTab shown{owner.tab(index), cell.imageView(), cell.label(), cell.container()};
+    if (!shown.tab || !shown.image || !shown.label || !shown.container) return std::nullopt;
+    return shown;
 }
 
 }  // namespace
@@ -102,11 +117,9 @@ void TabCell::updateAppearance() {
 }
 
 void TabCell::configure(TabbedViewController& owner, int64_t index) {
-    const TabbedViewController::Tab* tab = owner.tab(index);
-    const auto image = mImageView.lock();
-    const auto label = mLabel.lock();
-    const auto container = mContainer.lock();
-    if (!tab || !image || !label || !container) return;
+    const std::optional<ShownTab> row = shownTab(*this, owner, index);
+    if (!row) return;
+    const auto& [tab, image, label, container] = *row;
     const TabbedViewController::Options& o = owner.options;
     image->setImage(tab->icon);
     label->setText(tab->name);
@@ -158,11 +171,9 @@ void TabCell::configure(TabbedViewController& owner, int64_t index) {
 }
 
 void TabCell::refreshLayout(const TabbedViewController& owner, int64_t index) {
-    const TabbedViewController::Tab* tab = owner.tab(index);
-    const auto image = mImageView.lock();
-    const auto label = mLabel.lock();
-    const auto container = mContainer.lock();
-    if (!tab || !image || !label || !container) return;
+    const std::optional<ShownTab> row = shownTab(*this, owner, index);
+    if (!row) return;
+    const auto& [tab, image, label, container] = *row;
     const TabbedViewController::Options& o = owner.options;
     Constraints& k = mConstraints;
     if (owner.compactMode()) {

@@ -2,6 +2,8 @@
 #include "engine/editor/commands/EditStateEdits.hpp"
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorEffects.hpp"
+#include "engine/tools/ToolRecognizers.hpp"
+#include "engine/tools/ToolSpaces.hpp"
 #include "engine/tools/bone/BoneGizmo.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -66,20 +68,13 @@ void BoneTool::startEditing(Canvas& canvas) {
     const std::weak_ptr<BoneTool> weak = weak_from_this();
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (!mTapRec) {
-        mTapRec = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& rec) {
-            const auto self = weak.lock();
-            if (!self || !self->canvas()) return;
-            const graphics::Point p = rec.location(self->canvas()->view().get());
-            self->handleTap(Float2{float(p.x), float(p.y)});
-        });
+        mTapRec = makeCanvasTapRecognizer(weak, &BoneTool::handleTap);
         mTapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
         setUniversalDelegate(*mTapRec, mTapDelegate);
     }
     view->addGestureRecognizer(mTapRec);
     if (!mDragRec) {
-        mDragRec = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& rec) {
-            if (const auto self = weak.lock()) self->handleDrag(rec);
-        });
+        mDragRec = makeToolDragRecognizer(weak, &BoneTool::handleDrag);
         mDragRec->maximumNumberOfTouches = 1;
         mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
         setUniversalDelegate(*mDragRec, mDragDelegate);
@@ -246,15 +241,7 @@ std::optional<BoneEffect::RenderData> BoneTool::boneRenderData(const BoneEffect&
 }
 
 std::optional<AffineTransform> BoneTool::skinningToScreen(const BoneEffect& effect) {
-    Canvas* c = canvas();
-    const auto ae = editor().animationEditor();
-    const std::shared_ptr<LayerResolver>& resolver = editor().layerResolver();
-    if (!c || !ae || !resolver || !effect.effectTargetId) return std::nullopt;
-    const std::shared_ptr<BaseLayer> target = resolver->getLayer(*effect.effectTargetId);
-    if (!target) return std::nullopt;
-    RenderDataSet& set = ae->currentRenderData();
-    const AffineTransform localToWorld = target->getParentToWorld(set) * target->getLocalToParent(set);
-    return c->canvasToScreen() * c->worldToCanvas() * localToWorld;
+    return effectTargetToScreen(*this, effect);
 }
 
 }  // namespace pemlark

@@ -2,6 +2,8 @@
 #include "engine/editor/toolhost/EditorCanvasRendering.hpp"
 #include "engine/editor/toolhost/EditorKeyframes.hpp"
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/tools/ToolRecognizers.hpp"
+#include "engine/tools/ToolSpaces.hpp"
 #include "engine/tools/mesh/MeshGizmo.hpp"
 
 #include "engine/canvas/Canvas.hpp"
@@ -79,20 +81,13 @@ void MeshTool::startEditing(Canvas& canvas) {
     const std::weak_ptr<MeshTool> weak = weak_from_this();
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (!mTapRec) {
-        mTapRec = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& rec) {
-            const auto self = weak.lock();
-            if (!self || !self->canvas()) return;
-            const graphics::Point p = rec.location(self->canvas()->view().get());
-            self->handleTap(Float2{float(p.x), float(p.y)});
-        });
+        mTapRec = makeCanvasTapRecognizer(weak, &MeshTool::handleTap);
         mTapDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(
             UniversalGestureRecognizerDelegate::Options::ignoreSubviews | UniversalGestureRecognizerDelegate::Options::simultaneous);
         setUniversalDelegate(*mTapRec, mTapDelegate);
     }
     if (!mDragRec) {
-        mDragRec = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& rec) {
-            if (const auto self = weak.lock()) self->handleDrag(rec);
-        });
+        mDragRec = makeToolDragRecognizer(weak, &MeshTool::handleDrag);
         mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options::ignoreSubviews);
         setUniversalDelegate(*mDragRec, mDragDelegate);
         if (const std::shared_ptr<EditHistory> history = editor().canvasDelegate()->editHistory()) mDragRec->connect(history);
@@ -179,15 +174,7 @@ std::shared_ptr<MeshEffect> MeshTool::selectedMeshEffect() const {
 }
 
 std::optional<AffineTransform> MeshTool::localToScreen(const MeshEffect& effect) {
-    Canvas* c = canvas();
-    const auto ae = editor().animationEditor();
-    const std::shared_ptr<LayerResolver>& resolver = editor().layerResolver();
-    if (!c || !ae || !resolver || !effect.effectTargetId) return std::nullopt;
-    const std::shared_ptr<BaseLayer> target = resolver->getLayer(*effect.effectTargetId);
-    if (!target) return std::nullopt;
-    RenderDataSet& set = ae->currentRenderData();
-    const AffineTransform localToWorld = target->getParentToWorld(set) * target->getLocalToParent(set);
-    return c->canvasToScreen() * c->worldToCanvas() * localToWorld;
+    return effectTargetToScreen(*this, effect);
 }
 
 std::vector<Float2> MeshTool::displayedPoints(MeshEffect& effect) {

@@ -24,6 +24,7 @@
 #include "engine/model/renderdata/UpdateContexts.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
+#include "engine/tools/ToolRecognizers.hpp"
 #include "engine/toolkit/toolbar/SingleToolbarButton.hpp"
 #include "engine/tools/ToolModes.hpp"
 
@@ -55,9 +56,7 @@ void PathTool::startEditing(Canvas& canvas) {
     const std::weak_ptr<PathTool> weak = weak_from_this();
     const std::shared_ptr<ui::View>& view = canvas.view();
     if (!mDragRec) {
-        mDragRec = std::make_shared<PanGestureRecognizer>([weak](PanGestureRecognizer& rec) {
-            if (const auto self = weak.lock()) self->handleDrag(rec);
-        });
+        mDragRec = makeToolDragRecognizer(weak, &PathTool::handleDrag);
         mDragRec->maximumNumberOfTouches = 1;
         mDragDelegate = std::make_shared<UniversalGestureRecognizerDelegate>(UniversalGestureRecognizerDelegate::Options{});
         setUniversalDelegate(*mDragRec, mDragDelegate);
@@ -67,12 +66,7 @@ void PathTool::startEditing(Canvas& canvas) {
     if (const std::shared_ptr<PinchTransformController>& pinch = canvas.pinchTransform()) pinch->recsToCancel.push_back(mDragRec);
 
     if (!mTapRec) {
-        mTapRec = std::make_shared<TapGestureRecognizer>([weak](TapGestureRecognizer& rec) {
-            const auto self = weak.lock();
-            if (!self || !self->canvas()) return;
-            const graphics::Point p = rec.location(self->canvas()->view().get());
-            self->handleTap(Float2{float(p.x), float(p.y)});
-        });
+        mTapRec = makeCanvasTapRecognizer(weak, &PathTool::handleTap);
         if (const std::shared_ptr<EditorScreen>& screen = ed.viewController()) {
             if (const auto undo = screen->undoTapRec.lock()) mTapRec->requireToFail(undo);
             if (const auto redo = screen->redoTapRec.lock()) mTapRec->requireToFail(redo);

@@ -269,14 +269,7 @@ void MultiLayerTransformSubTool::setTemporaryTransform(const Transform& transfor
 }
 
 void MultiLayerTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {
-    const TransformChange& c = change.currentValue;
-    Transform next = mTemporaryTransform;
-    if (c.newPositionX) next.position.x = *c.newPositionX;
-    if (c.newPositionY) next.position.y = *c.newPositionY;
-    if (c.newRotation) next.rotation = *c.newRotation;
-    if (c.newScaleX) next.scale.x = *c.newScaleX;
-    if (c.newScaleY) next.scale.y = *c.newScaleY;
-    if (c.newPivot) next.pivot = c.newPivot;
+    const Transform next = withTransformChange(mTemporaryTransform, change.currentValue);
     setTemporaryTransform(next, change.state);
 }
 

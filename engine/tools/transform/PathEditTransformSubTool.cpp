@@ -421,14 +421,7 @@ void PathEditTransformSubTool::flip(Float2 scale) {
 
 void PathEditTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {
     if (!gizmoIsOnCanvas()) return;
-    const TransformChange& c = change.currentValue;
-    Transform next = mTemporaryTransform;
-    if (c.newPositionX) next.position.x = *c.newPositionX;
-    if (c.newPositionY) next.position.y = *c.newPositionY;
-    if (c.newRotation) next.rotation = *c.newRotation;
-    if (c.newScaleX) next.scale.x = *c.newScaleX;
-    if (c.newScaleY) next.scale.y = *c.newScaleY;
-    if (c.newPivot) next.pivot = c.newPivot;
+    const Transform next = withTransformChange(mTemporaryTransform, change.currentValue);
     const Transform old = mTemporaryTransform;
     mTemporaryTransform = next;
     applyTemporaryState(old, mPerspectiveOffsets, mWarpOffsets);

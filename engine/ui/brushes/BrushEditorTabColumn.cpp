@@ -55,13 +55,7 @@ TabbedViewController::Tab brushTabEntry(BrushTab tab) {
 
 PropertyInspectorView::Options brushInspectorOptions() {
     PropertyInspectorView::Options options;
-    options.showToolbar = true;
     options.topContentInset = brusheditor::DEFAULT_INSPECTOR_TOP_CONTENT_INSET;
-    options.sectionBackgroundInset = 7;
-    options.dropdownLeftInset = 0;
-    options.alwaysBounce = true;
-    options.disabledAlpha = 0.3;
-    options.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), 16);
     return options;
 }
 

@@ -1,16 +1,12 @@
 #include "engine/ui/color/WheelColorPickerView.hpp"
 
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
-#include "engine/gpu/GraphicsDevice.hpp"
-#include "engine/render/RenderTimer.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/color/ColorPickerGeometry.hpp"
 #include "engine/ui/color/ColorPickerMetalView.hpp"
 #include "engine/ui/color/ColorPickerRendering.hpp"
 #include "engine/ui/color/GradientSlider.hpp"
-#include "platform/gpu/CommandBuffer.hpp"
 #include "platform/graphics/Path.hpp"
-#include "platform/ui/core/Drawable.hpp"
 #include "platform/ui/core/Layer.hpp"
 
 #include <limits>
@@ -107,25 +103,15 @@ std::shared_ptr<WheelColorPickerView> WheelColorPickerView::make(graphics::Rect 
                                                                  const std::shared_ptr<EditHistory>& history) {
     auto view = std::make_shared<WheelColorPickerView>(frame);
     // Subviews are added once the view is shared: a constructor has no weak self to give them.
-    view->addSubview(view->mTriangle);
-    view->addSubview(view->mHandle);
+    view->addSubview(view->picture());
+    view->addSubview(view->handle());
     std::weak_ptr<WheelColorPickerView> weak = view;
-    view->mTriangle->setDelegate(weak);
-    view->mRenderTimer = RenderTimer::make(60, nullptr, [weak] {
-        const auto self = weak.lock();
-        if (self && self->mNeedsRerender) self->mTriangle->draw();
-    });
-    view->mRenderTimer->setIdleCondition([weak] {
-        const auto self = weak.lock();
-        return !self || !self->mNeedsRerender || self->mWaitingForSize || self->engine.expired() ||
-               self->delegate.expired();
-    });
+    view->startDrawing(weak);
     view->mTriangleRec = immediatePress([weak](LongPressGestureRecognizer& rec) {
         if (const auto self = weak.lock()) self->touched(rec);
     });
     view->mTriangleRec->connect(history);
-    view->mTriangle->addGestureRecognizer(view->mTriangleRec);
-    view->mTriangle->handle = view->mHandle;
+    view->picture()->addGestureRecognizer(view->mTriangleRec);
     view->mRing = RingHueSlider::make(view->bounds());
     view->mRing->dragRec()->connect(history);
     view->addSubview(view->mRing);
@@ -146,17 +132,9 @@ std::shared_ptr<WheelColorPickerView> WheelColorPickerView::make(graphics::Rect 
 }
 
 WheelColorPickerView::WheelColorPickerView(graphics::Rect frame)
-    : ui::View(frame),
-      mTriangle(std::make_shared<ColorPickerMetalView>(bounds(), GraphicsDevice::shared().device().value())),
-      mHandle(std::make_shared<SaturationBrightnessHandleView>(graphics::Rect{{0, 0}, {HANDLE_SIDE, HANDLE_SIDE}})) {
+    : ColorPickerPictureView(frame, "colorPicker/wheel/triangle") {
     setAccessibilityIdentifier("colorPicker/wheel");
-    mTriangle->setAccessibilityIdentifier("colorPicker/wheel/triangle");
-    mTriangle->setColorPixelFormat(gpu::PixelFormat::bgra8Unorm);
-    mTriangle->setClipsToBounds(true);
-    mTriangle->setPreferredFramesPerSecond(60);
-    mTriangle->setPaused(true);
-    mTriangle->setEnableSetNeedsDisplay(false);
-    mTriangle->setOpaque(false);
+    picture()->setOpaque(false);
 }
 
 WheelColorPickerView::~WheelColorPickerView() = default;
@@ -164,63 +142,34 @@ WheelColorPickerView::~WheelColorPickerView() = default;
 void WheelColorPickerView::layoutSubviews() {
     ui::View::layoutSubviews();
     mRing->setFrame(bounds());
-    mTriangle->setFrame(colorpicker::triangleFrame(mRing->frame()));
+    picture()->setFrame(colorpicker::triangleFrame(mRing->frame()));
     setNeedsRerender();
     updateFromCurrentColor();
-}
-
-void WheelColorPickerView::setNeedsRerender() {
-    mNeedsRerender = true;
-    if (mRenderTimer) mRenderTimer->wake();
 }
 
 void WheelColorPickerView::updateFromCurrentColor() {
     const auto owner = delegate.lock();
     if (!owner) return;
     const HSVColor hsv = owner->getCurrentHSVColor();
-    const graphics::Point p = colorpicker::trianglePoint(hsv.s(), hsv.v(), mTriangle->bounds().height());
-    mHandle->setCenter(mTriangle->convertToView(p, this));
-    mHandle->setBackgroundColor(ui::Color(graphicsColor(hsv.toRGB())));
+    const graphics::Point p = colorpicker::trianglePoint(hsv.s(), hsv.v(), picture()->bounds().height());
+    handle()->setCenter(picture()->convertToView(p, this));
+    handle()->setBackgroundColor(ui::Color(graphicsColor(hsv.toRGB())));
     mRing->updateHandle();
-    if (!mLastRenderedColor || mLastRenderedColor->h() != hsv.h()) setNeedsRerender();
-    mLastRenderedColor = hsv;
+    showColor(hsv);
 }
 
 void WheelColorPickerView::touched(LongPressGestureRecognizer& rec) {
     const auto owner = delegate.lock();
     if (!owner) return;
     const HSVColor hsv =
-        colorpicker::triangleColor(rec.location(mTriangle.get()), owner->getCurrentHSVColor().h(), mTriangle->bounds());
+        colorpicker::triangleColor(rec.location(picture().get()), owner->getCurrentHSVColor().h(), picture()->bounds());
     owner->colorPickerViewDidChange(hsv, continuousInputState(rec.state()));
     updateFromCurrentColor();
 }
 
-std::shared_ptr<ui::View> WheelColorPickerView::hitTest(graphics::Point p, const ui::Event* event) {
-    if (!isHidden() && isUserInteractionEnabled() && pointInsideHandle(*this, mHandle.get(), p)) return mTriangle;
-    return ui::View::hitTest(p, event);
-}
-
-void WheelColorPickerView::drawableSizeWillChange(ui::MetalView&, graphics::Size size) {
-    mWaitingForSize = !(size.width >= 1 && size.height >= 1);
-    setNeedsRerender();
-}
-
-void WheelColorPickerView::draw(ui::MetalView& view) {
-    const auto owner = delegate.lock();
-    if (!owner || engine.expired()) return;
-    const std::shared_ptr<ui::Drawable> drawable = view.currentDrawable();
-    // All in flight: the next tick retries. An empty size: the next size wakes the timer.
-    if (!drawable || !drawable->texture()) {
-        mWaitingForSize = !(view.drawableSize().width >= 1 && view.drawableSize().height >= 1);
-        return;
-    }
-    const RGBColor hue = HSVColor(owner->getCurrentHSVColor().h(), 1, 1).toRGB();
-    auto commandBuffer = GraphicsDevice::shared().makeCommandBuffer();
-    colorpicker::encodeTriangle(*commandBuffer, drawable->texture(), hue, mMsaa);
-    commandBuffer->addCompletedHandler([drawable](gpu::CommandBuffer&) { drawable->present(); });
-    commandBuffer->commit();
-    mNeedsRerender = false;
-    ++mDrawCount;
+void WheelColorPickerView::encodePicture(gpu::CommandBuffer& commandBuffer, const std::shared_ptr<gpu::Texture>& target,
+                                         RGBColor hue) {
+    colorpicker::encodeTriangle(commandBuffer, target, hue, mMsaa);
 }
 
 }  // namespace pemlark

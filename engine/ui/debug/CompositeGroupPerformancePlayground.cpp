@@ -137,10 +137,7 @@ void Playground::viewDidLoad() {
     root.setAccessibilityIdentifier("playground.composite");
     const auto e = engine.lock();
     mCanvas = makePlaygroundCanvas(root, e);
-    mCanvas->setRenderTimerEnabled(true);
-    mCanvas->setFps(60);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    mCanvas->setBaseWorldBounds(Rect(0, 0, PLAYGROUND_WORLD_WIDTH, PLAYGROUND_WORLD_HEIGHT));
+    startPlaygroundCanvas(*mCanvas, 60);
     mFpsLabel = addPlaygroundFPSLabel(root);
 
     const Int2 size{std::max<int64_t>(1, mCanvas->size().x), std::max<int64_t>(1, mCanvas->size().y)};

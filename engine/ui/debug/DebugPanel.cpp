@@ -222,11 +222,8 @@ void DebugViewController::viewDidLoad() {
     tabs->setTabs(std::move(list));
 
     PropertyInspectorView::Options options;
-    options.showToolbar = true;
     options.topContentInset = DEBUG_INSPECTOR_TOP_INSET;
     options.sectionBackgroundInset = DEBUG_SECTION_INSET;
-    options.dropdownLeftInset = 0;
-    options.alwaysBounce = true;
     options.disabledAlpha = DEBUG_DISABLED_ALPHA;
     options.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), DEBUG_SECTION_TITLE_FONT_SIZE);
     options.styleLabel = [](ui::Label& label) {

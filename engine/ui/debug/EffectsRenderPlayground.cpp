@@ -24,9 +24,7 @@ void EffectsRenderPlayground::viewDidLoad() {
     root.setAccessibilityIdentifier("playground.effects");
     mCanvas = makePlaygroundCanvas(root, engine.lock());
     mCanvas->setDelegate(std::static_pointer_cast<EffectsRenderPlayground>(shared_from_this()));
-    mCanvas->setRenderTimerEnabled(true);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    mCanvas->setBaseWorldBounds(Rect(0, 0, PLAYGROUND_WORLD_WIDTH, PLAYGROUND_WORLD_HEIGHT));
+    startPlaygroundCanvas(*mCanvas, std::nullopt);
 }
 
 void EffectsRenderPlayground::viewDidLayoutSubviews() {

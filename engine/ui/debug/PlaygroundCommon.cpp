@@ -35,6 +35,13 @@ std::shared_ptr<Canvas> makePlaygroundCanvas(ui::View& root, const std::shared_p
     return Canvas::make(metal, engine, Canvas::Options{.lockViewTransform = false, .showGridIfRequested = false});
 }
 
+void startPlaygroundCanvas(Canvas& canvas, std::optional<double> fps) {
+    canvas.setRenderTimerEnabled(true);
+    if (fps) canvas.setFps(*fps);
+    canvas.setNeedsRender(std::nullopt, true, true);
+    canvas.setBaseWorldBounds(Rect(0, 0, PLAYGROUND_WORLD_WIDTH, PLAYGROUND_WORLD_HEIGHT));
+}
+
 std::shared_ptr<ui::Label> addPlaygroundFPSLabel(ui::View& root) {
     auto label = std::make_shared<ui::Label>();
     label->setTranslatesAutoresizingMaskIntoConstraints(false);

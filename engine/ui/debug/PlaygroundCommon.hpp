@@ -36,6 +36,9 @@ inline constexpr float PLAYGROUND_WORLD_HEIGHT = 1080;
 // A GPU view over root's bounds that follows its size, with a canvas on it whose base world is
 // the playground world; root's accessibility identifier names the GPU view "<id>.canvas".
 [[nodiscard]] std::shared_ptr<Canvas> makePlaygroundCanvas(ui::View& root, const std::shared_ptr<CanvasEngine>& engine);
+// Starts the canvas's render timer (at fps when given), asks it for a whole new frame and sets its
+// base world to the playground world.
+void startPlaygroundCanvas(Canvas& canvas, std::optional<double> fps);
 // Added to root and constrained to its top left.
 std::shared_ptr<ui::Label> addPlaygroundFPSLabel(ui::View& root);
 

@@ -48,10 +48,7 @@ void VectorRenderPlayground::viewDidLoad() {
     root.setAccessibilityIdentifier("playground.vector");
     const auto e = engine.lock();
     mCanvas = makePlaygroundCanvas(root, e);
-    mCanvas->setRenderTimerEnabled(true);
-    mCanvas->setFps(60);
-    mCanvas->setNeedsRender(std::nullopt, true, true);
-    mCanvas->setBaseWorldBounds(Rect(0, 0, PLAYGROUND_WORLD_WIDTH, PLAYGROUND_WORLD_HEIGHT));
+    startPlaygroundCanvas(*mCanvas, 60);
     mFpsLabel = addPlaygroundFPSLabel(root);
 
     ResourceManager& manager = *e->resourceManager();

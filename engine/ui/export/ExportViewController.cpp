@@ -74,12 +74,7 @@ std::string_view titleKey(ExportTab tab) {
 PropertyInspectorView::Options panelInspectorOptions() {
     PropertyInspectorView::Options options;
     options.showToolbar = false;
-    options.topContentInset = 15;
-    options.sectionBackgroundInset = 7;
     options.dropdownLeftInset = 6;
-    options.alwaysBounce = true;
-    options.disabledAlpha = 0.3;
-    options.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), 16);
     return options;
 }
 

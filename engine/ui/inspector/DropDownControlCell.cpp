@@ -36,23 +36,7 @@ ValueLabelAndDisclosureArrow makeValueLabelAndDisclosureArrow(ui::StackView& sta
     stack.addArrangedSubview(value);
     stack.setCustomSpacing(12, *value);
 
-    auto container = std::make_shared<ui::View>();
-    container->setTranslatesAutoresizingMaskIntoConstraints(false);
-    stack.addArrangedSubview(container);
-    auto arrow = std::make_shared<ui::ImageView>();
-    arrow->setImage(Icon::layer_properties_dropdown_disclosure_arrow.image());
-    arrow->setTintColor(c.foreground_90);
-    arrow->setContentMode(ui::ContentMode::scaleAspectFit);
-    arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
-    container->addSubview(arrow);
-    ui::LayoutConstraint::activate({
-        container->widthAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
-        container->heightAnchor().constraint(stack.heightAnchor()),
-        arrow->leftAnchor().constraint(container->leftAnchor()),
-        arrow->rightAnchor().constraint(container->rightAnchor()),
-        arrow->heightAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
-        arrow->centerYAnchor().constraint(container->centerYAnchor()),
-    });
+    const auto arrow = addDisclosureArrow(stack);
     return {value, arrow};
 }
 

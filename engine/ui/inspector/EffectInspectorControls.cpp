@@ -131,6 +131,19 @@ ToggleControl toggle(const GUID& layerId, std::string_view prefix, const char* l
     return t;
 }
 
+// A toggle of a plain flag of the effect, written as a layer edit.
+template <class E>
+ToggleControl flagToggle(const WeakEditor& weak, const GUID& id, std::string_view prefix, const char* labelKey,
+                         bool E::*flag, const LayerProperty<E, bool>& property) {
+    return toggle(
+        id, prefix, labelKey,
+        [weak, id, flag] {
+            const auto r = resolve<E>(weak, id);
+            return r && (*r.effect).*flag;
+        },
+        [weak, id, &property](bool on) { editPlain(weak, id, property, on); });
+}
+
 InspectorControlGroup group(const char* nameKey, std::vector<AnyInspectorControl> controls) {
     return InspectorControlGroup(localized(nameKey), nullptr, 0, {}, std::move(controls));
 }
@@ -143,13 +156,8 @@ void gaussianBlur(const GUID& id, const WeakEditor& weak, std::vector<InspectorC
         "layer.gaussian",
         {channelSlider<E>(weak, id, "gaussian.radius_", "ra", "channel.gaussian_blur.radius", 0, 256, absolute(0, "px"),
                           [](float v) { return clampedOrZero(v, 0, 1000); }),
-         toggle(
-             id, "gaussian.clipToBounds_", "property.gaussian_blur.clip_to_bounds",
-             [weak, id] {
-                 const auto r = resolve<E>(weak, id);
-                 return r && r.effect->clipToBounds;
-             },
-             [weak, id](bool on) { editPlain(weak, id, effectLayerProperties().gaussianBlur.clipToBounds, on); })}));
+         flagToggle<E>(weak, id, "gaussian.clipToBounds_", "property.gaussian_blur.clip_to_bounds", &E::clipToBounds,
+                       effectLayerProperties().gaussianBlur.clipToBounds)}));
 }
 
 void dropShadow(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {
@@ -187,13 +195,8 @@ void dropShadow(const GUID& id, const WeakEditor& weak, std::vector<InspectorCon
                           absolute(0, "px"), offsetLimit),
          channelSlider<E>(weak, id, "dropshadow.offset_y_", "os.y", "channel.drop_shadow.offset.y", -64, 64,
                           absolute(0, "px"), offsetLimit),
-         toggle(
-             id, "dropshadow.in_global_space_", "property.dropshadow_global",
-             [weak, id] {
-                 const auto r = resolve<E>(weak, id);
-                 return r && r.effect->inGlobalSpace;
-             },
-             [weak, id](bool on) { editPlain(weak, id, effectLayerProperties().dropShadow.inGlobalSpace, on); })}));
+         flagToggle<E>(weak, id, "dropshadow.in_global_space_", "property.dropshadow_global", &E::inGlobalSpace,
+                       effectLayerProperties().dropShadow.inGlobalSpace)}));
 }
 
 void pixelate(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {
@@ -351,13 +354,8 @@ void stroke(const GUID& id, const WeakEditor& weak, std::vector<InspectorControl
     groups.push_back(group(
         "layer.stroke",
         {width, alignment, color,
-         toggle(
-             id, "stroke.antialias_", "property.stroke.antialias",
-             [weak, id] {
-                 const auto r = resolve<E>(weak, id);
-                 return r && r.effect->antialias;
-             },
-             [weak, id](bool on) { editPlain(weak, id, effectLayerProperties().stroke.antialias, on); })}));
+         flagToggle<E>(weak, id, "stroke.antialias_", "property.stroke.antialias", &E::antialias,
+                       effectLayerProperties().stroke.antialias)}));
 }
 
 // ---- the property modifiers ----------------------------------------------------------------
@@ -528,13 +526,8 @@ void spin(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGr
         {channelSlider<E>(weak, id, "spin.speed_", "sp", "channel.spin.speed", 0, 5,
                           absolute(1, " " + localized("property.spin.spins_per_second")),
                           [](float v) { return v > 0 ? v : 0.0f; }),
-         toggle(
-             id, "spin.clockwise_", "property.spin.clockwise",
-             [weak, id] {
-                 const auto r = resolve<E>(weak, id);
-                 return r && r.effect->clockwise;
-             },
-             [weak, id](bool on) { editPlain(weak, id, effectLayerProperties().spin.clockwise, on); })}));
+         flagToggle<E>(weak, id, "spin.clockwise_", "property.spin.clockwise", &E::clockwise,
+                       effectLayerProperties().spin.clockwise)}));
 }
 
 void parallax(const GUID& id, const WeakEditor& weak, std::vector<InspectorControlGroup>& groups) {

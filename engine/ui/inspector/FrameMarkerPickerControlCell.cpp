@@ -101,25 +101,7 @@ void applyFrameMarker(Editor& editor, const GUID& symbolLayerId, const FrameMark
 
 void FrameMarkerPickerControlCell::build() {
     InspectorControlCell::build();
-    const auto stack = stackView();
-    auto container = std::make_shared<ui::View>();
-    container->setTranslatesAutoresizingMaskIntoConstraints(false);
-    stack->addArrangedSubview(container);
-    auto arrow = std::make_shared<ui::ImageView>();
-    arrow->setImage(Icon::layer_properties_dropdown_disclosure_arrow.image());
-    arrow->setTintColor(theme::colors().foreground_90);
-    arrow->setContentMode(ui::ContentMode::scaleAspectFit);
-    arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
-    container->addSubview(arrow);
-    ui::LayoutConstraint::activate({
-        container->widthAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
-        container->heightAnchor().constraint(stack->heightAnchor()),
-        arrow->leftAnchor().constraint(container->leftAnchor()),
-        arrow->rightAnchor().constraint(container->rightAnchor()),
-        arrow->heightAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
-        arrow->centerYAnchor().constraint(container->centerYAnchor()),
-    });
-    mDisclosureArrow = arrow;
+    mDisclosureArrow = addDisclosureArrow(*stackView());
 }
 
 void FrameMarkerPickerControlCell::configure(const AnyInspectorControl& any) {

@@ -1,9 +1,12 @@
 #include "engine/ui/inspector/InspectorControlCell.hpp"
 
 #include "engine/core/Theme+Colors.hpp"
+#include "engine/core/Theme+Metrics.hpp"
+#include "engine/toolkit/icons/Icon.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "platform/foundation/Fatal.hpp"
+#include "platform/ui/controls/ImageView.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "platform/ui/layout/StackView.hpp"
@@ -114,6 +117,27 @@ void InspectorControlCell::wrongControlType(const AnyInspectorControl& control) 
 void InspectorControlCell::setHighlighted(bool highlighted) {
     if (const auto background = contentBackground())
         background->setBackgroundColor(highlighted ? theme::colors().foreground_5 : ui::Color::clear());
+}
+
+std::shared_ptr<ui::ImageView> addDisclosureArrow(ui::StackView& stack) {
+    auto container = std::make_shared<ui::View>();
+    container->setTranslatesAutoresizingMaskIntoConstraints(false);
+    stack.addArrangedSubview(container);
+    auto arrow = std::make_shared<ui::ImageView>();
+    arrow->setImage(Icon::layer_properties_dropdown_disclosure_arrow.image());
+    arrow->setTintColor(theme::colors().foreground_90);
+    arrow->setContentMode(ui::ContentMode::scaleAspectFit);
+    arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(arrow);
+    ui::LayoutConstraint::activate({
+        container->widthAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
+        container->heightAnchor().constraint(stack.heightAnchor()),
+        arrow->leftAnchor().constraint(container->leftAnchor()),
+        arrow->rightAnchor().constraint(container->rightAnchor()),
+        arrow->heightAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
+        arrow->centerYAnchor().constraint(container->centerYAnchor()),
+    });
+    return arrow;
 }
 
 }  // namespace pemlark

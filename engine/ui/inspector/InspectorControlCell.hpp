@@ -12,6 +12,7 @@
 namespace pemlark {
 
 namespace ui {
+class ImageView;
 class Label;
 class LayoutConstraint;
 class StackView;
@@ -82,5 +83,9 @@ private:
     std::weak_ptr<ui::View> mContentBackground;
     std::shared_ptr<ui::LayoutConstraint> mContentBackgroundLeft, mContentBackgroundRight;
 };
+
+// A dropdown's disclosure arrow added at the end of a control row's stack, centred in a container
+// as tall as the stack.
+std::shared_ptr<ui::ImageView> addDisclosureArrow(ui::StackView& stack);
 
 }  // namespace pemlark

@@ -30,24 +30,7 @@ constexpr double SUBINSPECTOR_TITLE_TOP = 8;
 
 void SubInspectorControlCell::build() {
     InspectorControlCell::build();
-    auto container = std::make_shared<ui::View>();
-    container->setTranslatesAutoresizingMaskIntoConstraints(false);
-    stackView()->addArrangedSubview(container);
-    auto arrow = std::make_shared<ui::ImageView>();
-    arrow->setImage(Icon::layer_properties_dropdown_disclosure_arrow.image());
-    arrow->setTintColor(theme::colors().foreground_90);
-    arrow->setContentMode(ui::ContentMode::scaleAspectFit);
-    arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
-    container->addSubview(arrow);
-    ui::LayoutConstraint::activate({
-        container->widthAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
-        container->heightAnchor().constraint(stackView()->heightAnchor()),
-        arrow->leftAnchor().constraint(container->leftAnchor()),
-        arrow->rightAnchor().constraint(container->rightAnchor()),
-        arrow->heightAnchor().constraintEqualToConstant(theme::DISCLOSURE_ARROW_SIZE),
-        arrow->centerYAnchor().constraint(container->centerYAnchor()),
-    });
-    mDisclosureArrow = arrow;
+    mDisclosureArrow = addDisclosureArrow(*stackView());
 }
 
 void SubInspectorControlCell::configure(const AnyInspectorControl& any) {

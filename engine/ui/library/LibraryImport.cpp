@@ -19,6 +19,16 @@
 #include <cctype>
 
 namespace pemlark {
+namespace {
+
+// The first error among the results, if any.
+std::optional<Error> firstImportError(const std::vector<AssetImportResult>& results) {
+    for (const AssetImportResult& r : results)
+        if (r.error) return r.error;
+    return std::nullopt;
+}
+
+}  // namespace
 
 const std::filesystem::path& LibraryImport::importScratchDir() {
     static const std::filesystem::path dir = FileIO::tempDir() / "Import";
@@ -81,12 +91,7 @@ void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewControl
                                 s->importer()->onImportCompleted(r.id, r.notes.value_or(std::vector<ImportNote>{}), r.error, extension != ".fmproj");
                                 return;
                             }
-                            std::optional<Error> error;
-                            for (const AssetImportResult& r : results)
-                                if (r.error) {
-                                    error = r.error;
-                                    break;
-                                }
+                            const std::optional<Error> error = firstImportError(results);
                             s->importer()->onImportCompleted(std::nullopt, {}, error, false);
                         });
 }
@@ -225,12 +230,7 @@ void LibraryImport::importDropItems(const std::vector<ui::DragItem>& items,
                         onCompletion(results.front().id, results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error, true);
                         return;
                     }
-                    std::optional<Error> error;
-                    for (const AssetImportResult& r : results)
-                        if (r.error) {
-                            error = r.error;
-                            break;
-                        }
+                    const std::optional<Error> error = firstImportError(results);
                     onCompletion(std::nullopt, {}, error ? error : state->readError, false);
                 };
                 if (const auto s = weakScreen.lock()) s->dismiss(true, finish);

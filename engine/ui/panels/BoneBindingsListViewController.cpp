@@ -25,6 +25,7 @@
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/panels/BonePanelList.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/TextView.hpp"
@@ -154,21 +155,8 @@ void BoneBindingsListViewController::viewDidLoad() {
     options.dragAndDropEnabled = false;
     auto list = LayersView::create(options);
     root->addSubview(list);
-    const auto e = editor.lock();
-    const auto history = e ? e->history() : nullptr;
-    list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
     const auto self = std::dynamic_pointer_cast<BoneBindingsListViewController>(shared_from_this());
-    LayersView::Host host = LayersView::Host::ofEditor(editor, engine, self);
-    const std::weak_ptr<BoneBindingsListViewController> weak = self;
-    host.rows = [weak] {
-        const auto page = weak.lock();
-        return page ? page->rows() : LayerRows{};
-    };
-    host.actions = self;
-    host.cells = self;
-    list->setHost(std::move(host));
-    list->collectionView()->setAccessibilityLabel("hierarchy");
-    list->collectionView()->setAccessibilityIdentifier("bones.bindings");
+    hostBonePanelList(*list, self, editor, engine, "bones.bindings");
     LayoutConstraint::activate({list->topAnchor().constraint(bone->bottomAnchor(), theme::SECTION_SPACING),
                                 list->leftAnchor().constraint(root->leftAnchor()),
                                 list->rightAnchor().constraint(root->rightAnchor()),

@@ -18,6 +18,7 @@
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
+#include "engine/ui/panels/BonePanelList.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 
 namespace pemlark {
@@ -65,21 +66,8 @@ void BoneHierarchyViewController::viewDidLoad() {
     auto list = LayersView::create(options);
     root->addSubview(list);
     mList = list;
-    const auto e = editor.lock();
-    const auto history = e ? e->history() : nullptr;
-    list->setDragAndDropHistory(history ? history->editHistory() : nullptr);
     const auto self = std::dynamic_pointer_cast<BoneHierarchyViewController>(shared_from_this());
-    LayersView::Host host = LayersView::Host::ofEditor(editor, engine, self);
-    const std::weak_ptr<BoneHierarchyViewController> weak = self;
-    host.rows = [weak] {
-        const auto page = weak.lock();
-        return page ? page->rows() : LayerRows{};
-    };
-    host.actions = self;
-    host.cells = self;
-    list->setHost(std::move(host));
-    list->collectionView()->setAccessibilityLabel("hierarchy");
-    list->collectionView()->setAccessibilityIdentifier("bones.hierarchy");
+    hostBonePanelList(*list, self, editor, engine, "bones.hierarchy");
     ui::LayoutConstraint::activate({list->topAnchor().constraint(root->topAnchor(), BONES_LIST_TOP),
                                     list->leftAnchor().constraint(root->leftAnchor()),
                                     list->rightAnchor().constraint(root->rightAnchor()),

@@ -124,13 +124,6 @@ void LayersPanelView::setUp(const std::shared_ptr<ui::ViewController>& parent) {
     const auto properties = propertiesContainer();
     if (!properties || !parent) return;
     PropertyInspectorView::Options o;
-    o.showToolbar = true;
-    o.topContentInset = 15;
-    o.sectionBackgroundInset = 7;
-    o.dropdownLeftInset = 0;
-    o.alwaysBounce = true;
-    o.disabledAlpha = 0.3;
-    o.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), 16);
     auto inspector = PropertyInspectorView::create(o, parent);
     inspector->setAccessibilityIdentifier("editor.inspector");
     properties->addSubview(inspector);

@@ -161,12 +161,8 @@ void SettingsViewController::viewDidLoad() {
     mTabbedViewController->setTabs(tabList());
 
     PropertyInspectorView::Options inspectorOptions;
-    inspectorOptions.showToolbar = true;
     inspectorOptions.topContentInset = SETTINGS_INSPECTOR_TOP_INSET;
     inspectorOptions.sectionBackgroundInset = SETTINGS_SECTION_INSET;
-    inspectorOptions.dropdownLeftInset = 0;
-    inspectorOptions.alwaysBounce = true;
-    inspectorOptions.disabledAlpha = 0.3;
     inspectorOptions.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), SETTINGS_SECTION_TITLE_SIZE);
     inspectorOptions.styleLabel = [](ui::Label& label) {
         label.setFont(theme::sized(theme::fontPrimarySemibold(), SETTINGS_LABEL_SIZE));

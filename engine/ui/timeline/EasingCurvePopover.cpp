@@ -251,11 +251,7 @@ void EasingCurvePopover::viewDidLoad() {
     PropertyInspectorView::Options o;
     o.showToolbar = false;
     o.topContentInset = 0;
-    o.sectionBackgroundInset = 7;
-    o.dropdownLeftInset = 0;
     o.alwaysBounce = false;
-    o.disabledAlpha = 0.3;
-    o.sectionTitleFont = theme::sized(theme::fontPrimarySemibold(), 16);
     mInspector = PropertyInspectorView::create(std::move(o), shared_from_this());
     mInspector->setAccessibilityIdentifier("timeline/easing/settings");
     mInspector->delegate = std::static_pointer_cast<EasingCurvePopover>(shared_from_this());

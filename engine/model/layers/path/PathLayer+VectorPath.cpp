@@ -253,13 +253,7 @@ void KindRenderData<LayerType::path>::updateVectorShape() {
         shape.stroke.reset();
         return;
     }
-    PathStroke stroke;
-    if (const RGBAColor* c = strokeColor.asColor()) stroke.color = *c;
-    if (const GradientFill* g = strokeColor.asGradient()) stroke.gradient = *g;
-    stroke.width = strokeWidth;
-    stroke.lineCap = capStyle;
-    stroke.lineJoin = joinStyle;
-    stroke.alignment = strokeAlignment;
+    PathStroke stroke = PathStroke::of(strokeColor, strokeWidth, capStyle, joinStyle, strokeAlignment);
     if (path.hasAnyCornerRadius()) {
         cornerRadiusInfo = PathLayer::calculateVectorPathWithCornerRadius(path, startTrim, endTrim, shape.path);
         if (!cornerRadiusInfo->allCornersAreRounded) stroke.lineJoin = LineJoinStyle::round;

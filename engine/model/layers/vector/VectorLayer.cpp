@@ -69,13 +69,7 @@ VectorShape VectorLayerShape::drawableShape() const {
     VectorShape shape;
     vectorPathWithoutCornerRadius(path, shape.path);
     shape.fill = fill;
-    PathStroke stroke;
-    if (const RGBAColor* c = strokeColor.asColor()) stroke.color = *c;
-    if (const GradientFill* g = strokeColor.asGradient()) stroke.gradient = *g;
-    stroke.width = strokeWidth;
-    stroke.lineCap = capStyle;
-    stroke.lineJoin = joinStyle;
-    stroke.alignment = strokeAlignment;
+    PathStroke stroke = PathStroke::of(strokeColor, strokeWidth, capStyle, joinStyle, strokeAlignment);
     shape.stroke = std::move(stroke);
     return shape;
 }
