@@ -8,6 +8,10 @@ set(PEMLARK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 set(PEMLARK_FUZZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# The areas no fuzz target links. In the sanitizer build with the fuzz targets (PEMLARK_FUZZ) the
+# other areas take the null and alignment checks as well, as the fuzz targets always had them:
+# with clang at -O0 they cost 45 % more compile time for a unit.
+set(PEMLARK_UNFUZZED_AREAS ui root)
 if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
@@ -28,11 +32,16 @@ function(pemlark_apply_common target)
     if(PEMLARK_SANITIZE OR PEMLARK_SANITIZE_THREAD)
         if(NOT PAC_SANITIZE_AT_LINK_ONLY)
             target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
+            # The sanitizer build with clang serves the fuzz targets as well: every instrumented
+            # object carries the fuzzer's coverage (the sanitizers' runtime answers its hooks in
+            # the test programs), the fuzzer's own main is linked only in fuzz/.
+            if(PEMLARK_FUZZ)
+                target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+            endif()
         endif()
         target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
-    endif()
-    if(PEMLARK_FUZZ)
-        # Coverage for the fuzzer in every object, the fuzzer's own main only in fuzz/.
+    elseif(PEMLARK_FUZZ)
+        # A build of the fuzz targets alone: coverage and the sanitizers in every object.
         target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${PEMLARK_FUZZ_SANITIZER_FLAGS})
         target_link_options(${target} PUBLIC ${PEMLARK_FUZZ_SANITIZER_FLAGS})
     endif()
@@ -87,6 +96,9 @@ function(pemlark_area name)
             target_compile_options(${target} PRIVATE -fno-omit-frame-pointer)
         else()
             pemlark_apply_common(${target})
+            if(PEMLARK_SANITIZE AND PEMLARK_FUZZ AND NOT name IN_LIST PEMLARK_UNFUZZED_AREAS)
+                target_compile_options(${target} PRIVATE -fsanitize=null,alignment)
+            endif()
         endif()
         target_link_libraries(${target} PUBLIC Threads::Threads)
     endforeach()
