@@ -16,6 +16,16 @@ if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
+# The areas the screens' tests spend their instrumented time in, compiled at -O1 in the sanitizer
+# build, their checks still on; the other areas keep the preset's -O0, which compiles faster. A
+# profile of the screens' slowest tests (the export screen's pictures, the effects' agreement, the
+# effects window): the GPU layer (plain, PLAIN_WHEN_SANITIZED) 17 to 53 %, the views' layout
+# solver and drawing 8 to 34 % (much of it std::vector's accessors, which -O0 leaves as calls), the
+# dispatch pool's bounded spin before a worker sleeps 9 to 12 % (a poll at -O0 takes several times
+# as long), the sanitizers' runtime 7 to 17 %; render, canvas, geometry and model under 1 % each.
+set(PEMLARK_SANITIZE_OPTIMIZED_AREAS platform_ui platform_dispatch CACHE STRING
+    "Areas the sanitizer build compiles at -O1")
+
 # The test programs whose own code the ASan and UBSan build instruments: the parsers' (support)
 # and the runner of the fuzz targets' kept inputs. The other test programs compile their code
 # plainly and link the sanitizers' runtime, so the library they drive is checked in full:
@@ -98,6 +108,9 @@ function(pemlark_area name)
             pemlark_apply_common(${target})
             if(PEMLARK_SANITIZE AND PEMLARK_FUZZ AND NOT name IN_LIST PEMLARK_UNFUZZED_AREAS)
                 target_compile_options(${target} PRIVATE -fsanitize=null,alignment)
+            endif()
+            if(PEMLARK_SANITIZE AND name IN_LIST PEMLARK_SANITIZE_OPTIMIZED_AREAS)
+                target_compile_options(${target} PRIVATE -O1)
             endif()
         endif()
         target_link_libraries(${target} PUBLIC Threads::Threads)
