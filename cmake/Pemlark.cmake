@@ -270,8 +270,11 @@ function(pemlark_test area)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
     elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)
         target_compile_definitions(${area}_tests PRIVATE PEMLARK_TESTS_SANITIZED=1)
+        # clang's runtime gives every thread a fake stack of 11 MB for the use-after-return check,
+        # which gcc's never did: a reader's child held to 50 MB more (the hostile-file table) ran
+        # out of address space for a thread's.
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
-             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp:malloc_context_size=5"
+             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp:malloc_context_size=5:detect_stack_use_after_return=0"
              "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
     if(NOT PT_SHARDS OR PT_SHARDS LESS 2)
