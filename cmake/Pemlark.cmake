@@ -16,14 +16,21 @@ if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
-# The areas the screens' tests spend their instrumented time in, compiled at -O1 in the sanitizer
-# build, their checks still on; the other areas keep the preset's -O0, which compiles faster. A
-# profile of the screens' slowest tests (the export screen's pictures, the effects' agreement, the
-# effects window): the GPU layer (plain, PLAIN_WHEN_SANITIZED) 17 to 53 %, the views' layout
-# solver and drawing 8 to 34 % (much of it std::vector's accessors, which -O0 leaves as calls), the
-# dispatch pool's bounded spin before a worker sleeps 9 to 12 % (a poll at -O0 takes several times
-# as long), the sanitizers' runtime 7 to 17 %; render, canvas, geometry and model under 1 % each.
-set(PEMLARK_SANITIZE_OPTIMIZED_AREAS platform_ui platform_dispatch CACHE STRING
+# The areas the tests spend their instrumented time in, compiled at -O1 in the sanitizer build,
+# their checks still on; the other areas keep the preset's -O0, which compiles faster (an engine
+# unit at -O1 takes 2 to 3 times as long). A profile of the screens' slowest tests (the export
+# screen's pictures, the effects' agreement, the effects window): the GPU layer (plain,
+# PLAIN_WHEN_SANITIZED) 17 to 53 %, the views' layout solver and drawing 8 to 34 % (much of it
+# std::vector's accessors, which -O0 leaves as calls), the dispatch pool's bounded spin before a
+# worker sleeps 9 to 12 % (a poll at -O0 takes several times as long), the sanitizers' runtime 7 to
+# 17 %; render, canvas, geometry and model under 1 % each. Of the longest other programs: io 23 %
+# in the pictures' resampling and conversions (platform/image) and 6 % in platform/foundation,
+# tools 5 % in platform/image and 3 % in the drawing layer, storage 10 % in the archive, database
+# and JSON layers. A platform layer is one unit of a few seconds (image and foundation took 4 and 6
+# CPU-seconds more at -O1).
+set(PEMLARK_SANITIZE_OPTIMIZED_AREAS platform_ui platform_dispatch platform_image platform_foundation
+    platform_compression platform_db platform_json platform_graphics platform_text platform_media
+    platform_system platform_random CACHE STRING
     "Areas the sanitizer build compiles at -O1")
 
 # The test programs whose own code the ASan and UBSan build instruments: the parsers' (support)
