@@ -85,7 +85,8 @@ struct OpenBrushEditor : bench::HeadlessEditorScreen {
     explicit OpenBrushEditor(bool strokes = true) : HeadlessEditorScreen(1, WINDOW_W, WINDOW_H, true, {1920, 1080}) {
         BrushManager::copyDefaultBrushResourcesToDisk();
         engine->brushManager()->load();
-        BrushSettings settings(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
+        auto settings =
+            BrushSettings(GUID(BrushSettings::DEFAULT_SHAPE_TEXTURE), GUID(BrushSettings::DEFAULT_GRAIN_TEXTURE));
         settings.name = "Bench";
         settings.spacing = 0.2f;
         settings.scatter = 0.6f;

@@ -8,9 +8,30 @@ set(PEMLARK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 set(PEMLARK_FUZZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# The areas no fuzz target links. In the sanitizer build with the fuzz targets (PEMLARK_FUZZ) the
+# other areas take the null and alignment checks as well, as the fuzz targets always had them:
+# with clang at -O0 they cost 45 % more compile time for a unit.
+set(PEMLARK_UNFUZZED_AREAS ui root)
 if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
+
+# The areas the tests spend their instrumented time in, compiled at -O1 in the sanitizer build,
+# their checks still on; the other areas keep the preset's -O0, which compiles faster (an engine
+# unit at -O1 takes 2 to 3 times as long). A profile of the screens' slowest tests (the export
+# screen's pictures, the effects' agreement, the effects window): the GPU layer (plain,
+# PLAIN_WHEN_SANITIZED) 17 to 53 %, the views' layout solver and drawing 8 to 34 % (much of it
+# std::vector's accessors, which -O0 leaves as calls), the dispatch pool's bounded spin before a
+# worker sleeps 9 to 12 % (a poll at -O0 takes several times as long), the sanitizers' runtime 7 to
+# 17 %; render, canvas, geometry and model under 1 % each. Of the longest other programs: io 23 %
+# in the pictures' resampling and conversions (platform/image) and 6 % in platform/foundation,
+# tools 5 % in platform/image and 3 % in the drawing layer, storage 10 % in the archive, database
+# and JSON layers. A platform layer is one unit of a few seconds (image and foundation took 4 and 6
+# CPU-seconds more at -O1).
+set(PEMLARK_SANITIZE_OPTIMIZED_AREAS platform_ui platform_dispatch platform_image platform_foundation
+    platform_compression platform_db platform_json platform_graphics platform_text platform_media
+    platform_system platform_random CACHE STRING
+    "Areas the sanitizer build compiles at -O1")
 
 # The test programs whose own code the ASan and UBSan build instruments: the parsers' (support)
 # and the runner of the fuzz targets' kept inputs. The other test programs compile their code
@@ -28,11 +49,16 @@ function(pemlark_apply_common target)
     if(PEMLARK_SANITIZE OR PEMLARK_SANITIZE_THREAD)
         if(NOT PAC_SANITIZE_AT_LINK_ONLY)
             target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
+            # The sanitizer build with clang serves the fuzz targets as well: every instrumented
+            # object carries the fuzzer's coverage (the sanitizers' runtime answers its hooks in
+            # the test programs), the fuzzer's own main is linked only in fuzz/.
+            if(PEMLARK_FUZZ)
+                target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+            endif()
         endif()
         target_link_options(${target} PUBLIC ${PEMLARK_SANITIZER_FLAGS})
-    endif()
-    if(PEMLARK_FUZZ)
-        # Coverage for the fuzzer in every object, the fuzzer's own main only in fuzz/.
+    elseif(PEMLARK_FUZZ)
+        # A build of the fuzz targets alone: coverage and the sanitizers in every object.
         target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link ${PEMLARK_FUZZ_SANITIZER_FLAGS})
         target_link_options(${target} PUBLIC ${PEMLARK_FUZZ_SANITIZER_FLAGS})
     endif()
@@ -87,6 +113,12 @@ function(pemlark_area name)
             target_compile_options(${target} PRIVATE -fno-omit-frame-pointer)
         else()
             pemlark_apply_common(${target})
+            if(PEMLARK_SANITIZE AND PEMLARK_FUZZ AND NOT name IN_LIST PEMLARK_UNFUZZED_AREAS)
+                target_compile_options(${target} PRIVATE -fsanitize=null,alignment)
+            endif()
+            if(PEMLARK_SANITIZE AND name IN_LIST PEMLARK_SANITIZE_OPTIMIZED_AREAS)
+                target_compile_options(${target} PRIVATE -O1)
+            endif()
         endif()
         target_link_libraries(${target} PUBLIC Threads::Threads)
     endforeach()
@@ -245,8 +277,11 @@ function(pemlark_test area)
         list(APPEND environment "TSAN_OPTIONS=halt_on_error=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
     elseif(PEMLARK_SANITIZE OR PEMLARK_FUZZ)
         target_compile_definitions(${area}_tests PRIVATE PEMLARK_TESTS_SANITIZED=1)
+        # clang's runtime gives every thread a fake stack of 11 MB for the use-after-return check,
+        # which gcc's never did: a reader's child held to 50 MB more (the hostile-file table) ran
+        # out of address space for a thread's.
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
-             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp:malloc_context_size=5"
+             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp:malloc_context_size=5:detect_stack_use_after_return=0"
              "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
     if(NOT PT_SHARDS OR PT_SHARDS LESS 2)
@@ -295,6 +330,16 @@ function(pemlark_bench name)
     if(PB_PKG_CONFIG)
         string(TOUPPER "${name}_PEERS" peers)
         pkg_check_modules(${peers} REQUIRED IMPORTED_TARGET ${PB_PKG_CONFIG})
+        # A peer's -fopenmp (libmypaint, MagickCore) stays out: the libraries bring their own OpenMP
+        # runtime (libgomp); clang's -fopenmp would link LLVM's, which Debian's clang lacks, and a
+        # unit compiled with it could not take the shared precompiled header.
+        foreach(property INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_OPTIONS)
+            get_target_property(options PkgConfig::${peers} ${property})
+            if(options)
+                list(REMOVE_ITEM options -fopenmp)
+                set_target_properties(PkgConfig::${peers} PROPERTIES ${property} "${options}")
+            endif()
+        endforeach()
         target_link_libraries(${name} PRIVATE PkgConfig::${peers})
     endif()
     foreach(package IN LISTS PB_PACKAGES)

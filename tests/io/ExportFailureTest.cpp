@@ -151,9 +151,10 @@ TEST_F(ExportFailureTest, AFolderThatCannotBeWrittenFailsEveryExportWithoutAFile
 }
 
 TEST_F(ExportFailureTest, AFullDiskFailsEveryExportWithoutAFileAndRetriesAVideoOnce) {
-    // The child runs the disabled test below in a fresh process of this binary.
+    // The child runs the disabled test below in a fresh process of this binary, outside the shard
+    // this one runs in (it would take its one test for another shard's and run nothing).
     const char* filter = "--gtest_also_run_disabled_tests --gtest_filter=ExportFailureTest.DISABLED_OnAFullDisk";
-    const Shell child = shell("EXPORT_DISK_FULL_CHILD=1 " + quoted(std::filesystem::read_symlink("/proc/self/exe")) + " " +
+    const Shell child = shell("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX EXPORT_DISK_FULL_CHILD=1 " + quoted(std::filesystem::read_symlink("/proc/self/exe")) + " " +
                               filter);
     EXPECT_EQ(child.status, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace pemlark::testkit {
 
 std::string fileBytes(const std::filesystem::path& file) {
+    // Whole buffers through the stream library: a character at a time through iterators took a
+    // seventh of a sanitized storage run, the iterators compiled at -O0 in the test code.
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (in) bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 void flipByte(const std::filesystem::path& file, std::streamoff offset, unsigned char mask) {

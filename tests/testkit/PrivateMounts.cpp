@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlark::testkit {
@@ -43,15 +45,27 @@ int rerunCurrentTestInPrivateMounts() {
     std::vector<char> self(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
     if (n <= 0) return -1;
+    // The child's environment: this one's with the mark, without a ctest shard's, under which
+    // the child would take its one test for another shard's, run nothing and pass.
+    std::vector<std::string> variables{std::string(CHILD_MARK) + "=1"};
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry(*variable);
+        if (entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=") ||
+            entry.starts_with(std::string(CHILD_MARK) + "="))
+            continue;
+        variables.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
         // Only system calls between fork and exec: the child has one thread, as unshare needs.
         if (::unshare(CLONE_NEWNS) != 0) ::_exit(120);
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(121);
-        ::setenv(CHILD_MARK, "1", 1);
         char* const argv[] = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
-        ::execv(self.data(), argv);
+        ::execve(self.data(), argv, envp.data());
         ::_exit(122);
     }
     int status = 0;

@@ -7,6 +7,7 @@
 // only.
 #include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/ui/core/DamageRect.hpp"
 #include "platform/ui/core/Layer.hpp"
 
 #include <cstdint>
@@ -19,14 +20,6 @@ class BitmapContext;
 }
 
 namespace pemlark::ui {
-
-// Whole pixels [x0, x1) × [y0, y1) of the window.
-struct DamageRect {
-    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    [[nodiscard]] int64_t width() const { return x1 - x0; }
-    [[nodiscard]] int64_t height() const { return y1 - y0; }
-    bool operator==(const DamageRect&) const = default;
-};
 
 class Compositor {
 public:

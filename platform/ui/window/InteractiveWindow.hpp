@@ -23,7 +23,6 @@
 
 namespace pemlark::ui {
 
-struct DamageRect;
 class SceneDelegate;
 class WindowScene;
 

@@ -12,6 +12,7 @@
 // it, text from the input method the first responder's text input. Main thread only.
 #include "platform/foundation/Result.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/ui/core/DamageRect.hpp"
 #include "platform/ui/core/View.hpp"
 #include "platform/ui/input/Drop.hpp"
 #include "platform/ui/input/GestureRecognizer.hpp"
@@ -49,7 +50,6 @@ struct TouchUpdate {
 };
 
 class Compositor;
-struct DamageRect;
 class DisplayLink;
 class MenuBarView;
 class Timer;
