@@ -79,13 +79,14 @@ void Canvas::setWorldFlipToCanvas(const Transform& transform, bool animated, flo
     if (!validScale(t.scale.x) || !validScale(t.scale.y)) t.scale = {minScale, minScale};
     if (!t.position.isFinite()) t.position = mWorldFlipToCanvasTransform.position;
     if (!std::isfinite(t.rotation)) t.rotation = mWorldFlipToCanvasTransform.rotation;
-    if (!animated) {
-        storeViewTransform(t);
-        return;
-    }
+    // A new transform replaces the one being eased to: the easing stops where it is.
     if (auto running = mWorldToCanvasTransformAnimation) {
         running->timer->invalidate();
         if (running->onEnd) running->onEnd();
+    }
+    if (!animated) {
+        storeViewTransform(t);
+        return;
     }
     AnimatedValue<Transform> value{mWorldFlipToCanvasTransform, t,
                                    EasingCurve::withIntensity(EasingCurve::Kind::cubic, EasingMode::easeInOut, 1),

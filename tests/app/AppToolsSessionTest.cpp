@@ -112,6 +112,45 @@ std::string ringBetweenFillAndLine(const std::filesystem::path& file, graphics::
     return "reached " + std::to_string(reached);
 }
 
+// How many pixels of the colour run along the point's row through it, within the frame; -1 when
+// the screenshot does not decode.
+long runAcross(const std::filesystem::path& file, graphics::Point from, const Rgb& colour, const std::array<long, 4>& frame) {
+    const auto picture = decodedScreenshot(file);
+    if (!picture.ok()) return -1;
+    const bool bgra = picture->pixelOrder == image::PixelOrder::bgra;
+    const long y = long(from.y), left = std::max(0L, frame[0]), right = std::min(long(picture->width), frame[0] + frame[2]);
+    const auto near = [&](long x) {
+        const std::byte* px = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+        const int a = std::to_integer<int>(px[0]), b = std::to_integer<int>(px[1]), c = std::to_integer<int>(px[2]);
+        return nearColour(bgra ? Rgb{c, b, a} : Rgb{a, b, c}, colour, 12);
+    };
+    if (y < 0 || y >= long(picture->height) || long(from.x) < left || long(from.x) >= right || !near(long(from.x))) return 0;
+    long x0 = long(from.x), x1 = long(from.x);
+    while (x0 > left && near(x0 - 1)) --x0;
+    while (x1 + 1 < right && near(x1 + 1)) ++x1;
+    return x1 - x0 + 1;
+}
+
+// The middle of the first run of white paper met walking left along the point's row from it,
+// within the frame, and the run's length; none when the row meets no white.
+std::optional<std::pair<graphics::Point, long>> paperLeftOf(const std::filesystem::path& file, graphics::Point from,
+                                                            const std::array<long, 4>& frame) {
+    const auto picture = decodedScreenshot(file);
+    if (!picture.ok()) return std::nullopt;
+    const long y = long(from.y), left = std::max(0L, frame[0]);
+    if (y < 0 || y >= long(picture->height)) return std::nullopt;
+    const auto white = [&](long x) {
+        const std::byte* px = picture->pixels.data() + size_t(y * long(picture->width) + x) * 4;
+        return std::to_integer<int>(px[0]) >= 253 && std::to_integer<int>(px[1]) >= 253 && std::to_integer<int>(px[2]) >= 253;
+    };
+    long x = std::min(long(from.x), long(picture->width) - 1);
+    while (x >= left && !white(x)) --x;
+    if (x < left) return std::nullopt;
+    const long end = x;
+    while (x >= left && white(x)) --x;
+    return std::pair{graphics::Point{double(x + 1 + end) / 2, from.y}, end - x};
+}
+
 // The process id of the program's window; empty when none shows.
 std::string windowProcess(const std::string& display) {
     const std::string pid =
@@ -222,9 +261,10 @@ TEST_F(AppToolsSession, TheValuesTabTakesAHexCodeAndARedClickAndTheProgramGoesOn
     EXPECT_NEAR((*reddened)[0], 191, 12) << colourText(reddened);
     EXPECT_NEAR((*reddened)[1], 236, 2) << colourText(reddened);
 
-    // The current palette's first swatch chooses its colour.
+    // The current palette's first swatch chooses its colour, read once the tab's change is over.
     const auto swatch = session.waitForView("colorPicker/palette/swatch/0");
     ASSERT_TRUE(swatch);
+    ASSERT_TRUE(session.waitForSettledMap());
     const std::optional<Rgb> shown = screenPixel(shot("colour-panel-3-palette"), frameCentre(*swatch));
     ASSERT_TRUE(shown);
     ASSERT_TRUE(clickAt(frameCentre(*swatch)));
@@ -282,6 +322,8 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
     // zoomed in to about 100 % and 200 % (Ctrl+= steps of 1.2 around the view's centre).
     const std::array<long, 4> view = *canvas;
     EXPECT_EQ(ringBetweenFillAndLine(shot("fill-5-edge-fitted"), c, chosen, view), "reached 4");
+    const long fittedRun = runAcross(shot("fill-5-edge-fitted"), c, chosen, view);
+    ASSERT_GT(fittedRun, 20) << "the fill runs across the outline's inside";
     const double fitted = p[2] / double(projectSize.width);
     int pressed = 0;
     for (const double zoom : {1.0, 2.0}) {
@@ -292,18 +334,30 @@ TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPi
         const graphics::Point centre{loupe.x + (c.x - loupe.x) * k, loupe.y + (c.y - loupe.y) * k};
         const std::string name = "fill-6-edge-" + std::to_string(int(std::lround(zoom * 100)));
         // Once the zoom's animation has settled: the fill's run across the centre as wide as the
-        // outline's inside times the zoom.
+        // outline's inside times the zoom (the line's antialiased rim aside).
         const auto deadline = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        const auto settled = [&](long run) { return std::abs(double(run) - double(fittedRun) * k) <= 2 + k; };
+        long run = 0;
         std::string ring;
-        do ring = ringBetweenFillAndLine(shot(name), centre, chosen, view);
-        while (ring != "reached 4" && ring.find("paper") == std::string::npos && std::chrono::steady_clock::now() < deadline);
+        do {
+            run = runAcross(shot(name), centre, chosen, view);
+            ring = ringBetweenFillAndLine(shot(name), centre, chosen, view);
+        } while (!(settled(run) && ring == "reached 4") && ring.find("paper") == std::string::npos &&
+                 std::chrono::steady_clock::now() < deadline);
+        EXPECT_TRUE(settled(run)) << "the fill runs " << run << " pixels across, " << fittedRun << " fitted";
         EXPECT_NE(ring.find("reached"), std::string::npos) << ring;
         EXPECT_EQ(ring.find("paper"), std::string::npos) << ring;
     }
 
-    // The pipette's loupe starts over the fill; a click on the white paper picks white there.
+    // The pipette's loupe starts over the fill; a click on the white paper left of the outline, as
+    // the zoomed view shows it, picks white there.
+    const graphics::Point zoomedCentre{loupe.x + (c.x - loupe.x) * std::pow(1.2, pressed),
+                                       loupe.y + (c.y - loupe.y) * std::pow(1.2, pressed)};
+    const auto paperSpot = paperLeftOf(shot("pipette-0-zoomed"), zoomedCentre, view);
+    ASSERT_TRUE(paperSpot) << "the zoomed view shows paper left of the outline";
+    ASSERT_GT(paperSpot->second, 40) << "the paper left of the outline is wide enough to hit";
     ASSERT_TRUE(click("editor/tool/pipette"));
-    ASSERT_TRUE(clickAt({p[0] + 15, p[1] + 15}));
+    ASSERT_TRUE(clickAt(paperSpot->first));
     const std::optional<Rgb> picked = waitForSwatch({255, 255, 255}, "pipette-1-picked");
     EXPECT_TRUE(nearColour(picked, {255, 255, 255}, 2)) << "the pipette picked " << colourText(picked);
 

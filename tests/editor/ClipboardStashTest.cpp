@@ -14,6 +14,7 @@
 #include "engine/storage/ProjectPaths.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -301,7 +303,6 @@ TEST_F(ClipboardStashTest, AStashLackingAFileIsNoneAndAnImportLackingOneCopiesAn
 }
 
 TEST_F(ClipboardStashTest, AReadOnlyStashFolderLeavesNoStashAndTheProjectIntact) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     makeContent();
     copyContentLayers(editor(), {GUID("p")});
     const Clipboard kept = clipboard();
@@ -311,11 +312,12 @@ TEST_F(ClipboardStashTest, AReadOnlyStashFolderLeavesNoStashAndTheProjectIntact)
     const fs::path temporary = folder.parent_path();
     const fs::path projectFolder = ProjectPaths::projectFolderPath(project->id());
     const size_t files = filesIn(projectFolder);
-    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
-    fs::permissions(temporary, fs::perms::owner_write, fs::perm_options::remove);
-    const bool stashed = stashClipboard(*project, kept, *engine);
-    fs::permissions(temporary, fs::perms::owner_write, fs::perm_options::add);
-    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    bool stashed = false;
+    {
+        // A read-only folder through the file-system seam: permissions do not bind root.
+        const testkit::FaultyFileSystem readOnly(testkit::FaultyFileSystem::failingUnder(temporary, EROFS));
+        stashed = stashClipboard(*project, kept, *engine);
+    }
     EXPECT_FALSE(stashed);
     EXPECT_FALSE(engine->stashedClipboard);
     EXPECT_EQ(filesIn(projectFolder), files);

@@ -238,6 +238,36 @@ TEST_F(EditorViewTest, ZoomStepsStopAtTheLimitAndRotationStepsThirtyDegrees) {
     EXPECT_FLOAT_EQ(canvas.worldFlipToCanvasTransform().rotation, rotation + 0.52359873f) << "at once";
 }
 
+// Keys pressed faster than the zoom eases step from where the view is going, not from where the
+// easing has got to: the view ends the same whatever the pace of the keys.
+TEST_F(EditorViewTest, ZoomAndRotationStepsPressedDuringAZoomsEasingAddUpToTheirWholeSteps) {
+    struct Case {
+        const char* name;
+        std::vector<KeyboardShortcutEditorAction> keys;
+        float scale;     // times the scale before
+        float rotation;  // radians added
+    };
+    using A = KeyboardShortcutEditorAction;
+    open();
+    Canvas& canvas = *ed().canvas();
+    const Transform start = canvas.worldFlipToCanvasTransform();
+    for (const Case& c : {Case{"in, in", {A::canvasZoomIn, A::canvasZoomIn}, 1.44f, 0},
+                          Case{"in, in, in", {A::canvasZoomIn, A::canvasZoomIn, A::canvasZoomIn}, 1.728f, 0},
+                          Case{"in, out", {A::canvasZoomIn, A::canvasZoomOut}, 0.96f, 0},
+                          Case{"in, rotate", {A::canvasZoomIn, A::canvasRotatePositive}, 1.2f, 0.52359873f}}) {
+        SCOPED_TRACE(c.name);
+        canvas.setWorldFlipToCanvas(start, false, 0);
+        for (const A key : c.keys) {
+            view().editorKeyCommands().perform(key);
+            settle(2);  // a fraction of the easing
+        }
+        settle(20);
+        const Transform t = canvas.worldFlipToCanvasTransform();
+        EXPECT_NEAR(t.scale.x / start.scale.x, c.scale, 1e-4);
+        EXPECT_NEAR(t.rotation - start.rotation, c.rotation, 1e-5);
+    }
+}
+
 TEST_F(EditorViewTest, CtrlAndTheWheelOverTheCanvasZoomAboutThePointerAndTheWheelPans) {
     open();
     Canvas& canvas = *ed().canvas();
@@ -398,6 +428,7 @@ TEST_F(EditorViewTest, CropAndGradientHaveTheirToolbarItemsKeysAndTooltips) {
     open();
     ed().setSelectedTool(ToolType::brush);
     Canvas& canvas = *ed().canvas();
+    settle(20);  // the opening fit's easing is over
     const float before = canvas.worldFlipToCanvasTransform().scale.x;
     press("+", ui::KEY_MODIFIER_COMMAND | ui::KEY_MODIFIER_SHIFT);
     settle(20);

@@ -4,6 +4,7 @@
 
 #include "engine/brush/Brush.hpp"
 #include "engine/canvas/Canvas.hpp"
+#include "engine/canvas/ValueAnimator.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/editor/AnimationEditorPlayback.hpp"
@@ -56,8 +57,11 @@ void pasteSequence(AnimationEditor& animationEditor) {
 }
 
 // Zooms by factor and turns by angle about the canvas's centre; each axis keeps its mirroring.
+// A step taken while the view eases starts from where the view is going, so that steps add up
+// whatever the pace of the keys.
 void zoomAndRotate(Canvas& canvas, float factor, float angle) {
-    const Transform t = canvas.worldFlipToCanvasTransform();
+    const auto& easing = canvas.worldToCanvasTransformAnimation();
+    const Transform t = easing ? easing->value.endValue : canvas.worldFlipToCanvasTransform();
     const auto& limits = canvas.transformLimits();
     const float magnitude = std::clamp(std::abs(t.scale.x) * factor, limits.minScale, limits.maxScale);
     const auto signedScale = [&](float s) { return s == 0 ? 0.0f : std::copysign(magnitude, s); };
