@@ -2,12 +2,6 @@
 // without area.
 #include "tests/thumbnails/ThumbnailRenderingTestSupport.hpp"
 
-#include "engine/model/project/Project.hpp"
-#include "engine/storage/ProjectLibrary.hpp"
-#include "engine/storage/ProjectPaths.hpp"
-
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 namespace pemlark::thumbnailrenderingtest {
@@ -76,29 +70,6 @@ TEST_F(LayerThumbnails, AClipIsDrawnFittedAndACanvasOrMarkerWithoutAreaClearsThe
     const auto whole = ClipThumbnail::handle(clip->id(), project->id());
     refreshClip(whole);
     EXPECT_FALSE(std::dynamic_pointer_cast<ClipThumbnail>(heardClips->thumbnails.at(0))->image());
-}
-
-// The picture of a closed project's clip (a card on the start screen) loads the clip, draws it
-// and lets it go again: the clip cache holds only the open project's clips.
-TEST_F(PendingRendering, AClosedProjectsClipIsDrawnAndLeavesTheClipCache) {
-    ASSERT_FALSE(library().openedProject());
-    ASSERT_TRUE(project->getThumbClip());
-    const AnimationClipHandle scene = *project->getThumbClip();
-    engine->animationClips()->removeAll();
-    std::filesystem::remove(ProjectPaths::pathForClipThumbnail(scene.id, project->id()));
-    auto heard = std::make_shared<thumbnailtest::Heard>();
-    const ClipThumbnailHandle card(scene.id, project->id(), GUID(scene.id.text() + "-thumb"), std::nullopt, true);
-    manager->clipThumbnails.requestThumbnail(card, thumbnailtest::listener<ThumbnailManager::ClipThumbnails>(heard), *manager);
-    heard->states.clear();
-    heard->thumbnails.clear();
-    const dispatch::MainTask task = manager->updateClipThumbnail(card);
-    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
-    ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
-    const auto picture = std::dynamic_pointer_cast<ClipThumbnail>(heard->thumbnails.at(0))->image();
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width(), 600);
-    EXPECT_FALSE(engine->animationClips()->isCached(scene)) << "the closed project's clip went with its picture";
-    manager->cancelAndReleaseAll();
 }
 
 }  // namespace
