@@ -41,6 +41,7 @@
 #include "platform/dispatch/MainTask.hpp"
 #include "platform/json/Json.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/SquareShape.hpp"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -290,21 +291,6 @@ BENCHMARK(keyframeDragHover)->Iterations(7)->UseManualTime()->Unit(benchmark::kM
 
 // ---- merging two frame-by-frame layers through the renderer --------------------------------
 
-// A filled square as a vector shape, in world units.
-VectorLayerShape benchSquareShape(const Rect& r) {
-    Path p;
-    const Float2 o{r.origin.x, r.origin.y};
-    p.subpaths.push_back({{{o, {}, {}},
-                           {o + Float2{r.size.x, 0}, {}, {}},
-                           {o + Float2{r.size.x, r.size.y}, {}, {}},
-                           {o + Float2{0, r.size.y}, {}, {}}},
-                          true});
-    VectorLayerShape s;
-    s.path = std::move(p);
-    s.fill = Fill::color({1, 0, 0, 1});
-    return s;
-}
-
 // A frame-by-frame layer of `drawings` one-frame drawings from frame 1, each holding a square
 // vector layer placed by its frame.
 std::shared_ptr<StandardAnimationLayer> addOneFrameDrawings(AnimationClip& clip, const std::string& name, int drawings,
@@ -321,7 +307,7 @@ std::shared_ptr<StandardAnimationLayer> addOneFrameDrawings(AnimationClip& clip,
         layer->drawings.push_back(drawing->id());
         clip.markDrawingAsAdded(drawing->id());
         auto square = std::make_shared<VectorLayer>(GUID(id + ".v"));
-        square->shapes.push_back(benchSquareShape(Rect{{offset + float(f * 8 % 1200), offset + float(f * 5 % 600)}, {400, 300}}));
+        square->shapes.push_back(test::squareShape(Rect{{offset + float(f * 8 % 1200), offset + float(f * 5 % 600)}, {400, 300}}, Fill::color({1, 0, 0, 1})));
         drawing->add(*square);
         clip.layers.add(square);
         clip.markLayerAsAdded(square->id());
@@ -416,7 +402,7 @@ void mergeAllVisible(benchmark::State& state) {
     std::vector<json::Value> records;
     for (int i = 0; i < LAYERS; ++i) {
         auto layer = std::make_shared<VectorLayer>(GUID("film.v" + std::to_string(i)));
-        layer->shapes.push_back(benchSquareShape(Rect{{float(i * 7 % 1800), float(i * 3 % 1000)}, {60, 40}}));
+        layer->shapes.push_back(test::squareShape(Rect{{float(i * 7 % 1800), float(i * 3 % 1000)}, {60, 40}}, Fill::color({1, 0, 0, 1})));
         drawing->add(*layer);
         clip.layers.add(layer);
         clip.markLayerAsAdded(layer->id());

@@ -57,6 +57,7 @@
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
+#include "tests/toolkit/BrushPreviewEngine.hpp"
 
 #include <benchmark/benchmark.h>
 #include <unicode/unum.h>
@@ -442,22 +443,6 @@ void pickerScroll(benchmark::State& state) {
 }
 BENCHMARK(pickerScroll)->Name("toolkit/picker_list_scroll_step_50")->Iterations(60)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The preview's canvas engine over the brush fixture's manager and renderer.
-class PreviewBenchEngine final : public CanvasEngine {
-public:
-    explicit PreviewBenchEngine(brush_test::BrushFixture& fx) : mManager(fx.manager), mRenderer(fx.renderer) {}
-    [[nodiscard]] const std::shared_ptr<Renderer>& renderer() const override { return mRenderer; }
-    [[nodiscard]] const std::shared_ptr<ResourceManager>& resourceManager() const override { return mManager; }
-    [[nodiscard]] std::shared_ptr<Preferences> preferences() const override { return mPreferences; }
-    [[nodiscard]] Date lastWindowSizeChangeDate() const override { return Date{0}; }
-    [[nodiscard]] std::optional<GizmoHandleImage> gizmoHandleImage(GizmoHandleImageKey) const override { return std::nullopt; }
-
-private:
-    std::shared_ptr<ResourceManager> mManager;
-    std::shared_ptr<Renderer> mRenderer;
-    std::shared_ptr<Preferences> mPreferences = std::make_shared<Preferences>();
-};
-
 // A canvas that clears and shows nothing, for the empty frame.
 class EmptyCanvasDelegate final : public CanvasDelegate {
 public:
@@ -469,7 +454,7 @@ void brushPreviewFrame(benchmark::State& state) {
     CanvasEngine::IS_TESTING = true;
     {
         brush_test::BrushFixture fx;
-        auto engine = std::make_shared<PreviewBenchEngine>(fx);
+        auto engine = std::make_shared<test::BrushPreviewEngine>(fx);
         auto brush = fx.brush(brush_test::plainSettings());
         auto window = std::make_shared<ui::Window>(graphics::Size{440, 220}, 1);
         auto preview = std::make_shared<BrushPreviewPopover>();
