@@ -269,7 +269,7 @@ void MultiLayerTransformSubTool::setTemporaryTransform(const Transform& transfor
 }
 
 void MultiLayerTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {
-    const Transform next = withTransformChange(mTemporaryTransform, change.currentValue);
+    const Transform next = mTemporaryTransform.applying(change.currentValue);
     setTemporaryTransform(next, change.state);
 }
 

@@ -127,7 +127,7 @@ void OutOfPegsEditTransformSubTool::flip(Float2 scale) {
 }
 
 void OutOfPegsEditTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {
-    const Transform next = withTransformChange(mTemporaryTransform, change.currentValue);
+    const Transform next = mTemporaryTransform.applying(change.currentValue);
     setTemporaryTransform(next, change.state);
 }
 

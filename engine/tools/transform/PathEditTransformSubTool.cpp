@@ -421,7 +421,7 @@ void PathEditTransformSubTool::flip(Float2 scale) {
 
 void PathEditTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {
     if (!gizmoIsOnCanvas()) return;
-    const Transform next = withTransformChange(mTemporaryTransform, change.currentValue);
+    const Transform next = mTemporaryTransform.applying(change.currentValue);
     const Transform old = mTemporaryTransform;
     mTemporaryTransform = next;
     applyTemporaryState(old, mPerspectiveOffsets, mWarpOffsets);

@@ -97,7 +97,7 @@ void PixelLayerTransformSubTool::setTemporaryTransform(const Transform& transfor
 }
 
 void PixelLayerTransformSubTool::applyTransformChange(const ContinuousValue<TransformChange>& change) {
-    const Transform next = withTransformChange(mTemporaryTransform, change.currentValue);
+    const Transform next = mTemporaryTransform.applying(change.currentValue);
     setTemporaryTransform(next, change.state);
 }
 

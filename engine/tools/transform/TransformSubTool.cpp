@@ -105,16 +105,6 @@ Transform flippedTransformAbout(const Transform& T, const AffineTransform& P, Fl
     return out;
 }
 
-Transform withTransformChange(Transform transform, const TransformChange& change) {
-    if (change.newPositionX) transform.position.x = *change.newPositionX;
-    if (change.newPositionY) transform.position.y = *change.newPositionY;
-    if (change.newRotation) transform.rotation = *change.newRotation;
-    if (change.newScaleX) transform.scale.x = *change.newScaleX;
-    if (change.newScaleY) transform.scale.y = *change.newScaleY;
-    if (change.newPivot) transform.pivot = change.newPivot;
-    return transform;
-}
-
 void flipTemporaryTransform(TransformSubTool& subTool, std::optional<Float2> temporaryRelativePivot, Float2 scale) {
     const Transform flipped = flippedTransform(subTool.getTransform(), subTool.getParentToWorld(),
                                                subTool.getContentBounds(), temporaryRelativePivot, scale);

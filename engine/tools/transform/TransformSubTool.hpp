@@ -102,8 +102,6 @@ inline constexpr std::string_view TRANSFORM_CHANNEL_NAMES[] = {"pos", "x", "y", 
 // The same about a pivot given in the content's own space.
 [[nodiscard]] Transform flippedTransformAbout(const Transform& transform, const AffineTransform& parentToWorld,
                                               Float2 pivot, Float2 scale);
-// The transform with the change's position, rotation, scale and pivot set where it sets them.
-[[nodiscard]] Transform withTransformChange(Transform transform, const TransformChange& change);
 // The shared body of flip: setTemporaryTransform with the flipped transform and no state.
 void flipTemporaryTransform(TransformSubTool& subTool, std::optional<Float2> temporaryRelativePivot, Float2 scale);
 void flipTemporaryTransformAbout(TransformSubTool& subTool, Float2 pivot, Float2 scale);
