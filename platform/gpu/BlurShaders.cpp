@@ -78,6 +78,65 @@ void boxBlur9Fragment(FragmentSpan& s) {
     for (int c = 0; c < 4; ++c) std::copy_n(sum[c], s.count, o.planes()[c]);
 }
 
+// Taps on each side up to which a span whose taps all read whole texels is read row by row.
+constexpr int MAX_ROW_TAPS = 64;
+// Texels of one row read at once for the taps along it: the span and the reach on both sides.
+constexpr int64_t MAX_ROW_READ = MAX_SPAN_LENGTH + 8 * MAX_ROW_TAPS;
+
+// The gaussian pass of an affine span whose every tap reads whole texels of one row: the rows
+// read once each (the taps along a row share one read) instead of once a tap, the same sums
+// in the same order. False, writing nothing, for any other span.
+bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const GaussianBlurUniforms& u, int taps,
+                             float spacing, float sigma) {
+    if (!s.isAffine() || taps > MAX_ROW_TAPS) return false;
+    const SamplerState& sampler = linearQuadSampler();
+    const float u0 = s.varyingStart(0), v0 = s.varyingStart(1), du = s.varyingDx(0), dv = s.varyingDx(1);
+    int64_t xs[2 * MAX_ROW_TAPS + 1], ys[2 * MAX_ROW_TAPS + 1];
+    float weights[2 * MAX_ROW_TAPS + 1];
+    bool oneRow = true;
+    int64_t lo = 0, hi = 0;
+    for (int k = -taps; k <= taps; ++k) {
+        const float x = float(k) * spacing;
+        const size_t i = size_t(k + taps);
+        if (!sampler.wholeTexelRow(texture, u0 + u.direction.x * x, v0 + u.direction.y * x, du, dv, s.count, xs[i],
+                                   ys[i]))
+            return false;
+        weights[i] = taps == 0 ? 1.0f : std::exp(-x * x / (2 * sigma * sigma));
+        oneRow = oneRow && ys[i] == ys[0];
+        lo = i == 0 ? xs[i] : std::min(lo, xs[i]);
+        hi = i == 0 ? xs[i] : std::max(hi, xs[i]);
+    }
+    const size_t n = s.count;
+    alignas(64) float sum[4][MAX_SPAN_LENGTH] = {};
+    float total = 0;
+    if (oneRow && hi - lo + int64_t(n) <= MAX_ROW_READ) {
+        alignas(64) float row[4][MAX_ROW_READ];
+        float* const rowPlanes[4] = {row[0], row[1], row[2], row[3]};
+        sampler.readTexelRow(texture, lo, ys[0], size_t(hi - lo) + n, rowPlanes);
+        for (int k = -taps; k <= taps; ++k) {
+            const size_t i = size_t(k + taps), offset = size_t(xs[i] - lo);
+            for (int c = 0; c < 4; ++c)
+                for (uint32_t p = 0; p < n; ++p) sum[c][p] += row[c][offset + p] * weights[i];
+            total += weights[i];
+        }
+    } else {
+        alignas(64) float tap[4][MAX_SPAN_LENGTH];
+        float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
+        float* const sumPlanes[4] = {sum[0], sum[1], sum[2], sum[3]};
+        for (int k = -taps; k <= taps; ++k) {
+            const size_t i = size_t(k + taps);
+            sampler.readTexelRow(texture, xs[i], ys[i], n, tapPlanes);
+            accumulate(sumPlanes, tap, weights[i], s.count);
+            total += weights[i];
+        }
+    }
+    const ColorPlanes o = s.color(0);
+    const float scale = 1 / total;
+    for (int c = 0; c < 4; ++c)
+        for (uint32_t i = 0; i < n; ++i) o.planes()[c][i] = sum[c][i] * scale;
+    return true;
+}
+
 // A gaussian of sigma radius / 3 read at tapCount taps on each side of the centre, spaced
 // radius / tapCount texels apart (one texel when the two agree); the weights sum to 1. A radius
 // or tap count that is not positive copies the source.
@@ -89,6 +148,7 @@ void gaussianBlurFragment(FragmentSpan& s) {
     const int taps = blurs ? int(std::min(std::ceil(u.tapCount), float(MAX_GAUSSIAN_TAPS))) : 0;
     const float spacing = blurs ? u.radius / u.tapCount : 0;
     const float sigma = u.radius / 3;
+    if (gaussianBlurWholeTexels(s, *texture, u, taps, spacing, sigma)) return;
 
     alignas(64) float tap[4][MAX_SPAN_LENGTH];
     float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};

@@ -187,7 +187,12 @@ Result<FragmentFunction> makeMaskFragment(const FunctionConstantValues& c) {
 }
 
 const ShaderRegistration COMPOSITE_BLIT_VERTEX("composite_blit_vertex", VertexFunction{&compositeBlitVertex, 2});
-const ShaderRegistration COMPOSITE_BLIT_FRAGMENT("composite_blit_fragment", FragmentFunction{.entry = &compositeBlitFragment, .attachments = COLOR_ATTACHMENT_0});
+// Its sampler is the linear quad sampler's twin, so a span reading whole texels copies them.
+const ShaderRegistration COMPOSITE_BLIT_FRAGMENT("composite_blit_fragment",
+                                                 FragmentFunction{.entry = &compositeBlitFragment,
+                                                                  .copiesTexture = TextureCopy{.texture = 0,
+                                                                                               .sampler = TextureCopy::OWN_LINEAR_SAMPLER},
+                                                                  .attachments = COLOR_ATTACHMENT_0});
 const ShaderRegistration BATCHED_COMPOSITE_VERTEX("batched_composite_vertex", VertexFunction{&batchedCompositeVertex, 2});
 const ShaderRegistration BATCHED_COMPOSITE_FRAGMENT("batched_composite_fragment",
                                                     FragmentFactory(&makeBatchedCompositeFragment));

@@ -244,6 +244,26 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
     }
 }
 
+bool SamplerState::wholeTexelRow(const Texture& t, float u0, float v0, float du, float dv, size_t count, int64_t& x0,
+                                 int64_t& y0, float lod) const {
+    const SamplerDescriptor& d = mDescriptor;
+    if (!readsLevelZero(d, t, lod))
+        return false;
+    float su = u0, sv = v0, sdu = du, sdv = dv;
+    if (!d.normalizedCoordinates) {
+        su /= float(t.width()), sv /= float(t.height()), sdu /= float(t.width()), sdv /= float(t.height());
+    }
+    const Level l = levelOf(t, 0);
+    float fx = 0, fy = 0;
+    const SamplerMinMagFilter filter = lod <= 0.0f ? d.magFilter : d.minFilter;
+    return fitAlongRow(l.width, l.height, filter, su, sv, sdu, sdv, count, x0, y0, fx, fy) && fx == 0.0f &&
+           fy == 0.0f;
+}
+
+void SamplerState::readTexelRow(const Texture& t, int64_t x0, int64_t y, size_t count, float* const* out) const {
+    fetchRow(levelOf(t, 0), x0, y, count, out, mDescriptor);
+}
+
 float levelOfDetail(const Texture& t, float dudx, float dvdx, float dudy, float dvdy) {
     const float w = float(t.width()), h = float(t.height());
     const float x = std::hypot(dudx * w, dvdx * h), y = std::hypot(dudy * w, dvdy * h);

@@ -42,6 +42,13 @@ public:
     // (one texel per step along a row) is read as whole rows.
     void sampleLine(const Texture& texture, float u0, float v0, float du, float dv, size_t count,
                     float* const* out, float lod = 0) const;
+    // Whether sampleLine with these arguments reads whole texels along one row of the base
+    // level, and where: the first sample's texel (x0, y0), which may lie outside the texture.
+    [[nodiscard]] bool wholeTexelRow(const Texture& texture, float u0, float v0, float du, float dv, size_t count,
+                                     int64_t& x0, int64_t& y0, float lod = 0) const;
+    // Texels x0 .. x0 + count - 1 of row y of the base level, the address modes applied, into four
+    // planes: what sampleLine gives where wholeTexelRow found that row.
+    void readTexelRow(const Texture& texture, int64_t x0, int64_t y, size_t count, float* const* out) const;
 private:
     SamplerDescriptor mDescriptor;
 };

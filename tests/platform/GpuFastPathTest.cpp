@@ -5,6 +5,7 @@
 
 #include "platform/gpu/BrushShaders+Private.hpp"
 #include "platform/gpu/CompositeBlend.hpp"
+#include "platform/gpu/EffectShaderTypes.hpp"
 #include "platform/gpu/Half.hpp"
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/QuadShaders+Private.hpp"
@@ -738,6 +739,105 @@ TEST(GpuBrushGrain, FlatRowsReadAsTheirTexelAndAnyOtherTexelTheLineReachesShows)
                 }
                 ASSERT_NEAR(out[i], expected / 255, 1e-5f) << "sample " << i;
             }
+        }
+    }
+}
+
+// One pass of "gaussian_blur_fragment" over an 8-bit target, its taps on whole texels, gives the
+// bits of sampling every tap of every pixel on its own (the sampler's line of one sample, the
+// weights summed in tap order): along rows and down columns, taps one and two texels apart,
+// reaching past every edge, the spans starting at tile edges and at a scissor's.
+TEST(GpuBlurRows, WholeTexelGaussianPassesMatchSamplingEachTap) {
+    struct Case {
+        const char* label;
+        float radius, tapCount;
+        bool horizontal;
+        std::optional<ScissorRect> scissor;
+    };
+    const Case cases[] = {
+        {"along rows", 8, 8, true, std::nullopt},
+        {"down columns", 8, 8, false, std::nullopt},
+        {"two texels apart, along rows", 6, 3, true, std::nullopt},
+        {"two texels apart, down columns", 6, 3, false, std::nullopt},
+        {"a fractional radius, within a scissor", 4.5f, 4.5f, true, ScissorRect{37, 5, 213, 51}},
+        {"down columns within a scissor", 4.5f, 4.5f, false, ScissorRect{37, 5, 213, 51}},
+    };
+    constexpr uint32_t W = 300, H = 70;
+    auto devicePointer = Device::create();
+    Device& device = *devicePointer;
+    std::mt19937 random(7);
+    // Random texels, with runs of clear and opaque black as a mask has them.
+    std::vector<uint8_t> source(size_t(W) * H * 4), before(source.size());
+    for (size_t i = 0; i < source.size() / 4; ++i) {
+        const uint32_t v = random(), run = uint32_t(i / 23) % 3;
+        const uint8_t texel[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        const uint8_t clear[4] = {0, 0, 0, 0}, black[4] = {0, 0, 0, 255};
+        std::memcpy(&source[i * 4], run == 0 ? texel : run == 1 ? clear : black, 4);
+    }
+    for (auto& b : before) b = uint8_t(random());
+    for (const PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            auto texture = makeTarget(device, format, W, H);
+            texture->replaceRegion(Region::make2D(0, 0, W, H), 0, source.data(), size_t(W) * 4);
+            auto target = makeTarget(device, format, W, H);
+            target->replaceRegion(Region::make2D(0, 0, W, H), 0, before.data(), size_t(W) * 4);
+            RenderPipelineDescriptor d;
+            d.vertexFunction = Library::defaultLibrary()->makeFunction("blur_vertex");
+            d.fragmentFunction = Library::defaultLibrary()->makeFunction("gaussian_blur_fragment");
+            d.colorAttachments[0].pixelFormat = format;
+            auto state = device.makeRenderPipelineState(d);
+            ASSERT_TRUE(state.ok());
+            const shader::CompositeVertex quad[4] = {
+                {{-1, -1}, {0, 1}}, {{-1, 1}, {0, 0}}, {{1, -1}, {1, 1}}, {{1, 1}, {1, 0}}};
+            auto vertices = device.makeBuffer(quad, sizeof quad, 0);
+            shader::GaussianBlurUniforms u;
+            u.radius = c.radius;
+            u.tapCount = c.tapCount;
+            u.direction = c.horizontal ? shader::float2{1.0f / W, 0} : shader::float2{0, 1.0f / H};
+            renderPass(device, colorPass(target, LoadAction::load), [&](RenderCommandEncoder& e) {
+                e.setRenderPipelineState(*state);
+                e.setVertexBuffer(vertices, 0, 0);
+                e.setFragmentBytes(&u, sizeof u, 0);
+                e.setFragmentTexture(texture, 0);
+                if (c.scissor) e.setScissorRect(*c.scissor);
+                e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            });
+            const std::vector<uint8_t> got = readPixels<uint8_t>(*target);
+
+            const SamplerState& sampler = linearQuadSampler();
+            const int taps = int(std::ceil(u.tapCount));
+            const float spacing = u.radius / u.tapCount, sigma = u.radius / 3;
+            std::vector<uint8_t> expected = before;
+            for (uint32_t y = 0; y < H; ++y)
+                for (uint32_t x = 0; x < W; ++x) {
+                    if (c.scissor && (x < c.scissor->x || x >= c.scissor->x + c.scissor->width || y < c.scissor->y ||
+                                      y >= c.scissor->y + c.scissor->height))
+                        continue;
+                    const float pu = (float(x) + 0.5f) / W, pv = (float(y) + 0.5f) / H;
+                    float sum[4] = {}, total = 0;
+                    for (int k = -taps; k <= taps; ++k) {
+                        const float t = float(k) * spacing;
+                        const float weight = std::exp(-t * t / (2 * sigma * sigma));
+                        float tap[4];
+                        float* const planes[4] = {&tap[0], &tap[1], &tap[2], &tap[3]};
+                        sampler.sampleLine(*texture, pu + u.direction.x * t, pv + u.direction.y * t, 1.0f / W, 0, 1,
+                                           planes);
+                        for (int ch = 0; ch < 4; ++ch) sum[ch] += tap[ch] * weight;
+                        total += weight;
+                    }
+                    const float scale = 1 / total;
+                    writeTexel(format, {sum[0] * scale, sum[1] * scale, sum[2] * scale, sum[3] * scale},
+                               reinterpret_cast<std::byte*>(&expected[(size_t(y) * W + x) * 4]));
+                }
+            ASSERT_EQ(got.size(), expected.size());
+            size_t differing = 0, first = got.size();
+            for (size_t i = 0; i < got.size(); ++i)
+                if (got[i] != expected[i]) {
+                    ++differing;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % W << ", " << first / 4 / W;
         }
     }
 }
