@@ -240,33 +240,48 @@ TEST_F(SelectionCutTest, ARectangleCutMovesItsPixelsToTheClipboardAndOneUndoRest
 
 // A soft cut splits each pixel between the clipboard and the layer: what stays and what went add
 // up to the source (a step of rounding apart), the layer keeps its area where the fade leaves
-// pixels at its edges, and one undo brings the source back byte for byte.
+// pixels at its edges, one undo brings the source back byte for byte and redo the cut. A small
+// oval (its undo record keeps the changed region) and one over most of the layer (it keeps the
+// old texture whole).
 TEST_F(SelectionCutTest, ASoftCutSplitsThePixelsBetweenClipboardAndLayerAndUndoRestoresThem) {
-    auto layer = pixelLayer("P", source);
-    ed().setSelectedLayer(layer->id());
-    Selection soft;
-    soft.areas.push_back(SelectionOval{true, Rect{{18, 12}, {28, 22}}});
-    soft.softEdge = 6;
-    setSelection(ed(), soft);
+    struct Case {
+        const char* name;
+        Rect oval;
+        float softEdge;
+    };
+    const Case cases[] = {{"a small oval", Rect{{18, 12}, {28, 22}}, 6}, {"most of the layer", Rect{{9, 7}, {46, 34}}, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = pixelLayer(std::string("P ") + c.name, source);
+        ed().setSelectedLayer(layer->id());
+        Selection soft;
+        soft.areas.push_back(SelectionOval{true, c.oval});
+        soft.softEdge = c.softEdge;
+        setSelection(ed(), soft);
 
-    copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
+        copyPasteSelection(editor(), {.cut = true, .addToClipboard = true});
 
-    const LayerImage kept = imageOf(layer->id());
-    const LayerImage went = clipboardImage();
-    EXPECT_EQ(kept.area, source.area) << "the corners stay";
-    EXPECT_EQ(kept.at({32, 23}) >> 24, 0u) << "the middle went";
-    int64_t faded = 0;
-    for (int64_t y = source.area.origin.y; y < source.area.origin.y + source.area.size.y; ++y)
-        for (int64_t x = source.area.origin.x; x < source.area.origin.x + source.area.size.x; ++x) {
-            const uint32_t k = kept.at({x, y}) >> 24, w = went.at({x, y}) >> 24;
-            ASSERT_NEAR(double(k + w), 255.0, 1.0) << x << "," << y;
-            faded += k > 0 && w > 0;
-        }
-    EXPECT_GT(faded, 50) << "the soft edge shares pixels";
+        const LayerImage kept = imageOf(layer->id());
+        const LayerImage went = clipboardImage();
+        EXPECT_EQ(kept.area, source.area) << "the corners stay";
+        EXPECT_EQ(kept.at({32, 23}) >> 24, 0u) << "the middle went";
+        int64_t faded = 0;
+        for (int64_t y = source.area.origin.y; y < source.area.origin.y + source.area.size.y; ++y)
+            for (int64_t x = source.area.origin.x; x < source.area.origin.x + source.area.size.x; ++x) {
+                const uint32_t k = kept.at({x, y}) >> 24, w = went.at({x, y}) >> 24;
+                ASSERT_NEAR(double(k + w), 255.0, 1.0) << x << "," << y;
+                faded += k > 0 && w > 0;
+            }
+        EXPECT_GT(faded, 50) << "the soft edge shares pixels";
 
-    history().undo();
-    EXPECT_EQ(imageOf(layer->id()), source) << "byte for byte";
-    expectNoCaptureLeft();
+        history().undo();
+        EXPECT_EQ(imageOf(layer->id()), source) << "byte for byte";
+        history().redo();
+        EXPECT_EQ(imageOf(layer->id()), kept) << "the cut again";
+        history().undo();
+        EXPECT_EQ(imageOf(layer->id()), source);
+        expectNoCaptureLeft();
+    }
 }
 
 // What a soft cut leaves and takes, pinned bit for bit (FNV-1a over area and pixels): the cut's

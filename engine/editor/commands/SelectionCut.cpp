@@ -52,6 +52,13 @@ namespace {
 
 bool selectionCutHasPixels(const IntRect& r) { return r.size.x > 0 && r.size.y > 0; }
 
+// Whether the undo record of a cut that changed `modified` of a texture covering `area` keeps
+// the old texture whole rather than a copy of the region: when the region is most of it, the
+// copy would cost nearly the texture's memory and a pass over it.
+bool selectionCutKeepsWholeTexture(const IntRect& modified, const IntRect& area) {
+    return modified.size.x * modified.size.y * 4 >= area.size.x * area.size.y * 3;
+}
+
 // The samples of the anti-aliased extraction: the unjittered one and sixteen jittered ones.
 constexpr int64_t SELECTION_CUT_SAMPLES = 17;
 
@@ -285,16 +292,26 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
                 IntRect modified = Texture::calculateDifferenceBounds(*oldTexture, *kept, std::nullopt);
                 if (!selectionCutHasPixels(modified)) return false;
                 modified.origin = modified.origin + origin;
-                // The old pixels of the modified region, for undo.
-                const std::shared_ptr<Texture> undo = getAndCaptureTexture(*manager, TextureDescriptor::create(modified.size, format));
-                RenderQueue save;
-                save.push(ClearNode());
-                save.push(CompositeBlitNode(old->texture, IntRect(origin - modified.origin, area.size)));
-                renderer.render(save.graph(), RenderTarget(undo, gpu::LoadAction::clear), RenderMode::editing, false);
-                auto record = std::make_shared<PixelLayerTextureEditAction>("", *source, modified, area, remaining,
-                                                                            undo->handle(), modified);
-                if (history) history->appendAction(record);
-                else manager->release(*undo);
+                if (selectionCutKeepsWholeTexture(modified, area)) {
+                    // Most of the texture changed: the record keeps the old texture itself.
+                    if (history) {
+                        manager->capture(*oldTexture);
+                        history->appendAction(std::make_shared<PixelLayerTextureEditAction>(
+                            "", *source, modified, area, remaining, old->texture, area));
+                    }
+                } else {
+                    // The old pixels of the modified region, for undo.
+                    const std::shared_ptr<Texture> undo =
+                        getAndCaptureTexture(*manager, TextureDescriptor::create(modified.size, format));
+                    RenderQueue save;
+                    save.push(ClearNode());
+                    save.push(CompositeBlitNode(old->texture, IntRect(origin - modified.origin, area.size)));
+                    renderer.render(save.graph(), RenderTarget(undo, gpu::LoadAction::clear), RenderMode::editing, false);
+                    auto record = std::make_shared<PixelLayerTextureEditAction>("", *source, modified, area, remaining,
+                                                                                undo->handle(), modified);
+                    if (history) history->appendAction(record);
+                    else manager->release(*undo);
+                }
 
                 std::shared_ptr<Texture> content = kept;
                 if (remaining.size != area.size) {
