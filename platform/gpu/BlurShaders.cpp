@@ -78,14 +78,26 @@ void boxBlur9Fragment(FragmentSpan& s) {
     for (int c = 0; c < 4; ++c) std::copy_n(sum[c], s.count, o.planes()[c]);
 }
 
+bool allEqual(const float* values, size_t n, float v) {
+    uint32_t differing = 0;
+    for (size_t i = 0; i < n; ++i) differing |= uint32_t(values[i] != v);
+    return differing == 0;
+}
+
+// sum += values * weight.
+void addWeighted(float* __restrict sum, const float* __restrict values, float weight, size_t n) {
+    for (size_t i = 0; i < n; ++i) sum[i] += values[i] * weight;
+}
+
 // Taps on each side up to which a span whose taps all read whole texels is read row by row.
 constexpr int MAX_ROW_TAPS = 64;
 // Texels of one row read at once for the taps along it: the span and the reach on both sides.
 constexpr int64_t MAX_ROW_READ = MAX_SPAN_LENGTH + 8 * MAX_ROW_TAPS;
 
 // The gaussian pass of an affine span whose every tap reads whole texels of one row: the rows
-// read once each (the taps along a row share one read) instead of once a tap, the same sums
-// in the same order. False, writing nothing, for any other span.
+// read once each (the taps along a row share one read) instead of once a tap, and a channel
+// that reads one value at every tap summed once; the same sums in the same order. False,
+// writing nothing, for any other span.
 bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const GaussianBlurUniforms& u, int taps,
                              float spacing, float sigma) {
     if (!s.isAffine() || taps > MAX_ROW_TAPS) return false;
@@ -107,33 +119,53 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
         hi = i == 0 ? xs[i] : std::max(hi, xs[i]);
     }
     const size_t n = s.count;
-    alignas(64) float sum[4][MAX_SPAN_LENGTH] = {};
+    // A channel whose taps have all read one value so far keeps one sum for the span: every
+    // pixel's sum is that one (the same products in the same order) until a tap differs.
+    alignas(64) float sum[4][MAX_SPAN_LENGTH];
+    bool uniform[4] = {true, true, true, true};
+    float value[4] = {}, uniformSum[4] = {};
     float total = 0;
+    const auto add = [&](const float* const* tap, size_t i) {
+        const float w = weights[i];
+        for (int c = 0; c < 4; ++c) {
+            if (uniform[c]) {
+                if (i == 0) value[c] = tap[c][0];
+                if (allEqual(tap[c], n, value[c])) {
+                    uniformSum[c] += value[c] * w;
+                    continue;
+                }
+                uniform[c] = false;
+                std::fill_n(sum[c], n, uniformSum[c]);
+            }
+            addWeighted(sum[c], tap[c], w, n);
+        }
+        total += w;
+    };
     if (oneRow && hi - lo + int64_t(n) <= MAX_ROW_READ) {
         alignas(64) float row[4][MAX_ROW_READ];
         float* const rowPlanes[4] = {row[0], row[1], row[2], row[3]};
         sampler.readTexelRow(texture, lo, ys[0], size_t(hi - lo) + n, rowPlanes);
         for (int k = -taps; k <= taps; ++k) {
             const size_t i = size_t(k + taps), offset = size_t(xs[i] - lo);
-            for (int c = 0; c < 4; ++c)
-                for (uint32_t p = 0; p < n; ++p) sum[c][p] += row[c][offset + p] * weights[i];
-            total += weights[i];
+            const float* const tap[4] = {row[0] + offset, row[1] + offset, row[2] + offset, row[3] + offset};
+            add(tap, i);
         }
     } else {
         alignas(64) float tap[4][MAX_SPAN_LENGTH];
         float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
-        float* const sumPlanes[4] = {sum[0], sum[1], sum[2], sum[3]};
         for (int k = -taps; k <= taps; ++k) {
             const size_t i = size_t(k + taps);
             sampler.readTexelRow(texture, xs[i], ys[i], n, tapPlanes);
-            accumulate(sumPlanes, tap, weights[i], s.count);
-            total += weights[i];
+            add(tapPlanes, i);
         }
     }
     const ColorPlanes o = s.color(0);
     const float scale = 1 / total;
-    for (int c = 0; c < 4; ++c)
-        for (uint32_t i = 0; i < n; ++i) o.planes()[c][i] = sum[c][i] * scale;
+    for (int c = 0; c < 4; ++c) {
+        if (uniform[c]) std::fill_n(o.planes()[c], n, uniformSum[c] * scale);
+        else
+            for (uint32_t i = 0; i < n; ++i) o.planes()[c][i] = sum[c][i] * scale;
+    }
     return true;
 }
 
