@@ -126,7 +126,9 @@ public:
 
 }  // namespace
 
-GaussianBlurRegions gaussianBlurRegions(const std::vector<IntRect>& changingWithin, float radius, Int2 size) {
+GaussianBlurRegions gaussianBlurRegions(const std::vector<IntRect>& changingWithin, float radius, Int2 size,
+                                        bool wholeTexelTaps) {
+    const int64_t alignment = wholeTexelTaps ? 1 : BLUR_SPAN_ALIGNMENT;
     // A tap reads at most the radius away, and its linear filter one texel further; one more for
     // rounding.
     const int64_t reach = int64_t(std::ceil(std::min(radius, float(std::max(size.x, size.y))))) + 2;
@@ -137,7 +139,7 @@ GaussianBlurRegions gaussianBlurRegions(const std::vector<IntRect>& changingWith
         const int64_t y0 = std::max<int64_t>(r.y() - reach, 0), y1 = std::min(r.y() + r.height() + reach, size.y);
         if (x0 >= x1 || y0 >= y1) continue;
         for (int64_t band = y0 / BLUR_BAND_HEIGHT; band <= (y1 - 1) / BLUR_BAND_HEIGHT; ++band)
-            runs[size_t(band)].emplace_back(x0 - x0 % BLUR_SPAN_ALIGNMENT, x1);
+            runs[size_t(band)].emplace_back(x0 - x0 % alignment, x1);
     }
     GaussianBlurRegions out;
     for (int64_t band = 0; band < bands; ++band) {
@@ -181,7 +183,10 @@ public:
             encode(context, ShaderLib::gaussianBlur(), size, first, second);
             return;
         }
-        const GaussianBlurRegions regions = gaussianBlurRegions(node.changingWithin, node.radius, size);
+        // Taps a whole number of texels apart read whole texels from wherever a span starts.
+        const float spacing = node.radius / taps;
+        const GaussianBlurRegions regions =
+            gaussianBlurRegions(node.changingWithin, node.radius, size, std::floor(spacing) == spacing);
         encode(context, ShaderLib::gaussianBlur(), size, first, second, &regions.horizontal, &regions.vertical);
     }
 };

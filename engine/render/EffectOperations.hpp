@@ -44,13 +44,14 @@ void drawFullTargetQuad(gpu::RenderCommandEncoder& encoder, const RenderPipeline
 // Where a two-pass gaussian of the radius must draw on a target of the size when its content
 // changes only within the rectangles: the second (vertical) pass within the reach of them, in
 // bands of a tile's height whose runs start at a tile's left edge (so every span starts where a
-// full-target draw starts it, and the pixels come out the same); the first pass over those runs
-// grown by the reach above and below.
+// full-target draw starts it, and the pixels come out the same) or, for taps a whole number of
+// texels apart (which read whole texels wherever a span starts), where the reach starts; the
+// first pass over those runs grown by the reach above and below.
 struct GaussianBlurRegions {
     std::vector<IntRect> horizontal;
     std::vector<IntRect> vertical;
 };
 [[nodiscard]] GaussianBlurRegions gaussianBlurRegions(const std::vector<IntRect>& changingWithin, float radius,
-                                                      Int2 size);
+                                                      Int2 size, bool wholeTexelTaps = false);
 
 }  // namespace pemlark
