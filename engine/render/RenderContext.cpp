@@ -65,6 +65,13 @@ gpu::RenderCommandEncoder& RenderContext::renderEncoder() {
     return *mRenderEncoder;
 }
 
+bool RenderContext::beginsClearedPass() const {
+    if (renderTarget.loadAction != gpu::LoadAction::clear || !renderTarget.texture) return false;
+    return !mRenderEncoder || !mTargetInfoForCurrentEncoder ||
+           mTargetInfoForCurrentEncoder->id != renderTarget.texture->id() ||
+           mTargetInfoForCurrentEncoder->loadAction != renderTarget.loadAction;
+}
+
 void RenderContext::endEncoding() {
     if (!mRenderEncoder) return;
     mRenderEncoder->endEncoding();

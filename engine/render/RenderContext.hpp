@@ -61,6 +61,9 @@ public:
     // Ends the open encoder, if any.
     void endEncoding();
     [[nodiscard]] bool hasOpenEncoder() const { return mRenderEncoder != nullptr; }
+    // Whether renderEncoder() would begin a pass that clears the target: the target's texels are
+    // then transparent black and nothing is drawn onto them yet.
+    [[nodiscard]] bool beginsClearedPass() const;
 
     // The handle's texture from the resource manager (loaded if needed; async is handed on),
     // captured once by the context until completion.

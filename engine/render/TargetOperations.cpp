@@ -120,6 +120,11 @@ class ClearOperation final : public ClearOperationBase {
 public:
     void render(const AnyRenderNode& any, RenderContext& context) override {
         (void)any.as<ClearNode>();
+        // A pass that begins by clearing leaves the target as the clear draw would: begun, not drawn.
+        if (context.beginsClearedPass()) {
+            (void)context.renderEncoder();
+            return;
+        }
         draw(context, ShaderLib::clear(), "clear", nullptr);
     }
 };
