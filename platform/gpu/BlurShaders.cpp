@@ -104,7 +104,20 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
     const SamplerState& sampler = linearQuadSampler();
     const float u0 = s.varyingStart(0), v0 = s.varyingStart(1), du = s.varyingDx(0), dv = s.varyingDx(1);
     int64_t xs[2 * MAX_ROW_TAPS + 1], ys[2 * MAX_ROW_TAPS + 1];
-    float weights[2 * MAX_ROW_TAPS + 1];
+    // The weights of the pass, worked out once for the spans a worker draws of it.
+    thread_local struct {
+        int taps = -1;
+        float spacing = 0, sigma = 0;
+        float weights[2 * MAX_ROW_TAPS + 1];
+    } pass;
+    if (pass.taps != taps || pass.spacing != spacing || pass.sigma != sigma) {
+        for (int k = -taps; k <= taps; ++k) {
+            const float x = float(k) * spacing;
+            pass.weights[k + taps] = taps == 0 ? 1.0f : std::exp(-x * x / (2 * sigma * sigma));
+        }
+        pass.taps = taps, pass.spacing = spacing, pass.sigma = sigma;
+    }
+    const float* const weights = pass.weights;
     bool oneRow = true;
     int64_t lo = 0, hi = 0;
     for (int k = -taps; k <= taps; ++k) {
@@ -113,7 +126,6 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
         if (!sampler.wholeTexelRow(texture, u0 + u.direction.x * x, v0 + u.direction.y * x, du, dv, s.count, xs[i],
                                    ys[i]))
             return false;
-        weights[i] = taps == 0 ? 1.0f : std::exp(-x * x / (2 * sigma * sigma));
         oneRow = oneRow && ys[i] == ys[0];
         lo = i == 0 ? xs[i] : std::min(lo, xs[i]);
         hi = i == 0 ? xs[i] : std::max(hi, xs[i]);

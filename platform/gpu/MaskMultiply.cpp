@@ -8,6 +8,7 @@
 #include "platform/gpu/Texture.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace pemlark::gpu {
@@ -53,16 +54,26 @@ const ProductTable& productTableOf(bool inverted) {
 // Rows of one task: short enough to spread a texture over the workers.
 constexpr uint32_t MASK_ROWS_PER_TASK = 16;
 // Pixels whose coverage is checked at once for a run that leaves or clears them all.
-constexpr uint32_t MASK_RUN = 16;
+constexpr uint32_t MASK_RUN = 64;
+
+// Byte 3 of a texel read as a little-endian word: the alpha of both 8-bit orders.
+constexpr uint32_t ALPHA_BITS = 0xFF000000u;
+static_assert(std::endian::native == std::endian::little);
 
 void multiplyRowByMask(const ProductTable& t, const uint8_t* mask, uint8_t* row, uint32_t width) {
     uint32_t x = 0;
     while (x < width) {
         const uint32_t n = std::min(MASK_RUN, width - x);
         const uint8_t first = mask[4 * x + 3];
-        bool uniform = true;
-        for (uint32_t i = 1; i < n; ++i)
-            uniform = uniform && mask[4 * (x + i) + 3] == first;
+        // The texels' bits that differ from the first's, alpha (byte 3) kept: a loop that vectorises.
+        uint32_t texel0, differing = 0;
+        std::memcpy(&texel0, mask + 4 * size_t(x), 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t texel;
+            std::memcpy(&texel, mask + 4 * size_t(x + i), 4);
+            differing |= texel ^ texel0;
+        }
+        const bool uniform = (differing & ALPHA_BITS) == 0;
         if (uniform && t.identity[first]) {
         } else if (uniform && t.zero[first]) {
             std::memset(row + 4 * x, 0, 4 * size_t(n));

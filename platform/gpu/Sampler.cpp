@@ -253,11 +253,10 @@ bool SamplerState::wholeTexelRow(const Texture& t, float u0, float v0, float du,
     if (!d.normalizedCoordinates) {
         su /= float(t.width()), sv /= float(t.height()), sdu /= float(t.width()), sdv /= float(t.height());
     }
-    const Level l = levelOf(t, 0);
     float fx = 0, fy = 0;
     const SamplerMinMagFilter filter = lod <= 0.0f ? d.magFilter : d.minFilter;
-    return fitAlongRow(l.width, l.height, filter, su, sv, sdu, sdv, count, x0, y0, fx, fy) && fx == 0.0f &&
-           fy == 0.0f;
+    return fitAlongRow(t.levelWidth(0), t.levelHeight(0), filter, su, sv, sdu, sdv, count, x0, y0, fx, fy) &&
+           fx == 0.0f && fy == 0.0f;
 }
 
 void SamplerState::readTexelRow(const Texture& t, int64_t x0, int64_t y, size_t count, float* const* out) const {
