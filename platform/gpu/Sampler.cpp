@@ -205,8 +205,26 @@ void fetchTexels(const Level& l, int64_t x0, int64_t y, size_t n, Texel* out, co
         }
         y = y < 0 ? 0 : l.height - 1;
     }
-    for (size_t k = 0; k < n; ++k)
-        out[k] = fetch(l, x0 + int64_t(k), y, d.sAddressMode, d.tAddressMode);
+    // Inside the row, eight-bit texels convert as fetch converts them, without its tests.
+    const int64_t end = x0 + int64_t(n);
+    const int64_t inStart = std::clamp<int64_t>(x0, 0, l.width), inEnd = std::clamp<int64_t>(end, 0, l.width);
+    const bool bgra = l.format == PixelFormat::bgra8Unorm, rgba = l.format == PixelFormat::rgba8Unorm;
+    int64_t x = x0;
+    if ((bgra || rgba) && inEnd > inStart) {
+        for (; x < inStart; ++x)
+            out[x - x0] = fetch(l, x, y, d.sAddressMode, d.tAddressMode);
+        constexpr float INV_255 = 1.0f / 255.0f;
+        const auto* u8 = reinterpret_cast<const uint8_t*>(l.base + size_t(y) * l.rowBytes) + size_t(inStart) * 4;
+        Texel* to = out + (inStart - x0);
+        if (bgra)
+            for (; x < inEnd; ++x, u8 += 4)
+                *to++ = __builtin_convertvector((TexelBytes{u8[2], u8[1], u8[0], u8[3]}), Texel) * INV_255;
+        else
+            for (; x < inEnd; ++x, u8 += 4)
+                *to++ = __builtin_convertvector((TexelBytes{u8[0], u8[1], u8[2], u8[3]}), Texel) * INV_255;
+    }
+    for (; x < end; ++x)
+        out[x - x0] = fetch(l, x, y, d.sAddressMode, d.tAddressMode);
 }
 
 // The texels a chunk of a one-row line reads: its samples spread over at most this many.

@@ -338,7 +338,8 @@ TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
         {"below", 10.1f, 1.02f, 5.2f, 33},                     {"on the last row", 10.1f, 1.02f, 4.5f, 33},
         {"spread wide", 0.3f, 5.3f, 2.2f, 100},                {"one sample", 75.25f, 1.5f, 2.75f, 1},
     };
-    constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba16Float, PixelFormat::r8Unorm};
+    constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float,
+                                       PixelFormat::r8Unorm};
     auto device = Device::create();
     const uint32_t w = 150, h = 5;
     std::mt19937 random(33);
