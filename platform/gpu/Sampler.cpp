@@ -196,6 +196,97 @@ inline Texel samplePicked(const LevelPick& p, float u, float v, const SamplerDes
     return p.blend ? lerp(a, sampleLevel(p.second, p.filter, u, v, d), p.weight) : a;
 }
 
+// Texels x0 .. x0 + n - 1 of row y, as fetch reads them one by one.
+void fetchTexels(const Level& l, int64_t x0, int64_t y, size_t n, Texel* out, const SamplerDescriptor& d) {
+    if (y < 0 || y >= l.height) {
+        if (d.tAddressMode == SamplerAddressMode::clampToZero) {
+            std::fill_n(out, n, texelOf(l.outside));
+            return;
+        }
+        y = y < 0 ? 0 : l.height - 1;
+    }
+    // Inside the row, eight-bit texels convert as fetch converts them, without its tests.
+    const int64_t end = x0 + int64_t(n);
+    const int64_t inStart = std::clamp<int64_t>(x0, 0, l.width), inEnd = std::clamp<int64_t>(end, 0, l.width);
+    const bool bgra = l.format == PixelFormat::bgra8Unorm, rgba = l.format == PixelFormat::rgba8Unorm;
+    int64_t x = x0;
+    if ((bgra || rgba) && inEnd > inStart) {
+        for (; x < inStart; ++x)
+            out[x - x0] = fetch(l, x, y, d.sAddressMode, d.tAddressMode);
+        constexpr float INV_255 = 1.0f / 255.0f;
+        const auto* u8 = reinterpret_cast<const uint8_t*>(l.base + size_t(y) * l.rowBytes) + size_t(inStart) * 4;
+        Texel* to = out + (inStart - x0);
+        if (bgra)
+            for (; x < inEnd; ++x, u8 += 4)
+                *to++ = __builtin_convertvector((TexelBytes{u8[2], u8[1], u8[0], u8[3]}), Texel) * INV_255;
+        else
+            for (; x < inEnd; ++x, u8 += 4)
+                *to++ = __builtin_convertvector((TexelBytes{u8[0], u8[1], u8[2], u8[3]}), Texel) * INV_255;
+    }
+    for (; x < end; ++x)
+        out[x - x0] = fetch(l, x, y, d.sAddressMode, d.tAddressMode);
+}
+
+// The texels a chunk of a one-row line reads: its samples spread over at most this many.
+constexpr size_t ROW_TEXELS = 2 * LINE_CHUNK + 2;
+
+// The samples of a line that stays at one v (u0 + i du, v) of one level, the same as sampleLevel
+// takes them one at a time: a chunk's texel positions and fractions first, then its one or two
+// rows of texels fetched once each and blended by the same operations. A chunk whose samples
+// spread over more than ROW_TEXELS texels is sampled one by one.
+void sampleOneRow(const Level& l, SamplerMinMagFilter filter, float u0, float v, float du, size_t count, float w,
+                  float* const* out, const SamplerDescriptor& d) {
+    const bool linear = filter == SamplerMinMagFilter::linear;
+    const float y = v * float(l.height);
+    const float ys = linear ? y - 0.5f : y;
+    const int64_t y0 = texelIndex(ys, l.height);
+    const float fy = linear && ys >= -1.0f && ys < float(l.height) ? ys - float(y0) : 0.0f;
+    int64_t xi[LINE_CHUNK];
+    float fx[LINE_CHUNK];
+    Texel rows[2][ROW_TEXELS];
+    for (size_t start = 0; start < count; start += LINE_CHUNK) {
+        const size_t n = std::min(LINE_CHUNK, count - start);
+        int64_t lo = l.width, hi = -1;
+        for (size_t i = 0; i < n; ++i) {
+            float u = u0 + float(start + i) * du;
+            if (!d.normalizedCoordinates)
+                u /= w;
+            const float x = u * float(l.width);
+            const float xs = linear ? x - 0.5f : x;
+            xi[i] = texelIndex(xs, l.width);
+            fx[i] = linear && xs >= -1.0f && xs < float(l.width) ? xs - float(xi[i]) : 0.0f;
+            lo = std::min(lo, xi[i]), hi = std::max(hi, xi[i]);
+        }
+        const size_t span = size_t(hi - lo) + (linear ? 2 : 1);
+        if (span > ROW_TEXELS) {
+            for (size_t i = 0; i < n; ++i) {
+                float u = u0 + float(start + i) * du;
+                if (!d.normalizedCoordinates)
+                    u /= w;
+                const Texel c = sampleLevel(l, filter, u, v, d);
+                out[0][start + i] = c[0], out[1][start + i] = c[1], out[2][start + i] = c[2], out[3][start + i] = c[3];
+            }
+            continue;
+        }
+        fetchTexels(l, lo, y0, span, rows[0], d);
+        if (linear) {
+            fetchTexels(l, lo, y0 + 1, span, rows[1], d);
+            for (size_t i = 0; i < n; ++i) {
+                const size_t k = size_t(xi[i] - lo);
+                const Texel top = lerp(rows[0][k], rows[0][k + 1], fx[i]);
+                const Texel bottom = lerp(rows[1][k], rows[1][k + 1], fx[i]);
+                const Texel c = lerp(top, bottom, fy);
+                out[0][start + i] = c[0], out[1][start + i] = c[1], out[2][start + i] = c[2], out[3][start + i] = c[3];
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                const Texel c = rows[0][size_t(xi[i] - lo)];
+                out[0][start + i] = c[0], out[1][start + i] = c[1], out[2][start + i] = c[2], out[3][start + i] = c[3];
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Rgba SamplerState::sample(const Texture& t, float u, float v, float lod) const {
@@ -235,6 +326,14 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         return;
     const LevelPick pick = pickLevels(t, d, lod);
     const float w = float(t.width()), h = float(t.height());
+    if (dv == 0.0f && !pick.blend) {
+        // Every sample's v is v0 + i dv, the same for each.
+        float v = v0 + 0.0f * dv;
+        if (!d.normalizedCoordinates)
+            v /= h;
+        sampleOneRow(pick.first, pick.filter, u0, v, du, count, w, out, d);
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         float u = u0 + float(i) * du, v = v0 + float(i) * dv;
         if (!d.normalizedCoordinates)

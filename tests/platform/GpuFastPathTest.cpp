@@ -320,6 +320,64 @@ TEST(GpuSamplerRows, LinesAlongTexelRowsMatchPointSamplingInEveryFormat) {
     }
 }
 
+// Lines that stay on one row but do not step one texel a sample (a composite a little larger or
+// smaller than its texture, a mirrored one, one far off the edge) are read a row of texels at a
+// time: the bits of sampling every point on its own, in normalised and texel coordinates, for
+// each filter and addressing, rows inside, on the last row's edge and outside, lines starting
+// and ending outside the texture, and lines spread wider than a chunk holds.
+TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
+    struct Line {
+        const char* label;
+        float x0, scale, y;  // in texels: the first sample, the step, the row
+        uint32_t count;
+    };
+    const Line LINES[] = {
+        {"a shade larger", 0.6f, 1.0f / 1.00055f, 7.2f, 128},  {"a shade smaller", 45.6f, 1.0006f, 29.7f, 77},
+        {"halved", 3.3f, 2.0f, 2.5f, 70},                      {"magnified", -4.7f, 0.37f, 0.1f, 128},
+        {"mirrored", 148.9f, -1.003f, 4.6f, 129},              {"from the left", -20.25f, 1.01f, 3.9f, 64},
+        {"past the right", 120.4f, 0.99f, 1.0f, 65},           {"above", 10.1f, 1.02f, -3.4f, 33},
+        {"below", 10.1f, 1.02f, 5.2f, 33},                     {"on the last row", 10.1f, 1.02f, 4.5f, 33},
+        {"spread wide", 0.3f, 5.3f, 2.2f, 100},                {"one sample", 75.25f, 1.5f, 2.75f, 1},
+    };
+    constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float,
+                                       PixelFormat::r8Unorm};
+    auto device = Device::create();
+    const uint32_t w = 150, h = 5;
+    std::mt19937 random(33);
+    for (PixelFormat format : SAMPLED) {
+        auto texture = makeTarget(*device, format, w, h);
+        const auto texels = randomTexels(format, size_t(w) * h, random);
+        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
+        for (auto filter : {SamplerMinMagFilter::nearest, SamplerMinMagFilter::linear})
+            for (auto address : {SamplerAddressMode::clampToEdge, SamplerAddressMode::clampToZero})
+                for (bool normalized : {true, false}) {
+                    SamplerDescriptor sd;
+                    sd.minFilter = sd.magFilter = filter;
+                    sd.sAddressMode = sd.tAddressMode = address;
+                    sd.normalizedCoordinates = normalized;
+                    auto sampler = device->makeSamplerState(sd);
+                    const float sx = normalized ? 1.0f / float(w) : 1.0f, sy = normalized ? 1.0f / float(h) : 1.0f;
+                    for (const Line& line : LINES) {
+                        SCOPED_TRACE(std::string(toString(format)) +
+                                     (filter == SamplerMinMagFilter::nearest ? " nearest " : " linear ") +
+                                     (address == SamplerAddressMode::clampToZero ? "zero " : "edge ") +
+                                     (normalized ? "normalised " : "texels ") + line.label);
+                        alignas(64) float planes[4][160];
+                        float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
+                        const float u0 = line.x0 * sx, du = line.scale * sx, v = line.y * sy;
+                        sampler->sampleLine(*texture, u0, v, du, 0, line.count, out);
+                        for (uint32_t i = 0; i < line.count; ++i) {
+                            const Rgba e = sampler->sample(*texture, u0 + float(i) * du, v);
+                            const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
+                            ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
+                                << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
+                                << e.r << " " << e.g << " " << e.b << " " << e.a;
+                        }
+                    }
+                }
+    }
+}
+
 // Samples texture 0 with sampler 0 at the uv varyings into attachment 0, and texture 1 with
 // sampler 1 at varyings 0-1 (texel coordinates) into attachment 1, through the span; the
 // reference reads both through the samplers' own line sampling.
