@@ -366,6 +366,11 @@ function(pemlark_bench name)
         target_precompile_headers(${name} PRIVATE <benchmark/benchmark.h> <string> <vector> <algorithm> <chrono>
             <cmath> <cstring> <filesystem> <fstream> <functional> <memory> <numeric> <optional> <random> <span>
             <thread> <unordered_map>)
+        # In the sanitizer build, which only checks that they compile and link, the library's and
+        # the test kit's headers the test programs precompile too.
+        if(PEMLARK_SANITIZE)
+            target_precompile_headers(${name} PRIVATE ${PEMLARK_TEST_ENGINE_HEADERS})
+        endif()
         set_property(GLOBAL PROPERTY PEMLARK_BENCH_PCH ${name})
     endif()
     set_property(GLOBAL APPEND PROPERTY PEMLARK_BENCHES ${name})
