@@ -166,6 +166,54 @@ bool sampleAlongRow(const Level& l, SamplerMinMagFilter filter, float u0, float 
     return true;
 }
 
+// Bilinear samples of an eight-bit level along a line whose v stays the same: the two rows, their
+// weight and their address modes are found once, each sample does what sampleLevel does for it.
+template <PixelFormat F>
+void sampleRowLinear8(const Level& l, float u0, float du, float v, float w, bool normalized, size_t count,
+                      float* const* out, const SamplerDescriptor& d) {
+    const float y = v * float(l.height), ys = y - 0.5f;
+    const int64_t y0 = texelIndex(ys, l.height);
+    const float fy = ys >= -1.0f && ys < float(l.height) ? ys - float(y0) : 0.0f;
+    const bool zeroS = d.sAddressMode == SamplerAddressMode::clampToZero;
+    const bool zeroT = d.tAddressMode == SamplerAddressMode::clampToZero;
+    const std::byte* rows[2];
+    bool outsideRow[2];
+    for (int r = 0; r < 2; ++r) {
+        int64_t row = y0 + r;
+        outsideRow[r] = (row < 0 || row >= l.height) && zeroT;
+        row = row < 0 ? 0 : row >= l.height ? l.height - 1 : row;
+        rows[r] = l.base + size_t(row) * l.rowBytes;
+    }
+    const Texel outside = texelOf(l.outside);
+    constexpr float INV_255 = 1.0f / 255.0f;
+    auto texel = [&](int r, int64_t x) -> Texel {
+        if (outsideRow[r])
+            return outside;
+        if (x < 0 || x >= l.width) {
+            if (zeroS)
+                return outside;
+            x = x < 0 ? 0 : l.width - 1;
+        }
+        const auto* u8 = reinterpret_cast<const uint8_t*>(rows[r] + size_t(x) * l.bpp);
+        if constexpr (F == PixelFormat::bgra8Unorm)
+            return __builtin_convertvector((TexelBytes{u8[2], u8[1], u8[0], u8[3]}), Texel) * INV_255;
+        else
+            return __builtin_convertvector((TexelBytes{u8[0], u8[1], u8[2], u8[3]}), Texel) * INV_255;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        float u = u0 + float(i) * du;
+        if (!normalized)
+            u /= w;
+        const float x = u * float(l.width), xs = x - 0.5f;
+        const int64_t x0 = texelIndex(xs, l.width);
+        const float fx = xs >= -1.0f && xs < float(l.width) ? xs - float(x0) : 0.0f;
+        const Texel top = lerp(texel(0, x0), texel(0, x0 + 1), fx);
+        const Texel bottom = lerp(texel(1, x0), texel(1, x0 + 1), fx);
+        const Texel c = lerp(top, bottom, fy);
+        out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2], out[3][i] = c[3];
+    }
+}
+
 // The level, or the two levels and the second's weight, that a level of detail reads; found once
 // for a run of samples.
 struct LevelPick {
@@ -235,6 +283,18 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         return;
     const LevelPick pick = pickLevels(t, d, lod);
     const float w = float(t.width()), h = float(t.height());
+    if (dv == 0.0f && !pick.blend && pick.filter == SamplerMinMagFilter::linear) {
+        // v0 + float(i) * dv is v0 + 0 for every sample.
+        float v = v0 + 0.0f * dv;
+        if (!d.normalizedCoordinates)
+            v /= h;
+        if (pick.first.format == PixelFormat::bgra8Unorm)
+            return sampleRowLinear8<PixelFormat::bgra8Unorm>(pick.first, u0, du, v, w, d.normalizedCoordinates, count,
+                                                             out, d);
+        if (pick.first.format == PixelFormat::rgba8Unorm)
+            return sampleRowLinear8<PixelFormat::rgba8Unorm>(pick.first, u0, du, v, w, d.normalizedCoordinates, count,
+                                                             out, d);
+    }
     for (size_t i = 0; i < count; ++i) {
         float u = u0 + float(i) * du, v = v0 + float(i) * dv;
         if (!d.normalizedCoordinates)
