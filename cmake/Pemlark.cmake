@@ -33,6 +33,16 @@ set(PEMLARK_SANITIZE_OPTIMIZED_AREAS platform_ui platform_dispatch platform_imag
     platform_system platform_random CACHE STRING
     "Areas the sanitizer build compiles at -O1")
 
+# pemlark_optimize_when_sanitized(<files...>): sources of an area, outside the areas above, that the
+# sanitizer build compiles at -O1, their checks still on, each a unit of its own: the per-pixel
+# and per-record loops the longest tests spend their time in. Called from the area's CMakeLists.txt
+# (source properties belong to the folder that defines the target).
+function(pemlark_optimize_when_sanitized)
+    if(PEMLARK_SANITIZE)
+        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O1 SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+endfunction()
+
 # The test programs whose own code the ASan and UBSan build instruments: the parsers' (support)
 # and the runner of the fuzz targets' kept inputs. The other test programs compile their code
 # plainly and link the sanitizers' runtime, so the library they drive is checked in full:
@@ -356,6 +366,11 @@ function(pemlark_bench name)
         target_precompile_headers(${name} PRIVATE <benchmark/benchmark.h> <string> <vector> <algorithm> <chrono>
             <cmath> <cstring> <filesystem> <fstream> <functional> <memory> <numeric> <optional> <random> <span>
             <thread> <unordered_map>)
+        # In the sanitizer build, which only checks that they compile and link, the library's and
+        # the test kit's headers the test programs precompile too.
+        if(PEMLARK_SANITIZE)
+            target_precompile_headers(${name} PRIVATE ${PEMLARK_TEST_ENGINE_HEADERS})
+        endif()
         set_property(GLOBAL PROPERTY PEMLARK_BENCH_PCH ${name})
     endif()
     set_property(GLOBAL APPEND PROPERTY PEMLARK_BENCHES ${name})

@@ -378,6 +378,48 @@ TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
     }
 }
 
+// Scaled lines along a row with the two axes addressed apart: the bits of sampling each point on
+// its own, rows across the top and bottom edges and far outside, a step of zero, with either
+// address mode on each axis and texel or normalized coordinates.
+TEST(GpuSamplerRows, ScaledLinesAlongARowMatchPointSampling) {
+    auto device = Device::create();
+    const uint32_t w = 37, h = 6;
+    std::mt19937 random(7);
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float}) {
+        auto texture = makeTarget(*device, format, w, h);
+        const auto texels = randomTexels(format, size_t(w) * h, random);
+        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
+        for (auto s : {SamplerAddressMode::clampToEdge, SamplerAddressMode::clampToZero})
+            for (auto t : {SamplerAddressMode::clampToEdge, SamplerAddressMode::clampToZero})
+                for (bool normalized : {true, false}) {
+                    SamplerDescriptor sd;
+                    sd.minFilter = sd.magFilter = SamplerMinMagFilter::linear;
+                    sd.sAddressMode = s, sd.tAddressMode = t, sd.normalizedCoordinates = normalized;
+                    auto sampler = device->makeSamplerState(sd);
+                    const float scaleU = normalized ? 1.0f / float(w) : 1.0f, scaleV = normalized ? 1.0f / float(h) : 1.0f;
+                    // Start and step in texels; rows in texels.
+                    for (const auto [x0, step] : {std::pair{0.5f, 0.37f}, {-3.2f, 1.7f}, {36.9f, -0.61f}, {10.25f, 0.0f}})
+                        for (float y : {2.5f, 0.1f, -0.4f, 5.7f, 6.3f, -20.0f, 1e9f}) {
+                            SCOPED_TRACE(std::string(toString(format)) + " s " + std::to_string(int(s)) + " t " +
+                                         std::to_string(int(t)) + (normalized ? " normalized" : " texels") + " from " +
+                                         std::to_string(x0) + " by " + std::to_string(step) + " row " + std::to_string(y));
+                            constexpr uint32_t count = 90;
+                            alignas(64) float planes[4][MAX_SPAN_LENGTH];
+                            float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
+                            const float u0 = x0 * scaleU, du = step * scaleU, v = y * scaleV;
+                            sampler->sampleLine(*texture, u0, v, du, 0, count, out);
+                            for (uint32_t i = 0; i < count; ++i) {
+                                const Rgba e = sampler->sample(*texture, u0 + float(i) * du, v);
+                                const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
+                                ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
+                                    << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
+                                    << e.r << " " << e.g << " " << e.b << " " << e.a;
+                            }
+                        }
+                }
+    }
+}
+
 // Samples texture 0 with sampler 0 at the uv varyings into attachment 0, and texture 1 with
 // sampler 1 at varyings 0-1 (texel coordinates) into attachment 1, through the span; the
 // reference reads both through the samplers' own line sampling.

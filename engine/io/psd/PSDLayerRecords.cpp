@@ -281,7 +281,9 @@ std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const ui
         info.layers.push_back(std::move(r));
     }
 
-    // Every plane is decoded into memory of its own: their total must fit before any is.
+    // Every plane is decoded into memory of its own: their total must fit before any is. The cap
+    // is read once: each reading opens the memory files of /proc and the cgroups.
+    const uint64_t cap = planeMemoryCap();
     uint64_t planes = 0;
     const uint64_t sample = uint64_t(std::max<int64_t>(info.bitsPerChannel, 8) / 8);
     for (size_t i = first; i < info.layers.size(); ++i) {
@@ -292,7 +294,7 @@ std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const ui
             maskArea = uint64_t(r.mask->right - r.mask->left) * uint64_t(r.mask->bottom - r.mask->top);
         for (const LayerRecord::Channel& c : r.channels) {
             const uint64_t plane = (c.id == LayerRecord::ChannelId::userSuppliedMask ? maskArea : area) * sample;
-            if (plane > planeMemoryCap() || planes > planeMemoryCap() - plane)
+            if (plane > cap || planes > cap - plane)
                 return Error(ErrorCode::io, "the layers' pixels are larger than the import reads");
             planes += plane;
         }
