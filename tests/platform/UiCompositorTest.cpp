@@ -27,7 +27,6 @@
 namespace pemlark::ui {
 namespace {
 
-using graphics::Color;
 using graphics::Point;
 using graphics::Rect;
 
@@ -37,7 +36,7 @@ public:
     struct Dot {
         Point at;
         double radius;
-        Color color;
+        graphics::Color color;
     };
     using View::View;
     std::vector<Dot> dots;
@@ -118,7 +117,7 @@ protected:
     double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
     bool chance(double p) { return uniform(0, 1) < p; }
-    Color randomColor(bool translucent) {
+    graphics::Color randomColor(bool translucent) {
         return {uniform(0, 1), uniform(0, 1), uniform(0, 1), translucent && chance(0.4) ? uniform(0.2, 0.9) : 1.0};
     }
 
@@ -134,7 +133,7 @@ protected:
         } else {
             v = std::make_shared<View>(frame);
         }
-        if (chance(0.8)) v->setBackgroundColor(Color{randomColor(true)});
+        if (chance(0.8)) v->setBackgroundColor(graphics::Color{randomColor(true)});
         restyle(*v);
         return v;
     }
@@ -142,7 +141,7 @@ protected:
     void restyle(View& v) {
         Layer& l = v.layer();
         switch (below(7)) {
-        case 0: v.setBackgroundColor(Color{randomColor(true)}); break;
+        case 0: v.setBackgroundColor(graphics::Color{randomColor(true)}); break;
         case 1: l.setCornerRadius(chance(0.5) ? uniform(0, 12) : 0); break;
         case 2:
             l.setBorderWidth(chance(0.5) ? uniform(0.5, 3) : 0);
@@ -175,7 +174,7 @@ protected:
 TEST_P(CompositorProperty, ComposedDamageEqualsAFullRedrawAndStaysWithinTheChangedBoxes) {
     const double scale = GetParam();
     auto window = std::make_shared<Window>(graphics::Size{160, 120}, scale);
-    window->setBackgroundColor(Color{Color{0.1, 0.1, 0.12, 1}});
+    window->setBackgroundColor(graphics::Color{graphics::Color{0.1, 0.1, 0.12, 1}});
     std::vector<std::shared_ptr<View>> containers{window};
     for (int i = 0; i < 22; ++i) {
         const auto& parent = containers[size_t(below(int(containers.size())))];
@@ -195,8 +194,8 @@ TEST_P(CompositorProperty, ComposedDamageEqualsAFullRedrawAndStaysWithinTheChang
     star.closeSubpath();
     shape->setPath(star);
     shape->setFillRule(graphics::FillRule::evenOdd);
-    shape->setFillColor(Color{0.9, 0.7, 0.1, 1});
-    shape->setStrokeColor(Color{0.1, 0.1, 0.9, 1});
+    shape->setFillColor(graphics::Color{0.9, 0.7, 0.1, 1});
+    shape->setStrokeColor(graphics::Color{0.1, 0.1, 0.9, 1});
     shape->setLineWidth(1.5);
     window->layer().addSublayer(shape);
     auto gradient = std::make_shared<GradientLayer>();
@@ -207,7 +206,7 @@ TEST_P(CompositorProperty, ComposedDamageEqualsAFullRedrawAndStaysWithinTheChang
     gradient->setEndPoint({1, 0.5});
     window->layer().addSublayer(gradient);
     auto masked = std::make_shared<View>(Rect{{40, 50}, {60, 50}});
-    masked->setBackgroundColor(Color{Color{0.2, 0.8, 0.6, 1}});
+    masked->setBackgroundColor(graphics::Color{graphics::Color{0.2, 0.8, 0.6, 1}});
     auto maskShape = std::make_shared<ShapeLayer>();
     maskShape->setFrame(masked->bounds());
     graphics::Path oval;
@@ -272,7 +271,7 @@ TEST_P(CompositorProperty, ComposedDamageEqualsAFullRedrawAndStaysWithinTheChang
                     dots->setNeedsDisplay();
                 }
             } else {
-                v->setBackgroundColor(Color{randomColor(true)});
+                v->setBackgroundColor(graphics::Color{randomColor(true)});
             }
             break;
         }
@@ -317,9 +316,9 @@ TEST_P(CompositorProperty, ComposedDamageEqualsAFullRedrawAndStaysWithinTheChang
 TEST(Compositor, ASidePanelSlidingOutWhileItsContentSlidesUpLeavesNothingBehind) {
     dispatch::ManualClock clock;
     auto window = std::make_shared<Window>(graphics::Size{300, 200}, 1);
-    window->setBackgroundColor(Color{Color{0.1, 0.1, 0.12, 1}});
+    window->setBackgroundColor(graphics::Color{graphics::Color{0.1, 0.1, 0.12, 1}});
     auto panel = std::make_shared<View>(Rect{{200, 76}, {100, 124}});
-    panel->setBackgroundColor(Color{Color{0.3, 0.3, 0.3, 1}});
+    panel->setBackgroundColor(graphics::Color{graphics::Color{0.3, 0.3, 0.3, 1}});
     auto container = std::make_shared<View>(Rect{{0, 0}, {100, 60}});
     auto title = std::make_shared<DotsView>(Rect{{10, 5}, {80, 20}});
     title->dots = {{{10, 10}, 6, {1, 1, 1, 1}}, {{40, 10}, 6, {1, 1, 1, 1}}};
@@ -327,7 +326,7 @@ TEST(Compositor, ASidePanelSlidingOutWhileItsContentSlidesUpLeavesNothingBehind)
     panel->addSubview(container);
     window->addSubview(panel);
     auto menu = std::make_shared<View>(Rect{{0, 0}, {300, 26}});
-    menu->setBackgroundColor(Color{Color{0.2, 0.2, 0.22, 1}});
+    menu->setBackgroundColor(graphics::Color{graphics::Color{0.2, 0.2, 0.22, 1}});
     window->addSubview(menu);
     window->update();
     auto slideUp = Animator::make(0.3, 0.8, [&] { container->setFrame({{0, -90}, {100, 60}}); });
@@ -390,7 +389,7 @@ TEST(Compositor, ShapeLayerPathAnimatesOnTheClockAndEndsOnItsModelPath) {
     to.addLineTo({0, 40});
     to.closeSubpath();
     shape->setPath(to);
-    shape->setFillColor(Color{1, 1, 1, 1});
+    shape->setFillColor(graphics::Color{1, 1, 1, 1});
     window->layer().addSublayer(shape);
     BasicAnimation a;
     a.fromPath = from;
@@ -421,7 +420,7 @@ TEST(Compositor, ShapeLayerStrokeEndDrawsThatShareOfThePathsLength) {
     line.addLineTo({100, 10});
     shape->setPath(line);
     shape->setFillColor(std::nullopt);
-    shape->setStrokeColor(Color{1, 1, 1, 1});
+    shape->setStrokeColor(graphics::Color{1, 1, 1, 1});
     shape->setLineWidth(6);
     window->layer().addSublayer(shape);
     const auto drawnWidth = [&] {
@@ -445,7 +444,7 @@ TEST(Compositor, ShapeLayerStrokeEndDrawsThatShareOfThePathsLength) {
     shape->setStrokeEnd(0.5);
     shape->setStrokeEnd(std::nan(""));
     EXPECT_DOUBLE_EQ(shape->strokeEnd(), 0.5) << "not a number is ignored";
-    shape->setFillColor(Color{1, 1, 1, 1});
+    shape->setFillColor(graphics::Color{1, 1, 1, 1});
     shape->setStrokeEnd(0);
     EXPECT_EQ(drawnWidth(), 0) << "an open line fills nothing";
 
@@ -493,7 +492,7 @@ TEST(Compositor, GradientsShapesContentsAndMasksDrawWhereTheySay) {
     // A square masked by a circle.
     auto square = std::make_shared<Layer>();
     square->setFrame({{80, 0}, {40, 40}});
-    square->setBackgroundColor(Color{1, 1, 0, 1});
+    square->setBackgroundColor(graphics::Color{1, 1, 0, 1});
     auto circle = std::make_shared<ShapeLayer>();
     circle->setFrame({{0, 0}, {40, 40}});
     graphics::Path p;
@@ -516,16 +515,16 @@ TEST(Compositor, GradientsShapesContentsAndMasksDrawWhereTheySay) {
 
 TEST(Compositor, ShadowsFallOutsideAtTheirOffsetAndRoundedClipsCutSublayers) {
     auto window = std::make_shared<Window>(graphics::Size{100, 100}, 1);
-    window->setBackgroundColor(Color{Color{1, 1, 1, 1}});
+    window->setBackgroundColor(graphics::Color{graphics::Color{1, 1, 1, 1}});
     auto panel = std::make_shared<View>(Rect{{30, 30}, {40, 40}});
-    panel->setBackgroundColor(Color{Color{1, 1, 1, 1}});
+    panel->setBackgroundColor(graphics::Color{graphics::Color{1, 1, 1, 1}});
     panel->layer().setShadowOpacity(1);
     panel->layer().setShadowRadius(4);
     panel->layer().setShadowOffset({0, 8});
     panel->layer().setCornerRadius(10);
     panel->setClipsToBounds(true);
     auto inner = std::make_shared<View>(Rect{{0, 0}, {40, 40}});
-    inner->setBackgroundColor(Color{Color{0, 0, 1, 1}});
+    inner->setBackgroundColor(graphics::Color{graphics::Color{0, 0, 1, 1}});
     panel->addSubview(inner);
     window->addSubview(panel);
     const image::Image shot = window->snapshot();

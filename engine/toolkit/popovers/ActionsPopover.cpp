@@ -235,4 +235,9 @@ std::shared_ptr<Popover> present(ui::ViewController& presenter, const std::share
     return popover;
 }
 
+std::optional<ui::Color> canvasMenuTint() {
+    const std::optional<ui::Color> foreground = ui::Color::named("Foreground");
+    return foreground ? std::optional(foreground->withAlphaComponent(0.8)) : std::nullopt;
+}
+
 }  // namespace pemlark

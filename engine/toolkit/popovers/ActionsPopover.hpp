@@ -102,4 +102,7 @@ std::shared_ptr<Popover> present(ui::ViewController& presenter, const std::share
                                  const std::shared_ptr<ui::View>& source, std::optional<graphics::Rect> sourceRect,
                                  std::vector<PopoverArrowDirection> arrowDirections, bool onlyPresentIfNotEmpty);
 
+// The tint of the menus the canvas's tools open over the drawing: the named foreground at 80 %.
+std::optional<ui::Color> canvasMenuTint();
+
 }  // namespace pemlark

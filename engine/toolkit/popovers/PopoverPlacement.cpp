@@ -8,10 +8,9 @@ namespace {
 
 using D = PopoverArrowDirection;
 using graphics::Point;
-using graphics::Rect;
 
 struct PopoverOverlap {
-    Rect centeredRect;
+    graphics::Rect centeredRect;
     D arrowDirection = D::none;
     int64_t arrowDirectionPriority = 0;
     Point anchor;
@@ -20,13 +19,13 @@ struct PopoverOverlap {
 
 double inset(double margin, double extent, double length) { return std::max(0.0, std::min(margin, length - extent - 8)); }
 
-float overlapArea(const Rect& a, const Rect& b) {
+float overlapArea(const graphics::Rect& a, const graphics::Rect& b) {
     const double w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
     const double h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
     return w > 0 && h > 0 ? float(w * h) : 0.0f;
 }
 
-Point anchorOf(const Rect& s, D d) {
+Point anchorOf(const graphics::Rect& s, D d) {
     const double midX = s.origin.x + s.size.width / 2, midY = s.origin.y + s.size.height / 2;
     switch (d) {
         case D::down: return {midX, s.minY()};
@@ -52,7 +51,7 @@ PopoverPlacementResult placePopover(const PopoverPlacementInput& in) {
     const double left = std::max(inset(in.margins.left, w, sv.width), in.safeArea.left);
     const double bottom = std::max(inset(in.margins.bottom, h, sv.height), in.safeArea.bottom);
     const double right = std::max(inset(in.margins.right, w, sv.width), in.safeArea.right);
-    const Rect container{{left, top}, {sv.width - left - right, sv.height - top - bottom}};
+    const graphics::Rect container{{left, top}, {sv.width - left - right, sv.height - top - bottom}};
 
     const double s = in.arrowSize;
     const auto& permitted = in.floatingPanelOrigin ? std::vector<D>{D::none} : in.permittedArrowDirections;
@@ -69,7 +68,7 @@ PopoverPlacementResult placePopover(const PopoverPlacementInput& in) {
             case D::right: fx = 1, dx = -s; break;
             case D::none: break;
         }
-        const Rect r{{a.x - w * fx + dx, a.y - h * fy + dy}, {w, h}};
+        const graphics::Rect r{{a.x - w * fx + dx, a.y - h * fy + dy}, {w, h}};
         const auto index = std::find(permitted.begin(), permitted.end(), d) - permitted.begin();
         candidates.insert_or_assign(
             d, PopoverOverlap{r, d, int64_t(permitted.size()) - 1 - int64_t(index), a, overlapArea(r, container)});
@@ -90,7 +89,7 @@ PopoverPlacementResult placePopover(const PopoverPlacementInput& in) {
     origin.y += std::max(0.0, container.minY() - origin.y);
     origin.x -= std::max(0.0, origin.x + w - container.maxX());
     origin.x += std::max(0.0, container.minX() - origin.x);
-    Rect frame{origin, {w, h}};
+    graphics::Rect frame{origin, {w, h}};
 
     const D d = best->arrowDirection;
     const Point a = best->anchor;

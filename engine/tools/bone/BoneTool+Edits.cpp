@@ -32,11 +32,6 @@ namespace {
 
 constexpr float TAP_RADIUS = 40;  // screen points from the nearest bone
 
-std::optional<ui::Color> popoverTint() {
-    const std::optional<ui::Color> foreground = ui::Color::named("Foreground");
-    return foreground ? std::optional(foreground->withAlphaComponent(0.8)) : std::nullopt;
-}
-
 // The layer's bone effect: the selected effect when it is one of the layer's bone effects, else
 // its first bone effect.
 std::shared_ptr<BoneEffect> boneEffectOf(const BaseLayer& layer, const LayerResolver& resolver,
@@ -105,7 +100,7 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBoneActions() {
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 38;
     menu->options.width = 250;
-    menu->options.tintColor = popoverTint();
+    menu->options.tintColor = canvasMenuTint();
     menu->options.accessibilityId = "editor/gizmos/bone/actions";
     std::vector<ActionsPopover::Action> group;
     group.push_back({mState.positionEditingEnabled ? "tools.bone.disable_position_edit" : "tools.bone.enable_position_edit",
@@ -232,7 +227,7 @@ std::shared_ptr<ActionsPopover> BoneTool::makeBindingActions(const BaseLayer& la
         resolver && effect->effectTargetId ? resolver->getLayer(*effect->effectTargetId) : nullptr;
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 38;
-    menu->options.tintColor = popoverTint();
+    menu->options.tintColor = canvasMenuTint();
     menu->options.accessibilityId = "editor/gizmos/bone/actions";
     std::vector<ActionsPopover::Action> group;
     bool withAnimationLayer = false;

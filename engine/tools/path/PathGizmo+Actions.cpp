@@ -19,11 +19,6 @@ using namespace path_gizmo;
 
 constexpr ContinuousInputState POPOVER_EDIT = ContinuousInputState::began | ContinuousInputState::ended;
 
-std::optional<ui::Color> popoverTint() {
-    const std::optional<ui::Color> foreground = ui::Color::named("Foreground");
-    return foreground ? std::optional(foreground->withAlphaComponent(0.8)) : std::nullopt;
-}
-
 // The symmetric rule: automatic tangents for a corner, else the missing or the out tangent
 // mirrored from the other.
 std::pair<Float2, Float2> madeSymmetric(const std::vector<PathControlPoint>& points, int64_t index, bool closed) {
@@ -65,7 +60,7 @@ std::shared_ptr<ActionsPopover> PathGizmo::makeTangentPopover(GizmoHandle& handl
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 38;
     menu->options.width = 180;
-    menu->options.tintColor = popoverTint();
+    menu->options.tintColor = canvasMenuTint();
     const std::weak_ptr<PathGizmo> weak = std::static_pointer_cast<PathGizmo>(shared_from_this());
     const int64_t i = handle.idI, j = handle.idJ;
     const bool in = handle.idX == 0;
@@ -93,7 +88,7 @@ std::shared_ptr<ActionsPopover> PathGizmo::makePointPopover(GizmoHandle& handle)
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 38;
     menu->options.width = 220;
-    menu->options.tintColor = popoverTint();
+    menu->options.tintColor = canvasMenuTint();
     menu->options.accessibilityId = "editor/path/actions";
     const std::optional<Path> path = owner->getPath();
     const int64_t i = handle.idI, j = handle.idJ;

@@ -567,7 +567,7 @@ std::shared_ptr<ActionsPopover> TextGizmo::makeTapActions() {
     auto menu = std::make_shared<ActionsPopover>();
     menu->options.actionHeight = 33;
     menu->options.width = 160;
-    if (const std::optional<ui::Color> title = ui::Color::named("Foreground")) menu->options.tintColor = title->withAlphaComponent(0.8);
+    menu->options.tintColor = canvasMenuTint();
     menu->options.accessibilityId = "editor/gizmos/text/actions";
     const std::weak_ptr<TextGizmo> weak = std::static_pointer_cast<TextGizmo>(shared_from_this());
     const auto act = [weak](void (*body)(TextGizmo&)) {
