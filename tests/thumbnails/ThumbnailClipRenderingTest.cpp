@@ -83,6 +83,29 @@ TEST_F(LayerThumbnails, AClipIsDrawnFittedAndACanvasOrMarkerWithoutAreaClearsThe
     EXPECT_FALSE(std::dynamic_pointer_cast<ClipThumbnail>(heardClips->thumbnails.at(0))->image());
 }
 
+// The picture of a closed project's clip (a card on the start screen) loads the clip, draws it
+// and lets it go again: the clip cache holds only the open project's clips.
+TEST_F(PendingRendering, AClosedProjectsClipIsDrawnAndLeavesTheClipCache) {
+    ASSERT_FALSE(library().openedProject());
+    ASSERT_TRUE(project->getThumbClip());
+    const AnimationClipHandle scene = *project->getThumbClip();
+    engine->animationClips()->removeAll();
+    std::filesystem::remove(ProjectPaths::pathForClipThumbnail(scene.id, project->id()));
+    auto heard = std::make_shared<thumbnailtest::Heard>();
+    const ClipThumbnailHandle card(scene.id, project->id(), GUID(scene.id.text() + "-thumb"), std::nullopt, true);
+    manager->clipThumbnails.requestThumbnail(card, thumbnailtest::listener<ThumbnailManager::ClipThumbnails>(heard), *manager);
+    heard->states.clear();
+    heard->thumbnails.clear();
+    const dispatch::MainTask task = manager->updateClipThumbnail(card);
+    ASSERT_TRUE(thumbnailtest::drainManagerUntil([&] { return task.isDone(); }));
+    ASSERT_EQ(heard->states, (std::vector<OnUpdateState>{OnUpdateState::refreshThumbnailRendered}));
+    const auto picture = std::dynamic_pointer_cast<ClipThumbnail>(heard->thumbnails.at(0))->image();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 600);
+    EXPECT_FALSE(engine->animationClips()->isCached(scene)) << "the closed project's clip went with its picture";
+    manager->cancelAndReleaseAll();
+}
+
 // A card of a closed project whose engine ends while the card's refresh is in flight, after each
 // of the refresh's steps in turn (the thumbnail made, the texture had, the render, the read-back):
 // the refresh ends without reaching the freed engine, tells the card nothing more, and the
