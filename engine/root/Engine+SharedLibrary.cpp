@@ -9,6 +9,7 @@
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
 #include "engine/foundation/Logger.hpp"
+#include "engine/root/EngineThumbnailServices.hpp"
 #include "platform/text/FontRegistry.hpp"
 
 #include <string>
@@ -30,6 +31,7 @@ void Engine::loadSharedLibrary() {
         if (stored)
             mPreferences = std::move(stored);
     });
+    mThumbnailServices->setPreferences(mPreferences);
     // At the first start the desktop's dark-style setting, where it has one, picks the theme;
     // from then on the stored choice rules.
     if (firstStart) {

@@ -82,12 +82,18 @@ Engine::Engine(Passkey)
     mProjectLibraryServices = std::make_shared<EngineProjectLibraryServices>(*this);
     mProjectManager->setEngine(mProjectLibraryServices);
     mThumbnailManager = ThumbnailManager::make();
-    mThumbnailServices = std::make_shared<EngineThumbnailServices>(*this);
+    mThumbnailServices = std::make_shared<EngineThumbnailServices>(
+        EngineThumbnailServices::Parts{mResourceManager, mRenderer, mRenderDataSets, mAnimationClips, mProjectManager,
+                                       mBrushManager},
+        mPreferences);
     mThumbnailManager->setEngine(mThumbnailServices);
     mToolFactory = std::make_unique<StandardToolFactory>(mBrushManager);
 }
 
 Engine::~Engine() {
+    // A thumbnail refresh in flight stops at its next step, keeping until then the parts it
+    // works with.
+    mThumbnailManager->engineEnded();
     // The completions of renders give their captures back to the manager.
     Threads::sync(mRenderer->executionQueue(), [] {});
     mRenderer->waitForLastCommandBuffer();

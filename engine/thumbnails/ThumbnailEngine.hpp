@@ -1,8 +1,9 @@
 #pragma once
 // What the thumbnail manager reaches above its own area, through interfaces it declares: the
-// engine's services (the Engine implements them and outlives the manager, which holds them
-// weakly), and the animation editor of the open project (which registers itself with the manager
-// while it edits). Main thread.
+// engine's services (the Engine implements them; the manager holds them weakly and forgets them
+// when the engine ends, while a refresh in flight holds them, and the parts they hand out, until
+// it stops), and the animation editor of the open project (which registers itself with the
+// manager while it edits). Main thread.
 #include "engine/foundation/Int2.hpp"
 
 #include <cstdint>

@@ -52,6 +52,26 @@ Date ThumbnailManager::clipReferenceDate(const AnimationClipManager& clips, cons
 
 namespace {
 
+// The clip a picture of a closed project loads into the clip cache leaves it once the picture is
+// made, unless a project opened meanwhile: the cache holds the open project's clips. Only that
+// clip: another card's picture may be drawing the clips it loaded.
+class ClosedProjectClip {
+public:
+    ClosedProjectClip(ThumbnailEngine& engine, const GUID& clip) : mEngine(engine), mClip{clip} {
+        mWatching = !open() && !mEngine.animationClips()->isCached(mClip);
+    }
+    ClosedProjectClip(const ClosedProjectClip&) = delete;
+    ClosedProjectClip& operator=(const ClosedProjectClip&) = delete;
+    ~ClosedProjectClip() {
+        if (mWatching && !open()) (void)mEngine.animationClips()->removeCached(mClip);
+    }
+
+private:
+    [[nodiscard]] bool open() const { return mEngine.projectManager()->library().openedProject() != nullptr; }
+    ThumbnailEngine& mEngine;
+    AnimationClipHandle mClip;
+    bool mWatching = false;
+};
 
 // One pass of the clip's picture, drawn as exported.
 struct ClipPass {
@@ -115,6 +135,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
         refresh->finish();
         co_return;
     }
+    const ClosedProjectClip loaded(*e, key.clipId);
     const std::shared_ptr<AnimationClip> clip = e->animationClips()->get(AnimationClipHandle{key.clipId}, project->id());
     if (!clip) {
         refresh->finish();

@@ -108,14 +108,14 @@ dispatch::MainTask acquireThumbnailForRefresh(std::shared_ptr<ThumbnailRefresh<D
     self->publishThumbnail(data, refresh->thumbnail, key, false, refresh->state);
 }
 
-// Whether the key is still shown: the manager lives and the kind holds an entry for it. Given
-// to the pending-resources render as its still-needed check.
+// Whether the key is still shown: the manager lives, its engine has not ended and the kind
+// holds an entry for it. Given to the pending-resources render as its still-needed check.
 template <class Data>
 std::function<bool()> keyStillActive(const std::shared_ptr<ThumbnailManager>& self, Data ThumbnailManager::*kind,
                                      typename Data::KeyType key) {
     return [weak = std::weak_ptr<ThumbnailManager>(self), kind, key = std::move(key)] {
         const std::shared_ptr<ThumbnailManager> manager = weak.lock();
-        return manager && ((*manager).*kind).entry(key) != nullptr;
+        return manager && manager->engine() && ((*manager).*kind).entry(key) != nullptr;
     };
 }
 

@@ -42,6 +42,11 @@ ThumbnailManager::~ThumbnailManager() = default;
 
 void ThumbnailManager::armFrameTimer() { mFrameTimer->setForceRender(true); }
 
+void ThumbnailManager::engineEnded() {
+    mEngine.reset();
+    if (activeThumbnailRefreshTask) activeThumbnailRefreshTask.cancel();
+}
+
 void ThumbnailManager::releaseThumbnail(const Resource& thumbnail) {
     if (const std::shared_ptr<ThumbnailEngine> e = engine()) e->resourceManager()->release(thumbnail);
 }

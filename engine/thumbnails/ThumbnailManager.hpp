@@ -78,6 +78,10 @@ public:
     ThumbnailManager& operator=(const ThumbnailManager&) = delete;
 
     void setEngine(std::weak_ptr<ThumbnailEngine> engine) { mEngine = std::move(engine); }
+    // The engine ends: forgets it and cancels the refresh. No refresh starts from here on, one in
+    // flight tells no one and stops at its next check of its key, and its services (which it
+    // holds) go with it.
+    void engineEnded();
     [[nodiscard]] std::shared_ptr<ThumbnailEngine> engine() const { return mEngine.lock(); }
     // Set by the animation editor when it starts editing; cleared by cancelAndReleaseAll().
     void setAnimationEditor(std::weak_ptr<ThumbnailEditor> editor) { mAnimationEditor = std::move(editor); }

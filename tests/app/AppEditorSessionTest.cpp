@@ -5,6 +5,7 @@
 // window.
 #include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppSessionSupport.hpp"
+#include "tests/testkit/NodeScript.hpp"
 
 namespace pemlark::apptest {
 namespace {
@@ -361,6 +362,100 @@ TEST_F(AppProcessOnDisplay, AStrokeShowsInItsLayerRowTimelineCellAndProjectCard)
     EXPECT_GE(ink, 40) << "the project's card shows the stroke, the untouched one none";
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
+}
+
+// A card on the start screen shows its project as it is without the project being opened and
+// left through Projects first: a layered document imported from the command line, and the demo
+// after a stroke and a quit from its editor, at the next launch.
+TEST_F(AppProcessOnDisplay, ACardShowsItsProjectAfterAnImportAndAfterAQuitFromItsEditor) {
+    const std::filesystem::path tools = test::testToolFolder("psd");
+    if (const std::string missing = test::missingNodePackage(tools, "ag-psd"); !missing.empty()) PEMLARK_MISSING() << missing;
+    engine.reset();
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path psd = outside / "Poster.psd";
+    const auto spec = json::parse(R"({"jobs": [{"out": ")" + psd.string() + R"(", "psb": false, "compress": false,
+      "psd": {"width": 320, "height": 240, "children": [
+        {"name": "Paper", "pixels": {"width": 320, "height": 240, "fill": [255, 255, 255, 255]}},
+        {"name": "Block", "left": 60, "top": 40, "pixels": {"width": 200, "height": 160, "fill": [20, 20, 20, 255]}}]}}]})");
+    ASSERT_TRUE(spec.ok());
+    const test::NodeRun written = test::runNodeScript(tools / "write.js", *spec);
+    ASSERT_TRUE(written.output && std::filesystem::exists(psd)) << written.log.substr(0, 2000);
+    const std::string demoCard = "library/item/" + ProjectPaths::demoProjectId.text();
+    using Frame = std::array<long, 4>;
+    // The frame of each listed card once there are count of them.
+    const auto cards = [&](size_t count) {
+        std::map<std::string, Frame> found;
+        session.waitUntil([&] {
+            found.clear();
+            for (const auto& [id, f] : session.views())
+                if (id.rfind("library/item/", 0) == 0 && f[2] > 0) found[id] = f;
+            return found.size() == count;
+        });
+        return found;
+    };
+    // The dark pixels of a card's picture (the middle of its upper part, inside the picture of any
+    // project's shape, away from the card's name) in screenshots taken until there are at least
+    // enough; the last count.
+    int shot = 0;
+    const auto inkOfCard = [&](const Frame& card, const std::string& name, long enough) {
+        const Frame picture{card[0] + card[2] * 12 / 100, card[1] + card[3] * 5 / 100, card[2] * 76 / 100, card[3] * 60 / 100};
+        long ink = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            const std::string file = name + "-" + std::to_string(++shot);
+            screenshot(file);
+            const std::vector<bool> dark = darkPixels(screenDir() / (file + ".png"), picture);
+            ink = long(std::count(dark.begin(), dark.end(), true));
+        } while (ink < enough && std::chrono::steady_clock::now() < deadline);
+        return ink;
+    };
+
+    {
+        std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+        AppProcess app({psd.string()}, environment());
+        ASSERT_TRUE(app.waitForOutput("Imported " + psd.string())) << app.standardOutput();
+        std::map<std::string, Frame> listed = cards(2);
+        ASSERT_EQ(listed.size(), 2u) << "the document came in as a project";
+        ASSERT_TRUE(session.waitForSettledMap());
+        listed = cards(2);
+        const Frame demo = listed.at(demoCard);
+        listed.erase(demoCard);
+        // The block covers two fifths of the document; the demo's card is blank paper.
+        EXPECT_GE(inkOfCard(listed.begin()->second, "cards-session-1-imported", 5000), 5000)
+            << "the imported document's card shows its block";
+        EXPECT_EQ(inkOfCard(demo, "cards-session-2-demo-untouched", 0), 0);
+
+        // A stroke on the demo, and the program quit from its editor.
+        ASSERT_TRUE(openFromStartScreen(session, demoCard));
+        const auto canvas = session.waitForView("editor/canvas");
+        ASSERT_TRUE(canvas);
+        const double cx = double((*canvas)[0] + (*canvas)[2] / 3), cy = double((*canvas)[1] + (*canvas)[3] / 2);
+        ASSERT_TRUE(session.run(WindowSession::pressAt({cx - 90, cy - 25}) +
+                                WindowSession::stepMoves({cx - 90, cy - 25}, {cx - 30, cy + 25}, 12, 0.02) +
+                                WindowSession::stepMoves({cx - 30, cy + 25}, {cx + 30, cy - 25}, 12, 0.02) +
+                                WindowSession::stepMoves({cx + 30, cy - 25}, {cx + 90, cy + 25}, 12, 0.02) + " mouseup 1"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        screenshot("cards-session-3-stroke");
+        ASSERT_TRUE(session.quitByKeys());
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
+    {
+        std::filesystem::remove(uiMap);
+        AppProcess app({}, environment());
+        ASSERT_TRUE(app.waitForOutput("resource budget: "));
+        std::map<std::string, Frame> listed = cards(2);
+        ASSERT_EQ(listed.size(), 2u);
+        ASSERT_TRUE(session.waitForSettledMap());
+        listed = cards(2);
+        const Frame demo = listed.at(demoCard);
+        listed.erase(demoCard);
+        EXPECT_GE(inkOfCard(demo, "cards-session-4-relaunched", 40), 40) << "the demo's card shows the stroke made before the quit";
+        EXPECT_GE(inkOfCard(listed.begin()->second, "cards-session-5-relaunched", 5000), 5000)
+            << "the imported document's card still shows its block";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait(), 0) << app.standardError();
+    }
 }
 
 TEST_F(AppProcessOnDisplay, AGizmoDragWithTheMouseMovesTheStrokeByTheDeltaInOneUndoStep) {

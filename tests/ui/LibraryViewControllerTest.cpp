@@ -394,7 +394,8 @@ TEST_F(LibraryScreenTest, ShownCellsHoldTheirThumbnailsUntilTheLibraryGoes) {
     const auto& active = engine->thumbnailManager()->clipThumbnails.activeThumbnails;
     EXPECT_TRUE(active.contains(*cell->imageState.clipThumbnail)) << "defined again at every reload";
     EXPECT_EQ(cell->imageState.clipThumbnail->id(), GUID(project->getThumbClip()->id.text() + "-thumb"));
-    EXPECT_FALSE(cell->imageState.clipThumbnail->renderIfNecessary) << "a project shows the picture its editor left";
+    EXPECT_TRUE(cell->imageState.clipThumbnail->renderIfNecessary)
+        << "a project without a current picture (imported, quit from its editor) is drawn";
     window->setRootViewController(nullptr);
     shown.reset();
     testkit::drainAll();

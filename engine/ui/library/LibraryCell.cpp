@@ -256,9 +256,11 @@ void LibraryCell::configure(const Project& project) {
     const Resolution r = project.resolution();
     imageState.aspectRatio = r.height > 0 ? double(r.width) / double(r.height) : 1;
     updateSizeConstraints();
+    // The picture its editor left, or, where there is none or the project changed after it (an
+    // imported project, one quit from its editor), its first frame drawn now.
     if (const std::optional<AnimationClipHandle> thumb = project.getThumbClip())
         imageState.clipThumbnail = ClipThumbnailHandle(thumb->id, project.id(), GUID(thumb->id.text() + "-thumb"),
-                                                  std::nullopt, false);
+                                                  std::nullopt, true);
     else
         imageState.clipThumbnail.reset();
     layoutCell();
