@@ -65,11 +65,11 @@ gpu::RenderCommandEncoder& RenderContext::renderEncoder() {
     return *mRenderEncoder;
 }
 
-bool RenderContext::beginsClearedPass() const {
-    if (renderTarget.loadAction != gpu::LoadAction::clear || !renderTarget.texture) return false;
-    return !mRenderEncoder || !mTargetInfoForCurrentEncoder ||
-           mTargetInfoForCurrentEncoder->id != renderTarget.texture->id() ||
-           mTargetInfoForCurrentEncoder->loadAction != renderTarget.loadAction;
+bool beginsClearedPass(const RenderContext& context) {
+    const RenderTarget& target = context.renderTarget;
+    if (target.loadAction != gpu::LoadAction::clear || !target.texture) return false;
+    const std::optional<RenderContext::TargetInfo>& open = context.mTargetInfoForCurrentEncoder;
+    return !context.mRenderEncoder || !open || open->id != target.texture->id() || open->loadAction != target.loadAction;
 }
 
 void RenderContext::endEncoding() {

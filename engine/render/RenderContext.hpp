@@ -63,7 +63,7 @@ public:
     [[nodiscard]] bool hasOpenEncoder() const { return mRenderEncoder != nullptr; }
     // Whether renderEncoder() would begin a pass that clears the target: the target's texels are
     // then transparent black and nothing is drawn onto them yet.
-    [[nodiscard]] bool beginsClearedPass() const;
+    friend bool beginsClearedPass(const RenderContext& context);
 
     // The handle's texture from the resource manager (loaded if needed; async is handed on),
     // captured once by the context until completion.

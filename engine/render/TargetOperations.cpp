@@ -121,7 +121,7 @@ public:
     void render(const AnyRenderNode& any, RenderContext& context) override {
         (void)any.as<ClearNode>();
         // A pass that begins by clearing leaves the target as the clear draw would: begun, not drawn.
-        if (context.beginsClearedPass()) {
+        if (beginsClearedPass(context)) {
             (void)context.renderEncoder();
             return;
         }
