@@ -78,6 +78,12 @@ void boxBlur9Fragment(FragmentSpan& s) {
     for (int c = 0; c < 4; ++c) std::copy_n(sum[c], s.count, o.planes()[c]);
 }
 
+// The weight of tap k of a gaussian read at taps taps on each side, spacing texels apart.
+float gaussianTapWeight(int k, int taps, float spacing, float sigma) {
+    const float x = float(k) * spacing;
+    return taps == 0 ? 1.0f : std::exp(-x * x / (2 * sigma * sigma));
+}
+
 bool allEqual(const float* values, size_t n, float v) {
     uint32_t differing = 0;
     for (size_t i = 0; i < n; ++i) differing |= uint32_t(values[i] != v);
@@ -111,10 +117,7 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
         float weights[2 * MAX_ROW_TAPS + 1];
     } pass;
     if (pass.taps != taps || pass.spacing != spacing || pass.sigma != sigma) {
-        for (int k = -taps; k <= taps; ++k) {
-            const float x = float(k) * spacing;
-            pass.weights[k + taps] = taps == 0 ? 1.0f : std::exp(-x * x / (2 * sigma * sigma));
-        }
+        for (int k = -taps; k <= taps; ++k) pass.weights[k + taps] = gaussianTapWeight(k, taps, spacing, sigma);
         pass.taps = taps, pass.spacing = spacing, pass.sigma = sigma;
     }
     const float* const weights = pass.weights;
@@ -201,7 +204,7 @@ void gaussianBlurFragment(FragmentSpan& s) {
     float total = 0;
     for (int k = -taps; k <= taps; ++k) {
         const float x = float(k) * spacing;
-        const float weight = taps == 0 ? 1.0f : std::exp(-x * x / (2 * sigma * sigma));
+        const float weight = gaussianTapWeight(k, taps, spacing, sigma);
         sampleShifted(s, *texture, u.direction.x * x, u.direction.y * x, tapPlanes);
         accumulate(sumPlanes, tap, weight, s.count);
         total += weight;
