@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <utility>
 
 namespace pemlark::gpu::test {
 namespace {
@@ -323,8 +324,9 @@ TEST(GpuSamplerRows, LinesAlongTexelRowsMatchPointSamplingInEveryFormat) {
 // Lines that stay on one row but do not step one texel a sample (a composite a little larger or
 // smaller than its texture, a mirrored one, one far off the edge) are read a row of texels at a
 // time: the bits of sampling every point on its own, in normalised and texel coordinates, for
-// each filter and addressing, rows inside, on the last row's edge and outside, lines starting
-// and ending outside the texture, and lines spread wider than a chunk holds.
+// each filter and addressing of either axis, rows inside, on the last row's edge, outside and far
+// outside, lines starting and ending outside the texture, a line of no step, and lines spread
+// wider than a chunk holds.
 TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
     struct Line {
         const char* label;
@@ -338,9 +340,14 @@ TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
         {"past the right", 120.4f, 0.99f, 1.0f, 65},           {"above", 10.1f, 1.02f, -3.4f, 33},
         {"below", 10.1f, 1.02f, 5.2f, 33},                     {"on the last row", 10.1f, 1.02f, 4.5f, 33},
         {"spread wide", 0.3f, 5.3f, 2.2f, 100},                {"one sample", 75.25f, 1.5f, 2.75f, 1},
+        {"no step", 10.25f, 0.0f, 2.5f, 90},                   {"mirrored across the top", 36.9f, -0.61f, -0.4f, 90},
+        {"far above", 0.5f, 0.37f, -20.0f, 90},                {"far below", -3.2f, 1.7f, 1e9f, 90},
     };
     constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float,
                                        PixelFormat::r8Unorm};
+    constexpr SamplerAddressMode EDGE = SamplerAddressMode::clampToEdge, ZERO = SamplerAddressMode::clampToZero;
+    constexpr std::pair<SamplerAddressMode, SamplerAddressMode> ADDRESSING[] = {
+        {EDGE, EDGE}, {ZERO, ZERO}, {EDGE, ZERO}, {ZERO, EDGE}};
     auto device = Device::create();
     const uint32_t w = 150, h = 5;
     std::mt19937 random(33);
@@ -349,18 +356,18 @@ TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
         const auto texels = randomTexels(format, size_t(w) * h, random);
         texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
         for (auto filter : {SamplerMinMagFilter::nearest, SamplerMinMagFilter::linear})
-            for (auto address : {SamplerAddressMode::clampToEdge, SamplerAddressMode::clampToZero})
+            for (auto [sAddress, tAddress] : ADDRESSING)
                 for (bool normalized : {true, false}) {
                     SamplerDescriptor sd;
                     sd.minFilter = sd.magFilter = filter;
-                    sd.sAddressMode = sd.tAddressMode = address;
+                    sd.sAddressMode = sAddress, sd.tAddressMode = tAddress;
                     sd.normalizedCoordinates = normalized;
                     auto sampler = device->makeSamplerState(sd);
                     const float sx = normalized ? 1.0f / float(w) : 1.0f, sy = normalized ? 1.0f / float(h) : 1.0f;
                     for (const Line& line : LINES) {
                         SCOPED_TRACE(std::string(toString(format)) +
                                      (filter == SamplerMinMagFilter::nearest ? " nearest " : " linear ") +
-                                     (address == SamplerAddressMode::clampToZero ? "zero " : "edge ") +
+                                     (sAddress == ZERO ? "s zero " : "s edge ") + (tAddress == ZERO ? "t zero " : "t edge ") +
                                      (normalized ? "normalised " : "texels ") + line.label);
                         alignas(64) float planes[4][160];
                         float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
@@ -374,48 +381,6 @@ TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
                                 << e.r << " " << e.g << " " << e.b << " " << e.a;
                         }
                     }
-                }
-    }
-}
-
-// Scaled lines along a row with the two axes addressed apart: the bits of sampling each point on
-// its own, rows across the top and bottom edges and far outside, a step of zero, with either
-// address mode on each axis and texel or normalized coordinates.
-TEST(GpuSamplerRows, ScaledLinesAlongARowMatchPointSampling) {
-    auto device = Device::create();
-    const uint32_t w = 37, h = 6;
-    std::mt19937 random(7);
-    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float}) {
-        auto texture = makeTarget(*device, format, w, h);
-        const auto texels = randomTexels(format, size_t(w) * h, random);
-        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
-        for (auto s : {SamplerAddressMode::clampToEdge, SamplerAddressMode::clampToZero})
-            for (auto t : {SamplerAddressMode::clampToEdge, SamplerAddressMode::clampToZero})
-                for (bool normalized : {true, false}) {
-                    SamplerDescriptor sd;
-                    sd.minFilter = sd.magFilter = SamplerMinMagFilter::linear;
-                    sd.sAddressMode = s, sd.tAddressMode = t, sd.normalizedCoordinates = normalized;
-                    auto sampler = device->makeSamplerState(sd);
-                    const float scaleU = normalized ? 1.0f / float(w) : 1.0f, scaleV = normalized ? 1.0f / float(h) : 1.0f;
-                    // Start and step in texels; rows in texels.
-                    for (const auto [x0, step] : {std::pair{0.5f, 0.37f}, {-3.2f, 1.7f}, {36.9f, -0.61f}, {10.25f, 0.0f}})
-                        for (float y : {2.5f, 0.1f, -0.4f, 5.7f, 6.3f, -20.0f, 1e9f}) {
-                            SCOPED_TRACE(std::string(toString(format)) + " s " + std::to_string(int(s)) + " t " +
-                                         std::to_string(int(t)) + (normalized ? " normalized" : " texels") + " from " +
-                                         std::to_string(x0) + " by " + std::to_string(step) + " row " + std::to_string(y));
-                            constexpr uint32_t count = 90;
-                            alignas(64) float planes[4][MAX_SPAN_LENGTH];
-                            float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
-                            const float u0 = x0 * scaleU, du = step * scaleU, v = y * scaleV;
-                            sampler->sampleLine(*texture, u0, v, du, 0, count, out);
-                            for (uint32_t i = 0; i < count; ++i) {
-                                const Rgba e = sampler->sample(*texture, u0 + float(i) * du, v);
-                                const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
-                                ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
-                                    << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
-                                    << e.r << " " << e.g << " " << e.b << " " << e.a;
-                            }
-                        }
                 }
     }
 }
