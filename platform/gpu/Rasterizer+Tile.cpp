@@ -67,6 +67,9 @@ Scratch& scratch() {
     return *s;
 }
 
+// Whether the attachment's clear value is transparent black: blending onto it leaves the source.
+bool clearsToZero(const PassAttachment& a) { return a.clear.r == 0 && a.clear.g == 0 && a.clear.b == 0 && a.clear.a == 0; }
+
 bool compare(CompareFunction f, float a, float b) {
     switch (f) {
     case CompareFunction::never: return false;
@@ -832,6 +835,24 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
                 rs.texelOver(texels, row, n);
             else
                 rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
+            mCopied = true;
+            return;
+        }
+    }
+    if (mDirect && rs.texelOver && prim.affine && loadOf(0) == LoadAction::clear && clearsToZero(mPass.color[0])) {
+        // The same blend onto a row cleared to transparent black: at full opacity the texels
+        // themselves; the rest of the tile's row takes the clear value.
+        if (const std::byte* texels = copiedTexels(span)) {
+            const PassAttachment& a = mPass.color[0];
+            std::byte* row = a.texel(x, mY);
+            if (rs.texelOverOpacity == 255) {
+                std::memcpy(row, texels, size_t(n) * a.bpp);
+            } else {
+                fillClear(0, x, x + int32_t(n));
+                rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
+            }
+            fillClear(0, tx, x);
+            fillClear(0, x + int32_t(n), tx + tw);
             mCopied = true;
             return;
         }

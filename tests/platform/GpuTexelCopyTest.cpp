@@ -120,8 +120,12 @@ std::shared_ptr<Library> copyLibrary() {
         l->addFragmentFunction("leaving_fragment", FragmentFunction{&leavingFragment, false, COPY});
         l->addFragmentFunction("discarding_fragment", FragmentFunction{&texturedFragment, true});
         FragmentFunction over{&overTextureFragment};
+        l->addFragmentFunction("over_called_fragment", over);  // the same function, always called
         over.blendsTextureOver = TextureOver{COPY, &overOpacity};
         l->addFragmentFunction("over_texture_fragment", over);
+        FragmentFunction leavingOver{&leavingFragment};
+        leavingOver.blendsTextureOver = TextureOver{COPY, &overOpacity};
+        l->addFragmentFunction("over_leaving_fragment", leavingOver);
         return l;
     }();
     return library;
@@ -143,6 +147,7 @@ struct Composite {
     bool copies = true;          // whether the texels are blended in without the function
     float left = 0, right = 0;   // the quad's columns (right 0: the target's width)
     float opacity = 1;           // of over_texture_fragment
+    ClearColor clear{0.25, 0.5, 0.75, 0.5};
 };
 
 struct Images {
@@ -190,8 +195,8 @@ std::vector<std::byte> composite(Device& device, PixelFormat format, const Compo
     RenderPipelineDescriptor pd;
     pd.vertexFunction = copyLibrary()->makeFunction("test_vertex");
     pd.fragmentFunction = copyLibrary()->makeFunction(fragment);
-    // The texture-over function blends in place; the others through source-over.
-    const bool inPlace = std::string(fragment) == "over_texture_fragment";
+    // The texture-over functions blend in place; the others through source-over.
+    const bool inPlace = std::string(fragment).starts_with("over_");
     pd.colorAttachments[0] = inPlace ? RenderPipelineColorAttachmentDescriptor{} : sourceOver();
     pd.colorAttachments[0].pixelFormat = format;
     auto pipeline = *device.makeRenderPipelineState(pd);
@@ -207,7 +212,7 @@ std::vector<std::byte> composite(Device& device, PixelFormat format, const Compo
     auto transparent = device.makeTexture(TextureDescriptor::texture2D(c.textureFormat, 1, 1, false));
     const uint64_t none = 0;  // any texel size
     transparent->replaceRegion(Region::make2D(0, 0, 1, 1), 0, &none, sizeof none);
-    auto cb = renderPass(device, colorPass(target, c.load, {0.25, 0.5, 0.75, 0.5}), [&](RenderCommandEncoder& e) {
+    auto cb = renderPass(device, colorPass(target, c.load, c.clear), [&](RenderCommandEncoder& e) {
         e.setRenderPipelineState(pipeline);
         e.setVertexBuffer(quad, 0, 0);
         e.setFragmentTexture(texture, 0);
@@ -308,6 +313,53 @@ TEST(GpuTexelCopies, RunsOfTilesBlendAsTileByTile) {
                                  ": " + c.label);
                     const Images im = randomImages(format, format, c.textureWidth ? c.textureWidth : W, 9);
                     ASSERT_EQ(composite(*runs, format, c, fragment, im), composite(*tiles, format, c, fragment, im));
+                }
+            }
+        }
+    }
+}
+
+// A texture blended in place onto a target cleared to transparent black takes the texels (at
+// full opacity) or their scaled values without calling the function: the same bits as calling
+// it, over whole and partly covered rows, with a second quad over the lower rows, and on one
+// worker (runs of tiles) or several.
+TEST(GpuTexelCopies, InPlaceOverATransparentClearGivesTheFunctionsBits) {
+    using F = SamplerMinMagFilter;
+    const Composite cases[] = {
+        {"texel for texel", PixelFormat::bgra8Unorm},
+        {"columns 5 to 290", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::clear, {}, true, 5, 290},
+        {"another copy over the lower rows", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::clear,
+         Second::same},
+        {"in row storage below an overlay", PixelFormat::bgra8Unorm, F::nearest, 0, 0, false, LoadAction::clear,
+         Second::rowStorage},
+        {"a quarter texel off", PixelFormat::bgra8Unorm, F::nearest, 0.25f},
+        {"linear between texels", PixelFormat::bgra8Unorm, F::linear, 0.25f, 0, false, LoadAction::clear, {}, false},
+    };
+    auto one = Device::create({1}), four = Device::create({4});
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        for (const float opacity : {1.0f, 0.6f}) {
+            for (const Composite& base : cases) {
+                Composite c = base;
+                c.textureFormat = format;
+                c.load = LoadAction::clear;
+                c.clear = ClearColor{0, 0, 0, 0};
+                c.opacity = opacity;
+                SCOPED_TRACE(std::string(toString(format)) + " at " + std::to_string(opacity) + ": " + c.label);
+                const Images im = randomImages(format, format, W, 11);
+                const auto called = composite(*four, format, c, "over_called_fragment", im);
+                ASSERT_EQ(composite(*four, format, c, "over_texture_fragment", im), called);
+                ASSERT_EQ(composite(*one, format, c, "over_texture_fragment", im), called);
+                // The texels go in without the function in every row the texture covers alone, or
+                // in none (below the second quad, which calls it, either way).
+                const auto left = composite(*four, format, c, "over_leaving_fragment", im);
+                const size_t rowBytes = W * bytesPerPixel(format);
+                const uint32_t alone = c.second == Second::none ? H : 40;
+                for (uint32_t y = 0; y < alone; ++y) {
+                    const int same = std::memcmp(left.data() + y * rowBytes, called.data() + y * rowBytes, rowBytes);
+                    if (c.copies)
+                        ASSERT_EQ(same, 0) << "row " << y << " not blended in place";
+                    else
+                        ASSERT_NE(same, 0) << "row " << y << " blended in place";
                 }
             }
         }
