@@ -87,13 +87,18 @@ void appendMaskedBySelection(RenderQueue& queue, const Selection& selection, con
     queue.push(EndMaskingNode());
 }
 
-// Runs the nodes into the target, cleared first, as one display segment; returns once the GPU
-// has finished.
-void renderSelectionCutSegment(Renderer& renderer, RenderQueue& nodes, const std::shared_ptr<Texture>& target) {
-    const auto renderTarget = std::make_shared<RenderTarget>(target, gpu::LoadAction::clear);
+// How a cut's segment starts on its target: cleared, or as it is because the nodes replace
+// every texel of it first (a pass over the texture saved).
+enum class SelectionCutStart { cleared, replaced };
+
+// Runs the nodes into the target as one display segment; returns once the GPU has finished.
+void renderSelectionCutSegment(Renderer& renderer, RenderQueue& nodes, const std::shared_ptr<Texture>& target,
+                               SelectionCutStart start) {
+    const bool clear = start == SelectionCutStart::cleared;
+    const auto renderTarget = std::make_shared<RenderTarget>(target, clear ? gpu::LoadAction::clear : gpu::LoadAction::load);
     RenderQueue queue;
     queue.push(BeginDisplaySegmentNode(renderTarget));
-    queue.push(ClearNode());
+    if (clear) queue.push(ClearNode());
     queue.nodes.insert(queue.nodes.end(), nodes.nodes.begin(), nodes.nodes.end());
     queue.push(EndDisplaySegmentNode());
     renderer.render(queue.graph(), *renderTarget, RenderMode::editing, false);
@@ -244,7 +249,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
         appendMaskedBySelection(queue, selection, jitter, size, manager, false, [&](RenderQueue& q) {
             LayerRenderUtils::render(*source, context, nullptr, q);
         });
-        renderSelectionCutSegment(renderer, queue, into);
+        renderSelectionCutSegment(renderer, queue, into, SelectionCutStart::cleared);
         return context.needsScreenSpaceAA && context.needsScreenSpaceAA->value();
     };
 
@@ -272,10 +277,11 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
             const std::shared_ptr<Texture> kept = getAndCaptureTexture(*manager, TextureDescriptor::create(area.size, format));
             const AffineTransform toTexture = AffineTransform(1, 0, 0, 1, -float(origin.x), -float(origin.y)) * worldToSource;
             RenderQueue queue;
+            // The blit replaces every texel of the target: it needs no clear.
             appendMaskedBySelection(queue, selection, toTexture, area.size, manager, true, [&](RenderQueue& q) {
                 q.push(CompositeBlitNode(old->texture, IntRect{0, 0, area.size.x, area.size.y}));
             });
-            renderSelectionCutSegment(renderer, queue, kept);
+            renderSelectionCutSegment(renderer, queue, kept, SelectionCutStart::replaced);
             IntRect remaining = Texture::calculateContentBounds(*kept, std::nullopt);
             remaining.origin = remaining.origin + origin;
             const bool sourceChanged = [&] {
