@@ -569,8 +569,13 @@ const std::byte* SpanRasterizer::texelRun(SpanRasterizer* tiles, uint32_t count,
     const int64_t Y = int64_t(y) * SUBPIXEL + SINGLE_SAMPLE[0].y;
     if (Y < prim.ry0 || Y >= prim.ry1)
         return nullptr;
+    // Loaded rows, or rows cleared to transparent black under an in-place blend.
+    const LoadAction load = tiles[0].loadOf(0);
+    if (load != LoadAction::load &&
+        !(load == LoadAction::clear && rs.texelOver && !rs.overTexels && clearsToZero(pass.color[0])))
+        return nullptr;
     for (uint32_t t = 0; t < count; ++t)
-        if (tiles[t].loadOf(0) != LoadAction::load)
+        if (tiles[t].loadOf(0) != load)
             return nullptr;
     const auto& c = rs.copied;
     const float* planes = &pass.planes[prim.planes] + 3;  // affine: the varyings follow depth
@@ -623,7 +628,24 @@ bool SpanRasterizer::drawRun(SpanRasterizer* tiles, uint32_t count, const Primit
         return false;
     const ResolvedState& rs = tiles[0].mPass.states[prim.state];
     const uint32_t n = uint32_t(x1 - x0);
-    std::byte* row = tiles[0].mPass.color[0].texel(x0, tiles[0].mY);
+    const PassAttachment& a = tiles[0].mPass.color[0];
+    std::byte* row = a.texel(x0, tiles[0].mY);
+    if (tiles[0].loadOf(0) == LoadAction::clear) {
+        // Onto transparent black: the texels (scaled below full opacity); the tiles' columns
+        // outside the run take the clear value.
+        if (rs.texelOverOpacity == 255) {
+            std::memcpy(row, texels, size_t(n) * a.bpp);
+        } else {
+            tiles[0].fillClear(0, x0, x1);
+            rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
+        }
+        for (uint32_t t = 0; t < count; ++t) {
+            const SpanRasterizer& tile = tiles[t];
+            tile.fillClear(0, tile.tx, std::min(x0, tile.tx + tile.tw));
+            tile.fillClear(0, std::max(x1, tile.tx), tile.tx + tile.tw);
+        }
+        return true;
+    }
     if (rs.overTexels)
         rs.overTexels(texels, row, n);
     else if (rs.texelOverOpacity == 255)
