@@ -1,11 +1,17 @@
 // Stills checked from outside: pngcheck and ImageMagick's identify read each format back, the
 // TGA header is compared byte for byte, and the pixels are decoded against the rendered frame.
 #include "engine/io/export/ImageExporter.hpp"
+#include "engine/model/layers/effects/DropShadowEffect.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
+#include "engine/model/layers/vector/VectorLayer.hpp"
+#include "engine/model/values/AnimationDrawing.hpp"
 #include "platform/image/Image.hpp"
 #include "tests/io/ExportTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 namespace pemlark::exporttest {
@@ -58,6 +64,72 @@ TEST_F(ImageExportTest, SupersamplingStepsOnlyWhereAJitterChangesThePixels) {
         EXPECT_GT(alphaAt(smoothed, 16, 4), 40);
         EXPECT_LT(alphaAt(smoothed, 16, 4), 215);
         EXPECT_EQ(alphaAt(smoothed, 4, 4), 255);
+    }
+}
+
+// A layer holding one square of the side at the origin over frames 1 to 8.
+std::shared_ptr<StandardAnimationLayer> addSquare(AnimationClip& clip, Float2 origin, float side) {
+    auto layer = std::make_shared<StandardAnimationLayer>(GUID());
+    clip.layers.add(layer);
+    clip.data.animationLayerOrder.push_back(layer->id());
+    clip.markLayerAsAdded(layer->id());
+    auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), 1, 8);
+    auto square = std::make_shared<VectorLayer>(GUID());
+    const Float2 o = origin;
+    VectorLayerShape shape;
+    shape.path.subpaths.push_back(
+        {{{o, {}, {}}, {o + Float2{side, 0}, {}, {}}, {o + Float2{side, side}, {}, {}}, {o + Float2{0, side}, {}, {}}},
+         true});
+    shape.fill = Fill::color(RGBAColor{0, 0, 1, 1});
+    square->shapes.push_back(std::move(shape));
+    drawing->add(*square);
+    clip.layers.add(square);
+    clip.markLayerAsAdded(square->id());
+    clip.drawings.add(drawing);
+    layer->drawings.push_back(drawing->id());
+    clip.markDrawingAsAdded(drawing->id());
+    clip.markLayerAsUpdated(layer->id());
+    return layer;
+}
+
+// A layer drawn through its effects into a target of its own takes each step's jitter once, as
+// every other layer does, and that target's pixels land on the frame's: a square with edges
+// between pixel centres comes out as the same square without effects, away from its shadow.
+TEST_F(ImageExportTest, AnEffectLayersEdgesAreSmoothedAsAPlainLayers) {
+    using Q = ExportAntialiasingQuality;
+    struct Case {
+        Float2 origin;
+        float side;
+    };
+    const Case cases[] = {{{0, 0}, 16.3f}, {{3.4f, 2.7f}, 12.35f}, {{20.55f, 0.2f}, 9.9f}};
+    for (const Case& c : cases) {
+        const std::shared_ptr<AnimationClip> plain = addScene("Plain");
+        addSquare(*plain, c.origin, c.side);
+        const std::shared_ptr<AnimationClip> shadowed = addScene("Shadowed");
+        const std::shared_ptr<StandardAnimationLayer> ink = addSquare(*shadowed, c.origin, c.side);
+        auto shadow = std::make_shared<DropShadowEffect>(GUID());
+        shadow->radius = 0;
+        shadow->offset = {0, 28};
+        shadow->opacity = 1;
+        shadow->effectTargetId = ink->id();
+        ink->effects = std::vector<GUID>{shadow->id()};
+        shadowed->layers.add(shadow);
+        shadowed->markLayerAsAdded(shadow->id());
+        shadowed->markLayerAsUpdated(ink->id());
+        for (const Q quality : {Q::high, Q::best, Q::medium, Q::none}) {
+            SCOPED_TRACE(::testing::Message() << c.origin.x << ", " << c.origin.y << " quality " << int(quality));
+            const std::vector<std::byte> a = reference(plain, 5, RGBAColor::clear, true, quality);
+            const std::vector<std::byte> b = reference(shadowed, 5, RGBAColor::clear, true, quality);
+            ASSERT_EQ(a.size(), b.size());
+            // The rows above the shadow, which begins 28 pixels down.
+            int worst = 0, smoothed = 0;
+            for (size_t i = 0; i < size_t(26 * W) * 4; ++i) {
+                worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+                if (i % 4 == 3 && int(a[i]) > 0 && int(a[i]) < 255) ++smoothed;
+            }
+            EXPECT_LE(worst, 1);
+            EXPECT_EQ(smoothed > 0, quality != Q::none);
+        }
     }
 }
 

@@ -131,22 +131,67 @@ TEST(LayerRendering, PathWithPixelateRastersAtTheBox) {
     EXPECT_EQ(composite.blendMode, BlendMode::multiply);
 }
 
+// The step's jitter, held by the caller's view, moves the layer once: it is drawn jittered into
+// its own target, and that target is composited without the jitter.
 TEST(LayerRendering, JitterAndOnScreenScaleWithoutFixedEffects) {
     RenderingScene scene;
     auto vector = scene.add<BoxLayer>("v", LayerType::vector, Rect(0, 0, 100, 50));
     scene.addEffect<ProbeEffect>(*vector, "probe");
     TSSAContext aa(TSSAContext::AAQuality::high, 1);
+    const AffineTransform jitter = *aa.aaOffset();
+    const AffineTransform projection{2.0f / 400, 0, 0, -2.0f / 200, -1, 1};
     scene.context.aaContext = &aa;
-    scene.context.viewMat = AffineTransform{3, 0, 0, 3, 0, 0};
+    scene.context.viewMat = jitter * AffineTransform{3, 0, 0, 3, 0, 0};
+    scene.context.projMat = projection;
+    scene.context.viewProjection = projection * scene.context.viewMat;
     RenderQueue queue;
     LayerRenderUtils::render(*vector, scene.context, nullptr, queue);
     EXPECT_EQ(queue.nodes[0].as<BeginDisplaySegmentNode>().targetSize, (Int2{300, 150}));
-    const AffineTransform jitter = *aa.aaOffset();
-    const AffineTransform expected = jitter * AffineTransform{3, 0, 0, 3, 0, 0};
-    const AffineTransform got = vector->drawnWith[0].viewMat;
-    for (auto [a, b] : {std::pair{got.a, expected.a}, {got.d, expected.d}, {got.tx, expected.tx}, {got.ty, expected.ty}})
-        EXPECT_NEAR(a, b, 1e-5);
-    EXPECT_NE(expected.tx, 0);
+    const auto near = [](const AffineTransform& got, const AffineTransform& expected) {
+        for (auto [a, b] : {std::pair{got.a, expected.a}, {got.b, expected.b}, {got.c, expected.c}, {got.d, expected.d},
+                            {got.tx, expected.tx}, {got.ty, expected.ty}})
+            EXPECT_NEAR(a, b, 1e-5);
+    };
+    near(vector->drawnWith[0].viewMat, jitter * AffineTransform{3, 0, 0, 3, 0, 0});
+    EXPECT_NE(jitter.tx, 0);
+    const CompositeNode* composite = nullptr;
+    for (const auto& node : queue.nodes)
+        if (node.type() == T::composite) composite = &node.as<CompositeNode>();
+    ASSERT_TRUE(composite);
+    near(composite->mvp, projection * AffineTransform{300, 0, 0, 150, 0, 0});
+}
+
+// A layer reaching the target unrotated begins its first target on one of the target's pixels,
+// and that target's pixels cover whole pixels of the layer: nothing is stretched or moved by
+// part of a pixel.
+TEST(LayerRendering, TheFirstTargetLiesOnTheTargetsPixels) {
+    struct Case {
+        Rect bounds;
+        AffineTransform view;
+        Int2 size;
+        Rect covered;
+    };
+    const std::vector<Case> cases = {
+        {Rect(0, 0, 16.3f, 10), AffineTransform::identity, {17, 10}, Rect(0, 0, 17, 10)},
+        {Rect(3.4f, 2.75f, 12.35f, 5), AffineTransform::identity, {13, 6}, Rect(3, 2, 13, 6)},
+        {Rect(1.25f, 0.5f, 10, 10), AffineTransform{2, 0, 0, 2, 0.25f, 0}, {21, 20}, Rect(0.875f, 0.5f, 10.5f, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bounds.origin.x);
+        RenderingScene scene;
+        auto vector = scene.add<BoxLayer>("v", LayerType::vector, c.bounds);
+        auto probe = scene.addEffect<ProbeEffect>(*vector, "probe");
+        scene.context.viewMat = c.view;
+        RenderQueue queue;
+        LayerRenderUtils::render(*vector, scene.context, nullptr, queue);
+        EXPECT_EQ(queue.nodes[0].as<BeginDisplaySegmentNode>().targetSize, c.size);
+        ASSERT_EQ(probe->contexts.size(), 1u);
+        const Rect got = probe->contexts[0].inputBoundsInLayerSpace;
+        EXPECT_NEAR(got.origin.x, c.covered.origin.x, 1e-4);
+        EXPECT_NEAR(got.origin.y, c.covered.origin.y, 1e-4);
+        EXPECT_NEAR(got.size.x, c.covered.size.x, 1e-4);
+        EXPECT_NEAR(got.size.y, c.covered.size.y, 1e-4);
+    }
 }
 
 TEST(LayerRendering, LowQualityShrinksTheFirstTarget) {

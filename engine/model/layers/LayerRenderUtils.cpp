@@ -40,6 +40,18 @@ bool isFixedResolutionEffect(LayerType type) {
 
 bool hasArea(const Rect& r) { return r.width() > 0 && r.height() > 0; }
 
+// Bounds grown to begin on a pixel of the target when the layer reaches it unrotated at the
+// scale s: the first target's pixels are then the target's, and sampling it moves nothing.
+Rect alignedToTargetPixels(const Rect& bounds, const AffineTransform& layerToTarget, double s) {
+    const AffineTransform& m = layerToTarget;
+    if (m.b != 0 || m.c != 0 || !(m.a > 0) || std::abs(double(m.a) - s) > 1e-6 * s || std::abs(double(m.d) - s) > 1e-6 * s)
+        return bounds;
+    const Float2 p = m * bounds.origin;
+    const float gx = (p.x - std::floor(p.x)) / m.a, gy = (p.y - std::floor(p.y)) / m.d;
+    if (!std::isfinite(gx) || !std::isfinite(gy)) return bounds;
+    return Rect(bounds.origin.x - gx, bounds.origin.y - gy, bounds.size.x + gx, bounds.size.y + gy);
+}
+
 std::shared_ptr<const Geometry<CompositeVertex>> sharedUnitQuad() {
     return {&GeometryLib::quad(), [](const Geometry<CompositeVertex>*) {}};
 }
@@ -132,13 +144,17 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
     // Pixel layers measure their textures, symbols their clips.
     boundsContext.projectResources = context.projectResources;
     if (context.animationRenderContext) boundsContext.services = context.animationRenderContext->services;
-    const Rect bounds = layer.calculateBounds(boundsContext);
+    Rect bounds = layer.calculateBounds(boundsContext);
     if (!hasArea(bounds)) {
         draw(context, overrides);
         return;
     }
-    // 5. Layer to world.
+    // 5. Layer to world, and to the caller's target without the step's jitter: the layer is drawn
+    // jittered into its own target, which is composited unjittered.
     const AffineTransform layerToWorld = layer.getLocalToWorld(*set);
+    std::optional<AffineTransform> jitter;
+    if (context.aaContext && !fixedResolution) jitter = context.aaContext->aaOffset();
+    const AffineTransform view = jitter ? jitter->inverted() * context.viewMat : context.viewMat;
     // 6. The rasterisation scale.
     const int64_t m = maxTargetSide(context.effectRenderQuality);
     double s = 1;
@@ -149,6 +165,7 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
             s = fitted.x / double(bounds.width());
         } else {
             s = double((context.viewMat * layerToWorld).transformedLength(1));
+            bounds = alignedToTargetPixels(bounds, view * layerToWorld, s);
         }
     }
     // 7. The first target. Bounds and scales that give no finite size a target can have draw the
@@ -170,8 +187,6 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         begin.futureTargetNeedsInitialization = true;
         queue.push(std::move(begin));
         LayerRenderContext inner = context;
-        std::optional<AffineTransform> jitter;
-        if (context.aaContext && !fixedResolution) jitter = context.aaContext->aaOffset();
         const AffineTransform toTarget = AffineTransform{r, 0, 0, r, 0, 0} *
                                          AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} *
                                          layerToWorld.inverted();
@@ -183,8 +198,10 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         queue.push(EndDisplaySegmentNode());
     }
 
-    // 9. The effects in order.
-    Rect covered = bounds;
+    // 9. The effects in order, from the rectangle the first target's whole pixels cover (the
+    // bounds themselves where a side was cut to the limit).
+    Rect covered(bounds.origin, Float2{std::max(bounds.size.x, float(first.width) / r),
+                                       std::max(bounds.size.y, float(first.height) / r)});
     for (const KeptEffect& kept : kept) {
         const RenderEffect& effect = *kept.effect;
         const Rect out = effect.outputBounds(covered, {layerToWorld, 1, set});
@@ -250,7 +267,8 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
 
     // 10. The result into the caller's target.
     const AffineTransform unitToBounds{covered.size.x, 0, 0, covered.size.y, covered.origin.x, covered.origin.y};
-    CompositeNode composite(sharedUnitQuad(), context.viewProjection * layerToWorld * unitToBounds,
+    const AffineTransform viewProjection = jitter ? context.projMat * view : context.viewProjection;
+    CompositeNode composite(sharedUnitQuad(), viewProjection * layerToWorld * unitToBounds,
                             AnyTextureHandle(texture));
     const auto* withOpacity = dynamic_cast<const LayerWithOpacity*>(&layer);
     const auto* withBlendMode = dynamic_cast<const LayerWithBlendMode*>(&layer);
