@@ -1,6 +1,7 @@
 #include "engine/io/psd/PSDExportDescriptors.hpp"
 
 #include "engine/foundation/GeometryHelpers.hpp"
+#include "engine/io/psd/PSDStrings.hpp"
 #include "engine/model/values/Path.hpp"
 
 #include <algorithm>
