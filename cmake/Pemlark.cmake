@@ -79,8 +79,9 @@ endfunction()
 # a unit of sixteen files compiles in about four fifths of the time of two units of eight, but an
 # edit recompiles the whole unit. Units of 32 saved 11 to 17 % in the model and editor areas but
 # only 3 % of the whole instrumented library, while twice as many file-local names meet in a unit.
-# The sanitizer preset's test programs take sixteen as well: their units compiled in 8 % less CPU
-# time than units of eight.
+# The sanitizer preset's test programs take 32: units of sixteen compiled in 8 % less CPU time
+# than units of eight, and units of 32 in 14 % less than units of sixteen (the programs of more
+# than sixteen files; 597 to 511 CPU-seconds on three cores).
 set(PEMLARK_NO_UNITY_AREAS)
 set(PEMLARK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of an area in one unity translation unit")
 set(PEMLARK_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test files of an area in one unity translation unit")

@@ -188,7 +188,7 @@ TEST_F(DrawingCommandsTest, ExtendingLengthensTheDrawingUnderTheFrameOrFillsTheG
         {{{10, 12}}, 8, {{1, 8}, {10, 12}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "frame " << c.frame << " over " << c.layout.size() << " drawings");
+        SCOPED_TRACE(::testing::Message() << "frame " << c.frame << " over " << c.layout.size() << " drawings");
         const auto layer = timeline("L" + std::to_string(c.frame) + "." + std::to_string(c.layout.size()), c.layout);
         editor().setCurrentFrame(c.frame);
         extendDrawing(editor());

@@ -143,7 +143,7 @@ TEST_F(DrawingMovesTest, ADragLandsInAGapLongEnoughAndTheReferenceSnapsBackBefor
         std::optional<int64_t> toFrame;
     };
     for (const Case& c : {Case{target, 6, 6}, Case{target, 9, 7}, Case{narrow, 5, std::nullopt}, Case{target, 0, std::nullopt}}) {
-        SCOPED_TRACE(testing::Message() << c.over->name << " at " << c.frame);
+        SCOPED_TRACE(::testing::Message() << c.over->name << " at " << c.frame);
         const auto data = drag({item("S.20", *source)}, *c.over, c.frame, false);
         if (!c.toFrame) {
             EXPECT_TRUE(data.moves.empty());

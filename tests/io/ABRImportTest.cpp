@@ -20,13 +20,6 @@
 namespace pemlark::abrtest {
 namespace {
 
-StreamReader readerOf(const Bytes& bytes) {
-    std::vector<std::byte> data(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        data[i] = std::byte(bytes[i]);
-    return StreamReader(BigEndianDataStream(std::move(data)));
-}
-
 class ABRImportTest : public test::EngineFixture {
 protected:
     void SetUp() override {

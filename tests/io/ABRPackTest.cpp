@@ -21,6 +21,7 @@ using abrtest::block;
 using abrtest::concat;
 using abrtest::pack;
 using abrtest::put;
+using abrtest::readerOf;
 using abrtest::record;
 using abrtest::text;
 using abrtest::tip;
@@ -78,13 +79,6 @@ Bytes presets(const char* firstKey = "Brsh") {
         put(d, uint8_t(c), 2);
     put(d, 0, 2);
     return d;
-}
-
-StreamReader readerOf(const Bytes& bytes) {
-    std::vector<std::byte> data(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        data[i] = std::byte(bytes[i]);
-    return StreamReader(BigEndianDataStream(std::move(data)));
 }
 
 TEST(ABRPack, Headers) {

@@ -20,10 +20,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void put(Bytes& out, uint64_t v, int width) {
-    for (int i = width - 1; i >= 0; --i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+using abrtest::put;
+using abrtest::readerOf;
 void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 // A record: its length, the body, and padding to a multiple of 4.
@@ -96,13 +94,6 @@ Bytes tipRecord(const Tip& tip) {
     body.push_back(tip.compression);
     append(body, tip.data);
     return framed(body);
-}
-
-StreamReader readerOf(const Bytes& bytes) {
-    std::vector<std::byte> data(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        data[i] = std::byte(bytes[i]);
-    return StreamReader(BigEndianDataStream(std::move(data)));
 }
 
 Bytes runLengthData(const Bytes& samples, int64_t rowBytes) {

@@ -1,6 +1,9 @@
 #pragma once
 // Brush packs written by the tests: big-endian fields, raw 8-bit tips, a grey 1 x 1 pattern, and
-// presets as descriptors (a name and a tip: sampled by id, or computed with a hardness).
+// presets as descriptors (a name and a tip: sampled by id, or computed with a hardness), and a
+// reader over such bytes.
+#include "engine/storage/StreamReader.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +147,14 @@ inline Bytes pack(const std::vector<Bytes>& blocks, uint16_t version = 10, uint1
 inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A big-endian reader over the bytes.
+inline StreamReader readerOf(const Bytes& bytes) {
+    std::vector<std::byte> data(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        data[i] = std::byte(bytes[i]);
+    return StreamReader(BigEndianDataStream(std::move(data)));
 }
 
 }  // namespace pemlark::abrtest

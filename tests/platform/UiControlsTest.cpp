@@ -380,11 +380,11 @@ TEST(UiLabel, MultiLineIntrinsicSizeWrapsAtThePreferredWidth) {
 }
 
 // The bounding box of the pixels whose red is over half, in window pixels.
-struct Box {
+struct RedBounds {
     int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = -1, y1 = -1;
 };
-Box redBox(const image::Image& image) {
-    Box b;
+RedBounds redBox(const image::Image& image) {
+    RedBounds b;
     for (int64_t y = 0; y < image.height; ++y)
         for (int64_t x = 0; x < image.width; ++x) {
             const auto* p = reinterpret_cast<const uint8_t*>(image.pixels.data()) + (y * image.width + x) * 4;
@@ -406,7 +406,7 @@ std::shared_ptr<const Image> solidImage(Size size, graphics::Color color) {
 TEST(UiImageView, ContentModesPlaceTheImage) {
     struct Case {
         ContentMode mode;
-        Box box;  // of a 20 × 10 red image in a 60 × 40 view at (10, 10)
+        RedBounds box;  // of a 20 × 10 red image in a 60 × 40 view at (10, 10)
     };
     const Case cases[] = {
         {ContentMode::scaleToFill, {10, 10, 70, 50}},   {ContentMode::scaleAspectFit, {10, 15, 70, 45}},
@@ -421,7 +421,7 @@ TEST(UiImageView, ContentModesPlaceTheImage) {
         view->setFrame({{10, 10}, {60, 40}});
         view->setContentMode(c.mode);
         window->addSubview(view);
-        const Box b = redBox(window->snapshot());
+        const RedBounds b = redBox(window->snapshot());
         EXPECT_EQ(b.x0, c.box.x0) << int(c.mode);
         EXPECT_EQ(b.y0, c.box.y0) << int(c.mode);
         EXPECT_EQ(b.x1, c.box.x1) << int(c.mode);

@@ -183,7 +183,7 @@ loop.run()
 )PY";
 
 // The premultiplied BGRA pixel at (x, y) of the window's pixels.
-std::array<int, 4> pixelAt(const image::Image& shot, int64_t x, int64_t y) {
+std::array<int, 4> shotPixelAt(const image::Image& shot, int64_t x, int64_t y) {
     const auto* p = reinterpret_cast<const uint8_t*>(shot.pixels.data()) + (y * shot.width + x) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
@@ -212,17 +212,17 @@ TEST(UiLook, APatternColourRepeatsItsImageFromTheViewsOrigin) {
         view->setBackgroundColor(Color::pattern(tile));
         window->update();
         const image::Image shot = window->snapshot();
-        const auto at = [&](double x, double y) { return pixelAt(shot, int64_t((11 + x) * scale), int64_t((7 + y) * scale)); };
+        const auto at = [&](double x, double y) { return shotPixelAt(shot, int64_t((11 + x) * scale), int64_t((7 + y) * scale)); };
         EXPECT_EQ(at(0.2, 0.2), (std::array<int, 4>{0, 0, 255, 255})) << "red at the view's origin";
         EXPECT_EQ(at(1.2, 0.2), (std::array<int, 4>{255, 0, 0, 255}));
         EXPECT_EQ(at(2.2, 0.2), (std::array<int, 4>{0, 0, 255, 255})) << "repeated";
         EXPECT_EQ(at(19.5, 19.5), (std::array<int, 4>{0, 0, 255, 255}));
-        EXPECT_EQ(pixelAt(shot, int64_t(10 * scale), int64_t(7 * scale)), (std::array<int, 4>{255, 255, 255, 255}));
+        EXPECT_EQ(shotPixelAt(shot, int64_t(10 * scale), int64_t(7 * scale)), (std::array<int, 4>{255, 255, 255, 255}));
         EXPECT_DOUBLE_EQ(view->layer().backgroundPatternScale(), scale) << "drawn again for the screen";
         // Half its alpha: half over white.
         view->setBackgroundColor(Color::pattern(tile, 0.5));
         window->update();
-        const auto half = pixelAt(window->snapshot(), int64_t(11.2 * scale), int64_t(7.2 * scale));
+        const auto half = shotPixelAt(window->snapshot(), int64_t(11.2 * scale), int64_t(7.2 * scale));
         EXPECT_NEAR(half[2], 255, 1);
         EXPECT_NEAR(half[0], 128, 2);
     }
@@ -239,7 +239,7 @@ TEST(UiLook, MaterialsAreTranslucentFillsOfTheirStyle) {
     window->update();
     auto shot = window->snapshot();
     // Red shows through, less through the thicker material; the light ones are light.
-    const auto a = pixelAt(shot, 10, 10), b = pixelAt(shot, 30, 10), c = pixelAt(shot, 50, 10);
+    const auto a = shotPixelAt(shot, 10, 10), b = shotPixelAt(shot, 30, 10), c = shotPixelAt(shot, 50, 10);
     EXPECT_GT(a[2], 240);
     EXPECT_GT(a[2] - a[1], b[2] - b[1]) << "the thick material hides more";
     EXPECT_GT(a[1], 100);
@@ -248,8 +248,8 @@ TEST(UiLook, MaterialsAreTranslucentFillsOfTheirStyle) {
     window->setOverrideUserInterfaceStyle(UserInterfaceStyle::dark);
     window->update();
     shot = window->snapshot();
-    EXPECT_LT(pixelAt(shot, 10, 10)[1], 40);
-    EXPECT_EQ(pixelAt(shot, 50, 10), c);
+    EXPECT_LT(shotPixelAt(shot, 10, 10)[1], 40);
+    EXPECT_EQ(shotPixelAt(shot, 50, 10), c);
     // The content view fills the view and follows it.
     thin->setFrame({{0, 0}, {30, 15}});
     EXPECT_EQ(thin->contentView()->frame(), (Rect{{0, 0}, {30, 15}}));

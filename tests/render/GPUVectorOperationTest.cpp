@@ -96,7 +96,7 @@ void expectCoverage(const RgbaImage& image, const std::function<double(Double2)>
     EXPECT_GT(judged, image.size.x * image.size.y / 2);
 }
 
-const Rgba RED{1, 0, 0, 1}, BLUE{0, 0, 1, 1}, NONE{0, 0, 0, 0};
+const Rgba OPAQUE_RED{1, 0, 0, 1}, OPAQUE_BLUE{0, 0, 1, 1}, TRANSPARENT{0, 0, 0, 0};
 
 TEST(GPUVectorOperation, FillsMatchTheirAnalyticCoverage) {
     GPUVectorFixture f;
@@ -110,7 +110,7 @@ TEST(GPUVectorOperation, FillsMatchTheirAnalyticCoverage) {
                        const double g = std::sqrt(x * x + y * y), grad = std::hypot(x / 40, y / 30) / g;
                        return (g - 1) / grad;
                    },
-                   RED, NONE);
+                   OPAQUE_RED, TRANSPARENT);
 
     // A self-crossing star fills its centre by the non-zero rule.
     const std::vector<Double2> star{{48, 6}, {73, 84}, {8, 36}, {88, 36}, {23, 84}};
@@ -118,7 +118,7 @@ TEST(GPUVectorOperation, FillsMatchTheirAnalyticCoverage) {
     for (size_t i = 1; i < star.size(); ++i) commands.push_back(Cmd::lineTo(Float2(star[i])));
     commands.push_back(Cmd::closePath());
     const RgbaImage image = f.render({nodeOf({VectorPath{commands}, Fill::color({0, 0, 1, 1}), std::nullopt})});
-    expectCoverage(image, [&](Double2 p) { return nonZeroSignedDistance(star, p); }, BLUE, NONE);
+    expectCoverage(image, [&](Double2 p) { return nonZeroSignedDistance(star, p); }, OPAQUE_BLUE, TRANSPARENT);
 
     // Curves: a quadratic-bounded lens against the sampled curve.
     const VectorPath lens{{Cmd::moveTo({10, 48}), Cmd::quadCurveTo({86, 48}, {48, 0}), Cmd::quadCurveTo({10, 48}, {48, 96}),
@@ -133,7 +133,7 @@ TEST(GPUVectorOperation, FillsMatchTheirAnalyticCoverage) {
         outline.push_back(Double2(86, 48) * (u * u) + Double2(48, 96) * (2 * u * t) + Double2(10, 48) * (t * t));
     }
     expectCoverage(f.render({nodeOf({lens, Fill::color({1, 0, 0, 1}), std::nullopt})}),
-                   [&](Double2 p) { return nonZeroSignedDistance(outline, p); }, RED, NONE);
+                   [&](Double2 p) { return nonZeroSignedDistance(outline, p); }, OPAQUE_RED, TRANSPARENT);
 }
 
 double polylineDistance(const std::vector<Double2>& points, Double2 p) {
@@ -252,7 +252,7 @@ TEST(GPUVectorOperation, AlignedStrokesStayOnTheirSideOfTheFill) {
                            const bool corner = (std::abs(p.x - 48) > 20) && (std::abs(p.y - 48) > 20);
                            return corner ? 0.0 : c.blue(p);
                        },
-                       BLUE, NONE);
+                       OPAQUE_BLUE, TRANSPARENT);
     }
     // No winding count outlives its shape. The triangle's cover quad spans (45, 58), inside the
     // square but outside the triangle: counts left there would paint it red.
@@ -260,13 +260,13 @@ TEST(GPUVectorOperation, AlignedStrokesStayOnTheirSideOfTheFill) {
                                            Cmd::closePath()}},
                                Fill::color({1, 0, 0, 1}), std::nullopt};
     const VectorShape insideStroked{path, Fill::color({1, 0, 0, 0}), strokeOf(6, {0, 0, 1, 1}, StrokeAlignment::inside)};
-    EXPECT_EQ(f.render({nodeOf(insideStroked), nodeOf(triangle)}).at(45, 58), NONE);
+    EXPECT_EQ(f.render({nodeOf(insideStroked), nodeOf(triangle)}).at(45, 58), TRANSPARENT);
     // The same geometry stored with its fill (colours are not part of the key), drawn later with
     // the fill invisible and a centred stroke: its fill triangles must not leave counts either.
     const VectorShape filledFirst{path, Fill::color({1, 0, 0, 1}), strokeOf(2, {0, 0, 1, 1})};
     (void)f.render({nodeOf(filledFirst)});
     const VectorShape fillHidden{path, Fill::color({1, 0, 0, 0}), strokeOf(2, {0, 0, 1, 1})};
-    EXPECT_EQ(f.render({nodeOf(fillHidden), nodeOf(triangle)}).at(45, 58), NONE);
+    EXPECT_EQ(f.render({nodeOf(fillHidden), nodeOf(triangle)}).at(45, 58), TRANSPARENT);
 }
 
 TEST(GPUVectorOperation, FillAndStrokeAtHalfOpacityDrawAsOneLayer) {
@@ -276,7 +276,7 @@ TEST(GPUVectorOperation, FillAndStrokeAtHalfOpacityDrawAsOneLayer) {
     node.opacity = 0.5f;
     const RgbaImage image = f.render({node});
     // Fill and stroke overlap over half the stroke's width: the group keeps it at 0.5 throughout.
-    expectCoverage(image, [](Double2 p) { return length(p - Double2(48, 48)) - 28; }, {0.5f, 0, 0, 0.5f}, NONE);
+    expectCoverage(image, [](Double2 p) { return length(p - Double2(48, 48)) - 28; }, {0.5f, 0, 0, 0.5f}, TRANSPARENT);
 }
 
 // Cairo's anti-aliased fill of the path by the non-zero rule, as coverage 0...1 per pixel.
@@ -376,10 +376,10 @@ TEST(GPUVectorOperation, TintsAndSelectionIdsReplaceColoursAndOpacity) {
     tinted.tint = RGBColor(0, 1, 0);
     tinted.opacity = 0.5f;
     // Tinted fill and stroke at half opacity: one layer of the tint.
-    expectCoverage(f.render({tinted}), disc, {0, 0.5f, 0, 0.5f}, NONE);
+    expectCoverage(f.render({tinted}), disc, {0, 0.5f, 0, 0.5f}, TRANSPARENT);
     // An id drawing keeps the tint opaque whatever the opacity, and draws no group.
     tinted.selectionIdRendering = true;
-    expectCoverage(f.render({tinted}), disc, {0, 1, 0, 1}, NONE);
+    expectCoverage(f.render({tinted}), disc, {0, 1, 0, 1}, TRANSPARENT);
 }
 
 // A sharp miter reaches beyond the shape's total bounds: in a group it is still resolved, so it
@@ -392,7 +392,7 @@ TEST(GPUVectorOperation, GroupedMiterTipsAreResolvedWithTheirShape) {
     PathStroke stroke = strokeOf(6, {1, 0, 0, 1});
     stroke.lineJoin = LineJoinStyle::miter;
     GPUVectorNode node = nodeOf({spike, Fill::color({1, 0, 0, 1}), stroke});
-    EXPECT_EQ(f.render({node}).at(67, 48), RED);
+    EXPECT_EQ(f.render({node}).at(67, 48), OPAQUE_RED);
     node.opacity = 0.5f;
     const Rgba tip = f.render({node}).at(67, 48);
     EXPECT_NEAR(tip[3], 0.5f, 2e-3f);
@@ -416,14 +416,14 @@ TEST(GPUVectorOperation, GradientsShadeByPositionAndUnmakeableOnesDrawNothing) {
         EXPECT_NEAR(p[2], t, 0.01f);
         EXPECT_NEAR(p[3], 1, 1e-3f);
     }
-    EXPECT_EQ(image.at(4, 50), NONE);
+    EXPECT_EQ(image.at(4, 50), TRANSPARENT);
 
     // A single stop paints its colour throughout.
     GradientFill single = gradient;
     single.gradient.colors = {{RGBAColor(0, 1, 0, 1), 0.3f}};
     const RgbaImage flat = f.render({nodeOf({square, Fill::gradient(single), std::nullopt})});
     expectCoverage(flat, [&](Double2 p) { return std::max(std::abs(p.x - 48), std::abs(p.y - 48)) - 40; },
-                   {0, 1, 0, 1}, NONE);
+                   {0, 1, 0, 1}, TRANSPARENT);
 
     // No stops, start equal to end, a non-finite end: nothing at all, and the next shape's fill
     // is not disturbed by counts left behind.
@@ -441,7 +441,7 @@ TEST(GPUVectorOperation, GradientsShadeByPositionAndUnmakeableOnesDrawNothing) {
     for (const GradientFill& g : {none, point, infinite}) {
         const RgbaImage nothing = f.render({nodeOf({square, Fill::gradient(g), gradientStroke}),
                                             nodeOf({small, Fill::color({1, 0, 0, 1}), std::nullopt})});
-        expectCoverage(nothing, [&](Double2 p) { return std::max(std::abs(p.x - 48), std::abs(p.y - 48)) - 8; }, RED, NONE);
+        expectCoverage(nothing, [&](Double2 p) { return std::max(std::abs(p.x - 48), std::abs(p.y - 48)) - 8; }, OPAQUE_RED, TRANSPARENT);
     }
 }
 
@@ -549,8 +549,8 @@ TEST(GPUVectorOperation, RendersReuseStoredDataAndReleaseTheirCaptures) {
     b.mv = AffineTransform(1, 0, 0, 1, 46, 46);
     const RgbaImage image = f.render({a, b});
     EXPECT_EQ(f.buffers->bufferCount(), 1);
-    EXPECT_EQ(image.at(25, 25), RED);
-    EXPECT_EQ(image.at(71, 71), RED);
+    EXPECT_EQ(image.at(25, 25), OPAQUE_RED);
+    EXPECT_EQ(image.at(71, 71), OPAQUE_RED);
     const auto slot = f.buffers->shapeHandleCache().update([&](auto& s) { return s.get(owner->value()); });
     ASSERT_TRUE(slot);
     ASSERT_EQ(slot->kind, GPUVectorBufferHandleCacheEntry::Kind::handle);

@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-namespace pemlark {
+namespace pemlark::popover_outline_test {
 namespace {
 
 using graphics::Path;
@@ -152,4 +152,4 @@ TEST(PopoverOutline, PointHelpers) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::popover_outline_test

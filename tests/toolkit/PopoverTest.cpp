@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-namespace pemlark {
+namespace pemlark::popover_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -278,4 +278,4 @@ TEST_F(PopoverFixture, TornOffFromTheGrabAreaOnly) {
 }
 
 }  // namespace
-}  // namespace pemlark
+}  // namespace pemlark::popover_test

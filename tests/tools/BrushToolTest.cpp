@@ -37,13 +37,13 @@ namespace {
 
 using test::hasPixels;
 
-constexpr uint32_t WHITE = 0xFFFFFFFFu;
+constexpr uint32_t WHITE_BGRA32 = 0xFFFFFFFFu;
 constexpr IntRect PAPER{8, 8, 100, 70};
 
 class BrushToolTest : public test::BrushToolFixture {
 protected:
     std::shared_ptr<PixelLayer> paper(const std::string& id = "ink") {
-        return pixelLayer(id, filled(PAPER, [](Int2) { return WHITE; }));
+        return pixelLayer(id, filled(PAPER, [](Int2) { return WHITE_BGRA32; }));
     }
     // The pixel edit record of the newest undo step.
     [[nodiscard]] std::shared_ptr<PixelLayerTextureEditAction> lastRecord() const {
@@ -240,7 +240,7 @@ TEST_F(BrushToolTest, WithoutAHistoryStrokesStayInTheSurfaceAndRecordNothing) {
 }
 
 TEST_F(BrushToolTest, AFlushAfterTheEraserEmptiedTheLayerDropsItsTexture) {
-    const auto layer = pixelLayer("small", filled(IntRect(40, 40, 10, 10), [](Int2) { return WHITE; }));
+    const auto layer = pixelLayer("small", filled(IntRect(40, 40, 10, 10), [](Int2) { return WHITE_BGRA32; }));
     BrushTool& eraser = use(ToolType::eraser, layer->id());
     eraser.controls().setBrushSize(200);
     ed().refresh();

@@ -22,6 +22,7 @@
 #include "engine/model/project/ProjectEditState.hpp"
 #include "engine/tools/path/PathTool.hpp"
 #include "tests/editor/PixelTextureTestSupport.hpp"
+#include "tests/tools/DragStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,6 @@ namespace pemlark::test {
 namespace {
 
 using DrawMode = PathToolState::DrawMode;
-constexpr ContinuousInputState BEGAN = ContinuousInputState::began;
-constexpr ContinuousInputState CHANGED = ContinuousInputState::changed;
-constexpr ContinuousInputState ENDED = ContinuousInputState::ended;
 
 class PathToolFixture : public PixelTextureFixture {
 protected:

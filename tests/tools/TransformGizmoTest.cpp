@@ -10,6 +10,7 @@
 #include "platform/random/RandomSource.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/tools/DragStates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,6 @@
 namespace pemlark::test {
 namespace {
 
-constexpr ContinuousInputState BEGAN = ContinuousInputState::began;
-constexpr ContinuousInputState CHANGED = ContinuousInputState::changed;
-constexpr ContinuousInputState ENDED = ContinuousInputState::ended;
 
 // The content the gizmo edits, kept as plain values; every change is applied and recorded.
 class RecordingTarget final : public TransformGizmoDelegate {

@@ -38,7 +38,7 @@
 namespace pemlark::test {
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float HALF_TURN = std::numbers::pi_v<float>;
 
 void expectNear(const AffineTransform& got, const AffineTransform& want, float tolerance, const std::string& what) {
     SCOPED_TRACE(what);
@@ -119,7 +119,7 @@ TEST(MultiLayerMatrixSplit, AMatrixBecomesRotationAndSignedScale) {
     };
     const Case cases[] = {
         {"identity", {}, 0, {1, 1}},
-        {"a half turn shows as scale (−1, −1)", {{0, 0}, PI, {1, 1}}, 0, {-1, -1}},
+        {"a half turn shows as scale (−1, −1)", {{0, 0}, HALF_TURN, {1, 1}}, 0, {-1, -1}},
         {"most of a quarter turn", {{3, 4}, 1.2f, {2, 2}}, 1.2f, {2, 2}},
         {"a horizontal flip", {{0, 0}, 0, {-1, 1}}, 0, {-1, 1}},
         {"a vertical flip", {{0, 0}, 0, {1, -1}}, 0, {1, -1}},
@@ -215,7 +215,7 @@ TEST_F(MultiLayerFixture, TheBoxCarriesEveryLayerAsIfAttached) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const float s = uniform(0.5f, 2);
-        const Transform box{{uniform(-30, 30), uniform(-30, 30)}, uniform(-PI, PI), {s, s}, Float2{uniform(0, 40), 20}};
+        const Transform box{{uniform(-30, 30), uniform(-30, 30)}, uniform(-HALF_TURN, HALF_TURN), {s, s}, Float2{uniform(0, 40), 20}};
         history().beginEdits();
         sub.setTemporaryTransform(box, ContinuousInputState::changed);
         history().endEdits();
@@ -239,7 +239,7 @@ TEST_F(MultiLayerFixture, AHalfTurnLeavesUnrotatedLayersAtRotationZeroMirrored) 
     TransformTool& tool = select({a->id(), b->id()});
     MultiLayerTransformSubTool& sub = multi(tool);
     EXPECT_EQ(sub.getContentBounds(), Rect(0, 0, 40, 20));
-    change(sub, Transform{{20, 10}, PI, {1, 1}, Float2{20, 10}});
+    change(sub, Transform{{20, 10}, HALF_TURN, {1, 1}, Float2{20, 10}});
     struct Case {
         std::shared_ptr<VectorLayer> layer;
         Float2 position;
