@@ -25,6 +25,7 @@ void expectColor(const graphics::Color& seen, const graphics::Color& wanted, con
 
 TEST(ToolkitGallery, EveryWidgetInEveryStateInLightAndDark) {
     dispatch::drainMainQueue();
+    test::useProgramLook();
     pemlark::testing::TempDirectory temp;
     const char* keep = std::getenv("PEMLARK_GALLERY_DIR");
     const std::filesystem::path dir = keep && *keep ? std::filesystem::path(keep) : temp.path();

@@ -17,6 +17,7 @@
 #include "platform/ui/controls/TextView.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/window/ViewController.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ TEST(DisclosureTriangle, SetTurnsAQuarterAndTapsToggleWithTheirNotices) {
 }
 
 TEST(ColorButton, RoundAtEveryWidthWithOneGradientLayer) {
+    test::useProgramLook();  // its checker pattern is one of the bundle's drawings
     auto button = std::make_shared<ColorButtonView>(graphics::Rect{{0, 0}, {40, 40}});
     EXPECT_EQ(button->layer().cornerRadius(), 20);
     EXPECT_EQ(button->colorView()->layer().cornerRadius(), 20);
@@ -93,6 +95,7 @@ TEST(ListCell, HighlightsWhileTouchedAndKeepsItWhenSelected) {
 }
 
 TEST(ThemeStyles, FixedSettingsFromTheTheme) {
+    test::useProgramLook();
     auto slider = Slider::make({{0, 0}, {200, 40}});
     slider->setHighlighted(true);
     styleSlider(*slider);
@@ -132,6 +135,7 @@ TEST(ThemeStyles, FixedSettingsFromTheTheme) {
 }
 
 TEST(ThemeStyles, TextsTitlesAndTheHelpMenu) {
+    test::useProgramLook();
     setCurrentTheme(Theme::light);
     ui::TextField field;
     styleFormLabel(field);

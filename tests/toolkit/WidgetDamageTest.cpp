@@ -1,7 +1,6 @@
 // What a widget's setter costs the compositor: after each change (and any animation it starts)
 // the damage stays inside the widget's own box and is never the whole window.
 #include "engine/toolkit/controls/Button.hpp"
-#include "engine/root/EngineSvgRasterizer.hpp"
 #include "engine/toolkit/controls/LabelledSlider.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
@@ -10,6 +9,7 @@
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/core/Image.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/toolkit/TouchWindow.hpp"
 
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ graphics::Rect unionOf(const graphics::Rect& a, const graphics::Rect& b) {
 
 TEST(WidgetDamage, ASetterDamagesOnlyItsWidgetsBox) {
     // The patterns some widgets draw are pictures of the bundle.
-    ui::installSvgRasterizer(std::make_shared<EngineSvgRasterizer>());
+    test::useProgramLook();
     for (const DamageCase& c : damageCases()) {
         toolkittest::TouchWindow screen({640, 400});
         auto neighbour = std::make_shared<ui::Label>();
@@ -154,7 +154,6 @@ TEST(WidgetDamage, ASetterDamagesOnlyItsWidgetsBox) {
         const uint64_t changed = screen.window->compositor().statistics().pixels - pixelsBefore;
         EXPECT_LT(changed, uint64_t(640 * 400)) << c.what << ": never the whole window";
     }
-    ui::installSvgRasterizer(nullptr);
 }
 
 }  // namespace
