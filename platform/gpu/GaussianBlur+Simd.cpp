@@ -133,7 +133,11 @@ constexpr size_t linesPerVector(D d) {
     return L == 16 || L == 8 || L == 4 ? L / 4 : 0;
 }
 
-size_t LineGroup() { return linesPerVector(hn::ScalableTag<float>()); }
+// Groups of a vector's lines filtered side by side: one group's recursions alone leave the
+// multiply-adds waiting on each other's latency.
+constexpr size_t LINE_GROUPS = 2;
+
+size_t LineGroup() { return LINE_GROUPS * linesPerVector(hn::ScalableTag<float>()); }
 
 // One step of a second-order section: a x + b x' - q y2 - p y1, with the chain through the
 // previous output y1 last (the other terms are ready before).
@@ -188,11 +192,11 @@ HWY_INLINE void scatter(D d, hn::Vec<D> v, float* HWY_RESTRICT const* lines, siz
     hn::StoreU(v, d, lines[0] + 4 * x);
 }
 
-// A vector holds a pixel of each line of the group.
+// A vector holds a pixel of each line of a group; the groups run side by side.
 void RecursiveLines(float* const* lines, float* HWY_RESTRICT scratch, size_t count, const RecursiveFilter& f) {
     const hn::ScalableTag<float> d;
     using V = hn::Vec<decltype(d)>;
-    constexpr size_t PER = linesPerVector(hn::ScalableTag<float>());
+    constexpr size_t PER = linesPerVector(hn::ScalableTag<float>()), G = LINE_GROUPS;
     if constexpr (PER == 0) {
         return;
     } else {
@@ -200,98 +204,181 @@ void RecursiveLines(float* const* lines, float* HWY_RESTRICT scratch, size_t cou
             return;
         const size_t L = hn::Lanes(d);
         // A local copy: stores through the lines could otherwise alias the pointer array.
-        float* local[PER];
-        for (size_t i = 0; i < PER; ++i)
+        float* local[G * PER];
+        for (size_t i = 0; i < G * PER; ++i)
             local[i] = lines[i];
         const V a0 = hn::Set(d, f.a[0]), a1 = hn::Set(d, f.a[1]), b0 = hn::Set(d, f.b[0]), b1 = hn::Set(d, f.b[1]);
         const V c0 = hn::Set(d, f.c[0]), c1 = hn::Set(d, f.c[1]), e0 = hn::Set(d, f.e[0]), e1 = hn::Set(d, f.e[1]);
         const V p0 = hn::Set(d, f.p[0]), p1 = hn::Set(d, f.p[1]), q0 = hn::Set(d, f.q[0]), q1 = hn::Set(d, f.q[1]);
-        V previous = gather(d, local, 0);
-        V y01 = hn::Mul(hn::Set(d, f.causalGain[0]), previous), y02 = y01;
-        V y11 = hn::Mul(hn::Set(d, f.causalGain[1]), previous), y12 = y11;
+        V previous[G], y01[G], y02[G], y11[G], y12[G];
+        for (size_t g = 0; g < G; ++g) {
+            previous[g] = gather(d, local + g * PER, 0);
+            y01[g] = y02[g] = hn::Mul(hn::Set(d, f.causalGain[0]), previous[g]);
+            y11[g] = y12[g] = hn::Mul(hn::Set(d, f.causalGain[1]), previous[g]);
+        }
         for (size_t n = 0; n < count; ++n) {
-            const V x = gather(d, local, n);
-            hn::StoreU(x, d, scratch + n * L);
-            const V s0 = step(a0, x, b0, previous, q0, y02, p0, y01);
-            const V s1 = step(a1, x, b1, previous, q1, y12, p1, y11);
-            scatter(d, hn::Add(s0, s1), local, n);
-            y02 = y01, y01 = s0, y12 = y11, y11 = s1, previous = x;
+            for (size_t g = 0; g < G; ++g) {
+                const V x = gather(d, local + g * PER, n);
+                hn::StoreU(x, d, scratch + (n * G + g) * L);
+                const V s0 = step(a0, x, b0, previous[g], q0, y02[g], p0, y01[g]);
+                const V s1 = step(a1, x, b1, previous[g], q1, y12[g], p1, y11[g]);
+                scatter(d, hn::Add(s0, s1), local + g * PER, n);
+                y02[g] = y01[g], y01[g] = s0, y12[g] = y11[g], y11[g] = s1, previous[g] = x;
+            }
         }
         // The lines now hold the causal outputs, scratch the inputs.
-        V next1 = hn::LoadU(d, scratch + (count - 1) * L), next2 = next1;
-        y01 = y02 = hn::Mul(hn::Set(d, f.anticausalGain[0]), next1);
-        y11 = y12 = hn::Mul(hn::Set(d, f.anticausalGain[1]), next1);
+        V next1[G], next2[G];
+        for (size_t g = 0; g < G; ++g) {
+            next1[g] = next2[g] = hn::LoadU(d, scratch + ((count - 1) * G + g) * L);
+            y01[g] = y02[g] = hn::Mul(hn::Set(d, f.anticausalGain[0]), next1[g]);
+            y11[g] = y12[g] = hn::Mul(hn::Set(d, f.anticausalGain[1]), next1[g]);
+        }
         for (size_t n = count; n-- > 0;) {
-            const V z0 = step(c0, next1, e0, next2, q0, y02, p0, y01);
-            const V z1 = step(c1, next1, e1, next2, q1, y12, p1, y11);
-            scatter(d, hn::Add(gather(d, local, n), hn::Add(z0, z1)), local, n);
-            y02 = y01, y01 = z0, y12 = y11, y11 = z1;
-            next2 = next1, next1 = hn::LoadU(d, scratch + n * L);
+            for (size_t g = 0; g < G; ++g) {
+                const V z0 = step(c0, next1[g], e0, next2[g], q0, y02[g], p0, y01[g]);
+                const V z1 = step(c1, next1[g], e1, next2[g], q1, y12[g], p1, y11[g]);
+                scatter(d, hn::Add(gather(d, local + g * PER, n), hn::Add(z0, z1)), local + g * PER, n);
+                y02[g] = y01[g], y01[g] = z0, y12[g] = y11[g], y11[g] = z1;
+                next2[g] = next1[g], next1[g] = hn::LoadU(d, scratch + (n * G + g) * L);
+            }
         }
     }
 }
 
-// VC vectors across a column chunk: independent chains, so the sweeps down and up run at the
-// rate of the multiply-adds.
-template <size_t VC>
-HWY_INLINE void columnChunk(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t height, float* HWY_RESTRICT out,
-                            const RecursiveFilter& f) {
+// Rows of a column sweep done by one chunk before the next chunk takes the same rows: the
+// chunks of a block then read those rows (and the output's) from the first-level cache.
+constexpr size_t COLUMN_TILE = 32;
+
+// The recursions of VC vectors across a column chunk between two tiles of rows.
+template <class V, size_t VC>
+struct ColumnState {
+    V xs[VC], next2[VC], y01[VC], y02[VC], y11[VC], y12[VC];
+};
+
+template <class V>
+struct ColumnCoefficients {
+    V a0, a1, b0, b1, c0, c1, e0, e1, p0, p1, q0, q1;
+};
+
+// VC vectors across a column chunk, rows y0 .. y1 - 1 down (causal): independent chains, so
+// the sweep runs at the rate of the multiply-adds. PREFETCH: the chunk that first reads rows
+// asks for those of the next tile.
+template <size_t VC, bool PREFETCH, class V>
+HWY_INLINE void columnDown(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t height, size_t y0, size_t y1,
+                           float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s) {
     const hn::ScalableTag<float> d;
     const hn::Rebind<hwy::float16_t, decltype(d)> dh;
-    using V = hn::Vec<decltype(d)>;
     constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
     const size_t L = hn::Lanes(d);
     auto load = [&](size_t y, size_t v) {
         return hn::PromoteTo(d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + y * inStride + v * L)));
     };
-    const V a0 = hn::Set(d, f.a[0]), a1 = hn::Set(d, f.a[1]), b0 = hn::Set(d, f.b[0]), b1 = hn::Set(d, f.b[1]);
-    const V c0 = hn::Set(d, f.c[0]), c1 = hn::Set(d, f.c[1]), e0 = hn::Set(d, f.e[0]), e1 = hn::Set(d, f.e[1]);
-    const V p0 = hn::Set(d, f.p[0]), p1 = hn::Set(d, f.p[1]), q0 = hn::Set(d, f.q[0]), q1 = hn::Set(d, f.q[1]);
     V xs[VC], y01[VC], y02[VC], y11[VC], y12[VC];
-    for (size_t v = 0; v < VC; ++v) {
-        xs[v] = load(0, v);
-        y01[v] = y02[v] = hn::Mul(hn::Set(d, f.causalGain[0]), xs[v]);
-        y11[v] = y12[v] = hn::Mul(hn::Set(d, f.causalGain[1]), xs[v]);
-    }
-    for (size_t y = 0; y < height; ++y) {
-        __builtin_prefetch(in + std::min(y + 8, height - 1) * inStride);
+    for (size_t v = 0; v < VC; ++v)
+        xs[v] = s.xs[v], y01[v] = s.y01[v], y02[v] = s.y02[v], y11[v] = s.y11[v], y12[v] = s.y12[v];
+    for (size_t y = y0; y < y1; ++y) {
+        if constexpr (PREFETCH) {
+            const uint16_t* ahead = in + std::min(y + COLUMN_TILE, height - 1) * inStride;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 32);
+        }
         for (size_t v = 0; v < VC; ++v) {
             const V x = load(y, v);
-            const V s0 = step(a0, x, b0, xs[v], q0, y02[v], p0, y01[v]);
-            const V s1 = step(a1, x, b1, xs[v], q1, y12[v], p1, y11[v]);
+            const V s0 = step(k.a0, x, k.b0, xs[v], k.q0, y02[v], k.p0, y01[v]);
+            const V s1 = step(k.a1, x, k.b1, xs[v], k.q1, y12[v], k.p1, y11[v]);
             hn::StoreU(hn::Add(s0, s1), d, out + y * ROW + v * L);
             y02[v] = y01[v], y01[v] = s0, y12[v] = y11[v], y11[v] = s1, xs[v] = x;
         }
     }
-    V next2[VC];
+    for (size_t v = 0; v < VC; ++v)
+        s.xs[v] = xs[v], s.y01[v] = y01[v], s.y02[v] = y02[v], s.y11[v] = y11[v], s.y12[v] = y12[v];
+}
+
+// The same up (anticausal) over rows y1 - 1 down to y0, added to the causal outputs.
+template <size_t VC, bool PREFETCH, class V>
+HWY_INLINE void columnUp(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t y0, size_t y1,
+                         float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s) {
+    const hn::ScalableTag<float> d;
+    const hn::Rebind<hwy::float16_t, decltype(d)> dh;
+    constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
+    const size_t L = hn::Lanes(d);
+    auto load = [&](size_t y, size_t v) {
+        return hn::PromoteTo(d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + y * inStride + v * L)));
+    };
+    V xs[VC], next2[VC], y01[VC], y02[VC], y11[VC], y12[VC];
     for (size_t v = 0; v < VC; ++v) {
-        xs[v] = next2[v] = load(height - 1, v);
-        y01[v] = y02[v] = hn::Mul(hn::Set(d, f.anticausalGain[0]), xs[v]);
-        y11[v] = y12[v] = hn::Mul(hn::Set(d, f.anticausalGain[1]), xs[v]);
+        xs[v] = s.xs[v], next2[v] = s.next2[v];
+        y01[v] = s.y01[v], y02[v] = s.y02[v], y11[v] = s.y11[v], y12[v] = s.y12[v];
     }
-    for (size_t y = height; y-- > 0;) {
-        __builtin_prefetch(in + (y >= 8 ? y - 8 : 0) * inStride);
+    for (size_t y = y1; y-- > y0;) {
+        if constexpr (PREFETCH) {
+            const uint16_t* ahead = in + (y >= COLUMN_TILE ? y - COLUMN_TILE : 0) * inStride;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 32);
+        }
         for (size_t v = 0; v < VC; ++v) {
-            const V z0 = step(c0, xs[v], e0, next2[v], q0, y02[v], p0, y01[v]);
-            const V z1 = step(c1, xs[v], e1, next2[v], q1, y12[v], p1, y11[v]);
+            const V z0 = step(k.c0, xs[v], k.e0, next2[v], k.q0, y02[v], k.p0, y01[v]);
+            const V z1 = step(k.c1, xs[v], k.e1, next2[v], k.q1, y12[v], k.p1, y11[v]);
             float* o = out + y * ROW + v * L;
             hn::StoreU(hn::Add(hn::LoadU(d, o), hn::Add(z0, z1)), d, o);
             next2[v] = xs[v], xs[v] = load(y, v);
             y02[v] = y01[v], y01[v] = z0, y12[v] = y11[v], y11[v] = z1;
         }
     }
+    for (size_t v = 0; v < VC; ++v) {
+        s.xs[v] = xs[v], s.next2[v] = next2[v];
+        s.y01[v] = y01[v], s.y02[v] = y02[v], s.y11[v] = y11[v], s.y12[v] = y12[v];
+    }
 }
 
-// Returns false where halves have no vector conversion (the caller uses the reference).
+// Returns false where halves have no vector conversion (the caller uses the reference). The
+// chunks of the block take each tile of rows in turn, down and then up.
 bool RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f) {
     if constexpr (!pixel::HALF_IN_HARDWARE) {
         return false;
     } else {
         const hn::ScalableTag<float> d;
+        const hn::Rebind<hwy::float16_t, decltype(d)> dh;
+        using V = hn::Vec<decltype(d)>;
         const size_t L = hn::Lanes(d);
         constexpr size_t VC = 2;  // more vectors spill the states out of registers
-        for (size_t offset = 0; offset < blur_detail::COLUMN_BLOCK * 4; offset += VC * L)
-            columnChunk<VC>(in + offset, inStride, height, out + offset, f);
+        constexpr size_t MAX_CHUNKS = blur_detail::COLUMN_BLOCK * 4 / 8;
+        const size_t chunk = VC * L, chunks = blur_detail::COLUMN_BLOCK * 4 / chunk;
+        const ColumnCoefficients<V> k{hn::Set(d, f.a[0]), hn::Set(d, f.a[1]), hn::Set(d, f.b[0]), hn::Set(d, f.b[1]),
+                                      hn::Set(d, f.c[0]), hn::Set(d, f.c[1]), hn::Set(d, f.e[0]), hn::Set(d, f.e[1]),
+                                      hn::Set(d, f.p[0]), hn::Set(d, f.p[1]), hn::Set(d, f.q[0]), hn::Set(d, f.q[1])};
+        ColumnState<V, VC> states[MAX_CHUNKS];
+        auto load = [&](size_t c, size_t y, size_t v) {
+            return hn::PromoteTo(
+                d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + c * chunk + y * inStride + v * L)));
+        };
+        for (size_t c = 0; c < chunks; ++c)
+            for (size_t v = 0; v < VC; ++v) {
+                ColumnState<V, VC>& s = states[c];
+                s.xs[v] = load(c, 0, v);
+                s.y01[v] = s.y02[v] = hn::Mul(hn::Set(d, f.causalGain[0]), s.xs[v]);
+                s.y11[v] = s.y12[v] = hn::Mul(hn::Set(d, f.causalGain[1]), s.xs[v]);
+            }
+        for (size_t y0 = 0; y0 < height; y0 += COLUMN_TILE) {
+            const size_t y1 = std::min(height, y0 + COLUMN_TILE);
+            columnDown<VC, true>(in, inStride, height, y0, y1, out, k, states[0]);
+            for (size_t c = 1; c < chunks; ++c)
+                columnDown<VC, false>(in + c * chunk, inStride, height, y0, y1, out + c * chunk, k, states[c]);
+        }
+        for (size_t c = 0; c < chunks; ++c)
+            for (size_t v = 0; v < VC; ++v) {
+                ColumnState<V, VC>& s = states[c];
+                s.xs[v] = s.next2[v] = load(c, height - 1, v);
+                s.y01[v] = s.y02[v] = hn::Mul(hn::Set(d, f.anticausalGain[0]), s.xs[v]);
+                s.y11[v] = s.y12[v] = hn::Mul(hn::Set(d, f.anticausalGain[1]), s.xs[v]);
+            }
+        const size_t tiles = (height + COLUMN_TILE - 1) / COLUMN_TILE;
+        for (size_t t = tiles; t-- > 0;) {
+            const size_t y0 = t * COLUMN_TILE, y1 = std::min(height, y0 + COLUMN_TILE);
+            columnUp<VC, true>(in, inStride, y0, y1, out, k, states[0]);
+            for (size_t c = 1; c < chunks; ++c)
+                columnUp<VC, false>(in + c * chunk, inStride, y0, y1, out + c * chunk, k, states[c]);
+        }
         return true;
     }
 }
