@@ -383,6 +383,42 @@ bool RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, float*
     }
 }
 
+#if HWY_TARGET == HWY_AVX2
+// Eight 8-bit texels to and from interleaved RGBA floats without taking the channels apart:
+// the same values as load8888 and store8888 (the product of each byte with 1/255; clamped,
+// scaled and rounded to the nearest even), bytes swapped in place for BGRA.
+template <bool BGRA>
+HWY_INLINE void load8888Interleaved(const uint8_t* HWY_RESTRICT p, float* HWY_RESTRICT rgba) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+    for (int k = 0; k < 2; ++k) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        if constexpr (BGRA)
+            bytes = _mm_shuffle_epi8(bytes, swap);
+        const __m256i lo = _mm256_cvtepu8_epi32(bytes), hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
+        _mm256_storeu_ps(rgba + 16 * k, _mm256_mul_ps(_mm256_cvtepi32_ps(lo), scale));
+        _mm256_storeu_ps(rgba + 16 * k + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(hi), scale));
+    }
+}
+
+template <bool BGRA>
+HWY_INLINE void store8888Interleaved(const float* HWY_RESTRICT rgba, uint8_t* HWY_RESTRICT p) {
+    const hn::Full256<float> d;
+    __m256i q[4];
+    for (int k = 0; k < 4; ++k) {
+        const auto scaled = hn::Mul(pixel::unit(d, hn::LoadU(d, rgba + 8 * k)), hn::Set(d, 255.0f));
+        q[k] = _mm256_cvtps_epi32(scaled.raw);
+    }
+    // The packs keep 128-bit halves apart: words come out as pixels 0 2 4 6 1 3 5 7.
+    const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
+    __m256i px = _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    if constexpr (BGRA)
+        px = _mm256_shuffle_epi8(px, _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3,
+                                                      6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), px);
+}
+#endif
+
 // Texels to RGBA floats and back, through the plane conversions' vector helpers.
 size_t RowToRgba(PixelFormat format, const std::byte* texels, size_t count, float* HWY_RESTRICT rgba) {
     const hn::ScalableTag<float> d;
@@ -392,6 +428,16 @@ size_t RowToRgba(PixelFormat format, const std::byte* texels, size_t count, floa
     switch (format) {
     case PixelFormat::bgra8Unorm:
     case PixelFormat::rgba8Unorm:
+#if HWY_TARGET == HWY_AVX2
+        for (; i + 8 <= count; i += 8) {
+            const auto* p = reinterpret_cast<const uint8_t*>(texels) + 4 * i;
+            if (format == PixelFormat::bgra8Unorm)
+                load8888Interleaved<true>(p, rgba + 4 * i);
+            else
+                load8888Interleaved<false>(p, rgba + 4 * i);
+        }
+        (void)L, (void)r, (void)g, (void)b, (void)a;
+#else
         for (; i + L <= count; i += L) {
             const auto* p = reinterpret_cast<const uint8_t*>(texels) + 4 * i;
             if (format == PixelFormat::bgra8Unorm)
@@ -400,6 +446,7 @@ size_t RowToRgba(PixelFormat format, const std::byte* texels, size_t count, floa
                 pixel::load8888<false>(d, p, r, g, b, a);
             hn::StoreInterleaved4(r, g, b, a, d, rgba + 4 * i);
         }
+#endif
         return i;
     case PixelFormat::rgba16Float:
         if constexpr (pixel::HALF_IN_HARDWARE) {
@@ -423,6 +470,16 @@ size_t RgbaToRow(PixelFormat format, const float* HWY_RESTRICT rgba, size_t coun
     switch (format) {
     case PixelFormat::bgra8Unorm:
     case PixelFormat::rgba8Unorm:
+#if HWY_TARGET == HWY_AVX2
+        for (; i + 8 <= count; i += 8) {
+            auto* p = reinterpret_cast<uint8_t*>(texels) + 4 * i;
+            if (format == PixelFormat::bgra8Unorm)
+                store8888Interleaved<true>(rgba + 4 * i, p);
+            else
+                store8888Interleaved<false>(rgba + 4 * i, p);
+        }
+        (void)L, (void)r, (void)g, (void)b, (void)a;
+#else
         for (; i + L <= count; i += L) {
             hn::LoadInterleaved4(d, rgba + 4 * i, r, g, b, a);
             auto* p = reinterpret_cast<uint8_t*>(texels) + 4 * i;
@@ -431,6 +488,7 @@ size_t RgbaToRow(PixelFormat format, const float* HWY_RESTRICT rgba, size_t coun
             else
                 pixel::store8888<false>(d, r, g, b, a, p);
         }
+#endif
         return i;
     case PixelFormat::rgba16Float:
         if constexpr (pixel::HALF_IN_HARDWARE) {
