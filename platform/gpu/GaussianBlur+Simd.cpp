@@ -295,9 +295,12 @@ HWY_INLINE void columnDown(const uint16_t* HWY_RESTRICT in, size_t inStride, siz
 }
 
 // The same up (anticausal) over rows y1 - 1 down to y0, added to the causal outputs.
+// PREFETCH also asks for the destination's rows of the next tile (bytes of them, texelStride
+// apart), to be written once the tile's rows are done.
 template <size_t VC, bool PREFETCH, class V>
 HWY_INLINE void columnUp(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t y0, size_t y1,
-                         float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s) {
+                         float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s,
+                         const std::byte* texels = nullptr, size_t texelStride = 0, size_t bytes = 0) {
     const hn::ScalableTag<float> d;
     const hn::Rebind<hwy::float16_t, decltype(d)> dh;
     constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
@@ -312,9 +315,16 @@ HWY_INLINE void columnUp(const uint16_t* HWY_RESTRICT in, size_t inStride, size_
     }
     for (size_t y = y1; y-- > y0;) {
         if constexpr (PREFETCH) {
-            const uint16_t* ahead = in + (y >= COLUMN_TILE ? y - COLUMN_TILE : 0) * inStride;
+            const size_t up = y >= COLUMN_TILE ? y - COLUMN_TILE : 0;
+            const uint16_t* ahead = in + up * inStride;
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 32);
+            if (texels) {
+                const std::byte* row = texels + up * texelStride;
+                for (size_t o = 0; o < bytes; o += 64)
+                    __builtin_prefetch(row + o, 1);
+                __builtin_prefetch(row + bytes - 1, 1);
+            }
         }
         for (size_t v = 0; v < VC; ++v) {
             const V z0 = step(k.c0, xs[v], k.e0, next2[v], k.q0, y02[v], k.p0, y01[v]);
@@ -331,11 +341,18 @@ HWY_INLINE void columnUp(const uint16_t* HWY_RESTRICT in, size_t inStride, size_
     }
 }
 
-// Returns false where halves have no vector conversion (the caller uses the reference). The
-// chunks of the block take each tile of rows in turn, down and then up.
-bool RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f) {
+size_t RgbaToRows(PixelFormat format, const float* rgba, size_t rgbaStride, size_t count, size_t rows,
+                  std::byte* texels, size_t texelStride);
+
+// Returns -1 where halves have no vector conversion (the caller uses the reference). The
+// chunks of the block take each tile of rows in turn, down and then up. With texels, the
+// first count pixels of each finished tile's rows go on into them (rows texelStride bytes
+// apart) while they are in the cache; returns how many of the count pixels of each row did
+// (the caller converts the rest), 0 without texels.
+int64_t RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f,
+                         PixelFormat format, size_t count, std::byte* texels, size_t texelStride) {
     if constexpr (!pixel::HALF_IN_HARDWARE) {
-        return false;
+        return -1;
     } else {
         const hn::ScalableTag<float> d;
         const hn::Rebind<hwy::float16_t, decltype(d)> dh;
@@ -372,14 +389,20 @@ bool RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, float*
                 s.y01[v] = s.y02[v] = hn::Mul(hn::Set(d, f.anticausalGain[0]), s.xs[v]);
                 s.y11[v] = s.y12[v] = hn::Mul(hn::Set(d, f.anticausalGain[1]), s.xs[v]);
             }
+        constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
+        const size_t bytes = count * bytesPerPixel(format);
+        size_t converted = texels ? count : 0;
         const size_t tiles = (height + COLUMN_TILE - 1) / COLUMN_TILE;
         for (size_t t = tiles; t-- > 0;) {
             const size_t y0 = t * COLUMN_TILE, y1 = std::min(height, y0 + COLUMN_TILE);
-            columnUp<VC, true>(in, inStride, y0, y1, out, k, states[0]);
+            columnUp<VC, true>(in, inStride, y0, y1, out, k, states[0], texels, texelStride, bytes);
             for (size_t c = 1; c < chunks; ++c)
                 columnUp<VC, false>(in + c * chunk, inStride, y0, y1, out + c * chunk, k, states[c]);
+            if (texels)
+                converted = RgbaToRows(format, out + y0 * ROW, ROW, count, y1 - y0, texels + y0 * texelStride,
+                                       texelStride);
         }
-        return true;
+        return int64_t(converted);
     }
 }
 
@@ -605,13 +628,28 @@ void recursiveLines(float* const* lines, float* scratch, size_t count, const Rec
 }
 
 void recursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f) {
-    if (HWY_DYNAMIC_DISPATCH(RecursiveColumns)(in, inStride, height, out, f))
+    if (HWY_DYNAMIC_DISPATCH(RecursiveColumns)(in, inStride, height, out, f, PixelFormat::invalid, 0, nullptr, 0) >= 0)
         return;
     constexpr size_t ROW = COLUMN_BLOCK * 4;
     for (size_t y = 0; y < height; ++y)
         fromHalves(in + y * inStride, ROW, out + y * ROW);
     for (size_t x = 0; x < COLUMN_BLOCK; ++x)
         reference::recursiveLine(out + 4 * x, height, ROW, f);
+}
+
+void recursiveColumnsInto(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f,
+                          PixelFormat format, size_t count, std::byte* texels, size_t texelStride) {
+    const int64_t done =
+        HWY_DYNAMIC_DISPATCH(RecursiveColumns)(in, inStride, height, out, f, format, count, texels, texelStride);
+    if (done < 0) {
+        recursiveColumns(in, inStride, height, out, f);
+        rgbaToRows(format, out, COLUMN_BLOCK * 4, count, height, texels, texelStride);
+    } else if (size_t(done) < count) {
+        const size_t bpp = bytesPerPixel(format);
+        for (size_t y = 0; y < height; ++y)
+            rgbaToRow(format, out + y * COLUMN_BLOCK * 4 + 4 * size_t(done), count - size_t(done),
+                      texels + y * texelStride + size_t(done) * bpp);
+    }
 }
 
 void rowToRgba(PixelFormat format, const std::byte* texels, size_t count, float* rgba) {
