@@ -149,7 +149,7 @@ Status blurRecursive(const blur_detail::RecursiveFilter& f, const Texture& sourc
         thread_local std::vector<float> storage;
         const size_t lineFloats = 4 * size_t(w);
         storage.resize(2 * lines * lineFloats);
-        float* lineBase[blur_detail::MAX_LINE_GROUP];
+        float* lineBase[4];
         for (size_t l = 0; l < lines; ++l)
             lineBase[l] = storage.data() + l * lineFloats;
         float* scratch = storage.data() + lines * lineFloats;

@@ -133,11 +133,7 @@ constexpr size_t linesPerVector(D d) {
     return L == 16 || L == 8 || L == 4 ? L / 4 : 0;
 }
 
-// Groups of a vector's lines filtered side by side: one group's recursions alone leave the
-// multiply-adds waiting on each other's latency.
-constexpr size_t LINE_GROUPS = 2;
-
-size_t LineGroup() { return LINE_GROUPS * linesPerVector(hn::ScalableTag<float>()); }
+size_t LineGroup() { return linesPerVector(hn::ScalableTag<float>()); }
 
 // One step of a second-order section: a x + b x' - q y2 - p y1, with the chain through the
 // previous output y1 last (the other terms are ready before).
@@ -192,11 +188,11 @@ HWY_INLINE void scatter(D d, hn::Vec<D> v, float* HWY_RESTRICT const* lines, siz
     hn::StoreU(v, d, lines[0] + 4 * x);
 }
 
-// A vector holds a pixel of each line of a group; the groups run side by side.
+// A vector holds a pixel of each line of the group.
 void RecursiveLines(float* const* lines, float* HWY_RESTRICT scratch, size_t count, const RecursiveFilter& f) {
     const hn::ScalableTag<float> d;
     using V = hn::Vec<decltype(d)>;
-    constexpr size_t PER = linesPerVector(hn::ScalableTag<float>()), G = LINE_GROUPS;
+    constexpr size_t PER = linesPerVector(hn::ScalableTag<float>());
     if constexpr (PER == 0) {
         return;
     } else {
@@ -204,43 +200,33 @@ void RecursiveLines(float* const* lines, float* HWY_RESTRICT scratch, size_t cou
             return;
         const size_t L = hn::Lanes(d);
         // A local copy: stores through the lines could otherwise alias the pointer array.
-        float* local[G * PER];
-        for (size_t i = 0; i < G * PER; ++i)
+        float* local[PER];
+        for (size_t i = 0; i < PER; ++i)
             local[i] = lines[i];
         const V a0 = hn::Set(d, f.a[0]), a1 = hn::Set(d, f.a[1]), b0 = hn::Set(d, f.b[0]), b1 = hn::Set(d, f.b[1]);
         const V c0 = hn::Set(d, f.c[0]), c1 = hn::Set(d, f.c[1]), e0 = hn::Set(d, f.e[0]), e1 = hn::Set(d, f.e[1]);
         const V p0 = hn::Set(d, f.p[0]), p1 = hn::Set(d, f.p[1]), q0 = hn::Set(d, f.q[0]), q1 = hn::Set(d, f.q[1]);
-        V previous[G], y01[G], y02[G], y11[G], y12[G];
-        for (size_t g = 0; g < G; ++g) {
-            previous[g] = gather(d, local + g * PER, 0);
-            y01[g] = y02[g] = hn::Mul(hn::Set(d, f.causalGain[0]), previous[g]);
-            y11[g] = y12[g] = hn::Mul(hn::Set(d, f.causalGain[1]), previous[g]);
-        }
+        V previous = gather(d, local, 0);
+        V y01 = hn::Mul(hn::Set(d, f.causalGain[0]), previous), y02 = y01;
+        V y11 = hn::Mul(hn::Set(d, f.causalGain[1]), previous), y12 = y11;
         for (size_t n = 0; n < count; ++n) {
-            for (size_t g = 0; g < G; ++g) {
-                const V x = gather(d, local + g * PER, n);
-                hn::StoreU(x, d, scratch + (n * G + g) * L);
-                const V s0 = step(a0, x, b0, previous[g], q0, y02[g], p0, y01[g]);
-                const V s1 = step(a1, x, b1, previous[g], q1, y12[g], p1, y11[g]);
-                scatter(d, hn::Add(s0, s1), local + g * PER, n);
-                y02[g] = y01[g], y01[g] = s0, y12[g] = y11[g], y11[g] = s1, previous[g] = x;
-            }
+            const V x = gather(d, local, n);
+            hn::StoreU(x, d, scratch + n * L);
+            const V s0 = step(a0, x, b0, previous, q0, y02, p0, y01);
+            const V s1 = step(a1, x, b1, previous, q1, y12, p1, y11);
+            scatter(d, hn::Add(s0, s1), local, n);
+            y02 = y01, y01 = s0, y12 = y11, y11 = s1, previous = x;
         }
         // The lines now hold the causal outputs, scratch the inputs.
-        V next1[G], next2[G];
-        for (size_t g = 0; g < G; ++g) {
-            next1[g] = next2[g] = hn::LoadU(d, scratch + ((count - 1) * G + g) * L);
-            y01[g] = y02[g] = hn::Mul(hn::Set(d, f.anticausalGain[0]), next1[g]);
-            y11[g] = y12[g] = hn::Mul(hn::Set(d, f.anticausalGain[1]), next1[g]);
-        }
+        V next1 = hn::LoadU(d, scratch + (count - 1) * L), next2 = next1;
+        y01 = y02 = hn::Mul(hn::Set(d, f.anticausalGain[0]), next1);
+        y11 = y12 = hn::Mul(hn::Set(d, f.anticausalGain[1]), next1);
         for (size_t n = count; n-- > 0;) {
-            for (size_t g = 0; g < G; ++g) {
-                const V z0 = step(c0, next1[g], e0, next2[g], q0, y02[g], p0, y01[g]);
-                const V z1 = step(c1, next1[g], e1, next2[g], q1, y12[g], p1, y11[g]);
-                scatter(d, hn::Add(gather(d, local + g * PER, n), hn::Add(z0, z1)), local + g * PER, n);
-                y02[g] = y01[g], y01[g] = z0, y12[g] = y11[g], y11[g] = z1;
-                next2[g] = next1[g], next1[g] = hn::LoadU(d, scratch + (n * G + g) * L);
-            }
+            const V z0 = step(c0, next1, e0, next2, q0, y02, p0, y01);
+            const V z1 = step(c1, next1, e1, next2, q1, y12, p1, y11);
+            scatter(d, hn::Add(gather(d, local, n), hn::Add(z0, z1)), local, n);
+            y02 = y01, y01 = z0, y12 = y11, y11 = z1;
+            next2 = next1, next1 = hn::LoadU(d, scratch + n * L);
         }
     }
 }

@@ -51,10 +51,9 @@ struct RecursiveFilter {
     float causalGain[2] = {}, anticausalGain[2] = {};  // steady outputs for a constant 1
     static RecursiveFilter gaussian(float sigma);
 };
-// lineGroup() lines (at most MAX_LINE_GROUP) of count RGBA pixels filtered along their length,
-// in place, a pixel of each of a few lines to a vector; scratch holds lineGroup() * count * 4
-// floats. lineGroup() is 0 where there are no vectors for it (use the reference).
-inline constexpr size_t MAX_LINE_GROUP = 8;
+// lineGroup() lines (at most 4) of count RGBA pixels filtered along their length, in place, a
+// pixel of each line to a vector; scratch holds lineGroup() * count * 4 floats. lineGroup() is
+// 0 where there are no vectors for it (use the reference).
 size_t lineGroup();
 void recursiveLines(float* const* lines, float* scratch, size_t count, const RecursiveFilter& f);
 // Columns of COLUMN_BLOCK pixels filtered down their height: in holds RGBA halves, rows
