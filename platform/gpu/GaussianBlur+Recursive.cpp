@@ -174,10 +174,9 @@ Status blurRecursive(const blur_detail::RecursiveFilter& f, const Texture& sourc
         thread_local std::vector<float> storage;
         storage.resize(size_t(h) * COLUMN_BLOCK * 4);
         float* column = storage.data();
-        blur_detail::recursiveColumns(halves + block * COLUMN_BLOCK * 4, pitch, h, column, f);
         const size_t x0 = block * COLUMN_BLOCK, n = std::min<size_t>(COLUMN_BLOCK, w - x0);
-        blur_detail::rgbaToRows(df, column, COLUMN_BLOCK * 4, n, h, destination.texels(0) + x0 * dbpp,
-                                destination.bytesPerRow(0));
+        blur_detail::recursiveColumnsInto(halves + block * COLUMN_BLOCK * 4, pitch, h, column, f, df, n,
+                                          destination.texels(0) + x0 * dbpp, destination.bytesPerRow(0));
     });
     keepIntermediate(std::move(middle));
     return {};

@@ -231,70 +231,202 @@ void RecursiveLines(float* const* lines, float* HWY_RESTRICT scratch, size_t cou
     }
 }
 
-// VC vectors across a column chunk: independent chains, so the sweeps down and up run at the
-// rate of the multiply-adds.
-template <size_t VC>
-HWY_INLINE void columnChunk(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t height, float* HWY_RESTRICT out,
-                            const RecursiveFilter& f) {
+// Rows of a column sweep done by one chunk before the next chunk takes the same rows: the
+// chunks of a block then read those rows (and the output's) from the first-level cache.
+constexpr size_t COLUMN_TILE = 32;
+
+// The recursions of VC vectors across a column chunk between two tiles of rows.
+template <class V, size_t VC>
+struct ColumnState {
+    V xs[VC], next2[VC], y01[VC], y02[VC], y11[VC], y12[VC];
+};
+
+template <class V>
+struct ColumnCoefficients {
+    V a0, a1, b0, b1, c0, c1, e0, e1, p0, p1, q0, q1;
+};
+
+// VC vectors across a column chunk, rows y0 .. y1 - 1 down (causal): independent chains, so
+// the sweep runs at the rate of the multiply-adds. PREFETCH: the chunk that first reads rows
+// asks for those of the next tile.
+template <size_t VC, bool PREFETCH, class V>
+HWY_INLINE void columnDown(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t height, size_t y0, size_t y1,
+                           float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s) {
     const hn::ScalableTag<float> d;
     const hn::Rebind<hwy::float16_t, decltype(d)> dh;
-    using V = hn::Vec<decltype(d)>;
     constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
     const size_t L = hn::Lanes(d);
     auto load = [&](size_t y, size_t v) {
         return hn::PromoteTo(d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + y * inStride + v * L)));
     };
-    const V a0 = hn::Set(d, f.a[0]), a1 = hn::Set(d, f.a[1]), b0 = hn::Set(d, f.b[0]), b1 = hn::Set(d, f.b[1]);
-    const V c0 = hn::Set(d, f.c[0]), c1 = hn::Set(d, f.c[1]), e0 = hn::Set(d, f.e[0]), e1 = hn::Set(d, f.e[1]);
-    const V p0 = hn::Set(d, f.p[0]), p1 = hn::Set(d, f.p[1]), q0 = hn::Set(d, f.q[0]), q1 = hn::Set(d, f.q[1]);
     V xs[VC], y01[VC], y02[VC], y11[VC], y12[VC];
-    for (size_t v = 0; v < VC; ++v) {
-        xs[v] = load(0, v);
-        y01[v] = y02[v] = hn::Mul(hn::Set(d, f.causalGain[0]), xs[v]);
-        y11[v] = y12[v] = hn::Mul(hn::Set(d, f.causalGain[1]), xs[v]);
-    }
-    for (size_t y = 0; y < height; ++y) {
-        __builtin_prefetch(in + std::min(y + 8, height - 1) * inStride);
+    for (size_t v = 0; v < VC; ++v)
+        xs[v] = s.xs[v], y01[v] = s.y01[v], y02[v] = s.y02[v], y11[v] = s.y11[v], y12[v] = s.y12[v];
+    for (size_t y = y0; y < y1; ++y) {
+        if constexpr (PREFETCH) {
+            const uint16_t* ahead = in + std::min(y + COLUMN_TILE, height - 1) * inStride;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 32);
+        }
         for (size_t v = 0; v < VC; ++v) {
             const V x = load(y, v);
-            const V s0 = step(a0, x, b0, xs[v], q0, y02[v], p0, y01[v]);
-            const V s1 = step(a1, x, b1, xs[v], q1, y12[v], p1, y11[v]);
+            const V s0 = step(k.a0, x, k.b0, xs[v], k.q0, y02[v], k.p0, y01[v]);
+            const V s1 = step(k.a1, x, k.b1, xs[v], k.q1, y12[v], k.p1, y11[v]);
             hn::StoreU(hn::Add(s0, s1), d, out + y * ROW + v * L);
             y02[v] = y01[v], y01[v] = s0, y12[v] = y11[v], y11[v] = s1, xs[v] = x;
         }
     }
-    V next2[VC];
+    for (size_t v = 0; v < VC; ++v)
+        s.xs[v] = xs[v], s.y01[v] = y01[v], s.y02[v] = y02[v], s.y11[v] = y11[v], s.y12[v] = y12[v];
+}
+
+// The same up (anticausal) over rows y1 - 1 down to y0, added to the causal outputs.
+// PREFETCH also asks for the destination's rows of the next tile (bytes of them, texelStride
+// apart), to be written once the tile's rows are done.
+template <size_t VC, bool PREFETCH, class V>
+HWY_INLINE void columnUp(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t y0, size_t y1,
+                         float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s,
+                         const std::byte* texels = nullptr, size_t texelStride = 0, size_t bytes = 0) {
+    const hn::ScalableTag<float> d;
+    const hn::Rebind<hwy::float16_t, decltype(d)> dh;
+    constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
+    const size_t L = hn::Lanes(d);
+    auto load = [&](size_t y, size_t v) {
+        return hn::PromoteTo(d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + y * inStride + v * L)));
+    };
+    V xs[VC], next2[VC], y01[VC], y02[VC], y11[VC], y12[VC];
     for (size_t v = 0; v < VC; ++v) {
-        xs[v] = next2[v] = load(height - 1, v);
-        y01[v] = y02[v] = hn::Mul(hn::Set(d, f.anticausalGain[0]), xs[v]);
-        y11[v] = y12[v] = hn::Mul(hn::Set(d, f.anticausalGain[1]), xs[v]);
+        xs[v] = s.xs[v], next2[v] = s.next2[v];
+        y01[v] = s.y01[v], y02[v] = s.y02[v], y11[v] = s.y11[v], y12[v] = s.y12[v];
     }
-    for (size_t y = height; y-- > 0;) {
-        __builtin_prefetch(in + (y >= 8 ? y - 8 : 0) * inStride);
+    for (size_t y = y1; y-- > y0;) {
+        if constexpr (PREFETCH) {
+            const size_t up = y >= COLUMN_TILE ? y - COLUMN_TILE : 0;
+            const uint16_t* ahead = in + up * inStride;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 32);
+            if (texels) {
+                const std::byte* row = texels + up * texelStride;
+                for (size_t o = 0; o < bytes; o += 64)
+                    __builtin_prefetch(row + o, 1);
+                __builtin_prefetch(row + bytes - 1, 1);
+            }
+        }
         for (size_t v = 0; v < VC; ++v) {
-            const V z0 = step(c0, xs[v], e0, next2[v], q0, y02[v], p0, y01[v]);
-            const V z1 = step(c1, xs[v], e1, next2[v], q1, y12[v], p1, y11[v]);
+            const V z0 = step(k.c0, xs[v], k.e0, next2[v], k.q0, y02[v], k.p0, y01[v]);
+            const V z1 = step(k.c1, xs[v], k.e1, next2[v], k.q1, y12[v], k.p1, y11[v]);
             float* o = out + y * ROW + v * L;
             hn::StoreU(hn::Add(hn::LoadU(d, o), hn::Add(z0, z1)), d, o);
             next2[v] = xs[v], xs[v] = load(y, v);
             y02[v] = y01[v], y01[v] = z0, y12[v] = y11[v], y11[v] = z1;
         }
     }
-}
-
-// Returns false where halves have no vector conversion (the caller uses the reference).
-bool RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f) {
-    if constexpr (!pixel::HALF_IN_HARDWARE) {
-        return false;
-    } else {
-        const hn::ScalableTag<float> d;
-        const size_t L = hn::Lanes(d);
-        constexpr size_t VC = 2;  // more vectors spill the states out of registers
-        for (size_t offset = 0; offset < blur_detail::COLUMN_BLOCK * 4; offset += VC * L)
-            columnChunk<VC>(in + offset, inStride, height, out + offset, f);
-        return true;
+    for (size_t v = 0; v < VC; ++v) {
+        s.xs[v] = xs[v], s.next2[v] = next2[v];
+        s.y01[v] = y01[v], s.y02[v] = y02[v], s.y11[v] = y11[v], s.y12[v] = y12[v];
     }
 }
+
+size_t RgbaToRows(PixelFormat format, const float* rgba, size_t rgbaStride, size_t count, size_t rows,
+                  std::byte* texels, size_t texelStride);
+
+// Returns -1 where halves have no vector conversion (the caller uses the reference). The
+// chunks of the block take each tile of rows in turn, down and then up. With texels, the
+// first count pixels of each finished tile's rows go on into them (rows texelStride bytes
+// apart) while they are in the cache; returns how many of the count pixels of each row did
+// (the caller converts the rest), 0 without texels.
+int64_t RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f,
+                         PixelFormat format, size_t count, std::byte* texels, size_t texelStride) {
+    if constexpr (!pixel::HALF_IN_HARDWARE) {
+        return -1;
+    } else {
+        const hn::ScalableTag<float> d;
+        const hn::Rebind<hwy::float16_t, decltype(d)> dh;
+        using V = hn::Vec<decltype(d)>;
+        const size_t L = hn::Lanes(d);
+        constexpr size_t VC = 2;  // more vectors spill the states out of registers
+        constexpr size_t MAX_CHUNKS = blur_detail::COLUMN_BLOCK * 4 / 8;
+        const size_t chunk = VC * L, chunks = blur_detail::COLUMN_BLOCK * 4 / chunk;
+        const ColumnCoefficients<V> k{hn::Set(d, f.a[0]), hn::Set(d, f.a[1]), hn::Set(d, f.b[0]), hn::Set(d, f.b[1]),
+                                      hn::Set(d, f.c[0]), hn::Set(d, f.c[1]), hn::Set(d, f.e[0]), hn::Set(d, f.e[1]),
+                                      hn::Set(d, f.p[0]), hn::Set(d, f.p[1]), hn::Set(d, f.q[0]), hn::Set(d, f.q[1])};
+        ColumnState<V, VC> states[MAX_CHUNKS];
+        auto load = [&](size_t c, size_t y, size_t v) {
+            return hn::PromoteTo(
+                d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + c * chunk + y * inStride + v * L)));
+        };
+        for (size_t c = 0; c < chunks; ++c)
+            for (size_t v = 0; v < VC; ++v) {
+                ColumnState<V, VC>& s = states[c];
+                s.xs[v] = load(c, 0, v);
+                s.y01[v] = s.y02[v] = hn::Mul(hn::Set(d, f.causalGain[0]), s.xs[v]);
+                s.y11[v] = s.y12[v] = hn::Mul(hn::Set(d, f.causalGain[1]), s.xs[v]);
+            }
+        for (size_t y0 = 0; y0 < height; y0 += COLUMN_TILE) {
+            const size_t y1 = std::min(height, y0 + COLUMN_TILE);
+            columnDown<VC, true>(in, inStride, height, y0, y1, out, k, states[0]);
+            for (size_t c = 1; c < chunks; ++c)
+                columnDown<VC, false>(in + c * chunk, inStride, height, y0, y1, out + c * chunk, k, states[c]);
+        }
+        for (size_t c = 0; c < chunks; ++c)
+            for (size_t v = 0; v < VC; ++v) {
+                ColumnState<V, VC>& s = states[c];
+                s.xs[v] = s.next2[v] = load(c, height - 1, v);
+                s.y01[v] = s.y02[v] = hn::Mul(hn::Set(d, f.anticausalGain[0]), s.xs[v]);
+                s.y11[v] = s.y12[v] = hn::Mul(hn::Set(d, f.anticausalGain[1]), s.xs[v]);
+            }
+        constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
+        const size_t bytes = count * bytesPerPixel(format);
+        size_t converted = texels ? count : 0;
+        const size_t tiles = (height + COLUMN_TILE - 1) / COLUMN_TILE;
+        for (size_t t = tiles; t-- > 0;) {
+            const size_t y0 = t * COLUMN_TILE, y1 = std::min(height, y0 + COLUMN_TILE);
+            columnUp<VC, true>(in, inStride, y0, y1, out, k, states[0], texels, texelStride, bytes);
+            for (size_t c = 1; c < chunks; ++c)
+                columnUp<VC, false>(in + c * chunk, inStride, y0, y1, out + c * chunk, k, states[c]);
+            if (texels)
+                converted = RgbaToRows(format, out + y0 * ROW, ROW, count, y1 - y0, texels + y0 * texelStride,
+                                       texelStride);
+        }
+        return int64_t(converted);
+    }
+}
+
+#if HWY_TARGET == HWY_AVX2
+// Eight 8-bit texels to and from interleaved RGBA floats without taking the channels apart:
+// the same values as load8888 and store8888 (the product of each byte with 1/255; clamped,
+// scaled and rounded to the nearest even), bytes swapped in place for BGRA.
+template <bool BGRA>
+HWY_INLINE void load8888Interleaved(const uint8_t* HWY_RESTRICT p, float* HWY_RESTRICT rgba) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+    for (int k = 0; k < 2; ++k) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        if constexpr (BGRA)
+            bytes = _mm_shuffle_epi8(bytes, swap);
+        const __m256i lo = _mm256_cvtepu8_epi32(bytes), hi = _mm256_cvtepu8_epi32(_mm_unpackhi_epi64(bytes, bytes));
+        _mm256_storeu_ps(rgba + 16 * k, _mm256_mul_ps(_mm256_cvtepi32_ps(lo), scale));
+        _mm256_storeu_ps(rgba + 16 * k + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(hi), scale));
+    }
+}
+
+template <bool BGRA>
+HWY_INLINE void store8888Interleaved(const float* HWY_RESTRICT rgba, uint8_t* HWY_RESTRICT p) {
+    const hn::Full256<float> d;
+    __m256i q[4];
+    for (int k = 0; k < 4; ++k) {
+        const auto scaled = hn::Mul(pixel::unit(d, hn::LoadU(d, rgba + 8 * k)), hn::Set(d, 255.0f));
+        q[k] = _mm256_cvtps_epi32(scaled.raw);
+    }
+    // The packs keep 128-bit halves apart: words come out as pixels 0 2 4 6 1 3 5 7.
+    const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
+    __m256i px = _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    if constexpr (BGRA)
+        px = _mm256_shuffle_epi8(px, _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3,
+                                                      6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), px);
+}
+#endif
 
 // Texels to RGBA floats and back, through the plane conversions' vector helpers.
 size_t RowToRgba(PixelFormat format, const std::byte* texels, size_t count, float* HWY_RESTRICT rgba) {
@@ -305,6 +437,16 @@ size_t RowToRgba(PixelFormat format, const std::byte* texels, size_t count, floa
     switch (format) {
     case PixelFormat::bgra8Unorm:
     case PixelFormat::rgba8Unorm:
+#if HWY_TARGET == HWY_AVX2
+        for (; i + 8 <= count; i += 8) {
+            const auto* p = reinterpret_cast<const uint8_t*>(texels) + 4 * i;
+            if (format == PixelFormat::bgra8Unorm)
+                load8888Interleaved<true>(p, rgba + 4 * i);
+            else
+                load8888Interleaved<false>(p, rgba + 4 * i);
+        }
+        (void)L, (void)r, (void)g, (void)b, (void)a;
+#else
         for (; i + L <= count; i += L) {
             const auto* p = reinterpret_cast<const uint8_t*>(texels) + 4 * i;
             if (format == PixelFormat::bgra8Unorm)
@@ -313,6 +455,7 @@ size_t RowToRgba(PixelFormat format, const std::byte* texels, size_t count, floa
                 pixel::load8888<false>(d, p, r, g, b, a);
             hn::StoreInterleaved4(r, g, b, a, d, rgba + 4 * i);
         }
+#endif
         return i;
     case PixelFormat::rgba16Float:
         if constexpr (pixel::HALF_IN_HARDWARE) {
@@ -336,6 +479,16 @@ size_t RgbaToRow(PixelFormat format, const float* HWY_RESTRICT rgba, size_t coun
     switch (format) {
     case PixelFormat::bgra8Unorm:
     case PixelFormat::rgba8Unorm:
+#if HWY_TARGET == HWY_AVX2
+        for (; i + 8 <= count; i += 8) {
+            auto* p = reinterpret_cast<uint8_t*>(texels) + 4 * i;
+            if (format == PixelFormat::bgra8Unorm)
+                store8888Interleaved<true>(rgba + 4 * i, p);
+            else
+                store8888Interleaved<false>(rgba + 4 * i, p);
+        }
+        (void)L, (void)r, (void)g, (void)b, (void)a;
+#else
         for (; i + L <= count; i += L) {
             hn::LoadInterleaved4(d, rgba + 4 * i, r, g, b, a);
             auto* p = reinterpret_cast<uint8_t*>(texels) + 4 * i;
@@ -344,6 +497,7 @@ size_t RgbaToRow(PixelFormat format, const float* HWY_RESTRICT rgba, size_t coun
             else
                 pixel::store8888<false>(d, r, g, b, a, p);
         }
+#endif
         return i;
     case PixelFormat::rgba16Float:
         if constexpr (pixel::HALF_IN_HARDWARE) {
@@ -460,13 +614,28 @@ void recursiveLines(float* const* lines, float* scratch, size_t count, const Rec
 }
 
 void recursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f) {
-    if (HWY_DYNAMIC_DISPATCH(RecursiveColumns)(in, inStride, height, out, f))
+    if (HWY_DYNAMIC_DISPATCH(RecursiveColumns)(in, inStride, height, out, f, PixelFormat::invalid, 0, nullptr, 0) >= 0)
         return;
     constexpr size_t ROW = COLUMN_BLOCK * 4;
     for (size_t y = 0; y < height; ++y)
         fromHalves(in + y * inStride, ROW, out + y * ROW);
     for (size_t x = 0; x < COLUMN_BLOCK; ++x)
         reference::recursiveLine(out + 4 * x, height, ROW, f);
+}
+
+void recursiveColumnsInto(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f,
+                          PixelFormat format, size_t count, std::byte* texels, size_t texelStride) {
+    const int64_t done =
+        HWY_DYNAMIC_DISPATCH(RecursiveColumns)(in, inStride, height, out, f, format, count, texels, texelStride);
+    if (done < 0) {
+        recursiveColumns(in, inStride, height, out, f);
+        rgbaToRows(format, out, COLUMN_BLOCK * 4, count, height, texels, texelStride);
+    } else if (size_t(done) < count) {
+        const size_t bpp = bytesPerPixel(format);
+        for (size_t y = 0; y < height; ++y)
+            rgbaToRow(format, out + y * COLUMN_BLOCK * 4 + 4 * size_t(done), count - size_t(done),
+                      texels + y * texelStride + size_t(done) * bpp);
+    }
 }
 
 void rowToRgba(PixelFormat format, const std::byte* texels, size_t count, float* rgba) {

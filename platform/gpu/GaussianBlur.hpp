@@ -60,6 +60,10 @@ void recursiveLines(float* const* lines, float* scratch, size_t count, const Rec
 // inStride halves apart; out receives RGBA floats, rows COLUMN_BLOCK pixels apart.
 inline constexpr size_t COLUMN_BLOCK = 16;
 void recursiveColumns(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f);
+// The same, and the first count pixels of each row on into texels of format, rows texelStride
+// bytes apart (the bits of rgbaToRows).
+void recursiveColumnsInto(const uint16_t* in, size_t inStride, size_t height, float* out, const RecursiveFilter& f,
+                          PixelFormat format, size_t count, std::byte* texels, size_t texelStride);
 // Rows of count pixels between texels and interleaved RGBA floats (the bits of the plane
 // conversions), and count floats to and from halves (floats beyond the half range clamp to its
 // largest finite values).

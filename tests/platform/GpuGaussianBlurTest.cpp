@@ -251,6 +251,33 @@ TEST(GpuGaussianBlur, RecursiveKernelsMatchTheScalarFilter) {
     }
 }
 
+// The column pass that writes texels as it goes writes those of its floats' conversion, for
+// whole and partial blocks, over several tiles of rows and one short one.
+TEST(GpuGaussianBlur, ColumnsIntoTexelsEqualTheirConvertedFloats) {
+    std::mt19937 random(6);
+    std::uniform_real_distribution<float> values(-0.5f, 1.5f);
+    const RecursiveFilter f = RecursiveFilter::gaussian(11.0f);
+    const size_t stride = blur_detail::COLUMN_BLOCK * 4 + 12;
+    for (size_t height : {size_t(1), size_t(97)})
+        for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float,
+                                   PixelFormat::rgba16Unorm})
+            for (size_t count : {blur_detail::COLUMN_BLOCK, size_t(13), size_t(3)}) {
+                SCOPED_TRACE(testing::Message() << toString(format) << " " << count << " of " << height);
+                std::vector<uint16_t> halves(height * stride);
+                for (auto& v : halves)
+                    v = halfFromFloat(values(random));
+                const size_t bpp = bytesPerPixel(format), rowBytes = count * bpp + 5;
+                std::vector<float> floats(height * blur_detail::COLUMN_BLOCK * 4), scratch(floats.size());
+                blur_detail::recursiveColumns(halves.data(), stride, height, floats.data(), f);
+                std::vector<std::byte> expected(height * rowBytes, std::byte{0x5A}), texels = expected;
+                blur_detail::rgbaToRows(format, floats.data(), blur_detail::COLUMN_BLOCK * 4, count, height,
+                                        expected.data(), rowBytes);
+                blur_detail::recursiveColumnsInto(halves.data(), stride, height, scratch.data(), f, format, count,
+                                                  texels.data(), rowBytes);
+                EXPECT_EQ(texels, expected) << "beyond count, the bytes are kept";
+            }
+}
+
 TEST(GpuGaussianBlur, FourPlaneConvolutionsMatchOnePlaneAtATime) {
     std::mt19937 random(2);
     std::uniform_real_distribution<float> unit(-1, 1);
