@@ -204,16 +204,19 @@ TEST_F(ExportFailureTest, AMainQueueTimerKeepsTickingThroughA240FrameExport) {
         dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(10), *tick);
     };
     dispatch::Queue::main().asyncAfter(std::chrono::milliseconds(10), *tick);
-    const ExportResult result = run(VideoExporter(s), context(clipsContext({240})),
-                                    [&] { clock.advance(std::chrono::milliseconds(10)); });
+    size_t steps = 0;
+    const ExportResult result = run(VideoExporter(s), context(clipsContext({240})), [&] {
+        clock.advance(std::chrono::milliseconds(10));
+        ++steps;
+    });
     *ticking = false;
     ASSERT_TRUE(result.ok());
-    // At least a tick for every frame, and ticks that saw the export under way: a main queue held
-    // by the export would see nothing between 0 and 1. How many distinct values the ticks see
-    // depends on how far the export queue's thread gets between two of them, which a loaded
-    // machine changes (with several frames rendering at once, progress moves in steps of a few
-    // frames), so a few are asked, not one per frame.
-    EXPECT_GE(seen->size(), 240u);
+    // A tick at every step of the clock, and ticks that saw the export under way: a main queue
+    // held by the export would see nothing between 0 and 1. How many steps the export lasts, and
+    // how many distinct values the ticks see, depend on how far the export's threads get between
+    // two of them, which a loaded machine changes (with several frames rendering at once, progress
+    // moves in steps of a few frames), so a few are asked, not one per frame.
+    EXPECT_GE(seen->size() + 1, steps);
     std::set<float> between;
     for (const float v : *seen)
         if (v > 0 && v < 1) between.insert(v);
