@@ -167,8 +167,15 @@ void ResourceManager::lowerMemoryLimitIfNeeded(int64_t additionalMemory) {
 
 void ResourceManager::enforceSuggestedMemoryLimit(ResourceType type) {
     const std::optional<int64_t> cap = suggestedMemoryLimit(type);
-    if (!cap) return;
-    if (*cap < memoryUsage(type)) unloadCachedResources(*cap / 2, type, false, false);
+    if (!cap || *cap >= memoryUsage(type)) return;
+    // The usage still counts resources whose unloading is under way until their writes end:
+    // measure what the type holds loaded, or a load soon after an eviction evicts again.
+    int64_t loaded = 0;
+    for (const auto& [id, cached] : mCachedResources)
+        if (cached.resource->type() == type) loaded += cached.resource->sizeInBytes();
+    for (const auto& [id, resource] : mCapturedResources)
+        if (resource->type() == type) loaded += resource->sizeInBytes();
+    if (*cap < loaded) unloadCachedResources(*cap / 2, type, false, false);
 }
 
 void ResourceManager::unloadCachedResources(int64_t bytes, std::optional<ResourceType> type, bool all, bool wait) {

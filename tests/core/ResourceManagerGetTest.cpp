@@ -276,5 +276,34 @@ TEST(ResourceManagerGet, ATypeCapIsEnforcedAfterALoad) {
     f.manager->release(*d);
 }
 
+TEST(ResourceManagerGet, ALoadWhileAnEvictedResourceIsStillBeingWrittenEvictsNoMore) {
+    ManagerFixture f([](BlobLoader& l) {
+        l.suggestedLimit = 250;
+        l.serializeGate = std::make_shared<Gate>();
+    });
+    f.manager->setMemoryLimitInBytes(f.manager->memoryLimitInBytes());
+    for (const char* id : {"a", "b", "c", "d"}) writeText(f.file(id), id);
+    std::shared_ptr<Resource> a = f.manager->getAndCapture(blobHandle("a", 100), false);
+    asBlob(a)->edit("edited");  // its eviction writes it, held at the gate
+    f.manager->release(*a);
+    waitForTheNextDate();
+    f.manager->release(f.manager->getAndCapture(blobHandle("b", 100), false));
+    waitForTheNextDate();
+    // 300 over the 250 cap: a and b go, a's write held.
+    std::shared_ptr<Resource> c = f.manager->getAndCapture(blobHandle("c", 100), false);
+    ASSERT_TRUE(eventually([&] { return f.loader->serializeCalls.load() == 1; }));
+    f.manager->release(*c);
+    // c and d are 200 loaded, under the cap, while the usage still counts a until its write ends.
+    std::shared_ptr<Resource> d = f.manager->getAndCapture(blobHandle("d", 100), false);
+    EXPECT_TRUE(f.manager->isResourceLoaded(*blobHandle("c"))) << "evicted for a resource already going";
+    f.loader->serializeGate->open();
+    f.manager->waitForAllResourceSaveTasks();
+    EXPECT_FALSE(f.manager->isResourceLoaded(*blobHandle("a")));
+    EXPECT_FALSE(f.manager->isResourceLoaded(*blobHandle("b")));
+    EXPECT_TRUE(f.manager->isResourceLoaded(*blobHandle("c")));
+    EXPECT_EQ(fileText(f.file("a")), "edited");
+    f.manager->release(*d);
+}
+
 }  // namespace
 }  // namespace pemlark::test
