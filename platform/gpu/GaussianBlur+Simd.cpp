@@ -246,6 +246,13 @@ struct ColumnCoefficients {
     V a0, a1, b0, b1, c0, c1, e0, e1, p0, p1, q0, q1;
 };
 
+// The v-th vector of row y of a column chunk's half floats, as floats.
+template <class D>
+HWY_INLINE hn::Vec<D> columnHalves(D d, const uint16_t* HWY_RESTRICT in, size_t inStride, size_t y, size_t v) {
+    const hn::Rebind<hwy::float16_t, D> dh;
+    return hn::PromoteTo(d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + y * inStride + v * hn::Lanes(d))));
+}
+
 // VC vectors across a column chunk, rows y0 .. y1 - 1 down (causal): independent chains, so
 // the sweep runs at the rate of the multiply-adds. PREFETCH: the chunk that first reads rows
 // asks for those of the next tile.
@@ -253,12 +260,8 @@ template <size_t VC, bool PREFETCH, class V>
 HWY_INLINE void columnDown(const uint16_t* HWY_RESTRICT in, size_t inStride, size_t height, size_t y0, size_t y1,
                            float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s) {
     const hn::ScalableTag<float> d;
-    const hn::Rebind<hwy::float16_t, decltype(d)> dh;
     constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
     const size_t L = hn::Lanes(d);
-    auto load = [&](size_t y, size_t v) {
-        return hn::PromoteTo(d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + y * inStride + v * L)));
-    };
     V xs[VC], y01[VC], y02[VC], y11[VC], y12[VC];
     for (size_t v = 0; v < VC; ++v)
         xs[v] = s.xs[v], y01[v] = s.y01[v], y02[v] = s.y02[v], y11[v] = s.y11[v], y12[v] = s.y12[v];
@@ -269,7 +272,7 @@ HWY_INLINE void columnDown(const uint16_t* HWY_RESTRICT in, size_t inStride, siz
             __builtin_prefetch(ahead + 32);
         }
         for (size_t v = 0; v < VC; ++v) {
-            const V x = load(y, v);
+            const V x = columnHalves(d, in, inStride, y, v);
             const V s0 = step(k.a0, x, k.b0, xs[v], k.q0, y02[v], k.p0, y01[v]);
             const V s1 = step(k.a1, x, k.b1, xs[v], k.q1, y12[v], k.p1, y11[v]);
             hn::StoreU(hn::Add(s0, s1), d, out + y * ROW + v * L);
@@ -288,12 +291,8 @@ HWY_INLINE void columnUp(const uint16_t* HWY_RESTRICT in, size_t inStride, size_
                          float* HWY_RESTRICT out, const ColumnCoefficients<V>& k, ColumnState<V, VC>& s,
                          const std::byte* texels = nullptr, size_t texelStride = 0, size_t bytes = 0) {
     const hn::ScalableTag<float> d;
-    const hn::Rebind<hwy::float16_t, decltype(d)> dh;
     constexpr size_t ROW = blur_detail::COLUMN_BLOCK * 4;
     const size_t L = hn::Lanes(d);
-    auto load = [&](size_t y, size_t v) {
-        return hn::PromoteTo(d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + y * inStride + v * L)));
-    };
     V xs[VC], next2[VC], y01[VC], y02[VC], y11[VC], y12[VC];
     for (size_t v = 0; v < VC; ++v) {
         xs[v] = s.xs[v], next2[v] = s.next2[v];
@@ -317,7 +316,7 @@ HWY_INLINE void columnUp(const uint16_t* HWY_RESTRICT in, size_t inStride, size_
             const V z1 = step(k.c1, xs[v], k.e1, next2[v], k.q1, y12[v], k.p1, y11[v]);
             float* o = out + y * ROW + v * L;
             hn::StoreU(hn::Add(hn::LoadU(d, o), hn::Add(z0, z1)), d, o);
-            next2[v] = xs[v], xs[v] = load(y, v);
+            next2[v] = xs[v], xs[v] = columnHalves(d, in, inStride, y, v);
             y02[v] = y01[v], y01[v] = z0, y12[v] = y11[v], y11[v] = z1;
         }
     }
@@ -341,7 +340,6 @@ int64_t RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, flo
         return -1;
     } else {
         const hn::ScalableTag<float> d;
-        const hn::Rebind<hwy::float16_t, decltype(d)> dh;
         using V = hn::Vec<decltype(d)>;
         const size_t L = hn::Lanes(d);
         constexpr size_t VC = 2;  // more vectors spill the states out of registers
@@ -351,14 +349,10 @@ int64_t RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, flo
                                       hn::Set(d, f.c[0]), hn::Set(d, f.c[1]), hn::Set(d, f.e[0]), hn::Set(d, f.e[1]),
                                       hn::Set(d, f.p[0]), hn::Set(d, f.p[1]), hn::Set(d, f.q[0]), hn::Set(d, f.q[1])};
         ColumnState<V, VC> states[MAX_CHUNKS];
-        auto load = [&](size_t c, size_t y, size_t v) {
-            return hn::PromoteTo(
-                d, hn::LoadU(dh, reinterpret_cast<const hwy::float16_t*>(in + c * chunk + y * inStride + v * L)));
-        };
         for (size_t c = 0; c < chunks; ++c)
             for (size_t v = 0; v < VC; ++v) {
                 ColumnState<V, VC>& s = states[c];
-                s.xs[v] = load(c, 0, v);
+                s.xs[v] = columnHalves(d, in + c * chunk, inStride, 0, v);
                 s.y01[v] = s.y02[v] = hn::Mul(hn::Set(d, f.causalGain[0]), s.xs[v]);
                 s.y11[v] = s.y12[v] = hn::Mul(hn::Set(d, f.causalGain[1]), s.xs[v]);
             }
@@ -371,7 +365,7 @@ int64_t RecursiveColumns(const uint16_t* in, size_t inStride, size_t height, flo
         for (size_t c = 0; c < chunks; ++c)
             for (size_t v = 0; v < VC; ++v) {
                 ColumnState<V, VC>& s = states[c];
-                s.xs[v] = s.next2[v] = load(c, height - 1, v);
+                s.xs[v] = s.next2[v] = columnHalves(d, in + c * chunk, inStride, height - 1, v);
                 s.y01[v] = s.y02[v] = hn::Mul(hn::Set(d, f.anticausalGain[0]), s.xs[v]);
                 s.y11[v] = s.y12[v] = hn::Mul(hn::Set(d, f.anticausalGain[1]), s.xs[v]);
             }

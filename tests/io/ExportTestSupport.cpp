@@ -97,7 +97,7 @@ std::shared_ptr<AnimationClip> ExportFixture::addScene(const std::string& name) 
 
 std::shared_ptr<StandardAnimationLayer> ExportFixture::addInk(AnimationClip& clip, const std::string& name,
                                                               const std::vector<std::pair<int64_t, int64_t>>& ranges,
-                                                              RGBAColor color, float side) {
+                                                              RGBAColor color, float side, Float2 origin) {
     auto layer = std::make_shared<StandardAnimationLayer>(GUID());
     layer->name = name;
     clip.layers.add(layer);
@@ -106,7 +106,7 @@ std::shared_ptr<StandardAnimationLayer> ExportFixture::addInk(AnimationClip& cli
     for (size_t k = 0; k < ranges.size(); ++k) {
         auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), ranges[k].first, ranges[k].second);
         auto square = std::make_shared<VectorLayer>(GUID());
-        const Float2 o{2.0f * float(k % 24), 8.0f * float((k / 24) % 4)};
+        const Float2 o = origin + Float2{2.0f * float(k % 24), 8.0f * float((k / 24) % 4)};
         Path path;
         path.subpaths.push_back({{{o, {}, {}}, {o + Float2{side, 0}, {}, {}}, {o + Float2{side, side}, {}, {}},
                                   {o + Float2{0, side}, {}, {}}},

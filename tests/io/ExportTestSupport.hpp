@@ -53,10 +53,11 @@ protected:
     // A new scene clip at the end of the scene list, without background.
     std::shared_ptr<AnimationClip> addScene(const std::string& name);
     // A frame-by-frame layer on top of the clip: drawing k (from 0) over the k-th range holds a
-    // square of the colour and side at (2 (k mod 24), 8 (⌊k ÷ 24⌋ mod 4)).
+    // square of the colour and side at origin + (2 (k mod 24), 8 (⌊k ÷ 24⌋ mod 4)).
     std::shared_ptr<StandardAnimationLayer> addInk(AnimationClip& clip, const std::string& name,
                                                    const std::vector<std::pair<int64_t, int64_t>>& ranges,
-                                                   RGBAColor color = RGBAColor{1, 0, 0, 1}, float side = 16);
+                                                   RGBAColor color = RGBAColor{1, 0, 0, 1}, float side = 16,
+                                                   Float2 origin = {});
     // An audio track playing a sound of seconds at the output rate (samples soundSample) from
     // frame start to end, registered with the project.
     std::shared_ptr<AudioClipLayer> addSound(AnimationClip& clip, const std::string& id, int64_t start, int64_t end,

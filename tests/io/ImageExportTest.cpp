@@ -67,31 +67,6 @@ TEST_F(ImageExportTest, SupersamplingStepsOnlyWhereAJitterChangesThePixels) {
     }
 }
 
-// A layer holding one square of the side at the origin over frames 1 to 8.
-std::shared_ptr<StandardAnimationLayer> addSquare(AnimationClip& clip, Float2 origin, float side) {
-    auto layer = std::make_shared<StandardAnimationLayer>(GUID());
-    clip.layers.add(layer);
-    clip.data.animationLayerOrder.push_back(layer->id());
-    clip.markLayerAsAdded(layer->id());
-    auto drawing = std::make_shared<AnimationDrawing>(GUID(), layer->id(), 1, 8);
-    auto square = std::make_shared<VectorLayer>(GUID());
-    const Float2 o = origin;
-    VectorLayerShape shape;
-    shape.path.subpaths.push_back(
-        {{{o, {}, {}}, {o + Float2{side, 0}, {}, {}}, {o + Float2{side, side}, {}, {}}, {o + Float2{0, side}, {}, {}}},
-         true});
-    shape.fill = Fill::color(RGBAColor{0, 0, 1, 1});
-    square->shapes.push_back(std::move(shape));
-    drawing->add(*square);
-    clip.layers.add(square);
-    clip.markLayerAsAdded(square->id());
-    clip.drawings.add(drawing);
-    layer->drawings.push_back(drawing->id());
-    clip.markDrawingAsAdded(drawing->id());
-    clip.markLayerAsUpdated(layer->id());
-    return layer;
-}
-
 // A layer drawn through its effects into a target of its own takes each step's jitter once, as
 // every other layer does, and that target's pixels land on the frame's: a square with edges
 // between pixel centres comes out as the same square without effects, away from its shadow.
@@ -104,9 +79,10 @@ TEST_F(ImageExportTest, AnEffectLayersEdgesAreSmoothedAsAPlainLayers) {
     const Case cases[] = {{{0, 0}, 16.3f}, {{3.4f, 2.7f}, 12.35f}, {{20.55f, 0.2f}, 9.9f}};
     for (const Case& c : cases) {
         const std::shared_ptr<AnimationClip> plain = addScene("Plain");
-        addSquare(*plain, c.origin, c.side);
+        addInk(*plain, "Plain", {{1, 8}}, RGBAColor{0, 0, 1, 1}, c.side, c.origin);
         const std::shared_ptr<AnimationClip> shadowed = addScene("Shadowed");
-        const std::shared_ptr<StandardAnimationLayer> ink = addSquare(*shadowed, c.origin, c.side);
+        const std::shared_ptr<StandardAnimationLayer> ink =
+            addInk(*shadowed, "Shadowed", {{1, 8}}, RGBAColor{0, 0, 1, 1}, c.side, c.origin);
         auto shadow = std::make_shared<DropShadowEffect>(GUID());
         shadow->radius = 0;
         shadow->offset = {0, 28};
