@@ -246,6 +246,9 @@ private:
     }
     void storeDepthStencil();
     void fillClear(int i, int32_t x0, int32_t x1) const;
+    // n texels blended in place onto the row at x cleared to transparent black: the texels
+    // themselves at full opacity, else scaled over the clear value.
+    void texelsOverClear(const ResolvedState& rs, const std::byte* texels, int32_t x, uint32_t n) const;
     void resolveRow(int i);
 
     const PassContext& mPass;
@@ -628,17 +631,9 @@ bool SpanRasterizer::drawRun(SpanRasterizer* tiles, uint32_t count, const Primit
         return false;
     const ResolvedState& rs = tiles[0].mPass.states[prim.state];
     const uint32_t n = uint32_t(x1 - x0);
-    const PassAttachment& a = tiles[0].mPass.color[0];
-    std::byte* row = a.texel(x0, tiles[0].mY);
     if (tiles[0].loadOf(0) == LoadAction::clear) {
-        // Onto transparent black: the texels (scaled below full opacity); the tiles' columns
-        // outside the run take the clear value.
-        if (rs.texelOverOpacity == 255) {
-            std::memcpy(row, texels, size_t(n) * a.bpp);
-        } else {
-            tiles[0].fillClear(0, x0, x1);
-            rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
-        }
+        // Onto transparent black; the tiles' columns outside the run take the clear value.
+        tiles[0].texelsOverClear(rs, texels, x0, n);
         for (uint32_t t = 0; t < count; ++t) {
             const SpanRasterizer& tile = tiles[t];
             tile.fillClear(0, tile.tx, std::min(x0, tile.tx + tile.tw));
@@ -646,6 +641,7 @@ bool SpanRasterizer::drawRun(SpanRasterizer* tiles, uint32_t count, const Primit
         }
         return true;
     }
+    std::byte* row = tiles[0].mPass.color[0].texel(x0, tiles[0].mY);
     if (rs.overTexels)
         rs.overTexels(texels, row, n);
     else if (rs.texelOverOpacity == 255)
@@ -865,14 +861,7 @@ void SpanRasterizer::shade(const Primitive& prim, uint32_t sample, int32_t x, ui
         // The same blend onto a row cleared to transparent black: at full opacity the texels
         // themselves; the rest of the tile's row takes the clear value.
         if (const std::byte* texels = copiedTexels(span)) {
-            const PassAttachment& a = mPass.color[0];
-            std::byte* row = a.texel(x, mY);
-            if (rs.texelOverOpacity == 255) {
-                std::memcpy(row, texels, size_t(n) * a.bpp);
-            } else {
-                fillClear(0, x, x + int32_t(n));
-                rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
-            }
+            texelsOverClear(rs, texels, x, n);
             fillClear(0, tx, x);
             fillClear(0, x + int32_t(n), tx + tw);
             mCopied = true;
@@ -999,6 +988,17 @@ void SpanRasterizer::commitOver(int i, uint32_t n) {
 }
 
 // The clear value into columns [x0, x1) of the row, where the attachment stores or resolves.
+void SpanRasterizer::texelsOverClear(const ResolvedState& rs, const std::byte* texels, int32_t x, uint32_t n) const {
+    const PassAttachment& a = mPass.color[0];
+    std::byte* row = a.texel(x, mY);
+    if (rs.texelOverOpacity == 255) {
+        std::memcpy(row, texels, size_t(n) * a.bpp);
+        return;
+    }
+    fillClear(0, x, x + int32_t(n));
+    rs.texelOverScaled(texels, row, n, rs.texelOverOpacity);
+}
+
 void SpanRasterizer::fillClear(int i, int32_t x0, int32_t x1) const {
     if (x0 >= x1)
         return;
