@@ -472,6 +472,36 @@ TEST(Layout, AViewMovedToAnotherSuperviewLeavesTheConstraintsToTheOldOne) {
         EXPECT_FALSE(c->firstItem().refersTo(first.get()) || c->secondItem().refersTo(first.get())) << c->description();
 }
 
+// A leaving tree takes along the constraints of its views' guides to the rest, keeps those
+// inside it, and a view's constraints are listed in the order they were activated.
+TEST(Layout, ALeavingTreeTakesItsGuidesConstraintsToTheRestAlong) {
+    auto root = std::make_shared<View>(Rect{{0, 0}, {300, 200}});
+    auto outside = child(root);
+    auto leaving = child(root);
+    auto inner = child(leaving);
+    auto guide = std::make_shared<LayoutGuide>();
+    leaving->addLayoutGuide(guide);
+    const auto toMargins = outside->leftAnchor().constraint(leaving->layoutMarginsGuide()->rightAnchor());
+    const auto fromGuide = guide->topAnchor().constraint(outside->bottomAnchor(), 3);
+    const auto insideToGuide = inner->leftAnchor().constraint(guide->leftAnchor());
+    const auto insideToMargins = inner->topAnchor().constraint(leaving->layoutMarginsGuide()->topAnchor());
+    const auto ownWidth = leaving->heightAnchor().constraintEqualToConstant(50);
+    const auto ownSpan = leaving->leftAnchor().constraint(leaving->rightAnchor(), -50);
+    LayoutConstraint::activate({ownSpan, toMargins, fromGuide, insideToGuide, insideToMargins, ownWidth});
+    const auto listed = leaving->constraints();
+    ASSERT_EQ(listed.size(), 2u) << "a constraint naming the view twice is listed once";
+    EXPECT_EQ(listed[0], ownSpan);
+    EXPECT_EQ(listed[1], ownWidth);
+    EXPECT_EQ(inner->constraints(), (std::vector{insideToGuide, insideToMargins}));
+    leaving->removeFromSuperview();
+    EXPECT_FALSE(toMargins->isActive());
+    EXPECT_FALSE(fromGuide->isActive());
+    for (const auto& kept : {insideToGuide, insideToMargins, ownWidth, ownSpan}) EXPECT_TRUE(kept->isActive()) << kept->description();
+    EXPECT_TRUE(outside->constraints().empty());
+    LayoutConstraint::deactivate({insideToGuide, insideToMargins, ownWidth, ownSpan});
+    EXPECT_TRUE(leaving->constraints().empty());
+}
+
 TEST(Layout, GuidesMarginsSafeAreaAndForcedRightToLeft) {
     auto window = std::make_shared<Window>(Size{400, 300}, 1);
     auto controller = std::make_shared<ViewController>();

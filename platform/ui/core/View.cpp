@@ -390,27 +390,8 @@ void View::sendSubviewToBack(const View& view) {
 
 void View::deactivateConstraintsLeavingTree() {
     // Constraints between the view's tree and the rest go with it, when it leaves its superview
-    // or moves to another. The tree is gathered once: a walk up from each constrained view would
-    // cost the depth of the window per constraint.
-    std::unordered_set<const View*> tree;
-    for (std::vector<const View*> stack{this}; !stack.empty();) {
-        const View* v = stack.back();
-        stack.pop_back();
-        tree.insert(v);
-        for (const auto& s : v->mSubviews) stack.push_back(s.get());
-    }
-    std::vector<std::shared_ptr<LayoutConstraint>> leaving;
-    for (const auto& c : LayoutConstraint::activeConstraints()) {
-        const auto inTree = [&](const LayoutItem& item) {
-            if (auto v = item.view.lock()) return tree.contains(v.get());
-            if (auto g = item.guide.lock())
-                if (auto o = g->owningView()) return tree.contains(o.get());
-            return false;
-        };
-        const bool first = inTree(c->firstItem()), second = !c->secondItem().isEmpty() && inTree(c->secondItem());
-        if (!c->secondItem().isEmpty() && first != second) leaving.push_back(c);
-    }
-    LayoutConstraint::deactivate(leaving);
+    // or moves to another.
+    LayoutConstraint::deactivate(LayoutEngine::constraintsLeavingTree(*this));
 }
 
 void View::removeFromSuperview() {

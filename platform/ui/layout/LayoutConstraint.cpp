@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <map>
 #include <sstream>
 #include <typeinfo>
 #include <unordered_map>
@@ -26,7 +27,11 @@ bool isXAttribute(LayoutAttribute a) {
 bool isSize(LayoutAttribute a) { return a == LayoutAttribute::width || a == LayoutAttribute::height; }
 
 struct EngineState {
-    std::vector<std::shared_ptr<LayoutConstraint>> active;  // in activation order
+    std::map<uint64_t, std::shared_ptr<LayoutConstraint>> active;  // by activation order
+    // The active constraints naming each view or guide, by the item's address when they were
+    // activated: an item gone since may have left its address to another, so a reader checks
+    // refersTo. A constraint naming one item twice is listed there twice.
+    std::unordered_map<const void*, std::vector<LayoutConstraint*>> byItem;
     uint64_t nextOrder = 1;
     LayoutConflictHandler conflictHandler;
 };
@@ -34,6 +39,21 @@ struct EngineState {
 EngineState& engine() {
     static EngineState s;
     return s;
+}
+
+const void* addressOf(const LayoutItem& item) {
+    if (auto v = item.view.lock()) return v.get();
+    if (auto g = item.guide.lock()) return g.get();
+    return nullptr;
+}
+
+// The active constraints listed under object: those naming it and maybe a few of a gone item
+// that had its address.
+const std::vector<LayoutConstraint*>& listedUnder(const void* object) {
+    static const std::vector<LayoutConstraint*> none;
+    const auto& byItem = engine().byItem;
+    const auto it = byItem.find(object);
+    return it == byItem.end() ? none : it->second;
 }
 
 }  // namespace
@@ -160,12 +180,15 @@ void LayoutConstraint::setActive(bool active) {
         if (mFirst.isEmpty()) return;
         mActive = true;
         mOrder = e.nextOrder++;
-        e.active.push_back(shared_from_this());
+        e.active.emplace(mOrder, shared_from_this());
+        mListedUnder[0] = addressOf(mFirst);
+        mListedUnder[1] = addressOf(mSecond);
+        for (const void* item : mListedUnder)
+            if (item) e.byItem[item].push_back(this);
         if (auto v = mFirst.view.lock()) v->setTranslatesAutoresizingMaskIntoConstraints(false);
     } else {
-        mActive = false;
         const std::shared_ptr<LayoutConstraint> keep = shared_from_this();
-        std::erase_if(e.active, [&](const auto& c) { return c.get() == this; });
+        LayoutEngine::forget(*this);
     }
     requestLayoutAround(*this);
 }
@@ -195,7 +218,12 @@ void LayoutConstraint::setPriority(float priority) {
     requestLayoutAround(*this);
 }
 
-std::vector<std::shared_ptr<LayoutConstraint>> LayoutConstraint::activeConstraints() { return engine().active; }
+std::vector<std::shared_ptr<LayoutConstraint>> LayoutConstraint::activeConstraints() {
+    std::vector<std::shared_ptr<LayoutConstraint>> out;
+    out.reserve(engine().active.size());
+    for (const auto& [order, c] : engine().active) out.push_back(c);
+    return out;
+}
 
 namespace {
 
@@ -286,7 +314,7 @@ bool isPinned(const View& view) {
     const auto parent = view.superview();
     if (!parent) return false;
     bool edges[4] = {};
-    for (const auto& c : engine().active) {
+    for (const LayoutConstraint* c : listedUnder(&view)) {
         if (c->relation() != LayoutRelation::equal || c->priority() < LayoutPriority::required) continue;
         if (!c->firstItem().refersTo(&view) || !c->secondItem().refersTo(parent.get())) continue;
         if (c->firstAttribute() != c->secondAttribute()) continue;
@@ -323,11 +351,67 @@ void LayoutEngine::layoutRequested(const View& view) { ++stateOf(view).requests;
 
 uint64_t LayoutEngine::requestCount(const View& root) { return stateOf(root).requests; }
 
-std::vector<std::shared_ptr<LayoutConstraint>> LayoutEngine::constraintsOf(const void* object) {
+void LayoutEngine::forget(LayoutConstraint& c) {
+    auto& e = engine();
+    c.mActive = false;
+    for (const void*& item : c.mListedUnder) {
+        if (!item) continue;
+        if (const auto it = e.byItem.find(item); it != e.byItem.end()) {
+            std::erase(it->second, &c);
+            if (it->second.empty()) e.byItem.erase(it);
+        }
+        item = nullptr;
+    }
+    e.active.erase(c.mOrder);
+}
+
+std::vector<const void*> LayoutEngine::itemsOf(const View& view) {
+    std::vector<const void*> items{&view};
+    if (view.mMarginsGuide) items.push_back(view.mMarginsGuide.get());
+    if (view.mSafeAreaGuide) items.push_back(view.mSafeAreaGuide.get());
+    for (const auto& g : view.mGuides) items.push_back(g.get());
+    return items;
+}
+
+std::vector<std::shared_ptr<LayoutConstraint>> LayoutEngine::inActivationOrder(std::vector<LayoutConstraint*> list) {
+    std::sort(list.begin(), list.end(), [](const LayoutConstraint* a, const LayoutConstraint* b) { return a->mOrder < b->mOrder; });
+    list.erase(std::unique(list.begin(), list.end()), list.end());
     std::vector<std::shared_ptr<LayoutConstraint>> out;
-    for (const auto& c : engine().active)
-        if (c->firstItem().refersTo(object) || c->secondItem().refersTo(object)) out.push_back(c);
+    out.reserve(list.size());
+    for (LayoutConstraint* c : list) out.push_back(c->shared_from_this());
     return out;
+}
+
+std::vector<std::shared_ptr<LayoutConstraint>> LayoutEngine::constraintsOf(const void* object) {
+    std::vector<LayoutConstraint*> out;
+    for (LayoutConstraint* c : listedUnder(object))
+        if (c->firstItem().refersTo(object) || c->secondItem().refersTo(object)) out.push_back(c);
+    return inActivationOrder(std::move(out));
+}
+
+std::vector<std::shared_ptr<LayoutConstraint>> LayoutEngine::constraintsLeavingTree(const View& view) {
+    // The tree is gathered once: a walk up from each constrained view would cost the depth of the
+    // window per constraint.
+    std::unordered_set<const void*> tree;
+    for (std::vector<const View*> stack{&view}; !stack.empty();) {
+        const View* v = stack.back();
+        stack.pop_back();
+        for (const void* item : itemsOf(*v)) tree.insert(item);
+        for (const auto& s : v->mSubviews) stack.push_back(s.get());
+    }
+    const auto inTree = [&](const LayoutItem& item) {
+        if (auto v = item.view.lock()) return tree.contains(v.get());
+        if (auto g = item.guide.lock())
+            if (auto o = g->owningView()) return tree.contains(o.get());
+        return false;
+    };
+    std::vector<LayoutConstraint*> leaving;
+    for (const void* item : tree)
+        for (LayoutConstraint* c : listedUnder(item)) {
+            if (c->secondItem().isEmpty()) continue;
+            if (inTree(c->firstItem()) != inTree(c->secondItem())) leaving.push_back(c);
+        }
+    return inActivationOrder(std::move(leaving));
 }
 
 namespace resolution {
@@ -362,6 +446,7 @@ public:
     Resolution(View& root, bool fitting, graphics::Size target, LayoutGroups* groups)
         : mRoot(root), mFitting(fitting), mTarget(target), mGroups(groups) {
         collect(root, nullptr);
+        mConstraints = inActivationOrder(std::move(mFirstInTree));
     }
 
     void solve() {
@@ -392,6 +477,9 @@ private:
         const bool unknown = (&v == &mRoot) ? mFitting : (!v.translatesAutoresizingMaskIntoConstraints());
         mNodes.emplace(&v, Node{&v, parent, unknown});
         mOrder.push_back(&v);
+        for (const void* item : itemsOf(v))
+            for (LayoutConstraint* c : listedUnder(item))
+                if (c->firstItem().refersTo(item)) mFirstInTree.push_back(c);
         for (const auto& s : v.subviews()) collect(*s, &v);
     }
 
@@ -508,8 +596,7 @@ private:
         mUnknownViews.clear();
         mUnknownGuides.clear();
         std::vector<Pending> equalities, rest;
-        auto& e = engine();
-        for (const auto& c : e.active) {
+        for (const auto& c : mConstraints) {
             if (isXAttribute(c->firstAttribute()) != x) continue;
             const auto first = placeOf(c->firstItem(), x);
             if (!first) continue;
@@ -628,6 +715,8 @@ private:
     int mVariables = 0;
     std::unordered_map<const View*, Node> mNodes;
     std::vector<View*> mOrder;
+    std::vector<LayoutConstraint*> mFirstInTree;  // gathered by collect
+    std::vector<std::shared_ptr<LayoutConstraint>> mConstraints;  // whose first item is in the tree
     std::unordered_map<const View*, AxisPlace> mPlaces;
     std::unordered_map<const LayoutGuide*, AxisPlace> mGuidePlaces;
     std::vector<const View*> mUnknownViews;
@@ -657,13 +746,12 @@ bool isSolved(const LayoutState& s) { return s.solvedGeneration == s.generation 
 }  // namespace
 
 void LayoutEngine::resolve(View& root) {
-    auto& e = engine();
-    std::erase_if(e.active, [](const auto& c) {
-        const bool gone = c->firstItem().isEmpty() || (c->secondAttribute() != LayoutAttribute::notAnAttribute &&
-                                                       c->secondItem().isEmpty());
-        if (gone) c->mActive = false;
-        return gone;
-    });
+    std::vector<std::shared_ptr<LayoutConstraint>> gone;
+    for (const auto& [order, c] : engine().active)
+        if (c->firstItem().isEmpty() ||
+            (c->secondAttribute() != LayoutAttribute::notAnAttribute && c->secondItem().isEmpty()))
+            gone.push_back(c);
+    for (const auto& c : gone) forget(*c);
     LayoutState& s = stateOf(root);
     Resolution r(root, false, {}, s.axes);
     r.solve();

@@ -168,6 +168,7 @@ private:
     float mPriority = LayoutPriority::required;
     bool mActive = false;
     uint64_t mOrder = 0;  // activation order: the later gives way
+    const void* mListedUnder[2] = {};  // its items' addresses in the engine's index while active
     bool mConflictReported = false;  // its giving way is logged once
 };
 

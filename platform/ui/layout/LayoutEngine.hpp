@@ -37,8 +37,11 @@ public:
     static void applyFrames(View& view);
     // The smallest size of view's constraints near target.
     [[nodiscard]] static graphics::Size fittingSize(const View& view, graphics::Size target);
-    // The constraints that name the object (a view or a guide).
+    // The constraints that name the object (a view or a guide), in activation order.
     [[nodiscard]] static std::vector<std::shared_ptr<LayoutConstraint>> constraintsOf(const void* object);
+    // The constraints between view's tree (its subviews and their guides) and the rest, in
+    // activation order.
+    [[nodiscard]] static std::vector<std::shared_ptr<LayoutConstraint>> constraintsLeavingTree(const View& view);
 
     // The frames of the last layout of root's tree.
     [[nodiscard]] static LayoutFrames solvedFrames(const View& root);
@@ -51,6 +54,13 @@ public:
 
 private:
     class Resolution;
+    friend class LayoutConstraint;
+    // Off the active list and the index.
+    static void forget(LayoutConstraint& constraint);
+    // The view and the guides it owns, whose constraints belong to its tree.
+    static std::vector<const void*> itemsOf(const View& view);
+    // Without repeats, in activation order.
+    static std::vector<std::shared_ptr<LayoutConstraint>> inActivationOrder(std::vector<LayoutConstraint*> list);
     static LayoutState& stateOf(const View& view);
     static void resolve(View& root);
     static void clearLayoutFlags(View& view);
