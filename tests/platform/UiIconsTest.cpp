@@ -219,10 +219,13 @@ TEST_F(UiNamedImages, SymbolsAreTemplatesDrawnAtTheirScaleAndCached) {
     const auto plus3 = ui::Image::systemNamed("plus", 17, 3);
     ASSERT_NE(plus3, nullptr);
     EXPECT_EQ(plus3->pixels()->width, 51);
-    // atScale draws the vector again.
+    // atScale draws the vector again, once a scale: every view showing it at that scale shares it.
+    const int before = fake->calls.load();
     const auto again = plus->atScale(1);
     EXPECT_EQ(again->pixels()->width, 17);
     EXPECT_DOUBLE_EQ(fake->lastScale, 1);
+    EXPECT_EQ(plus->atScale(1), again);
+    EXPECT_EQ(fake->calls.load(), before + 1);
     // A named image (not a symbol) has the table's size and is drawn as it is.
     const auto gear = ui::Image::named("gearshape", 2);
     ASSERT_NE(gear, nullptr);

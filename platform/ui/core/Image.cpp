@@ -1,13 +1,17 @@
 #include "platform/ui/core/Image.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace pemlark::ui {
 namespace {
 
 double validScale(double scale) { return scale > 0 && std::isfinite(scale) ? scale : 1; }
+
+constexpr size_t MAX_KEPT_SCALES = 4;
 
 image::Image bgraUpright(image::Image pixels) {
     if (pixels.orientation != image::Orientation::up) pixels = image::upright(pixels);
@@ -73,11 +77,18 @@ std::shared_ptr<const Image> Image::withTintColor(Color color) const {
 std::shared_ptr<const Image> Image::atScale(double scale) const {
     scale = validScale(scale);
     if (!mRenderer || scale == mScale) return copy();
+    if (mKeepsScales)
+        for (const auto& [at, drawn] : mDrawnAt)
+            if (at == scale) return drawn;
     auto pixels = mRenderer(scale);
     if (!pixels) return copy();
     auto out = copy();
     out->mPixels = std::make_shared<const image::Image>(bgraUpright(std::move(*pixels)));
     out->mScale = scale;
+    if (mKeepsScales) {
+        if (mDrawnAt.size() >= MAX_KEPT_SCALES) mDrawnAt.erase(mDrawnAt.begin());
+        mDrawnAt.emplace_back(scale, out);
+    }
     return out;
 }
 
@@ -92,14 +103,15 @@ std::shared_ptr<const image::Image> Image::displayedPixels(std::optional<graphic
     auto* dst = reinterpret_cast<uint8_t*>(out.pixels.data());
     const double r = std::clamp(tint->red, 0.0, 1.0), g = std::clamp(tint->green, 0.0, 1.0), b = std::clamp(tint->blue, 0.0, 1.0);
     const double a = std::clamp(tint->alpha, 0.0, 1.0);
-    const size_t n = out.pixels.size() / 4;
-    for (size_t i = 0; i < n; ++i) {
-        const double alpha = src[i * 4 + 3] / 255.0 * a;
-        dst[i * 4 + 0] = uint8_t(std::lround(b * alpha * 255));
-        dst[i * 4 + 1] = uint8_t(std::lround(g * alpha * 255));
-        dst[i * 4 + 2] = uint8_t(std::lround(r * alpha * 255));
-        dst[i * 4 + 3] = uint8_t(std::lround(alpha * 255));
+    // A pixel's output rests on its alpha alone: one row of four bytes for each.
+    std::array<std::array<uint8_t, 4>, 256> byAlpha;
+    for (int s = 0; s < 256; ++s) {
+        const double alpha = s / 255.0 * a;
+        byAlpha[size_t(s)] = {uint8_t(std::lround(b * alpha * 255)), uint8_t(std::lround(g * alpha * 255)),
+                              uint8_t(std::lround(r * alpha * 255)), uint8_t(std::lround(alpha * 255))};
     }
+    const size_t n = out.pixels.size() / 4;
+    for (size_t i = 0; i < n; ++i) std::memcpy(dst + i * 4, byAlpha[src[i * 4 + 3]].data(), 4);
     mTintedFor = tint;
     mTinted = std::make_shared<const image::Image>(std::move(out));
     return mTinted;

@@ -84,6 +84,10 @@ private:
     // The last tinted pixels, by tint.
     mutable std::optional<graphics::Color> mTintedFor;
     mutable std::shared_ptr<const image::Image> mTinted;
+    // A named image keeps what it was drawn at for other scales (the few a program's windows use):
+    // every view showing it shares those.
+    bool mKeepsScales = false;
+    mutable std::vector<std::pair<double, std::shared_ptr<const Image>>> mDrawnAt;
 };
 
 // Draws new images: a context of the size in points at the scale, transparent (or opaque

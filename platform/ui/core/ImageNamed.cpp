@@ -176,6 +176,9 @@ public:
         if (!image) return nullptr;  // not kept: a rasteriser or theme may come later
         if (symbol) image = ImageCache::symbol(image);
         else if (row->second.isTemplate) image = image->withRenderingMode(ImageRenderingMode::alwaysTemplate);
+        auto kept = image->copy();
+        kept->mKeepsScales = true;
+        image = kept;
         cache.emplace(key, image);
         return image;
     }
