@@ -216,6 +216,8 @@ void fetchTexels(const Level& l, int64_t x0, int64_t y, size_t n, Texel* out, co
         constexpr float INV_255 = 1.0f / 255.0f;
         const auto* u8 = reinterpret_cast<const uint8_t*>(l.base + size_t(y) * l.rowBytes) + size_t(inStart) * 4;
         Texel* to = out + (inStart - x0);
+        const size_t done = sampler_detail::unpackTexels8(u8, size_t(inEnd - inStart), bgra, reinterpret_cast<float*>(to));
+        x += int64_t(done), u8 += 4 * done, to += done;
         if (bgra)
             for (; x < inEnd; ++x, u8 += 4)
                 *to++ = __builtin_convertvector((TexelBytes{u8[2], u8[1], u8[0], u8[3]}), Texel) * INV_255;
@@ -226,6 +228,9 @@ void fetchTexels(const Level& l, int64_t x0, int64_t y, size_t n, Texel* out, co
     for (; x < end; ++x)
         out[x - x0] = fetch(l, x, y, d.sAddressMode, d.tAddressMode);
 }
+
+// The most samples sampleOneRow takes (their indices are exact as floats).
+constexpr size_t ONE_ROW_SAMPLES = size_t(1) << 24;
 
 // The texels a chunk of a one-row line reads: its samples spread over at most this many.
 constexpr size_t ROW_TEXELS = 2 * LINE_CHUNK + 2;
@@ -241,22 +246,16 @@ void sampleOneRow(const Level& l, SamplerMinMagFilter filter, float u0, float v,
     const float ys = linear ? y - 0.5f : y;
     const int64_t y0 = texelIndex(ys, l.height);
     const float fy = linear && ys >= -1.0f && ys < float(l.height) ? ys - float(y0) : 0.0f;
-    int64_t xi[LINE_CHUNK];
-    float fx[LINE_CHUNK];
+    alignas(64) int32_t xi[LINE_CHUNK];
+    alignas(64) float fx[LINE_CHUNK];
     Texel rows[2][ROW_TEXELS];
+    const sampler_detail::RowSteps steps{u0, du, w, l.width, d.normalizedCoordinates, linear};
     for (size_t start = 0; start < count; start += LINE_CHUNK) {
         const size_t n = std::min(LINE_CHUNK, count - start);
-        int64_t lo = l.width, hi = -1;
-        for (size_t i = 0; i < n; ++i) {
-            float u = u0 + float(start + i) * du;
-            if (!d.normalizedCoordinates)
-                u /= w;
-            const float x = u * float(l.width);
-            const float xs = linear ? x - 0.5f : x;
-            xi[i] = texelIndex(xs, l.width);
-            fx[i] = linear && xs >= -1.0f && xs < float(l.width) ? xs - float(xi[i]) : 0.0f;
+        sampler_detail::rowPositions(steps, start, n, xi, fx);
+        int32_t lo = xi[0], hi = xi[0];
+        for (size_t i = 1; i < n; ++i)
             lo = std::min(lo, xi[i]), hi = std::max(hi, xi[i]);
-        }
         const size_t span = size_t(hi - lo) + (linear ? 2 : 1);
         if (span > ROW_TEXELS) {
             for (size_t i = 0; i < n; ++i) {
@@ -269,20 +268,17 @@ void sampleOneRow(const Level& l, SamplerMinMagFilter filter, float u0, float v,
             continue;
         }
         fetchTexels(l, lo, y0, span, rows[0], d);
-        if (linear) {
+        if (linear)
             fetchTexels(l, lo, y0 + 1, span, rows[1], d);
-            for (size_t i = 0; i < n; ++i) {
-                const size_t k = size_t(xi[i] - lo);
-                const Texel top = lerp(rows[0][k], rows[0][k + 1], fx[i]);
-                const Texel bottom = lerp(rows[1][k], rows[1][k + 1], fx[i]);
-                const Texel c = lerp(top, bottom, fy);
-                out[0][start + i] = c[0], out[1][start + i] = c[1], out[2][start + i] = c[2], out[3][start + i] = c[3];
-            }
-        } else {
-            for (size_t i = 0; i < n; ++i) {
-                const Texel c = rows[0][size_t(xi[i] - lo)];
-                out[0][start + i] = c[0], out[1][start + i] = c[1], out[2][start + i] = c[2], out[3][start + i] = c[3];
-            }
+        float* const planes[4] = {out[0] + start, out[1] + start, out[2] + start, out[3] + start};
+        if (sampler_detail::blendRow(reinterpret_cast<const float*>(rows[0]), reinterpret_cast<const float*>(rows[1]),
+                                     xi, lo, fx, fy, n, linear, planes))
+            continue;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = size_t(xi[i] - lo);
+            const Texel c = linear ? lerp(lerp(rows[0][k], rows[0][k + 1], fx[i]), lerp(rows[1][k], rows[1][k + 1], fx[i]), fy)
+                                   : rows[0][k];
+            planes[0][i] = c[0], planes[1][i] = c[1], planes[2][i] = c[2], planes[3][i] = c[3];
         }
     }
 }
@@ -326,7 +322,7 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         return;
     const LevelPick pick = pickLevels(t, d, lod);
     const float w = float(t.width()), h = float(t.height());
-    if (dv == 0.0f && !pick.blend) {
+    if (dv == 0.0f && !pick.blend && count < ONE_ROW_SAMPLES) {
         // Every sample's v is v0 + i dv, the same for each.
         float v = v0 + 0.0f * dv;
         if (!d.normalizedCoordinates)
