@@ -86,6 +86,13 @@ void rowPositions(const RowSteps& steps, size_t first, size_t n, int32_t* xi, fl
 bool blendRow(const float* top, const float* bottom, const int32_t* xi, int32_t lo, const float* fx, float fy,
               size_t n, bool linear, float* const* out);
 
+// Linear samples of a level of rgba8Unorm or bgra8Unorm texels (rows rowBytes apart from base),
+// each blending texels (xi, yi) to (xi + 1, yi + 1), all inside the level, by fx across and fy
+// down. Written to four planes; false (nothing written) where the chosen instruction set has no
+// vectors.
+bool blendQuads8(const uint8_t* base, size_t rowBytes, bool bgra, const int32_t* xi, const int32_t* yi,
+                 const float* fx, const float* fy, size_t n, float* const* out);
+
 // Interleaved floats c / 255 (red, green, blue, alpha) of the first texels of n in rgba8Unorm or
 // bgra8Unorm; returns how many it converted (the rest are fewer than four).
 size_t unpackTexels8(const uint8_t* src, size_t n, bool bgra, float* out);

@@ -32,8 +32,11 @@ void RowPositions(const sampler_detail::RowSteps& s, size_t first, size_t n, int
     const auto width = hn::Set(df, float(s.width)), half = hn::Set(df, 0.5f);
     const auto low = hn::Set(df, -1.0f), high = hn::Set(df, float(s.width));
     const auto below = hn::Set(di, -1), beyond = hn::Set(di, int32_t(s.width));
-    for (size_t i = 0; i < n; i += lanes) {
-        const auto k = hn::ConvertTo(df, hn::Iota(di, int32_t(first + i)));
+    // The sample indices, made once: Iota builds its vector through memory.
+    auto index = hn::Iota(di, int32_t(first));
+    const auto step = hn::Set(di, int32_t(lanes));
+    for (size_t i = 0; i < n; i += lanes, index = hn::Add(index, step)) {
+        const auto k = hn::ConvertTo(df, index);
         auto u = hn::Add(u0, rounded(hn::Mul(k, du)));
         if (!s.normalized)
             u = hn::Div(u, w);
@@ -45,10 +48,10 @@ void RowPositions(const sampler_detail::RowSteps& s, size_t first, size_t n, int
         const auto truncated = hn::ConvertTo(di, xs);
         const auto t = hn::ConvertTo(df, truncated);
         const auto floored = hn::Add(truncated, hn::VecFromMask(di, hn::RebindMask(di, hn::Gt(t, xs))));
-        const auto index = hn::IfThenElse(hn::RebindMask(di, inside), floored,
+        const auto texel = hn::IfThenElse(hn::RebindMask(di, inside), floored,
                                           hn::IfThenElse(hn::RebindMask(di, hn::Ge(xs, low)), beyond, below));
-        hn::StoreU(index, di, xi + i);
-        const auto fraction = s.linear ? hn::IfThenElseZero(inside, hn::Sub(xs, hn::ConvertTo(df, index)))
+        hn::StoreU(texel, di, xi + i);
+        const auto fraction = s.linear ? hn::IfThenElseZero(inside, hn::Sub(xs, hn::ConvertTo(df, texel)))
                                        : hn::Zero(df);
         hn::StoreU(fraction, df, fx + i);
     }
@@ -96,7 +99,57 @@ void blendRowOf(const float* top, const float* bottom, const int32_t* xi, int32_
     }
 }
 
+// The linear samples of 8-bit texels whose four texels lie inside the level.
+template <bool BGRA>
+void blendQuadsOf(const uint8_t* base, size_t rowBytes, const int32_t* xi, const int32_t* yi, const float* fx,
+                  const float* fy, size_t n, float* const* out) {
+    const D4 d;
+    const hn::Full128<uint8_t> d8;
+    const hn::Full64<uint8_t> d8h;
+    const hn::Full128<int32_t> di;
+    constexpr uint8_t Z = 0x80;
+    alignas(16) static constexpr uint8_t ORDER[2][16] = {
+        {BGRA ? 2 : 0, Z, Z, Z, 1, Z, Z, Z, BGRA ? 0 : 2, Z, Z, Z, 3, Z, Z, Z},
+        {BGRA ? 6 : 4, Z, Z, Z, 5, Z, Z, Z, BGRA ? 4 : 6, Z, Z, Z, 7, Z, Z, Z}};
+    const auto first = hn::Load(d8, ORDER[0]), second = hn::Load(d8, ORDER[1]);
+    const auto scale = hn::Set(d, 1.0f / 255.0f);
+    auto unit = [&](auto bytes) { return rounded(hn::Mul(hn::ConvertTo(d, hn::BitCast(di, bytes)), scale)); };
+    auto one = [&](size_t i) {
+        const uint8_t* p = base + size_t(yi[i]) * rowBytes + size_t(xi[i]) * 4;
+        const auto upperPair = hn::ZeroExtendVector(d8, hn::LoadU(d8h, p));
+        const auto lowerPair = hn::ZeroExtendVector(d8, hn::LoadU(d8h, p + rowBytes));
+        const V4 t = hn::Set(d, fx[i]);
+        const V4 upper = lerp4(unit(hn::TableLookupBytesOr0(upperPair, first)),
+                               unit(hn::TableLookupBytesOr0(upperPair, second)), t);
+        const V4 lower = lerp4(unit(hn::TableLookupBytesOr0(lowerPair, first)),
+                               unit(hn::TableLookupBytesOr0(lowerPair, second)), t);
+        return lerp4(upper, lower, hn::Set(d, fy[i]));
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        storeTransposed(d, one(i), one(i + 1), one(i + 2), one(i + 3), out, i);
+    for (; i < n; ++i) {
+        alignas(16) float c[4];
+        hn::Store(one(i), d, c);
+        out[0][i] = c[0], out[1][i] = c[1], out[2][i] = c[2], out[3][i] = c[3];
+    }
+}
+
 #endif
+
+bool BlendQuads8(const uint8_t* base, size_t rowBytes, bool bgra, const int32_t* xi, const int32_t* yi,
+                 const float* fx, const float* fy, size_t n, float* const* out) {
+#if HWY_TARGET != HWY_SCALAR
+    if (bgra)
+        blendQuadsOf<true>(base, rowBytes, xi, yi, fx, fy, n, out);
+    else
+        blendQuadsOf<false>(base, rowBytes, xi, yi, fx, fy, n, out);
+    return true;
+#else
+    (void)base, (void)rowBytes, (void)bgra, (void)xi, (void)yi, (void)fx, (void)fy, (void)n, (void)out;
+    return false;
+#endif
+}
 
 // The target without vectors leaves the work to the scalar code.
 bool BlendRow(const float* top, const float* bottom, const int32_t* xi, int32_t lo, const float* fx, float fy,
@@ -161,6 +214,12 @@ namespace pemlark::gpu::sampler_detail {
 HWY_EXPORT(RowPositions);
 HWY_EXPORT(BlendRow);
 HWY_EXPORT(UnpackTexels8);
+HWY_EXPORT(BlendQuads8);
+
+bool blendQuads8(const uint8_t* base, size_t rowBytes, bool bgra, const int32_t* xi, const int32_t* yi,
+                 const float* fx, const float* fy, size_t n, float* const* out) {
+    return HWY_DYNAMIC_DISPATCH(BlendQuads8)(base, rowBytes, bgra, xi, yi, fx, fy, n, out);
+}
 
 void rowPositions(const RowSteps& steps, size_t first, size_t n, int32_t* xi, float* fx) {
     HWY_DYNAMIC_DISPATCH(RowPositions)(steps, first, n, xi, fx);

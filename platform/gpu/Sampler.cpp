@@ -283,6 +283,48 @@ void sampleOneRow(const Level& l, SamplerMinMagFilter filter, float u0, float v,
     }
 }
 
+// The linear samples of a line in any direction across a level of 8-bit texels, the same as
+// sampleLevel takes them one at a time: a chunk's positions first, then the samples whose four
+// texels lie inside the level blended from the texels themselves, the others one by one.
+void sampleQuads8(const Level& l, float u0, float v0, float du, float dv, size_t count, float w, float h,
+                  float* const* out, const SamplerDescriptor& d) {
+    alignas(64) int32_t xi[LINE_CHUNK], yi[LINE_CHUNK];
+    alignas(64) float fx[LINE_CHUNK], fy[LINE_CHUNK];
+    const sampler_detail::RowSteps across{u0, du, w, l.width, d.normalizedCoordinates, true};
+    const sampler_detail::RowSteps down{v0, dv, h, l.height, d.normalizedCoordinates, true};
+    const auto* base = reinterpret_cast<const uint8_t*>(l.base);
+    const bool bgra = l.format == PixelFormat::bgra8Unorm;
+    const auto inside = [&](size_t i) {
+        return xi[i] >= 0 && xi[i] < l.width - 1 && yi[i] >= 0 && yi[i] < l.height - 1;
+    };
+    for (size_t start = 0; start < count; start += LINE_CHUNK) {
+        const size_t n = std::min(LINE_CHUNK, count - start);
+        sampler_detail::rowPositions(across, start, n, xi, fx);
+        sampler_detail::rowPositions(down, start, n, yi, fy);
+        for (size_t i = 0; i < n;) {
+            size_t j = i;
+            while (j < n && inside(j))
+                ++j;
+            float* const planes[4] = {out[0] + start + i, out[1] + start + i, out[2] + start + i, out[3] + start + i};
+            if (j == i || !sampler_detail::blendQuads8(base, l.rowBytes, bgra, xi + i, yi + i, fx + i, fy + i, j - i,
+                                                       planes)) {
+                // A run of samples reading outside the level (or of any, without vectors) one by one.
+                while (j == i || (j < n && !inside(j)))
+                    ++j;
+                for (size_t k = i; k < j; ++k) {
+                    float u = u0 + float(start + k) * du, v = v0 + float(start + k) * dv;
+                    if (!d.normalizedCoordinates)
+                        u /= w, v /= h;
+                    const Texel c = sampleLevel(l, SamplerMinMagFilter::linear, u, v, d);
+                    out[0][start + k] = c[0], out[1][start + k] = c[1], out[2][start + k] = c[2],
+                    out[3][start + k] = c[3];
+                }
+            }
+            i = j;
+        }
+    }
+}
+
 }  // namespace
 
 Rgba SamplerState::sample(const Texture& t, float u, float v, float lod) const {
@@ -328,6 +370,11 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         if (!d.normalizedCoordinates)
             v /= h;
         sampleOneRow(pick.first, pick.filter, u0, v, du, count, w, out, d);
+        return;
+    }
+    const bool eight = pick.first.format == PixelFormat::bgra8Unorm || pick.first.format == PixelFormat::rgba8Unorm;
+    if (eight && !pick.blend && pick.filter == SamplerMinMagFilter::linear && count < ONE_ROW_SAMPLES) {
+        sampleQuads8(pick.first, u0, v0, du, dv, count, w, h, out, d);
         return;
     }
     for (size_t i = 0; i < count; ++i) {
