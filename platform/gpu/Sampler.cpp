@@ -364,7 +364,12 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         return;
     const LevelPick pick = pickLevels(t, d, lod);
     const float w = float(t.width()), h = float(t.height());
-    if (dv == 0.0f && !pick.blend && count < ONE_ROW_SAMPLES) {
+    const bool eight = pick.first.format == PixelFormat::bgra8Unorm || pick.first.format == PixelFormat::rgba8Unorm;
+    const bool quads = eight && !pick.blend && pick.filter == SamplerMinMagFilter::linear && count < ONE_ROW_SAMPLES;
+    // Samples more than two texels apart spread a chunk wider than sampleOneRow's rows hold: they
+    // read their texels where they lie.
+    const bool spread = quads && std::fabs(sdu * float(pick.first.width)) > 2.0f;
+    if (dv == 0.0f && !pick.blend && count < ONE_ROW_SAMPLES && !spread) {
         // Every sample's v is v0 + i dv, the same for each.
         float v = v0 + 0.0f * dv;
         if (!d.normalizedCoordinates)
@@ -372,8 +377,7 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         sampleOneRow(pick.first, pick.filter, u0, v, du, count, w, out, d);
         return;
     }
-    const bool eight = pick.first.format == PixelFormat::bgra8Unorm || pick.first.format == PixelFormat::rgba8Unorm;
-    if (eight && !pick.blend && pick.filter == SamplerMinMagFilter::linear && count < ONE_ROW_SAMPLES) {
+    if (quads) {
         sampleQuads8(pick.first, u0, v0, du, dv, count, w, h, out, d);
         return;
     }
