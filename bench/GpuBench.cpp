@@ -1,8 +1,9 @@
 // Software GPU throughput: a full-target textured quad with source-over blending (fixed-function
-// and programmable), the same quad turned by 10 degrees and sampled bilinearly, and the Gaussian
+// and programmable), the same quad turned by 10 degrees or magnified 1.25 times and sampled
+// bilinearly, and the Gaussian
 // blur, on bgra8 and rgba16Float targets, in megapixels per second beside a memcpy of the same
 // bytes (the bandwidth bound) and pixman's OVER composite of the same images (for the turned
-// quad, turned the same way and filtered bilinearly); and a frame of many full-target source-over layers in one render pass beside
+// and the magnified quads, transformed the same way and filtered bilinearly); and a frame of many full-target source-over layers in one render pass beside
 // one lone composite per layer and pixman's composites of the same layers banded over the pool;
 // and the alpha mask of a feathered cut as a pass over bytes, beside its draw and pixman's
 // OUT_REVERSE.
@@ -141,6 +142,8 @@ public:
         pixman_image_unref(mD);
         if (mTurned)
             pixman_image_unref(mTurned);
+        if (mScaled)
+            pixman_image_unref(mScaled);
     }
     Baselines(const Baselines&) = delete;
     Baselines& operator=(const Baselines&) = delete;
@@ -173,7 +176,26 @@ public:
         }
         pixman_image_composite32(PIXMAN_OP_OVER, mTurned, nullptr, mD, 0, 0, 0, 0, 0, 0, int(mSize), int(mSize));
     }
+    // The source scaled by SCALE about the target's centre (SCALE texels a pixel), filtered
+    // bilinearly: an axis-aligned magnification.
+    void pixmanScaledOnce() {
+        if (!mScaled) {
+            const bool eight = pixman_image_get_format(mS) == PIXMAN_a8r8g8b8;
+            mScaled = pixman_image_create_bits(pixman_image_get_format(mS), int(mSize), int(mSize), mSrc.data(),
+                                               int(mSize * (eight ? 4 : 16)));
+            const double offset = mSize / 2.0 * (1 - SCALE);
+            pixman_transform_t t;
+            pixman_transform_init_identity(&t);
+            t.matrix[0][0] = t.matrix[1][1] = pixman_double_to_fixed(SCALE);
+            t.matrix[0][2] = t.matrix[1][2] = pixman_double_to_fixed(offset);
+            pixman_image_set_transform(mScaled, &t);
+            pixman_image_set_filter(mScaled, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            pixman_image_set_repeat(mScaled, PIXMAN_REPEAT_PAD);
+        }
+        pixman_image_composite32(PIXMAN_OP_OVER, mScaled, nullptr, mD, 0, 0, 0, 0, 0, 0, int(mSize), int(mSize));
+    }
     static constexpr double TURN_DEGREES = 10;
+    static constexpr double SCALE = 0.8;
 
 private:
     uint32_t mSize;
@@ -183,9 +205,10 @@ private:
     pixman_image_t* mS = nullptr;
     pixman_image_t* mD = nullptr;
     pixman_image_t* mTurned = nullptr;
+    pixman_image_t* mScaled = nullptr;
 };
 
-enum class Work { fixedFunction, textureCopy, programmable, turned, blur8, blur64 };
+enum class Work { fixedFunction, textureCopy, programmable, turned, scaled, blur8, blur64 };
 
 struct Images {
     std::shared_ptr<Texture> src, dst;
@@ -223,7 +246,7 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
                                                        : work == Work::textureCopy ? "texture_copy_fragment"
                                                                                    : "textured_fragment");
     pd.colorAttachments[0].pixelFormat = format;
-    if (work == Work::fixedFunction || work == Work::textureCopy || work == Work::turned) {
+    if (work == Work::fixedFunction || work == Work::textureCopy || work == Work::turned || work == Work::scaled) {
         auto& a = pd.colorAttachments[0];
         a.blendingEnabled = true;
         a.destinationRGBBlendFactor = a.destinationAlphaBlendFactor = BlendFactor::oneMinusSourceAlpha;
@@ -239,6 +262,14 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
             const double x = q.u - 0.5, y = q.v - 0.5;
             q.u = float(std::cos(a) * x - std::sin(a) * y + 0.5);
             q.v = float(std::sin(a) * x + std::cos(a) * y + 0.5);
+        }
+        sd.minFilter = sd.magFilter = SamplerMinMagFilter::linear;
+    }
+    if (work == Work::scaled) {
+        // The target's pixels read the source scaled about its centre, as pixman's transform does.
+        for (QuadVertex& q : quad) {
+            q.u = float((q.u - 0.5) * Baselines::SCALE + 0.5);
+            q.v = float((q.v - 0.5) * Baselines::SCALE + 0.5);
         }
         sd.minFilter = sd.magFilter = SamplerMinMagFilter::linear;
     }
@@ -271,7 +302,9 @@ void gpuBench(benchmark::State& state, PixelFormat format, uint32_t size, Work w
     for (auto _ : state) {
         rounds.work.push_back(secondsOnce(once));
         rounds.peers[0].push_back(secondsOnce([&] { base.memcpyOnce(); }));
-        rounds.peers[1].push_back(secondsOnce([&] { work == Work::turned ? base.pixmanTurnedOnce() : base.pixmanOnce(); }));
+        rounds.peers[1].push_back(secondsOnce([&] {
+            work == Work::turned ? base.pixmanTurnedOnce() : work == Work::scaled ? base.pixmanScaledOnce() : base.pixmanOnce();
+        }));
     }
     const double pixels = double(size) * size;
     state.counters["MP/s"] = pixels / rounds.workSeconds() / 1e6;
@@ -504,6 +537,7 @@ void registerAll() {
         for (uint32_t size : {2048u, 4096u})
             for (W w : {W{"composite_over", Work::fixedFunction}, W{"composite_over_copy", Work::textureCopy},
                         W{"composite_programmable", Work::programmable}, W{"composite_over_turned", Work::turned},
+                        W{"composite_over_scaled", Work::scaled},
                         W{"blur_r8", Work::blur8}, W{"blur_r64", Work::blur64}}) {
                 const std::string name = std::string(w.name) + "/" + f.name + "/" + std::to_string(size);
                 benchmark::RegisterBenchmark(name.c_str(), gpuBench, f.format, size, w.work)

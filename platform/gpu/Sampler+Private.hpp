@@ -64,4 +64,39 @@ inline bool fitAlongRow(int64_t width, int64_t height, SamplerMinMagFilter filte
     return fitAxis(filter, x, x0, fx) && fitAxis(filter, y, y0, fy);
 }
 
+namespace sampler_detail {
+
+// A line of samples along one row, sample k at u = u0 + k du (divided by w for unnormalised
+// coordinates) on a level width texels across, read with the linear filter or the nearest.
+struct RowSteps {
+    float u0, du, w;
+    int64_t width;
+    bool normalized, linear;
+};
+
+// Texel index (the floor of the position, within [-1, width]) and fraction toward the next texel
+// (0 for nearest samples and outside the level) of samples first .. first + n - 1, first + n < 2^24.
+// Writes whole vectors: xi and fx hold n rounded up to a multiple of 16.
+void rowPositions(const RowSteps& steps, size_t first, size_t n, int32_t* xi, float* fx);
+
+// Sample i from interleaved texels (four floats each) of one or, linear, two rows starting at
+// texel lo: top[xi[i] - lo], or lerped toward the next column by fx[i] in both rows and from the
+// top row to the bottom by fy. Written to four planes; false (nothing written) where the chosen
+// instruction set has no vectors.
+bool blendRow(const float* top, const float* bottom, const int32_t* xi, int32_t lo, const float* fx, float fy,
+              size_t n, bool linear, float* const* out);
+
+// Linear samples of a level of rgba8Unorm or bgra8Unorm texels (rows rowBytes apart from base),
+// each blending texels (xi, yi) to (xi + 1, yi + 1), all inside the level, by fx across and fy
+// down. Written to four planes; false (nothing written) where the chosen instruction set has no
+// vectors.
+bool blendQuads8(const uint8_t* base, size_t rowBytes, bool bgra, const int32_t* xi, const int32_t* yi,
+                 const float* fx, const float* fy, size_t n, float* const* out);
+
+// Interleaved floats c / 255 (red, green, blue, alpha) of the first texels of n in rgba8Unorm or
+// bgra8Unorm; returns how many it converted (the rest are fewer than four).
+size_t unpackTexels8(const uint8_t* src, size_t n, bool bgra, float* out);
+
+}  // namespace sampler_detail
+
 }  // namespace pemlark::gpu

@@ -216,6 +216,8 @@ void fetchTexels(const Level& l, int64_t x0, int64_t y, size_t n, Texel* out, co
         constexpr float INV_255 = 1.0f / 255.0f;
         const auto* u8 = reinterpret_cast<const uint8_t*>(l.base + size_t(y) * l.rowBytes) + size_t(inStart) * 4;
         Texel* to = out + (inStart - x0);
+        const size_t done = sampler_detail::unpackTexels8(u8, size_t(inEnd - inStart), bgra, reinterpret_cast<float*>(to));
+        x += int64_t(done), u8 += 4 * done, to += done;
         if (bgra)
             for (; x < inEnd; ++x, u8 += 4)
                 *to++ = __builtin_convertvector((TexelBytes{u8[2], u8[1], u8[0], u8[3]}), Texel) * INV_255;
@@ -226,6 +228,9 @@ void fetchTexels(const Level& l, int64_t x0, int64_t y, size_t n, Texel* out, co
     for (; x < end; ++x)
         out[x - x0] = fetch(l, x, y, d.sAddressMode, d.tAddressMode);
 }
+
+// The most samples sampleOneRow takes (their indices are exact as floats).
+constexpr size_t ONE_ROW_SAMPLES = size_t(1) << 24;
 
 // The texels a chunk of a one-row line reads: its samples spread over at most this many.
 constexpr size_t ROW_TEXELS = 2 * LINE_CHUNK + 2;
@@ -241,22 +246,16 @@ void sampleOneRow(const Level& l, SamplerMinMagFilter filter, float u0, float v,
     const float ys = linear ? y - 0.5f : y;
     const int64_t y0 = texelIndex(ys, l.height);
     const float fy = linear && ys >= -1.0f && ys < float(l.height) ? ys - float(y0) : 0.0f;
-    int64_t xi[LINE_CHUNK];
-    float fx[LINE_CHUNK];
+    alignas(64) int32_t xi[LINE_CHUNK];
+    alignas(64) float fx[LINE_CHUNK];
     Texel rows[2][ROW_TEXELS];
+    const sampler_detail::RowSteps steps{u0, du, w, l.width, d.normalizedCoordinates, linear};
     for (size_t start = 0; start < count; start += LINE_CHUNK) {
         const size_t n = std::min(LINE_CHUNK, count - start);
-        int64_t lo = l.width, hi = -1;
-        for (size_t i = 0; i < n; ++i) {
-            float u = u0 + float(start + i) * du;
-            if (!d.normalizedCoordinates)
-                u /= w;
-            const float x = u * float(l.width);
-            const float xs = linear ? x - 0.5f : x;
-            xi[i] = texelIndex(xs, l.width);
-            fx[i] = linear && xs >= -1.0f && xs < float(l.width) ? xs - float(xi[i]) : 0.0f;
+        sampler_detail::rowPositions(steps, start, n, xi, fx);
+        int32_t lo = xi[0], hi = xi[0];
+        for (size_t i = 1; i < n; ++i)
             lo = std::min(lo, xi[i]), hi = std::max(hi, xi[i]);
-        }
         const size_t span = size_t(hi - lo) + (linear ? 2 : 1);
         if (span > ROW_TEXELS) {
             for (size_t i = 0; i < n; ++i) {
@@ -269,20 +268,59 @@ void sampleOneRow(const Level& l, SamplerMinMagFilter filter, float u0, float v,
             continue;
         }
         fetchTexels(l, lo, y0, span, rows[0], d);
-        if (linear) {
+        if (linear)
             fetchTexels(l, lo, y0 + 1, span, rows[1], d);
-            for (size_t i = 0; i < n; ++i) {
-                const size_t k = size_t(xi[i] - lo);
-                const Texel top = lerp(rows[0][k], rows[0][k + 1], fx[i]);
-                const Texel bottom = lerp(rows[1][k], rows[1][k + 1], fx[i]);
-                const Texel c = lerp(top, bottom, fy);
-                out[0][start + i] = c[0], out[1][start + i] = c[1], out[2][start + i] = c[2], out[3][start + i] = c[3];
+        float* const planes[4] = {out[0] + start, out[1] + start, out[2] + start, out[3] + start};
+        if (sampler_detail::blendRow(reinterpret_cast<const float*>(rows[0]), reinterpret_cast<const float*>(rows[1]),
+                                     xi, lo, fx, fy, n, linear, planes))
+            continue;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = size_t(xi[i] - lo);
+            const Texel c = linear ? lerp(lerp(rows[0][k], rows[0][k + 1], fx[i]), lerp(rows[1][k], rows[1][k + 1], fx[i]), fy)
+                                   : rows[0][k];
+            planes[0][i] = c[0], planes[1][i] = c[1], planes[2][i] = c[2], planes[3][i] = c[3];
+        }
+    }
+}
+
+// The linear samples of a line in any direction across a level of 8-bit texels, the same as
+// sampleLevel takes them one at a time: a chunk's positions first, then the samples whose four
+// texels lie inside the level blended from the texels themselves, the others one by one.
+void sampleQuads8(const Level& l, float u0, float v0, float du, float dv, size_t count, float w, float h,
+                  float* const* out, const SamplerDescriptor& d) {
+    alignas(64) int32_t xi[LINE_CHUNK], yi[LINE_CHUNK];
+    alignas(64) float fx[LINE_CHUNK], fy[LINE_CHUNK];
+    const sampler_detail::RowSteps across{u0, du, w, l.width, d.normalizedCoordinates, true};
+    const sampler_detail::RowSteps down{v0, dv, h, l.height, d.normalizedCoordinates, true};
+    const auto* base = reinterpret_cast<const uint8_t*>(l.base);
+    const bool bgra = l.format == PixelFormat::bgra8Unorm;
+    const auto inside = [&](size_t i) {
+        return xi[i] >= 0 && xi[i] < l.width - 1 && yi[i] >= 0 && yi[i] < l.height - 1;
+    };
+    for (size_t start = 0; start < count; start += LINE_CHUNK) {
+        const size_t n = std::min(LINE_CHUNK, count - start);
+        sampler_detail::rowPositions(across, start, n, xi, fx);
+        sampler_detail::rowPositions(down, start, n, yi, fy);
+        for (size_t i = 0; i < n;) {
+            size_t j = i;
+            while (j < n && inside(j))
+                ++j;
+            float* const planes[4] = {out[0] + start + i, out[1] + start + i, out[2] + start + i, out[3] + start + i};
+            if (j == i || !sampler_detail::blendQuads8(base, l.rowBytes, bgra, xi + i, yi + i, fx + i, fy + i, j - i,
+                                                       planes)) {
+                // A run of samples reading outside the level (or of any, without vectors) one by one.
+                while (j == i || (j < n && !inside(j)))
+                    ++j;
+                for (size_t k = i; k < j; ++k) {
+                    float u = u0 + float(start + k) * du, v = v0 + float(start + k) * dv;
+                    if (!d.normalizedCoordinates)
+                        u /= w, v /= h;
+                    const Texel c = sampleLevel(l, SamplerMinMagFilter::linear, u, v, d);
+                    out[0][start + k] = c[0], out[1][start + k] = c[1], out[2][start + k] = c[2],
+                    out[3][start + k] = c[3];
+                }
             }
-        } else {
-            for (size_t i = 0; i < n; ++i) {
-                const Texel c = rows[0][size_t(xi[i] - lo)];
-                out[0][start + i] = c[0], out[1][start + i] = c[1], out[2][start + i] = c[2], out[3][start + i] = c[3];
-            }
+            i = j;
         }
     }
 }
@@ -326,12 +364,21 @@ void SamplerState::sampleLine(const Texture& t, float u0, float v0, float du, fl
         return;
     const LevelPick pick = pickLevels(t, d, lod);
     const float w = float(t.width()), h = float(t.height());
-    if (dv == 0.0f && !pick.blend) {
+    const bool eight = pick.first.format == PixelFormat::bgra8Unorm || pick.first.format == PixelFormat::rgba8Unorm;
+    const bool quads = eight && !pick.blend && pick.filter == SamplerMinMagFilter::linear && count < ONE_ROW_SAMPLES;
+    // Samples more than two texels apart spread a chunk wider than sampleOneRow's rows hold: they
+    // read their texels where they lie.
+    const bool spread = quads && std::fabs(sdu * float(pick.first.width)) > 2.0f;
+    if (dv == 0.0f && !pick.blend && count < ONE_ROW_SAMPLES && !spread) {
         // Every sample's v is v0 + i dv, the same for each.
         float v = v0 + 0.0f * dv;
         if (!d.normalizedCoordinates)
             v /= h;
         sampleOneRow(pick.first, pick.filter, u0, v, du, count, w, out, d);
+        return;
+    }
+    if (quads) {
+        sampleQuads8(pick.first, u0, v0, du, dv, count, w, h, out, d);
         return;
     }
     for (size_t i = 0; i < count; ++i) {

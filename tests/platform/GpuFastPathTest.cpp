@@ -385,7 +385,65 @@ TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
     }
 }
 
-// Samples texture 0 with sampler 0 at the uv varyings into attachment 0, and texture 1 with
+// Lines that cross rows (a turned, sheared or warped draw) are sampled a chunk at a time, 8-bit
+// texels blended in vectors where the four a sample reads lie inside: the bits of sampling every
+// point on its own, for each filter, addressing and coordinate space, lines wholly inside, across
+// every edge, entering and leaving the texture, steep and nearly flat, and far outside.
+TEST(GpuSamplerRows, LinesAcrossRowsMatchPointSampling) {
+    struct Line {
+        const char* label;
+        float x0, y0, dx, dy;  // in texels: the first sample and the step
+        uint32_t count;
+    };
+    const Line LINES[] = {
+        {"nearly flat", 2.3f, 7.6f, 0.93f, 0.0135f, 128},      {"turned", 10.2f, 3.1f, 0.87f, 0.49f, 60},
+        {"steep", 70.7f, -2.2f, 0.05f, 1.3f, 40},              {"across the corner", -6.4f, -5.9f, 1.1f, 0.9f, 170},
+        {"leaving the right", 140.3f, 20.4f, 0.7f, -0.3f, 33}, {"up and left", 149.6f, 39.7f, -1.7f, -0.45f, 99},
+        {"along the last row", 3.4f, 39.6f, 1.2f, 1e-4f, 100}, {"far off", -1e8f, 3.0f, 2e6f, 0.5f, 90},
+        {"one sample", 75.25f, 2.75f, 1.5f, 0.25f, 1},
+    };
+    constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float};
+    constexpr SamplerAddressMode EDGE = SamplerAddressMode::clampToEdge, ZERO = SamplerAddressMode::clampToZero;
+    constexpr std::pair<SamplerAddressMode, SamplerAddressMode> ADDRESSING[] = {
+        {EDGE, EDGE}, {ZERO, ZERO}, {EDGE, ZERO}, {ZERO, EDGE}};
+    auto device = Device::create();
+    const uint32_t w = 150, h = 40;
+    std::mt19937 random(34);
+    for (PixelFormat format : SAMPLED) {
+        auto texture = makeTarget(*device, format, w, h);
+        const auto texels = randomTexels(format, size_t(w) * h, random);
+        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
+        for (auto filter : {SamplerMinMagFilter::nearest, SamplerMinMagFilter::linear})
+            for (auto [sAddress, tAddress] : ADDRESSING)
+                for (bool normalized : {true, false}) {
+                    SamplerDescriptor sd;
+                    sd.minFilter = sd.magFilter = filter;
+                    sd.sAddressMode = sAddress, sd.tAddressMode = tAddress;
+                    sd.normalizedCoordinates = normalized;
+                    auto sampler = device->makeSamplerState(sd);
+                    const float sx = normalized ? 1.0f / float(w) : 1.0f, sy = normalized ? 1.0f / float(h) : 1.0f;
+                    for (const Line& line : LINES) {
+                        SCOPED_TRACE(std::string(toString(format)) +
+                                     (filter == SamplerMinMagFilter::nearest ? " nearest " : " linear ") +
+                                     (sAddress == ZERO ? "s zero " : "s edge ") + (tAddress == ZERO ? "t zero " : "t edge ") +
+                                     (normalized ? "normalised " : "texels ") + line.label);
+                        alignas(64) float planes[4][176];
+                        float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
+                        const float u0 = line.x0 * sx, du = line.dx * sx, v0 = line.y0 * sy, dv = line.dy * sy;
+                        sampler->sampleLine(*texture, u0, v0, du, dv, line.count, out);
+                        for (uint32_t i = 0; i < line.count; ++i) {
+                            const Rgba e = sampler->sample(*texture, u0 + float(i) * du, v0 + float(i) * dv);
+                            const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
+                            ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
+                                << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
+                                << e.r << " " << e.g << " " << e.b << " " << e.a;
+                        }
+                    }
+                }
+    }
+}
+
+
 // sampler 1 at varyings 0-1 (texel coordinates) into attachment 1, through the span; the
 // reference reads both through the samplers' own line sampling.
 void twoTexturesFragment(FragmentSpan& s) {
