@@ -88,9 +88,7 @@ protected:
         for (const Theme theme : THEME_ALL_CASES) {
             setTheme(theme);
             const std::string file = mPicturePrefix + name + (theme == Theme::dark ? "-dark" : "-light");
-            test::writeWindowPicture(*window, test::pictureFolder(pictures.path()), file);
-            auto png = window->snapshotPNG();
-            if (png.ok()) shots[theme == Theme::dark] = *png;
+            test::writeWindowPicture(*window, test::pictureFolder(pictures.path()), file, &shots[theme == Theme::dark]);
         }
         EXPECT_NE(shots[0], shots[1]) << name << ": light and dark differ";
     }

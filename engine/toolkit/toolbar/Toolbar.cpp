@@ -260,8 +260,6 @@ void Toolbar::refresh() {
     layoutTitle();
 
     const std::shared_ptr<ui::View> container = mScrollable && mScrollView ? mScrollView : mView;
-    for (const auto& sub : std::vector(container->subviews()))
-        if (sub != mTitleLabel && sub != mScrollView) sub->removeFromSuperview();
 
     const bool horizontal = mDirection == Direction::horizontal;
     const graphics::Rect frame = mView->frame();
@@ -360,10 +358,17 @@ void Toolbar::refresh() {
         after = flexibles > flexiblesBefore ? (freeSpace - centringSpace) / double(flexibles - flexiblesBefore) : 0;
     }
 
-    // Pass two: placement.
+    // Pass two: placement. The buttons and their highlights shown, in order; each placed.
+    struct Placement {
+        ToolbarItem* item;
+        const ToolbarItemGroup* group;
+        graphics::Rect placed;
+        std::optional<ToolbarItem::HighlightStyle> highlight;
+    };
+    std::vector<Placement> placements;
+    std::vector<std::shared_ptr<ui::View>> shown;
     double p = lead;
     k = 0;
-    const ui::Color defaultTint = defaultTintColor();
     for (const auto& group : mGroups) {
         if (!groupShown(*group)) continue;
         for (const auto& item : group->items) {
@@ -375,10 +380,8 @@ void Toolbar::refresh() {
                 if (!item->hiddenCondition()) p += centred && k < *centred ? before : (centred ? after : even);
                 break;
             case Kind::button: {
-                const std::shared_ptr<Button>& button = item->type.button;
-                button->removeFromSuperview();
-                if (button->isHidden()) {
-                    item->updateTooltip();
+                if (item->type.button->isHidden()) {
+                    placements.push_back({item.get(), group.get(), {}, std::nullopt});
                     break;
                 }
                 const double l = placedLength(*item), c = crossOf(*item);
@@ -390,26 +393,52 @@ void Toolbar::refresh() {
                     if (result.isStyle) highlight = result.style;
                     else if (result.highlighted) highlight = ToolbarItem::HighlightStyle{};
                 }
-                if (highlight) {
-                    const ui::EdgeInsets insets = highlight->insets.value_or(ui::EdgeInsets{3, 3, 3, 3});
-                    item->highlightView->setFrame({{placed.minX() + insets.left, placed.minY() + insets.top},
-                                                   {placed.width() - insets.left - insets.right,
-                                                    placed.height() - insets.top - insets.bottom}});
-                    item->highlightView->setBackgroundColor(highlight->color.value_or(themeToolbarItemHighlight()));
-                    item->highlightView->layer().setCornerRadius(highlight->cornerRadius.value_or(4));
-                    container->addSubview(item->highlightView);
-                }
-                button->setFrame(placed);
-                container->addSubview(button);
-                button->setTintColor(item->tintColor ? *item->tintColor : group->tintColor ? *group->tintColor : defaultTint);
-                if (highlight) button->setTintColor(themeSelectedForeground());
-                item->updateTooltip();
+                if (highlight) shown.push_back(item->highlightView);
+                shown.push_back(item->type.button);
+                placements.push_back({item.get(), group.get(), placed, highlight});
                 p += l;
                 break;
             }
             }
             ++k;
         }
+    }
+
+    // The container keeps its subviews when they are the ones shown, in that order: a refresh
+    // follows every edit, and taking a view out of the window and back costs its constraints and
+    // traits each time.
+    std::vector<std::shared_ptr<ui::View>> current;
+    for (const auto& sub : container->subviews())
+        if (sub != mTitleLabel && sub != mScrollView) current.push_back(sub);
+    const bool kept = current == shown;
+    if (!kept)
+        for (const auto& sub : current) sub->removeFromSuperview();
+
+    const ui::Color defaultTint = defaultTintColor();
+    for (const Placement& placement : placements) {
+        ToolbarItem* const item = placement.item;
+        const std::shared_ptr<Button>& button = item->type.button;
+        if (button->isHidden()) {
+            item->updateTooltip();
+            continue;
+        }
+        const graphics::Rect& placed = placement.placed;
+        const std::optional<ToolbarItem::HighlightStyle>& highlight = placement.highlight;
+        const ToolbarItemGroup* const group = placement.group;
+        if (highlight) {
+            const ui::EdgeInsets insets = highlight->insets.value_or(ui::EdgeInsets{3, 3, 3, 3});
+            item->highlightView->setFrame({{placed.minX() + insets.left, placed.minY() + insets.top},
+                                           {placed.width() - insets.left - insets.right,
+                                            placed.height() - insets.top - insets.bottom}});
+            item->highlightView->setBackgroundColor(highlight->color.value_or(themeToolbarItemHighlight()));
+            item->highlightView->layer().setCornerRadius(highlight->cornerRadius.value_or(4));
+            if (!kept) container->addSubview(item->highlightView);
+        }
+        button->setFrame(placed);
+        if (!kept) container->addSubview(button);
+        button->setTintColor(item->tintColor ? *item->tintColor : group->tintColor ? *group->tintColor : defaultTint);
+        if (highlight) button->setTintColor(themeSelectedForeground());
+        item->updateTooltip();
     }
     if (mScrollable && mScrollView)
         mScrollView->setContentSize(horizontal ? graphics::Size{p, mView->bounds().height()}

@@ -605,26 +605,32 @@ void drawBorder(cairo_t* cr, const Layer& layer, const LayerPresentation& p, con
 std::vector<Layer*> drawingOrder(const Layer& layer) {
     std::vector<Layer*> order;
     order.reserve(layer.sublayers().size());
-    bool z = false;
-    for (const auto& s : layer.sublayers()) {
-        order.push_back(s.get());
-        z = z || s->zPosition() != 0;
-    }
-    if (z) std::stable_sort(order.begin(), order.end(), [](Layer* a, Layer* b) { return a->zPosition() < b->zPosition(); });
+    for (const auto& s : layer.sublayers()) order.push_back(s.get());
+    std::stable_sort(order.begin(), order.end(), [](Layer* a, Layer* b) { return a->zPosition() < b->zPosition(); });
     return order;
+}
+
+// Calls draw for each sublayer in drawing order. A tile walks the tree once for each tile, so the
+// usual case, no sublayer with a zPosition, takes no copy of the list.
+template <typename Draw>
+void forEachInDrawingOrder(const Layer& layer, const Draw& draw) {
+    const auto& sublayers = layer.sublayers();
+    if (std::all_of(sublayers.begin(), sublayers.end(), [](const auto& s) { return s->zPosition() == 0; })) {
+        for (const auto& s : sublayers) draw(*s);
+        return;
+    }
+    for (Layer* sub : drawingOrder(layer)) draw(*sub);
 }
 
 void drawTree(Layer& layer, const graphics::AffineTransform& parentDevice, DrawPass& pass, bool root) {
     Layer::Composite& c = layer.composite();
+    // A cached subtree outside the damage is passed over before its presentation is worked out.
+    if (pass.cached && (c.subtreeBox.isEmpty() || (pass.damage && !pass.damage->intersects(c.subtreeBox)))) return;
     const LayerPresentation p = layer.presentation(pass.time);
     if (!isVisible(layer, p)) return;
-    graphics::AffineTransform device;
-    if (pass.cached) {
-        if (c.subtreeBox.isEmpty() || (pass.damage && !pass.damage->intersects(c.subtreeBox))) return;
-        device = c.device;
-    } else {
-        device = root ? parentDevice : layer.presentedTransformToSuperlayer(pass.time).concatenating(parentDevice);
-    }
+    const graphics::AffineTransform device =
+        pass.cached ? c.device
+                    : root ? parentDevice : layer.presentedTransformToSuperlayer(pass.time).concatenating(parentDevice);
     if (!invertible(device)) return;
     cairo_t* cr = pass.cr;
     cairo_save(cr);
@@ -641,7 +647,7 @@ void drawTree(Layer& layer, const graphics::AffineTransform& parentDevice, DrawP
             roundedRect(cr, p.bounds, p.cornerRadius, layer.maskedCorners());
             cairo_clip(cr);
         }
-        for (Layer* sub : drawingOrder(layer)) drawTree(*sub, device, pass, false);
+        forEachInDrawingOrder(layer, [&](Layer& sub) { drawTree(sub, device, pass, false); });
         if (clip) cairo_restore(cr);
     }
     if (own) drawBorder(cr, layer, p, device);

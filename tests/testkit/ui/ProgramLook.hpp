@@ -42,13 +42,16 @@ inline std::filesystem::path pictureFolder(const std::filesystem::path& temporar
     return dir;
 }
 
-// The window's picture as a PNG file named name in dir, checked by pngcheck where it is installed.
-inline void writeWindowPicture(ui::Window& window, const std::filesystem::path& dir, const std::string& name) {
+// The window's picture as a PNG file named name in dir, checked by pngcheck where it is installed;
+// its bytes also in written when asked.
+inline void writeWindowPicture(ui::Window& window, const std::filesystem::path& dir, const std::string& name,
+                               std::vector<std::byte>* written = nullptr) {
     window.update();
     auto png = window.snapshotPNG();
     ASSERT_TRUE(png.ok());
     const auto file = dir / (name + ".png");
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    if (written) *written = *png;
     if (runShell("command -v pngcheck") == 0) {
         std::string out;
         EXPECT_EQ(runShell("pngcheck -q " + shellQuoted(file.string()), &out), 0) << out;
