@@ -253,6 +253,29 @@ uint32_t colorOverVectors8(const float* c, uint8_t* p, uint32_t n) {
     return i;
 }
 
+// The composite of colorOverVectors8 over n texels, fewer than a vector's lanes, as blendSpan's
+// scalar loop does, which rounds the product in the alpha before adding: one masked vector.
+template <bool BGRA>
+HWY_INLINE void colorOverTail8(const float* c, uint8_t* p, uint32_t n) {
+    const D d;
+    const hn::RebindToUnsigned<D> du;
+    const V sr = hn::Set(d, c[0]), sg = hn::Set(d, c[1]), sb = hn::Set(d, c[2]), sa = hn::Set(d, c[3]);
+    const V keep = hn::Sub(one(d), sa);
+    const auto m = hn::FirstN(du, n);
+    V dr, dg, db, da;
+    pixel::unpack8888<BGRA>(d, hn::MaskedLoad(m, du, reinterpret_cast<const uint32_t*>(p)), dr, dg, db, da);
+    // Each product rounded on its own, as the scalar code does: the empty asm keeps the compiler
+    // from fusing it with the sum.
+    const auto product = [&](V x) {
+        V q = hn::Mul(x, keep);
+        asm("" : "+v"(q.raw));
+        return q;
+    };
+    const V r = hn::Add(sr, product(dr)), g = hn::Add(sg, product(dg)), b = hn::Add(sb, product(db));
+    const V a = hn::Add(sa, product(da));
+    hn::BlendedStore(pixel::pack8888<BGRA>(d, r, g, b, a), m, du, reinterpret_cast<uint32_t*>(p));
+}
+
 // The mul and add of PreparedColorOver that give f[4 j] for every byte j, where some near the
 // slope (the part of the texel kept, per byte) do: (j mul + add) >> 24 stays within 32 bits for
 // every j once it gives f(j) <= 255.
@@ -297,6 +320,16 @@ PreparedColorOver prepareColorOver8(const float* c) {
         std::fill_n(bytes + 4 * j, 4, uint8_t(j));
     if (colorOverVectors8<BGRA>(c, bytes, 256) != 256)
         return over;
+    if constexpr (pixel::SAFE_MASKED_WORDS) {
+        // The same bytes through the tail, a vector short of full at a time.
+        HWY_ALIGN uint8_t tail[256 * 4];
+        for (uint32_t j = 0; j < 256; ++j)
+            std::fill_n(tail + 4 * j, 4, uint8_t(j));
+        const uint32_t step = uint32_t(hn::Lanes(D())) - 1;
+        for (uint32_t j = 0; j < 256 && step > 0; j += step)
+            colorOverTail8<BGRA>(c, tail + 4 * j, std::min(step, 256 - j));
+        over.uniform = step > 0 && std::memcmp(tail, bytes, sizeof tail) == 0;
+    }
     for (int q = 0; q < 4; ++q) {
         for (uint32_t j = 0; j < 256; ++j)
             over.table[q][j] = bytes[4 * j + uint32_t(q)];
@@ -378,23 +411,8 @@ void colorOverRow8(const PreparedColorOver& over, std::byte* row, uint32_t n) {
     } else {
         i = colorOverVectors8<BGRA>(c, p, n);
     }
-    if (i == n)
-        return;
-    const V sr = hn::Set(d, c[0]), sg = hn::Set(d, c[1]), sb = hn::Set(d, c[2]), sa = hn::Set(d, c[3]);
-    const V keep = hn::Sub(one(d), sa);
-    const auto m = hn::FirstN(du, n - i);
-    V dr, dg, db, da;
-    pixel::unpack8888<BGRA>(d, hn::MaskedLoad(m, du, reinterpret_cast<const uint32_t*>(p + 4 * i)), dr, dg, db, da);
-    // Each product rounded on its own, as the scalar code does: the empty asm keeps the compiler
-    // from fusing it with the sum.
-    const auto product = [&](V x) {
-        V q = hn::Mul(x, keep);
-        asm("" : "+v"(q.raw));
-        return q;
-    };
-    const V r = hn::Add(sr, product(dr)), g = hn::Add(sg, product(dg)), b = hn::Add(sb, product(db));
-    const V a = hn::Add(sa, product(da));
-    hn::BlendedStore(pixel::pack8888<BGRA>(d, r, g, b, a), m, du, reinterpret_cast<uint32_t*>(p + 4 * i));
+    if (i < n)
+        colorOverTail8<BGRA>(c, p + 4 * i, n - i);
 }
 
 PreparedColorOver prepareColorOverFallback(const float* c) {

@@ -62,11 +62,6 @@ struct Scratch {
     alignas(64) float rows[4][T];
 };
 
-Scratch& scratch() {
-    thread_local std::unique_ptr<Scratch> s = std::make_unique<Scratch>();
-    return *s;
-}
-
 // Whether the attachment's clear value is transparent black: blending onto it leaves the source.
 bool clearsToZero(const PassAttachment& a) { return a.clear.r == 0 && a.clear.g == 0 && a.clear.b == 0 && a.clear.a == 0; }
 
@@ -200,6 +195,12 @@ public:
     static bool drawRunRow(SpanRasterizer* tiles, uint32_t count, int32_t r, TexelRun& run);
     static bool drawRunEntry(SpanRasterizer* tiles, const uint32_t* sequences, uint32_t count, uint32_t e,
                              TexelRun& run);
+    // The entry at tile t's cursor of its row's direct sequence, in place of drawSequenceEntry:
+    // a uniform colour laid over whose span runs on into the tiles to the right is drawn there
+    // too by one kernel call, each of those tiles first drawing its entries before it. Cursors:
+    // each tile's next entry, advanced past what is drawn; sequences: each tile's entry count.
+    static void drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* sequences, uint32_t count, uint32_t t,
+                                   uint32_t* cursors);
 
     ColorPlanes color(int i) override;
     ConstColorPlanes destination(int i) override;
@@ -694,6 +695,46 @@ bool SpanRasterizer::drawRunEntry(SpanRasterizer* tiles, const uint32_t* sequenc
     return true;
 }
 
+void SpanRasterizer::drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* sequences, uint32_t count, uint32_t t,
+                                        uint32_t* cursors) {
+    SpanRasterizer& first = tiles[t];
+    const uint32_t e = cursors[t]++;
+    const Primitive* prim = first.mEntries[first.mSequence + e];
+    const ResolvedState& rs = first.mPass.states[prim->state];
+    int32_t x0 = 0, x1 = 0;
+    uint32_t last = t;
+    if (rs.colorOver && rs.over.uniform && prim->x1 > first.tx + first.tw && first.loadOf(0) == LoadAction::load &&
+        rs.pipeline->fragmentEntry() && first.spanOf(*prim, 0, x0, x1) && x1 == first.tx + first.tw) {
+        while (last + 1 < count && x1 < prim->x1) {
+            const uint32_t u = last + 1;
+            SpanRasterizer& next = tiles[u];
+            // The primitive among the tile's entries still to draw: entries keep submission order.
+            uint32_t k = cursors[u];
+            const Primitive* const* entries = &next.mEntries[next.mSequence];
+            while (k < sequences[u] && entries[k] < prim)
+                ++k;
+            int32_t s0 = 0, s1 = 0;
+            if (k >= sequences[u] || entries[k] != prim || !next.spanOf(*prim, 0, s0, s1) || s0 != x1)
+                break;
+            while (cursors[u] < k)
+                drawSequenceCursor(tiles, sequences, count, u, cursors);
+            if (next.loadOf(0) != LoadAction::load)
+                break;
+            cursors[u] = k + 1;
+            last = u;
+            x1 = s1;
+        }
+    }
+    if (last == t) {
+        first.drawSequenceEntry(e);
+        return;
+    }
+    rs.colorOver(rs.over, first.mPass.color[0].texel(x0, first.mY), uint32_t(x1 - x0));
+    for (uint32_t u = t; u <= last; ++u)
+        for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
+            tiles[u].mLoaded[i] = tiles[u].mPass.color[i].present();
+}
+
 void SpanRasterizer::endSequence() {
     for (bool& ready : mReady)
         ready = false;
@@ -1129,6 +1170,25 @@ TileBounds busyTiles(const PassContext& pass) {
 
 }  // namespace
 
+namespace {
+
+// A worker's storage for its runs of tiles, kept across tasks and passes.
+struct RunStorage {
+    Scratch scratch;
+    std::vector<std::vector<const Primitive*>> entries;
+    std::vector<SpanRasterizer> tiles;
+    std::vector<uint32_t> sequences;
+    std::vector<TexelRun> entryRuns;
+    std::vector<uint32_t> cursors;
+};
+
+RunStorage& runStorage() {
+    thread_local std::unique_ptr<RunStorage> s = std::make_unique<RunStorage>();
+    return *s;
+}
+
+}  // namespace
+
 void drawTiles(const PassContext& pass, size_t parallelism) {
     const TileBounds busy = busyTiles(pass);
     const uint32_t columns = busy.x1 - busy.x0, bands = busy.y1 - busy.y0;
@@ -1141,21 +1201,25 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
     ParallelLoop::run(size_t(bands) * runs, parallelism, [&](size_t task, size_t) {
         const uint32_t band = busy.y0 + uint32_t(task / runs), first = busy.x0 + uint32_t(task % runs) * runLength;
         const uint32_t count = std::min(runLength, busy.x1 - first);
-        thread_local std::vector<std::vector<const Primitive*>> entries;
+        // Each thread-local is looked up once a task: in a shared library every use calls the
+        // runtime's lookup.
+        RunStorage& storage = runStorage();
+        std::vector<std::vector<const Primitive*>>& entries = storage.entries;
         if (entries.size() < count)
             entries.resize(count);
-        Scratch& s = scratch();
-        std::vector<SpanRasterizer> tiles;
+        std::vector<SpanRasterizer>& tiles = storage.tiles;
+        tiles.clear();
         tiles.reserve(count);
         for (uint32_t t = 0; t < count; ++t)
-            tiles.emplace_back(pass, band * pass.tilesX + first + t, s, entries[t]);
+            tiles.emplace_back(pass, band * pass.tilesX + first + t, storage.scratch, entries[t]);
         // Rows of direct sequences draw primitive by primitive across the run: each reads its
         // source along the whole run while the run's row of the target stays in the cache.
-        thread_local std::vector<uint32_t> sequences;
+        std::vector<uint32_t>& sequences = storage.sequences;
         sequences.resize(count);
         TexelRun rowRun;
-        thread_local std::vector<TexelRun> entryRuns;
+        std::vector<TexelRun>& entryRuns = storage.entryRuns;
         entryRuns.clear();
+        std::vector<uint32_t>& cursors = storage.cursors;
         for (int32_t r = 0; r < TH; ++r) {
             if (count > 1 && SpanRasterizer::drawRunRow(tiles.data(), count, r, rowRun))
                 continue;
@@ -1164,12 +1228,19 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
                 most = std::max(most, sequences[t] = tiles[t].beginRow(r));
             if (entryRuns.size() < most)
                 entryRuns.resize(most);
+            // Each tile's next entry: an entry drawn across tiles moves those tiles on ahead.
+            cursors.assign(count, 0);
             for (uint32_t e = 0; e < most; ++e) {
-                if (count > 1 && SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e]))
+                const bool level = std::all_of(cursors.begin(), cursors.end(), [&](uint32_t c) { return c == e; });
+                if (count > 1 && level &&
+                    SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e])) {
+                    for (uint32_t& c : cursors)
+                        c = e + 1;
                     continue;
+                }
                 for (uint32_t t = 0; t < count; ++t)
-                    if (e < sequences[t])
-                        tiles[t].drawSequenceEntry(e);
+                    while (cursors[t] <= e && cursors[t] < sequences[t])
+                        SpanRasterizer::drawSequenceCursor(tiles.data(), sequences.data(), count, t, cursors.data());
             }
             if (most)
                 for (uint32_t t = 0; t < count; ++t)

@@ -175,7 +175,8 @@ std::vector<std::byte> colorOverThroughPlanes(PixelFormat format, const float* c
 // channel: by the fitted function where the channel has one (all four for colours within their
 // alpha but for near-ties of rounding: a tenth or a half kept lands on them), by the table over a
 // run of one byte (an opaque or a clear target's alpha), through the floats over other bytes; a
-// colour beyond its alpha (clamped) or not a number too, with no channel fitted.
+// colour beyond its alpha (clamped) or not a number too, with no channel fitted. Where the
+// colour is uniform, calls over pieces of the row give the bits of one call.
 TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
     struct Case {
         const char* label;
@@ -221,18 +222,31 @@ TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
                 std::vector<std::byte> got = row;
                 kernel(over, got.data(), n);
                 EXPECT_EQ(got, colorOverThroughPlanes(format, c.color.data(), row)) << n << " texels";
+                // Uniform: calls over pieces of the row, each with its own tail, give the same bits.
+                if (!over.uniform) continue;
+                std::vector<std::byte> pieces = row;
+                for (uint32_t at = 0, k = 0; at < n; ++k) {
+                    const uint32_t length = std::min(n - at, 1 + (k * 37 + 11) % 61);
+                    kernel(over, pieces.data() + size_t(at) * 4, length);
+                    at += length;
+                }
+                EXPECT_EQ(pieces, got) << n << " texels in pieces";
             }
         }
         // Nearly every colour within its alpha has every channel fitted.
         std::mt19937 random(5);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        int fitted = 0;
+        int fitted = 0, uniform = 0;
         for (int trial = 0; trial < 1000; ++trial) {
             const float a = unit(random);
             const float color[4] = {unit(random) * a, unit(random) * a, unit(random) * a, a};
-            fitted += prepareColorOver(format, color).linear == 0xF ? 1 : 0;
+            const PreparedColorOver over = prepareColorOver(format, color);
+            fitted += over.linear == 0xF ? 1 : 0;
+            uniform += over.uniform ? 1 : 0;
         }
         EXPECT_GE(fitted, 900) << toString(format);
+        // And nearly every one is uniform: its tail rounds as its vectors do.
+        EXPECT_GE(uniform, 900) << toString(format);
     }
 }
 
@@ -474,9 +488,26 @@ void ownLinearCopyFragment(FragmentSpan& s) {
                                    s.varyingDx(5), s.count, s.color(0).planes());
 }
 
+// Lays the premultiplied colour of fragment buffer 0 over attachment 0 by the normal composite,
+// as the vector fill does; the rasteriser may blend it in by its colour kernel.
+void colorOverFragment(FragmentSpan& s) {
+    const auto& color = s.bindings().value<std::array<float, 4>>(0);
+    const ColorPlanes o = s.color(0);
+    for (int c = 0; c < 4; ++c)
+        for (uint32_t i = 0; i < s.count; ++i)
+            o.planes()[c][i] = color[size_t(c)] + o.planes()[c][i] * (1.0f - color[3]);
+}
+
 std::shared_ptr<Library> fastPathLibrary() {
     static const std::shared_ptr<Library> library = [] {
         auto l = std::make_shared<Library>();
+        l->addFragmentFunction("color_over_fragment",
+                               FragmentFunction{.entry = &colorOverFragment,
+                                                .laysColorOver = ColorOver{.color = [](const Bindings& b, float* out) {
+                                                    const auto& color = b.value<std::array<float, 4>>(0);
+                                                    std::copy(color.begin(), color.end(), out);
+                                                    return true;
+                                                }}});
         l->addVertexFunction("test_vertex", VertexFunction{&testVertex, 6});
         l->addFragmentFunction("half_destination_fragment", FragmentFunction{&halfDestinationFragment});
         l->addFragmentFunction("two_textures_fragment", FragmentFunction{&twoTexturesFragment});
@@ -802,6 +833,111 @@ TEST(GpuDirectRows, SeveralPrimitivesDrawLikeSeparatePasses) {
                         << "attachment " << i / (pixel * w * h) << " pixel (" << i / pixel % w << ", "
                         << i / pixel / w % h << ")";
                 }
+    }
+}
+
+// Colours laid over in rows that several primitives draw, each primitive's span running across
+// several tiles (wide slanted triangles and quads, some ending inside a tile, interleaved with
+// draws of other functions so that the tiles of a row reach a primitive at different places in
+// their lists), give the bits of drawing each primitive in a pass of its own: onto loaded and
+// cleared targets of both 8-bit formats, in colours whose kernels run in integers, through the
+// table and through the floats, and one whose kernel's tail rounds otherwise than its vectors.
+TEST(GpuDirectRows, ColorsLaidOverAcrossTilesDrawLikeSeparatePasses) {
+    const uint32_t w = 700, h = 90;
+    struct Draw {
+        bool colorOver;
+        bool triangle;
+        float x0, y0, x1, y1;
+        std::array<float, 4> color;
+    };
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const std::array<float, 4> colors[] = {
+        {0.9f, 0.3f, 0.2f, 1.0f}, {0.2f * 0.9f, 0.4f * 0.9f, 0.7f * 0.9f, 0.9f}, {0.25f, 0.5f, 0.0f, 0.5f},
+        {64 / 255.0f, 32 / 255.0f, 0, 128 / 255.0f}, {0.001f, 0.002f, 0.0f, 0.003f}, {0.9f, 0.1f, 0.1f, 0.5f},
+        // Its tail rounds some bytes otherwise than its vectors: each tile's span keeps its own.
+        {0.0956942439f, 0.013246852f, 0.333594024f, 0.49218744f}};
+    std::vector<Draw> draws;
+    for (int i = 0; i < 24; ++i) {
+        const float x0 = unit(random) * 300 - 40, y0 = unit(random) * 60 - 10;
+        const std::array<float, 4> color = colors[size_t(i) % std::size(colors)];
+        draws.push_back({i % 5 != 4, i % 3 == 0, x0, y0, x0 + 150 + unit(random) * 500, y0 + 20 + unit(random) * 60,
+                         color});
+    }
+    // One thread takes each band of tiles whole.
+    auto device = Device::create(DeviceOptions{.parallelism = 1});
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        // A byte that the last colour's tail rounds otherwise than its vectors.
+        uint8_t odd = 0;
+        if (const ColorOverKernel kernel = colorOverKernel(format)) {
+            const PreparedColorOver last = prepareColorOver(format, std::rbegin(colors)->data());
+            EXPECT_FALSE(last.uniform) << toString(format);
+            for (uint32_t j = 0; j < 256; ++j) {
+                std::vector<std::byte> vector(64, std::byte(j)), tail(4, std::byte(j));
+                kernel(last, vector.data(), 16);
+                kernel(last, tail.data(), 1);
+                if (std::memcmp(vector.data(), tail.data(), 4) != 0) odd = uint8_t(j);
+            }
+        }
+        // Rows of every byte in every channel near each tile edge, between rows of that byte.
+        std::vector<std::byte> initial;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint32_t c = 0; c < 4; ++c)
+                    initial.push_back(y % 2 ? std::byte(odd)
+                                            : std::byte((x * (7 + 2 * c) + y * (13 + 4 * c) + 31 * c) & 255));
+        for (LoadAction load : {LoadAction::load, LoadAction::clear}) {
+            SCOPED_TRACE(std::string(toString(format)) + (load == LoadAction::load ? " load" : " clear"));
+            auto draw = [&](bool separate) {
+                auto target = makeTarget(*device, format, w, h);
+                target->replaceRegion(Region::make2D(0, 0, w, h), 0, initial.data(), w * bytesPerPixel(format));
+                const auto pipeline = [&](bool colorOver) {
+                    RenderPipelineDescriptor pd;
+                    pd.vertexFunction = testLibrary()->makeFunction("test_vertex");
+                    pd.fragmentFunction = colorOver ? fastPathLibrary()->makeFunction("color_over_fragment")
+                                                    : testLibrary()->makeFunction("over_fragment");
+                    pd.colorAttachments[0].pixelFormat = format;
+                    return *device->makeRenderPipelineState(pd);
+                };
+                const auto over = pipeline(true), other = pipeline(false);
+                std::vector<std::shared_ptr<Buffer>> buffers;
+                for (const Draw& d : draws) {
+                    const std::array<float, 4> varying = {0.3f, 0.2f, 0.1f, 0.4f};
+                    auto v = [&](float x, float y) { return pixelVertex(x, y, w, h, varying); };
+                    // Slanted: spans start and end inside tiles, and move along the rows.
+                    buffers.push_back(vertexBuffer(
+                        *device, d.triangle ? std::vector<TestVertex>{v(d.x0, d.y0 + 1), v(d.x1, d.y0),
+                                                                      v((d.x0 + d.x1) / 2, d.y1)}
+                                            : std::vector<TestVertex>{v(d.x0 + 7, d.y0), v(d.x1, d.y0 + 3),
+                                                                      v(d.x0, d.y1), v(d.x1 - 9, d.y1 + 2)}));
+                }
+                auto encode = [&](RenderCommandEncoder& e, size_t i) {
+                    const Draw& d = draws[i];
+                    e.setRenderPipelineState(d.colorOver ? over : other);
+                    e.setVertexBuffer(buffers[i], 0, 0);
+                    e.setFragmentBytes(d.color.data(), sizeof d.color, 0);
+                    e.drawPrimitives(d.triangle ? PrimitiveType::triangle : PrimitiveType::triangleStrip, 0,
+                                     d.triangle ? 3 : 4);
+                };
+                const auto pass = [&](LoadAction action) { return colorPass(target, action, {0.3, 0.71, 0.1, 0.55}); };
+                if (separate) {
+                    for (size_t i = 0; i < draws.size(); ++i)
+                        renderPass(*device, pass(i == 0 ? load : LoadAction::load),
+                                   [&](RenderCommandEncoder& e) { encode(e, i); });
+                } else {
+                    renderPass(*device, pass(load), [&](RenderCommandEncoder& e) {
+                        for (size_t i = 0; i < draws.size(); ++i)
+                            encode(e, i);
+                    });
+                }
+                return readPixels<std::byte>(*target);
+            };
+            const auto together = draw(false), separate = draw(true);
+            ASSERT_EQ(together.size(), separate.size());
+            for (size_t i = 0; i < together.size(); i += 4)
+                ASSERT_EQ(std::memcmp(&together[i], &separate[i], 4), 0)
+                    << "pixel (" << i / 4 % w << ", " << i / 4 / w << ")";
+        }
     }
 }
 

@@ -114,6 +114,45 @@ TEST_F(BrushToolTest, AStrokeIsOneUndoStepOfTheRegionItChanged) {
     expectNoCaptureLeft();
 }
 
+// A change of layer keeps the surfaces for the next layer edited: they then hold its pixels and
+// none of the layer before (nor of the stroke drawn there), and nothing at all on a layer of no
+// pixels or on no layer; putting the tool away gives them back.
+TEST_F(BrushToolTest, AChangeOfLayerKeepsTheSurfacesWithOnlyTheNewLayersPixels) {
+    const auto first = paper();
+    const auto second = pixelLayer("second", filled(IntRect{30, 20, 40, 30}, [](Int2 p) { return 0xFF2040A0u + uint32_t(p.x); }));
+    const auto path = contentLayer<PathLayer>("path");
+    BrushTool& brush = use(ToolType::brush, first->id());
+    stroke(line({20, 30}, {90, 50}, 40));
+    ASSERT_TRUE(brush.pixelSubTool().tempSurface());
+    const GUID surface = brush.pixelSubTool().tempSurface()->id();
+    const auto select = [&](const std::optional<GUID>& id) {
+        ed().setSelectedLayer(id);
+        ed().setNeedsRefresh(RefreshFlags::changeDrawingLayer);
+        ed().refresh();
+    };
+    select(second->id());
+    ASSERT_EQ(brush.currentSubTool(), &brush.pixelSubTool());
+    ASSERT_TRUE(brush.pixelSubTool().tempSurface());
+    EXPECT_EQ(brush.pixelSubTool().tempSurface()->id(), surface) << "the surface is kept";
+    EXPECT_EQ(heldImage(), imageOf(second->id()));
+    EXPECT_TRUE(heldIsClearOutsideItsArea());
+    for (const std::optional<GUID>& other : {std::optional<GUID>(path->id()), std::optional<GUID>()}) {
+        SCOPED_TRACE(other ? "a path layer" : "no layer");
+        select(second->id());
+        stroke(line({35, 25}, {60, 40}, 20));
+        select(other);
+        const PixelLayerBrushSubTool& sub = brush.pixelSubTool();
+        ASSERT_EQ(brush.currentSubTool(), &sub);
+        ASSERT_TRUE(sub.tempSurface());
+        EXPECT_EQ(sub.tempSurface()->id(), surface);
+        const std::vector<uint32_t> pixels = pixelsOf(*sub.tempSurface());
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0; }));
+    }
+    ed().setSelectedTool(ToolType::selection);
+    ed().refresh();
+    expectNoCaptureLeft();
+}
+
 TEST_F(BrushToolTest, EachKindNamesItsStrokes) {
     const auto layer = paper();
     for (const auto& [kind, key] : {std::pair{ToolType::brush, "action.brush_stroke"},

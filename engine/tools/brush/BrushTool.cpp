@@ -169,6 +169,7 @@ void BrushTool::startEditing(Canvas& canvas) {
 void BrushTool::endEditing(Canvas& canvas) {
     cancelCurrentStroke();
     endEditingCurrentSubtool();
+    mPixelSubTool->releaseSpareSurfaces();
     if (mPencilInputRecognizer) {
         mPencilInputRecognizer->shouldTransformInputPoints = true;
         mPencilInputRecognizer->pencilDelegate.reset();

@@ -31,13 +31,16 @@
 #include "engine/tools/brush/BrushTool.hpp"
 #include "platform/foundation/Fatal.hpp"
 
+#include <utility>
+
 namespace pemlark {
 
 PixelLayerBrushSubTool::PixelLayerBrushSubTool(BrushTool& brushTool) : mBrushTool(brushTool) {}
 
 PixelLayerBrushSubTool::~PixelLayerBrushSubTool() {
     if (!mManager) return;
-    for (const std::optional<TextureHandle>* t : {&mTempSurface, &mTempSurfaceCopy, &mTempSurfaceBeforeAutoShape})
+    for (const std::optional<TextureHandle>* t :
+         {&mTempSurface, &mTempSurfaceCopy, &mTempSurfaceBeforeAutoShape, &mSpareSurface, &mSpareSurfaceCopy})
         if (*t) mManager->release(**t);
     if (mSelectionMask) mManager->release(mSelectionMask->texture);
 }
@@ -89,6 +92,9 @@ void PixelLayerBrushSubTool::endEditing() {
     if (PencilInputGestureRecognizer* recognizer = ed.canvas()->pencilInputRecognizer().get())
         recognizer->worldToSurface.reset();
     flushTemporaryEdits();
+    releaseSpareSurfaces();
+    mSpareSurface = std::exchange(mTempSurface, std::nullopt);
+    mSpareSurfaceCopy = std::exchange(mTempSurfaceCopy, std::nullopt);
     releaseTemporarySurfaces();
     mCurrentLayer.reset();
     mLayerIsReplacedPlaceholder = false;
@@ -129,15 +135,21 @@ void PixelLayerBrushSubTool::allocateSurfaces(const BaseLayer* layer) {
     const Int2 size = ed.options().pixelLayerSize;
     mMaxLayerArea = IntRect({0, 0}, size);
     // An editor without a pixel-layer size has nothing to draw on: strokes find no surface.
-    if (size.x <= 0 || size.y <= 0) return;
-    mTempSurface = makeSurface(size)->handle();
+    if (size.x <= 0 || size.y <= 0) {
+        releaseSpareSurfaces();
+        return;
+    }
+    // A spare holds the last layer's pixels: it is cleared below like a surface of the layer.
+    const bool spare = mSpareSurface.has_value();
+    mTempSurface = takeSurface(mSpareSurface, size);
     const bool withHistory = ed.history() != nullptr;
     if (withHistory && !mTempSurfaceCopy) {
-        mTempSurfaceCopy = makeSurface(size)->handle();
+        mTempSurfaceCopy = takeSurface(mSpareSurfaceCopy, size);
     } else if (!withHistory && mTempSurfaceCopy) {
         manager().release(*mTempSurfaceCopy);
         mTempSurfaceCopy.reset();
     }
+    releaseSpareSurfaces();
     mLayerContentArea = IntRect::zero;
     if (const auto* pixel = layerAs<PixelLayer>(layer)) {
         const std::optional<SharedTexture> texture = pixel->getTexture(*ed.projectResources());
@@ -155,7 +167,19 @@ void PixelLayerBrushSubTool::allocateSurfaces(const BaseLayer* layer) {
         });
     };
     if (mTempSurfaceCopy) clearSurface(*mTempSurfaceCopy);
-    if (!layer || layer->type() == LayerType::placeholder) clearSurface(*mTempSurface);
+    if (!layer || layer->type() == LayerType::placeholder || spare) clearSurface(*mTempSurface);
+}
+
+TextureHandle PixelLayerBrushSubTool::takeSurface(std::optional<TextureHandle>& spare, Int2 size) {
+    if (spare && spare->size() == size && spare->pixelFormat() == editor().options().pixelFormat)
+        return *std::exchange(spare, std::nullopt);
+    if (spare) manager().release(*std::exchange(spare, std::nullopt));
+    return makeSurface(size)->handle();
+}
+
+void PixelLayerBrushSubTool::releaseSpareSurfaces() {
+    for (std::optional<TextureHandle>* t : {&mSpareSurface, &mSpareSurfaceCopy})
+        if (*t) manager().release(*std::exchange(*t, std::nullopt));
 }
 
 void PixelLayerBrushSubTool::completeStrokeSetup(BrushStrokeSetup& setup) const {

@@ -54,7 +54,10 @@ public:
     // Also becomes the editor's pixel-layer edit delegate.
     void startEditing(const std::optional<GUID>& layerId) override;
     // Flushes, frees the surfaces and the mask, and is no longer the delegate.
+    // Keeps the surfaces as spares for the next layer edited.
     void endEditing() override;
+    // Gives the spare surfaces back (the tool put away).
+    void releaseSpareSurfaces();
     // Places the surface, allocates and loads it once, keeps the mask and alpha lock in step and
     // installs the layer's temporary texture.
     void refresh(RefreshFlags flags) override;
@@ -113,6 +116,9 @@ private:
     // The layer shows the surface (over its whole size) with the current content area.
     void installTemporaryTexture(PixelLayer& layer) const;
     void releaseTemporarySurfaces();
+    // The spare surface when it has the size and the options' format (the spare taken), else a
+    // new one (the spare released).
+    [[nodiscard]] TextureHandle takeSurface(std::optional<TextureHandle>& spare, Int2 size);
     void releaseSurfaceBeforeAutoShape();
     void releaseSelectionMask();
     // The source surface composited into the destination so that the surface pixel at origin
@@ -135,6 +141,11 @@ private:
     std::optional<TextureHandle> mTempSurface;
     std::optional<TextureHandle> mTempSurfaceCopy;
     std::optional<TextureHandle> mTempSurfaceBeforeAutoShape;
+    // The surfaces of the layer edited last, kept for the next one (cleared or reloaded when
+    // taken): while the playhead moves with a layer selected every frame changes the layer, and
+    // new surfaces would be memory mapped and faulted in afresh each time.
+    std::optional<TextureHandle> mSpareSurface;
+    std::optional<TextureHandle> mSpareSurfaceCopy;
     std::optional<SelectionMask> mSelectionMask;
     IntRect mLayerContentArea;
     IntRect mMaxLayerArea;
