@@ -90,9 +90,40 @@ bool allEqual(const float* values, size_t n, float v) {
     return differing == 0;
 }
 
-// sum += values * weight.
-void addWeighted(float* __restrict sum, const float* __restrict values, float weight, size_t n) {
-    for (size_t i = 0; i < n; ++i) sum[i] += values[i] * weight;
+// Pixels whose sums are kept in registers over all the taps.
+constexpr size_t TAP_SUM_BLOCK = 16;
+
+// out[x] = start + taps[i][x] * weights[i] for i from first to count - 1, added in tap order: the
+// sums of adding the taps one after another, a block of pixels at a time.
+void sumTaps(float* __restrict out, const float* const* taps, const float* weights, int first, int count, float start,
+             size_t n) {
+    size_t x = 0;
+    for (; x + TAP_SUM_BLOCK <= n; x += TAP_SUM_BLOCK) {
+        float acc[TAP_SUM_BLOCK];
+        for (size_t j = 0; j < TAP_SUM_BLOCK; ++j) acc[j] = start;
+        for (int i = first; i < count; ++i) {
+            const float* __restrict t = taps[i] + x;
+            const float w = weights[i];
+            for (size_t j = 0; j < TAP_SUM_BLOCK; ++j) acc[j] += t[j] * w;
+        }
+        std::copy_n(acc, TAP_SUM_BLOCK, out + x);
+    }
+    constexpr size_t QUARTER = TAP_SUM_BLOCK / 4;
+    for (; x + QUARTER <= n; x += QUARTER) {
+        float acc[QUARTER];
+        for (size_t j = 0; j < QUARTER; ++j) acc[j] = start;
+        for (int i = first; i < count; ++i) {
+            const float* __restrict t = taps[i] + x;
+            const float w = weights[i];
+            for (size_t j = 0; j < QUARTER; ++j) acc[j] += t[j] * w;
+        }
+        std::copy_n(acc, QUARTER, out + x);
+    }
+    for (; x < n; ++x) {
+        float acc = start;
+        for (int i = first; i < count; ++i) acc += taps[i][x] * weights[i];
+        out[x] = acc;
+    }
 }
 
 // Taps on each side up to which a span whose taps all read whole texels is read row by row.
@@ -120,7 +151,9 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
         for (int k = -taps; k <= taps; ++k) pass.weights[k + taps] = gaussianTapWeight(k, taps, spacing, sigma);
         pass.taps = taps, pass.spacing = spacing, pass.sigma = sigma;
     }
-    const float* const weights = pass.weights;
+    // A copy on the stack: the thread-local record is reached through a call in a shared library.
+    float weights[2 * MAX_ROW_TAPS + 1];
+    std::copy_n(pass.weights, 2 * taps + 1, weights);
     bool oneRow = true;
     int64_t lo = 0, hi = 0;
     for (int k = -taps; k <= taps; ++k) {
@@ -134,52 +167,50 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
         hi = i == 0 ? xs[i] : std::max(hi, xs[i]);
     }
     const size_t n = s.count;
-    // A channel whose taps have all read one value so far keeps one sum for the span: every
-    // pixel's sum is that one (the same products in the same order) until a tap differs.
-    alignas(64) float sum[4][MAX_SPAN_LENGTH];
-    bool uniform[4] = {true, true, true, true};
-    float value[4] = {}, uniformSum[4] = {};
-    float total = 0;
-    const auto add = [&](const float* const* tap, size_t i) {
-        const float w = weights[i];
-        for (int c = 0; c < 4; ++c) {
-            if (uniform[c]) {
-                if (i == 0) value[c] = tap[c][0];
-                if (allEqual(tap[c], n, value[c])) {
-                    uniformSum[c] += value[c] * w;
-                    continue;
-                }
-                uniform[c] = false;
-                std::fill_n(sum[c], n, uniformSum[c]);
-            }
-            addWeighted(sum[c], tap[c], w, n);
-        }
-        total += w;
-    };
-    if (oneRow && hi - lo + int64_t(n) <= MAX_ROW_READ) {
-        alignas(64) float row[4][MAX_ROW_READ];
+    const int count = 2 * taps + 1;
+    // Each tap's four planes: within one read of the row, or read tap by tap.
+    const float* tapPlanes[4][2 * MAX_ROW_TAPS + 1];
+    alignas(64) float row[4][MAX_ROW_READ];
+    const bool rowRead = oneRow && hi - lo + int64_t(n) <= MAX_ROW_READ;
+    if (rowRead) {
         float* const rowPlanes[4] = {row[0], row[1], row[2], row[3]};
         sampler.readTexelRow(texture, lo, ys[0], size_t(hi - lo) + n, rowPlanes);
-        for (int k = -taps; k <= taps; ++k) {
-            const size_t i = size_t(k + taps), offset = size_t(xs[i] - lo);
-            const float* const tap[4] = {row[0] + offset, row[1] + offset, row[2] + offset, row[3] + offset};
-            add(tap, i);
-        }
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 4; ++c) tapPlanes[c][i] = row[c] + (xs[i] - lo);
     } else {
-        alignas(64) float tap[4][MAX_SPAN_LENGTH];
-        float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
-        for (int k = -taps; k <= taps; ++k) {
-            const size_t i = size_t(k + taps);
-            sampler.readTexelRow(texture, xs[i], ys[i], n, tapPlanes);
-            add(tapPlanes, i);
+        thread_local std::vector<float> read;
+        read.resize(size_t(count) * 4 * MAX_SPAN_LENGTH);
+        for (int i = 0; i < count; ++i) {
+            float* const base = read.data() + size_t(i) * 4 * MAX_SPAN_LENGTH;
+            float* const planes[4] = {base, base + MAX_SPAN_LENGTH, base + 2 * MAX_SPAN_LENGTH,
+                                      base + 3 * MAX_SPAN_LENGTH};
+            sampler.readTexelRow(texture, xs[i], ys[i], n, planes);
+            for (int c = 0; c < 4; ++c) tapPlanes[c][i] = planes[c];
         }
     }
+    float total = 0;
+    for (int i = 0; i < count; ++i) total += weights[i];
     const ColorPlanes o = s.color(0);
     const float scale = 1 / total;
     for (int c = 0; c < 4; ++c) {
-        if (uniform[c]) std::fill_n(o.planes()[c], n, uniformSum[c] * scale);
-        else
-            for (uint32_t i = 0; i < n; ++i) o.planes()[c][i] = sum[c][i] * scale;
+        // The taps that read the first tap's first value everywhere are summed once, up to the
+        // first that does not: every pixel's sum is that one until then (the same products in
+        // the same order).
+        const float* const* planes = tapPlanes[c];
+        const float value = planes[0][0];
+        float uniformSum = 0;
+        int first = 0;
+        // One read of the row holds every tap: when it is all one value, so is every tap.
+        const bool rowUniform = rowRead && allEqual(row[c], size_t(hi - lo) + n, value);
+        for (; first < count && (rowUniform || allEqual(planes[first], n, value)); ++first)
+            uniformSum += value * weights[first];
+        float* out = o.planes()[c];
+        if (first == count) {
+            std::fill_n(out, n, uniformSum * scale);
+            continue;
+        }
+        sumTaps(out, planes, weights, first, count, uniformSum, n);
+        for (size_t i = 0; i < n; ++i) out[i] = out[i] * scale;
     }
     return true;
 }
