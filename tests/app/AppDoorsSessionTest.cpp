@@ -41,12 +41,20 @@ std::optional<Shot> readShot(const std::filesystem::path& png) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
     if (!picture.ok()) return std::nullopt;
-    Shot shot{long(picture->width), long(picture->height), {}};
-    shot.pixels.reserve(size_t(shot.width * shot.height));
-    for (size_t i = 0; i < size_t(shot.width * shot.height); ++i) {
-        const std::byte* px = picture->pixels.data() + i * 4;
-        const int a = std::to_integer<int>(px[0]), b = std::to_integer<int>(px[1]), c = std::to_integer<int>(px[2]);
-        shot.pixels.push_back(picture->pixelOrder == image::PixelOrder::bgra ? std::array{c, b, a} : std::array{a, b, c});
+    // Through plain pointers: this test code is built without optimisation, where every accessor
+    // of the result and the vector would be a call per pixel.
+    const image::Image& decoded = *picture;
+    Shot shot{long(decoded.width), long(decoded.height), {}};
+    const size_t count = size_t(shot.width * shot.height);
+    shot.pixels.resize(count);
+    const auto* px = reinterpret_cast<const unsigned char*>(decoded.pixels.data());
+    std::array<int, 3>* out = shot.pixels.data();
+    const bool bgra = decoded.pixelOrder == image::PixelOrder::bgra;
+    for (size_t i = 0; i < count; ++i, px += 4) {
+        std::array<int, 3>& rgb = out[i];
+        rgb[0] = bgra ? px[2] : px[0];
+        rgb[1] = px[1];
+        rgb[2] = bgra ? px[0] : px[2];
     }
     return shot;
 }

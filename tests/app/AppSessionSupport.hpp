@@ -379,16 +379,18 @@ protected:
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
         if (!picture.ok()) return {};
+        // The result's accessors once, not per pixel: this code is built without optimisation.
+        const long width = long(picture->width), height = long(picture->height);
+        const auto* pixels = reinterpret_cast<const unsigned char*>(picture->pixels.data());
         std::vector<bool> dark;
         for (long y = frame[1]; y < frame[1] + frame[3]; ++y)
             for (long x = frame[0]; x < frame[0] + frame[2]; ++x) {
-                if (x < 0 || y < 0 || x >= long(picture->width) || y >= long(picture->height)) {
+                if (x < 0 || y < 0 || x >= width || y >= height) {
                     dark.push_back(false);
                     continue;
                 }
-                const std::byte* px = picture->pixels.data() + size_t(y * picture->width + x) * 4;
-                dark.push_back(std::to_integer<int>(px[0]) < 80 && std::to_integer<int>(px[1]) < 80 &&
-                               std::to_integer<int>(px[2]) < 80);
+                const unsigned char* px = pixels + size_t(y * width + x) * 4;
+                dark.push_back(px[0] < 80 && px[1] < 80 && px[2] < 80);
             }
         return dark;
     }
