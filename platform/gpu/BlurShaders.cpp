@@ -93,37 +93,30 @@ bool allEqual(const float* values, size_t n, float v) {
 // Pixels whose sums are kept in registers over all the taps.
 constexpr size_t TAP_SUM_BLOCK = 16;
 
+// out[x] = start + taps[i][x] * weights[i] for i from first to count - 1 over the pixels of one
+// block from x, the sums kept in registers over all the taps.
+template <size_t BLOCK>
+void sumTapsBlock(float* __restrict out, const float* const* taps, const float* weights, int first, int count,
+                  float start, size_t x) {
+    float acc[BLOCK];
+    for (size_t j = 0; j < BLOCK; ++j) acc[j] = start;
+    for (int i = first; i < count; ++i) {
+        const float* __restrict t = taps[i] + x;
+        const float w = weights[i];
+        for (size_t j = 0; j < BLOCK; ++j) acc[j] += t[j] * w;
+    }
+    std::copy_n(acc, BLOCK, out + x);
+}
+
 // out[x] = start + taps[i][x] * weights[i] for i from first to count - 1, added in tap order: the
 // sums of adding the taps one after another, a block of pixels at a time.
 void sumTaps(float* __restrict out, const float* const* taps, const float* weights, int first, int count, float start,
              size_t n) {
     size_t x = 0;
-    for (; x + TAP_SUM_BLOCK <= n; x += TAP_SUM_BLOCK) {
-        float acc[TAP_SUM_BLOCK];
-        for (size_t j = 0; j < TAP_SUM_BLOCK; ++j) acc[j] = start;
-        for (int i = first; i < count; ++i) {
-            const float* __restrict t = taps[i] + x;
-            const float w = weights[i];
-            for (size_t j = 0; j < TAP_SUM_BLOCK; ++j) acc[j] += t[j] * w;
-        }
-        std::copy_n(acc, TAP_SUM_BLOCK, out + x);
-    }
+    for (; x + TAP_SUM_BLOCK <= n; x += TAP_SUM_BLOCK) sumTapsBlock<TAP_SUM_BLOCK>(out, taps, weights, first, count, start, x);
     constexpr size_t QUARTER = TAP_SUM_BLOCK / 4;
-    for (; x + QUARTER <= n; x += QUARTER) {
-        float acc[QUARTER];
-        for (size_t j = 0; j < QUARTER; ++j) acc[j] = start;
-        for (int i = first; i < count; ++i) {
-            const float* __restrict t = taps[i] + x;
-            const float w = weights[i];
-            for (size_t j = 0; j < QUARTER; ++j) acc[j] += t[j] * w;
-        }
-        std::copy_n(acc, QUARTER, out + x);
-    }
-    for (; x < n; ++x) {
-        float acc = start;
-        for (int i = first; i < count; ++i) acc += taps[i][x] * weights[i];
-        out[x] = acc;
-    }
+    for (; x + QUARTER <= n; x += QUARTER) sumTapsBlock<QUARTER>(out, taps, weights, first, count, start, x);
+    for (; x < n; ++x) sumTapsBlock<1>(out, taps, weights, first, count, start, x);
 }
 
 // Taps on each side up to which a span whose taps all read whole texels is read row by row.

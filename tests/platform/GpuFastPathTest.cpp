@@ -17,6 +17,8 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace pemlark::gpu::test {
@@ -335,6 +337,36 @@ TEST(GpuSamplerRows, LinesAlongTexelRowsMatchPointSamplingInEveryFormat) {
     }
 }
 
+// Every filter, addressing pair and coordinate space over a w × h texture of random texels of
+// each format: fn(texture, sampler, s scale, t scale, the setup's name).
+template <typename F>
+void forEachSampling(std::span<const PixelFormat> formats, uint32_t w, uint32_t h, uint32_t seed, F&& fn) {
+    constexpr SamplerAddressMode EDGE = SamplerAddressMode::clampToEdge, ZERO = SamplerAddressMode::clampToZero;
+    constexpr std::pair<SamplerAddressMode, SamplerAddressMode> ADDRESSING[] = {
+        {EDGE, EDGE}, {ZERO, ZERO}, {EDGE, ZERO}, {ZERO, EDGE}};
+    auto device = Device::create();
+    std::mt19937 random(seed);
+    for (PixelFormat format : formats) {
+        auto texture = makeTarget(*device, format, w, h);
+        const auto texels = randomTexels(format, size_t(w) * h, random);
+        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
+        for (auto filter : {SamplerMinMagFilter::nearest, SamplerMinMagFilter::linear})
+            for (auto [sAddress, tAddress] : ADDRESSING)
+                for (bool normalized : {true, false}) {
+                    SamplerDescriptor sd;
+                    sd.minFilter = sd.magFilter = filter;
+                    sd.sAddressMode = sAddress, sd.tAddressMode = tAddress;
+                    sd.normalizedCoordinates = normalized;
+                    auto sampler = device->makeSamplerState(sd);
+                    const float sx = normalized ? 1.0f / float(w) : 1.0f, sy = normalized ? 1.0f / float(h) : 1.0f;
+                    fn(*texture, *sampler, sx, sy,
+                       std::string(toString(format)) + (filter == SamplerMinMagFilter::nearest ? " nearest " : " linear ") +
+                           (sAddress == ZERO ? "s zero " : "s edge ") + (tAddress == ZERO ? "t zero " : "t edge ") +
+                           (normalized ? "normalised " : "texels "));
+                }
+    }
+}
+
 // Lines that stay on one row but do not step one texel a sample (a composite a little larger or
 // smaller than its texture, a mirrored one, one far off the edge) are read a row of texels at a
 // time: the bits of sampling every point on its own, in normalised and texel coordinates, for
@@ -359,44 +391,23 @@ TEST(GpuSamplerRows, LinesOffTheTexelGridMatchPointSampling) {
     };
     constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float,
                                        PixelFormat::r8Unorm};
-    constexpr SamplerAddressMode EDGE = SamplerAddressMode::clampToEdge, ZERO = SamplerAddressMode::clampToZero;
-    constexpr std::pair<SamplerAddressMode, SamplerAddressMode> ADDRESSING[] = {
-        {EDGE, EDGE}, {ZERO, ZERO}, {EDGE, ZERO}, {ZERO, EDGE}};
-    auto device = Device::create();
-    const uint32_t w = 150, h = 5;
-    std::mt19937 random(33);
-    for (PixelFormat format : SAMPLED) {
-        auto texture = makeTarget(*device, format, w, h);
-        const auto texels = randomTexels(format, size_t(w) * h, random);
-        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
-        for (auto filter : {SamplerMinMagFilter::nearest, SamplerMinMagFilter::linear})
-            for (auto [sAddress, tAddress] : ADDRESSING)
-                for (bool normalized : {true, false}) {
-                    SamplerDescriptor sd;
-                    sd.minFilter = sd.magFilter = filter;
-                    sd.sAddressMode = sAddress, sd.tAddressMode = tAddress;
-                    sd.normalizedCoordinates = normalized;
-                    auto sampler = device->makeSamplerState(sd);
-                    const float sx = normalized ? 1.0f / float(w) : 1.0f, sy = normalized ? 1.0f / float(h) : 1.0f;
-                    for (const Line& line : LINES) {
-                        SCOPED_TRACE(std::string(toString(format)) +
-                                     (filter == SamplerMinMagFilter::nearest ? " nearest " : " linear ") +
-                                     (sAddress == ZERO ? "s zero " : "s edge ") + (tAddress == ZERO ? "t zero " : "t edge ") +
-                                     (normalized ? "normalised " : "texels ") + line.label);
-                        alignas(64) float planes[4][160];
-                        float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
-                        const float u0 = line.x0 * sx, du = line.scale * sx, v = line.y * sy;
-                        sampler->sampleLine(*texture, u0, v, du, 0, line.count, out);
-                        for (uint32_t i = 0; i < line.count; ++i) {
-                            const Rgba e = sampler->sample(*texture, u0 + float(i) * du, v);
-                            const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
-                            ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
-                                << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
-                                << e.r << " " << e.g << " " << e.b << " " << e.a;
-                        }
-                    }
-                }
-    }
+    forEachSampling(SAMPLED, 150, 5, 33, [&](const Texture& texture, const SamplerState& sampler, float sx, float sy,
+                                               const std::string& setup) {
+        for (const Line& line : LINES) {
+            SCOPED_TRACE(setup + line.label);
+            alignas(64) float planes[4][160];
+            float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
+            const float u0 = line.x0 * sx, du = line.scale * sx, v = line.y * sy;
+            sampler.sampleLine(texture, u0, v, du, 0, line.count, out);
+            for (uint32_t i = 0; i < line.count; ++i) {
+                const Rgba e = sampler.sample(texture, u0 + float(i) * du, v);
+                const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
+                ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
+                    << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
+                    << e.r << " " << e.g << " " << e.b << " " << e.a;
+            }
+        }
+    });
 }
 
 // Lines that cross rows (a turned, sheared or warped draw) are sampled a chunk at a time, 8-bit
@@ -417,44 +428,23 @@ TEST(GpuSamplerRows, LinesAcrossRowsMatchPointSampling) {
         {"one sample", 75.25f, 2.75f, 1.5f, 0.25f, 1},
     };
     constexpr PixelFormat SAMPLED[] = {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm, PixelFormat::rgba16Float};
-    constexpr SamplerAddressMode EDGE = SamplerAddressMode::clampToEdge, ZERO = SamplerAddressMode::clampToZero;
-    constexpr std::pair<SamplerAddressMode, SamplerAddressMode> ADDRESSING[] = {
-        {EDGE, EDGE}, {ZERO, ZERO}, {EDGE, ZERO}, {ZERO, EDGE}};
-    auto device = Device::create();
-    const uint32_t w = 150, h = 40;
-    std::mt19937 random(34);
-    for (PixelFormat format : SAMPLED) {
-        auto texture = makeTarget(*device, format, w, h);
-        const auto texels = randomTexels(format, size_t(w) * h, random);
-        texture->replaceRegion(Region::make2D(0, 0, w, h), 0, texels.data(), w * bytesPerPixel(format));
-        for (auto filter : {SamplerMinMagFilter::nearest, SamplerMinMagFilter::linear})
-            for (auto [sAddress, tAddress] : ADDRESSING)
-                for (bool normalized : {true, false}) {
-                    SamplerDescriptor sd;
-                    sd.minFilter = sd.magFilter = filter;
-                    sd.sAddressMode = sAddress, sd.tAddressMode = tAddress;
-                    sd.normalizedCoordinates = normalized;
-                    auto sampler = device->makeSamplerState(sd);
-                    const float sx = normalized ? 1.0f / float(w) : 1.0f, sy = normalized ? 1.0f / float(h) : 1.0f;
-                    for (const Line& line : LINES) {
-                        SCOPED_TRACE(std::string(toString(format)) +
-                                     (filter == SamplerMinMagFilter::nearest ? " nearest " : " linear ") +
-                                     (sAddress == ZERO ? "s zero " : "s edge ") + (tAddress == ZERO ? "t zero " : "t edge ") +
-                                     (normalized ? "normalised " : "texels ") + line.label);
-                        alignas(64) float planes[4][176];
-                        float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
-                        const float u0 = line.x0 * sx, du = line.dx * sx, v0 = line.y0 * sy, dv = line.dy * sy;
-                        sampler->sampleLine(*texture, u0, v0, du, dv, line.count, out);
-                        for (uint32_t i = 0; i < line.count; ++i) {
-                            const Rgba e = sampler->sample(*texture, u0 + float(i) * du, v0 + float(i) * dv);
-                            const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
-                            ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
-                                << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
-                                << e.r << " " << e.g << " " << e.b << " " << e.a;
-                        }
-                    }
-                }
-    }
+    forEachSampling(SAMPLED, 150, 40, 34, [&](const Texture& texture, const SamplerState& sampler, float sx, float sy,
+                                               const std::string& setup) {
+        for (const Line& line : LINES) {
+            SCOPED_TRACE(setup + line.label);
+            alignas(64) float planes[4][176];
+            float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
+            const float u0 = line.x0 * sx, du = line.dx * sx, v0 = line.y0 * sy, dv = line.dy * sy;
+            sampler.sampleLine(texture, u0, v0, du, dv, line.count, out);
+            for (uint32_t i = 0; i < line.count; ++i) {
+                const Rgba e = sampler.sample(texture, u0 + float(i) * du, v0 + float(i) * dv);
+                const Rgba got{planes[0][i], planes[1][i], planes[2][i], planes[3][i]};
+                ASSERT_EQ(std::memcmp(&got, &e, sizeof got), 0)
+                    << i << ": " << got.r << " " << got.g << " " << got.b << " " << got.a << " against "
+                    << e.r << " " << e.g << " " << e.b << " " << e.a;
+            }
+        }
+    });
 }
 
 
