@@ -565,6 +565,20 @@ TEST_F(ExportScreenTest, EachPanelPlacesItsPreviewBoxBesideOrAboveTheInspector) 
     }
 }
 
+// The display may ask the preview for a frame while the screen closes after its editor: the frame
+// stays clear (it ended the program before).
+TEST_F(ExportScreenTest, APreviewFrameAskedForAfterTheEditorClosedIsClear) {
+    show();
+    const auto preview = exportScreen->panel(ExportTab::video)->previewView.lock();
+    ASSERT_TRUE(preview);
+    exportScreen->animationEditor.reset();
+    RenderQueue queue;
+    const CanvasDelegateRenderResultInfo info = preview->render(queue);
+    EXPECT_FALSE(info.needsScreenSpaceAA);
+    ASSERT_EQ(queue.nodes.size(), 1u);
+    EXPECT_EQ(queue.nodes[0].type(), RenderNodeType::clear);
+}
+
 TEST_F(ExportScreenTest, TheFrameSliderMovesInWholeFramesAndRendersOnlyOnAChange) {
     show();
     const auto preview = exportScreen->panel(ExportTab::video)->previewView.lock();
@@ -758,6 +772,17 @@ TEST_F(ExportScreenTest, PicturesOfEveryTabInLightAndDark) {
         setTheme(c.theme);
         exportScreen->refreshFlags = E::REFRESH_ALL;
         settle(24);  // the exporter's picture follows a still canvas
+        if (c.imageType == ExportImageFileType::jpeg) {
+            // The JPEG's picture is encoded and decoded off the main thread: it is in before the
+            // screen's picture is taken, however long that took.
+            const auto preview = exportScreen->panel(c.tab)->previewView.lock();
+            ASSERT_TRUE(preview);
+            ASSERT_TRUE(testkit::drainUntil([&] {
+                const auto image = preview->previewImageView.lock();
+                return image && image->image();
+            }));
+            settle(2);
+        }
         const std::vector<std::byte> png = writePNG(c.name);
         ASSERT_FALSE(png.empty());
         testkit::expectGoldenPicture("export", c.name, png);

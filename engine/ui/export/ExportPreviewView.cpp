@@ -195,8 +195,9 @@ CanvasDelegateRenderResultInfo ExportPreviewView::render(RenderQueue& queue) {
     if (!screen || !canvas || !screen->exportClipsContext) return {};
     queue.push(ClearNode{});
     const int64_t frame = previewedFrame();
+    // A frame the display asks for while the screen closes after its editor stays clear.
     const std::shared_ptr<AnimationEditor> editor = screen->animationEditor.lock();
-    if (!editor) fatalError("The export preview renders without the screen's editor");
+    if (!editor) return {};
 
     ExportPreviewContext context;
     context.engine = editor->engine();
