@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace pemlark::test {
 
@@ -70,6 +71,50 @@ std::vector<std::vector<Double2>> flatten(const BezierPath64& path, int samplesP
     return rings;
 }
 
+namespace {
+
+// A ring's edge with the operand it belongs to, by its lower end.
+struct Edge {
+    Double2 a, b;
+    double low, high;
+    int operand;
+};
+
+// The horizontal line at y crosses edge (a, b) when exactly one end lies at or below it.
+std::vector<Edge> edgesOf(const std::vector<std::vector<Double2>>& rings, int operand, std::vector<Edge> edges = {}) {
+    for (const auto& r : rings)
+        for (size_t i = 0; i < r.size(); ++i) {
+            Double2 a = r[i], b = r[(i + 1) % r.size()];
+            if (a.y == b.y) continue;
+            edges.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y), operand});
+        }
+    return edges;
+}
+
+// Calls cross(edge) for every edge the row at y crosses, rows in rising order: a sweep over the
+// edges sorted by their lower ends, so that a row visits only the edges spanning it.
+class RowSweep {
+public:
+    explicit RowSweep(std::vector<Edge> edges) : mEdges(std::move(edges)) {
+        std::sort(mEdges.begin(), mEdges.end(), [](const Edge& l, const Edge& r) { return l.low < r.low; });
+    }
+    template <typename Cross>
+    void row(double y, Cross&& cross) {
+        while (mNext < mEdges.size() && mEdges[mNext].low <= y) mActive.push_back(&mEdges[mNext++]);
+        std::erase_if(mActive, [y](const Edge* e) { return !(y < e->high); });
+        for (const Edge* e : mActive) cross(*e);
+    }
+
+private:
+    std::vector<Edge> mEdges;
+    std::vector<const Edge*> mActive;
+    size_t mNext = 0;
+};
+
+double crossingX(const Edge& e, double y) { return e.a.x + (y - e.a.y) / (e.b.y - e.a.y) * (e.b.x - e.a.x); }
+
+}  // namespace
+
 double evenOddArea(const BezierPath64& path, int rows) {
     auto rings = flatten(path);
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -80,17 +125,12 @@ double evenOddArea(const BezierPath64& path, int rows) {
         }
     if (!(hi > lo)) return 0;
     double h = (hi - lo) / rows, area = 0;
+    RowSweep sweep(edgesOf(rings, 0));
     std::vector<double> xs;
     for (int row = 0; row < rows; ++row) {
         double y = lo + (row + 0.5) * h;
         xs.clear();
-        for (const auto& r : rings) {
-            for (size_t i = 0; i < r.size(); ++i) {
-                Double2 a = r[i], b = r[(i + 1) % r.size()];
-                if ((a.y <= y) == (b.y <= y)) continue;
-                xs.push_back(a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x));
-            }
-        }
+        sweep.row(y, [&](const Edge& e) { xs.push_back(crossingX(e, y)); });
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2) area += (xs[i + 1] - xs[i]) * h;
     }
@@ -112,17 +152,12 @@ double windingArea(const BezierPath64& a, const BezierPath64& b, bool (*inside)(
             }
     if (!(hi > lo)) return 0;
     double h = (hi - lo) / rows, area = 0;
+    RowSweep sweep(edgesOf(ringsB, 1, edgesOf(ringsA, 0)));
     std::vector<Crossing> xs;
     for (int row = 0; row < rows; ++row) {
         double y = lo + (row + 0.5) * h;
         xs.clear();
-        for (int operand = 0; operand < 2; ++operand)
-            for (const auto& r : operand == 0 ? ringsA : ringsB)
-                for (size_t i = 0; i < r.size(); ++i) {
-                    Double2 p = r[i], q = r[(i + 1) % r.size()];
-                    if ((p.y <= y) == (q.y <= y)) continue;
-                    xs.push_back({p.x + (y - p.y) / (q.y - p.y) * (q.x - p.x), operand, q.y > p.y ? 1 : -1});
-                }
+        sweep.row(y, [&](const Edge& e) { xs.push_back({crossingX(e, y), e.operand, e.b.y > e.a.y ? 1 : -1}); });
         std::sort(xs.begin(), xs.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
         int64_t winding[2] = {0, 0};
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
