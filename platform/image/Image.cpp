@@ -5,6 +5,7 @@
 #include "platform/image/Image+Private.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -202,33 +203,69 @@ Image resized(const Image& image, int64_t width, int64_t height) {
     if (image.width < 1 || image.height < 1 || image.pixels.size() < size_t(image.width * image.height * 4))
         return out;
 
+    // The columns' taps in one array; each source row is filtered across once, into a ring of as
+    // many filtered rows as an output row takes.
     const std::vector<Taps> columns = areaTaps(image.width, width);
     const std::vector<Taps> rows = areaTaps(image.height, height);
-    std::vector<float> sourceRow(size_t(width) * 4), accumulated(size_t(width) * 4);
+    std::vector<int64_t> columnFirst(static_cast<size_t>(width));
+    std::vector<uint32_t> columnTaps(size_t(width) + 1, 0);
+    std::vector<float> columnWeights;
+    for (size_t x = 0; x < columns.size(); ++x) {
+        columnFirst[x] = columns[x].first * 4;
+        columnWeights.insert(columnWeights.end(), columns[x].weights.begin(), columns[x].weights.end());
+        columnTaps[x + 1] = uint32_t(columnWeights.size());
+    }
+    size_t ringRows = 1;
+    for (const Taps& t : rows)
+        ringRows = std::max(ringRows, t.weights.size());
+    const size_t rowFloats = size_t(width) * 4;
+    std::vector<float> ring(ringRows * rowFloats), accumulated(rowFloats);
+    std::vector<int64_t> ringHolds(ringRows, -1);
     const auto* src = reinterpret_cast<const uint8_t*>(image.pixels.data());
     auto* dst = reinterpret_cast<uint8_t*>(out.pixels.data());
+    auto filteredRow = [&](int64_t sourceRow) -> const float* {
+        const size_t slot = size_t(sourceRow) % ringRows;
+        float* filtered = ring.data() + slot * rowFloats;
+        if (ringHolds[slot] == sourceRow)
+            return filtered;
+        ringHolds[slot] = sourceRow;
+        const uint8_t* line = src + sourceRow * image.width * 4;
+        const float* weights = columnWeights.data();
+        for (size_t x = 0; x < size_t(width); ++x) {
+            const uint8_t* p = line + columnFirst[x];
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (uint32_t i = columnTaps[x]; i < columnTaps[x + 1]; ++i, p += 4) {
+                // One load a texel; the bytes in memory order.
+                uint32_t texel;
+                std::memcpy(&texel, p, 4);
+                if constexpr (std::endian::native == std::endian::big)
+                    texel = __builtin_bswap32(texel);
+                const float w = weights[i];
+                s0 += w * float(texel & 0xff);
+                s1 += w * float((texel >> 8) & 0xff);
+                s2 += w * float((texel >> 16) & 0xff);
+                s3 += w * float(texel >> 24);
+            }
+            float* o = filtered + x * 4;
+            o[0] = s0;
+            o[1] = s1;
+            o[2] = s2;
+            o[3] = s3;
+        }
+        return filtered;
+    };
     for (int64_t y = 0; y < height; ++y) {
         std::fill(accumulated.begin(), accumulated.end(), 0.0f);
         const Taps& rowTaps = rows[size_t(y)];
         for (size_t r = 0; r < rowTaps.weights.size(); ++r) {
-            const uint8_t* line = src + (rowTaps.first + int64_t(r)) * image.width * 4;
-            for (int64_t x = 0; x < width; ++x) {
-                const Taps& t = columns[size_t(x)];
-                float sum[4] = {0, 0, 0, 0};
-                for (size_t i = 0; i < t.weights.size(); ++i) {
-                    const uint8_t* p = line + (t.first + int64_t(i)) * 4;
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += t.weights[i] * float(p[c]);
-                }
-                for (int c = 0; c < 4; ++c)
-                    sourceRow[size_t(x) * 4 + size_t(c)] = sum[c];
-            }
+            const float* filtered = filteredRow(rowTaps.first + int64_t(r));
             const float w = rowTaps.weights[r];
-            for (size_t i = 0; i < accumulated.size(); ++i)
-                accumulated[i] += w * sourceRow[i];
+            float* a = accumulated.data();
+            for (size_t i = 0; i < rowFloats; ++i)
+                a[i] += w * filtered[i];
         }
         uint8_t* outLine = dst + y * width * 4;
-        for (size_t i = 0; i < accumulated.size(); ++i)
+        for (size_t i = 0; i < rowFloats; ++i)
             outLine[i] = uint8_t(std::clamp(std::lround(accumulated[i]), 0L, 255L));
     }
     return out;

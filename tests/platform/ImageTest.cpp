@@ -338,5 +338,31 @@ TEST(ImageOperations, ResamplingAveragesArea) {
     EXPECT_EQ(small.pixels, two.pixels);
 }
 
+// Down, up, across and odd scales of a seeded noisy picture keep the bytes they had.
+TEST(ImageOperations, ResamplingKeepsItsBytes) {
+    Image noise;
+    noise.width = 97;
+    noise.height = 61;
+    std::mt19937 random(7);
+    noise.pixels.resize(size_t(noise.width * noise.height * 4));
+    for (std::byte& b : noise.pixels) b = std::byte(random());
+    struct Case {
+        int64_t width, height;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {48, 30, 10232825569306329146ull},  {13, 7, 11513166615829093697ull},   {1, 1, 5011225693357106395ull},
+        {97, 200, 16586073749630624030ull}, {300, 61, 17159249577415394471ull}, {250, 19, 14925161568186793510ull},
+        {5, 140, 15305888759603875202ull},  {96, 60, 17315808894001200136ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const Image out = resized(noise, c.width, c.height);
+        uint64_t hash = 14695981039346656037ull;
+        for (std::byte b : out.pixels) hash = (hash ^ uint64_t(b)) * 1099511628211ull;
+        EXPECT_EQ(hash, c.hash) << std::hex << hash;
+    }
+}
+
 }  // namespace
 }  // namespace pemlark::image
