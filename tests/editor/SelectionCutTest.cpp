@@ -329,8 +329,34 @@ TEST_F(SelectionCutTest, SoftCutsKeepTheirBytes) {
         soft.inverted = c.inverted;
         setSelection(ed(), soft);
         copyPasteSelection(editor(), {.cut = c.cut, .addToClipboard = true});
-        EXPECT_EQ(selectionCutHash(imageOf(layer->id())), c.kept);
-        EXPECT_EQ(selectionCutHash(clipboardImage()), c.went);
+        const LayerImage kept = imageOf(layer->id()), went = clipboardImage();
+        EXPECT_EQ(selectionCutHash(kept), c.kept);
+        EXPECT_EQ(selectionCutHash(went), c.went);
+
+        // Again onto pooled memory holding a pattern, in every size the cut copies into (what it
+        // takes, what stays, the changed region its undo keeps): the copies replace every texel.
+        history().undo();
+        ASSERT_EQ(imageOf(layer->id()), *c.image);
+        IntRect changed = IntRect::zero;
+        for (int64_t y = 0; y < c.image->area.size.y; ++y)
+            for (int64_t x = 0; x < c.image->area.size.x; ++x)
+                if (const Int2 p = c.image->area.origin + Int2{x, y}; kept.at(p) != c.image->at(p))
+                    changed = changed.size.x ? changed.unionWith(IntRect{p, {1, 1}}) : IntRect{p, {1, 1}};
+        std::vector<std::shared_ptr<Texture>> pooled;
+        for (const Int2 size : {went.area.size, kept.area.size, changed.size})
+            for (int copy = 0; copy < 3 && size.x > 0 && size.y > 0; ++copy) {
+                pooled.push_back(getAndCaptureTexture(manager(), TextureDescriptor::create(size, TexturePixelFormat::bgra8)));
+                const std::vector<uint32_t> pattern(size_t(size.x * size.y), 0x7F3A91C5u);
+                Texture::write(std::as_bytes(std::span(pattern)), *pooled.back(), std::nullopt, 0);
+            }
+        canvas->flush();
+        for (const auto& t : pooled) manager().release(*t);
+        setSelection(ed(), soft);
+        copyPasteSelection(editor(), {.cut = c.cut, .addToClipboard = true});
+        EXPECT_EQ(selectionCutHash(imageOf(layer->id())), c.kept) << "onto pooled memory";
+        EXPECT_EQ(selectionCutHash(clipboardImage()), c.went) << "onto pooled memory";
+        history().undo();
+        EXPECT_EQ(imageOf(layer->id()), *c.image) << "the undo's copy onto pooled memory";
     }
 }
 

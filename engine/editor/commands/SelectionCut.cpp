@@ -104,6 +104,15 @@ void renderSelectionCutSegment(Renderer& renderer, RenderQueue& nodes, const std
     renderer.render(queue.graph(), *renderTarget, RenderMode::editing, false);
 }
 
+// Copies texture into target at rect, which covers every texel of target: the copy replaces
+// them all, so the target's old contents (pooled memory) need no clear first.
+void renderSelectionCutCopy(Renderer& renderer, const std::shared_ptr<Texture>& target, const AnyTextureHandle& texture,
+                            const IntRect& rect) {
+    RenderQueue copy;
+    copy.push(CompositeBlitNode(texture, rect));
+    renderer.render(copy.graph(), RenderTarget(target, gpu::LoadAction::load), RenderMode::editing, false);
+}
+
 }  // namespace
 
 std::optional<CopyPasteType> selectionTarget(AnimationEditor& editor, const std::optional<GUID>& layerId) {
@@ -309,10 +318,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
                     // The old pixels of the modified region, for undo.
                     const std::shared_ptr<Texture> undo =
                         getAndCaptureTexture(*manager, TextureDescriptor::create(modified.size, format));
-                    RenderQueue save;
-                    save.push(ClearNode());
-                    save.push(CompositeBlitNode(old->texture, IntRect(origin - modified.origin, area.size)));
-                    renderer.render(save.graph(), RenderTarget(undo, gpu::LoadAction::clear), RenderMode::editing, false);
+                    renderSelectionCutCopy(renderer, undo, old->texture, IntRect(origin - modified.origin, area.size));
                     auto record = std::make_shared<PixelLayerTextureEditAction>("", *source, modified, area, remaining,
                                                                                 undo->handle(), modified);
                     if (history) history->appendAction(record);
@@ -322,10 +328,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
                 std::shared_ptr<Texture> content = kept;
                 if (remaining.size != area.size) {
                     content = getAndCaptureTexture(*manager, TextureDescriptor::create(remaining.size, format));
-                    RenderQueue crop;
-                    crop.push(ClearNode());
-                    crop.push(CompositeBlitNode(kept->handle(), IntRect(origin - remaining.origin, area.size)));
-                    renderer.render(crop.graph(), RenderTarget(content, gpu::LoadAction::clear), RenderMode::editing, false);
+                    renderSelectionCutCopy(renderer, content, kept->handle(), IntRect(origin - remaining.origin, area.size));
                 } else {
                     manager->capture(*kept);
                 }
@@ -352,10 +355,7 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
     }
     if (bounds.size != size) {
         const std::shared_ptr<Texture> cropped = getAndCaptureTexture(*manager, TextureDescriptor::create(bounds.size, format));
-        RenderQueue crop;
-        crop.push(ClearNode());
-        crop.push(CompositeBlitNode(extracted->handle(), IntRect(Int2{0, 0} - bounds.origin, size)));
-        renderer.render(crop.graph(), RenderTarget(cropped, gpu::LoadAction::clear), RenderMode::editing, false);
+        renderSelectionCutCopy(renderer, cropped, extracted->handle(), IntRect(Int2{0, 0} - bounds.origin, size));
         manager->release(*extracted);
         extracted = cropped;
     }
