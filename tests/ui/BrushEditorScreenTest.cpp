@@ -1,24 +1,27 @@
 // The brush editor screen over a real editor screen and a real brush of the library: the tab
 // lists of each mode and edited brush, the dual-brush tab's height and selector, the width
 // modes (999 and 1000, 735 and 736) with their constraints and button widths, the remembered
-// tab, Done and Cancel on the brush's settings and date, row ids across rebuilds, and the
-// throttled replay on the stepped clock.
+// tab, Done and Cancel on the brush's settings and date, row ids across rebuilds, the inspector
+// a rebuild keeps, and the throttled replay on the stepped clock.
 #include "tests/ui/BrushEditorTestSupport.hpp"
 
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/Slider.hpp"
+#include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/brushes/BrushEditorReplayThrottle.hpp"
 #include "engine/ui/brushes/DualBrushSelectorView.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
 #include "platform/json/Json.hpp"
 #include "platform/ui/controls/ImageView.hpp"
+#include "platform/ui/controls/ScrollView.hpp"
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,6 +337,47 @@ TEST_F(BrushEditorTabsTest, AnotherTabClosesAPushedPageTheStoredOneKeepsItAndThe
     EXPECT_EQ(preferences().brushEditorTab(), Preferences::BrushEditorTab::size);
     brushEditor->inspectorHost()->inspectorWillHideNavigationBar();
     EXPECT_FALSE(brushEditor->toolbar()->view()->isHidden());
+}
+
+// A rebuild (the dual-brush switch) keeps the one inspector and its tabbed screen's children,
+// and leaves it as a new one would be: the root page, scrolled to the top, the new rows in cells.
+TEST_F(BrushEditorTabsTest, ARebuildKeepsTheInspectorOnItsRootPageAtTheTopWithTheNewRows) {
+    preferences().setBrushEditorTab(T::dualBrush);
+    showBrushEditor(addBrush(newSettings()), 1280, 800);
+    const auto inspector = brushEditor->tabbedInspector();
+    ASSERT_TRUE(inspector);
+    const auto properties = inspector->inspectorView();
+    const auto root = std::dynamic_pointer_cast<InspectorViewController>(properties->rootPage());
+    ASSERT_TRUE(root && root->collectionView());
+    const size_t children = brushEditor->tabbedViewController()->children().size();
+    const auto shownIds = [&] {
+        std::vector<std::string> out;
+        for (const auto& g : root->controlGroups())
+            for (const auto& c : g.controls) out.push_back(c.id().text());
+        return out;
+    };
+    for (const bool on : {true, false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        properties->push(std::make_shared<ui::ViewController>(), false);
+        root->collectionView()->scrollView()->setContentOffset({0, 40});
+        settle();
+        const ToggleControl* enabled = row<ToggleControl>(T::dualBrush, "dual_brush_enabled");
+        ASSERT_TRUE(enabled);
+        enabled->onChange(on);
+        settle(4);
+        EXPECT_EQ(brushEditor->tabbedInspector(), inspector);
+        EXPECT_EQ(properties->navigationController()->viewControllers().size(), 1u);
+        EXPECT_FALSE(brushEditor->toolbar()->view()->isHidden());
+        EXPECT_EQ(root->collectionView()->scrollView()->contentOffset(), (graphics::Point{0, 0}));
+        EXPECT_EQ(brushEditor->tabbedViewController()->children().size(), children) << "no controller left behind";
+        const std::vector<std::string> ids = shownIds();
+        std::vector<std::string> expected;
+        for (const auto& c : controls(T::dualBrush)) expected.push_back(c.id().text());
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), "selected_dual_brush") != ids.end(), on);
+        ASSERT_FALSE(ids.empty());
+        EXPECT_TRUE(root->collectionView()->cell(GUID(ids.front()))) << "the first row shows";
+    }
 }
 
 TEST_F(BrushEditorTabsTest, WithoutACapturedBrushThereAreNoTabsAndDoneAndCancelOnlyDismiss) {

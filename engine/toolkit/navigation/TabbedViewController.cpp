@@ -133,8 +133,11 @@ void TabbedViewController::showView(const GUID& tab) {
     }
     const std::shared_ptr<ui::View>& content = found->second;
     if (auto* tabbed = dynamic_cast<TabbedView*>(content.get())) tabbed->setSelectedTabId(tab);
-    if (const auto shown = mCurrentlyVisibleView.lock()) shown->removeFromSuperview();
     ui::View& root = *view();
+    // Shown already, in front: it stays where it is, with its constraints.
+    if (mCurrentlyVisibleView.lock() == content && content->superview().get() == &root && root.subviews().back() == content)
+        return;
+    if (const auto shown = mCurrentlyVisibleView.lock()) shown->removeFromSuperview();
     content->setTranslatesAutoresizingMaskIntoConstraints(false);
     root.addSubview(content);
     auto left = content->leftAnchor().constraint(root.leftAnchor(), mTabWidth);

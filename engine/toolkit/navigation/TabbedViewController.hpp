@@ -109,7 +109,8 @@ public:
     // Registers the content view of a tab, replacing an earlier one.
     void set(const std::shared_ptr<ui::View>& view, const GUID& tab);
 
-    // Reloads the column, marks the selected row and shows its content. The view must be loaded.
+    // Reloads the column, marks the selected row and shows its content (a content view shown
+    // already stays in place, told the tab again). The view must be loaded.
     void refresh();
     // Nothing for the selected tab; else selects it, shows its content and tells the delegate.
     void selectTab(const GUID& tab);

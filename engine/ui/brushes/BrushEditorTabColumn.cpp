@@ -4,6 +4,7 @@
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/icons/Icon.hpp"
+#include "engine/toolkit/navigation/NavigationController.hpp"
 #include "engine/toolkit/toolbar/Toolbar.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/brushes/BrushEditorDualBrushSelector.hpp"
@@ -13,6 +14,7 @@
 #include "engine/ui/brushes/BrushEditorRows.hpp"
 #include "engine/ui/brushes/BrushEditorViewController.hpp"
 #include "engine/ui/brushes/DualBrushSelectorView.hpp"
+#include "engine/ui/inspector/InspectorViewController.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/inspector/TabbedInspectorView.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
@@ -123,13 +125,26 @@ const std::vector<BrushTab>& BrushEditorTabColumn::visibleTabList() const {
 void BrushEditorTabColumn::rebuildTabs() {
     const std::shared_ptr<BrushSettingsContainer>& settings = mScreen.settings();
     if (!settings || !mController) return;
-    auto inspector = TabbedInspectorView::create(*mController, brushInspectorOptions());
-    inspector->setFrame({{mController->tabWidth(), 0}, {brusheditor::OPTIONS_WIDTH, mScreen.view()->bounds().size.height}});
-    inspector->setBackgroundColor(mController->options.tabBackgroundColor);
-    inspector->setAccessibilityIdentifier("brush_editor/inspector");
+    std::shared_ptr<TabbedInspectorView> inspector = mInspector.lock();
+    if (inspector) {
+        // The inspector stays, its cells reused by row id: it shows as a new one would, on the
+        // root page at the top.
+        if (const auto properties = inspector->inspectorView()) {
+            const std::shared_ptr<NavigationController>& navigation = properties->navigationController();
+            while (navigation->viewControllers().size() > 1) navigation->popViewController(false);
+            const auto root = std::dynamic_pointer_cast<InspectorViewController>(properties->rootPage());
+            if (const auto collection = root ? root->collectionView() : nullptr)
+                if (const auto scroll = collection->scrollView()) scroll->setContentOffset({0, 0});
+        }
+    } else {
+        inspector = TabbedInspectorView::create(*mController, brushInspectorOptions());
+        inspector->setFrame({{mController->tabWidth(), 0}, {brusheditor::OPTIONS_WIDTH, mScreen.view()->bounds().size.height}});
+        inspector->setBackgroundColor(mController->options.tabBackgroundColor);
+        inspector->setAccessibilityIdentifier("brush_editor/inspector");
+        mInspector = inspector;
+    }
     const std::shared_ptr<BrushEditorInspectorHost>& host = mScreen.inspectorHost();
     if (const auto properties = inspector->inspectorView()) properties->delegate = host;
-    mInspector = inspector;
     for (const BrushTabEntry& e : brushTabTable())
         inspector->tabs.insert_or_assign(brushEditorTabId(e.tab), brushEditorTabGroups(e.tab, host));
 

@@ -49,7 +49,8 @@ public:
     [[nodiscard]] std::shared_ptr<Preferences> tabPreferences() const override;
     void popSubInspector() override;
     void updateDualBrushSelectorCorners() override;
-    // The inspector anew (all eleven tabs built), the tab list for the mode, the remembered tab.
+    // All eleven tabs' rows built anew into the one inspector (kept, back on its root page at the
+    // top), the tab list for the mode, the remembered tab.
     void rebuildTabs() override;
     [[nodiscard]] std::shared_ptr<ui::LayoutConstraint> toolbarLeftConstraint() const override;
     [[nodiscard]] std::shared_ptr<ui::LayoutConstraint> tabbedViewWidthConstraint() const override;
