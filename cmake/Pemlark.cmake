@@ -39,7 +39,9 @@ set(PEMLARK_SANITIZE_OPTIMIZED_AREAS platform_ui platform_dispatch platform_imag
 # (source properties belong to the folder that defines the target).
 function(pemlark_optimize_when_sanitized)
     if(PEMLARK_SANITIZE)
-        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O1 SKIP_UNITY_BUILD_INCLUSION ON)
+        # A header precompiled at -O0 does not serve a unit at -O1.
+        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O1 SKIP_UNITY_BUILD_INCLUSION ON
+            SKIP_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 
@@ -86,6 +88,77 @@ set(PEMLARK_NO_UNITY_AREAS)
 set(PEMLARK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files of an area in one unity translation unit")
 set(PEMLARK_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test files of an area in one unity translation unit")
 
+# The sanitizer build's precompiled headers of the upper engine areas: the standard headers and
+# the library's headers most of their files include, each group's headers from its lowest area
+# and below. The areas of a group compile with the same flags and share one header (ui and root
+# lack the null and alignment checks of the others). Parsing headers was 13 to 22 % of a unit of
+# these areas; with the headers precompiled the eleven areas compiled in 708 and 770 CPU-seconds
+# against 808 and 828 (two cores, no compiler cache). After a change of these lists delete the
+# build's cmake_pch.hxx.pch files: the generated header keeps the time stamp of a header it
+# names, so the build does not see it change.
+set(PEMLARK_PCH_STD_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <limits>
+    <map> <memory> <mutex> <optional> <set> <span> <string> <string_view> <unordered_map> <unordered_set>
+    <utility> <variant> <vector>)
+set(PEMLARK_PCH_MODEL_AREAS model storage thumbnails canvas brush toolkit)
+set(PEMLARK_PCH_MODEL_HEADERS
+    "${PROJECT_SOURCE_DIR}/platform/foundation/Fatal.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/json/Codec.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/foundation/Localization.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/foundation/Logger.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/foundation/Serialization.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/foundation/Progress.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/core/FileIO.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/core/ResourceManager.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/render/RenderQueue.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/render/CompositeNodes.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/keyframes/KeyframeData.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/renderdata/UpdateContexts.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/renderdata/LayerRenderContext.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/renderdata/RenderDataSet.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/layers/BaseLayer.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/layers/KeyframePropertyRef.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/layers/LayerKinds.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/clip/AnimationClip.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/clip/AnimationClipManager.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/project/ProjectResources.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/model/project/Project.hpp")
+set(PEMLARK_PCH_EDITOR_AREAS editor tools io)
+set(PEMLARK_PCH_EDITOR_HEADERS ${PEMLARK_PCH_MODEL_HEADERS}
+    "${PROJECT_SOURCE_DIR}/engine/model/project/ProjectEditState.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/core/Preferences.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/core/Theme+Colors.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/canvas/Canvas.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/canvas/ContinuousGestureRecognizers.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/AnimationEditor.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/EditorEngine.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/history/HistoryManager.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/toolhost/Editor.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/toolhost/EditorLayerEdits.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/editor/toolhost/EditAction+Kinds.hpp")
+set(PEMLARK_PCH_SCREENS_AREAS ui root)
+set(PEMLARK_PCH_SCREENS_HEADERS ${PEMLARK_PCH_EDITOR_HEADERS}
+    "${PROJECT_SOURCE_DIR}/platform/ui/layout/LayoutConstraint.hpp"
+    "${PROJECT_SOURCE_DIR}/platform/ui/controls/Label.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/core/Theme+Metrics.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/toolkit/icons/Icon.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/toolkit/controls/Button.hpp"
+    "${PROJECT_SOURCE_DIR}/engine/ui/ScreensEngine.hpp")
+
+# pemlark_area_pch(<name> <target>): the area's share of a group's precompiled header.
+function(pemlark_area_pch name target)
+    foreach(group MODEL EDITOR SCREENS)
+        if(name IN_LIST PEMLARK_PCH_${group}_AREAS)
+            get_property(owner GLOBAL PROPERTY PEMLARK_AREA_PCH_${group})
+            if(owner)
+                target_precompile_headers(${target} REUSE_FROM ${owner})
+            else()
+                target_precompile_headers(${target} PRIVATE ${PEMLARK_PCH_STD_HEADERS} ${PEMLARK_PCH_${group}_HEADERS})
+                set_property(GLOBAL PROPERTY PEMLARK_AREA_PCH_${group} ${target})
+            endif()
+        endif()
+    endforeach()
+endfunction()
+
 # pemlark_area(<name> [PLAIN_WHEN_SANITIZED] SOURCES <files...>): one object library of the
 # pemlark shared library. Highway's files (+Simd.cpp) include themselves once per target and
 # never share a unit.
@@ -114,7 +187,8 @@ function(pemlark_area name)
             set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMLARK_UNITY_BATCH_SIZE})
             foreach(source ${PA_SOURCES})
                 if(source MATCHES "\\+Simd\\.cpp$")
-                    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+                        SKIP_PRECOMPILE_HEADERS ON)
                 endif()
             endforeach()
         endif()
@@ -129,6 +203,9 @@ function(pemlark_area name)
             endif()
             if(PEMLARK_SANITIZE AND name IN_LIST PEMLARK_SANITIZE_OPTIMIZED_AREAS)
                 target_compile_options(${target} PRIVATE -O1)
+            endif()
+            if(PEMLARK_SANITIZE)
+                pemlark_area_pch(${name} ${target})
             endif()
         endif()
         target_link_libraries(${target} PUBLIC Threads::Threads)
