@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -381,39 +382,76 @@ void paintContents(cairo_t* cr, const Layer& layer, const graphics::Rect& bounds
         }
 }
 
-// Box blur passes that approximate a Gaussian of sigma pixels over an A8 surface.
+// Box blur passes that approximate a Gaussian of sigma pixels over an A8 surface. Each pass is a
+// running sum along the rows, then down the columns, edges clamped to 0 outside; the columns are
+// summed a row at a time from a copy of the rows' result.
 void blurAlpha(cairo_surface_t* surface, double sigma) {
     if (!(sigma > 0.3)) return;
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || w <= 0 || h <= 0) return;
     constexpr int PASSES = 3;
     const double ideal = std::sqrt(12 * sigma * sigma / PASSES + 1);
     int wl = int(std::floor(ideal));
     if (wl % 2 == 0) --wl;
     const int wu = wl + 2;
     const int m = int(std::lround((12 * sigma * sigma - PASSES * wl * wl - 4 * PASSES * wl - 3 * PASSES) / (-4.0 * wl - 4)));
-    std::vector<unsigned char> line(size_t(std::max(w, h)));
-    const auto pass = [&](unsigned char* first, int count, int step, int radius) {
-        // A running sum over the line, edges clamped to 0 outside.
-        int sum = 0;
-        const int width = 2 * radius + 1;
-        for (int i = 0; i < count; ++i) line[size_t(i)] = first[i * step];
-        for (int i = -radius; i <= radius; ++i)
-            if (i >= 0 && i < count) sum += line[size_t(i)];
-        for (int i = 0; i < count; ++i) {
-            first[i * step] = static_cast<unsigned char>((sum + width / 2) / width);
-            const int out = i - radius, in = i + radius + 1;
-            if (out >= 0) sum -= line[size_t(out)];
-            if (in < count) sum += line[size_t(in)];
-        }
-    };
+    std::vector<unsigned char> line;
+    std::vector<unsigned char> rows(size_t(stride) * size_t(h));
+    std::vector<uint32_t> sums(static_cast<size_t>(w));
     for (int p = 0; p < PASSES; ++p) {
         const int radius = ((p < m ? wl : wu) - 1) / 2;
         if (radius <= 0) continue;
-        for (int y = 0; y < h; ++y) pass(data + y * stride, w, 1, radius);
-        for (int x = 0; x < w; ++x) pass(data + x, h, stride, radius);
+        const uint32_t width = uint32_t(2 * radius + 1), half = width / 2;
+        // (sum + half) / width by a multiply, exact while sum + half < 256 * width < 2^32 / width.
+        const uint64_t reciprocal = (uint64_t(1) << 32) / width + 1;
+        const bool multiply = width < 4096;
+        const auto mean = [&](uint32_t sum) {
+            return static_cast<unsigned char>(multiply ? (uint64_t(sum + half) * reciprocal) >> 32 : (sum + half) / width);
+        };
+        // The row between radius + 1 zeros on either side: pixel i leaves the sum at padded
+        // index i + 1 and pixel i + radius + 1 enters it at i + 2 * radius + 2.
+        line.assign(size_t(w) + 2 * size_t(radius) + 2, 0);
+        for (int y = 0; y < h; ++y) {
+            unsigned char* row = data + size_t(y) * size_t(stride);
+            std::memcpy(line.data() + radius + 1, row, size_t(w));
+            uint32_t sum = 0;
+            for (int i = 0; i <= radius && i < w; ++i) sum += row[i];
+            const unsigned char* leaving = line.data() + 1;
+            const unsigned char* entering = line.data() + 2 * radius + 2;
+            for (int i = 0; i < w; ++i) {
+                row[i] = mean(sum);
+                sum = sum + entering[i] - leaving[i];
+            }
+        }
+        std::memcpy(rows.data(), data, rows.size());
+        const auto rowAt = [&](int y) { return rows.data() + size_t(y) * size_t(stride); };
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int y = 0; y <= radius && y < h; ++y) {
+            const unsigned char* in = rowAt(y);
+            for (int x = 0; x < w; ++x) sums[size_t(x)] += in[x];
+        }
+        uint32_t* s = sums.data();
+        for (int y = 0; y < h; ++y) {
+            unsigned char* row = data + size_t(y) * size_t(stride);
+            const int out = y - radius, in = y + radius + 1;
+            const unsigned char* gone = out >= 0 ? rowAt(out) : nullptr;
+            const unsigned char* come = in < h ? rowAt(in) : nullptr;
+            if (gone && come) {
+                for (int x = 0; x < w; ++x) {
+                    row[x] = mean(s[x]);
+                    s[x] = s[x] + come[x] - gone[x];
+                }
+            } else {
+                for (int x = 0; x < w; ++x) row[x] = mean(s[x]);
+                if (gone)
+                    for (int x = 0; x < w; ++x) s[x] -= gone[x];
+                if (come)
+                    for (int x = 0; x < w; ++x) s[x] += come[x];
+            }
+        }
     }
     cairo_surface_mark_dirty(surface);
 }
