@@ -42,19 +42,19 @@ std::optional<Shot> readShot(const std::filesystem::path& png) {
     const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
     if (!picture.ok()) return std::nullopt;
     // Through plain pointers: this test code is built without optimisation, where every accessor
-    // of the result and the vector would be a call per pixel.
+    // of the result, the vector and the arrays would be a call per pixel.
     const image::Image& decoded = *picture;
     Shot shot{long(decoded.width), long(decoded.height), {}};
     const size_t count = size_t(shot.width * shot.height);
     shot.pixels.resize(count);
     const auto* px = reinterpret_cast<const unsigned char*>(decoded.pixels.data());
-    std::array<int, 3>* out = shot.pixels.data();
-    const bool bgra = decoded.pixelOrder == image::PixelOrder::bgra;
-    for (size_t i = 0; i < count; ++i, px += 4) {
-        std::array<int, 3>& rgb = out[i];
-        rgb[0] = bgra ? px[2] : px[0];
-        rgb[1] = px[1];
-        rgb[2] = bgra ? px[0] : px[2];
+    static_assert(sizeof(std::array<int, 3>) == 3 * sizeof(int));
+    int* out = reinterpret_cast<int*>(shot.pixels.data());
+    const int red = decoded.pixelOrder == image::PixelOrder::bgra ? 2 : 0, blue = 2 - red;
+    for (const unsigned char* end = px + count * 4; px != end; px += 4, out += 3) {
+        out[0] = px[red];
+        out[1] = px[1];
+        out[2] = px[blue];
     }
     return shot;
 }

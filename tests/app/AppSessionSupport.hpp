@@ -405,7 +405,7 @@ protected:
         for (size_t i = 0; i < after.size(); ++i) ink += after[i] && !before[i];
         return ink;
     }
-    // The screen as it is now, as a PNG named name (ImageMagick's import), once the window's
+    // The screen as it is now, as a PNG named name, once the window's
     // frames have settled.
     void screenshot(const std::string& name) const {
         EXPECT_TRUE(session.screenshot(screenDir() / (name + ".png"))) << name;

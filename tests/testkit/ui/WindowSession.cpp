@@ -5,6 +5,7 @@
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "tests/testkit/TestShell.hpp"
 #include "tests/testkit/ui/DesktopClose.hpp"
+#include "tests/testkit/ui/ScreenCapture.hpp"
 #include "tests/testkit/ui/UiMap.hpp"
 
 #include <algorithm>
@@ -161,10 +162,8 @@ bool WindowSession::screenshot(const std::filesystem::path& file) const {
     if (!run("true", true)) return false;
     // The window's transitions over, as far as its frames show them.
     waitForSettledMap();
-    // zlib's fastest level and no row filter: the PNG is as exact, a few per cent larger, and
-    // written in half the time of the default level 7 with adaptive filters.
-    return pemlark::test::runShell("DISPLAY=" + mDisplay + " import -window root -quality 10 " +
-                                   pemlark::test::shellQuoted(file.string())) == 0;
+    // Read from the server here: a screenshot tool's own start took most of a shot's time.
+    return captureScreen(mDisplay, file);
 }
 
 WindowSession::Frames WindowSession::framesOf(View& root) {

@@ -84,7 +84,7 @@ public:
     // Presses the close button of the program's window as a window manager does (its close
     // request); false when the window is not there.
     bool closeByButton() const;
-    // The whole screen as a PNG file (ImageMagick's import), the window at the screen's corner.
+    // The whole screen as a PNG file, the window at the screen's corner.
     bool screenshot(const std::filesystem::path& file) const;
 
     // The frames of the views with an identifier, now.
