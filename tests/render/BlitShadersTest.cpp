@@ -334,9 +334,10 @@ void plainFxaaFragment(FragmentSpan& s) {
 
 // Premultiplied content with every case the kernel tells apart: flat areas, hard and diagonal
 // edges, an anti-aliased disc, a translucent one, thin lines, noise, values past 1 and negative
-// zeros (in float), up to the texture's borders.
+// zeros (in float), up to the texture's borders; below them a band of one value.
 ::pemlark::gpu::Rgba fxaaContent(uint32_t x, uint32_t y, bool wide) {
     const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+    if (y >= 64 && x < 280) return {0.8f, 0.7f, 0.6f, 1};
     const float d = std::hypot(fx - 60, fy - 30) - 18;
     if (d < 1) {
         const float c = std::clamp(0.5f - d, 0.0f, 1.0f);
@@ -363,7 +364,7 @@ TEST(BlitShaders, FxaaGivesThePlainKernelsResultsBitForBit) {
     auto device = Device::create();
     auto library = std::make_shared<Library>();
     library->addFragmentFunction("plain_fxaa_fragment", FragmentFunction{.entry = &plainFxaaFragment});
-    constexpr uint32_t WIDTH = 300, HEIGHT = 70;  // spans of 128, 128 and 44 pixels a row
+    constexpr uint32_t WIDTH = 300, HEIGHT = 80;  // spans of 128, 128 and 44 pixels a row
     auto texture = [&](PixelFormat format, uint32_t width, uint32_t height, bool fill) {
         TextureDescriptor d = TextureDescriptor::texture2D(format, width, height, false);
         d.usage = TEXTURE_USAGE_RENDER_TARGET | TEXTURE_USAGE_SHADER_READ;
