@@ -6,7 +6,8 @@
 // and the magnified quads, transformed the same way and filtered bilinearly); and a frame of many full-target source-over layers in one render pass beside
 // one lone composite per layer and pixman's composites of the same layers banded over the pool;
 // and the alpha mask of a feathered cut as a pass over bytes, beside its draw and pixman's
-// OUT_REVERSE.
+// OUT_REVERSE; and the FXAA pass of a drawing and of noise beside the plain blit of the same
+// source.
 // Each round times the work and its peers one after another, so that all see the same load of a
 // shared machine, and the ratios are medians of the rounds' ratios.
 #include "platform/dispatch/Dispatch.hpp"
@@ -524,6 +525,81 @@ void alphaMaskBench(benchmark::State& state, uint32_t size) {
     state.counters["workers"] = double(device->parallelism());
 }
 
+// A drawing as the canvas shows one: a flat page with anti-aliased discs and lines over it, a
+// few per cent of its pixels on an edge.
+std::vector<float> drawingImage(uint32_t size) {
+    std::vector<float> rgba(size_t(size) * size * 4, 1.0f);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(0, 1);
+    auto paint = [&](size_t i, const float c[3], float coverage) {
+        for (int k = 0; k < 3; ++k) rgba[i * 4 + size_t(k)] += (c[k] - rgba[i * 4 + size_t(k)]) * coverage;
+    };
+    for (int shape = 0; shape < 60; ++shape) {
+        const float cx = unit(random) * float(size), cy = unit(random) * float(size);
+        const float radius = 8 + unit(random) * float(size) / 16;
+        const float c[3] = {unit(random), unit(random), unit(random)};
+        const bool disc = shape % 2 == 0;
+        const float angle = unit(random) * 3.14159f, nx = std::cos(angle), ny = std::sin(angle);
+        const int64_t reach = int64_t(radius) + 2;
+        for (int64_t y = std::max<int64_t>(0, int64_t(cy) - reach); y < std::min<int64_t>(size, int64_t(cy) + reach); ++y)
+            for (int64_t x = std::max<int64_t>(0, int64_t(cx) - reach); x < std::min<int64_t>(size, int64_t(cx) + reach); ++x) {
+                const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+                // A disc, or a line 3 pixels wide through the centre.
+                const float d = disc ? std::sqrt(dx * dx + dy * dy) - radius
+                                     : std::max(std::fabs(dx * ny - dy * nx) - 1.5f, std::sqrt(dx * dx + dy * dy) - radius);
+                const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+                if (coverage > 0) paint(size_t(y) * size + size_t(x), c, coverage);
+            }
+    }
+    return rgba;
+}
+
+// The FXAA pass over a whole target of the source's size, beside the plain blit of the same source
+// (the pass a canvas frame takes once refinement has begun). `noise`: every pixel on an edge.
+void fxaaBench(benchmark::State& state, PixelFormat format, uint32_t size, bool noise) {
+    static auto device = Device::create({std::getenv("GPU_BENCH_THREADS") ? size_t(std::atoi(std::getenv("GPU_BENCH_THREADS"))) : 0});
+    auto queue = device->makeCommandQueue();
+    TextureDescriptor td = TextureDescriptor::texture2D(format, size, size, false);
+    td.usage = TEXTURE_USAGE_SHADER_READ | TEXTURE_USAGE_RENDER_TARGET;
+    auto src = device->makeTexture(td), dst = device->makeTexture(td);
+    fill(*src, noise ? randomImage(size * size, 4) : drawingImage(size));
+    auto library = Library::defaultLibrary();
+    auto pipeline = [&](const char* fragment) {
+        RenderPipelineDescriptor pd;
+        pd.vertexFunction = library->makeFunction("blit_vertex");
+        pd.fragmentFunction = library->makeFunction(fragment);
+        pd.colorAttachments[0].pixelFormat = format;
+        return *device->makeRenderPipelineState(pd);
+    };
+    auto fxaa = pipeline("fxaa_fragment"), blit = pipeline("blit_fragment");
+    const shader::CompositeVertex quad[4] = {{{-1, -1}, {0, 1}}, {{-1, 1}, {0, 0}}, {{1, -1}, {1, 1}}, {{1, 1}, {1, 0}}};
+    auto vertices = device->makeBuffer(quad, sizeof quad, 0);
+    auto once = [&](const std::shared_ptr<RenderPipelineState>& state) {
+        auto cb = queue->makeCommandBuffer();
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = dst;
+        pass.colorAttachments[0].loadAction = LoadAction::dontCare;
+        pass.colorAttachments[0].storeAction = StoreAction::store;
+        auto e = cb->makeRenderCommandEncoder(pass);
+        e->setRenderPipelineState(state);
+        e->setVertexBuffer(vertices, 0, 0);
+        e->setFragmentTexture(src, 0);
+        e->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        e->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+    };
+    once(fxaa);
+    once(blit);
+    Rounds rounds(1);
+    for (auto _ : state) rounds.time([&] { once(fxaa); }, {[&] { once(blit); }});
+    const double pixels = double(size) * size;
+    state.counters["MP/s"] = pixels / rounds.workSeconds() / 1e6;
+    state.counters["blit_MP/s"] = pixels / rounds.peerSeconds(0) / 1e6;
+    state.counters["x_blit_time"] = rounds.ratio(0);
+    state.counters["workers"] = double(device->parallelism());
+}
+
 void registerAll() {
     struct F {
         const char* name;
@@ -545,6 +621,14 @@ void registerAll() {
                     ->MinTime(0.5)
                     ->UseRealTime();
             }
+    for (F f : {F{"bgra8", PixelFormat::bgra8Unorm}, F{"rgba16Float", PixelFormat::rgba16Float}})
+        for (const bool noise : {false, true}) {
+            const std::string name = std::string(noise ? "fxaa_noise/" : "fxaa_drawing/") + f.name + "/2048";
+            benchmark::RegisterBenchmark(name.c_str(), fxaaBench, f.format, 2048u, noise)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5)
+                ->UseRealTime();
+        }
     benchmark::RegisterBenchmark("alpha_mask_inverted/bgra8/4096", alphaMaskBench, 4096u)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5)

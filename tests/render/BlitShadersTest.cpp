@@ -1,10 +1,13 @@
 // The full-target passes on the software GPU: copies, weighted mixes, the eight-source resolve,
-// FXAA and clears.
+// FXAA (bit for bit the plain kernel kept here) and clears.
 #include "platform/gpu/CommandBuffer.hpp"
 #include "platform/gpu/Device.hpp"
 #include "platform/gpu/Library.hpp"
 #include "platform/gpu/Pipeline.hpp"
+#include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
+#include "platform/gpu/Sampler.hpp"
+#include "platform/gpu/Shader.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
 #include "platform/gpu/Texture.hpp"
 #include "platform/image/Image.hpp"
@@ -14,12 +17,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace pemlark::gpu {
 namespace {
@@ -237,6 +242,196 @@ TEST(BlitShaders, FxaaKeepsItsResultOnAPatternOfEdges) {
         off += d > 1;
     }
     EXPECT_EQ(off, 0) << "bytes more than one level from the kept result; the worst " << worst;
+}
+
+// The FXAA kernel as first written, one texel row and one tap at a time: the pass must give its
+// results bit for bit.
+void plainFxaaFragment(FragmentSpan& s) {
+    constexpr float EDGE_THRESHOLD = 0.125f, EDGE_THRESHOLD_MIN = 0.0312f;
+    constexpr float REDUCE_MUL = 1.0f / 8, REDUCE_MIN = 1.0f / 128, SPAN_MAX = 8;
+    static const SamplerState sampler([] {
+        SamplerDescriptor d;
+        d.minFilter = d.magFilter = SamplerMinMagFilter::linear;
+        return d;
+    }());
+    const auto luma = [](float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; };
+    const uint32_t n = s.count;
+    const ColorPlanes o = s.color(0);
+    const Texture* texture = s.bindings().texture(0);
+    const float tx = 1.0f / float(texture->width()), ty = 1.0f / float(texture->height());
+    const float* u = s.varying(0);
+    const float* v = s.varying(1);
+    const bool affine = s.isAffine();
+    const float u0 = affine ? s.varyingStart(0) : 0, v0 = affine ? s.varyingStart(1) : 0;
+    const float du = affine ? s.varyingDx(0) : 0, dv = affine ? s.varyingDx(1) : 0;
+    const float w = float(texture->width()), h = float(texture->height());
+    constexpr float TEXEL_SNAP = 1.0f / 1024.0f;
+    const bool rows = affine && std::fabs(du * w - 1.0f) * float(n + 2) < TEXEL_SNAP && std::fabs(dv * h) * float(n + 2) < TEXEL_SNAP;
+    std::vector<float> centre[4], lumas[9];
+    for (auto& c : centre) c.resize(n);
+    for (auto& l : lumas) l.resize(n);
+    std::vector<float> planes[4];
+    for (auto& p : planes) p.resize(n + 2);
+    float* const out[4] = {planes[0].data(), planes[1].data(), planes[2].data(), planes[3].data()};
+    if (rows) {
+        std::vector<float> rowLuma[3];
+        for (int r = 0; r < 3; ++r) {
+            sampler.sampleLine(*texture, u0 - tx, v0 + float(r - 1) * ty, du, dv, n + 2, out);
+            rowLuma[r].resize(n + 2);
+            for (uint32_t i = 0; i < n + 2; ++i) rowLuma[r][i] = luma(planes[0][i], planes[1][i], planes[2][i]);
+            if (r == 1)
+                for (int c = 0; c < 4; ++c) std::copy_n(planes[c].begin() + 1, n, centre[c].begin());
+        }
+        const int taps[9][2] = {{0, 1}, {2, 1}, {1, 2}, {1, 0}, {0, 0}, {0, 2}, {2, 0}, {2, 2}, {1, 1}};
+        for (int k = 0; k < 9; ++k)
+            for (uint32_t i = 0; i < n; ++i) lumas[k][i] = rowLuma[taps[k][0]][i + uint32_t(taps[k][1])];
+    } else {
+        const float offsets[9][2] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}};
+        std::vector<float> su(n), sv(n);
+        for (int k = 0; k < 9; ++k) {
+            if (affine) {
+                sampler.sampleLine(*texture, u0 + offsets[k][0] * tx, v0 + offsets[k][1] * ty, du, dv, n, out);
+            } else {
+                for (uint32_t i = 0; i < n; ++i) su[i] = u[i] + offsets[k][0] * tx, sv[i] = v[i] + offsets[k][1] * ty;
+                sampler.sample(*texture, su.data(), sv.data(), n, out);
+            }
+            for (uint32_t i = 0; i < n; ++i) lumas[k][i] = luma(planes[0][i], planes[1][i], planes[2][i]);
+            if (k == 8)
+                for (int c = 0; c < 4; ++c) std::copy_n(planes[c].begin(), n, centre[c].begin());
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const float m = lumas[8][i];
+        const float lN = lumas[0][i], lS = lumas[1][i], lE = lumas[2][i], lW = lumas[3][i];
+        const float nw = lumas[4][i], ne = lumas[5][i], sw = lumas[6][i], se = lumas[7][i];
+        const float mn = std::min({m, lN, lS, lE, lW, nw, ne, sw, se});
+        const float mx = std::max({m, lN, lS, lE, lW, nw, ne, sw, se});
+        for (int c = 0; c < 4; ++c) o.planes()[c][i] = centre[c][i];
+        if (!((mx - mn) >= std::max(EDGE_THRESHOLD_MIN, mx * EDGE_THRESHOLD)))
+            continue;
+        const float dx = -((nw + ne) - (sw + se));
+        const float dy = (nw + sw) - (ne + se);
+        const float reduce = std::max((nw + ne + sw + se) * 0.25f * REDUCE_MUL, REDUCE_MIN);
+        const float scale = 1.0f / (std::min(std::fabs(dx), std::fabs(dy)) + reduce);
+        const float dirX = std::clamp(dx * scale, -SPAN_MAX, SPAN_MAX) * tx;
+        const float dirY = std::clamp(dy * scale, -SPAN_MAX, SPAN_MAX) * ty;
+        float a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+        const float along[4] = {1.0f / 3 - 0.5f, 2.0f / 3 - 0.5f, -0.5f, 0.5f};
+        for (int k = 0; k < 4; ++k) {
+            const float tu = u[i] + dirX * along[k], tv = v[i] + dirY * along[k];
+            float tap[4][1];
+            float* const tapPlanes[4] = {tap[0], tap[1], tap[2], tap[3]};
+            sampler.sample(*texture, &tu, &tv, 1, tapPlanes);
+            for (int c = 0; c < 4; ++c) (k < 2 ? a : b)[c] += tap[c][0] * 0.5f;
+        }
+        float rgbaB[4];
+        for (int c = 0; c < 4; ++c) rgbaB[c] = a[c] * 0.5f + b[c] * 0.5f;
+        const float lumaB = luma(rgbaB[0], rgbaB[1], rgbaB[2]);
+        const bool outside = lumaB < mn || lumaB > mx;
+        for (int c = 0; c < 4; ++c) o.planes()[c][i] = outside ? a[c] : rgbaB[c];
+    }
+}
+
+// Premultiplied content with every case the kernel tells apart: flat areas, hard and diagonal
+// edges, an anti-aliased disc, a translucent one, thin lines, noise, values past 1 and negative
+// zeros (in float), up to the texture's borders; below them a band of one value.
+::pemlark::gpu::Rgba fxaaContent(uint32_t x, uint32_t y, bool wide) {
+    const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+    if (y >= 64 && x < 280) return {0.8f, 0.7f, 0.6f, 1};
+    const float d = std::hypot(fx - 60, fy - 30) - 18;
+    if (d < 1) {
+        const float c = std::clamp(0.5f - d, 0.0f, 1.0f);
+        return {0.9f * c + (1 - c), 0.2f * c + (1 - c), 0.3f * c + (1 - c), 1};
+    }
+    if (const float t = std::hypot(fx - 150, fy - 40) - 22; t < 1) {
+        const float a = 0.5f * std::clamp(0.5f - t, 0.0f, 1.0f);
+        return {0.1f * a, 0.6f * a, 0.9f * a, a};
+    }
+    if (x > 220 && x < 270 && y > 10 && y < 60) {
+        const uint32_t hash = (x * 73856093u) ^ (y * 19349663u);
+        const float a = float((hash >> 24) & 255) / 255;
+        return {float(hash & 255) / 255 * a, float((hash >> 8) & 255) / 255 * a, float((hash >> 16) & 255) / 255 * a, a};
+    }
+    if (wide && x > 280 && y < 20) return {1.75f, -0.0f, 0.5f, 1};
+    if (wide && x > 280 && y > 50) return {-0.0f, -0.0f, -0.0f, -0.0f};
+    if (y == 2 || x == 100 || x == 299) return {0, 0, 0, 1};
+    if (fy > fx * 0.4f + 5 && fy < fx * 0.4f + 8) return {0.2f, 0.2f, 0.2f, 1};
+    if (fx < 20 && fy > fx * 3) return {0, 0, 0, 0};
+    return {1, 1, 1, 1};
+}
+
+TEST(BlitShaders, FxaaGivesThePlainKernelsResultsBitForBit) {
+    auto device = Device::create();
+    auto library = std::make_shared<Library>();
+    library->addFragmentFunction("plain_fxaa_fragment", FragmentFunction{.entry = &plainFxaaFragment});
+    constexpr uint32_t WIDTH = 300, HEIGHT = 80;  // spans of 128, 128 and 44 pixels a row
+    auto texture = [&](PixelFormat format, uint32_t width, uint32_t height, bool fill) {
+        TextureDescriptor d = TextureDescriptor::texture2D(format, width, height, false);
+        d.usage = TEXTURE_USAGE_RENDER_TARGET | TEXTURE_USAGE_SHADER_READ;
+        auto t = device->makeTexture(d);
+        std::vector<std::byte> bytes(size_t(width) * height * bytesPerPixel(format));
+        if (fill)
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    writeTexel(format, fxaaContent(x * WIDTH / width, y * HEIGHT / height, format == PixelFormat::rgba16Float),
+                               bytes.data() + (size_t(y) * width + x) * bytesPerPixel(format));
+        t->replaceRegion(Region::make2D(0, 0, width, height), 0, bytes.data(), width * bytesPerPixel(format));
+        return t;
+    };
+    auto pass = [&](const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& target,
+                    const std::shared_ptr<Function>& fragment) {
+        RenderPipelineDescriptor d;
+        d.vertexFunction = Library::defaultLibrary()->makeFunction("blit_vertex");
+        d.fragmentFunction = fragment;
+        d.colorAttachments[0].pixelFormat = target->pixelFormat();
+        auto state = device->makeRenderPipelineState(d);
+        ASSERT_TRUE(state.ok());
+        auto commandBuffer = device->makeCommandQueue()->makeCommandBuffer();
+        RenderPassDescriptor p;
+        p.colorAttachments[0].texture = target;
+        p.colorAttachments[0].loadAction = LoadAction::clear;
+        p.colorAttachments[0].storeAction = StoreAction::store;
+        auto encoder = commandBuffer->makeRenderCommandEncoder(p);
+        encoder->setRenderPipelineState(*state);
+        encoder->setVertexBytes(FULL_TARGET_QUAD, sizeof FULL_TARGET_QUAD, 0);
+        encoder->setFragmentTexture(source, 0);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        encoder->endEncoding();
+        commandBuffer->commit();
+        commandBuffer->waitUntilCompleted();
+    };
+    auto bytes = [](const Texture& t) {
+        std::vector<std::byte> out(size_t(t.width()) * t.height() * bytesPerPixel(t.pixelFormat()));
+        t.getBytes(out.data(), t.width() * bytesPerPixel(t.pixelFormat()), Region::make2D(0, 0, t.width(), t.height()), 0);
+        return out;
+    };
+    struct Case {
+        const char* label;
+        PixelFormat format;
+        uint32_t sourceWidth, sourceHeight;  // the target's size: texel for texel, read as rows
+    };
+    for (const Case& c : {Case{"rgba8, texel for texel", PixelFormat::rgba8Unorm, WIDTH, HEIGHT},
+                          Case{"bgra8, texel for texel", PixelFormat::bgra8Unorm, WIDTH, HEIGHT},
+                          Case{"rgba16Float, texel for texel", PixelFormat::rgba16Float, WIDTH, HEIGHT},
+                          Case{"rgba8, magnified", PixelFormat::rgba8Unorm, 130, 40},
+                          Case{"rgba16Float, minified", PixelFormat::rgba16Float, 410, 90}}) {
+        SCOPED_TRACE(c.label);
+        auto source = texture(c.format, c.sourceWidth, c.sourceHeight, true);
+        auto got = texture(PixelFormat::rgba16Float, WIDTH, HEIGHT, false);
+        auto expected = texture(PixelFormat::rgba16Float, WIDTH, HEIGHT, false);
+        pass(source, got, Library::defaultLibrary()->makeFunction("fxaa_fragment"));
+        pass(source, expected, library->makeFunction("plain_fxaa_fragment"));
+        auto plain = texture(PixelFormat::rgba16Float, WIDTH, HEIGHT, false);
+        pass(source, plain, Library::defaultLibrary()->makeFunction("blit_fragment"));
+        const auto g = bytes(*got), e = bytes(*expected), b = bytes(*plain);
+        size_t differing = 0, smoothed = 0;
+        for (size_t i = 0; i < g.size(); i += 8) {
+            differing += std::memcmp(&g[i], &e[i], 8) != 0;
+            smoothed += std::memcmp(&e[i], &b[i], 8) != 0;
+        }
+        EXPECT_EQ(differing, 0u) << "pixels unlike the plain kernel's";
+        EXPECT_GT(smoothed, 300u) << "pixels the pass changed: the content has edges";
+    }
 }
 
 TEST(BlitShaders, Clears) {
