@@ -61,11 +61,19 @@ struct BlitFixture {
     void pass(const std::shared_ptr<Texture>& target, const char* vertex, const char* fragment,
               const std::function<void(RenderCommandEncoder&)>& bind, bool mix = false) {
         auto library = Library::defaultLibrary();
+        auto v = library->makeFunction(vertex), f = library->makeFunction(fragment);
+        ASSERT_TRUE(v && f);
+        pass(target, PixelFormat::rgba8Unorm, v, f, bind, mix, LoadAction::load);
+    }
+
+    // One full-target quad drawn by the functions into target, in a pipeline of the given format.
+    void pass(const std::shared_ptr<Texture>& target, PixelFormat format, const std::shared_ptr<Function>& vertex,
+              const std::shared_ptr<Function>& fragment, const std::function<void(RenderCommandEncoder&)>& bind,
+              bool mix, LoadAction load) {
         RenderPipelineDescriptor d;
-        d.vertexFunction = library->makeFunction(vertex);
-        d.fragmentFunction = library->makeFunction(fragment);
-        ASSERT_TRUE(d.vertexFunction && d.fragmentFunction);
-        d.colorAttachments[0].pixelFormat = PixelFormat::rgba8Unorm;
+        d.vertexFunction = vertex;
+        d.fragmentFunction = fragment;
+        d.colorAttachments[0].pixelFormat = format;
         if (mix) {
             auto& a = d.colorAttachments[0];
             a.blendingEnabled = true;
@@ -78,7 +86,7 @@ struct BlitFixture {
         auto commandBuffer = queue->makeCommandBuffer();
         RenderPassDescriptor p;
         p.colorAttachments[0].texture = target;
-        p.colorAttachments[0].loadAction = LoadAction::load;
+        p.colorAttachments[0].loadAction = load;
         p.colorAttachments[0].storeAction = StoreAction::store;
         auto encoder = commandBuffer->makeRenderCommandEncoder(p);
         encoder->setRenderPipelineState(*state);
@@ -361,7 +369,8 @@ void plainFxaaFragment(FragmentSpan& s) {
 }
 
 TEST(BlitShaders, FxaaGivesThePlainKernelsResultsBitForBit) {
-    auto device = Device::create();
+    BlitFixture f;
+    auto& device = f.device;
     auto library = std::make_shared<Library>();
     library->addFragmentFunction("plain_fxaa_fragment", FragmentFunction{.entry = &plainFxaaFragment});
     constexpr uint32_t WIDTH = 300, HEIGHT = 80;  // spans of 128, 128 and 44 pixels a row
@@ -380,25 +389,8 @@ TEST(BlitShaders, FxaaGivesThePlainKernelsResultsBitForBit) {
     };
     auto pass = [&](const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& target,
                     const std::shared_ptr<Function>& fragment) {
-        RenderPipelineDescriptor d;
-        d.vertexFunction = Library::defaultLibrary()->makeFunction("blit_vertex");
-        d.fragmentFunction = fragment;
-        d.colorAttachments[0].pixelFormat = target->pixelFormat();
-        auto state = device->makeRenderPipelineState(d);
-        ASSERT_TRUE(state.ok());
-        auto commandBuffer = device->makeCommandQueue()->makeCommandBuffer();
-        RenderPassDescriptor p;
-        p.colorAttachments[0].texture = target;
-        p.colorAttachments[0].loadAction = LoadAction::clear;
-        p.colorAttachments[0].storeAction = StoreAction::store;
-        auto encoder = commandBuffer->makeRenderCommandEncoder(p);
-        encoder->setRenderPipelineState(*state);
-        encoder->setVertexBytes(FULL_TARGET_QUAD, sizeof FULL_TARGET_QUAD, 0);
-        encoder->setFragmentTexture(source, 0);
-        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-        encoder->endEncoding();
-        commandBuffer->commit();
-        commandBuffer->waitUntilCompleted();
+        f.pass(target, target->pixelFormat(), Library::defaultLibrary()->makeFunction("blit_vertex"), fragment,
+               [&](RenderCommandEncoder& e) { e.setFragmentTexture(source, 0); }, false, LoadAction::clear);
     };
     auto bytes = [](const Texture& t) {
         std::vector<std::byte> out(size_t(t.width()) * t.height() * bytesPerPixel(t.pixelFormat()));
