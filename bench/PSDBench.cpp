@@ -13,14 +13,19 @@
 // - The import of that canvas's 8-bit run-length document from its file into a new project, as a
 //   picked file is imported: the rise of the peak resident memory of the read alone and of the
 //   whole import, beside the layers' decoded pixels (BGRA, 4 bytes a pixel), and the resident
-//   memory of the project it makes once opened with its scene loaded, beside the package's size.
+//   memory (and its peak) of the project it makes once opened by a fresh process with its scene
+//   and every texture of its frame loaded, beside the package's size and the decoded pixels.
 // The documents, data, cache and temporary folders are redirected into a temporary folder.
+#include "ChildProcess.hpp"
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
 #include "engine/core/PSDOptions.hpp"
 #include "engine/core/ProjectConfig.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureHandle.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDChannelPixels.hpp"
 #include "engine/io/psd/PSDImport.hpp"
@@ -28,6 +33,7 @@
 #include "engine/io/psd/PSDWriter.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
@@ -43,6 +49,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +59,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pemlark::bench {
@@ -441,6 +449,55 @@ BENCHMARK(decodePlane)
     ->UseManualTime()
     ->Iterations(3);
 
+// Run as `psd_bench --open-project <id> <report file>` with the user's folders of the run that
+// made the project: a fresh engine opens it from the library, loads its scene and every texture
+// its frame draws, and writes the rise of its resident memory over the engine's own to the file,
+// then that of its peak.
+constexpr std::string_view OPEN_PROJECT = "--open-project";
+
+int openProjectAndReport(const GUID& id, const std::filesystem::path& report) {
+    auto engine = Engine::make();
+    ProjectLibrary& library = engine->projectManager()->library();
+    library.loadProjects();
+    const std::shared_ptr<Project> project = library.getProject(id);
+    if (!project) return 1;
+    dispatch::drainMainQueue();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const size_t before = statusBytes("VmRSS:");
+    library.openProject(project, engine->projectLibraryServices());
+    const auto scene = engine->animationClips()->get(project->scenes().front(), project->id());
+    if (!scene) return 1;
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (const auto& [layerId, layer] : scene->layers)
+        if (const auto pixels = std::dynamic_pointer_cast<PixelLayer>(layer))
+            if (const std::optional<SharedTexture> texture = pixels->getTexture(*project->resources()))
+                textures.push_back(std::dynamic_pointer_cast<Texture>(
+                    engine->resourceManager()->getAndCapture(std::make_shared<TextureHandle>(texture->texture), false)));
+    if (textures.size() != size_t(TILES * TILES) || std::ranges::count(textures, nullptr) > 0) return 1;
+    dispatch::drainMainQueue();
+    const size_t after = statusBytes("VmRSS:"), peak = statusBytes("VmHWM:");
+    std::ofstream(report) << (after > before ? after - before : 0) << ' ' << (peak > before ? peak - before : 0);
+    for (const auto& texture : textures) engine->resourceManager()->release(texture);
+    library.closeProject(*project, engine->projectLibraryServices());
+    return 0;
+}
+
+struct Opened {
+    size_t rise = 0, peakRise = 0;
+};
+
+// The resident rises of opening the library's project in a fresh process; none on a failure.
+std::optional<Opened> openedInAFreshProcess(const GUID& id) {
+    const std::filesystem::path report = std::filesystem::temp_directory_path() / "opened.txt";
+    const ChildRun run = command(std::filesystem::temp_directory_path(),
+                                 {"/proc/self/exe", std::string(OPEN_PROJECT), id.text(), report.string()});
+    Opened opened;
+    if (!run.ok || !(std::ifstream(report) >> opened.rise >> opened.peakRise)) return std::nullopt;
+    std::filesystem::remove(report);
+    return opened;
+}
+
 // The canvas's 8-bit run-length document imported from its file into a new project: the file
 // read into memory and the document read (as the import does off the main thread), then its
 // conversion, saved; measured once each.
@@ -450,7 +507,7 @@ void importTiledCanvasIntoNewProject(benchmark::State& state) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const double decodedBytes = double(CANVAS) * double(CANVAS) * 4;
     auto engine = Engine::make();
-    size_t readPeak = 0, importPeak = 0, openRise = 0;
+    size_t readPeak = 0, importPeak = 0, openRise = 0, openPeak = 0;
     double packageBytes = 0;
     for (auto _ : state) {
         std::optional<GUID> made;
@@ -485,19 +542,12 @@ void importTiledCanvasIntoNewProject(benchmark::State& state) {
         state.SetIterationTime(importSeconds);
         state.counters["read_ms"] = readSeconds * 1e3;
         ProjectLibrary& library = engine->projectManager()->library();
-        const std::shared_ptr<Project> project =
-            library.projects.update([&](ProjectLibrary::ProjectsCollection& c) { return c.projectsById.at(*made); });
         for (const auto& entry : std::filesystem::recursive_directory_iterator(ProjectPaths::projectFolderPath(*made)))
             if (entry.is_regular_file()) packageBytes += double(entry.file_size());
-        malloc_trim(0);
-        const size_t before = statusBytes("VmRSS:");
-        library.openProject(project, engine->projectLibraryServices());
-        (void)engine->animationClips()->get(project->scenes().front(), project->id());
-        dispatch::drainMainQueue();
-        const size_t after = statusBytes("VmRSS:");
-        openRise = after > before ? after - before : 0;
-        library.closeProject(*project, engine->projectLibraryServices());
-        dispatch::drainMainQueue();
+        const std::optional<Opened> opened = openedInAFreshProcess(*made);
+        if (!opened) std::abort();
+        openRise = opened->rise;
+        openPeak = opened->peakRise;
         library.deleteProject(*made);
     }
     std::filesystem::remove(file);
@@ -509,6 +559,8 @@ void importTiledCanvasIntoNewProject(benchmark::State& state) {
     state.counters["package_mb"] = packageBytes / 1e6;
     state.counters["opened_resident_mb"] = double(openRise) / 1e6;
     state.counters["opened_vs_package"] = packageBytes > 0 ? double(openRise) / packageBytes : 0;
+    state.counters["open_peak_mb"] = double(openPeak) / 1e6;
+    state.counters["opened_vs_decoded"] = double(openRise) / decodedBytes;
 }
 
 BENCHMARK(importTiledCanvasIntoNewProject)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -517,6 +569,8 @@ BENCHMARK(importTiledCanvasIntoNewProject)->Unit(benchmark::kMillisecond)->UseMa
 }  // namespace pemlark::bench
 
 int main(int argc, char** argv) {
+    if (argc == 4 && argv[1] == pemlark::bench::OPEN_PROJECT)
+        return pemlark::bench::openProjectAndReport(pemlark::GUID(argv[2]), argv[3]);
     return pemlark::bench::runBenchmarksInUserFolders(
         argc, argv, std::filesystem::temp_directory_path() / ("pemlark-psd-bench-" + std::to_string(::getpid())));
 }
