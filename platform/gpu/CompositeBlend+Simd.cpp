@@ -363,9 +363,29 @@ void colorOverVectorsInteger8(const PreparedColorOver& over, uint8_t* p, uint32_
         return hn::Or(hn::Or(b0, b1), hn::Or(b2, b3));
     };
     auto* words = reinterpret_cast<uint32_t*>(p);
+    // A vector of one texel takes that texel's result by the tables, kept while the texel repeats:
+    // the layers below a fill leave long runs of one value.
+    uint32_t runTexel = 0;
+    auto runResult = hn::Zero(du);
+    bool haveRun = false;
+    const auto ofRun = [&](hn::Vec<decltype(du)> px, uint32_t texel) {
+        if (!hn::AllTrue(du, hn::Eq(px, hn::Set(du, texel))))
+            return false;
+        if (!haveRun || texel != runTexel) {
+            uint32_t word = 0;
+            for (int q = 0; q < 4; ++q)
+                word |= uint32_t(over.table[q][(texel >> (8 * q)) & 0xFF]) << (8 * q);
+            runTexel = texel;
+            runResult = hn::Set(du, word);
+            haveRun = true;
+        }
+        return true;
+    };
     if (over.linear == 0xF) {
-        for (size_t i = 0; i + lanes <= texels; i += lanes)
-            hn::StoreU(fitted(hn::LoadU(du, words + i)), du, words + i);
+        for (size_t i = 0; i + lanes <= texels; i += lanes) {
+            const auto px = hn::LoadU(du, words + i);
+            hn::StoreU(ofRun(px, hn::GetLane(px)) ? runResult : fitted(px), du, words + i);
+        }
         return;
     }
     uint32_t tableBytes = 0;  // the unfitted channels' bits of a word
@@ -377,7 +397,12 @@ void colorOverVectorsInteger8(const PreparedColorOver& over, uint8_t* p, uint32_
     bool haveLast = false;
     for (size_t i = 0; i + lanes <= texels; i += lanes) {
         const auto px = hn::LoadU(du, words + i);
-        const uint32_t key = hn::GetLane(px) & tableBytes;
+        const uint32_t texel = hn::GetLane(px);
+        if (ofRun(px, texel)) {
+            hn::StoreU(runResult, du, words + i);
+            continue;
+        }
+        const uint32_t key = texel & tableBytes;
         if (!hn::AllTrue(du, hn::Eq(hn::And(px, vTableBytes), hn::Set(du, key)))) {
             (void)colorOverVectors8<BGRA>(over.color, p + 4 * i, uint32_t(lanes));
             continue;

@@ -197,7 +197,8 @@ TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
         {"not a number", {nan, 0.1f, 0.1f, 0.5f}, 0},
     };
     // Pixel j holds j in every channel; then each channel sees every byte beside other values;
-    // then runs of one alpha (opaque, clear, half) under varied colours, a vector or more long.
+    // then runs of one alpha (opaque, clear, half) under varied colours, a vector or more long;
+    // then runs of one texel, of lengths that end inside vectors and across them.
     std::vector<std::byte> texels;
     for (uint32_t j = 0; j < 256; ++j)
         for (int c = 0; c < 4; ++c) texels.push_back(std::byte(j));
@@ -208,6 +209,11 @@ TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
             const uint8_t colour = uint8_t(std::min<uint32_t>(alpha, j * 5));
             for (uint8_t v : {colour, uint8_t(colour / 2), uint8_t(alpha - colour), alpha}) texels.push_back(std::byte(v));
         }
+    }
+    for (uint32_t run = 0; run < 24; ++run) {
+        const uint8_t value[4] = {uint8_t(run * 41), uint8_t(run * 13 + 7), uint8_t(255 - run * 9), run % 3 ? uint8_t(255) : uint8_t(run * 11)};
+        for (uint32_t k = 0; k < 1 + (run * 7) % 29; ++k)
+            for (uint8_t v : value) texels.push_back(std::byte(v));
     }
     const uint32_t total = uint32_t(texels.size() / 4);
     for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
