@@ -1229,11 +1229,15 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
             if (entryRuns.size() < most)
                 entryRuns.resize(most);
             // Each tile's next entry: an entry drawn across tiles moves those tiles on ahead.
+            // While every tile stands at the same entry, an entry may be drawn as one run across
+            // them; once they part, each tile draws the rest of its entries in turn (the tiles
+            // hold apart pixels, so only each tile's own order counts).
             cursors.assign(count, 0);
-            for (uint32_t e = 0; e < most; ++e) {
-                const bool level = std::all_of(cursors.begin(), cursors.end(), [&](uint32_t c) { return c == e; });
-                if (count > 1 && level &&
-                    SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e])) {
+            uint32_t e = 0;
+            for (; e < most && count > 1; ++e) {
+                if (!std::all_of(cursors.begin(), cursors.end(), [&](uint32_t c) { return c == e; }))
+                    break;
+                if (SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e])) {
                     for (uint32_t& c : cursors)
                         c = e + 1;
                     continue;
@@ -1242,6 +1246,10 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
                     while (cursors[t] <= e && cursors[t] < sequences[t])
                         SpanRasterizer::drawSequenceCursor(tiles.data(), sequences.data(), count, t, cursors.data());
             }
+            if (e < most)
+                for (uint32_t t = 0; t < count; ++t)
+                    while (cursors[t] < sequences[t])
+                        SpanRasterizer::drawSequenceCursor(tiles.data(), sequences.data(), count, t, cursors.data());
             if (most)
                 for (uint32_t t = 0; t < count; ++t)
                     if (sequences[t])
