@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 HWY_BEFORE_NAMESPACE();
@@ -518,27 +519,33 @@ HWY_EXPORT(PrepareColorOverOf);
 
 ColorOverKernel colorOverKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(ColorOverKernelOf)(format); }
 
-// The colours made ready last on this thread (a GPU thread making the passes' draw states): a
-// clip's layers lay the same few colours over, frame after frame.
+// The colours made ready on this thread (a GPU thread making the passes' draw states), up to
+// KEPT of them, then forgotten all at once: a clip's layers lay the same few dozen colours over,
+// frame after frame.
 PreparedColorOver prepareColorOver(PixelFormat format, const float* color) {
-    struct Kept {
+    struct Key {
         uint32_t bits[4] = {};
         PixelFormat format = PixelFormat::invalid;
-        PreparedColorOver over;
+        bool operator==(const Key& o) const { return format == o.format && std::memcmp(bits, o.bits, sizeof bits) == 0; }
     };
-    constexpr size_t KEPT = 64;
-    thread_local std::vector<Kept> kept(KEPT);
-    uint32_t bits[4];
-    std::memcpy(bits, color, sizeof bits);
-    const uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du) ^
-                          (bits[3] * 0x27D4EB2Fu) ^ uint32_t(format);
-    Kept& slot = kept[(hash >> 16) % KEPT];
-    if (slot.format != format || std::memcmp(slot.bits, bits, sizeof bits) != 0) {
-        slot.over = HWY_DYNAMIC_DISPATCH(PrepareColorOverOf)(format, color);
-        slot.format = format;
-        std::memcpy(slot.bits, bits, sizeof bits);
-    }
-    return slot.over;
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = uint64_t(k.format);
+            for (const uint32_t b : k.bits)
+                h = (h ^ b) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    constexpr size_t KEPT = 256;
+    thread_local std::unordered_map<Key, PreparedColorOver, Hash> kept;
+    Key key;
+    std::memcpy(key.bits, color, sizeof key.bits);
+    key.format = format;
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= KEPT)
+        kept.clear();
+    return kept.emplace(key, HWY_DYNAMIC_DISPATCH(PrepareColorOverOf)(format, color)).first->second;
 }
 
 CompositeBlendVectors compositeBlendVectors(int32_t blendIndex, bool alphaLock) {

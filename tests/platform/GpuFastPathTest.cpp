@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pemlark::gpu::test {
 namespace {
@@ -256,6 +257,35 @@ TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
         // And nearly every one is uniform: its tail rounds as its vectors do.
         EXPECT_GE(uniform, 900) << toString(format);
     }
+}
+
+// The colours a thread keeps made ready give what making them afresh gives: more colours than it
+// keeps, a few steps apart (near in their bits), met again in another order and format.
+TEST(GpuBlendKernels, KeptColorsAreTheColorsAsked) {
+    std::vector<std::array<float, 4>> colors;
+    for (int i = 0; i < 300; ++i) {
+        const float a = 0.5f + float(i % 5) * 0.1f;
+        colors.push_back({float(i % 4) * 0.1f * a, 0.4f * a, float(i / 4 % 10) / 10 * a + float(i / 40) * 1e-6f, a});
+    }
+    const auto same = [](const PreparedColorOver& x, const PreparedColorOver& y) {
+        return std::memcmp(x.color, y.color, sizeof x.color) == 0 && std::memcmp(x.mul, y.mul, sizeof x.mul) == 0 &&
+               std::memcmp(x.add, y.add, sizeof x.add) == 0 && std::memcmp(x.table, y.table, sizeof x.table) == 0 &&
+               x.linear == y.linear && x.integer == y.integer && x.uniform == y.uniform;
+    };
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        std::vector<PreparedColorOver> first;
+        for (const auto& c : colors) first.push_back(prepareColorOver(format, c.data()));
+        for (size_t round = 0; round < 2; ++round)
+            for (size_t k = 0; k < colors.size(); ++k) {
+                const size_t i = round == 0 ? colors.size() - 1 - k : (k * 7) % colors.size();
+                ASSERT_TRUE(same(prepareColorOver(format, colors[i].data()), first[i])) << toString(format) << " " << i;
+            }
+    }
+    // Formats apart: the channels' order differs.
+    const float c[4] = {0.3f, 0.1f, 0.2f, 0.9f};
+    const PreparedColorOver bgra = prepareColorOver(PixelFormat::bgra8Unorm, c);
+    EXPECT_FALSE(same(prepareColorOver(PixelFormat::rgba8Unorm, c), bgra));
+    EXPECT_TRUE(same(prepareColorOver(PixelFormat::bgra8Unorm, c), bgra));
 }
 
 // Source-over fused into 8-bit texels against the plane kernel between the scalar reference
