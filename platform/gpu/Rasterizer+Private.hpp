@@ -35,6 +35,11 @@ struct Primitive {
     bool isRect = false;
     bool affine = true;
     bool frontFacing = true;
+    // Copies of its state's ResolvedState::direct, and whether that state lays a uniform colour
+    // over by its kernel (colorOver, over.uniform and a fragment function): read for every row
+    // a tile draws, beside the bounds.
+    bool direct = false;
+    bool uniformColorOver = false;
 };
 
 // Plane layout at Primitive::planes, three floats each (value at the origin, d/dx, d/dy):

@@ -319,13 +319,12 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
     for (bool& loaded : mLoaded)
         loaded = false;
     const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
-    if (last - first == 1 && mPass.states[mEntries[first]->state].direct) {
+    if (last - first == 1 && mEntries[first]->direct) {
         directRow(*mEntries[first]);
         return 0;
     }
     if (last - first > 1 && mPass.directSequences &&
-        std::all_of(&mEntries[first], &mEntries[first] + (last - first),
-                    [&](const Primitive* p) { return mPass.states[p->state].direct; })) {
+        std::all_of(&mEntries[first], &mEntries[first] + (last - first), [](const Primitive* p) { return p->direct; })) {
         mSequence = first;
         prefetchSequence(first, last);
         return last - first;
@@ -700,11 +699,10 @@ void SpanRasterizer::drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* s
     SpanRasterizer& first = tiles[t];
     const uint32_t e = cursors[t]++;
     const Primitive* prim = first.mEntries[first.mSequence + e];
-    const ResolvedState& rs = first.mPass.states[prim->state];
     int32_t x0 = 0, x1 = 0;
     uint32_t last = t;
-    if (rs.colorOver && rs.over.uniform && prim->x1 > first.tx + first.tw && first.loadOf(0) == LoadAction::load &&
-        rs.pipeline->fragmentEntry() && first.spanOf(*prim, 0, x0, x1) && x1 == first.tx + first.tw) {
+    if (prim->uniformColorOver && prim->x1 > first.tx + first.tw && first.loadOf(0) == LoadAction::load &&
+        first.spanOf(*prim, 0, x0, x1) && x1 == first.tx + first.tw) {
         while (last + 1 < count && x1 < prim->x1) {
             const uint32_t u = last + 1;
             SpanRasterizer& next = tiles[u];
@@ -729,6 +727,7 @@ void SpanRasterizer::drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* s
         first.drawSequenceEntry(e);
         return;
     }
+    const ResolvedState& rs = first.mPass.states[prim->state];
     rs.colorOver(rs.over, first.mPass.color[0].texel(x0, first.mY), uint32_t(x1 - x0));
     for (uint32_t u = t; u <= last; ++u)
         for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
