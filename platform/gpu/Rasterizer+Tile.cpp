@@ -187,6 +187,8 @@ public:
     uint32_t beginRow(int32_t r);
     void drawSequenceEntry(uint32_t e);
     void endSequence();
+    // Entry prim of the sequence over its span [x0, x1) in row mY, worked out already.
+    void drawSequenceSpan(const Primitive& prim, int32_t x0, int32_t x1);
     // Row r of a run of tiles along a band (in order) as one texel-kernel span, in place of
     // beginRow (which then returns 0) for every tile; entry e of the row's direct sequences
     // likewise, in place of drawSequenceEntry. False, having drawn nothing, where the row or
@@ -540,10 +542,13 @@ void SpanRasterizer::shadeDirect(const Primitive& prim, int32_t x0, int32_t x1) 
 
 void SpanRasterizer::drawSequenceEntry(uint32_t e) {
     const Primitive& prim = *mEntries[mSequence + e];
-    mState = &mPass.states[prim.state];
     int32_t x0, x1;
-    if (!spanOf(prim, 0, x0, x1))
-        return;
+    if (spanOf(prim, 0, x0, x1))
+        drawSequenceSpan(prim, x0, x1);
+}
+
+void SpanRasterizer::drawSequenceSpan(const Primitive& prim, int32_t x0, int32_t x1) {
+    mState = &mPass.states[prim.state];
     for (bool& ready : mReady)
         ready = false;
     shadeDirect(prim, x0, x1);
@@ -701,8 +706,10 @@ void SpanRasterizer::drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* s
     const Primitive* prim = first.mEntries[first.mSequence + e];
     int32_t x0 = 0, x1 = 0;
     uint32_t last = t;
+    // The span, where worked out here: 1 covering, 0 empty, -1 not worked out.
+    int spanned = -1;
     if (prim->uniformColorOver && prim->x1 > first.tx + first.tw && first.loadOf(0) == LoadAction::load &&
-        first.spanOf(*prim, 0, x0, x1) && x1 == first.tx + first.tw) {
+        (spanned = first.spanOf(*prim, 0, x0, x1) ? 1 : 0) == 1 && x1 == first.tx + first.tw) {
         while (last + 1 < count && x1 < prim->x1) {
             const uint32_t u = last + 1;
             SpanRasterizer& next = tiles[u];
@@ -724,7 +731,10 @@ void SpanRasterizer::drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* s
         }
     }
     if (last == t) {
-        first.drawSequenceEntry(e);
+        if (spanned < 0)
+            first.drawSequenceEntry(e);
+        else if (spanned == 1)
+            first.drawSequenceSpan(*prim, x0, x1);
         return;
     }
     const ResolvedState& rs = first.mPass.states[prim->state];
