@@ -8,6 +8,7 @@
 #include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/Texture.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pemlark::gpu {
@@ -55,13 +56,30 @@ void BlitCommandEncoder::copyFromTexture(std::shared_ptr<Texture> src, uint32_t 
     checkTextureRegion(*dst, dstLevel, dso, size, "copyFromTexture");
     precondition(src->pixelFormat() == dst->pixelFormat() && src->sampleCount() == dst->sampleCount(),
                  "copyFromTexture: textures of different formats or sample counts");
-    mCommandBuffer->addCommand(std::make_unique<FunctionCommand>([=](ExecutionContext&) {
+    mCommandBuffer->addCommand(std::make_unique<FunctionCommand>([=](ExecutionContext& context) {
         const size_t bpp = bytesPerPixel(src->pixelFormat());
-        for (uint32_t s = 0; s < src->sampleCount(); ++s)
-            for (uint32_t y = 0; y < size.height; ++y)
+        const auto rows = [&](uint32_t s, uint32_t y0, uint32_t y1) {
+            for (uint32_t y = y0; y < y1; ++y)
                 std::memmove(dst->texels(dstLevel, s) + (dso.y + y) * dst->bytesPerRow(dstLevel) + dso.x * bpp,
                              src->texels(srcLevel, s) + (so.y + y) * src->bytesPerRow(srcLevel) + so.x * bpp,
                              size.width * bpp);
+        };
+        // A large copy between two textures goes in bands on the device's threads (within one
+        // texture the rows keep their order).
+        constexpr size_t BAND_BYTES = 256 << 10;
+        const size_t rowBytes = size_t(size.width) * bpp;
+        const uint32_t bandRows = uint32_t(std::max<size_t>(1, BAND_BYTES / std::max<size_t>(rowBytes, 1)));
+        const uint32_t bands = (size.height + bandRows - 1) / bandRows;
+        for (uint32_t s = 0; s < src->sampleCount(); ++s) {
+            if (src == dst || bands < 2) {
+                rows(s, 0, size.height);
+                continue;
+            }
+            ParallelLoop::run(bands, context.device.parallelism(), [&](size_t band, size_t) {
+                const uint32_t y0 = uint32_t(band) * bandRows;
+                rows(s, y0, std::min(size.height, y0 + bandRows));
+            });
+        }
     }));
 }
 

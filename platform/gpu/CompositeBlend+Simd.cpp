@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 HWY_BEFORE_NAMESPACE();
@@ -363,9 +364,29 @@ void colorOverVectorsInteger8(const PreparedColorOver& over, uint8_t* p, uint32_
         return hn::Or(hn::Or(b0, b1), hn::Or(b2, b3));
     };
     auto* words = reinterpret_cast<uint32_t*>(p);
+    // A vector of one texel takes that texel's result by the tables, kept while the texel repeats:
+    // the layers below a fill leave long runs of one value.
+    uint32_t runTexel = 0;
+    auto runResult = hn::Zero(du);
+    bool haveRun = false;
+    const auto ofRun = [&](hn::Vec<decltype(du)> px, uint32_t texel) {
+        if (!hn::AllTrue(du, hn::Eq(px, hn::Set(du, texel))))
+            return false;
+        if (!haveRun || texel != runTexel) {
+            uint32_t word = 0;
+            for (int q = 0; q < 4; ++q)
+                word |= uint32_t(over.table[q][(texel >> (8 * q)) & 0xFF]) << (8 * q);
+            runTexel = texel;
+            runResult = hn::Set(du, word);
+            haveRun = true;
+        }
+        return true;
+    };
     if (over.linear == 0xF) {
-        for (size_t i = 0; i + lanes <= texels; i += lanes)
-            hn::StoreU(fitted(hn::LoadU(du, words + i)), du, words + i);
+        for (size_t i = 0; i + lanes <= texels; i += lanes) {
+            const auto px = hn::LoadU(du, words + i);
+            hn::StoreU(ofRun(px, hn::GetLane(px)) ? runResult : fitted(px), du, words + i);
+        }
         return;
     }
     uint32_t tableBytes = 0;  // the unfitted channels' bits of a word
@@ -377,7 +398,12 @@ void colorOverVectorsInteger8(const PreparedColorOver& over, uint8_t* p, uint32_
     bool haveLast = false;
     for (size_t i = 0; i + lanes <= texels; i += lanes) {
         const auto px = hn::LoadU(du, words + i);
-        const uint32_t key = hn::GetLane(px) & tableBytes;
+        const uint32_t texel = hn::GetLane(px);
+        if (ofRun(px, texel)) {
+            hn::StoreU(runResult, du, words + i);
+            continue;
+        }
+        const uint32_t key = texel & tableBytes;
         if (!hn::AllTrue(du, hn::Eq(hn::And(px, vTableBytes), hn::Set(du, key)))) {
             (void)colorOverVectors8<BGRA>(over.color, p + 4 * i, uint32_t(lanes));
             continue;
@@ -493,27 +519,33 @@ HWY_EXPORT(PrepareColorOverOf);
 
 ColorOverKernel colorOverKernel(PixelFormat format) { return HWY_DYNAMIC_DISPATCH(ColorOverKernelOf)(format); }
 
-// The colours made ready last on this thread (a GPU thread making the passes' draw states): a
-// clip's layers lay the same few colours over, frame after frame.
+// The colours made ready on this thread (a GPU thread making the passes' draw states), up to
+// KEPT of them, then forgotten all at once: a clip's layers lay the same few dozen colours over,
+// frame after frame.
 PreparedColorOver prepareColorOver(PixelFormat format, const float* color) {
-    struct Kept {
+    struct Key {
         uint32_t bits[4] = {};
         PixelFormat format = PixelFormat::invalid;
-        PreparedColorOver over;
+        bool operator==(const Key& o) const { return format == o.format && std::memcmp(bits, o.bits, sizeof bits) == 0; }
     };
-    constexpr size_t KEPT = 64;
-    thread_local std::vector<Kept> kept(KEPT);
-    uint32_t bits[4];
-    std::memcpy(bits, color, sizeof bits);
-    const uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du) ^
-                          (bits[3] * 0x27D4EB2Fu) ^ uint32_t(format);
-    Kept& slot = kept[(hash >> 16) % KEPT];
-    if (slot.format != format || std::memcmp(slot.bits, bits, sizeof bits) != 0) {
-        slot.over = HWY_DYNAMIC_DISPATCH(PrepareColorOverOf)(format, color);
-        slot.format = format;
-        std::memcpy(slot.bits, bits, sizeof bits);
-    }
-    return slot.over;
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = uint64_t(k.format);
+            for (const uint32_t b : k.bits)
+                h = (h ^ b) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    constexpr size_t KEPT = 256;
+    thread_local std::unordered_map<Key, PreparedColorOver, Hash> kept;
+    Key key;
+    std::memcpy(key.bits, color, sizeof key.bits);
+    key.format = format;
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= KEPT)
+        kept.clear();
+    return kept.emplace(key, HWY_DYNAMIC_DISPATCH(PrepareColorOverOf)(format, color)).first->second;
 }
 
 CompositeBlendVectors compositeBlendVectors(int32_t blendIndex, bool alphaLock) {

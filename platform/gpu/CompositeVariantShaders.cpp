@@ -144,7 +144,15 @@ void clearCompositeFragment(FragmentSpan& s) {
     const float fx = u.featherWidth.x, fy = u.featherWidth.y;
     const float* gx = fx > 0 ? s.varying(0) : nullptr;
     const float* gy = fy > 0 ? s.varying(1) : nullptr;
-    if (!gx && !gy) {
+    // A span that lies a feather's width inside every edge takes the colour whole (each factor
+    // clamps to 1): most of a large quad.
+    const auto inside = [n](const float* g, float f) {
+        bool all = true;
+        for (uint32_t i = 0; i < n; ++i)
+            all &= std::min(g[i], 1 - g[i]) >= f;
+        return all;
+    };
+    if ((!gx || inside(gx, fx)) && (!gy || inside(gy, fy))) {
         const float a = u.color.w;
         std::fill_n(o.r, n, u.color.x * a);
         std::fill_n(o.g, n, u.color.y * a);

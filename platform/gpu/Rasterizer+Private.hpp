@@ -35,6 +35,11 @@ struct Primitive {
     bool isRect = false;
     bool affine = true;
     bool frontFacing = true;
+    // Copies of its state's ResolvedState::direct, and whether that state lays a uniform colour
+    // over by its kernel (colorOver, over.uniform and a fragment function): read for every row
+    // a tile draws, beside the bounds.
+    bool direct = false;
+    bool uniformColorOver = false;
 };
 
 // Plane layout at Primitive::planes, three floats each (value at the origin, d/dx, d/dy):
@@ -82,14 +87,15 @@ using SourceOverRowKernel = uint32_t (*)(const float* const* src, std::byte* row
 // (byte * mul + add) >> 24 in 32-bit integers for every byte (nearly every colour within its
 // alpha, but for near-ties of rounding), linear has the byte's bit. Integer: the kernel blends
 // whole vectors in integers. Uniform: the kernel's tail gives every texel the bits its whole
-// vectors give, so a texel's result does not depend on where a call starts or ends.
+// vectors give, so a texel's result does not depend on where a call starts or ends. The flags
+// lie before the table, in the cache line of the colour and its lines.
 struct PreparedColorOver {
     float color[4] = {};
     uint32_t mul[4] = {}, add[4] = {};
-    uint8_t table[4][256] = {};
     uint8_t linear = 0;
     bool integer = false;
     bool uniform = false;
+    uint8_t table[4][256] = {};
 };
 
 // The normal composite of one premultiplied colour over count texels in place, for the chosen

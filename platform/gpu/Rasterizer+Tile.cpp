@@ -187,6 +187,8 @@ public:
     uint32_t beginRow(int32_t r);
     void drawSequenceEntry(uint32_t e);
     void endSequence();
+    // Entry prim of the sequence over its span [x0, x1) in row mY, worked out already.
+    void drawSequenceSpan(const Primitive& prim, int32_t x0, int32_t x1);
     // Row r of a run of tiles along a band (in order) as one texel-kernel span, in place of
     // beginRow (which then returns 0) for every tile; entry e of the row's direct sequences
     // likewise, in place of drawSequenceEntry. False, having drawn nothing, where the row or
@@ -319,13 +321,12 @@ uint32_t SpanRasterizer::beginRow(int32_t r) {
     for (bool& loaded : mLoaded)
         loaded = false;
     const uint32_t first = mRowStart[r], last = mRowStart[r + 1];
-    if (last - first == 1 && mPass.states[mEntries[first]->state].direct) {
+    if (last - first == 1 && mEntries[first]->direct) {
         directRow(*mEntries[first]);
         return 0;
     }
     if (last - first > 1 && mPass.directSequences &&
-        std::all_of(&mEntries[first], &mEntries[first] + (last - first),
-                    [&](const Primitive* p) { return mPass.states[p->state].direct; })) {
+        std::all_of(&mEntries[first], &mEntries[first] + (last - first), [](const Primitive* p) { return p->direct; })) {
         mSequence = first;
         prefetchSequence(first, last);
         return last - first;
@@ -541,10 +542,13 @@ void SpanRasterizer::shadeDirect(const Primitive& prim, int32_t x0, int32_t x1) 
 
 void SpanRasterizer::drawSequenceEntry(uint32_t e) {
     const Primitive& prim = *mEntries[mSequence + e];
-    mState = &mPass.states[prim.state];
     int32_t x0, x1;
-    if (!spanOf(prim, 0, x0, x1))
-        return;
+    if (spanOf(prim, 0, x0, x1))
+        drawSequenceSpan(prim, x0, x1);
+}
+
+void SpanRasterizer::drawSequenceSpan(const Primitive& prim, int32_t x0, int32_t x1) {
+    mState = &mPass.states[prim.state];
     for (bool& ready : mReady)
         ready = false;
     shadeDirect(prim, x0, x1);
@@ -700,11 +704,12 @@ void SpanRasterizer::drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* s
     SpanRasterizer& first = tiles[t];
     const uint32_t e = cursors[t]++;
     const Primitive* prim = first.mEntries[first.mSequence + e];
-    const ResolvedState& rs = first.mPass.states[prim->state];
     int32_t x0 = 0, x1 = 0;
     uint32_t last = t;
-    if (rs.colorOver && rs.over.uniform && prim->x1 > first.tx + first.tw && first.loadOf(0) == LoadAction::load &&
-        rs.pipeline->fragmentEntry() && first.spanOf(*prim, 0, x0, x1) && x1 == first.tx + first.tw) {
+    // The span, where worked out here: 1 covering, 0 empty, -1 not worked out.
+    int spanned = -1;
+    if (prim->uniformColorOver && prim->x1 > first.tx + first.tw && first.loadOf(0) == LoadAction::load &&
+        (spanned = first.spanOf(*prim, 0, x0, x1) ? 1 : 0) == 1 && x1 == first.tx + first.tw) {
         while (last + 1 < count && x1 < prim->x1) {
             const uint32_t u = last + 1;
             SpanRasterizer& next = tiles[u];
@@ -726,9 +731,13 @@ void SpanRasterizer::drawSequenceCursor(SpanRasterizer* tiles, const uint32_t* s
         }
     }
     if (last == t) {
-        first.drawSequenceEntry(e);
+        if (spanned < 0)
+            first.drawSequenceEntry(e);
+        else if (spanned == 1)
+            first.drawSequenceSpan(*prim, x0, x1);
         return;
     }
+    const ResolvedState& rs = first.mPass.states[prim->state];
     rs.colorOver(rs.over, first.mPass.color[0].texel(x0, first.mY), uint32_t(x1 - x0));
     for (uint32_t u = t; u <= last; ++u)
         for (int i = 0; i < MAX_COLOR_ATTACHMENTS; ++i)
@@ -1229,11 +1238,15 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
             if (entryRuns.size() < most)
                 entryRuns.resize(most);
             // Each tile's next entry: an entry drawn across tiles moves those tiles on ahead.
+            // While every tile stands at the same entry, an entry may be drawn as one run across
+            // them; once they part, each tile draws the rest of its entries in turn (the tiles
+            // hold apart pixels, so only each tile's own order counts).
             cursors.assign(count, 0);
-            for (uint32_t e = 0; e < most; ++e) {
-                const bool level = std::all_of(cursors.begin(), cursors.end(), [&](uint32_t c) { return c == e; });
-                if (count > 1 && level &&
-                    SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e])) {
+            uint32_t e = 0;
+            for (; e < most && count > 1; ++e) {
+                if (!std::all_of(cursors.begin(), cursors.end(), [&](uint32_t c) { return c == e; }))
+                    break;
+                if (SpanRasterizer::drawRunEntry(tiles.data(), sequences.data(), count, e, entryRuns[e])) {
                     for (uint32_t& c : cursors)
                         c = e + 1;
                     continue;
@@ -1242,6 +1255,10 @@ void drawTiles(const PassContext& pass, size_t parallelism) {
                     while (cursors[t] <= e && cursors[t] < sequences[t])
                         SpanRasterizer::drawSequenceCursor(tiles.data(), sequences.data(), count, t, cursors.data());
             }
+            if (e < most)
+                for (uint32_t t = 0; t < count; ++t)
+                    while (cursors[t] < sequences[t])
+                        SpanRasterizer::drawSequenceCursor(tiles.data(), sequences.data(), count, t, cursors.data());
             if (most)
                 for (uint32_t t = 0; t < count; ++t)
                     if (sequences[t])

@@ -369,9 +369,17 @@ private:
         return p.x0 < p.x1 && p.y0 < p.y1;
     }
 
-    void emitRectangle(const Triangle& p, const Triangle& t) {
+    Primitive primitiveOfState() const {
         Primitive prim;
         prim.state = mDraw.state;
+        const ResolvedState& rs = mPass.states[mDraw.state];
+        prim.direct = rs.direct;
+        prim.uniformColorOver = rs.colorOver && rs.over.uniform && rs.pipeline && rs.pipeline->fragmentEntry();
+        return prim;
+    }
+
+    void emitRectangle(const Triangle& p, const Triangle& t) {
+        Primitive prim = primitiveOfState();
         prim.isRect = true;
         prim.affine = true;
         prim.frontFacing = p.area > 0;
@@ -391,8 +399,7 @@ private:
         Triangle t = tri;
         if (t.area < 0)
             std::swap(t.v[1], t.v[2]);
-        Primitive prim;
-        prim.state = mDraw.state;
+        Primitive prim = primitiveOfState();
         prim.affine = t.affine;
         prim.frontFacing = tri.area > 0;
         const int64_t minX = std::min({t.v[0].X, t.v[1].X, t.v[2].X}), maxX = std::max({t.v[0].X, t.v[1].X, t.v[2].X});

@@ -148,6 +148,38 @@ TEST(GpuBlit, CopiesFillsAndMipmaps) {
     EXPECT_NEAR(readTexture(*mipmapped, 0, 0, 2).r, (100 + 127.5f) / 2 / 255, 1.5f / 255);
 }
 
+// A copy of many rows between two textures (done in bands on the device's threads) moves every
+// row of the region to its place and leaves the rest of the target as it was.
+TEST(GpuBlit, LargeCopiesMoveEveryRow) {
+    auto device = Device::create();
+    constexpr uint32_t W = 640, H = 480;
+    auto src = makeTarget(*device, PixelFormat::rgba8Unorm, W, H);
+    auto dst = makeTarget(*device, PixelFormat::rgba8Unorm, W, H);
+    std::vector<uint8_t> texels(size_t(W) * H * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = uint8_t(i * 7 + i / 2560);
+    src->replaceRegion(Region::make2D(0, 0, W, H), 0, texels.data(), W * 4);
+    const std::vector<uint8_t> blank(texels.size(), 0x5A);
+    dst->replaceRegion(Region::make2D(0, 0, W, H), 0, blank.data(), W * 4);
+    const Origin from{3, 5, 0}, to{1, 9, 0};
+    const Size size{600, 450, 1};
+    auto cb = device->makeCommandQueue()->makeCommandBuffer();
+    auto blit = cb->makeBlitCommandEncoder();
+    blit->copyFromTexture(src, 0, from, size, dst, 0, to);
+    blit->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    const auto* got = reinterpret_cast<const uint8_t*>(dst->texels(0));
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            const bool inside = x >= to.x && x < to.x + size.width && y >= to.y && y < to.y + size.height;
+            const size_t at = size_t(y) * dst->bytesPerRow(0) + size_t(x) * 4;
+            const size_t source = (size_t(y - to.y + from.y) * W + (x - to.x + from.x)) * 4;
+            for (size_t c = 0; c < 4; ++c)
+                ASSERT_EQ(got[at + c], inside ? texels[source + c] : 0x5A) << x << ", " << y;
+        }
+}
+
 // Direct 2-D convolution with clamped coordinates: the reference for the separable blur.
 std::vector<float> referenceBlur(const std::vector<float>& image, uint32_t w, uint32_t h, const GaussianBlur& blur) {
     const int r = blur.radius();

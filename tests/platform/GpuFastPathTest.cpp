@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pemlark::gpu::test {
 namespace {
@@ -197,7 +198,8 @@ TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
         {"not a number", {nan, 0.1f, 0.1f, 0.5f}, 0},
     };
     // Pixel j holds j in every channel; then each channel sees every byte beside other values;
-    // then runs of one alpha (opaque, clear, half) under varied colours, a vector or more long.
+    // then runs of one alpha (opaque, clear, half) under varied colours, a vector or more long;
+    // then runs of one texel, of lengths that end inside vectors and across them.
     std::vector<std::byte> texels;
     for (uint32_t j = 0; j < 256; ++j)
         for (int c = 0; c < 4; ++c) texels.push_back(std::byte(j));
@@ -208,6 +210,11 @@ TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
             const uint8_t colour = uint8_t(std::min<uint32_t>(alpha, j * 5));
             for (uint8_t v : {colour, uint8_t(colour / 2), uint8_t(alpha - colour), alpha}) texels.push_back(std::byte(v));
         }
+    }
+    for (uint32_t run = 0; run < 24; ++run) {
+        const uint8_t value[4] = {uint8_t(run * 41), uint8_t(run * 13 + 7), uint8_t(255 - run * 9), run % 3 ? uint8_t(255) : uint8_t(run * 11)};
+        for (uint32_t k = 0; k < 1 + (run * 7) % 29; ++k)
+            for (uint8_t v : value) texels.push_back(std::byte(v));
     }
     const uint32_t total = uint32_t(texels.size() / 4);
     for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
@@ -250,6 +257,35 @@ TEST(GpuBlendKernels, ColorOverInIntegersGivesTheFloatBitsForEveryByte) {
         // And nearly every one is uniform: its tail rounds as its vectors do.
         EXPECT_GE(uniform, 900) << toString(format);
     }
+}
+
+// The colours a thread keeps made ready give what making them afresh gives: more colours than it
+// keeps, a few steps apart (near in their bits), met again in another order and format.
+TEST(GpuBlendKernels, KeptColorsAreTheColorsAsked) {
+    std::vector<std::array<float, 4>> colors;
+    for (int i = 0; i < 300; ++i) {
+        const float a = 0.5f + float(i % 5) * 0.1f;
+        colors.push_back({float(i % 4) * 0.1f * a, 0.4f * a, float(i / 4 % 10) / 10 * a + float(i / 40) * 1e-6f, a});
+    }
+    const auto same = [](const PreparedColorOver& x, const PreparedColorOver& y) {
+        return std::memcmp(x.color, y.color, sizeof x.color) == 0 && std::memcmp(x.mul, y.mul, sizeof x.mul) == 0 &&
+               std::memcmp(x.add, y.add, sizeof x.add) == 0 && std::memcmp(x.table, y.table, sizeof x.table) == 0 &&
+               x.linear == y.linear && x.integer == y.integer && x.uniform == y.uniform;
+    };
+    for (PixelFormat format : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm}) {
+        std::vector<PreparedColorOver> first;
+        for (const auto& c : colors) first.push_back(prepareColorOver(format, c.data()));
+        for (size_t round = 0; round < 2; ++round)
+            for (size_t k = 0; k < colors.size(); ++k) {
+                const size_t i = round == 0 ? colors.size() - 1 - k : (k * 7) % colors.size();
+                ASSERT_TRUE(same(prepareColorOver(format, colors[i].data()), first[i])) << toString(format) << " " << i;
+            }
+    }
+    // Formats apart: the channels' order differs.
+    const float c[4] = {0.3f, 0.1f, 0.2f, 0.9f};
+    const PreparedColorOver bgra = prepareColorOver(PixelFormat::bgra8Unorm, c);
+    EXPECT_FALSE(same(prepareColorOver(PixelFormat::rgba8Unorm, c), bgra));
+    EXPECT_TRUE(same(prepareColorOver(PixelFormat::bgra8Unorm, c), bgra));
 }
 
 // Source-over fused into 8-bit texels against the plane kernel between the scalar reference

@@ -4,11 +4,15 @@
 
 #include "engine/foundation/IntRect.hpp"
 #include "engine/render/AlphaMaskOperation.hpp"
+#include "engine/render/CompositeOperation.hpp"
 #include "engine/render/CompositeVariantOperations.hpp"
 #include "engine/render/MaskNodes.hpp"
 #include "engine/render/TargetNodes.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pemlark::composite_variants_test {
 
@@ -141,6 +145,36 @@ TEST(CompositeVariants, ClearCompositeLaysAFlatColourOver) {
     f.render(target, {half, indexed});
     expectPixels(test::bgraPixels(*target.texture), 8,
                  [](int64_t x, int64_t) { return x < 4 ? Bgra{0, 255, 0, 255} : Bgra{128, 0, 128, 255}; }, 1);
+}
+
+// An antialiased fill turned by 45 degrees (the widest feather) over tiles and bands: each pixel
+// takes the colour by its distance from the edges in the unit square, the inside whole.
+TEST(CompositeVariants, ClearCompositeFeathersItsEdges) {
+    CompositeFixture f;
+    constexpr Int2 SIZE{320, 256};
+    const RenderTarget target(f.solid(SIZE, BLUE), gpu::LoadAction::load);
+    const float s = 1.2f, cosine = std::cos(0.785398f), sine = std::sin(0.785398f);
+    const float a = s * cosine, b = -s * sine, c = -s * sine, d = -s * cosine;
+    ClearCompositeNode fill;
+    fill.mvp = AffineTransform{a, b, c, d, -0.5f * (a + b), -0.5f * (c + d)};
+    fill.color = RGBColor(1, 0, 0);
+    fill.alpha = 1;
+    fill.antialias = true;
+    const Float2 feather = CompositeOperation::calculateAAFeatherWidth(fill.mvp, SIZE, std::nullopt);
+    ASSERT_GT(feather.x, 0.005f);
+    f.render(target, {fill});
+    int whole = 0, faded = 0;
+    expectPixels(test::bgraPixels(*target.texture), SIZE.x, [&](int64_t x, int64_t y) {
+        const float X = (float(x) + 0.5f) / float(SIZE.x) * 2 - 1, Y = 1 - (float(y) + 0.5f) / float(SIZE.y) * 2;
+        const float u = 0.5f + (cosine * X - sine * Y) / s, v = 0.5f + (-sine * X - cosine * Y) / s;
+        if (u < 0 || u >= 1 || v < 0 || v >= 1) return BLUE;
+        const float k = std::clamp(std::min(u, 1 - u) / feather.x, 0.0f, 1.0f) *
+                        std::clamp(std::min(v, 1 - v) / feather.y, 0.0f, 1.0f);
+        (k == 1 ? whole : faded) += 1;
+        return Bgra{uint8_t(std::lround(255 * (1 - k))), 0, uint8_t(std::lround(255 * k)), 255};
+    }, 2);
+    EXPECT_GT(whole, 10000);
+    EXPECT_GT(faded, 1000);
 }
 
 TEST(CompositeVariants, PremultiplyAndUnpremultiplyInPlace) {
