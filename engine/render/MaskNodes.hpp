@@ -1,9 +1,13 @@
 #pragma once
 // Mask markers, rewritten by display-segment optimisation: BeginDefiningMask, the mask's
 // content, BeginMasking, the masked content, EndMasking. AlphaMaskNode multiplies what the
-// current target holds by a mask's coverage.
+// current target holds by a mask's coverage; given a source, it first replaces the whole target
+// by that texture (the masked content's only node, a blit of it over the target).
+#include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/render/RenderNode.hpp"
+
+#include <optional>
 
 namespace pemlark {
 
@@ -19,6 +23,8 @@ struct EndMaskingNode final : RenderNodeOf<EndMaskingNode, RenderNodeType::endMa
 struct AlphaMaskNode final : RenderNodeOf<AlphaMaskNode, RenderNodeType::alphaMask> {
     AnyTextureHandle maskTexture;
     bool inverted = false;
+    std::optional<AnyTextureHandle> source;  // blitted onto sourceRect of the target first
+    IntRect sourceRect;
     AlphaMaskNode(AnyTextureHandle mask, bool invert) : maskTexture(std::move(mask)), inverted(invert) {}
 };
 

@@ -60,7 +60,8 @@ constexpr uint32_t MASK_RUN = 64;
 constexpr uint32_t ALPHA_BITS = 0xFF000000u;
 static_assert(std::endian::native == std::endian::little);
 
-void multiplyRowByMask(const ProductTable& t, const uint8_t* mask, uint8_t* row, uint32_t width) {
+// Writes row = source * mask; source may be row itself.
+void multiplyRowByMask(const ProductTable& t, const uint8_t* mask, const uint8_t* source, uint8_t* row, uint32_t width) {
     uint32_t x = 0;
     while (x < width) {
         const uint32_t n = std::min(MASK_RUN, width - x);
@@ -75,13 +76,15 @@ void multiplyRowByMask(const ProductTable& t, const uint8_t* mask, uint8_t* row,
         }
         const bool uniform = (differing & ALPHA_BITS) == 0;
         if (uniform && t.identity[first]) {
+            if (source != row) std::memcpy(row + 4 * size_t(x), source + 4 * size_t(x), 4 * size_t(n));
         } else if (uniform && t.zero[first]) {
             std::memset(row + 4 * x, 0, 4 * size_t(n));
         } else {
             for (uint32_t i = x; i < x + n; ++i) {
                 const auto& bytes = t.bytes[mask[4 * i + 3]];
+                const uint8_t* s = source + 4 * i;
                 uint8_t* p = row + 4 * i;
-                p[0] = bytes[p[0]], p[1] = bytes[p[1]], p[2] = bytes[p[2]], p[3] = bytes[p[3]];
+                p[0] = bytes[s[0]], p[1] = bytes[s[1]], p[2] = bytes[s[2]], p[3] = bytes[s[3]];
             }
         }
         x += n;
@@ -90,8 +93,9 @@ void multiplyRowByMask(const ProductTable& t, const uint8_t* mask, uint8_t* row,
 
 class MaskMultiplyCommand final : public Command {
 public:
-    MaskMultiplyCommand(std::shared_ptr<Texture> target, std::shared_ptr<Texture> mask, bool inverted)
-        : mTarget(std::move(target)), mMask(std::move(mask)), mInverted(inverted) {}
+    MaskMultiplyCommand(std::shared_ptr<Texture> target, std::shared_ptr<Texture> mask, std::shared_ptr<Texture> source,
+                        bool inverted)
+        : mTarget(std::move(target)), mMask(std::move(mask)), mSource(std::move(source)), mInverted(inverted) {}
 
     Status execute(ExecutionContext& context) override {
         const ProductTable& table = productTableOf(mInverted);
@@ -99,15 +103,17 @@ public:
         const size_t tasks = (h + MASK_ROWS_PER_TASK - 1) / MASK_ROWS_PER_TASK;
         ParallelLoop::run(tasks, context.device.parallelism(), [&](size_t task, size_t) {
             const uint32_t y0 = uint32_t(task) * MASK_ROWS_PER_TASK, y1 = std::min(h, y0 + MASK_ROWS_PER_TASK);
+            const Texture& source = mSource ? *mSource : *mTarget;
             for (uint32_t y = y0; y < y1; ++y)
                 multiplyRowByMask(table, reinterpret_cast<const uint8_t*>(mMask->texels(0) + y * mMask->bytesPerRow(0)),
-                            reinterpret_cast<uint8_t*>(mTarget->texels(0) + y * mTarget->bytesPerRow(0)), w);
+                                  reinterpret_cast<const uint8_t*>(source.texels(0) + y * source.bytesPerRow(0)),
+                                  reinterpret_cast<uint8_t*>(mTarget->texels(0) + y * mTarget->bytesPerRow(0)), w);
         });
         return {};
     }
 
 private:
-    std::shared_ptr<Texture> mTarget, mMask;
+    std::shared_ptr<Texture> mTarget, mMask, mSource;  // no source: the target in place
     bool mInverted;
 };
 
@@ -124,7 +130,20 @@ bool MaskMultiply::supports(const Texture& target, const Texture& mask) {
 void MaskMultiply::encode(CommandBuffer& commandBuffer, std::shared_ptr<Texture> target, std::shared_ptr<Texture> mask,
                           bool inverted) {
     precondition(target && mask && supports(*target, *mask), "MaskMultiply: 8-bit four-channel textures of one size needed");
-    commandBuffer.addCommand(std::make_unique<MaskMultiplyCommand>(std::move(target), std::move(mask), inverted));
+    commandBuffer.addCommand(std::make_unique<MaskMultiplyCommand>(std::move(target), std::move(mask), nullptr, inverted));
+}
+
+bool MaskMultiply::supportsSource(const Texture& target, const Texture& source) {
+    return source.pixelFormat() == target.pixelFormat() && source.hasMemory() && source.width() == target.width() &&
+           source.height() == target.height() && source.sampleCount() == 1 && &source != &target;
+}
+
+void MaskMultiply::encodeFrom(CommandBuffer& commandBuffer, std::shared_ptr<Texture> target, std::shared_ptr<Texture> source,
+                              std::shared_ptr<Texture> mask, bool inverted) {
+    precondition(target && mask && source && supports(*target, *mask) && supportsSource(*target, *source),
+                 "MaskMultiply: a source of the target's format and size needed");
+    commandBuffer.addCommand(
+        std::make_unique<MaskMultiplyCommand>(std::move(target), std::move(mask), std::move(source), inverted));
 }
 
 uint8_t MaskMultiply::product(uint8_t channel, uint8_t coverage, bool inverted) {

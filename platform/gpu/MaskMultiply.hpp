@@ -20,6 +20,13 @@ struct MaskMultiply {
     // Encodes target *= mask alpha (inverted: 1 - mask alpha), every channel.
     static void encode(CommandBuffer& commandBuffer, std::shared_ptr<Texture> target, std::shared_ptr<Texture> mask,
                        bool inverted);
+    // Whether encodeFrom takes source for target: another texture of its format and size, with
+    // memory, single-sample.
+    [[nodiscard]] static bool supportsSource(const Texture& target, const Texture& source);
+    // Encodes target = source * mask alpha (inverted: 1 - mask alpha): the bytes of a copy of
+    // source onto target followed by encode, in one pass that does not read the target.
+    static void encodeFrom(CommandBuffer& commandBuffer, std::shared_ptr<Texture> target, std::shared_ptr<Texture> source,
+                           std::shared_ptr<Texture> mask, bool inverted);
     // The byte the draw leaves for a channel byte under a mask alpha byte.
     [[nodiscard]] static uint8_t product(uint8_t channel, uint8_t coverage, bool inverted);
 };

@@ -1,7 +1,8 @@
 // The alpha mask's pass over bytes against the draw it stands in for: the full-target quad of
 // "blit_vertex" and "mask_fragment" over the same target and mask, byte for byte, for every
 // channel value under every coverage, plain and inverted, in both 8-bit orders, with runs of
-// coverage that leave or clear whole stretches.
+// coverage that leave or clear whole stretches; the pass reading a source in place of the
+// target, against the draw over a copy of the source.
 #include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/MaskMultiply.hpp"
@@ -55,6 +56,16 @@ std::vector<uint8_t> maskedByBytes(Device& device, std::shared_ptr<Texture> targ
     return readPixels<uint8_t>(*target);
 }
 
+std::vector<uint8_t> maskedFromSource(Device& device, std::shared_ptr<Texture> target, std::shared_ptr<Texture> source,
+                                      std::shared_ptr<Texture> mask, bool inverted) {
+    auto queue = device.makeCommandQueue();
+    auto commandBuffer = queue->makeCommandBuffer();
+    MaskMultiply::encodeFrom(*commandBuffer, target, source, mask, inverted);
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    return readPixels<uint8_t>(*target);
+}
+
 TEST(GpuMaskMultiply, BytesAreTheDrawsForEveryValueUnderEveryCoverage) {
     auto device = Device::create();
     std::mt19937 random(12);
@@ -96,6 +107,13 @@ TEST(GpuMaskMultiply, BytesAreTheDrawsForEveryValueUnderEveryCoverage) {
                     ASSERT_TRUE(MaskMultiply::supports(*passed, *mask));
                     const std::vector<uint8_t> expected = maskedByDraw(*device, drawn, mask, inverted);
                     ASSERT_EQ(maskedByBytes(*device, passed, mask, inverted), expected);
+                    // From a source onto a target holding other bytes: every byte is written.
+                    std::vector<uint8_t> other(image.texels.size());
+                    for (auto& b : other) b = uint8_t(random());
+                    auto source = maskMultiplyTexture(*device, targetFormat, image.w, image.h, image.texels);
+                    auto onto = maskMultiplyTexture(*device, targetFormat, image.w, image.h, other);
+                    ASSERT_TRUE(MaskMultiply::supportsSource(*onto, *source));
+                    ASSERT_EQ(maskedFromSource(*device, onto, source, mask, inverted), expected);
                 }
 }
 
@@ -118,6 +136,11 @@ TEST(GpuMaskMultiply, TakesOnlyEightBitTexturesOfOneSize) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MaskMultiply::supports(*eight, *c.mask), c.supported);
     }
+    // A source: another texture of the target's format and size.
+    EXPECT_TRUE(MaskMultiply::supportsSource(*eight, *makeTarget(*device, PixelFormat::bgra8Unorm, 8, 8)));
+    EXPECT_FALSE(MaskMultiply::supportsSource(*eight, *eight)) << "the target itself";
+    EXPECT_FALSE(MaskMultiply::supportsSource(*eight, *makeTarget(*device, PixelFormat::rgba8Unorm, 8, 8)));
+    EXPECT_FALSE(MaskMultiply::supportsSource(*eight, *makeTarget(*device, PixelFormat::bgra8Unorm, 9, 8)));
 }
 
 }  // namespace
