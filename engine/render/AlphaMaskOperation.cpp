@@ -36,7 +36,7 @@ void AlphaMaskOperation::render(const AnyRenderNode& any, RenderContext& context
         context.renderTarget.loadAction = gpu::LoadAction::load;
         if (fromSource)
             gpu::MaskMultiply::encodeFrom(*context.commandBuffer, context.renderTarget.texture->mtlTexture(),
-                                          source->mtlTexture(), mask->mtlTexture(), node.inverted);
+                                          source->mtlTexture(), mask->mtlTexture(), node.inverted, node.bounds);
         else
             gpu::MaskMultiply::encode(*context.commandBuffer, context.renderTarget.texture->mtlTexture(),
                                       mask->mtlTexture(), node.inverted);

@@ -467,6 +467,7 @@ std::vector<AnyRenderNode> Optimizer::expandMasks(std::vector<AnyRenderNode> nod
                 if (const auto* blit = out.back().tryAs<CompositeBlitNode>(); blit && blit->rect == whole) {
                     alphaMask.source = blit->texture;
                     alphaMask.sourceRect = blit->rect;
+                    alphaMask.bounds = node.as<EndMaskingNode>().bounds;
                     out.pop_back();
                 }
             out.push_back(std::move(alphaMask));

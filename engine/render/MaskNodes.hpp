@@ -7,7 +7,12 @@
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/render/RenderNode.hpp"
 
+#include <memory>
 #include <optional>
+
+namespace pemlark::gpu {
+struct MaskMultiplyBounds;
+}
 
 namespace pemlark {
 
@@ -18,13 +23,21 @@ struct BeginDefiningMaskNode final : RenderNodeOf<BeginDefiningMaskNode, RenderN
 };
 
 struct BeginMaskingNode final : RenderNodeOf<BeginMaskingNode, RenderNodeType::beginMasking> {};
-struct EndMaskingNode final : RenderNodeOf<EndMaskingNode, RenderNodeType::endMasking> {};
+struct EndMaskingNode final : RenderNodeOf<EndMaskingNode, RenderNodeType::endMasking> {
+    // Measured by the mask pass where it reads the masked content's texture in place (found
+    // stays false otherwise): where the result's alpha is not 0 and where it differs from that
+    // texture.
+    std::shared_ptr<gpu::MaskMultiplyBounds> bounds;
+    EndMaskingNode() = default;
+    explicit EndMaskingNode(std::shared_ptr<gpu::MaskMultiplyBounds> b) : bounds(std::move(b)) {}
+};
 
 struct AlphaMaskNode final : RenderNodeOf<AlphaMaskNode, RenderNodeType::alphaMask> {
     AnyTextureHandle maskTexture;
     bool inverted = false;
     std::optional<AnyTextureHandle> source;  // blitted onto sourceRect of the target first
     IntRect sourceRect;
+    std::shared_ptr<gpu::MaskMultiplyBounds> bounds;  // measured by a pass that reads source itself
     AlphaMaskNode(AnyTextureHandle mask, bool invert) : maskTexture(std::move(mask)), inverted(invert) {}
 };
 

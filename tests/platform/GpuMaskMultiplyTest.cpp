@@ -2,12 +2,14 @@
 // "blit_vertex" and "mask_fragment" over the same target and mask, byte for byte, for every
 // channel value under every coverage, plain and inverted, in both 8-bit orders, with runs of
 // coverage that leave or clear whole stretches; the pass reading a source in place of the
-// target, against the draw over a copy of the source.
+// target, against the draw over a copy of the source, and the boxes it measures as it writes.
 #include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/MaskMultiply.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace pemlark::gpu::test {
@@ -57,10 +59,11 @@ std::vector<uint8_t> maskedByBytes(Device& device, std::shared_ptr<Texture> targ
 }
 
 std::vector<uint8_t> maskedFromSource(Device& device, std::shared_ptr<Texture> target, std::shared_ptr<Texture> source,
-                                      std::shared_ptr<Texture> mask, bool inverted) {
+                                      std::shared_ptr<Texture> mask, bool inverted,
+                                      std::shared_ptr<MaskMultiplyBounds> bounds = nullptr) {
     auto queue = device.makeCommandQueue();
     auto commandBuffer = queue->makeCommandBuffer();
-    MaskMultiply::encodeFrom(*commandBuffer, target, source, mask, inverted);
+    MaskMultiply::encodeFrom(*commandBuffer, target, source, mask, inverted, std::move(bounds));
     commandBuffer->commit();
     commandBuffer->waitUntilCompleted();
     return readPixels<uint8_t>(*target);
@@ -93,6 +96,14 @@ TEST(GpuMaskMultiply, BytesAreTheDrawsForEveryValueUnderEveryCoverage) {
         }
         images.push_back(std::move(runs));
         images.push_back({1, 1, {10, 200, 30, 220}, {0, 0, 0, 128}});
+        // Texels with alpha in a clear ground under one coverage: a pass that keeps or clears all.
+        for (const uint8_t coverage : {uint8_t(0), uint8_t(255)}) {
+            Image ground{150, 5, std::vector<uint8_t>(150 * 5 * 4, 0), std::vector<uint8_t>(150 * 5 * 4, 0)};
+            for (uint32_t i = 0; i < 150 * 5; ++i) ground.mask[4 * i + 3] = coverage;
+            for (const uint32_t i : {2u * 150 + 70, 2u * 150 + 71, 3u * 150 + 140}) ground.texels[4 * i + 3] = 9;
+            ground.texels[4 * 10 + 1] = 7;  // a colour under no alpha
+            images.push_back(std::move(ground));
+        }
     }
     for (const Image& image : images)
         for (PixelFormat targetFormat : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm})
@@ -113,7 +124,23 @@ TEST(GpuMaskMultiply, BytesAreTheDrawsForEveryValueUnderEveryCoverage) {
                     auto source = maskMultiplyTexture(*device, targetFormat, image.w, image.h, image.texels);
                     auto onto = maskMultiplyTexture(*device, targetFormat, image.w, image.h, other);
                     ASSERT_TRUE(MaskMultiply::supportsSource(*onto, *source));
-                    ASSERT_EQ(maskedFromSource(*device, onto, source, mask, inverted), expected);
+                    const auto bounds = std::make_shared<MaskMultiplyBounds>();
+                    ASSERT_EQ(maskedFromSource(*device, onto, source, mask, inverted, bounds), expected);
+                    // The boxes it measured: those of the texels with alpha and of the changed ones.
+                    const auto box = [&](const auto& holds) {
+                        int64_t x0 = image.w, y0 = image.h, x1 = -1, y1 = -1;
+                        for (uint32_t y = 0; y < image.h; ++y)
+                            for (uint32_t x = 0; x < image.w; ++x)
+                                if (holds(size_t(y) * image.w + x))
+                                    x0 = std::min<int64_t>(x0, x), y0 = std::min<int64_t>(y0, y),
+                                    x1 = std::max<int64_t>(x1, x), y1 = std::max<int64_t>(y1, y);
+                        return x1 < 0 ? MaskMultiplyBounds::Box{} : MaskMultiplyBounds::Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+                    };
+                    EXPECT_TRUE(bounds->found);
+                    EXPECT_EQ(bounds->content, box([&](size_t i) { return expected[4 * i + 3] != 0; }));
+                    EXPECT_EQ(bounds->difference, box([&](size_t i) {
+                                  return std::memcmp(&expected[4 * i], &image.texels[4 * i], 4) != 0;
+                              }));
                 }
 }
 
