@@ -1,8 +1,9 @@
 #pragma once
 // Multiplies what the current target holds by a mask texture's coverage (or by its complement),
 // stretched over the whole target, with one full-target draw, or, for a mask of the target's size
-// over a whole 8-bit target, one pass over the bytes that leaves the draw's bytes. Rendering
-// queue only.
+// over a whole 8-bit target, one pass over the bytes that leaves the draw's bytes. A node's source
+// is blitted first, or, where the pass can read it, read by the pass itself. Rendering queue only.
+#include "engine/render/CompositeVariantOperations.hpp"
 #include "engine/render/RenderOperation.hpp"
 
 #include <memory>
@@ -25,6 +26,7 @@ public:
 
 private:
     std::shared_ptr<RenderPipelineState> mPipelineStates[2];  // by inverted
+    CompositeBlitOperation mBlit;  // a source the pass cannot read
 };
 
 }  // namespace pemlark

@@ -34,6 +34,7 @@ struct MaskContext {
     bool maskVisible = false;
     bool invertMask = false;
     std::optional<uint64_t> targetGroupId;
+    size_t maskedStart = 0;  // where the masked content starts in the output
 };
 
 // A future handle for a target's texture: a future handle itself, a concrete one wrapped in a
@@ -444,6 +445,7 @@ std::vector<AnyRenderNode> Optimizer::expandMasks(std::vector<AnyRenderNode> nod
             const MaskContext& k = masks.back();
             out.push_back(SetRenderTargetNode(k.renderTarget, gpu::LoadAction::load));
             if (k.targetGroupId) redirect.erase(*k.targetGroupId);
+            masks.back().maskedStart = out.size();
             if (k.maskVisible) {
                 CompositeNode composite(fullTargetQuad(), AffineTransform::identity, AnyTextureHandle(
                                             std::static_pointer_cast<UnsizedFutureTextureHandle>(k.maskTexture)));
@@ -457,7 +459,18 @@ std::vector<AnyRenderNode> Optimizer::expandMasks(std::vector<AnyRenderNode> nod
             if (masks.empty()) break;
             const MaskContext& k = masks.back();
             auto mask = std::static_pointer_cast<UnsizedFutureTextureHandle>(k.maskTexture);
-            out.push_back(AlphaMaskNode(AnyTextureHandle(mask), k.invertMask));
+            AlphaMaskNode alphaMask(AnyTextureHandle(mask), k.invertMask);
+            // Content that is one blit over the whole target: the mask pass reads its texture
+            // in place of the target's copy of it.
+            const IntRect whole{0, 0, mTargetSize.x, mTargetSize.y};
+            if (out.size() == k.maskedStart + 1 && !k.maskVisible)
+                if (const auto* blit = out.back().tryAs<CompositeBlitNode>(); blit && blit->rect == whole) {
+                    alphaMask.source = blit->texture;
+                    alphaMask.sourceRect = blit->rect;
+                    alphaMask.bounds = node.as<EndMaskingNode>().bounds;
+                    out.pop_back();
+                }
+            out.push_back(std::move(alphaMask));
             out.push_back(ReleaseTempTargetNode(mask));
             masks.pop_back();
             break;

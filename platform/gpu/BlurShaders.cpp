@@ -6,12 +6,16 @@
 // Varyings of "blur_vertex": 0-1 texture coordinates.
 #include "platform/gpu/EffectShaderTypes.hpp"
 #include "platform/gpu/Library.hpp"
+#include "platform/gpu/PixelConversion.hpp"
 #include "platform/gpu/QuadShaders+Private.hpp"
 #include "platform/gpu/Sampler.hpp"
 #include "platform/gpu/Texture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace pemlark::gpu {
@@ -121,6 +125,116 @@ void sumTaps(float* __restrict out, const float* const* taps, const float* weigh
 
 // Taps on each side up to which a span whose taps all read whole texels is read row by row.
 constexpr int MAX_ROW_TAPS = 64;
+
+// The values the row conversion gives each byte of an 8-bit four-channel format, by plane, and
+// the byte of a texel each plane comes from.
+struct ByteValues {
+    std::array<std::array<float, 256>, 4> value{};
+    std::array<int, 4> offset{};
+    bool distinct = true;  // each plane's values differ byte by byte: equal bytes, equal values
+};
+
+ByteValues makeByteValues(PixelFormat format) {
+    ByteValues v;
+    alignas(64) std::byte texels[256 * 4];
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 4; ++k) texels[4 * b + k] = std::byte(b);
+    alignas(64) float planes[4][256];
+    float* const out[4] = {planes[0], planes[1], planes[2], planes[3]};
+    convertRowToPlanes(rowToPlanesKernel(format), format, texels, 256, out);
+    for (int c = 0; c < 4; ++c) {
+        std::copy_n(planes[c], 256, v.value[size_t(c)].begin());
+        for (int b = 1; b < 256; ++b) v.distinct = v.distinct && planes[c][b] > planes[c][b - 1];
+    }
+    // One texel whose bytes differ tells which byte each plane reads.
+    const std::byte marked[4] = {std::byte(1), std::byte(2), std::byte(3), std::byte(4)};
+    float one[4][1];
+    float* const oneOut[4] = {one[0], one[1], one[2], one[3]};
+    convertRowToPlanes(format, marked, 1, oneOut);
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k)
+            if (one[c][0] == v.value[size_t(c)][size_t(k + 1)]) v.offset[size_t(c)] = k;
+    return v;
+}
+
+const ByteValues* byteValuesOf(PixelFormat format) {
+    static const ByteValues bgra = makeByteValues(PixelFormat::bgra8Unorm), rgba = makeByteValues(PixelFormat::rgba8Unorm);
+    const ByteValues* v = format == PixelFormat::bgra8Unorm ? &bgra : format == PixelFormat::rgba8Unorm ? &rgba : nullptr;
+    return v && v->distinct ? v : nullptr;
+}
+
+// Pixels of one block of the byte sums, kept in registers over all the taps.
+constexpr size_t BYTE_SUM_BLOCK = 16;
+
+template <size_t BLOCK>
+void sumByteTapsBlock(float* __restrict out, const uint8_t* const* rows, const float* __restrict values,
+                      const float* weights, int first, int count, float start, size_t x) {
+    float acc[BLOCK];
+    for (size_t j = 0; j < BLOCK; ++j) acc[j] = start;
+    for (int i = first; i < count; ++i) {
+        const uint8_t* __restrict r = rows[i] + 4 * x;
+        const float w = weights[i];
+        for (size_t j = 0; j < BLOCK; ++j) acc[j] += values[r[4 * j]] * w;
+    }
+    std::copy_n(acc, BLOCK, out + x);
+}
+
+// The gaussian pass of a span whose taps read n whole texels each from rows of an 8-bit
+// four-channel texture inside it (the taps across rows), summed from the texels' bytes: each
+// tap's value is the one the row conversion gives its byte, so the sums are those of the
+// converted rows, in the same order, without converting each row once a tap. False, writing
+// nothing, for another format or a tap outside the texture.
+bool gaussianBlurByteRows(FragmentSpan& s, const Texture& texture, const int64_t* xs, const int64_t* ys, size_t n,
+                          int count, const float* weights, float scale) {
+    const ByteValues* values = byteValuesOf(texture.pixelFormat());
+    if (!values || !texture.hasMemory() || n == 0) return false;
+    const int64_t width = texture.width(), height = texture.height();
+    const uint8_t* rows[2 * MAX_ROW_TAPS + 1];
+    for (int i = 0; i < count; ++i) {
+        if (ys[i] < 0 || ys[i] >= height || xs[i] < 0 || xs[i] + int64_t(n) > width) return false;
+        rows[i] = reinterpret_cast<const uint8_t*>(texture.texels(0) + size_t(ys[i]) * texture.bytesPerRow(0)) +
+                  4 * size_t(xs[i]);
+    }
+    // Each tap's bits that differ from the first tap's first texel, all channels at once.
+    uint32_t texel0;
+    std::memcpy(&texel0, rows[0], 4);
+    uint32_t differing[2 * MAX_ROW_TAPS + 1];
+    for (int i = 0; i < count; ++i) {
+        uint32_t d = 0;
+        for (size_t x = 0; x < n; ++x) {
+            uint32_t t;
+            std::memcpy(&t, rows[i] + 4 * x, 4);
+            d |= t ^ texel0;
+        }
+        differing[i] = d;
+    }
+    const ColorPlanes o = s.color(0);
+    for (int c = 0; c < 4; ++c) {
+        const int offset = values->offset[size_t(c)];
+        const float* table = values->value[size_t(c)].data();
+        // The taps that read the first tap's first value everywhere are summed once, as the
+        // converted rows' pass does.
+        const float value = table[(texel0 >> (8 * offset)) & 0xFF];
+        float uniformSum = 0;
+        int first = 0;
+        for (; first < count && ((differing[first] >> (8 * offset)) & 0xFF) == 0; ++first)
+            uniformSum += value * weights[first];
+        float* out = o.planes()[c];
+        if (first == count) {
+            std::fill_n(out, n, uniformSum * scale);
+            continue;
+        }
+        const uint8_t* channel[2 * MAX_ROW_TAPS + 1];
+        for (int i = 0; i < count; ++i) channel[i] = rows[i] + offset;
+        size_t x = 0;
+        for (; x + BYTE_SUM_BLOCK <= n; x += BYTE_SUM_BLOCK)
+            sumByteTapsBlock<BYTE_SUM_BLOCK>(out, channel, table, weights, first, count, uniformSum, x);
+        for (; x < n; ++x) sumByteTapsBlock<1>(out, channel, table, weights, first, count, uniformSum, x);
+        for (size_t i = 0; i < n; ++i) out[i] = out[i] * scale;
+    }
+    return true;
+}
+
 // Texels of one row read at once for the taps along it: the span and the reach on both sides.
 constexpr int64_t MAX_ROW_READ = MAX_SPAN_LENGTH + 8 * MAX_ROW_TAPS;
 
@@ -161,10 +275,14 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
     }
     const size_t n = s.count;
     const int count = 2 * taps + 1;
+    float total = 0;
+    for (int i = 0; i < count; ++i) total += weights[i];
+    const float scale = 1 / total;
     // Each tap's four planes: within one read of the row, or read tap by tap.
     const float* tapPlanes[4][2 * MAX_ROW_TAPS + 1];
     alignas(64) float row[4][MAX_ROW_READ];
     const bool rowRead = oneRow && hi - lo + int64_t(n) <= MAX_ROW_READ;
+    if (!rowRead && gaussianBlurByteRows(s, texture, xs, ys, n, count, weights, scale)) return true;
     if (rowRead) {
         float* const rowPlanes[4] = {row[0], row[1], row[2], row[3]};
         sampler.readTexelRow(texture, lo, ys[0], size_t(hi - lo) + n, rowPlanes);
@@ -181,10 +299,7 @@ bool gaussianBlurWholeTexels(FragmentSpan& s, const Texture& texture, const Gaus
             for (int c = 0; c < 4; ++c) tapPlanes[c][i] = planes[c];
         }
     }
-    float total = 0;
-    for (int i = 0; i < count; ++i) total += weights[i];
     const ColorPlanes o = s.color(0);
-    const float scale = 1 / total;
     for (int c = 0; c < 4; ++c) {
         // The taps that read the first tap's first value everywhere are summed once, up to the
         // first that does not: every pixel's sum is that one until then (the same products in

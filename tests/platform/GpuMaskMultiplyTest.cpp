@@ -1,12 +1,15 @@
 // The alpha mask's pass over bytes against the draw it stands in for: the full-target quad of
 // "blit_vertex" and "mask_fragment" over the same target and mask, byte for byte, for every
 // channel value under every coverage, plain and inverted, in both 8-bit orders, with runs of
-// coverage that leave or clear whole stretches.
+// coverage that leave or clear whole stretches; the pass reading a source in place of the
+// target, against the draw over a copy of the source, and the boxes it measures as it writes.
 #include "tests/platform/GpuTestSupport.hpp"
 
 #include "platform/gpu/MaskMultiply.hpp"
 #include "platform/gpu/ShaderTypes.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace pemlark::gpu::test {
@@ -55,6 +58,17 @@ std::vector<uint8_t> maskedByBytes(Device& device, std::shared_ptr<Texture> targ
     return readPixels<uint8_t>(*target);
 }
 
+std::vector<uint8_t> maskedFromSource(Device& device, std::shared_ptr<Texture> target, std::shared_ptr<Texture> source,
+                                      std::shared_ptr<Texture> mask, bool inverted,
+                                      std::shared_ptr<MaskMultiplyBounds> bounds = nullptr) {
+    auto queue = device.makeCommandQueue();
+    auto commandBuffer = queue->makeCommandBuffer();
+    MaskMultiply::encodeFrom(*commandBuffer, target, source, mask, inverted, std::move(bounds));
+    commandBuffer->commit();
+    commandBuffer->waitUntilCompleted();
+    return readPixels<uint8_t>(*target);
+}
+
 TEST(GpuMaskMultiply, BytesAreTheDrawsForEveryValueUnderEveryCoverage) {
     auto device = Device::create();
     std::mt19937 random(12);
@@ -82,6 +96,14 @@ TEST(GpuMaskMultiply, BytesAreTheDrawsForEveryValueUnderEveryCoverage) {
         }
         images.push_back(std::move(runs));
         images.push_back({1, 1, {10, 200, 30, 220}, {0, 0, 0, 128}});
+        // Texels with alpha in a clear ground under one coverage: a pass that keeps or clears all.
+        for (const uint8_t coverage : {uint8_t(0), uint8_t(255)}) {
+            Image ground{150, 5, std::vector<uint8_t>(150 * 5 * 4, 0), std::vector<uint8_t>(150 * 5 * 4, 0)};
+            for (uint32_t i = 0; i < 150 * 5; ++i) ground.mask[4 * i + 3] = coverage;
+            for (const uint32_t i : {2u * 150 + 70, 2u * 150 + 71, 3u * 150 + 140}) ground.texels[4 * i + 3] = 9;
+            ground.texels[4 * 10 + 1] = 7;  // a colour under no alpha
+            images.push_back(std::move(ground));
+        }
     }
     for (const Image& image : images)
         for (PixelFormat targetFormat : {PixelFormat::bgra8Unorm, PixelFormat::rgba8Unorm})
@@ -96,6 +118,29 @@ TEST(GpuMaskMultiply, BytesAreTheDrawsForEveryValueUnderEveryCoverage) {
                     ASSERT_TRUE(MaskMultiply::supports(*passed, *mask));
                     const std::vector<uint8_t> expected = maskedByDraw(*device, drawn, mask, inverted);
                     ASSERT_EQ(maskedByBytes(*device, passed, mask, inverted), expected);
+                    // From a source onto a target holding other bytes: every byte is written.
+                    std::vector<uint8_t> other(image.texels.size());
+                    for (auto& b : other) b = uint8_t(random());
+                    auto source = maskMultiplyTexture(*device, targetFormat, image.w, image.h, image.texels);
+                    auto onto = maskMultiplyTexture(*device, targetFormat, image.w, image.h, other);
+                    ASSERT_TRUE(MaskMultiply::supportsSource(*onto, *source));
+                    const auto bounds = std::make_shared<MaskMultiplyBounds>();
+                    ASSERT_EQ(maskedFromSource(*device, onto, source, mask, inverted, bounds), expected);
+                    // The boxes it measured: those of the texels with alpha and of the changed ones.
+                    const auto box = [&](const auto& holds) {
+                        int64_t x0 = image.w, y0 = image.h, x1 = -1, y1 = -1;
+                        for (uint32_t y = 0; y < image.h; ++y)
+                            for (uint32_t x = 0; x < image.w; ++x)
+                                if (holds(size_t(y) * image.w + x))
+                                    x0 = std::min<int64_t>(x0, x), y0 = std::min<int64_t>(y0, y),
+                                    x1 = std::max<int64_t>(x1, x), y1 = std::max<int64_t>(y1, y);
+                        return x1 < 0 ? MaskMultiplyBounds::Box{} : MaskMultiplyBounds::Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+                    };
+                    EXPECT_TRUE(bounds->found);
+                    EXPECT_EQ(bounds->content, box([&](size_t i) { return expected[4 * i + 3] != 0; }));
+                    EXPECT_EQ(bounds->difference, box([&](size_t i) {
+                                  return std::memcmp(&expected[4 * i], &image.texels[4 * i], 4) != 0;
+                              }));
                 }
 }
 
@@ -118,6 +163,11 @@ TEST(GpuMaskMultiply, TakesOnlyEightBitTexturesOfOneSize) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MaskMultiply::supports(*eight, *c.mask), c.supported);
     }
+    // A source: another texture of the target's format and size.
+    EXPECT_TRUE(MaskMultiply::supportsSource(*eight, *makeTarget(*device, PixelFormat::bgra8Unorm, 8, 8)));
+    EXPECT_FALSE(MaskMultiply::supportsSource(*eight, *eight)) << "the target itself";
+    EXPECT_FALSE(MaskMultiply::supportsSource(*eight, *makeTarget(*device, PixelFormat::rgba8Unorm, 8, 8)));
+    EXPECT_FALSE(MaskMultiply::supportsSource(*eight, *makeTarget(*device, PixelFormat::bgra8Unorm, 9, 8)));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "engine/render/TSSAContext.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/foundation/Date.hpp"
+#include "platform/gpu/MaskMultiply.hpp"
 
 
 namespace pemlark {
@@ -72,7 +73,8 @@ AffineTransform selectionCutProjection(Int2 size) {
 // nothing else (a segment cleared first), where a group of their own would only copy them.
 void appendMaskedBySelection(RenderQueue& queue, const Selection& selection, const AffineTransform& view, Int2 size,
                              const std::shared_ptr<ResourceManager>& manager, bool inverted,
-                             const std::function<void(RenderQueue&)>& content) {
+                             const std::function<void(RenderQueue&)>& content,
+                             std::shared_ptr<gpu::MaskMultiplyBounds> bounds = nullptr) {
     queue.push(BeginDefiningMaskNode(false, inverted));
     SelectionMaskQueue maskQueue(queue);
     OverlayRenderContext overlay;
@@ -84,7 +86,7 @@ void appendMaskedBySelection(RenderQueue& queue, const Selection& selection, con
     selection.appendMaskNodes(maskQueue, overlay, true);
     queue.push(BeginMaskingNode());
     content(queue);
-    queue.push(EndMaskingNode());
+    queue.push(EndMaskingNode(std::move(bounds)));
 }
 
 // How a cut's segment starts on its target: cleared, or as it is because the nodes replace
@@ -286,12 +288,17 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
             const std::shared_ptr<Texture> kept = getAndCaptureTexture(*manager, TextureDescriptor::create(area.size, format));
             const AffineTransform toTexture = AffineTransform(1, 0, 0, 1, -float(origin.x), -float(origin.y)) * worldToSource;
             RenderQueue queue;
-            // The blit replaces every texel of the target: it needs no clear.
-            appendMaskedBySelection(queue, selection, toTexture, area.size, manager, true, [&](RenderQueue& q) {
-                q.push(CompositeBlitNode(old->texture, IntRect{0, 0, area.size.x, area.size.y}));
-            });
+            // The blit replaces every texel of the target: it needs no clear. The mask pass that
+            // reads the old texture in its place measures what stays and what changed as it writes.
+            const auto measured = std::make_shared<gpu::MaskMultiplyBounds>();
+            appendMaskedBySelection(
+                queue, selection, toTexture, area.size, manager, true,
+                [&](RenderQueue& q) { q.push(CompositeBlitNode(old->texture, IntRect{0, 0, area.size.x, area.size.y})); },
+                measured);
             renderSelectionCutSegment(renderer, queue, kept, SelectionCutStart::replaced);
-            IntRect remaining = Texture::calculateContentBounds(*kept, std::nullopt);
+            const auto rectOf = [](const gpu::MaskMultiplyBounds::Box& b) { return IntRect{b.x, b.y, b.width, b.height}; };
+            IntRect remaining =
+                measured->found ? rectOf(measured->content) : Texture::calculateContentBounds(*kept, std::nullopt);
             remaining.origin = remaining.origin + origin;
             const bool sourceChanged = [&] {
                 if (!selectionCutHasPixels(remaining)) {
@@ -304,7 +311,8 @@ bool extractSelectionIntoPixelLayer(AnimationEditor& editor, const std::shared_p
                     resources.removeSharedOwner(sourcePixels->owner());
                     return true;
                 }
-                IntRect modified = Texture::calculateDifferenceBounds(*oldTexture, *kept, std::nullopt);
+                IntRect modified = measured->found ? rectOf(measured->difference)
+                                                   : Texture::calculateDifferenceBounds(*oldTexture, *kept, std::nullopt);
                 if (!selectionCutHasPixels(modified)) return false;
                 modified.origin = modified.origin + origin;
                 if (selectionCutKeepsWholeTexture(modified, area)) {
