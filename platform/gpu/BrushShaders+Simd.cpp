@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 HWY_BEFORE_NAMESPACE();
 namespace pemlark::gpu::HWY_NAMESPACE {
@@ -140,6 +139,54 @@ void stampOverSpan(const float* alpha, const float* const* rgb, const float* c, 
     }
 }
 
+// Whether the texels [x, x + n) of a row all equal texel.
+bool rowHolds(const uint32_t* row, int32_t x, int32_t n, uint32_t texel) {
+    const hn::ScalableTag<uint32_t> du;
+    const int32_t lanes = int32_t(hn::Lanes(du));
+    const auto want = hn::Set(du, texel);
+    auto other = hn::Zero(du);
+    int32_t i = 0;
+    for (; i + lanes <= n; i += lanes) other = hn::Or(other, hn::Xor(hn::LoadU(du, row + x + i), want));
+    if (!hn::AllTrue(du, hn::Eq(other, hn::Zero(du)))) return false;
+    for (; i < n; ++i)
+        if (row[x + i] != texel) return false;
+    return true;
+}
+
+// v wrapped into [0, size).
+int32_t wrappedIndex(int32_t v, int32_t size) { return ((v % size) + size) % size; }
+
+// The texel every sample of a line along a row of a repeating texture reads, when all the
+// texels it may read hold that one texel: a flat grain. The rows and columns looked at are those
+// under the line, wrapped, with two more on each side, so that rounding cannot reach another.
+// Very short lines are sampled: looking costs about as much.
+bool uniformRowsTexel(const TexelLine& l, uint32_t& out) {
+    constexpr uint32_t SHORT_LINE = 4;
+    if (l.count < SHORT_LINE) return false;
+    const float reach = std::ceil(float(l.count) * std::fabs(l.dx));
+    constexpr float FAR = 1e7f;  // beyond it the wrapped coordinates lose their texels
+    if (l.dy != 0 || !(std::fabs(l.x) < FAR && std::fabs(l.y) < FAR && reach < FAR) || l.width <= 0 || l.height <= 0)
+        return false;
+    const auto wrapped = [](float v, int32_t size) {
+        const float s = float(size);
+        return wrappedIndex(int32_t(std::floor(v - std::floor(v / s) * s)), size);
+    };
+    const int32_t columns = reach + 5 < float(l.width) ? int32_t(reach) + 5 : l.width;
+    const float leftmost = std::min(l.x, l.x + float(l.count) * l.dx);
+    const int32_t first = columns == l.width ? 0 : (wrapped(leftmost, l.width) + l.width - 2) % l.width;
+    const int32_t under = wrapped(l.y, l.height);
+    const uint32_t texel = l.texels[size_t(under) * l.rowPixels + size_t(first)];
+    const int32_t head = std::min(columns, l.width - first);
+    for (int32_t k = under - 2; k <= under + 2; ++k) {
+        int32_t r = k < 0 ? k + l.height : k >= l.height ? k - l.height : k;
+        if (r < 0 || r >= l.height) r = wrappedIndex(k, l.height);
+        const uint32_t* row = l.texels + size_t(r) * l.rowPixels;
+        if (!rowHolds(row, first, head, texel) || !rowHolds(row, 0, columns - head, texel)) return false;
+    }
+    out = texel;
+    return true;
+}
+
 }  // namespace
 
 uint32_t SumRedOf(const uint32_t* texels, uint32_t count) {
@@ -163,6 +210,8 @@ void SampleRepeatingRedOf(const TexelLine& line, bool linear, float* out) {
     linear ? sampleLine<true, true, false>(line, out) : sampleLine<false, true, false>(line, out);
 }
 
+bool UniformRepeatingTexelOf(const TexelLine& line, uint32_t& texel) { return uniformRowsTexel(line, texel); }
+
 void StampOverOf(const float* alpha, const float* const* rgb, const float* constantRgb, ConstColorPlanes d,
                  ColorPlanes o, uint32_t n, bool lock) {
     if (rgb) lock ? stampOverSpan<true, true>(alpha, rgb, constantRgb, d, o, n)
@@ -181,6 +230,7 @@ HWY_EXPORT(SampleShapeCoverageOf);
 HWY_EXPORT(SampleRepeatingRedOf);
 HWY_EXPORT(StampOverOf);
 HWY_EXPORT(SumRedOf);
+HWY_EXPORT(UniformRepeatingTexelOf);
 
 uint32_t sumRed(const uint32_t* texels, uint32_t count) { return HWY_DYNAMIC_DISPATCH(SumRedOf)(texels, count); }
 
@@ -188,57 +238,17 @@ void sampleShapeCoverage(const TexelLine& line, bool linear, bool invert, float*
     HWY_DYNAMIC_DISPATCH(SampleShapeCoverageOf)(line, linear, invert, out);
 }
 
-namespace {
-
-// Whether the texels [x, x + n) of a row all equal texel, looked at in blocks.
-bool rowHolds(const uint32_t* row, int32_t x, int32_t n, uint32_t texel) {
-    constexpr int32_t BLOCK = 16;
-    int32_t i = 0;
-    for (; i + BLOCK <= n; i += BLOCK) {
-        uint32_t other = 0;
-        for (int32_t j = 0; j < BLOCK; ++j) other |= row[x + i + j] ^ texel;
-        if (other) return false;
-    }
-    for (; i < n; ++i)
-        if (row[x + i] != texel) return false;
+bool uniformRepeatingRed(const TexelLine& line, float& red) {
+    uint32_t texel = 0;
+    if (!HWY_DYNAMIC_DISPATCH(UniformRepeatingTexelOf)(line, texel)) return false;
+    // Each sample of one texel, nearest or bilinear, is its red times 1/255, as the kernel gives.
+    red = float((texel >> 16) & 0xFF) * (1.0f / 255.0f);
     return true;
 }
 
-// The texel every sample of a line along a row of a repeating texture reads, when all the
-// texels it may read hold that one texel: a flat grain. The rows and columns looked at are those
-// under the line, wrapped, with two more on each side, so that rounding cannot reach another.
-// Short lines are sampled: looking costs about as much.
-std::optional<uint32_t> uniformRowsTexel(const TexelLine& l) {
-    constexpr uint32_t SHORT_LINE = 16;
-    if (l.count < SHORT_LINE) return std::nullopt;
-    const float reach = std::ceil(float(l.count) * std::fabs(l.dx));
-    constexpr float FAR = 1e7f;  // beyond it the wrapped coordinates lose their texels
-    if (l.dy != 0 || !(std::fabs(l.x) < FAR && std::fabs(l.y) < FAR && reach < FAR) || l.width <= 0 || l.height <= 0)
-        return std::nullopt;
-    const auto wrapped = [](float v, int32_t size) {
-        const float s = float(size);
-        const int32_t i = int32_t(std::floor(v - std::floor(v / s) * s));
-        return ((i % size) + size) % size;
-    };
-    const int32_t columns = reach + 5 < float(l.width) ? int32_t(reach) + 5 : l.width;
-    const float leftmost = std::min(l.x, l.x + float(l.count) * l.dx);
-    const int32_t first = columns == l.width ? 0 : (wrapped(leftmost, l.width) + l.width - 2) % l.width;
-    const int32_t under = wrapped(l.y, l.height);
-    const uint32_t texel = l.texels[size_t(under) * l.rowPixels + size_t(first)];
-    for (int32_t k = under - 2; k <= under + 2; ++k) {
-        const uint32_t* row = l.texels + size_t(((k % l.height) + l.height) % l.height) * l.rowPixels;
-        const int32_t head = std::min(columns, l.width - first);
-        if (!rowHolds(row, first, head, texel) || !rowHolds(row, 0, columns - head, texel)) return std::nullopt;
-    }
-    return texel;
-}
-
-}  // namespace
-
 void sampleRepeatingRed(const TexelLine& line, bool linear, float* out) {
-    // Each sample of one texel, nearest or bilinear, is its red times 1/255, as the kernel gives.
-    if (const std::optional<uint32_t> texel = uniformRowsTexel(line)) {
-        std::fill_n(out, line.count, float((*texel >> 16) & 0xFF) * (1.0f / 255.0f));
+    if (float red = 0; uniformRepeatingRed(line, red)) {
+        std::fill_n(out, line.count, red);
         return;
     }
     HWY_DYNAMIC_DISPATCH(SampleRepeatingRedOf)(line, linear, out);
