@@ -931,7 +931,7 @@ TEST(GpuDirectRows, ColorsLaidOverAcrossTilesDrawLikeSeparatePasses) {
     }
 }
 
-// The brush's repeating grain along a row (of at least 16 samples), where the texels about the
+// The brush's repeating grain along a row (of at least 4 samples), where the texels about the
 // line are all one texel, is that texel's red throughout; one other texel anywhere the bilinear samples reach shows in
 // them (the rows and columns of the line wrapped both ways, the line drawn backwards, nearest
 // and bilinear), against filtering each sample on its own.
@@ -954,6 +954,9 @@ TEST(GpuBrushGrain, FlatRowsReadAsTheirTexelAndAnyOtherTexelTheLineReachesShows)
         {"a column wrapped past the right edge", 60.5f, 9.5f, 1, 20, 4, 10},
         {"drawn backwards", 40.5f, 9.5f, -2, 16, 10, 9},
         {"far from the line (no change)", 3.25f, 5.5f, 1, 20, 40, 30},
+        {"a short line, flat", 7.75f, 30.5f, 1.25f, 5, -1, -1},
+        {"a short line, the column past its last sample", 0.5f, 9.5f, 1, 5, 6, 9},
+        {"a short line, the row below it", 20.5f, 9.5f, 1, 4, 21, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
