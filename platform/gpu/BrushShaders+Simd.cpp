@@ -1,6 +1,7 @@
 // Vector kernels of the brush shaders: the atlas coverage and the repeating grain along a line
-// of texels (gathered 32-bit texels, bilinear or nearest; a short tail as one more vector, since
-// the spans of small stamps are mostly tail; a grain flat about the line is its one texel), the
+// of texels (32-bit texels gathered, or along a row looked up in two loaded vectors; bilinear or
+// nearest; a short tail as one more vector, since the spans of small stamps are mostly tail; a
+// grain flat about the line is its one texel), the
 // stamp of a colour over the destination (its tail in scalar code of the same arithmetic), and
 // the red sums of the atlas composite's box filter.
 #undef HWY_TARGET_INCLUDE
@@ -53,6 +54,28 @@ void sampleLine(const TexelLine& l, float* out) {
     const VF fw = hn::Set(df, float(l.width)), fh = hn::Set(df, float(l.height));
     const VF invW = hn::Set(df, 1.0f / float(l.width)), invH = hn::Set(df, 1.0f / float(l.height));
     const VF step = hn::Iota(df, 0.0f);
+    // Along a row every lane reads the same texel rows: where a vector's columns lie within two
+    // vectors of the row, two loads and lane lookups stand in for each gather.
+    const bool alongRow = l.dy == 0 && l.width >= int32_t(2 * lanes);
+    const VI laneMask = hn::Set(di, int32_t(lanes - 1)), laneCount = hn::Set(di, int32_t(lanes));
+    // The texels at columns x of texel row y (every lane's), from the window of the row starting
+    // at column from when windowed, else gathered at the offsets rows + x.
+    const auto texels = [&](bool windowed, int32_t from, VI y, VI rows, VI x) -> VI {
+        if (!windowed) return hn::GatherIndex(di, base, hn::Add(rows, x));
+        const int32_t* start = base + size_t(hn::GetLane(y)) * l.rowPixels + size_t(from);
+        const VI k = hn::Sub(x, hn::Set(di, from));
+        const auto index = hn::IndicesFromVec(di, hn::And(k, laneMask));
+        const VI first = hn::TableLookupLanes(hn::LoadU(di, start), index);
+        const VI second = hn::TableLookupLanes(hn::LoadU(di, start + lanes), index);
+        return hn::IfThenElse(hn::Lt(k, laneCount), first, second);
+    };
+    // Whether the columns of a vector fit the window from their least one.
+    const auto window = [&](VI least, VI most, int32_t& from) {
+        if (!alongRow) return false;
+        from = hn::GetLane(hn::MinOfLanes(di, least));
+        const int32_t to = hn::GetLane(hn::MaxOfLanes(di, most));
+        return to - from < int32_t(2 * lanes) && from + int32_t(2 * lanes) <= l.width;
+    };
     // Sample i of the line onwards, a whole vector (texel indices stay clamped inside the
     // texture, so lanes past the line's end read real texels).
     const auto samples = [&](uint32_t i) -> VF {
@@ -71,7 +94,9 @@ void sampleLine(const TexelLine& l, float* out) {
         if constexpr (!LINEAR) {
             x0 = hn::Min(hn::Max(x0, zero), w1);
             y0 = hn::Min(hn::Max(y0, zero), h1);
-            const VI texel = hn::GatherIndex(di, base, hn::Add(hn::Mul(y0, row), x0));
+            int32_t from = 0;
+            const bool windowed = window(x0, x0, from);
+            const VI texel = texels(windowed, from, y0, hn::Mul(y0, row), x0);
             return hn::Mul(hn::ConvertTo(df, channel<INVERT>(di, texel)), hn::Set(df, BYTE));
         }
         const VF fx = hn::Sub(x, fx0), fy = hn::Sub(y, fy0);
@@ -89,10 +114,12 @@ void sampleLine(const TexelLine& l, float* out) {
             y1 = hn::Min(hn::Max(y1, zero), h1);
         }
         const VI r0 = hn::Mul(y0, row), r1 = hn::Mul(y1, row);
-        const VF t00 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r0, x0))));
-        const VF t10 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r0, x1))));
-        const VF t01 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r1, x0))));
-        const VF t11 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r1, x1))));
+        int32_t from = 0;
+        const bool windowed = window(hn::Min(x0, x1), hn::Max(x0, x1), from);
+        const VF t00 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y0, r0, x0)));
+        const VF t10 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y0, r0, x1)));
+        const VF t01 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y1, r1, x0)));
+        const VF t11 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y1, r1, x1)));
         const VF top = hn::MulAdd(hn::Sub(t10, t00), fx, t00);
         const VF bottom = hn::MulAdd(hn::Sub(t11, t01), fx, t01);
         return hn::Mul(hn::MulAdd(hn::Sub(bottom, top), fy, top), hn::Set(df, BYTE));
