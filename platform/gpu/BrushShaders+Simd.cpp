@@ -60,7 +60,7 @@ void sampleLine(const TexelLine& l, float* out) {
     const VI laneMask = hn::Set(di, int32_t(lanes - 1)), laneCount = hn::Set(di, int32_t(lanes));
     // The texels at columns x of texel row y (every lane's), from the window of the row starting
     // at column from when windowed, else gathered at the offsets rows + x.
-    const auto texels = [&](bool windowed, int32_t from, VI y, VI rows, VI x) -> VI {
+    const auto texels = [&](bool windowed, int32_t from, VI y, VI rows, VI x) __attribute__((always_inline)) -> VI {
         if (!windowed) return hn::GatherIndex(di, base, hn::Add(rows, x));
         const int32_t* start = base + size_t(hn::GetLane(y)) * l.rowPixels + size_t(from);
         const VI k = hn::Sub(x, hn::Set(di, from));
@@ -70,15 +70,16 @@ void sampleLine(const TexelLine& l, float* out) {
         return hn::IfThenElse(hn::Lt(k, laneCount), first, second);
     };
     // Whether the columns of a vector fit the window from their least one.
-    const auto window = [&](VI least, VI most, int32_t& from) {
+    const auto window = [&](VI least, VI most, int32_t& from) __attribute__((always_inline)) {
         if (!alongRow) return false;
         from = hn::GetLane(hn::MinOfLanes(di, least));
         const int32_t to = hn::GetLane(hn::MaxOfLanes(di, most));
         return to - from < int32_t(2 * lanes) && from + int32_t(2 * lanes) <= l.width;
     };
     // Sample i of the line onwards, a whole vector (texel indices stay clamped inside the
-    // texture, so lanes past the line's end read real texels).
-    const auto samples = [&](uint32_t i) -> VF {
+    // texture, so lanes past the line's end read real texels). Inlined: a call per vector costs
+    // as much as the gathers saved.
+    const auto samples = [&](uint32_t i) __attribute__((always_inline)) -> VF {
         const VF t = hn::Add(step, hn::Set(df, float(i)));
         VF x = hn::MulAdd(t, hn::Set(df, l.dx), hn::Set(df, l.x));
         VF y = hn::MulAdd(t, hn::Set(df, l.dy), hn::Set(df, l.y));
@@ -172,12 +173,15 @@ bool rowHolds(const uint32_t* row, int32_t x, int32_t n, uint32_t texel) {
     const int32_t lanes = int32_t(hn::Lanes(du));
     const auto want = hn::Set(du, texel);
     auto other = hn::Zero(du);
-    int32_t i = 0;
-    for (; i + lanes <= n; i += lanes) other = hn::Or(other, hn::Xor(hn::LoadU(du, row + x + i), want));
-    if (!hn::AllTrue(du, hn::Eq(other, hn::Zero(du)))) return false;
-    for (; i < n; ++i)
-        if (row[x + i] != texel) return false;
-    return true;
+    if (n < lanes) {
+        for (int32_t i = 0; i < n; ++i)
+            if (row[x + i] != texel) return false;
+        return true;
+    }
+    // The last vector ends at the last texel, overlapping the one before it.
+    for (int32_t i = 0; i + lanes < n; i += lanes) other = hn::Or(other, hn::Xor(hn::LoadU(du, row + x + i), want));
+    other = hn::Or(other, hn::Xor(hn::LoadU(du, row + x + n - lanes), want));
+    return hn::AllTrue(du, hn::Eq(other, hn::Zero(du)));
 }
 
 // v wrapped into [0, size).
