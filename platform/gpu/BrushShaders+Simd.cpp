@@ -69,9 +69,16 @@ void sampleLine(const TexelLine& l, float* out) {
         const VI second = hn::TableLookupLanes(hn::LoadU(di, start + lanes), index);
         return hn::IfThenElse(hn::Lt(k, laneCount), first, second);
     };
+    // Clamped columns along a forward line at most 1.5 texels a sample apart rise from the first
+    // lane's by under two vectors' width, both taps included.
+    const bool forward = !REPEAT && lanes >= 2 && l.dx >= 0 && l.dx <= 1.5f;
     // Whether the columns of a vector fit the window from their least one.
     const auto window = [&](VI least, VI most, int32_t& from) __attribute__((always_inline)) {
         if (!alongRow) return false;
+        if (forward) {
+            from = hn::GetLane(least);
+            return from + int32_t(2 * lanes) <= l.width;
+        }
         from = hn::GetLane(hn::MinOfLanes(di, least));
         const int32_t to = hn::GetLane(hn::MaxOfLanes(di, most));
         return to - from < int32_t(2 * lanes) && from + int32_t(2 * lanes) <= l.width;
