@@ -191,8 +191,11 @@ bool rowHolds(const uint32_t* row, int32_t x, int32_t n, uint32_t texel) {
     return hn::AllTrue(du, hn::Eq(other, hn::Zero(du)));
 }
 
-// v wrapped into [0, size).
-int32_t wrappedIndex(int32_t v, int32_t size) { return ((v % size) + size) % size; }
+// v wrapped into [0, size); most already lie there, sparing the divisions.
+int32_t wrappedIndex(int32_t v, int32_t size) {
+    if (v >= 0 && v < size) return v;
+    return ((v % size) + size) % size;
+}
 
 // The texel every sample of a line along a row of a repeating texture reads, when all the
 // texels it may read hold that one texel: a flat grain. The rows and columns looked at are those
@@ -211,14 +214,12 @@ bool uniformRowsTexel(const TexelLine& l, uint32_t& out) {
     };
     const int32_t columns = reach + 5 < float(l.width) ? int32_t(reach) + 5 : l.width;
     const float leftmost = std::min(l.x, l.x + float(l.count) * l.dx);
-    const int32_t first = columns == l.width ? 0 : (wrapped(leftmost, l.width) + l.width - 2) % l.width;
+    const int32_t first = columns == l.width ? 0 : wrappedIndex(wrapped(leftmost, l.width) - 2, l.width);
     const int32_t under = wrapped(l.y, l.height);
     const uint32_t texel = l.texels[size_t(under) * l.rowPixels + size_t(first)];
     const int32_t head = std::min(columns, l.width - first);
     for (int32_t k = under - 2; k <= under + 2; ++k) {
-        int32_t r = k < 0 ? k + l.height : k >= l.height ? k - l.height : k;
-        if (r < 0 || r >= l.height) r = wrappedIndex(k, l.height);
-        const uint32_t* row = l.texels + size_t(r) * l.rowPixels;
+        const uint32_t* row = l.texels + size_t(wrappedIndex(k, l.height)) * l.rowPixels;
         if (!rowHolds(row, first, head, texel) || !rowHolds(row, 0, columns - head, texel)) return false;
     }
     out = texel;
