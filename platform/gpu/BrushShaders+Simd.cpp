@@ -1,9 +1,9 @@
 // Vector kernels of the brush shaders: the atlas coverage and the repeating grain along a line
 // of texels (32-bit texels gathered, or along a row looked up in two loaded vectors; bilinear or
 // nearest; a short tail as one more vector, since the spans of small stamps are mostly tail; a
-// grain flat about the line is its one texel), the
-// stamp of a colour over the destination (its tail in scalar code of the same arithmetic), and
-// the red sums of the atlas composite's box filter.
+// grain flat about the line is its one texel), the stamp of a colour over the destination (its
+// tail in scalar code of the same arithmetic), and the red sums of the atlas composite's box
+// filter.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/BrushShaders+Simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
