@@ -25,6 +25,9 @@ struct TexelLine {
 void sampleShapeCoverage(const TexelLine& line, bool linear, bool invert, float* out);
 // The red channel along the line, the texture repeating in both directions (the same room).
 void sampleRepeatingRed(const TexelLine& line, bool linear, float* out);
+// The red of the one texel every sample of that line reads (nearest or bilinear alike), when the
+// texels about the line all hold it; false otherwise.
+bool uniformRepeatingRed(const TexelLine& line, float& red);
 
 // The stamp of colour over the destination with coverage alpha[i]: out = c alpha + d (1 - alpha)
 // per channel, alpha + d.a (1 - alpha) for alpha; with the alpha lock the colour lands only on

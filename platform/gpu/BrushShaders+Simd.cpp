@@ -1,8 +1,9 @@
 // Vector kernels of the brush shaders: the atlas coverage and the repeating grain along a line
-// of texels (gathered 32-bit texels, bilinear or nearest; a short tail as one more vector, since
-// the spans of small stamps are mostly tail; a grain flat about the line is its one texel), the
-// stamp of a colour over the destination (its tail in scalar code of the same arithmetic), and
-// the red sums of the atlas composite's box filter.
+// of texels (32-bit texels gathered, or along a row looked up in two loaded vectors; bilinear or
+// nearest; a short tail as one more vector, since the spans of small stamps are mostly tail; a
+// grain flat about the line is its one texel), the stamp of a colour over the destination (its
+// tail in scalar code of the same arithmetic), and the red sums of the atlas composite's box
+// filter.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gpu/BrushShaders+Simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 HWY_BEFORE_NAMESPACE();
 namespace pemlark::gpu::HWY_NAMESPACE {
@@ -54,9 +54,39 @@ void sampleLine(const TexelLine& l, float* out) {
     const VF fw = hn::Set(df, float(l.width)), fh = hn::Set(df, float(l.height));
     const VF invW = hn::Set(df, 1.0f / float(l.width)), invH = hn::Set(df, 1.0f / float(l.height));
     const VF step = hn::Iota(df, 0.0f);
+    // Along a row every lane reads the same texel rows: where a vector's columns lie within two
+    // vectors of the row, two loads and lane lookups stand in for each gather.
+    const bool alongRow = l.dy == 0 && l.width >= int32_t(2 * lanes);
+    const VI laneMask = hn::Set(di, int32_t(lanes - 1)), laneCount = hn::Set(di, int32_t(lanes));
+    // The texels at columns x of texel row y (every lane's), from the window of the row starting
+    // at column from when windowed, else gathered at the offsets rows + x.
+    const auto texels = [&](bool windowed, int32_t from, VI y, VI rows, VI x) __attribute__((always_inline)) -> VI {
+        if (!windowed) return hn::GatherIndex(di, base, hn::Add(rows, x));
+        const int32_t* start = base + size_t(hn::GetLane(y)) * l.rowPixels + size_t(from);
+        const VI k = hn::Sub(x, hn::Set(di, from));
+        const auto index = hn::IndicesFromVec(di, hn::And(k, laneMask));
+        const VI first = hn::TableLookupLanes(hn::LoadU(di, start), index);
+        const VI second = hn::TableLookupLanes(hn::LoadU(di, start + lanes), index);
+        return hn::IfThenElse(hn::Lt(k, laneCount), first, second);
+    };
+    // Clamped columns along a forward line at most 1.5 texels a sample apart rise from the first
+    // lane's by under two vectors' width, both taps included.
+    const bool forward = !REPEAT && lanes >= 2 && l.dx >= 0 && l.dx <= 1.5f;
+    // Whether the columns of a vector fit the window from their least one.
+    const auto window = [&](VI least, VI most, int32_t& from) __attribute__((always_inline)) {
+        if (!alongRow) return false;
+        if (forward) {
+            from = hn::GetLane(least);
+            return from + int32_t(2 * lanes) <= l.width;
+        }
+        from = hn::GetLane(hn::MinOfLanes(di, least));
+        const int32_t to = hn::GetLane(hn::MaxOfLanes(di, most));
+        return to - from < int32_t(2 * lanes) && from + int32_t(2 * lanes) <= l.width;
+    };
     // Sample i of the line onwards, a whole vector (texel indices stay clamped inside the
-    // texture, so lanes past the line's end read real texels).
-    const auto samples = [&](uint32_t i) -> VF {
+    // texture, so lanes past the line's end read real texels). Inlined: a call per vector costs
+    // as much as the gathers saved.
+    const auto samples = [&](uint32_t i) __attribute__((always_inline)) -> VF {
         const VF t = hn::Add(step, hn::Set(df, float(i)));
         VF x = hn::MulAdd(t, hn::Set(df, l.dx), hn::Set(df, l.x));
         VF y = hn::MulAdd(t, hn::Set(df, l.dy), hn::Set(df, l.y));
@@ -72,7 +102,9 @@ void sampleLine(const TexelLine& l, float* out) {
         if constexpr (!LINEAR) {
             x0 = hn::Min(hn::Max(x0, zero), w1);
             y0 = hn::Min(hn::Max(y0, zero), h1);
-            const VI texel = hn::GatherIndex(di, base, hn::Add(hn::Mul(y0, row), x0));
+            int32_t from = 0;
+            const bool windowed = window(x0, x0, from);
+            const VI texel = texels(windowed, from, y0, hn::Mul(y0, row), x0);
             return hn::Mul(hn::ConvertTo(df, channel<INVERT>(di, texel)), hn::Set(df, BYTE));
         }
         const VF fx = hn::Sub(x, fx0), fy = hn::Sub(y, fy0);
@@ -90,10 +122,12 @@ void sampleLine(const TexelLine& l, float* out) {
             y1 = hn::Min(hn::Max(y1, zero), h1);
         }
         const VI r0 = hn::Mul(y0, row), r1 = hn::Mul(y1, row);
-        const VF t00 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r0, x0))));
-        const VF t10 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r0, x1))));
-        const VF t01 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r1, x0))));
-        const VF t11 = hn::ConvertTo(df, channel<INVERT>(di, hn::GatherIndex(di, base, hn::Add(r1, x1))));
+        int32_t from = 0;
+        const bool windowed = window(hn::Min(x0, x1), hn::Max(x0, x1), from);
+        const VF t00 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y0, r0, x0)));
+        const VF t10 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y0, r0, x1)));
+        const VF t01 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y1, r1, x0)));
+        const VF t11 = hn::ConvertTo(df, channel<INVERT>(di, texels(windowed, from, y1, r1, x1)));
         const VF top = hn::MulAdd(hn::Sub(t10, t00), fx, t00);
         const VF bottom = hn::MulAdd(hn::Sub(t11, t01), fx, t01);
         return hn::Mul(hn::MulAdd(hn::Sub(bottom, top), fy, top), hn::Set(df, BYTE));
@@ -140,6 +174,58 @@ void stampOverSpan(const float* alpha, const float* const* rgb, const float* c, 
     }
 }
 
+// Whether the texels [x, x + n) of a row all equal texel.
+bool rowHolds(const uint32_t* row, int32_t x, int32_t n, uint32_t texel) {
+    const hn::ScalableTag<uint32_t> du;
+    const int32_t lanes = int32_t(hn::Lanes(du));
+    const auto want = hn::Set(du, texel);
+    auto other = hn::Zero(du);
+    if (n < lanes) {
+        for (int32_t i = 0; i < n; ++i)
+            if (row[x + i] != texel) return false;
+        return true;
+    }
+    // The last vector ends at the last texel, overlapping the one before it.
+    for (int32_t i = 0; i + lanes < n; i += lanes) other = hn::Or(other, hn::Xor(hn::LoadU(du, row + x + i), want));
+    other = hn::Or(other, hn::Xor(hn::LoadU(du, row + x + n - lanes), want));
+    return hn::AllTrue(du, hn::Eq(other, hn::Zero(du)));
+}
+
+// v wrapped into [0, size); most already lie there, sparing the divisions.
+int32_t wrappedIndex(int32_t v, int32_t size) {
+    if (v >= 0 && v < size) return v;
+    return ((v % size) + size) % size;
+}
+
+// The texel every sample of a line along a row of a repeating texture reads, when all the
+// texels it may read hold that one texel: a flat grain. The rows and columns looked at are those
+// under the line, wrapped, with two more on each side, so that rounding cannot reach another.
+// Very short lines are sampled: looking costs about as much.
+bool uniformRowsTexel(const TexelLine& l, uint32_t& out) {
+    constexpr uint32_t SHORT_LINE = 4;
+    if (l.count < SHORT_LINE) return false;
+    const float reach = std::ceil(float(l.count) * std::fabs(l.dx));
+    constexpr float FAR = 1e7f;  // beyond it the wrapped coordinates lose their texels
+    if (l.dy != 0 || !(std::fabs(l.x) < FAR && std::fabs(l.y) < FAR && reach < FAR) || l.width <= 0 || l.height <= 0)
+        return false;
+    const auto wrapped = [](float v, int32_t size) {
+        const float s = float(size);
+        return wrappedIndex(int32_t(std::floor(v - std::floor(v / s) * s)), size);
+    };
+    const int32_t columns = reach + 5 < float(l.width) ? int32_t(reach) + 5 : l.width;
+    const float leftmost = std::min(l.x, l.x + float(l.count) * l.dx);
+    const int32_t first = columns == l.width ? 0 : wrappedIndex(wrapped(leftmost, l.width) - 2, l.width);
+    const int32_t under = wrapped(l.y, l.height);
+    const uint32_t texel = l.texels[size_t(under) * l.rowPixels + size_t(first)];
+    const int32_t head = std::min(columns, l.width - first);
+    for (int32_t k = under - 2; k <= under + 2; ++k) {
+        const uint32_t* row = l.texels + size_t(wrappedIndex(k, l.height)) * l.rowPixels;
+        if (!rowHolds(row, first, head, texel) || !rowHolds(row, 0, columns - head, texel)) return false;
+    }
+    out = texel;
+    return true;
+}
+
 }  // namespace
 
 uint32_t SumRedOf(const uint32_t* texels, uint32_t count) {
@@ -163,6 +249,8 @@ void SampleRepeatingRedOf(const TexelLine& line, bool linear, float* out) {
     linear ? sampleLine<true, true, false>(line, out) : sampleLine<false, true, false>(line, out);
 }
 
+bool UniformRepeatingTexelOf(const TexelLine& line, uint32_t& texel) { return uniformRowsTexel(line, texel); }
+
 void StampOverOf(const float* alpha, const float* const* rgb, const float* constantRgb, ConstColorPlanes d,
                  ColorPlanes o, uint32_t n, bool lock) {
     if (rgb) lock ? stampOverSpan<true, true>(alpha, rgb, constantRgb, d, o, n)
@@ -181,6 +269,7 @@ HWY_EXPORT(SampleShapeCoverageOf);
 HWY_EXPORT(SampleRepeatingRedOf);
 HWY_EXPORT(StampOverOf);
 HWY_EXPORT(SumRedOf);
+HWY_EXPORT(UniformRepeatingTexelOf);
 
 uint32_t sumRed(const uint32_t* texels, uint32_t count) { return HWY_DYNAMIC_DISPATCH(SumRedOf)(texels, count); }
 
@@ -188,57 +277,17 @@ void sampleShapeCoverage(const TexelLine& line, bool linear, bool invert, float*
     HWY_DYNAMIC_DISPATCH(SampleShapeCoverageOf)(line, linear, invert, out);
 }
 
-namespace {
-
-// Whether the texels [x, x + n) of a row all equal texel, looked at in blocks.
-bool rowHolds(const uint32_t* row, int32_t x, int32_t n, uint32_t texel) {
-    constexpr int32_t BLOCK = 16;
-    int32_t i = 0;
-    for (; i + BLOCK <= n; i += BLOCK) {
-        uint32_t other = 0;
-        for (int32_t j = 0; j < BLOCK; ++j) other |= row[x + i + j] ^ texel;
-        if (other) return false;
-    }
-    for (; i < n; ++i)
-        if (row[x + i] != texel) return false;
+bool uniformRepeatingRed(const TexelLine& line, float& red) {
+    uint32_t texel = 0;
+    if (!HWY_DYNAMIC_DISPATCH(UniformRepeatingTexelOf)(line, texel)) return false;
+    // Each sample of one texel, nearest or bilinear, is its red times 1/255, as the kernel gives.
+    red = float((texel >> 16) & 0xFF) * (1.0f / 255.0f);
     return true;
 }
 
-// The texel every sample of a line along a row of a repeating texture reads, when all the
-// texels it may read hold that one texel: a flat grain. The rows and columns looked at are those
-// under the line, wrapped, with two more on each side, so that rounding cannot reach another.
-// Short lines are sampled: looking costs about as much.
-std::optional<uint32_t> uniformRowsTexel(const TexelLine& l) {
-    constexpr uint32_t SHORT_LINE = 16;
-    if (l.count < SHORT_LINE) return std::nullopt;
-    const float reach = std::ceil(float(l.count) * std::fabs(l.dx));
-    constexpr float FAR = 1e7f;  // beyond it the wrapped coordinates lose their texels
-    if (l.dy != 0 || !(std::fabs(l.x) < FAR && std::fabs(l.y) < FAR && reach < FAR) || l.width <= 0 || l.height <= 0)
-        return std::nullopt;
-    const auto wrapped = [](float v, int32_t size) {
-        const float s = float(size);
-        const int32_t i = int32_t(std::floor(v - std::floor(v / s) * s));
-        return ((i % size) + size) % size;
-    };
-    const int32_t columns = reach + 5 < float(l.width) ? int32_t(reach) + 5 : l.width;
-    const float leftmost = std::min(l.x, l.x + float(l.count) * l.dx);
-    const int32_t first = columns == l.width ? 0 : (wrapped(leftmost, l.width) + l.width - 2) % l.width;
-    const int32_t under = wrapped(l.y, l.height);
-    const uint32_t texel = l.texels[size_t(under) * l.rowPixels + size_t(first)];
-    for (int32_t k = under - 2; k <= under + 2; ++k) {
-        const uint32_t* row = l.texels + size_t(((k % l.height) + l.height) % l.height) * l.rowPixels;
-        const int32_t head = std::min(columns, l.width - first);
-        if (!rowHolds(row, first, head, texel) || !rowHolds(row, 0, columns - head, texel)) return std::nullopt;
-    }
-    return texel;
-}
-
-}  // namespace
-
 void sampleRepeatingRed(const TexelLine& line, bool linear, float* out) {
-    // Each sample of one texel, nearest or bilinear, is its red times 1/255, as the kernel gives.
-    if (const std::optional<uint32_t> texel = uniformRowsTexel(line)) {
-        std::fill_n(out, line.count, float((*texel >> 16) & 0xFF) * (1.0f / 255.0f));
+    if (float red = 0; uniformRepeatingRed(line, red)) {
+        std::fill_n(out, line.count, red);
         return;
     }
     HWY_DYNAMIC_DISPATCH(SampleRepeatingRedOf)(line, linear, out);

@@ -92,7 +92,7 @@ constexpr BrushVaryingLayout brushVaryingLayout(bool grain, bool quad) {
 bool usesGrain(const FunctionConstantValues& c) { return c.intOr(BRUSH_GRAIN_RENDERING_MODE, 0) == 0; }
 bool usesQuad(const FunctionConstantValues& c) { return c.boolOr(BRUSH_OPTIONAL_DATA, false) || c.boolOr(BRUSH_WET_MIX, false); }
 
-constexpr int32_t MULTIPLY_MODE = 3;
+constexpr int32_t NORMAL_MODE = 0, MULTIPLY_MODE = 3;
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
@@ -245,7 +245,17 @@ void applyGrain(const FragmentSpan& s, const SpanMark& m, const GrainUniforms& g
     const bool linear = linearFilter(b.sampler(0));
     if (readsTexelLines(s, grain)) {
         const uint32_t level = repeatLevel(s, *grain, GRAIN_U, GRAIN_V);
-        sampleRepeatingRed(texelLine(s, *grain, level, GRAIN_U, GRAIN_V, linear), linear, g);
+        const TexelLine line = texelLine(s, *grain, level, GRAIN_U, GRAIN_V, linear);
+        float flat = 0;
+        if ((blendMode == NORMAL_MODE || blendMode == MULTIPLY_MODE) && uniformRepeatingRed(line, flat)) {
+            // One grain value: these modes shape each sample on its own, so one factor serves.
+            float pressure = clamp01(m.mark->pressure);
+            shapeGrain(&flat, &pressure, 1, gu, blendMode);
+            const float factor = 1 - depth + depth * clamp01(flat);
+            for (uint32_t i = 0; i < n; ++i) k[i] *= factor;
+            return;
+        }
+        sampleRepeatingRed(line, linear, g);
     } else {
         alignas(64) float u[MAX_SPAN_LENGTH], v[MAX_SPAN_LENGTH], c[4][MAX_SPAN_LENGTH];
         varyingPair(s, GRAIN_U, GRAIN_V, u, v);

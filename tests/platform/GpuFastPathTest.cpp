@@ -12,6 +12,7 @@
 #include "platform/gpu/Rasterizer+Private.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -967,7 +968,7 @@ TEST(GpuDirectRows, ColorsLaidOverAcrossTilesDrawLikeSeparatePasses) {
     }
 }
 
-// The brush's repeating grain along a row (of at least 16 samples), where the texels about the
+// The brush's repeating grain along a row (of at least 4 samples), where the texels about the
 // line are all one texel, is that texel's red throughout; one other texel anywhere the bilinear samples reach shows in
 // them (the rows and columns of the line wrapped both ways, the line drawn backwards, nearest
 // and bilinear), against filtering each sample on its own.
@@ -990,6 +991,9 @@ TEST(GpuBrushGrain, FlatRowsReadAsTheirTexelAndAnyOtherTexelTheLineReachesShows)
         {"a column wrapped past the right edge", 60.5f, 9.5f, 1, 20, 4, 10},
         {"drawn backwards", 40.5f, 9.5f, -2, 16, 10, 9},
         {"far from the line (no change)", 3.25f, 5.5f, 1, 20, 40, 30},
+        {"a short line, flat", 7.75f, 30.5f, 1.25f, 5, -1, -1},
+        {"a short line, the column past its last sample", 0.5f, 9.5f, 1, 5, 6, 9},
+        {"a short line, the row below it", 20.5f, 9.5f, 1, 4, 21, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1025,6 +1029,76 @@ TEST(GpuBrushGrain, FlatRowsReadAsTheirTexelAndAnyOtherTexelTheLineReachesShows)
                 ASSERT_NEAR(out[i], expected / 255, 1e-5f) << "sample " << i;
             }
         }
+    }
+}
+
+// The brush shape's coverage along a line of the atlas is the bits of filtering each sample on
+// its own in the kernel's arithmetic (floor, clamp to the edge, bilinear by fused multiply-adds,
+// times 1/255), whether its texels are looked up along a row or gathered: lines along rows at
+// steps under, at and over one texel, backwards, reaching past either edge, of every length up
+// to a span, and lines across rows; nearest and bilinear, inverted or not.
+TEST(GpuBrushShape, CoverageAlongRowsAndAcrossThemIsEachSampleFilteredAlone) {
+    constexpr int32_t W = 300, H = 40;
+    std::mt19937 random(23);
+    std::vector<uint32_t> texels(size_t(W * H));
+    for (uint32_t& t : texels) t = uint32_t(random()) | 0xFF000000u;
+    struct Case {
+        const char* name;
+        float x, y, dx, dy;
+    };
+    const Case cases[] = {
+        {"along a row, a texel a sample", 10.25f, 7.5f, 1, 0},
+        {"along a row, magnified", 3.6f, 12.25f, 0.37f, 0},
+        {"along a row, a little minified", 100.1f, 3.75f, 1.11f, 0},
+        {"along a row, minified twice", 20.5f, 30.5f, 2.03f, 0},
+        {"along a row, backwards", 250.3f, 20.9f, -0.93f, 0},
+        {"along a row, from before the left edge", -5.7f, 0.4f, 0.81f, 0},
+        {"along a row, past the right edge", 230.2f, 38.8f, 1.02f, 0},
+        {"along the first and last rows, clamped", 40.5f, -0.5f, 1, 0},
+        {"across rows", 60.2f, 5.3f, 0.9f, 0.2f},
+        {"down a column", 77.5f, 1.5f, 0, 0.3f},
+    };
+    const auto channel = [&](int32_t x, int32_t y, bool invert) {
+        const uint32_t t = texels[size_t(std::clamp(y, 0, H - 1) * W + std::clamp(x, 0, W - 1))];
+        const int32_t red = int32_t((t >> 16) & 0xFF);
+        return float(invert ? int32_t(t >> 24) - red : red);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool linear : {false, true})
+            for (const bool invert : {false, true}) {
+                SCOPED_TRACE(std::string(linear ? "linear" : "nearest") + (invert ? ", inverted" : ""));
+                for (const uint32_t count : {1u, 7u, 8u, 9u, 16u, 31u, 57u, uint32_t(MAX_SPAN_LENGTH)}) {
+                    TexelLine line;
+                    line.texels = texels.data();
+                    line.rowPixels = W;
+                    line.width = W;
+                    line.height = H;
+                    line.x = c.x;
+                    line.y = c.y;
+                    line.dx = c.dx;
+                    line.dy = c.dy;
+                    line.count = count;
+                    alignas(64) float out[MAX_SPAN_LENGTH];
+                    sampleShapeCoverage(line, linear, invert, out);
+                    for (uint32_t i = 0; i < count; ++i) {
+                        const float x = std::fma(float(i), c.dx, c.x), y = std::fma(float(i), c.dy, c.y);
+                        const float x0 = std::floor(x), y0 = std::floor(y);
+                        const int32_t ix = int32_t(x0), iy = int32_t(y0);
+                        float expected = channel(ix, iy, invert);
+                        if (linear) {
+                            const float fx = x - x0, fy = y - y0;
+                            const float t00 = channel(ix, iy, invert), t10 = channel(ix + 1, iy, invert);
+                            const float t01 = channel(ix, iy + 1, invert), t11 = channel(ix + 1, iy + 1, invert);
+                            const float top = std::fma(t10 - t00, fx, t00), bottom = std::fma(t11 - t01, fx, t01);
+                            expected = std::fma(bottom - top, fy, top);
+                        }
+                        expected *= 1.0f / 255.0f;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(expected))
+                            << "sample " << i << " of " << count << ": " << out[i] << " for " << expected;
+                    }
+                }
+            }
     }
 }
 
