@@ -128,6 +128,9 @@ struct CanvasSetup {
         }
         peerTarget = getAndCaptureTexture(*engine.resourceManager(), TextureDescriptor::create({pixels, pixels}, TexturePixelFormat::bgra8));
         canvas->tryRenderImmediately(nullptr);  // targets and drawables made
+        // The peer's target drawn whole once, as the canvas's first frame draws its own: a redraw
+        // then writes pages already in memory, not fresh ones the kernel must zero first.
+        rendererAlone(IntRect(0, 0, pixels, pixels));
     }
     ~CanvasSetup() {
         auto& engine = *benchEngine();
