@@ -128,6 +128,9 @@ struct CanvasSetup {
         }
         peerTarget = getAndCaptureTexture(*engine.resourceManager(), TextureDescriptor::create({pixels, pixels}, TexturePixelFormat::bgra8));
         canvas->tryRenderImmediately(nullptr);  // targets and drawables made
+        // The peer's target drawn whole once, as the canvas's first frame draws its own: a redraw
+        // then writes pages already in memory, not fresh ones the kernel must zero first.
+        rendererAlone(IntRect(0, 0, pixels, pixels));
     }
     ~CanvasSetup() {
         auto& engine = *benchEngine();
@@ -177,12 +180,16 @@ void canvasFrameBench(benchmark::State& state, int64_t pixels, FrameKind kind) {
         } else {
             s.canvas->setNeedsRender(dirty, false, false);
         }
-        rounds.work.push_back(secondsOnce([&] { s.canvas->tryRenderImmediately(nullptr); }));
-        rounds.peers[0].push_back(secondsOnce([&] { s.rendererAlone(dirty); }));
-        rounds.peers[1].push_back(secondsOnce([&] {
+        const auto copy = [&] {
             std::memcpy(b.data(), a.data(), targetBytes);
             benchmark::DoNotOptimize(b.data());
-        }));
+        };
+        rounds.work.push_back(secondsOnce([&] { s.canvas->tryRenderImmediately(nullptr); }));
+        // The renderer starts from the caches the frame started from: a copy of the target's bytes
+        // (the last peer) comes before each.
+        copy();
+        rounds.peers[0].push_back(secondsOnce([&] { s.rendererAlone(dirty); }));
+        rounds.peers[1].push_back(secondsOnce(copy));
     }
     state.counters["frame_ms"] = rounds.workSeconds() * 1e3;
     state.counters["renderer_ms"] = rounds.peerSeconds(0) * 1e3;

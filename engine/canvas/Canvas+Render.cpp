@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pemlark {
 
@@ -211,19 +212,29 @@ void Canvas::renderFrame() {
         // Pixel for pixel only when the drawable has the target's size; else it is stretched whole.
         const gpu::Texture& shown = *drawable->texture();
         const Int2 size = mainTarget.texture->descriptor().size;
-        const std::optional<IntRect> region =
+        const std::optional<std::vector<IntRect>> regions =
             int64_t(shown.width()) == size.x && int64_t(shown.height()) == size.y
-                ? mDrawableDamage.blitRegion(drawable->texture(), fxaa, IntRect(Int2::zero, size))
+                ? mDrawableDamage.blitRegions(drawable->texture(), fxaa, IntRect(Int2::zero, size))
                 : std::nullopt;
-        const auto blit = [&]() -> AnyRenderNode {
-            if (fxaa) return FXAABlitNode(mainTarget.texture->handle());
-            return BlitNode(mainTarget.texture->handle());
+        const auto blit = [&](std::optional<IntRect> cut = std::nullopt) -> AnyRenderNode {
+            if (fxaa) return FXAABlitNode(mainTarget.texture->handle(), cut);
+            return BlitNode(mainTarget.texture->handle(), cut);
         };
         const size_t targetNode = mRenderQueue.nodes.size();
-        mRenderQueue.push(
-            SetRenderTargetNode(wrapper->handle(), region ? gpu::LoadAction::load : gpu::LoadAction::dontCare, region));
-        const bool blitted = !region || region->width() > 0;
-        if (blitted) mRenderQueue.push(blit());
+        if (!regions) {
+            mRenderQueue.push(SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::dontCare, std::nullopt));
+            mRenderQueue.push(blit());
+        } else if (regions->empty()) {
+            mRenderQueue.push(SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::load, IntRect::zero));
+        } else {
+            // One pass over the regions' bounds, each region blitted apart: what lies between them
+            // is right already.
+            IntRect bounds = regions->front();
+            for (const IntRect& r : *regions) bounds = bounds.unionWith(r);
+            mRenderQueue.push(SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::load, bounds));
+            for (const IntRect& r : *regions)
+                mRenderQueue.push(blit(regions->size() > 1 ? std::optional(r) : std::nullopt));
+        }
         const size_t overlayNodes = mRenderQueue.nodes.size();
         if (delegate) delegate->renderTemporaryOverlays(mRenderQueue);
         if (mRefreshGizmosOnNextRender) {
@@ -232,14 +243,16 @@ void Canvas::renderFrame() {
         }
         for (const GizmoEntry& g : mGizmos) g.gizmo->render(mRenderQueue);
         const bool drawnOver = mRenderQueue.nodes.size() != overlayNodes;
-        if (drawnOver && region) {
+        if (drawnOver && regions) {
             // What is drawn over the target may go anywhere: the drawable receives all of it.
-            mRenderQueue.nodes[targetNode] = SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::dontCare, std::nullopt);
-            if (!blitted) mRenderQueue.nodes.insert(mRenderQueue.nodes.begin() + ptrdiff_t(targetNode) + 1, blit());
+            auto& nodes = mRenderQueue.nodes;
+            nodes.erase(nodes.begin() + ptrdiff_t(targetNode), nodes.begin() + ptrdiff_t(overlayNodes));
+            nodes.insert(nodes.begin() + ptrdiff_t(targetNode),
+                         {SetRenderTargetNode(wrapper->handle(), gpu::LoadAction::dontCare, std::nullopt), blit()});
         }
         // The window composes again only where this picture differs from the one before it.
         const std::optional<IntRect> changed =
-            region ? mDrawableDamage.changeSinceLastBlit(fxaa, drawnOver, IntRect(Int2::zero, size)) : std::nullopt;
+            regions ? mDrawableDamage.changeSinceLastBlit(fxaa, drawnOver, IntRect(Int2::zero, size)) : std::nullopt;
         drawable->setChangedRegion(changed ? std::optional(graphics::Rect{{double(changed->origin.x), double(changed->origin.y)},
                                                                           {double(changed->size.x), double(changed->size.y)}})
                                            : std::nullopt);

@@ -25,10 +25,11 @@ public:
 
     // A frame redrew this region of the target (empty: nothing).
     void frameRendered(const IntRect& redrawn);
-    // The part of the drawable's texture (the whole target: bounds) this frame must blit, by FXAA
-    // or plainly: none for all of it; an empty rectangle when it is right already.
-    [[nodiscard]] std::optional<IntRect> blitRegion(const std::shared_ptr<gpu::Texture>& drawable, bool fxaa,
-                                                    const IntRect& bounds) const;
+    // The parts of the drawable's texture (the whole target: bounds) this frame must blit, by FXAA
+    // or plainly: none for all of it; no rectangles when it is right already. Regions redrawn apart
+    // stay apart; those whose bounding rectangle is no larger than they are together are joined.
+    [[nodiscard]] std::optional<std::vector<IntRect>> blitRegions(const std::shared_ptr<gpu::Texture>& drawable,
+                                                                  bool fxaa, const IntRect& bounds) const;
     // Where the picture of a frame blitted so differs from the picture of the frame blitted before
     // it (into any drawable), within bounds: none when unknown (no frame before, an invalidation
     // since, a blit of the other way, something drawn over then or now, or older than the kept
@@ -50,8 +51,10 @@ private:
         bool drawnOver = false;
     };
     [[nodiscard]] const Content* contentOf(const std::shared_ptr<gpu::Texture>& drawable) const;
-    // The regions redrawn after the frame given up to this one, widened for an FXAA blit.
+    // The regions redrawn after the frame given up to this one, widened for an FXAA blit: their
+    // bounding rectangle, or the regions joined as blitRegions joins them.
     [[nodiscard]] IntRect redrawnSince(uint64_t frame, bool fxaa, const IntRect& bounds) const;
+    [[nodiscard]] std::vector<IntRect> regionsRedrawnSince(uint64_t frame, bool fxaa, const IntRect& bounds) const;
 
     uint64_t mFrame = 0;
     std::deque<IntRect> mRedrawn;  // back(): frame mFrame

@@ -3,16 +3,22 @@
 // what the target holds (the accumulation step of temporal supersampling), an FXAA-filtered copy,
 // and the resolve of eight sources. A source may be a future handle that an earlier node of the
 // same graph binds.
+#include "engine/foundation/IntRect.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/render/RenderNode.hpp"
 
 #include <array>
+#include <optional>
 
 namespace pemlark {
 
+// Copies and FXAA-filtered copies may be cut to a rectangle of the target inside its own
+// scissor (none: the target's scissor), so that one pass blits several regions apart.
 struct BlitNode final : RenderNodeOf<BlitNode, RenderNodeType::blit> {
     AnyTextureHandle source;
-    explicit BlitNode(AnyTextureHandle s) : source(std::move(s)) {}
+    std::optional<IntRect> scissorRect;
+    explicit BlitNode(AnyTextureHandle s, std::optional<IntRect> scissor = std::nullopt)
+        : source(std::move(s)), scissorRect(scissor) {}
 };
 
 // Leaves source × sourceWeight + target × (1 − sourceWeight) on all four channels.
@@ -24,7 +30,9 @@ struct MixBlitNode final : RenderNodeOf<MixBlitNode, RenderNodeType::mixBlit> {
 
 struct FXAABlitNode final : RenderNodeOf<FXAABlitNode, RenderNodeType::fxaaBlit> {
     AnyTextureHandle source;
-    explicit FXAABlitNode(AnyTextureHandle s) : source(std::move(s)) {}
+    std::optional<IntRect> scissorRect;
+    explicit FXAABlitNode(AnyTextureHandle s, std::optional<IntRect> scissor = std::nullopt)
+        : source(std::move(s)), scissorRect(scissor) {}
 };
 
 struct SSAA8BlitNode final : RenderNodeOf<SSAA8BlitNode, RenderNodeType::ssaa8Blit> {

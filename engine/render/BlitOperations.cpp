@@ -6,6 +6,7 @@
 #include "engine/gpu/ShaderLib.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/render/BlitNodes.hpp"
+#include "engine/render/CompositeVariantOperations.hpp"
 #include "engine/render/RenderContext.hpp"
 #include "engine/render/RenderOperation.hpp"
 #include "platform/gpu/RenderCommandEncoder.hpp"
@@ -64,6 +65,18 @@ public:
         if constexpr (std::is_same_v<Node, MixBlitNode>) {
             const float w = node.sourceWeight;
             encoder.setBlendColor(w, w, w, w);
+        }
+        if constexpr (requires { node.scissorRect; }) {
+            if (node.scissorRect) {
+                const Int2 size = context.renderTarget.texture->descriptor().size;
+                using Clip = CompositeAndMakeReusableOperation;
+                encoder.setScissorRect(Clip::clippedScissor(*node.scissorRect, size));
+                draw(encoder);
+                const std::optional<IntRect> own = context.renderTarget.scissorRect;
+                encoder.setScissorRect(own ? Clip::clippedScissor(*own, size)
+                                           : gpu::ScissorRect{0, 0, uint32_t(size.x), uint32_t(size.y)});
+                return;
+            }
         }
         draw(encoder);
     }
