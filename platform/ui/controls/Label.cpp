@@ -52,6 +52,11 @@ bool isSpace(char16_t c) { return c == ' ' || c == '\t' || text::Typesetter::isL
 // draws the same line.
 constexpr size_t KEPT_LINES = 256;
 
+// A font is its face at its size: screens make their fonts anew, of the same faces.
+bool sameFont(const std::shared_ptr<const text::PlatformFont>& a, const std::shared_ptr<const text::PlatformFont>& b) {
+    return a == b || (a && b && a->face() == b->face() && a->pointSize() == b->pointSize());
+}
+
 std::shared_ptr<const text::TypesetLine> typesetWhole(const std::string& s, const std::shared_ptr<const text::PlatformFont>& font,
                                                       double kern, graphics::Color color = {0, 0, 0, 1}) {
     struct Kept {
@@ -64,7 +69,7 @@ std::shared_ptr<const text::TypesetLine> typesetWhole(const std::string& s, cons
     thread_local std::vector<Kept> kept;
     thread_local size_t next = 0;
     for (const Kept& k : kept)
-        if (k.font == font && k.kern == kern && k.color == color && k.text == s) return k.line;
+        if (k.kern == kern && k.color == color && k.text == s && sameFont(k.font, font)) return k.line;
     const text::Typesetter t(s, font, kern);
     auto line = t.createLine({0, t.length()}, color);
     Kept entry{s, font, kern, color, line};
@@ -375,8 +380,8 @@ graphics::Size Label::sizeThatFits(graphics::Size size) const {
     const double w = mNumberOfLines == 1 ? INFINITY : size.width > 0 ? size.width : INFINITY;
     const double k = contentScaleFactor();
     const auto same = [&](const Measured& m) {
-        return m.font == font && m.width == w && m.scale == k && m.kern == kern() && m.lines == mNumberOfLines &&
-               m.mode == mLineBreakMode && m.text == string;
+        return m.width == w && m.scale == k && m.kern == kern() && m.lines == mNumberOfLines && m.mode == mLineBreakMode &&
+               m.text == string && sameFont(m.font, font);
     };
     for (const Measured& m : mMeasured)
         if (same(m)) return m.size;
