@@ -113,6 +113,46 @@ TEST(UiLabel, SizeFollowsEveryChangeOfWhatItIsMeasuredFrom) {
     EXPECT_GT(fresh(words, large, 0, narrow).height, fresh(words, large, 0, wide).height) << "the narrow width wraps";
 }
 
+// Labels of one text drawn in turn, each in its own colour and size: a line typeset for one is
+// never drawn for another of a different colour or font.
+TEST(UiLabel, EachLabelDrawsInItsOwnColourAndFont) {
+    const auto small = text::PlatformFont::systemFont(14), large = text::PlatformFont::systemFont(28);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    struct Drawn {
+        InkBox ink;
+        int red = 0, blue = 0;  // the channels summed over the ink
+    };
+    const auto draw = [](const std::shared_ptr<const text::PlatformFont>& font, Color color) {
+        auto window = std::make_shared<Window>(graphics::Size{240, 80}, 1);
+        auto label = std::make_shared<Label>(graphics::Rect{{0, 0}, {240, 80}});
+        label->setFont(font);
+        label->setText("Hello 88");
+        label->setTextColor(color);
+        window->addSubview(label);
+        Drawn out{inkOf(*window)};
+        const image::Image image = window->snapshot();
+        const size_t r = image.pixelOrder == image::PixelOrder::bgra ? 2 : 0;
+        for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+            out.red += std::to_integer<int>(image.pixels[i + r]);
+            out.blue += std::to_integer<int>(image.pixels[i + 2 - r]);
+        }
+        return out;
+    };
+    const Drawn red = draw(small, {1, 0, 0, 1}), blue = draw(small, {0, 0, 1, 1}), big = draw(large, {0, 0, 1, 1});
+    ASSERT_GE(red.ink.maxX, 0);
+    EXPECT_GT(red.red, 0);
+    EXPECT_EQ(red.blue, 0);
+    EXPECT_GT(blue.blue, 0);
+    EXPECT_EQ(blue.red, 0);
+    EXPECT_EQ(blue.ink.minX, red.ink.minX);
+    EXPECT_EQ(blue.ink.maxX, red.ink.maxX);
+    EXPECT_GT(big.ink.maxX - big.ink.minX, 3 * (blue.ink.maxX - blue.ink.minX) / 2) << "the large font drew large";
+    const Drawn again = draw(small, {1, 0, 0, 1});
+    EXPECT_EQ(again.red, red.red);
+    EXPECT_EQ(again.ink.maxX, red.ink.maxX);
+}
+
 struct CountingRows final : PickerViewDataSource, PickerViewDelegate {
     int64_t rows = 0;
     int made = 0;

@@ -2,13 +2,16 @@
 // taps, reload categories, selection, scrolling to items, the offset clamp and auto-scroll.
 #include "engine/canvas/ContinuousGestureRecognizers.hpp"
 #include "engine/toolkit/collection/CollectionViewPro.hpp"
+#include "platform/ui/core/Animator.hpp"
 #include "platform/ui/core/Layer.hpp"
+#include "platform/ui/layout/LayoutConstraint.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
 #include "tests/toolkit/CollectionTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 namespace pemlark {
 namespace {
@@ -125,6 +128,71 @@ TEST_F(Lists, ReloadCategories) {
     view->reloadData(false);
     view->reloadData(false);
     EXPECT_EQ(view->lastUpdates().insertions.size(), 101u) << "no identifiers: every reload replaces every item";
+}
+
+// A cell whose mark is placed by constraints, 5 points in from its edges.
+class PinnedCell : public TestCell {
+public:
+    static std::shared_ptr<CollectionViewProCell> make() {
+        auto cell = std::make_shared<PinnedCell>();
+        cell->mark->setTranslatesAutoresizingMaskIntoConstraints(false);
+        cell->addSubview(cell->mark);
+        ui::LayoutConstraint::activate({cell->mark->leftAnchor().constraint(cell->leftAnchor(), 5),
+                                        cell->mark->rightAnchor().constraint(cell->rightAnchor(), -5),
+                                        cell->mark->topAnchor().constraint(cell->topAnchor(), 5),
+                                        cell->mark->bottomAnchor().constraint(cell->bottomAnchor(), -5)});
+        return cell;
+    }
+    std::shared_ptr<ui::View> mark = std::make_shared<ui::View>();
+};
+
+// Reloads its collection view from its own layout, as a screen that fills a list when it is
+// first laid out.
+class ReloadingHost : public ui::View {
+public:
+    using ui::View::View;
+    void layoutSubviews() override {
+        ui::View::layoutSubviews();
+        if (std::exchange(reloadNext, false) && list) list->reloadData(false);
+    }
+    std::shared_ptr<CollectionViewPro> list;
+    bool reloadNext = false;
+};
+
+// Cells a reload makes are laid out when it returns, or, inside the window's layout pass, by the
+// time that pass ends, in or out of an animation.
+TEST(CollectionLayoutPass, CellsMadeInsideALayoutPassAreLaidOutWhenItEnds) {
+    enum class Reload { outsidePass, insidePass, insideAnimatedPass };
+    for (const Reload reload : {Reload::outsidePass, Reload::insidePass, Reload::insideAnimatedPass}) {
+        SCOPED_TRACE(int(reload));
+        dispatch::drainMainQueue();
+        auto window = std::make_shared<ui::Window>(graphics::Size{300, 400}, 1);
+        auto host = std::make_shared<ReloadingHost>(graphics::Rect{{0, 0}, {300, 400}});
+        window->addSubview(host);
+        auto list = CollectionViewPro::make({{0, 0}, {300, 400}});
+        host->addSubview(list);
+        host->list = list;
+        list->registerCell("cell", &PinnedCell::make);
+        auto model = std::make_shared<collectiontest::Model>();
+        model->addSection(20, {300, 40}, "r");
+        list->dataSource = model;
+        static_cast<CollectionFlowLayout&>(list->layout()).delegate = model;
+        window->layoutIfNeeded();
+        const auto pass = [&] {
+            host->reloadNext = true;
+            host->setNeedsLayout();
+            window->layoutIfNeeded();
+        };
+        if (reload == Reload::outsidePass) list->reloadData(false);
+        else if (reload == Reload::insidePass) pass();
+        else ui::Animator::make(0.3, ui::AnimationCurve::linear, pass)->startAnimation();
+        EXPECT_EQ(list->cells().size(), 13u) << "rows 0-12 meet 0...500";
+        for (const auto& [id, c] : list->cells()) {
+            const auto& cell = dynamic_cast<PinnedCell&>(*c);
+            EXPECT_EQ(cell.frame().size, (graphics::Size{300, 40})) << id.text();
+            EXPECT_EQ(cell.mark->frame(), (graphics::Rect{{5, 5}, {290, 30}})) << id.text();
+        }
+    }
 }
 
 TEST_F(Lists, NonAnimatedReloadsStopRunningAnimationsAtTheirEnd) {

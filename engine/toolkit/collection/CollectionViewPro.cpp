@@ -235,7 +235,9 @@ void CollectionViewPro::updateVisibleCells(const std::vector<GUID>& ids) {
     ui::ScrollView& scroll = requireScrollView();
     const std::unordered_set<GUID> wanted(ids.begin(), ids.end());
     // The new cells placed first and laid out together: a layout pass solves the whole window, so
-    // one per cell would solve it once for every cell.
+    // one per cell would solve it once for every cell. Inside a pass of the window (a reload from
+    // a layoutSubviews), that pass lays them out before it ends: a nested one would solve the
+    // window once more.
     std::vector<std::shared_ptr<CollectionViewProCell>> added;
     for (const GUID& id : ids) {
         if (mCells.contains(id)) continue;
@@ -250,7 +252,8 @@ void CollectionViewPro::updateVisibleCells(const std::vector<GUID>& ids) {
         ui::Animator::performWithoutAnimation([&] { applyAttributes(a->attribs(), *c, true); });
         added.push_back(std::move(c));
     }
-    if (!added.empty()) ui::Animator::performWithoutAnimation([&] { added.front()->layoutIfNeeded(); });
+    if (!added.empty() && !inUnanimatedLayoutPass())
+        ui::Animator::performWithoutAnimation([&] { added.front()->layoutIfNeeded(); });
     for (const auto& c : added) {
         source->collectionViewProRefreshCell(*this, *c);
         c->refresh();

@@ -34,12 +34,13 @@ void TabbedInspectorView::setSelectedTabId(const GUID& tab) {
 void TabbedInspectorView::refresh() {
     const auto inspector = inspectorView();
     if (!inspector) return;
+    // New groups refresh the inspector already.
     if (const auto found = tabs.find(mSelectedTabId); found != tabs.end()) {
         inspector->setControlGroups(found->second, std::nullopt);
-    } else {
-        std::puts("Unknown tab id!");
-        std::fflush(stdout);
+        return;
     }
+    std::puts("Unknown tab id!");
+    std::fflush(stdout);
     inspector->refresh();
 }
 

@@ -47,11 +47,45 @@ std::string utf8(const std::u16string& s, int64_t from, int64_t to) {
 
 bool isSpace(char16_t c) { return c == ' ' || c == '\t' || text::Typesetter::isLineSeparator(c); }
 
+// Texts typeset whole on one line, the last of them kept for every label of the thread: a screen
+// drawn or opened again sets the same texts in the same fonts, and a label measures, lays out and
+// draws the same line.
+constexpr size_t KEPT_LINES = 256;
+
+// A font is its face at its size: screens make their fonts anew, of the same faces.
+bool sameFont(const std::shared_ptr<const text::PlatformFont>& a, const std::shared_ptr<const text::PlatformFont>& b) {
+    return a == b || (a && b && a->face() == b->face() && a->pointSize() == b->pointSize());
+}
+
+std::shared_ptr<const text::TypesetLine> typesetWhole(const std::string& s, const std::shared_ptr<const text::PlatformFont>& font,
+                                                      double kern, graphics::Color color = {0, 0, 0, 1}) {
+    struct Kept {
+        std::string text;
+        std::shared_ptr<const text::PlatformFont> font;
+        double kern;
+        graphics::Color color;
+        std::shared_ptr<const text::TypesetLine> line;
+    };
+    thread_local std::vector<Kept> kept;
+    thread_local size_t next = 0;
+    for (const Kept& k : kept)
+        if (k.kern == kern && k.color == color && k.text == s && sameFont(k.font, font)) return k.line;
+    const text::Typesetter t(s, font, kern);
+    auto line = t.createLine({0, t.length()}, color);
+    Kept entry{s, font, kern, color, line};
+    if (kept.size() < KEPT_LINES) {
+        kept.push_back(std::move(entry));
+    } else {
+        kept[next] = std::move(entry);
+        next = (next + 1) % KEPT_LINES;
+    }
+    return line;
+}
+
 // The width of a piece of text in the font.
 double widthOf(const std::string& s, const std::shared_ptr<const text::PlatformFont>& font, double kern) {
     if (s.empty()) return 0;
-    const text::Typesetter t(s, font, kern);
-    return t.createLine({0, t.length()})->bounds().width();
+    return typesetWhole(s, font, kern)->bounds().width();
 }
 
 // Moves an index off the second half of a surrogate pair.
@@ -345,10 +379,21 @@ graphics::Size Label::sizeThatFits(graphics::Size size) const {
     if (!font || string.empty()) return {0, 0};
     const double w = mNumberOfLines == 1 ? INFINITY : size.width > 0 ? size.width : INFINITY;
     const double k = contentScaleFactor();
+    const auto same = [&](const Measured& m) {
+        return m.width == w && m.scale == k && m.kern == kern() && m.lines == mNumberOfLines && m.mode == mLineBreakMode &&
+               m.text == string && sameFont(m.font, font);
+    };
     for (const Measured& m : mMeasured)
-        if (m.font == font && m.width == w && m.scale == k && m.kern == kern() && m.lines == mNumberOfLines &&
-            m.mode == mLineBreakMode && m.text == string)
+        if (same(m)) return m.size;
+    // Measures of every label of the thread: the rows of a screen opened again measure the same.
+    thread_local std::vector<Measured> kept;
+    thread_local size_t next = 0;
+    for (const Measured& m : kept)
+        if (same(m)) {
+            mMeasured[mNextMeasured] = m;
+            mNextMeasured ^= 1;
             return m.size;
+        }
     const text::Typesetter t(string, font, kern());
     const Broken b = breakLines(t, w, mNumberOfLines, mLineBreakMode, mNumberOfLines == 1);
     double widest = 0;
@@ -358,6 +403,12 @@ graphics::Size Label::sizeThatFits(graphics::Size size) const {
     // Whole pixels, up.
     const graphics::Size fits{std::ceil(widest * k - 1e-9) / k, std::ceil(height * k - 1e-9) / k};
     mMeasured[mNextMeasured] = {string, font, kern(), w, k, mNumberOfLines, mLineBreakMode, fits};
+    if (kept.size() < KEPT_LINES) {
+        kept.push_back(mMeasured[mNextMeasured]);
+    } else {
+        kept[next] = mMeasured[mNextMeasured];
+        next = (next + 1) % KEPT_LINES;
+    }
     mNextMeasured ^= 1;
     return fits;
 }
@@ -372,11 +423,8 @@ void Label::draw(graphics::BitmapContext& context) {
     if (!mEnabled) resolved.alpha /= 3;
     context.saveGState();
     context.concatCTM({1, 0, 0, -1, 0, 0});  // lines draw upright in a y-up space
-    for (const LaidOutLine& line : layout.lines) {
-        const text::Typesetter t(line.text, font, kern());
-        const auto typeset = t.createLine({0, t.length()}, resolved);
-        text::drawLine(typeset->glyphs(), context, {line.x, -line.baseline});
-    }
+    for (const LaidOutLine& line : layout.lines)
+        text::drawLine(typesetWhole(line.text, font, kern(), resolved)->glyphs(), context, {line.x, -line.baseline});
     context.restoreGState();
 }
 

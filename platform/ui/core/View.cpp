@@ -1,6 +1,7 @@
 #include "platform/ui/core/View.hpp"
 
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/core/Animator+Private.hpp"
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/Geometry+Private.hpp"
 #include "platform/ui/core/Image.hpp"
@@ -515,6 +516,10 @@ void View::layoutIfNeeded() {
     View* root = this;
     for (auto parent = root->superview(); parent; parent = parent->superview()) root = parent.get();
     LayoutEngine::layout(*root);
+}
+
+bool View::inUnanimatedLayoutPass() const {
+    return detail::currentAnimationCapture() == nullptr && LayoutEngine::isLayingOut(*this);
 }
 
 void View::layoutSubviews() { LayoutEngine::applyFrames(*this); }

@@ -232,6 +232,9 @@ public:
     void setNeedsLayout();
     void layoutIfNeeded();
     [[nodiscard]] bool needsLayout() const { return mNeedsLayout; }
+    // Whether the view's tree is in a layout pass outside any animation block: a view marked now
+    // is laid out before that pass ends, as layoutIfNeeded would without animation.
+    [[nodiscard]] bool inUnanimatedLayoutPass() const;
     // Places the subviews laid out by constraints; overriders call it first.
     virtual void layoutSubviews();
     // The size the view prefers for its content (NO_INTRINSIC_METRIC along an axis without one).

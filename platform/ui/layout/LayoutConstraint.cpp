@@ -783,7 +783,28 @@ void LayoutEngine::clearLayoutFlags(View& v) {
     for (const auto& s : v.subviews()) clearLayoutFlags(*s);
 }
 
+namespace {
+
+// The roots whose layout runs, outermost first.
+std::vector<const View*>& rootsLayingOut() {
+    static std::vector<const View*> roots;
+    return roots;
+}
+
+}  // namespace
+
+bool LayoutEngine::isLayingOut(const View& view) {
+    const View* root = &view;
+    for (auto p = root->superview(); p; p = p->superview()) root = p.get();
+    const auto& roots = rootsLayingOut();
+    return std::find(roots.begin(), roots.end(), root) != roots.end();
+}
+
 void LayoutEngine::layout(View& root) {
+    rootsLayingOut().push_back(&root);
+    struct Leave {
+        ~Leave() { rootsLayingOut().pop_back(); }
+    } leave;
     const std::shared_ptr<View> keep = root.shared_from_this();
     for (int pass = 0; pass < MAX_LAYOUT_PASSES; ++pass) {
         if (!isSolved(stateOf(root))) resolve(root);

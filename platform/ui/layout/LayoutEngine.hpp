@@ -33,6 +33,8 @@ public:
     // Lays out root's tree: constraints resolved, then layoutSubviews top down, at most
     // MAX_LAYOUT_PASSES times while it keeps invalidating itself.
     static void layout(View& root);
+    // Whether the tree holding view is being laid out now.
+    [[nodiscard]] static bool isLayingOut(const View& view);
     // The default layoutSubviews: places view's subviews and guides laid out by constraints.
     static void applyFrames(View& view);
     // The smallest size of view's constraints near target.
