@@ -51,6 +51,25 @@ struct RecursiveFilter {
     float causalGain[2] = {}, anticausalGain[2] = {};  // steady outputs for a constant 1
     static RecursiveFilter gaussian(float sigma);
 };
+// How far the filter's response to a line's non-zero inputs reaches: past the last non-zero
+// input (forward) or before the first (backward), every output of a line whose inputs are at
+// most `magnitude` in size stays within `bound` from `reach` pixels on. Beyond a line's
+// non-zero inputs both sections start from zero, so the filter run over those inputs and that
+// many pixels round them gives the whole line's outputs bit for bit (zeros' signs aside).
+class RecursiveReach {
+public:
+    // Lengths up to limit; past it, none.
+    RecursiveReach(const RecursiveFilter& f, size_t limit);
+    // The pixels, or limit + 1 when the response does not fall to the bound within limit
+    // (a magnitude that is not finite included).
+    [[nodiscard]] size_t reach(float magnitude, float bound) const;
+    // A bound of the outputs' magnitude for inputs of magnitude 1 (infinite without one).
+    [[nodiscard]] double gain() const { return mGain; }
+
+private:
+    std::vector<double> mBound;  // of the outputs k pixels on, per unit input; non-increasing
+    double mGain = 0;
+};
 // lineGroup() lines (at most 4) of count RGBA pixels filtered along their length, in place, a
 // pixel of each line to a vector; scratch holds lineGroup() * count * 4 floats. lineGroup() is
 // 0 where there are no vectors for it (use the reference).

@@ -7,6 +7,8 @@
 #include "platform/gpu/PixelConversion.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 namespace pemlark::gpu::test {
@@ -99,6 +101,164 @@ float maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
     for (size_t i = 0; i < a.size(); ++i)
         worst = std::max(worst, std::fabs(a[i] - b[i]));
     return worst;
+}
+
+// The recursive blur as it ran before it skipped anything: every row, then every column,
+// filtered end to end (the blur's own kernels, one thread), into texels of the format.
+std::vector<std::byte> wholeLineBlur(const Texture& source, PixelFormat format, float sigma) {
+    const RecursiveFilter f = RecursiveFilter::gaussian(sigma);
+    const uint32_t w = source.width(), h = source.height();
+    const size_t blocks = (w + blur_detail::COLUMN_BLOCK - 1) / blur_detail::COLUMN_BLOCK;
+    const size_t pitch = blocks * blur_detail::COLUMN_BLOCK * 4;
+    const size_t group = std::max<size_t>(blur_detail::lineGroup(), 1);
+    std::vector<uint16_t> halves(size_t(h) * pitch, 0);
+    std::vector<float> lines(group * 4 * w), scratch(lines.size());
+    for (size_t y0 = 0; y0 < h; y0 += group) {
+        float* line[4];
+        for (size_t l = 0; l < group; ++l) {
+            line[l] = lines.data() + l * 4 * w;
+            const size_t y = std::min<size_t>(y0 + l, h - 1);
+            blur_detail::rowToRgba(source.pixelFormat(), source.texels(0) + y * source.bytesPerRow(0), w, line[l]);
+        }
+        if (blur_detail::lineGroup())
+            blur_detail::recursiveLines(line, scratch.data(), w, f);
+        else
+            blur_detail::reference::recursiveLine(line[0], w, 4, f);
+        for (size_t l = 0; l < group && y0 + l < h; ++l)
+            blur_detail::toHalves(line[l], 4 * size_t(w), halves.data() + (y0 + l) * pitch);
+    }
+    const size_t bpp = bytesPerPixel(format);
+    std::vector<std::byte> texels(size_t(w) * h * bpp);
+    std::vector<float> column(size_t(h) * blur_detail::COLUMN_BLOCK * 4);
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t x0 = b * blur_detail::COLUMN_BLOCK, n = std::min<size_t>(blur_detail::COLUMN_BLOCK, w - x0);
+        blur_detail::recursiveColumnsInto(halves.data() + x0 * 4, pitch, h, column.data(), f, format, n,
+                                          texels.data() + x0 * bpp, size_t(w) * bpp);
+    }
+    return texels;
+}
+
+std::vector<std::byte> texelsOf(const Texture& t) {
+    const size_t row = size_t(t.width()) * bytesPerPixel(t.pixelFormat());
+    std::vector<std::byte> out(row * t.height());
+    for (uint32_t y = 0; y < t.height(); ++y)
+        std::memcpy(out.data() + y * row, t.texels(0) + y * t.bytesPerRow(0), row);
+    return out;
+}
+
+// Content on clear pixels: a hard-edged disc, far-apart dots, shapes touching each edge,
+// nothing at all, or noise everywhere (values in [0, scale]); NaN at one pixel when asked.
+enum class Sparse { disc, dots, edges, empty, noise };
+
+std::vector<float> sparseImage(Sparse kind, uint32_t w, uint32_t h, float scale) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> unit(0, 1);
+    std::vector<float> image(size_t(w) * h * 4, 0.0f);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const float dx = float(x) - 0.4f * float(w), dy = float(y) - 0.5f * float(h);
+            bool on = false;
+            switch (kind) {
+            case Sparse::disc: on = dx * dx + dy * dy < 0.04f * float(w * w); break;
+            case Sparse::dots: on = x % 97 == 11 && y % 61 == 7; break;
+            case Sparse::edges: on = x < 3 || y < 2 || x + 5 >= w || (y + 1 >= h && x % 2 == 0); break;
+            case Sparse::empty: break;
+            case Sparse::noise: on = true; break;
+            }
+            if (!on) continue;
+            for (int c = 0; c < 4; ++c)
+                image[(size_t(y) * w + x) * 4 + size_t(c)] =
+                    scale * (kind == Sparse::noise ? unit(random) : 0.25f * float(c + 1));
+        }
+    return image;
+}
+
+// Into 8-bit texels the blur filters lines only round their non-zero pixels; every byte is
+// the one the whole lines give, for sparse and dense content, content at the edges, nothing,
+// sources of other formats (large values, a NaN), in place, and after a blur of other content
+// (whose intermediate image it reuses) into a destination holding other bytes.
+TEST(GpuGaussianBlur, SkippingClearPixelsKeepsEveryByteOfWholeLines) {
+    auto device = Device::create();
+    struct Case {
+        Sparse kind;
+        PixelFormat source, destination;
+        float sigma, scale = 1;
+        bool nan = false, inPlace = false;
+        uint32_t w = 301, h = 203;
+    };
+    const Case cases[] = {
+        {Sparse::disc, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 7.29f},
+        {Sparse::disc, PixelFormat::rgba8Unorm, PixelFormat::rgba8Unorm, 5.5f},
+        {Sparse::dots, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 7.29f},
+        {Sparse::dots, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 40.0f},
+        {Sparse::edges, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 7.29f},
+        {Sparse::empty, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 7.29f},
+        {Sparse::noise, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 9.0f},
+        {Sparse::disc, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 7.29f, 1, false, true},
+        {Sparse::dots, PixelFormat::rgba16Float, PixelFormat::bgra8Unorm, 7.29f, 300.0f},
+        {Sparse::disc, PixelFormat::rgba16Float, PixelFormat::rgba8Unorm, 12.0f, 1, true},
+        {Sparse::edges, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 7.29f, 1, false, false, 5, 400},
+        {Sparse::disc, PixelFormat::bgra8Unorm, PixelFormat::bgra8Unorm, 7.29f, 1, false, false, 700, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " " << toString(c.source) << " to "
+                                        << toString(c.destination) << " sigma " << c.sigma << " " << c.w << "x" << c.h);
+        // Other content first: its intermediate image is kept for the next blur.
+        blurInto(*device, GaussianBlur(c.sigma),
+                 textureOf(*device, PixelFormat::bgra8Unorm, pattern(Pattern::noise, 330, 220, 0), 330, 220),
+                 makeTarget(*device, PixelFormat::bgra8Unorm, 330, 220));
+        std::vector<float> image = sparseImage(c.kind, c.w, c.h, c.scale);
+        if (c.nan) image[(size_t(c.h / 3) * c.w + c.w / 2) * 4 + 1] = std::nanf("");
+        auto src = textureOf(*device, c.source, image, c.w, c.h);
+        const std::vector<std::byte> expected = wholeLineBlur(*src, c.destination, c.sigma);
+        auto dst = c.inPlace ? src : makeTarget(*device, c.destination, c.w, c.h);
+        if (!c.inPlace)
+            for (uint32_t y = 0; y < c.h; ++y)
+                std::memset(dst->texels(0) + y * dst->bytesPerRow(0), 0x5A, dst->bytesPerRow(0));
+        blurInto(*device, GaussianBlur(c.sigma), src, dst);
+        EXPECT_TRUE(texelsOf(*dst) == expected);
+    }
+}
+
+// Past a line's last non-zero input, the recursive filter's outputs stay within the bound
+// from the reach on, and within the gain everywhere, for a line's worst inputs: a step (the
+// most held state) and an impulse, of either sign.
+TEST(GpuGaussianBlur, RecursiveReachBoundsTheFiltersTail) {
+    for (const float sigma : {5.5f, 7.29f, 30.0f, 200.0f}) {
+        const RecursiveFilter f = RecursiveFilter::gaussian(sigma);
+        const size_t count = 6000, end = 1500;
+        const blur_detail::RecursiveReach reach(f, count);
+        for (const float bound : {0x1p-27f, 0.25f / 255})
+            for (const float magnitude : {1.0f, 300.0f})
+                for (const bool step : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "sigma " << sigma << " bound " << bound << " magnitude "
+                                                    << magnitude << (step ? " step" : " impulse"));
+                    std::vector<float> line(4 * count, 0.0f);
+                    for (size_t x = step ? 0 : end - 1; x < end; ++x)
+                        for (int c = 0; c < 4; ++c)
+                            line[4 * x + size_t(c)] = c % 2 ? -magnitude : magnitude;
+                    blur_detail::reference::recursiveLine(line.data(), count, 4, f);
+                    const size_t k = reach.reach(magnitude, bound);
+                    ASSERT_LT(end + k + 2, count);
+                    float tail = 0, peak = 0;
+                    for (size_t x = 0; x < count; ++x)
+                        for (int c = 0; c < 4; ++c) {
+                            peak = std::max(peak, std::fabs(line[4 * x + size_t(c)]));
+                            if (x >= end + k + 2) tail = std::max(tail, std::fabs(line[4 * x + size_t(c)]));
+                        }
+                    EXPECT_LE(tail, bound);
+                    EXPECT_LE(peak, magnitude * reach.gain());
+                    // The reach is not needlessly long: a quarter of it falls short of the bound.
+                    float early = 0;
+                    for (size_t x = end; x < end + k / 4; ++x)
+                        early = std::max(early, std::fabs(line[4 * x]));
+                    if (k >= 8) {
+                        EXPECT_GT(early, bound);
+                    }
+                }
+        EXPECT_GT(reach.reach(std::numeric_limits<float>::infinity(), 1e-3f), count);
+        EXPECT_GT(reach.reach(std::nanf(""), 1e-3f), count);
+    }
 }
 
 // The recursive filter is within 0.55% of the full scale of the convolution for any image in
