@@ -1005,15 +1005,8 @@ TEST(GpuBrushGrain, FlatRowsReadAsTheirTexelAndAnyOtherTexelTheLineReachesShows)
         };
         for (const bool linear : {false, true}) {
             SCOPED_TRACE(linear ? "linear" : "nearest");
-            TexelLine line;
-            line.texels = texels.data();
-            line.rowPixels = W;
-            line.width = W;
-            line.height = H;
-            line.x = c.x;
-            line.y = c.y;
-            line.dx = c.dx;
-            line.count = c.count;
+            const TexelLine line{.texels = texels.data(), .rowPixels = W, .width = W, .height = H, .x = c.x, .y = c.y,
+                                 .dx = c.dx, .count = c.count};
             alignas(64) float out[MAX_SPAN_LENGTH];
             sampleRepeatingRed(line, linear, out);
             for (uint32_t i = 0; i < c.count; ++i) {
@@ -1069,16 +1062,8 @@ TEST(GpuBrushShape, CoverageAlongRowsAndAcrossThemIsEachSampleFilteredAlone) {
             for (const bool invert : {false, true}) {
                 SCOPED_TRACE(std::string(linear ? "linear" : "nearest") + (invert ? ", inverted" : ""));
                 for (const uint32_t count : {1u, 7u, 8u, 9u, 16u, 31u, 57u, uint32_t(MAX_SPAN_LENGTH)}) {
-                    TexelLine line;
-                    line.texels = texels.data();
-                    line.rowPixels = W;
-                    line.width = W;
-                    line.height = H;
-                    line.x = c.x;
-                    line.y = c.y;
-                    line.dx = c.dx;
-                    line.dy = c.dy;
-                    line.count = count;
+                    const TexelLine line{.texels = texels.data(), .rowPixels = W, .width = W, .height = H, .x = c.x,
+                                         .y = c.y, .dx = c.dx, .dy = c.dy, .count = count};
                     alignas(64) float out[MAX_SPAN_LENGTH];
                     sampleShapeCoverage(line, linear, invert, out);
                     for (uint32_t i = 0; i < count; ++i) {
