@@ -52,6 +52,21 @@ bool isSpace(char16_t c) { return c == ' ' || c == '\t' || text::Typesetter::isL
 // draws the same line.
 constexpr size_t KEPT_LINES = 256;
 
+// The last KEPT_LINES items kept, the oldest replaced first.
+template <class T>
+struct KeptRing {
+    std::vector<T> items;
+    size_t next = 0;
+    void keep(T item) {
+        if (items.size() < KEPT_LINES) {
+            items.push_back(std::move(item));
+        } else {
+            items[next] = std::move(item);
+            next = (next + 1) % KEPT_LINES;
+        }
+    }
+};
+
 // A font is its face at its size: screens make their fonts anew, of the same faces.
 bool sameFont(const std::shared_ptr<const text::PlatformFont>& a, const std::shared_ptr<const text::PlatformFont>& b) {
     return a == b || (a && b && a->face() == b->face() && a->pointSize() == b->pointSize());
@@ -66,19 +81,12 @@ std::shared_ptr<const text::TypesetLine> typesetWhole(const std::string& s, cons
         graphics::Color color;
         std::shared_ptr<const text::TypesetLine> line;
     };
-    thread_local std::vector<Kept> kept;
-    thread_local size_t next = 0;
-    for (const Kept& k : kept)
+    thread_local KeptRing<Kept> kept;
+    for (const Kept& k : kept.items)
         if (k.kern == kern && k.color == color && k.text == s && sameFont(k.font, font)) return k.line;
     const text::Typesetter t(s, font, kern);
     auto line = t.createLine({0, t.length()}, color);
-    Kept entry{s, font, kern, color, line};
-    if (kept.size() < KEPT_LINES) {
-        kept.push_back(std::move(entry));
-    } else {
-        kept[next] = std::move(entry);
-        next = (next + 1) % KEPT_LINES;
-    }
+    kept.keep({s, font, kern, color, line});
     return line;
 }
 
@@ -386,9 +394,8 @@ graphics::Size Label::sizeThatFits(graphics::Size size) const {
     for (const Measured& m : mMeasured)
         if (same(m)) return m.size;
     // Measures of every label of the thread: the rows of a screen opened again measure the same.
-    thread_local std::vector<Measured> kept;
-    thread_local size_t next = 0;
-    for (const Measured& m : kept)
+    thread_local KeptRing<Measured> kept;
+    for (const Measured& m : kept.items)
         if (same(m)) {
             mMeasured[mNextMeasured] = m;
             mNextMeasured ^= 1;
@@ -403,12 +410,7 @@ graphics::Size Label::sizeThatFits(graphics::Size size) const {
     // Whole pixels, up.
     const graphics::Size fits{std::ceil(widest * k - 1e-9) / k, std::ceil(height * k - 1e-9) / k};
     mMeasured[mNextMeasured] = {string, font, kern(), w, k, mNumberOfLines, mLineBreakMode, fits};
-    if (kept.size() < KEPT_LINES) {
-        kept.push_back(mMeasured[mNextMeasured]);
-    } else {
-        kept[next] = mMeasured[mNextMeasured];
-        next = (next + 1) % KEPT_LINES;
-    }
+    kept.keep(mMeasured[mNextMeasured]);
     mNextMeasured ^= 1;
     return fits;
 }
