@@ -827,7 +827,10 @@ void InteractiveWindow::takeEvents(double timeoutSeconds) {
     // Pressure and tilt from the valuators that came with the same motion.
     sdl.readValuators();
     while (have) {
-        if (e.type != sdl.wakeEvent) handle(&e);
+        // A wake-up taken here is answered as the wait's would be: the work it stands for runs
+        // before the loop sleeps, and the next work from another thread pushes a wake-up again.
+        if (e.type == sdl.wakeEvent) sdl.wakePending->store(false, std::memory_order_release);
+        else handle(&e);
         have = SDL_PollEvent(&e) != 0;
     }
     for (const std::vector<TouchInput>& event : sdl.pointers.take())
