@@ -1,7 +1,7 @@
 // The doors out of the flickmoth executable, driven as a user would: a stroke drawn, a screen that
 // covers the editor opened (the export screen, settings, the brush library and editor, the colour
 // picker, the library sheet, the actions popover, the file chooser, the projects screen after
-// leaving), then Ctrl+Q, SIGTERM, the window's close button, the window
+// leaving, a menu of the bar), then Ctrl+Q, SIGTERM, the window's close button, the window
 // destroyed by another client or the X server lost; started again, the stroke's pixels are there.
 // A movie imported beside a stroke saves, and both come back with the movie playing; a save that
 // cannot write asks before the program quits.
@@ -306,6 +306,10 @@ protected:
     static Cover editor() {
         return {"the editor", [](AppDoorsSession&) { return true; }, "editor/canvas"};
     }
+    // A menu of the menu bar, open over the editor.
+    static Cover menu() {
+        return {"a menu of the bar", [](AppDoorsSession& t) { return t.click("ui/menubar/menu.edit"); }, "ui/menu/"};
+    }
     // Every screen that can cover the editor, for each door in two sessions: the screens of the
     // editor's tools, then its sheets, popover and chooser, and the projects screen after leaving.
     static std::vector<Cover> toolScreens() {
@@ -333,6 +337,7 @@ TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachSheetAndTheChooserSavesTheStr
     runDoors(Door::closeButton, "sheets", sheetsAndChooser());
 }
 
+TEST_F(AppDoorsSession, CtrlQOverAnOpenMenuSavesTheStroke) { runDoors(Door::keys, "menu", {menu()}); }
 TEST_F(AppDoorsSession, TheWindowDestroyedByAnotherClientSavesTheStroke) {
     runDoors(Door::windowDestroyed, "editor", {editor()});
 }
