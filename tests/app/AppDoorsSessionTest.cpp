@@ -217,6 +217,21 @@ protected:
         if (!app->waitForOutput("resource budget: ")) return nullptr;
         return app;
     }
+    // A new project of the name, opened in a new launch, and a stroke drawn on it (its
+    // screenshots named shot); what failed is left empty.
+    struct Stroked {
+        GUID project;
+        std::unique_ptr<AppProcess> app;
+        std::optional<Drawing> drawing;
+    };
+    Stroked launchWithAStroke(const std::string& name, const std::string& shot) {
+        Stroked stroked{makeProject(name), nullptr, std::nullopt};
+        engine.reset();
+        stroked.app = start();
+        if (stroked.app && openFromStartScreen(session, "library/item/" + stroked.project.text()))
+            stroked.drawing = drawStroke(shot);
+        return stroked;
+    }
     // Each row: a project of its own opened, a stroke, the cover opened, the door; the next launch
     // finds the stroke, goes back to the projects and takes the next row. One launch per row, and
     // one more.
@@ -345,12 +360,8 @@ TEST_F(AppDoorsSession, TheWindowDestroyedByAnotherClientSavesTheStroke) {
 // The X server gone under the program: it saves before it ends, and started on a new server the
 // stroke is there.
 TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
-    const GUID project = makeProject("Server lost");
-    engine.reset();
-    auto app = start();
+    auto [project, app, drawn] = launchWithAStroke("Server lost", "server-lost-1-drawn");
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
-    const auto drawn = drawStroke("server-lost-1-drawn");
     ASSERT_TRUE(drawn) << "the stroke";
     ASSERT_GT(drawn->inked, 500) << "the stroke shows";
     ASSERT_TRUE(display.restart());
@@ -463,12 +474,9 @@ TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMo
 // A save that cannot write (a file where the package's staging folder goes): Ctrl+Q asks, Cancel
 // stays, Quit Anyway ends the program and its log says what was not saved.
 TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
-    const GUID project = makeProject("Unsaved");
-    engine.reset();
-    auto app = start();
+    const auto [project, app, drawn] = launchWithAStroke("Unsaved", "unsaved-session-1-drawn");
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
-    ASSERT_TRUE(drawStroke("unsaved-session-1-drawn"));
+    ASSERT_TRUE(drawn) << "the stroke";
     // The root ends with a separator: the file takes the folder's name.
     const std::filesystem::path staging = ProjectSaves::stagingRootPath(project).parent_path();
     std::filesystem::remove_all(staging);
@@ -497,12 +505,9 @@ TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
 // editor's banner says it; SIGTERM, which cannot ask, ends the program and its log says what was
 // not saved.
 TEST_F(AppDoorsSession, ASaveThatFailsIsToldOnScreenAndSigtermLogsWhatIsLost) {
-    const GUID project = makeProject("Unsaved");
-    engine.reset();
-    auto app = start();
+    const auto [project, app, drawn] = launchWithAStroke("Unsaved", "told-session-1-drawn");
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
-    ASSERT_TRUE(drawStroke("told-session-1-drawn"));
+    ASSERT_TRUE(drawn) << "the stroke";
     const std::filesystem::path staging = ProjectSaves::stagingRootPath(project).parent_path();
     std::filesystem::remove_all(staging);
     std::ofstream(staging) << "in the way";

@@ -76,16 +76,7 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
 TEST_F(AppProcessOnDisplay, IdleOnTheStartScreenItAnswersAHandOffAndSigtermWithNoInput) {
     engine.reset();
     const std::filesystem::path picture = test::engineTestRoot() / "pic.png";
-    {
-        image::Image white;
-        white.width = 8;
-        white.height = 6;
-        white.pixelOrder = image::PixelOrder::bgra;
-        white.pixels.assign(size_t(8 * 6 * 4), std::byte{255});
-        const auto png = image::encodePNG(white);
-        ASSERT_TRUE(png.ok());
-        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-    }
+    writeWhitePicture(picture);
     auto env = environment();
     env["FLICKMOTH_UI_MAP"] = nullptr;
     AppProcess first({}, env);

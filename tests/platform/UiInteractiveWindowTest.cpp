@@ -427,18 +427,26 @@ double processCpuSeconds() {
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAndShowsIt) {
-    [[maybe_unused]] const SystemLibraryAllocations untracked;
-    VirtualDisplay display;
-    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+// A window of 300 × 200 points on the virtual display showing the screen, run by the main loop.
+Result<std::unique_ptr<InteractiveWindow>> openOnTheMainLoop(const VirtualDisplay& display, const char* title) {
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto opened = InteractiveWindow::open({"idle test", {300, 200}, false});
-    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    auto opened = InteractiveWindow::open({title, {300, 200}, false});
+    if (!opened.ok()) return opened;
     InteractiveWindow& window = **opened;
     buildScreen(*window.window());
     for (int i = 0; i < 10; ++i) window.turn(0.02);
     window.runOnMainLoop();
+    return opened;
+}
+
+TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAndShowsIt) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openOnTheMainLoop(display, "idle test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
 
     uint64_t sleeps = 0, presents = 0, compositions = 0;
     double cpu = 0;
@@ -486,14 +494,9 @@ TEST(InteractiveWindow, WorkFromOtherThreadsWakesTheIdleLoopAfterItsWakeUpWasTak
     [[maybe_unused]] const SystemLibraryAllocations untracked;
     VirtualDisplay display;
     if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto opened = InteractiveWindow::open({"wake test", {300, 200}, false});
+    auto opened = openOnTheMainLoop(display, "wake test");
     ASSERT_TRUE(opened.ok()) << opened.error().message;
     InteractiveWindow& window = **opened;
-    buildScreen(*window.window());
-    for (int i = 0; i < 10; ++i) window.turn(0.02);
-    window.runOnMainLoop();
 
     constexpr int ROUNDS = 40;
     auto& main = dispatch::Queue::main();
