@@ -1,9 +1,10 @@
 // The doors out of the flickmoth executable, driven as a user would: a stroke drawn, a screen that
 // covers the editor opened (the export screen, settings, the brush library and editor, the colour
 // picker, the library sheet, the actions popover, the file chooser, the projects screen after
-// leaving), then Ctrl+Q, SIGTERM or the window's close button; started again, the stroke's pixels
-// are there. A movie imported beside a stroke saves, and both come back with the movie playing;
-// a save that cannot write asks before the program quits.
+// leaving, a menu of the bar), then Ctrl+Q, SIGTERM, the window's close button, the window
+// destroyed by another client or the X server lost; started again, the stroke's pixels are there.
+// A movie imported beside a stroke saves, and both come back with the movie playing; a save that
+// cannot write asks before the program quits.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/core/FileIO.hpp"
@@ -17,13 +18,14 @@ namespace {
 
 using Frame = std::array<long, 4>;
 
-enum class Door { keys, signal, closeButton };
+enum class Door { keys, signal, closeButton, windowDestroyed };
 
 const char* doorName(Door door) {
     switch (door) {
     case Door::keys: return "ctrl-q";
     case Door::signal: return "sigterm";
     case Door::closeButton: return "close-button";
+    case Door::windowDestroyed: return "window-destroyed";
     }
     return "";
 }
@@ -200,6 +202,12 @@ protected:
         case Door::keys: EXPECT_TRUE(session.quitByKeys()); break;
         case Door::signal: app.signal(SIGTERM); break;
         case Door::closeButton: EXPECT_TRUE(session.closeByButton()); break;
+        case Door::windowDestroyed:
+            EXPECT_EQ(test::runShell("DISPLAY=" + display.name() +
+                                     " sh -c 'w=$(xdotool search --onlyvisible --class flickmoth | head -n1) && [ -n \"$w\" ] &&"
+                                     " xdotool windowclose \"$w\"'"),
+                      0);
+            break;
         }
         return app.wait();
     }
@@ -208,6 +216,21 @@ protected:
         auto app = std::make_unique<AppProcess>(std::vector<std::string>{}, environment());
         if (!app->waitForOutput("resource budget: ")) return nullptr;
         return app;
+    }
+    // A new project of the name, opened in a new launch, and a stroke drawn on it (its
+    // screenshots named shot); what failed is left empty.
+    struct Stroked {
+        GUID project;
+        std::unique_ptr<AppProcess> app;
+        std::optional<Drawing> drawing;
+    };
+    Stroked launchWithAStroke(const std::string& name, const std::string& shot) {
+        Stroked stroked{makeProject(name), nullptr, std::nullopt};
+        engine.reset();
+        stroked.app = start();
+        if (stroked.app && openFromStartScreen(session, "library/item/" + stroked.project.text()))
+            stroked.drawing = drawStroke(shot);
+        return stroked;
     }
     // Each row: a project of its own opened, a stroke, the cover opened, the door; the next launch
     // finds the stroke, goes back to the projects and takes the next row. One launch per row, and
@@ -294,6 +317,14 @@ protected:
                 },
                 "editor/canvas"};
     }
+    // The editor itself, nothing over it.
+    static Cover editor() {
+        return {"the editor", [](AppDoorsSession&) { return true; }, "editor/canvas"};
+    }
+    // A menu of the menu bar, open over the editor.
+    static Cover menu() {
+        return {"a menu of the bar", [](AppDoorsSession& t) { return t.click("ui/menubar/menu.edit"); }, "ui/menu/"};
+    }
     // Every screen that can cover the editor, for each door in two sessions: the screens of the
     // editor's tools, then its sheets, popover and chooser, and the projects screen after leaving.
     static std::vector<Cover> toolScreens() {
@@ -319,6 +350,26 @@ TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachToolScreenSavesTheStroke) {
 }
 TEST_F(AppDoorsSession, TheCloseButtonFromUnderEachSheetAndTheChooserSavesTheStroke) {
     runDoors(Door::closeButton, "sheets", sheetsAndChooser());
+}
+
+TEST_F(AppDoorsSession, CtrlQOverAnOpenMenuSavesTheStroke) { runDoors(Door::keys, "menu", {menu()}); }
+TEST_F(AppDoorsSession, TheWindowDestroyedByAnotherClientSavesTheStroke) {
+    runDoors(Door::windowDestroyed, "editor", {editor()});
+}
+
+// The X server gone under the program: it saves before it ends, and started on a new server the
+// stroke is there.
+TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
+    auto [project, app, drawn] = launchWithAStroke("Server lost", "server-lost-1-drawn");
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(drawn) << "the stroke";
+    ASSERT_GT(drawn->inked, 500) << "the stroke shows";
+    ASSERT_TRUE(display.restart());
+    EXPECT_EQ(app->wait(), 1) << app->standardError();
+    app = start();
+    ASSERT_TRUE(app);
+    expectDrawingBack(project, *drawn, "server-lost-2-back");
+    EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
 }
 
 // How many pixels of the box differ between two screenshots by more than a small step in some
@@ -423,12 +474,9 @@ TEST_F(AppDoorsSession, AMovieImportedBesideAStrokeSavesAndBothComeBackWithTheMo
 // A save that cannot write (a file where the package's staging folder goes): Ctrl+Q asks, Cancel
 // stays, Quit Anyway ends the program and its log says what was not saved.
 TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
-    const GUID project = makeProject("Unsaved");
-    engine.reset();
-    auto app = start();
+    const auto [project, app, drawn] = launchWithAStroke("Unsaved", "unsaved-session-1-drawn");
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
-    ASSERT_TRUE(drawStroke("unsaved-session-1-drawn"));
+    ASSERT_TRUE(drawn) << "the stroke";
     // The root ends with a separator: the file takes the folder's name.
     const std::filesystem::path staging = ProjectSaves::stagingRootPath(project).parent_path();
     std::filesystem::remove_all(staging);
@@ -457,12 +505,9 @@ TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
 // editor's banner says it; SIGTERM, which cannot ask, ends the program and its log says what was
 // not saved.
 TEST_F(AppDoorsSession, ASaveThatFailsIsToldOnScreenAndSigtermLogsWhatIsLost) {
-    const GUID project = makeProject("Unsaved");
-    engine.reset();
-    auto app = start();
+    const auto [project, app, drawn] = launchWithAStroke("Unsaved", "told-session-1-drawn");
     ASSERT_TRUE(app);
-    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + project.text()));
-    ASSERT_TRUE(drawStroke("told-session-1-drawn"));
+    ASSERT_TRUE(drawn) << "the stroke";
     const std::filesystem::path staging = ProjectSaves::stagingRootPath(project).parent_path();
     std::filesystem::remove_all(staging);
     std::ofstream(staging) << "in the way";

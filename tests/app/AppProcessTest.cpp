@@ -1,6 +1,7 @@
 // The flickmoth executable run as a process: the UI map it writes read back, without a display,
-// unknown options, handing a later launch's file over, quitting by SIGTERM after an edit made
-// through the window's menu with xdotool; the single instance's claim and its arguments.
+// unknown options, handing a later launch's file over (also to a program idle on its start
+// screen), quitting by SIGTERM after an edit made through the window's menu with xdotool; the
+// single instance's claim and its arguments.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
@@ -67,6 +68,27 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
     EXPECT_EQ(first.wait(), 0) << first.standardError();
 
     EXPECT_EQ(projectNamesReadAgain(), (std::vector<std::string>{"Demo", "Handed"}));
+}
+
+// Idle on the start screen, the program answers what its other threads hand it without any
+// input to wake it: a later launch's picture (refused there), then SIGTERM. Without the UI map,
+// whose writer would wake the loop four times a second.
+TEST_F(AppProcessOnDisplay, IdleOnTheStartScreenItAnswersAHandOffAndSigtermWithNoInput) {
+    engine.reset();
+    const std::filesystem::path picture = test::engineTestRoot() / "pic.png";
+    writeWhitePicture(picture);
+    auto env = environment();
+    env["FLICKMOTH_UI_MAP"] = nullptr;
+    AppProcess first({}, env);
+    ASSERT_TRUE(first.waitForOutput("resource budget: "));
+    // Asleep in its idle wait: a lost wake-up showed from the first ones on.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    AppProcess second({picture.string()}, env);
+    EXPECT_EQ(second.wait(), 0) << second.standardError();
+    EXPECT_TRUE(first.waitForOutput("Not imported " + picture.string())) << "the hand-off is answered";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(), 0) << first.standardError();
 }
 
 // A brush pack opened with the running program joins its brush library, which a later run still

@@ -289,6 +289,18 @@ inline void closeToTheProjectsAndTerminate(const WindowSession& session, AppProc
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
+// A small white picture, 8 x 6, written as a PNG file.
+inline void writeWhitePicture(const std::filesystem::path& file) {
+    image::Image white;
+    white.width = 8;
+    white.height = 6;
+    white.pixelOrder = image::PixelOrder::bgra;
+    white.pixels.assign(size_t(8 * 6 * 4), std::byte{255});
+    const auto png = image::encodePNG(white);
+    ASSERT_TRUE(png.ok());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+}
+
 // The clip's file in the project's package.
 inline std::filesystem::path clipFileOf(const GUID& project, const GUID& clip) {
     return ProjectPaths::projectFolderPath(project) / "Animations" / (clip.text() + ".fmanim");

@@ -15,16 +15,7 @@ namespace {
 TEST_F(AppProcessOnDisplay, APictureOpenedWithNoProjectOpenSaysItGoesIntoAProject) {
     engine.reset();
     const std::filesystem::path picture = test::engineTestRoot() / "pic.png";
-    {
-        image::Image orange;
-        orange.width = 8;
-        orange.height = 6;
-        orange.pixelOrder = image::PixelOrder::bgra;
-        orange.pixels.assign(size_t(8 * 6 * 4), std::byte{255});
-        const auto png = image::encodePNG(orange);
-        ASSERT_TRUE(png.ok());
-        std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-    }
+    writeWhitePicture(picture);
     std::filesystem::remove(uiMap);
     AppProcess app({picture.string()}, environment());
     ASSERT_TRUE(app.waitForOutput("Not imported " + picture.string())) << app.standardOutput();

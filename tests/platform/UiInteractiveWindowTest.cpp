@@ -25,9 +25,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -424,18 +427,26 @@ double processCpuSeconds() {
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
-TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAndShowsIt) {
-    [[maybe_unused]] const SystemLibraryAllocations untracked;
-    VirtualDisplay display;
-    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+// A window of 300 × 200 points on the virtual display showing the screen, run by the main loop.
+Result<std::unique_ptr<InteractiveWindow>> openOnTheMainLoop(const VirtualDisplay& display, const char* title) {
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto opened = InteractiveWindow::open({"idle test", {300, 200}, false});
-    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    auto opened = InteractiveWindow::open({title, {300, 200}, false});
+    if (!opened.ok()) return opened;
     InteractiveWindow& window = **opened;
     buildScreen(*window.window());
     for (int i = 0; i < 10; ++i) window.turn(0.02);
     window.runOnMainLoop();
+    return opened;
+}
+
+TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAndShowsIt) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openOnTheMainLoop(display, "idle test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
 
     uint64_t sleeps = 0, presents = 0, compositions = 0;
     double cpu = 0;
@@ -474,6 +485,78 @@ TEST(InteractiveWindow, AnIdleWindowSleepsWithoutWakingAndAChangeComposesOnceAnd
     EXPECT_LT(idleCpu, 0.05) << "CPU seconds while idle";
     EXPECT_EQ(changeCompositions, 1u);
     EXPECT_EQ(changePresents, 1u);
+}
+
+// Work another thread queues while the loop runs its own (its wake-up then taken with the
+// window's events before the loop sleeps), and work queued once the loop sleeps: each runs
+// without any event from the window system, round after round.
+TEST(InteractiveWindow, WorkFromOtherThreadsWakesTheIdleLoopAfterItsWakeUpWasTakenWithTheWindowsEvents) {
+    [[maybe_unused]] const SystemLibraryAllocations untracked;
+    VirtualDisplay display;
+    if (display.name().empty()) PEMLARK_MISSING() << "no X server: Xvfb and xdotool are needed (scripts/install-deps)";
+    auto opened = openOnTheMainLoop(display, "wake test");
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    InteractiveWindow& window = **opened;
+
+    constexpr int ROUNDS = 40;
+    auto& main = dispatch::Queue::main();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int busyRan = 0, idleRan = 0;
+    uint64_t sleepsBefore = 0;
+    bool queuedWhileBusy = false, finished = false, stuck = false;
+    const auto note = [&](auto change) {
+        std::lock_guard lock(mutex);
+        change();
+        changed.notify_all();
+    };
+    const std::string movePointer = "DISPLAY=" + display.name() + " xdotool mousemove --window " +
+                                    std::to_string(window.nativeWindowId()) + " 10 10 mousemove_relative 5 5";
+    std::thread other([&] {
+        for (int round = 0; round < ROUNDS; ++round) {
+            // While the main thread is inside this work, more is queued.
+            main.async([&] {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return queuedWhileBusy; });
+                queuedWhileBusy = false;
+            });
+            main.async([&] {
+                note([&] {
+                    ++busyRan;
+                    sleepsBefore = dispatch::mainLoopSleepCount();
+                });
+            });
+            note([&] { queuedWhileBusy = true; });
+            uint64_t sleeps = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return busyRan == round + 1; });
+                sleeps = sleepsBefore;
+            }
+            // Then more once the loop has gone to sleep.
+            while (dispatch::mainLoopSleepCount() == sleeps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            main.async([&] { note([&] { ++idleRan; }); });
+            std::unique_lock lock(mutex);
+            // A failure guard only: a lost wake-up sleeps until the pointer moves.
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return idleRan == round + 1; })) {
+                stuck = true;
+                break;
+            }
+        }
+        main.async([&] { dispatch::stopMainLoop(); });
+        if (stuck) pemlark::test::runShell(movePointer);
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) return;
+        stuck = true;
+        lock.unlock();
+        pemlark::test::runShell(movePointer);
+    });
+    dispatch::runMainLoop();
+    note([&] { finished = true; });
+    other.join();
+    EXPECT_FALSE(stuck) << "queued work waited for an event from the window system";
+    EXPECT_EQ(busyRan, ROUNDS);
+    EXPECT_EQ(idleRan, ROUNDS);
 }
 
 // A window of 300 × 200 points on the virtual display at GDK_SCALE 2.

@@ -20,17 +20,19 @@
 #include <cmath>
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <numbers>
 #include <unordered_map>
 #include <utility>
 
 #ifdef PEMLARK_HAVE_XINPUT2
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
+#include <unistd.h>
 #endif
 
 namespace pemlark::ui {
@@ -90,6 +92,13 @@ struct StylusState {
     std::optional<double> pressure;  // 0 to 1
     std::optional<double> tiltX, tiltY;  // degrees from upright
 };
+
+#ifdef PEMLARK_HAVE_XINPUT2
+// The window a lost connection to the X server closes, and the thread that drives it.
+std::atomic<InteractiveWindow*> gWindowSavedOnLostDisplay{nullptr};
+std::atomic<std::thread::id> gWindowThread{};
+std::atomic<bool> gDisplayLost{false};
+#endif
 
 }  // namespace
 
@@ -333,6 +342,10 @@ struct InteractiveWindow::Sdl {
 InteractiveWindow::InteractiveWindow() = default;
 
 InteractiveWindow::~InteractiveWindow() {
+#ifdef PEMLARK_HAVE_XINPUT2
+    InteractiveWindow* self = this;
+    gWindowSavedOnLostDisplay.compare_exchange_strong(self, nullptr);
+#endif
     if (mSdl && mSdl->idle) dispatch::setMainIdleWait(nullptr);
     // The clipboard's connection goes with the window's display.
     if (mSdl && mSdl->clipboard) Pasteboard::disconnectFromDesktop();
@@ -373,27 +386,36 @@ double InteractiveWindow::densityScale(const char* gdkScale, const char* xResour
 namespace {
 
 #ifdef PEMLARK_HAVE_XINPUT2
-// An event sent to a window that closed before it arrived fails with BadWindow, long after the
-// call that sent it: harmless, and Xlib's default handler would end the program on it. Every
-// other error goes on to the handler installed before. Installed again on every open: SDL puts
-// back the handler it found when its video quits.
-XErrorHandler gPreviousXErrorHandler = nullptr;
-thread_local bool gInXErrorHandler = false;
+// Xlib's default handlers end the program on any error. A protocol error (a request on a window
+// destroyed meanwhile, an event sent to one that closed before it arrived) is logged and the
+// program goes on. A connection lost ends it, but the window's thread first closes the window,
+// which saves what is open.
 
-int ignoreEventsToGoneWindows(Display* display, XErrorEvent* event) {
-    if (event->error_code == BadWindow && event->request_code == X_SendEvent) return 0;
-    if (gInXErrorHandler || !gPreviousXErrorHandler) return 0;  // never round a loop of handlers
-    gInXErrorHandler = true;
-    const int result = gPreviousXErrorHandler(display, event);
-    gInXErrorHandler = false;
-    return result;
+int logXError(Display* display, XErrorEvent* event) {
+    char text[160] = {};
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    logWrite({"ui", "x11"}, LogType::error,
+             std::string("X error: ") + text + " (request " + std::to_string(int(event->request_code)) + "." +
+                 std::to_string(int(event->minor_code)) + ", resource " + std::to_string(event->resourceid) + ")");
+    return 0;
 }
 
-void guardAgainstGoneWindows() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    const XErrorHandler previous = XSetErrorHandler(ignoreEventsToGoneWindows);
-    if (previous != ignoreEventsToGoneWindows) gPreviousXErrorHandler = previous;
+[[noreturn]] int endOnLostDisplay(Display*) {
+    // Only the window's thread saves, once; another thread waits here for it to end the process.
+    // A second connection found lost while saving ends it as Xlib would.
+    if (std::this_thread::get_id() != gWindowThread.load() || gDisplayLost.exchange(true)) {
+        if (std::this_thread::get_id() == gWindowThread.load()) std::_Exit(1);
+        for (;;) ::pause();
+    }
+    logWrite({"ui", "x11"}, LogType::error, "The connection to the X server was lost: the open work is saved and the program ends");
+    if (InteractiveWindow* window = gWindowSavedOnLostDisplay.load()) window->close();
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void handleXErrors() {
+    XSetErrorHandler(logXError);
+    XSetIOErrorHandler(endOnLostDisplay);
 }
 #endif
 
@@ -434,6 +456,10 @@ public:
         mPending->store(false, std::memory_order_release);
     }
     void wake() override {
+#ifdef PEMLARK_HAVE_XINPUT2
+        // Its wake-up would go to the lost server: the loop does not sleep again.
+        if (gDisplayLost.load()) return;
+#endif
         if (mPending->exchange(true, std::memory_order_acq_rel)) return;
         SDL_Event e{};
         e.type = mWakeEvent;
@@ -467,12 +493,20 @@ Result<std::unique_ptr<InteractiveWindow>> InteractiveWindow::open(const Options
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Compositions longer than the fixed event's 32 bytes come whole.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#ifdef PEMLARK_HAVE_XINPUT2
+    // Before SDL's video too, which puts back the handler it found as it quits.
+    handleXErrors();
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("No display for a window");
 #ifdef PEMLARK_HAVE_XINPUT2
-    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") guardAgainstGoneWindows();
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") handleXErrors();
 #endif
     auto self = std::unique_ptr<InteractiveWindow>(new InteractiveWindow());
     self->mSdl = std::make_unique<Sdl>();
+#ifdef PEMLARK_HAVE_XINPUT2
+    gWindowSavedOnLostDisplay = self.get();
+    gWindowThread = std::this_thread::get_id();
+#endif
     Sdl& sdl = *self->mSdl;
     sdl.scale = desktopScale();
     // The display the saved frame's centre lies on, else the first; SDL's display bounds are pixels.
@@ -674,6 +708,12 @@ void InteractiveWindow::handle(const void* raw) {
     case SDL_SYSWMEVENT:
         if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) {
             const XEvent& x = e.syswm.msg->msg.x11.event;
+            // Destroyed by another client: closed as by its close button, and closed all the same
+            // when the delegate would keep it, for nothing shows it any more.
+            if (x.type == DestroyNotify && x.xdestroywindow.window == ::Window(nativeWindowId())) {
+                mWindow->requestClose();
+                close();
+            }
             if (x.type == MotionNotify) sdl.pointerServerTime = uint32_t(x.xmotion.time);
             else if (x.type == ButtonPress || x.type == ButtonRelease) sdl.pointerServerTime = uint32_t(x.xbutton.time);
             else sdl.pointerServerTime.reset();
@@ -827,7 +867,10 @@ void InteractiveWindow::takeEvents(double timeoutSeconds) {
     // Pressure and tilt from the valuators that came with the same motion.
     sdl.readValuators();
     while (have) {
-        if (e.type != sdl.wakeEvent) handle(&e);
+        // A wake-up taken here is answered as the wait's would be: the work it stands for runs
+        // before the loop sleeps, and the next work from another thread pushes a wake-up again.
+        if (e.type == sdl.wakeEvent) sdl.wakePending->store(false, std::memory_order_release);
+        else handle(&e);
         have = SDL_PollEvent(&e) != 0;
     }
     for (const std::vector<TouchInput>& event : sdl.pointers.take())

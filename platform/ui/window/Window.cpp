@@ -285,8 +285,16 @@ void Window::sendKey(PressPhase phase, const Key& key, bool isRepeat, double tim
         else to->pressesChanged({press}, event);
         return;
     }
+    // Quit stays at hand when the menu no longer offers it, and over an open menu.
+    const bool quit = (key.modifierFlags & KEY_MODIFIER_COMMAND_MASK) == KEY_MODIFIER_COMMAND && !isRepeat &&
+                      (key.charactersIgnoringModifiers == "q" || key.charactersIgnoringModifiers == "Q");
     if (mMenuBar && mMenuBar->isOpen()) {
-        mMenuBar->handleKey(key);
+        if (!quit) {
+            mMenuBar->handleKey(key);
+            return;
+        }
+        mMenuBar->close();
+        requestClose();
         return;
     }
     // Commands are asked once per press; a handler may change the chain.
@@ -318,10 +326,7 @@ void Window::sendKey(PressPhase phase, const Key& key, bool isRepeat, double tim
                 return;
             }
     }
-    // Quit stays at hand when the menu no longer offers it.
-    if ((key.modifierFlags & KEY_MODIFIER_COMMAND_MASK) == KEY_MODIFIER_COMMAND && !isRepeat &&
-        (key.charactersIgnoringModifiers == "q" || key.charactersIgnoringModifiers == "Q"))
-        requestClose();
+    if (quit) requestClose();
 }
 
 // Text input.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/prctl.h>
@@ -34,9 +35,19 @@ public:
     }
     ~VirtualDisplay() { stop(); }
     [[nodiscard]] const std::string& name() const { return mName; }
+    // Ends the server under its clients, as its crash would, and starts another on the same
+    // display; false when that one does not start.
+    bool restart() {
+        const std::string name = mName;
+        stop();
+        mName.clear();
+        start(name);
+        return !mName.empty() && mName == name;
+    }
 
 private:
-    void start() {
+    // On the display given, else on the first one free.
+    void start(const std::string& display = {}) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         const pid_t parent = ::getpid();
@@ -56,8 +67,12 @@ private:
             // Without -noreset the server resets as the readiness probe's client leaves, and a
             // connection made during the reset is refused.
             const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", mScreen.c_str(), "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
+            std::vector<const char*> argv{"Xvfb"};
+            if (!display.empty()) argv.push_back(display.c_str());
+            for (const char* a : {"-displayfd", fd.c_str(), "-screen", "0", mScreen.c_str(), "-nolisten", "tcp", "-noreset"})
+                argv.push_back(a);
+            argv.push_back(nullptr);
+            ::execvp("Xvfb", const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         ::close(ready[1]);
