@@ -3,9 +3,10 @@
 // vipsthumbnail to that size; a 500-frame GIF composited frame by frame and decoded as the GIF
 // import takes it beside ImageMagick's `convert -coalesce`; a drawing of 5,000 shapes parsed and
 // converted to path-layer outlines and fills beside rsvg-convert rendering it; a minute of MP3
-// sound converted to WAV, and five seconds of 1080p H.264 with sound re-encoded into a QuickTime
-// movie, beside the same ffmpeg conversions. The input files are made once by ImageMagick and
-// ffmpeg in a temporary folder.
+// sound converted to WAV, five seconds of 1080p H.264 with sound re-encoded into a QuickTime
+// movie, and five seconds of 720p BT.709 colour bars (H.264) kept as a QuickTime movie through its
+// pictures' conversion to RGB and back, beside the same ffmpeg conversions. The input files are
+// made once by ImageMagick and ffmpeg in a temporary folder.
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
 
@@ -165,26 +166,44 @@ void mp3ToWavBesideFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(mp3ToWavBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The movie kept as a QuickTime movie by the import beside ffmpeg's conversion into peer.mov with
+// the options.
+void keptBesideFfmpeg(benchmark::State& state, const std::filesystem::path& movie, std::vector<std::string> options) {
+    const std::filesystem::path ours = benchRoot() / "ours.mov";
+    std::vector<std::string> peer{"ffmpeg", "-v", "error", "-y", "-i", movie.string()};
+    peer.insert(peer.end(), options.begin(), options.end());
+    peer.push_back((benchRoot() / "peer.mov").string());
+    besidePeer(
+        state,
+        [&] {
+            const media::MovieExportOutcome outcome =
+                media::MovieExport::run(movie, ours, media::MoviePreset::highestQuality, nullptr, nullptr);
+            std::filesystem::remove(ours);
+            return outcome.status == media::MovieExportStatus::completed;
+        },
+        peer, "ffmpeg");
+}
+
 void movieToQuickTimeBesideFfmpeg(benchmark::State& state) {
     const auto movie = made("movie.mp4", {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                           "testsrc2=size=1920x1080:rate=30:duration=5", "-f", "lavfi", "-i",
                                           "sine=frequency=440:sample_rate=48000:duration=5", "-c:v", "libx264",
                                           "-pix_fmt", "yuv420p", "-c:a", "aac", "movie.mp4"});
     if (!movie) return state.SkipWithError("ffmpeg could not make the movie");
-    const std::filesystem::path ours = benchRoot() / "ours.mov";
-    besidePeer(
-        state,
-        [&] {
-            const media::MovieExportOutcome outcome =
-                media::MovieExport::run(*movie, ours, media::MoviePreset::highestQuality, nullptr, nullptr);
-            std::filesystem::remove(ours);
-            return outcome.status == media::MovieExportStatus::completed;
-        },
-        {"ffmpeg", "-v", "error", "-y", "-i", movie->string(), "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-         (benchRoot() / "peer.mov").string()},
-        "ffmpeg");
+    keptBesideFfmpeg(state, *movie, {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
 }
 BENCHMARK(movieToQuickTimeBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The pictures through the import's conversion to RGB and back beside ffmpeg coding them as they are.
+void colourBarsToQuickTimeBesideFfmpeg(benchmark::State& state) {
+    const auto movie = made("bars.mp4", {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "smptehdbars=size=1280x720:rate=30:duration=5", "-c:v", "libx264", "-pix_fmt",
+                                         "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                                         "bt709", "-color_range", "tv", "bars.mp4"});
+    if (!movie) return state.SkipWithError("ffmpeg could not make the movie");
+    keptBesideFfmpeg(state, *movie, {"-c:v", "libx264", "-crf", "16", "-pix_fmt", "yuv420p"});
+}
+BENCHMARK(colourBarsToQuickTimeBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

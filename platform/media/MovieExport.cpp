@@ -86,7 +86,9 @@ struct Export {
     Status writePicture(const AVFrame& f) {
         const int w = video->width, h = video->height;
         // The pictures are read as coded in the colour they are tagged with, through swscale's exact
-        // path, as the writer codes them (its faster ones are off by up to 2 in some colours).
+        // path, as the writer codes them (its faster ones are off by up to 2 in some colours). Each
+        // chroma sample stands for the pixels it covers, as decoders show it: an interpolating
+        // filter smears and overshoots colour edges, and the writer's subsampling smears them again.
         const std::optional<YuvColour> colour = yuvColourOf(f, video.get());
         if (!scaler || scalerWidth != f.width || scalerHeight != f.height || scalerFormat != f.format ||
             scalerColour != colour) {
@@ -99,7 +101,7 @@ struct Export {
                 av_opt_set_int(c, "dstw", w, 0);
                 av_opt_set_int(c, "dsth", h, 0);
                 av_opt_set_int(c, "dst_format", AV_PIX_FMT_BGRA, 0);
-                av_opt_set_int(c, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+                av_opt_set_int(c, "sws_flags", SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
                 av_opt_set_int(c, "threads", MOVIE_CONVERSION_THREADS, 0);
             }
             if (!c || sws_init_context(c, nullptr, nullptr) < 0) {

@@ -305,9 +305,11 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::create(const std::filesystem::
         if (!state->fifo || !state->soundBlock) return Error(ErrorCode::outOfMemory, "video writer: cannot queue sound");
     }
 
+    // Each subsampled chroma sample is the mean of the pixels it covers, as decoders spread it back
+    // over them: a wider filter smears colour edges and rings beside them.
     state->scaler.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
-                                       settings.height, state->video->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND |
-                                       SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+                                       settings.height, state->video->pix_fmt, SWS_AREA | SWS_ACCURATE_RND, nullptr,
+                                       nullptr, nullptr));
     if (!state->scaler) return Error::unsupported("video writer: cannot convert BGRA pictures for the encoder");
     // Pictures are full-range RGB; the movie holds limited-range BT.709 colour.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);

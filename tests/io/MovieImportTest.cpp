@@ -1,10 +1,12 @@
 // Movies made by ffmpeg imported through the entry point: stored in the project's "Videos/" as
-// QuickTime movies that ffprobe reads (H.264, or ProRes 4444 for a movie with alpha); a cancel in
+// QuickTime movies that ffprobe reads (H.264, or ProRes 4444 for a movie with alpha) whose
+// pictures stay close to ffmpeg's own decode of the source, colour edges included; a cancel in
 // the middle of the export leaves no movie there and no clip in the project.
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "tests/io/ExportTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
@@ -16,6 +18,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace pemlark {
 namespace {
@@ -49,6 +56,31 @@ protected:
         return project->resources()->videos.read(
             [](const auto& set) { return std::vector<VideoClipHandle>(set.begin(), set.end()); });
     }
+    // The movie the file's import stored, as the project keeps it; empty when none was added.
+    std::filesystem::path importedMovie(const std::filesystem::path& file) {
+        const std::vector<VideoClipHandle> before = videos();
+        EXPECT_EQ(imported(file, std::make_shared<Progress>()), std::nullopt);
+        const std::vector<VideoClipHandle> stored = videos();
+        EXPECT_EQ(stored.size(), before.size() + 1);
+        for (const VideoClipHandle& h : stored)
+            if (std::find(before.begin(), before.end(), h) == before.end())
+                return ProjectPaths::pathForVideoData(h.id(), project->id());
+        return {};
+    }
+    // Every picture of the movie as ffmpeg decodes it by default, BGRA frame after frame.
+    std::vector<std::byte> ffmpegPictures(const std::filesystem::path& file) {
+        const std::filesystem::path raw = temp.path() / "pictures.bgra";
+        std::string report;
+        EXPECT_EQ(test::runShell("ffmpeg -v error -y -i " + test::shellQuoted(file.string()) +
+                                     " -f rawvideo -pix_fmt bgra " + test::shellQuoted(raw.string()),
+                                 &report),
+                  0)
+            << report;
+        std::ifstream in(raw, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto* p = reinterpret_cast<const std::byte*>(bytes.data());
+        return {p, p + bytes.size()};
+    }
     [[nodiscard]] size_t storedMovies() const {
         const std::filesystem::path folder = ProjectPaths::projectFolderPath(project->id()) / "Videos";
         std::error_code ec;
@@ -75,23 +107,52 @@ TEST_F(MovieImport, MoviesAreStoredAsQuickTimeMoviesOfTheirKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::vector<VideoClipHandle> before = videos();
-        EXPECT_EQ(imported(c.file, std::make_shared<Progress>()), std::nullopt);
-        const std::vector<VideoClipHandle> stored = videos();
-        ASSERT_EQ(stored.size(), before.size() + 1);
-        std::optional<VideoClipHandle> added;
-        for (const VideoClipHandle& h : stored)
-            if (std::find(before.begin(), before.end(), h) == before.end()) added = h;
-        ASSERT_TRUE(added);
-        ASSERT_TRUE(std::filesystem::exists(ProjectPaths::pathForVideoData(added->id(), project->id())));
+        const std::filesystem::path stored = importedMovie(c.file);
+        ASSERT_TRUE(std::filesystem::exists(stored));
         std::string report;
         ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,codec_tag_string "
-                                 "-show_entries format=format_name -of default=nw=1 " +
-                                     test::shellQuoted(ProjectPaths::pathForVideoData(added->id(), project->id()).string()),
+                                 "-show_entries format=format_name -of default=nw=1 " + test::shellQuoted(stored.string()),
                                  &report),
                   0);
         EXPECT_NE(report.find(c.codec), std::string::npos) << report;
         EXPECT_NE(report.find("format_name=mov"), std::string::npos) << report;
+    }
+}
+
+// ffmpeg's test picture coded losslessly in each colour; the stored movie is coded again with loss
+// through RGB, so it keeps each picture within 40 dB of ffmpeg's decode of the source only when
+// its colour edges stay in place, neither smeared nor ringing.
+TEST_F(MovieImport, StoredPicturesFollowFfmpegsDecodeOfTheSource) {
+    if (!ffmpegPresent()) PEMLARK_MISSING() << "no ffmpeg";
+    struct Case {
+        const char* label;
+        const char* name;
+        int width, height;
+        std::string coding;
+    };
+    const Case cases[] = {
+        {"HD, BT.709", "709.mp4", 1280, 720,
+         "-pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv"},
+        {"HD, untagged", "untagged.mp4", 1280, 720, "-pix_fmt yuv420p"},
+        {"SD, BT.601", "601.mp4", 160, 120,
+         "-vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -colorspace smpte170m -color_primaries smpte170m "
+         "-color_trc smpte170m -color_range tv"},
+        {"full range", "full.mp4", 160, 120, "-pix_fmt yuvj420p -color_range pc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path source =
+            movie(c.name, "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                              ":rate=10 -frames:v 2 " + c.coding + " -c:v libx264 -preset ultrafast -qp 0");
+        const std::vector<std::byte> expected = ffmpegPictures(source);
+        const std::vector<std::byte> kept = ffmpegPictures(importedMovie(source));
+        const size_t frameBytes = size_t(c.width) * size_t(c.height) * 4;
+        ASSERT_EQ(expected.size(), frameBytes * 2);
+        ASSERT_EQ(kept.size(), expected.size());
+        for (size_t at = 0; at < expected.size(); at += frameBytes)
+            EXPECT_GE(exporttest::psnr(std::span(kept).subspan(at, frameBytes), std::span(expected).subspan(at, frameBytes)),
+                      40.0)
+                << "picture " << at / frameBytes;
     }
 }
 
