@@ -6,6 +6,8 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/SettingsAppStore.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -403,6 +405,39 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
     EXPECT_NE(message.find("\"layers\""), std::string::npos) << message;
     settle();
     EXPECT_EQ(alerts.size(), 1u);
+}
+
+// On a first visit the damage alert comes up alone; the editor guide follows once it is dismissed.
+TEST_F(AppSceneTest, OnAFirstVisitTheDamageAlertComesAloneAndTheEditorGuideAfterIt) {
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const GUID id = demo->id();
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(demo->scenes().front().id, id);
+    app->engine.reset();
+    (void)librarytest::sqlite(clipFile, "UPDATE layers SET data = x'00ff7b' WHERE rowid = (SELECT max(rowid) FROM layers);");
+    ::unsetenv("FMH_SKIP_ONBOARDING");
+    Alert::alertsEnabled = true;
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen(id));
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->editor());
+    const std::shared_ptr<EditorScreen> screen = editor->editor()->editor()->viewController();
+    ASSERT_TRUE(screen);
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(editor->presentedViewController());
+    ASSERT_TRUE(alert && alert->view()->window()) << "the damage alert is on screen";
+    EXPECT_EQ(alert->title(), localized("alert.damaged_project.title"));
+    EXPECT_FALSE(screen->presentedViewController()) << "no guide beside it";
+    alert->performAction(0);
+    const auto guide = [&] {
+        const auto over = screen->presentedViewController();
+        return over && over->view()->window() && over->view()->accessibilityIdentifier() == "onboarding";
+    };
+    for (int frame = 0; frame < 120 && !guide(); ++frame) {
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 30);
+        window->update();
+    }
+    EXPECT_TRUE(guide()) << "the editor guide once the alert is gone";
+    EXPECT_FALSE(editor->presentedViewController());
+    Alert::alertsEnabled = false;
 }
 
 // A texture record that names no file of the package (its id spoilt) beside the file it named, and
