@@ -47,6 +47,15 @@ protected:
         if (installed.size() != 1 || installed.front()->scenes().empty()) return nullptr;
         return installed.front();
     }
+    // The demo's id and its first scene's clip file, the engine dropped so that its files can be
+    // spoilt; none when the library holds no demo with scenes.
+    std::optional<std::pair<GUID, std::filesystem::path>> demoToSpoil() {
+        const std::shared_ptr<Project> demo = installedDemo();
+        if (!demo) return std::nullopt;
+        std::pair<GUID, std::filesystem::path> found{demo->id(), ProjectPaths::pathForAnimation(demo->scenes().front().id, demo->id())};
+        app->engine.reset();
+        return found;
+    }
     // Launched and connected; the project, not taken for a corrupted one, chosen on the start screen.
     void launchAndOpen(const GUID& id) {
         launch();
@@ -369,11 +378,9 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
 // texture record that does not decode leaves its file in the package's Damaged folder, a layer
 // record that does not decode leaves an empty layer in its place.
 TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
-    const std::shared_ptr<Project> demo = installedDemo();
+    const auto demo = demoToSpoil();
     ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
-    const GUID id = demo->id();
-    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(demo->scenes().front().id, id);
-    app->engine.reset();
+    const auto& [id, clipFile] = *demo;
     const std::filesystem::path package = ProjectPaths::projectFolderPath(id);
     std::filesystem::create_directories(package / "Textures");
     std::ofstream(package / "Textures" / "lost.texture", std::ios::binary) << "pixels no readable record names";
@@ -409,11 +416,9 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
 
 // On a first visit the damage alert comes up alone; the editor guide follows once it is dismissed.
 TEST_F(AppSceneTest, OnAFirstVisitTheDamageAlertComesAloneAndTheEditorGuideAfterIt) {
-    const std::shared_ptr<Project> demo = installedDemo();
+    const auto demo = demoToSpoil();
     ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
-    const GUID id = demo->id();
-    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(demo->scenes().front().id, id);
-    app->engine.reset();
+    const auto& [id, clipFile] = *demo;
     (void)librarytest::sqlite(clipFile, "UPDATE layers SET data = x'00ff7b' WHERE rowid = (SELECT max(rowid) FROM layers);");
     ::unsetenv("FMH_SKIP_ONBOARDING");
     Alert::alertsEnabled = true;
