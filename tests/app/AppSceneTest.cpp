@@ -6,6 +6,8 @@
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/core/SettingsAppStore.hpp"
 #include "engine/editor/AnimationEditor.hpp"
+#include "engine/editor/toolhost/Editor.hpp"
+#include "engine/editor/toolhost/EditorScreen.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
@@ -44,6 +46,15 @@ protected:
         const std::vector<std::shared_ptr<Project>> installed = library().projects.value().sortedProjects;
         if (installed.size() != 1 || installed.front()->scenes().empty()) return nullptr;
         return installed.front();
+    }
+    // The demo's id and its first scene's clip file, the engine dropped so that its files can be
+    // spoilt; none when the library holds no demo with scenes.
+    std::optional<std::pair<GUID, std::filesystem::path>> demoToSpoil() {
+        const std::shared_ptr<Project> demo = installedDemo();
+        if (!demo) return std::nullopt;
+        std::pair<GUID, std::filesystem::path> found{demo->id(), ProjectPaths::pathForAnimation(demo->scenes().front().id, demo->id())};
+        app->engine.reset();
+        return found;
     }
     // Launched and connected; the project, not taken for a corrupted one, chosen on the start screen.
     void launchAndOpen(const GUID& id) {
@@ -367,11 +378,9 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
 // texture record that does not decode leaves its file in the package's Damaged folder, a layer
 // record that does not decode leaves an empty layer in its place.
 TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
-    const std::shared_ptr<Project> demo = installedDemo();
+    const auto demo = demoToSpoil();
     ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
-    const GUID id = demo->id();
-    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(demo->scenes().front().id, id);
-    app->engine.reset();
+    const auto& [id, clipFile] = *demo;
     const std::filesystem::path package = ProjectPaths::projectFolderPath(id);
     std::filesystem::create_directories(package / "Textures");
     std::ofstream(package / "Textures" / "lost.texture", std::ios::binary) << "pixels no readable record names";
@@ -403,6 +412,37 @@ TEST_F(AppSceneTest, AProjectReadWithDamageOpensAndTellsItsDamageInOneAlert) {
     EXPECT_NE(message.find("\"layers\""), std::string::npos) << message;
     settle();
     EXPECT_EQ(alerts.size(), 1u);
+}
+
+// On a first visit the damage alert comes up alone; the editor guide follows once it is dismissed.
+TEST_F(AppSceneTest, OnAFirstVisitTheDamageAlertComesAloneAndTheEditorGuideAfterIt) {
+    const auto demo = demoToSpoil();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const auto& [id, clipFile] = *demo;
+    (void)librarytest::sqlite(clipFile, "UPDATE layers SET data = x'00ff7b' WHERE rowid = (SELECT max(rowid) FROM layers);");
+    ::unsetenv("FMH_SKIP_ONBOARDING");
+    Alert::alertsEnabled = true;
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen(id));
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->editor());
+    const std::shared_ptr<EditorScreen> screen = editor->editor()->editor()->viewController();
+    ASSERT_TRUE(screen);
+    const auto alert = std::dynamic_pointer_cast<ui::AlertController>(editor->presentedViewController());
+    ASSERT_TRUE(alert && alert->view()->window()) << "the damage alert is on screen";
+    EXPECT_EQ(alert->title(), localized("alert.damaged_project.title"));
+    EXPECT_FALSE(screen->presentedViewController()) << "no guide beside it";
+    alert->performAction(0);
+    const auto guide = [&] {
+        const auto over = screen->presentedViewController();
+        return over && over->view()->window() && over->view()->accessibilityIdentifier() == "onboarding";
+    };
+    for (int frame = 0; frame < 120 && !guide(); ++frame) {
+        testkit::advanceAndDrainSeconds(clock, 1.0 / 30);
+        window->update();
+    }
+    EXPECT_TRUE(guide()) << "the editor guide once the alert is gone";
+    EXPECT_FALSE(editor->presentedViewController());
+    Alert::alertsEnabled = false;
 }
 
 // A texture record that names no file of the package (its id spoilt) beside the file it named, and

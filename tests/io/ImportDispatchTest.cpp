@@ -4,6 +4,7 @@
 #include "engine/brush/ColorPaletteManager.hpp"
 #include "engine/core/ColorPaletteLibrary.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/NotificationManager.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/Import.hpp"
@@ -249,6 +250,50 @@ TEST_F(ImportDispatch, RefusedFilesReturnTheirCodeAndReasonAndTheHandlerLogsThem
         Import::handleImportError(error, nullptr);
         ASSERT_EQ(log.lines().size(), 1u) << log.text();
         EXPECT_NE(log.lines().front().find(error.message), std::string::npos) << log.text();
+    }
+    Alert::alertsEnabled = wasEnabled;
+}
+
+// A greyscale layered document, refused by its channel count or by its colour mode, is told
+// which documents are taken, and never that greyscale ones are.
+TEST_F(ImportDispatch, AGreyscaleDocumentIsToldWhichDocumentsAreTaken) {
+    open();
+    // A document of 1 x 1 pixel, 8 bits deep, without resources or layers, its merged image raw.
+    const auto document = [](char channels, char mode) {
+        std::string b = "8BPS";
+        b += std::string("\0\1", 2) + std::string(6, '\0');
+        b += std::string("\0", 1) + channels;
+        b += std::string("\0\0\0\1\0\0\0\1\0\x08\0", 11) + mode;
+        b += std::string(12, '\0') + std::string(2, '\0') + std::string(size_t(channels), '\x80');
+        return b;
+    };
+    struct Case {
+        const char* label;
+        char channels;
+        std::string count;  // in the message, when the channels refuse it
+    };
+    const Case cases[] = {{"grey", 1, "1"}, {"grey and transparency", 2, "2"}, {"grey in three channels", 3, ""}};
+    const bool wasEnabled = Alert::alertsEnabled.exchange(false);
+    std::vector<std::string> messages;
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
+        [&](const std::shared_ptr<ui::AlertController>& a) { messages.push_back(a->message().value_or("")); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        messages.clear();
+        const std::filesystem::path url = written("grey.psd", document(c.channels, 1));
+        auto outcome = std::make_shared<std::optional<std::optional<Error>>>();
+        Import::importFile(url, engine, screen->editor, nullptr, ImportOptions{}, std::make_shared<Progress>(),
+                           [outcome](std::optional<ImportResult>, std::optional<Error> error) { *outcome = error; });
+        ASSERT_TRUE(testkit::drainUntil([&] { return outcome->has_value(); }));
+        ASSERT_TRUE(**outcome) << "refused";
+        Import::handleImportError(***outcome, nullptr);
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string& message = messages.front();
+        EXPECT_EQ(message.rfind("Only RGB documents can be imported", 0), 0u) << message;
+        EXPECT_EQ(message.find("greyscale"), std::string::npos) << message;
+        if (!c.count.empty()) EXPECT_NE(message.find("this one has " + c.count + "."), std::string::npos) << message;
     }
     Alert::alertsEnabled = wasEnabled;
 }

@@ -1,5 +1,6 @@
-// A short, seeded run of the fuzz entries, so that CI exercises them without clang: a few
-// thousand mutated and random inputs plus the regression inputs kept in tests/fixtures.
+// A short, seeded run of the fuzz entries, so that CI exercises them without clang: the inputs
+// kept in tests/fixtures (the ones the fuzzer starts from as well) and a few thousand mutated and
+// random inputs.
 // A broken promise aborts the test binary, as it would stop the fuzzer.
 #include "tests/testkit/FuzzSmokeSupport.hpp"
 
@@ -20,25 +21,8 @@ extern "C" int gifEncoderFuzzOneInput(const uint8_t* data, size_t size);
 namespace {
 
 using pemlark::test::Bytes;
-using pemlark::test::bytesOf;
 using pemlark::test::fixtures;
 using pemlark::test::mutate;
-
-const char* SVG_SEEDS[] = {
-    "<svg width=\"10\" height=\"10\" viewBox=\"0 0 10 10\"><rect x=\"1\" y=\"1\" width=\"5\" height=\"5\" rx=\"1\"/></svg>",
-    "<svg><path d=\"M0 0 C1 2 3 4 5 6 S7 8 9 0 Q1 1 2 2 T3 3 A5 5 30 1 0 9 9 H1 V2 h1 v1 l1 1 z m1 1\"/></svg>",
-    "<svg><defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\"/></linearGradient>"
-    "<radialGradient id=\"r\" xlink:href=\"#g\" cx=\"1\"/></defs><circle r=\"3\" fill=\"url(#g)\" stroke=\"url(#r)\"/></svg>",
-    "<svg><style>.a{fill:#abc;stroke:rgb(1,2,3)} .b, .c {stroke-width:2em}</style>"
-    "<g class=\"a\" transform=\"translate(1 2) rotate(3 4 5) skewX(6) scale(7,8) matrix(1 0 0 1 2 3)\">"
-    "<ellipse class=\"b\" rx=\"1\" ry=\"2\"/><line x2=\"5\"/></g></svg>",
-    "<svg><defs><g id=\"a\"><polygon points=\"0 0 1 1 2 0\"/><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g>"
-    "</defs><use href=\"#a\" x=\"1\"/><use href=\"#b\"/></svg>",
-    "<svg><clipPath id=\"c\"><rect width=\"1\" height=\"1\"/><mask><circle r=\"1\"/></mask></clipPath>"
-    "<polyline points=\"0,0 1,2 3,4\" clip-path=\"url(#c)\" stroke-dasharray=\"1 2 3\"/><!-- > --></svg>",
-    "<?xml version=\"1.0\"?><!DOCTYPE svg><svg width=\"2in\" height=\"3cm\" preserveAspectRatio=\"xMidYMax slice\">"
-    "<g><g><g style=\"display:none;opacity:.5;fill-rule:evenodd\"><rect width=\"1e3\" height=\"1e-3\"/></g></g></g></svg>",
-};
 
 // Pieces that steer mutations into the parser's interesting states.
 const char* SVG_TOKENS[] = {
@@ -53,11 +37,8 @@ void run(int (*entry)(const uint8_t*, size_t), const Bytes& input) {
 }
 
 TEST(FuzzSmoke, SvgParserOverMutatedInputs) {
-    std::vector<Bytes> seeds;
-    for (const char* s : SVG_SEEDS)
-        seeds.push_back(bytesOf(s));
-    for (Bytes& f : fixtures("svg-", ".svg"))
-        seeds.push_back(std::move(f));
+    const std::vector<Bytes> seeds = fixtures("svg-", ".svg");
+    ASSERT_FALSE(seeds.empty()) << "no kept inputs tests/fixtures/svg-*.svg";
     for (const Bytes& seed : seeds)
         run(svgParserFuzzOneInput, seed);
 
@@ -78,14 +59,8 @@ TEST(FuzzSmoke, SvgParserOverMutatedInputs) {
 }
 
 TEST(FuzzSmoke, GifEncoderOverRandomSizes) {
-    std::vector<Bytes> seeds = {
-        {0, 0, 0, 0, 16, 10, 0, 0},                    // 1 x 1
-        {7, 0, 5, 2, 8, 1, 0, 2, 128, 1, 2, 3, 4, 5},  // dithered, several frames
-        {255, 3, 63, 0, 16, 0, 0, 0x25, 0, 9, 9, 9},    // wide, bottom-up, file mode
-        {40, 0, 30, 3, 0, 5, 0, 0x87, 200, 100, 50},    // every pixel transparent
-    };
-    for (Bytes& f : fixtures("gif-", ".bin"))
-        seeds.push_back(std::move(f));
+    const std::vector<Bytes> seeds = fixtures("gif-", ".bin");
+    ASSERT_FALSE(seeds.empty()) << "no kept inputs tests/fixtures/gif-*.bin";
     for (const Bytes& seed : seeds)
         run(gifEncoderFuzzOneInput, seed);
 

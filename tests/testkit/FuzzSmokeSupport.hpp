@@ -88,16 +88,20 @@ inline Bytes readFile(const std::filesystem::path& path) {
     return bytesOf(s.str());
 }
 
-// Regression inputs kept in the fixtures folder: svg-*.svg for the parser, gif-*.bin for the
-// encoder.
+// Inputs kept in the fixtures folder, seeds and regression inputs: svg-*.svg for the parser,
+// gif-*.bin for the encoder; in name order, so that a seeded run mutates the same ones.
 inline std::vector<Bytes> fixtures(const std::string& prefix, const std::string& extension) {
-    std::vector<Bytes> out;
+    std::vector<std::filesystem::path> paths;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(fixturesFolder(), ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) == 0 && entry.path().extension() == extension)
-            out.push_back(readFile(entry.path()));
+            paths.push_back(entry.path());
     }
+    std::sort(paths.begin(), paths.end());
+    std::vector<Bytes> out;
+    for (const auto& path : paths)
+        out.push_back(readFile(path));
     return out;
 }
 

@@ -126,9 +126,12 @@ TEST_F(AudioRecordingTest, NothingRecordsBeforeThePermissionAndARefusalSaysSo) {
     EXPECT_FALSE(button->isEnabled()) << "waiting for the answer";
     sheet->toggleRecording();
     EXPECT_EQ(recordersMade, 0);
+    EXPECT_EQ(sheet->clipNameInput()->text(), localized("audio_recording.default_clip_name"));
     answerPermission(false);
     EXPECT_EQ(alerts, 1) << "the refusal's alert";
     EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(sheet->clipNameInput()->text(), localized("audio_recording.no_microphone")) << "not recording, and why";
+    EXPECT_FALSE(sheet->clipNameInput()->isUserInteractionEnabled());
     EXPECT_EQ(sheet->audioRecordingContext->state, AudioRecordingViewController::State::waitingForPermission);
 }
 
@@ -155,6 +158,7 @@ TEST_F(AudioRecordingTest, NoMicrophoneAnsweredWhileTheSheetLoadsIsShownOnceItAp
     ASSERT_TRUE(alert && alert->isViewLoaded() && alert->view()->window()) << "the refusal is on screen";
     EXPECT_EQ(alert->title(), localized("alert.error.no_audio_record_permission.title"));
     EXPECT_FALSE(sheet->recordButton()->isEnabled());
+    EXPECT_EQ(sheet->clipNameInput()->text(), localized("audio_recording.no_microphone")) << "under the alert";
     ASSERT_EQ(alert->actions().size(), 1u);
     alert->performAction(0);
     EXPECT_TRUE(testkit::drainUntil([&] {
@@ -236,23 +240,30 @@ TEST_F(AudioRecordingTest, ARecordingEndsInTheClipAsAnAudioLayer) {
     })) << "an audio layer in the clip, the temporary file gone";
 }
 
+// Ready to record, and without a microphone.
 TEST_F(AudioRecordingTest, TheSheetIsDrawnInBothThemes) {
     open();
     show();
-    auto sheet = std::make_shared<AudioRecordingViewController>();
-    sheet->editor = screen->editor;
-    sheet->requestPermission = [](std::function<void(bool)> answer) { answer(true); };
-    window->setRootViewController(nullptr);
-    window = std::make_shared<ui::Window>(graphics::Size{AudioRecordingViewController::WIDTH, AudioRecordingViewController::HEIGHT}, 1);
-    window->setRootViewController(sheet);
-    window->update();
-    sheet->leftMeter()->setLevel(0.7f);
-    sheet->rightMeter()->setLevel(0.95f);
-    for (const Theme theme : {Theme::light, Theme::dark}) {
-        setCurrentTheme(theme);
-        sheet->view()->setBackgroundColor(theme::colors().panelBackground);
-        const auto png = snapshot(theme == Theme::light ? "audio-recording-light" : "audio-recording-dark", theme);
-        EXPECT_FALSE(png.empty());
+    for (const bool granted : {true, false}) {
+        auto sheet = std::make_shared<AudioRecordingViewController>();
+        sheet->editor = screen->editor;
+        sheet->requestPermission = [granted](std::function<void(bool)> answer) { answer(granted); };
+        window->setRootViewController(nullptr);
+        window = std::make_shared<ui::Window>(
+            graphics::Size{AudioRecordingViewController::WIDTH, AudioRecordingViewController::HEIGHT}, 1);
+        window->setRootViewController(sheet);
+        window->update();
+        if (granted) {
+            sheet->leftMeter()->setLevel(0.7f);
+            sheet->rightMeter()->setLevel(0.95f);
+        }
+        const std::string name = granted ? "audio-recording" : "audio-recording-no-microphone";
+        for (const Theme theme : {Theme::light, Theme::dark}) {
+            setCurrentTheme(theme);
+            sheet->view()->setBackgroundColor(theme::colors().panelBackground);
+            const auto png = snapshot(name + (theme == Theme::light ? "-light" : "-dark"), theme);
+            EXPECT_FALSE(png.empty());
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
@@ -16,6 +17,7 @@
 #include "engine/ui/timeline/TimelineLayerActions.hpp"
 #include "engine/ui/timeline/TimelineViewController.hpp"
 #include "platform/ui/core/MediaTime.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/ui/TimelinePanelFixture.hpp"
 
 #include <algorithm>
@@ -234,11 +236,24 @@ TEST_F(LayerActionsTest, APickResetsTheKindAndASequenceOfUnreadableFilesAlertsOn
     t.layerActions().setPendingImportKind(TimelineLayerActions::FileImportTypeId::audio);
     t.layerActions().importPickedDocuments({});
     EXPECT_EQ(t.layerActions().pendingImportKind(), TimelineLayerActions::FileImportTypeId::unknown) << "also without files";
-    // The audio and image choices are alerts: off, each posts the notification.
+    // The audio and image choices are alerts: off, each posts the notification. The sound's
+    // offers no pictures.
     const int before = alerts;
+    std::vector<std::vector<std::string>> offered;
+    observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&](const std::shared_ptr<ui::AlertController>& alert) {
+            std::vector<std::string> titles;
+            for (const ui::AlertAction& action : alert->actions()) titles.push_back(action.title);
+            offered.push_back(std::move(titles));
+        }));
     t.layerActions().showAddAudioChoices();
     t.layerActions().showAddImageChoices();
     EXPECT_EQ(alerts, before + 2);
+    const std::vector<std::vector<std::string>> expected = {
+        {localized("alert.add_audio.record"), localized("library.import_from_files"), localized("alert.cancel")},
+        {localized("library.import_from_photos"), localized("library.import_from_files"), localized("alert.cancel")},
+    };
+    EXPECT_EQ(offered, expected);
 }
 
 TEST_F(LayerActionsTest, ASecondTapOnTheSelectedRowOpensItsActions) {

@@ -234,6 +234,8 @@ void AudioRecordingViewController::requestRecordingPermission() {
         const auto s = weak.lock();
         if (!s) return;
         if (!granted) {
+            s->mPermissionRefused = true;
+            s->updateControls();
             if (s->mHasAppeared) s->showPermissionRefused();
             else s->mRefusalPending = true;
             return;
@@ -268,8 +270,10 @@ void AudioRecordingViewController::updateControls() {
         if (button->image() != image) button->setImage(image);
     }
     if (const auto name = mClipNameInput.lock()) {
-        name->setUserInteractionEnabled(!recording);
-        name->setText(recording ? localized("audio_recording.in_progress") : audioClipName);
+        name->setUserInteractionEnabled(!recording && !mPermissionRefused);
+        name->setText(recording            ? localized("audio_recording.in_progress")
+                      : mPermissionRefused ? localized("audio_recording.no_microphone")
+                                           : audioClipName);
     }
 }
 

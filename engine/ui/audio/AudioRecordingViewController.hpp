@@ -121,6 +121,8 @@ private:
     // An answer can come while the sheet loads, before it has a window to present from.
     bool mHasAppeared = false;
     bool mRefusalPending = false;
+    // No microphone can be used: the name field says nothing records.
+    bool mPermissionRefused = false;
     std::shared_ptr<RenderTimer> mTimer;
     std::weak_ptr<ui::StackView> mStack;
     std::weak_ptr<TextField> mClipNameInput;

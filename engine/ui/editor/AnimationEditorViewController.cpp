@@ -144,6 +144,10 @@ void AnimationEditorViewController::viewDidLoad() {
 void AnimationEditorViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     reportDamageFoundOnLoad();
+    // The editor screen appeared before this one; its guide waits for the damage alert.
+    if (const auto screen = std::dynamic_pointer_cast<EditorViewController>(
+            mEditor ? mEditor->editor()->viewController() : nullptr))
+        screen->presentEditorGuideIfDue();
 }
 
 void AnimationEditorViewController::reportDamageFoundOnLoad() {

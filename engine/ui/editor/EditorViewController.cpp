@@ -25,6 +25,7 @@
 #include "engine/ui/panels/BoneBindingsListViewController.hpp"
 #include "engine/ui/panels/BoneHierarchyViewController.hpp"
 #include "engine/ui/panels/LayersPanelView.hpp"
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/controls/MetalView.hpp"
 #include "platform/ui/window/Window.hpp"
 
@@ -145,8 +146,35 @@ void EditorViewController::viewDidAppear(bool animated) {
     const auto preferences = editor ? editor->engine()->preferences() : nullptr;
     if (!preferences) return;
     applySkipOnboardingEnvironment(*preferences);
+    presentEditorGuideIfDue();
+}
+
+void EditorViewController::presentEditorGuideIfDue() {
+    const auto editor = mEditor.lock();
+    const auto preferences = editor ? editor->engine()->preferences() : nullptr;
+    if (!preferences || !isAppeared() || !view()->window()) return;
+    if (const auto container = parent(); container && !container->isAppeared()) return;
     Preferences::QuickGuideOptions shown = preferences->alreadyShownQuickGuides();
     if (shown.contains(Preferences::QuickGuideOptions::editorInterface)) return;
+    // The top of what this screen or a container of it presents.
+    std::shared_ptr<ui::ViewController> covering;
+    for (std::shared_ptr<ui::ViewController> c = shared_from_this(); c && !covering; c = c->parent())
+        covering = c->presentedViewController();
+    while (covering && covering->presentedViewController()) covering = covering->presentedViewController();
+    if (covering) {
+        const std::weak_ptr<EditorViewController> weak = self();
+        mCoveringDismissal = covering->observeIsBeingDismissed([weak](const bool& dismissing) {
+            if (dismissing) return;
+            // After the dismissal has ended, outside the observer's call.
+            dispatch::Queue::main().async([weak] {
+                const auto s = weak.lock();
+                if (!s) return;
+                s->mCoveringDismissal = {};
+                s->presentEditorGuideIfDue();
+            });
+        });
+        return;
+    }
     if (!presentQuickGuide(Preferences::QuickGuideOptions::editorInterface.rawValue, false)) return;
     shown.insert(Preferences::QuickGuideOptions::editorInterface);
     preferences->setAlreadyShownQuickGuides(shown);

@@ -23,6 +23,7 @@
 #include "engine/ui/inspector/EffectActionsPresenter.hpp"
 #include "engine/ui/panels/LayerPanelsHost.hpp"
 #include "platform/graphics/Geometry.hpp"
+#include "platform/ui/core/Observation.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -135,6 +136,11 @@ public:
         const std::weak_ptr<AnimationEditor>& editor, const GUID& boneEffectId) override;
     void presentIKFeedbackLoopGuide() override;
 
+    // The editor guide of the first visit, once the screen and its container are on screen and
+    // nothing is presented over them: what came up first (an alert of the project's damage) is
+    // seen and dismissed before it. A container that appears after this screen calls it then.
+    void presentEditorGuideIfDue();
+
 protected:
     std::shared_ptr<ui::View> loadView() override;
     void viewDidLoad() override;
@@ -155,6 +161,7 @@ private:
     std::shared_ptr<EditorCanvasGestures> mGestures;
     std::shared_ptr<EditorBanner> mBanner;
     AutoremovedObservers mObservations;
+    ui::Observation mCoveringDismissal;  // of what is presented over the editor, while the guide waits
     RefreshCounts mRefreshCounts;
     int64_t mRefreshCount = 0;
 };
