@@ -237,7 +237,7 @@ TEST_F(LayerActionsTest, APickResetsTheKindAndASequenceOfUnreadableFilesAlertsOn
     t.layerActions().importPickedDocuments({});
     EXPECT_EQ(t.layerActions().pendingImportKind(), TimelineLayerActions::FileImportTypeId::unknown) << "also without files";
     // The audio and image choices are alerts: off, each posts the notification. The sound's
-    // offers no pictures.
+    // picture import takes the sound of a movie picked there.
     const int before = alerts;
     std::vector<std::vector<std::string>> offered;
     observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
@@ -250,7 +250,8 @@ TEST_F(LayerActionsTest, APickResetsTheKindAndASequenceOfUnreadableFilesAlertsOn
     t.layerActions().showAddImageChoices();
     EXPECT_EQ(alerts, before + 2);
     const std::vector<std::vector<std::string>> expected = {
-        {localized("alert.add_audio.record"), localized("library.import_from_files"), localized("alert.cancel")},
+        {localized("alert.add_audio.record"), localized("library.import_from_files"), localized("library.import_from_photos"),
+         localized("alert.cancel")},
         {localized("library.import_from_photos"), localized("library.import_from_files"), localized("alert.cancel")},
     };
     EXPECT_EQ(offered, expected);

@@ -300,9 +300,14 @@ void TimelineLayerActions::showAddAudioChoices() {
               if (auto* sheet = recording->sheetPresentationController()) sheet->preferredCornerRadius = 10;
               screen->present(recording, true);
           }},
-         // The files' picker takes sound and video files alike, a video's sound coming in.
-         {localized("library.import_from_files"), [weakSelf] {
+         {localized("library.import_from_files"),
+          [weakSelf] {
               if (const auto t = weakSelf.lock()) t->layerActions().presentDocumentPicker(FileImportTypeId::audio);
+          }},
+         {localized("library.import_from_photos"), [weakSelf] {
+              const auto t = weakSelf.lock();
+              const auto e = t ? t->editor() : nullptr;
+              if (e) presentLibrary(*e, LibraryPresentation{true, true});
           }}});
 }
 
