@@ -75,6 +75,15 @@ public:
     // file is converted into a database in place when the file and a temporary beside it are
     // writable; the decoded clip is given either way.
     static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
+    // load, telling why no clip came: the damage of a file that does not read at all (kept
+    // aside); none when there is no file (marked missing), when the file is left alone on purpose
+    // (a later format, a damaged database that cannot be replaced now), or when it is an older
+    // clip document that does not read.
+    struct Loaded {
+        std::shared_ptr<AnimationClip> clip;
+        std::optional<std::string> damage;
+    };
+    static Loaded loadTellingDamage(const std::filesystem::path& url, Progress* progress = nullptr);
     // The clip of a file handed in from outside (a package being imported): the database opened
     // read only under the untrusted guards (only the clip's own tables, a step budget, a quick
     // check), never recovered, kept aside or converted; the older JSON form read as it is. A file
