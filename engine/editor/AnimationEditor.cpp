@@ -6,6 +6,7 @@
 #include "engine/editor/AnimationEditorPlayback.hpp"
 #include "engine/editor/AnimationEditorSelection.hpp"
 #include "engine/canvas/Canvas.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/core/Threads.hpp"
@@ -33,9 +34,11 @@
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSetManager.hpp"
+#include "engine/storage/AnimationClipLoader.hpp"
 #include "engine/storage/ProjectBackups.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/ProjectSaves.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/ui/core/Timer.hpp"
@@ -46,6 +49,18 @@
 #include <algorithm>
 
 namespace pemlark {
+namespace {
+
+// Whether the clip is a scene of the project that has no file in its package.
+bool isSceneWithoutFile(const Project& project, const AnimationClipHandle& handle) {
+    const std::vector<AnimationClipHandle>& scenes = project.scenes();
+    if (std::find(scenes.begin(), scenes.end(), handle) == scenes.end()) return false;
+    if (!FileIO::fileNameForId(handle.id.text()) || !FileIO::fileNameForId(project.id().text())) return false;
+    return !FileIO::fileExists(
+        ProjectSaves::currentPath(ProjectPaths::pathForAnimation(handle.id, project.id()), project.id()));
+}
+
+}  // namespace
 
 std::shared_ptr<AnimationEditor> AnimationEditor::make(std::shared_ptr<Project> project,
                                                        const std::shared_ptr<ui::ViewController>& viewController,
@@ -102,6 +117,14 @@ void AnimationEditor::setUp(const std::shared_ptr<ui::ViewController>& viewContr
     else if (state.selectedClip) handle = AnimationClipHandle{*state.selectedClip};
     else if (!mProject->scenes().empty()) handle = mProject->scenes().front();
     mCurrentClip = handle.id.text().empty() ? nullptr : clips.get(handle, mProject->id());
+    if (!mCurrentClip && isSceneWithoutFile(*mProject, handle)) {
+        // A scene whose file is gone stays, as a placeholder that tells it; unedited, it is not
+        // written.
+        mCurrentClip = AnimationClipLoader::createPlaceholder(handle);
+        mCurrentClip->damageFoundOnLoad.push_back("clip database: the file is missing");
+        mCurrentClip->setLastPersistedDate(Date::now());
+        clips.add(mCurrentClip);
+    }
     if (!mCurrentClip) mCurrentClip = mProject->addScene(std::nullopt, SmartSetupWorkflow::traditional, true, clips);
     // The clip in use is the selected one, also when a new scene stands in for a lost clip.
     state.selectedClip = mCurrentClip->id();

@@ -1,6 +1,7 @@
 #include "engine/storage/AnimationClipLoader.hpp"
 
 #include "engine/core/FileIO.hpp"
+#include "engine/core/StoredForm.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
@@ -18,6 +19,7 @@
 #include "platform/foundation/FileSystem.hpp"
 
 #include <algorithm>
+#include <fstream>
 
 namespace pemlark {
 namespace {
@@ -138,7 +140,10 @@ Result<std::shared_ptr<AnimationClip>> readClipDocument(db::Database& database, 
     if (document->isNull()) return damaged(Error::notFound("the clip record is empty"));
     auto decoded = AnimationClipCoding::decode(*document);
     if (!decoded) {
-        if (decoded.error().code == ErrorCode::unsupportedVersion) return decoded.error();
+        // Only the record's own version says it is of a later format; a later version of a part
+        // of it, in a record of this format, is damage.
+        const Result<int64_t> version = stored::readVersion(*document, AnimationClipCoding::CURRENT_VERSION);
+        if (!version && version.error().code == ErrorCode::unsupportedVersion) return version.error();
         return damaged(decoded.error());
     }
     return std::move(*decoded);
@@ -313,6 +318,12 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
 
     clipProgressUntil(progress, 0.95f);
     if (placeholder) orderPlaceholderLayers(*clip, layerOrder);
+    if (placeholder && clip->layers.count() == 0) {
+        // No layer of it reads: it holds the background of a new placeholder.
+        const std::shared_ptr<AnimationClip> fresh = AnimationClipLoader::createPlaceholder(AnimationClipHandle{clip->id()});
+        for (const GUID& id : fresh->data.animationLayerOrder) clip->layers.add(fresh->layers[id]);
+        clip->data.animationLayerOrder = fresh->data.animationLayerOrder;
+    }
     noteRecordsNamedButMissing(*clip, damage);
     repairMissingChildren(*clip, std::nullopt);
     clip->damageFoundOnLoad.insert(clip->damageFoundOnLoad.end(), std::make_move_iterator(damage.begin()),
@@ -453,6 +464,96 @@ Status writeClip(db::Database& database, const AnimationClip& clip, const ClipFl
                       db::Conflict::replace);
 }
 
+// A read of a clip file, and whether a file that gives no clip is left alone rather than stood in
+// for: one of a later format, or one that reads but cannot be replaced by a fresh file now.
+struct ClipFileRead {
+    ClipReadResult result;
+    bool leftAlone = false;
+};
+
+// The outcome of a failed open or read; a contents error keeps what it was.
+ClipFileRead clipReadFailure(const Error& error) {
+    ClipFileRead read{ClipReadResult::fromReadError(error)};
+    if (read.result.kind == DBDecodeKind::decodeError) read.result.error = error;
+    read.leftAlone = error.code == ErrorCode::unsupportedVersion;
+    return read;
+}
+
+ClipFileRead readClipFile(const std::filesystem::path& url, Progress* progress) {
+    clipProgressUntil(progress, 0.1f);
+    auto queue = db::DatabaseQueue::open(url);
+    // A file cut short does not open: what its pages hold is read all the same, and the file is
+    // then replaced by a fresh one of it.
+    std::optional<Error> cutShort;
+    if (!queue && dbDecodeKindOfReadError(queue.error()) == DBDecodeKind::decodeError) {
+        db::Configuration configuration;
+        configuration.readOnly = true;
+        configuration.readCutShort = true;
+        if (auto read = db::DatabaseQueue::open(url, configuration)) {
+            cutShort = queue.error();
+            queue = std::move(read);
+        }
+    }
+    if (!queue) return clipReadFailure(queue.error());
+    const ClipReadOptions options{recordLimitOf(url), GUID(url.stem().string())};
+    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress, options); });
+    if (clip && cutShort)
+        (*clip)->damageFoundOnLoad.insert((*clip)->damageFoundOnLoad.begin(),
+                                         "clip database: the file does not open whole (" + cutShort->message +
+                                             "); what its pages hold is read");
+    const Status whole = !clip ? Status() : cutShort ? Status(*cutShort) : SQLiteUtils::checkOnOpen(**queue);
+    closeDatabaseConnection(**queue);
+    if (!clip) return clipReadFailure(clip.error());
+    if (whole) return {ClipReadResult::success(std::move(*clip))};
+
+    // A database that reads but cannot be trusted with a save is replaced, before any edit, by a
+    // fresh one holding what was read; one that cannot be replaced is not opened.
+    const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
+        url, [&](const std::filesystem::path& fresh) { return AnimationClipLoader::save(**clip, fresh); });
+    if (!recovered)
+        return {ClipReadResult::decodeError(Error(whole.error().code, "Clip database " + url.string() + ": " +
+                                                  whole.error().message + "; it is not opened, since it could not be recovered: " +
+                                                  recovered.error().message)),
+                true};
+    Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
+                           "; recovered into a fresh file, the damaged one kept as " + recovered->string());
+    return {ClipReadResult::success(std::move(*clip))};
+}
+
+// Whether a file that is no database may be an older clip file: its first byte that is no JSON
+// space opens an object.
+bool looksLikeClipDocument(const std::filesystem::path& url) {
+    std::ifstream in(url, std::ios::binary);
+    char c = 0;
+    while (in.get(c))
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return c == '{';
+    return false;
+}
+
+// Whether the file can take the clip's rows as it stands: it has none of the clip tables yet (they
+// are created), or all four with their columns.
+Result<bool> takesClipRows(db::Database& database) {
+    const db::TableDefinition* tables[] = {&MetaIRecord::table(), &AnimationClipLoader::DrawingRecord::table(),
+                                           &AnimationClipLoader::LayerRecord::table(),
+                                           &AnimationClipLoader::AnimationClipRecord::table()};
+    size_t present = 0, whole = 0;
+    for (const db::TableDefinition* table : tables) {
+        auto exists = database.tableExists(table->name);
+        if (!exists) return exists.error();
+        if (!*exists) continue;
+        ++present;
+        auto columns = database.columns(table->name);
+        if (!columns) return columns.error();
+        std::vector<std::string> stored, expected;
+        for (const db::ColumnInfo& column : *columns) stored.push_back(column.name);
+        for (const db::ColumnDefinition& column : table->columns) expected.push_back(column.name);
+        std::sort(stored.begin(), stored.end());
+        std::sort(expected.begin(), expected.end());
+        if (stored == expected) ++whole;
+    }
+    return present == 0 || whole == std::size(tables);
+}
+
 void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
     FileIO::printIfFailed(FileIO::deleteFileUncoordinated(url));
     const std::filesystem::path journal = SQLiteUtils::journalPath(url);
@@ -471,7 +572,13 @@ public:
             return Error(url.error().code, "clip " + handle.id.text() + " of project " + projectId.text() +
                                                " is not loaded: " + url.error().message);
         const std::filesystem::path file = ProjectSaves::currentPath(*url, projectId);
-        std::shared_ptr<AnimationClip> clip = AnimationClipLoader::load(file, progress);
+        AnimationClipLoader::Loaded loaded = AnimationClipLoader::loadTellingDamage(file, progress);
+        std::shared_ptr<AnimationClip> clip = std::move(loaded.clip);
+        if (!clip && loaded.damage) {
+            // A file that does not read at all: its scene stays, as a placeholder that tells why.
+            clip = AnimationClipLoader::createPlaceholder(handle);
+            clip->damageFoundOnLoad.push_back(std::move(*loaded.damage));
+        }
         if (clip && clip->id() != handle.id) {
             // The file's name wins: the clip saves back into its own file, never another's.
             Logger::shared().error("The clip database " + file.string() + " holds the id " + clip->id().text() +
@@ -574,43 +681,7 @@ const db::TableDefinition& AnimationClipLoader::DrawingRecord::table() {
 // Reading
 
 ClipReadResult AnimationClipLoader::readDatabase(const std::filesystem::path& url, Progress* progress) {
-    clipProgressUntil(progress, 0.1f);
-    auto queue = db::DatabaseQueue::open(url);
-    // A file cut short does not open: what its pages hold is read all the same, and the file is
-    // then replaced by a fresh one of it.
-    std::optional<Error> cutShort;
-    if (!queue && dbDecodeKindOfReadError(queue.error()) == DBDecodeKind::decodeError) {
-        db::Configuration configuration;
-        configuration.readOnly = true;
-        configuration.readCutShort = true;
-        if (auto read = db::DatabaseQueue::open(url, configuration)) {
-            cutShort = queue.error();
-            queue = std::move(read);
-        }
-    }
-    if (!queue) return ClipReadResult::fromReadError(queue.error());
-    const ClipReadOptions options{recordLimitOf(url), GUID(url.stem().string())};
-    auto clip = (*queue)->read([&](db::Database& database) { return readClip(database, progress, options); });
-    if (clip && cutShort)
-        (*clip)->damageFoundOnLoad.insert((*clip)->damageFoundOnLoad.begin(),
-                                         "clip database: the file does not open whole (" + cutShort->message +
-                                             "); what its pages hold is read");
-    const Status whole = !clip ? Status() : cutShort ? Status(*cutShort) : SQLiteUtils::checkOnOpen(**queue);
-    closeDatabaseConnection(**queue);
-    if (!clip) return ClipReadResult::fromReadError(clip.error());
-    if (whole) return ClipReadResult::success(std::move(*clip));
-
-    // A database that reads but cannot be trusted with a save is replaced, before any edit, by a
-    // fresh one holding what was read; one that cannot be replaced is not opened.
-    const Result<std::filesystem::path> recovered = SQLiteUtils::recoverIntoFreshFile(
-        url, [&](const std::filesystem::path& fresh) { return save(**clip, fresh); });
-    if (!recovered)
-        return ClipReadResult::decodeError(Error(whole.error().code, "Clip database " + url.string() + ": " +
-                                                 whole.error().message + "; it is not opened, since it could not be recovered: " +
-                                                 recovered.error().message));
-    Logger::shared().error("Clip database " + url.string() + ": " + whole.error().message +
-                           "; recovered into a fresh file, the damaged one kept as " + recovered->string());
-    return ClipReadResult::success(std::move(*clip));
+    return readClipFile(url, progress).result;
 }
 
 Result<std::shared_ptr<AnimationClip>> AnimationClipLoader::loadFromOutside(const std::filesystem::path& url) {
@@ -645,38 +716,47 @@ Result<std::shared_ptr<AnimationClip>> AnimationClipLoader::loadFromOutside(cons
 }
 
 std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::path& url, Progress* progress) {
+    return loadTellingDamage(url, progress).clip;
+}
+
+AnimationClipLoader::Loaded AnimationClipLoader::loadTellingDamage(const std::filesystem::path& url, Progress* progress) {
     if (!FileIO::fileExists(url)) {
         SQLiteUtils::preserveDatabaseForRecovery(url);
-        return nullptr;
+        return {};
     }
     if (progress) progress->beginLocalRanges(std::nullopt);
-    std::optional<ClipReadResult> outcome = FileIO::coordinatedFileWriteAccess(
-        url, [&](const std::filesystem::path& file) { return readDatabase(file, progress); });
-    const DBDecodeKind kind = outcome ? outcome->kind : DBDecodeKind::randomDBError;
+    std::optional<ClipFileRead> outcome = FileIO::coordinatedFileWriteAccess(
+        url, [&](const std::filesystem::path& file) { return readClipFile(file, progress); });
+    const DBDecodeKind kind = outcome ? outcome->result.kind : DBDecodeKind::randomDBError;
 
     if (kind == DBDecodeKind::success) {
-        std::shared_ptr<AnimationClip> clip = std::move(*outcome->value);
+        std::shared_ptr<AnimationClip> clip = std::move(*outcome->result.value);
         if (!clip->damageFoundOnLoad.empty()) {
             for (const std::string& what : clip->damageFoundOnLoad) Logger::shared().error(url.string() + ": " + what);
             SQLiteUtils::preserveDatabaseForRecovery(url);
         }
         clipProgressUntil(progress, 1.0f);
         clipProgressPop(progress);
-        return clip;
+        return {std::move(clip), std::nullopt};
     }
-    if (kind == DBDecodeKind::randomDBError) {
-        // Like a file that does not decode: kept aside, and no clip, rather than the end of the app.
-        const std::string reason = outcome && outcome->error ? outcome->error->message : std::string("no file access");
-        Logger::shared().error("Reading the clip database " + url.string() + " failed: " + reason);
-    } else if (kind == DBDecodeKind::decodeError && outcome->error) {
-        // A database that could not be recovered says why; the others are kept aside as they are.
-        Logger::shared().error(outcome->error->message);
-    }
-    if (kind != DBDecodeKind::noDB) {
+    // No clip: the file is kept aside as it is, and its damage told, unless it was left alone on
+    // purpose (the reason is logged all the same).
+    const auto noClip = [&](std::optional<std::string> damage, const std::string& logged) {
+        Logger::shared().error(logged);
         SQLiteUtils::preserveDatabaseForRecovery(url);
         clipProgressPop(progress);
-        return nullptr;
+        return Loaded{nullptr, std::move(damage)};
+    };
+    if (kind != DBDecodeKind::noDB) {
+        const std::string reason = outcome && outcome->result.error ? outcome->result.error->message
+                                                                    : std::string("no file access");
+        if (outcome && outcome->leftAlone) return noClip(std::nullopt, reason);
+        return noClip("clip database: the file does not read: " + reason,
+                      "Reading the clip database " + url.string() + " failed: " + reason);
     }
+    if (!looksLikeClipDocument(url))
+        return noClip("clip database: the file is neither a clip database nor a clip document",
+                      "The clip file " + url.string() + " is neither a clip database nor a clip document");
 
     // The older form: one JSON document of the whole clip.
     clipProgressUntil(progress, 0.25f);
@@ -689,7 +769,7 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
     if (!clip) {
         SQLiteUtils::preserveDatabaseForRecovery(url);
         clipProgressPop(progress);
-        return nullptr;
+        return {};
     }
     clipProgressUntil(progress, 0.95f);
     // What the read had to cut keeps the old file aside before the conversion replaces it.
@@ -711,7 +791,7 @@ std::shared_ptr<AnimationClip> AnimationClipLoader::load(const std::filesystem::
     }
     clipProgressUntil(progress, 1.0f);
     clipProgressPop(progress);
-    return clip;
+    return {std::move(clip), std::nullopt};
 }
 
 // Writing
@@ -730,6 +810,13 @@ Status AnimationClipLoader::save(AnimationClip& clip, const std::filesystem::pat
 Status AnimationClipLoader::writeDatabase(AnimationClip& clip, const std::filesystem::path& url, bool& fileExisted,
                                           Progress* progress) {
     auto queue = db::DatabaseQueue::open(url);
+    // A file whose tables are not the clip's takes none of its rows either.
+    if (queue) {
+        auto usable = (*queue)->inDatabase([](db::Database& database) { return takesClipRows(database); });
+        if (!usable || !*usable) closeDatabaseConnection(**queue);
+        if (!usable) return usable.error();
+        if (!*usable) queue = Error::invalid("the clip tables of " + url.string() + " have other columns");
+    }
     if (!queue) {
         // What SQLite cannot open is replaced by a new database holding the whole clip.
         deleteDatabaseFileUncoordinated(url);

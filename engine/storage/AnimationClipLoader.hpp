@@ -75,6 +75,15 @@ public:
     // file is converted into a database in place when the file and a temporary beside it are
     // writable; the decoded clip is given either way.
     static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
+    // load, telling why no clip came: the damage of a file that does not read at all (kept
+    // aside); none when there is no file (marked missing), when the file is left alone on purpose
+    // (a later format, a damaged database that cannot be replaced now), or when it is an older
+    // clip document that does not read.
+    struct Loaded {
+        std::shared_ptr<AnimationClip> clip;
+        std::optional<std::string> damage;
+    };
+    static Loaded loadTellingDamage(const std::filesystem::path& url, Progress* progress = nullptr);
     // The clip of a file handed in from outside (a package being imported): the database opened
     // read only under the untrusted guards (only the clip's own tables, a step budget, a quick
     // check), never recovered, kept aside or converted; the older JSON form read as it is. A file
@@ -86,9 +95,9 @@ public:
     // Writes the clip into the file at url (coordinated), creating its folders; the whole clip when
     // the file is new.
     static Status save(AnimationClip& clip, const std::filesystem::path& url, Progress* progress = nullptr);
-    // The write of save inside the caller's coordination of url. A file SQLite cannot open is
-    // replaced by a new database (fileExisted becomes false); a file without the clip tables is
-    // written as new. On success the clip's change flags are empty; a failure rolls the file back
+    // The write of save inside the caller's coordination of url. A file SQLite cannot open, or
+    // whose clip tables have other columns, is replaced by a new database (fileExisted becomes
+    // false); a file without the clip tables is written as new. On success the clip's change flags are empty; a failure rolls the file back
     // and leaves them as they were.
     static Status writeDatabase(AnimationClip& clip, const std::filesystem::path& url, bool& fileExisted,
                                 Progress* progress = nullptr);
@@ -113,9 +122,10 @@ public:
     // 256 × 256 at 24 fps with a visible background.
     [[nodiscard]] static std::shared_ptr<AnimationClip> createPlaceholder(const AnimationClipHandle& handle);
 
-    // The clip cache's store: the clip files of the packages in the projects library. An id that
-    // is not one plain file name is never made into a path: its clip loads as none and its write
-    // fails.
+    // The clip cache's store: the clip files of the packages in the projects library. A file that
+    // does not read at all (loadTellingDamage) gives the placeholder of createPlaceholder, its
+    // damage in damageFoundOnLoad. An id that is not one plain file name is never made into a
+    // path: its clip loads as none and its write fails.
     [[nodiscard]] static std::shared_ptr<AnimationClipManager::Store> projectLibraryStore();
 };
 

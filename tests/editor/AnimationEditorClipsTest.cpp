@@ -115,10 +115,8 @@ TEST_F(AnimationEditorClips, DeletingTheLastSceneAddsAnEmptyOneInTheSameStep) {
 TEST_F(AnimationEditorClips, AnUnreadableClipIsRefusedWithAnAlertAndNothingRecorded) {
     open();
     countAlerts();
+    // Listed, without a file: it does not load (a file that does not read stands as a placeholder).
     const GUID damaged("DAMAGED");
-    const auto path = ProjectPaths::pathForAnimation(damaged, project->id());
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "not a clip database";
     resources().add(AnimationClipHandle{damaged});
     const size_t steps = history().undoStack().size();
 

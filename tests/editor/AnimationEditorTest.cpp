@@ -12,11 +12,13 @@
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/effects/EffectLayers.hpp"
 #include "engine/model/project/ProjectEditState.hpp"
+#include "engine/storage/ProjectPaths.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "platform/ui/input/GestureRecognizer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,28 @@ TEST_F(AnimationEditorTest, ALostSelectedClipIsReplacedByOneNewSceneOnce) {
     open();
     EXPECT_EQ(project->scenes().size(), 2u);
     EXPECT_EQ(clip().id(), made);
+}
+
+// A scene whose file is gone, or its whole clips folder: the editor opens it as a placeholder that
+// tells it, no scene stands in, and unedited it writes no file.
+TEST_F(AnimationEditorTest, ASceneWhoseFileIsGoneOpensAsAPlaceholderThatTellsIt) {
+    const GUID scene = project->scenes().front().id;
+    open();
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "no clips folder" : "no file");
+        reopen();
+        const std::filesystem::path file = ProjectPaths::pathForAnimation(scene, project->id());
+        ASSERT_TRUE(std::filesystem::exists(file) || wholeFolder);
+        if (wholeFolder) std::filesystem::remove_all(file.parent_path());
+        else std::filesystem::remove(file);
+        open();
+        EXPECT_EQ(clip().id(), scene);
+        EXPECT_EQ(clip().name(), "Clip failed to load");
+        EXPECT_EQ(clip().damageFoundOnLoad, std::vector<std::string>{"clip database: the file is missing"});
+        EXPECT_EQ(project->scenes().size(), 1u);
+        ASSERT_TRUE(editor().saveUnsavedChanges());
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 TEST_F(AnimationEditorTest, AMissingSelectedAnimationLayerBecomesTheTopLayer) {

@@ -282,7 +282,9 @@ TEST_F(VectorGroupRepairTest, EveryClipIsVisitedSavedAndTheEditorComesBackAsItWa
     ASSERT_TRUE(secondRead);
     EXPECT_EQ(test::storedClipRecords(*firstRead), firstStored);
     EXPECT_EQ(test::storedClipRecords(*secondRead), secondStored);
-    EXPECT_FALSE(fresh->animationClips()->get(AnimationClipHandle{damaged}, project->id()));
+    const auto damagedRead = fresh->animationClips()->get(AnimationClipHandle{damaged}, project->id());
+    ASSERT_TRUE(damagedRead);
+    EXPECT_EQ(damagedRead->name(), "Clip failed to load") << "the damaged clip stands as a placeholder";
     (void)other;
 }
 

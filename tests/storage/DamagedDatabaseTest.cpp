@@ -28,6 +28,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -307,10 +308,11 @@ TEST_F(DamagedDatabaseTest, AClipWithOneDamagedLayerRecordOpensWithOnePlaceholde
     }
 }
 
-// The first scene's clip file damaged in each way: its clip record, a page of it, or the file
-// cut short. The scene opens all the same with what reads of it (a placeholder clip holding the
-// layers and drawings whose records read when its clip record does not load), says what was
-// damaged, and keeps the damaged file aside as it was; what it shows of a layer is as saved.
+// The first scene's clip file damaged in each way: its clip record, a page of it, the file cut
+// short, or its first page or header overwritten so that it is no database. The scene opens all
+// the same with what reads of it (a placeholder clip holding the layers and drawings whose records
+// read when its clip record does not load), says what was damaged, and keeps the damaged file
+// aside as it was; what it shows of a layer is as saved.
 TEST_F(DamagedDatabaseTest, ADamagedClipRecordPageOrFileOpensTheSceneWithWhatReads) {
     const std::filesystem::path file = clipDatabase(0);
     const std::filesystem::path saved = savedFolder / file.lexically_relative(ProjectPaths::rootProjectsDir().parent_path());
@@ -335,6 +337,35 @@ TEST_F(DamagedDatabaseTest, ADamagedClipRecordPageOrFileOpensTheSceneWithWhatRea
     };
     const auto sql = [](std::string statement) {
         return [=](const std::filesystem::path& damaged) { (void)librarytest::sqlite(damaged, statement + ";"); };
+    };
+    const auto overwriteFront = [](std::string bytes) {
+        return [=](const std::filesystem::path& damaged) {
+            std::fstream out(damaged, std::ios::binary | std::ios::in | std::ios::out);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        };
+    };
+    const auto headerByte = [](std::streamoff offset) {
+        return [=](const std::filesystem::path& damaged) { testkit::flipByte(damaged, offset, 0x5a); };
+    };
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    // Every number of the clip record 10^18, but for its own version.
+    const auto hugeNumbers = [](const std::filesystem::path& damaged) {
+        auto queue = db::DatabaseQueue::open(damaged);
+        ASSERT_TRUE(queue) << queue.error().message;
+        const Status updated = (*queue)->write([](db::Database& database) -> Status {
+            auto row = database.fetchRow("SELECT data FROM animationClip");
+            if (!row) return row.error();
+            auto data = (*row)->text("data");
+            if (!data) return data.error();
+            std::string document = std::regex_replace(*data, std::regex(R"(([:\[,])-?[0-9]+(\.[0-9]+)?(?=[,\]}]))"),
+                                                      "$011000000000000000000");
+            document = std::regex_replace(document, std::regex(R"(^\{"v":1000000000000000000,)"), R"({"v":5,)");
+            const db::Value arguments[] = {db::Value(document)};
+            return database.execute("UPDATE animationClip SET data = ?", arguments);
+        });
+        ASSERT_TRUE(updated) << updated.error().message;
+        ASSERT_TRUE((*queue)->close());
     };
     struct Case {
         std::string label;
@@ -363,7 +394,15 @@ TEST_F(DamagedDatabaseTest, ADamagedClipRecordPageOrFileOpensTheSceneWithWhatRea
         {"the clip record's page overwritten", overwritePage("animationClip"), true, true},
         {"the layers' page overwritten", overwritePage("layers"), false, false},
         {"the drawings' page overwritten", overwritePage("drawings"), false, false},
+        {"every number of the clip record 10^18", hugeNumbers, true, true},
+        // Files that open as no database at all, and are no older clip document either.
+        {"the first page zeroed", overwriteFront(std::string(4096, '\0')), true, false},
+        {"the first page of noise", overwriteFront(noise), true, false},
+        {"a file of noise", [&](const std::filesystem::path& damaged) { std::ofstream(damaged, std::ios::binary) << noise; },
+         true, false},
     };
+    for (const std::streamoff offset : {16, 17, 19, 21, 22, 23})
+        cases.push_back({"header byte " + std::to_string(offset) + " changed", headerByte(offset), true, false});
     for (int64_t kept = 1; kept < pages; ++kept)
         cases.push_back({"the file cut to " + std::to_string(kept) + " of " + std::to_string(pages) + " pages",
                          cutTo(kept * pageSize), false, false});
@@ -407,6 +446,60 @@ TEST_F(DamagedDatabaseTest, ADamagedClipRecordPageOrFileOpensTheSceneWithWhatRea
             EXPECT_EQ(opened->pixels, last.pixels);
         }
         library().closeProject(**project, services());
+    }
+}
+
+// Clip tables of other columns: the scene opens with what reads (a placeholder when its clip record
+// does not), and a save keeps every edit of the session, the scene's own in a fresh file; the
+// damaged file stays kept aside.
+TEST_F(DamagedDatabaseTest, AClipFileWithTablesOfOtherColumnsOpensWithWhatReadsAndSaves) {
+    struct Case {
+        const char* label;
+        const char* sql;
+        bool placeholder;  // the clip record does not load
+    };
+    const Case cases[] = {
+        {"the layers' table", "DROP TABLE layers; CREATE TABLE layers (a, b)", false},
+        {"the clip record's table", "DROP TABLE animationClip; CREATE TABLE animationClip (x, y)", true},
+        {"every clip table",
+         "DROP TABLE layers; CREATE TABLE layers (a, b); DROP TABLE animationClip; CREATE TABLE animationClip (x, y); "
+         "DROP TABLE drawings; CREATE TABLE drawings (q); DROP TABLE meta_i; CREATE TABLE meta_i (k)",
+         true},
+    };
+    const std::filesystem::path file = clipDatabase(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        restoreTheSave();
+        (void)librarytest::sqlite(file, std::string(c.sql) + ";");
+        const std::string damaged = testkit::fileBytes(file);
+
+        Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+        ASSERT_TRUE(project) << project.error().message;
+        const std::shared_ptr<AnimationClip> damagedScene = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+        const std::shared_ptr<AnimationClip> other = engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id);
+        ASSERT_TRUE(damagedScene && other);
+        EXPECT_FALSE(damagedScene->damageFoundOnLoad.empty());
+        if (c.placeholder) {
+            EXPECT_EQ(damagedScene->name(), "Clip failed to load");
+            ASSERT_FALSE(damagedScene->data.animationLayerOrder.empty());
+            EXPECT_EQ(damagedScene->layers[damagedScene->data.animationLayerOrder.front()]->type(), LayerType::background);
+        }
+        damagedScene->setName("The damaged scene renamed");
+        other->setName("The other scene renamed");
+        const Status saved = ProjectSaves::save(**project, services());
+        EXPECT_TRUE(saved) << saved.error().message;
+        library().closeProject(**project, services());
+
+        Result<std::shared_ptr<Project>> again = savetest::openInFreshEngine(engine, id);
+        ASSERT_TRUE(again) << again.error().message;
+        const std::shared_ptr<AnimationClip> first = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+        const std::shared_ptr<AnimationClip> second = engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->name(), "The damaged scene renamed");
+        EXPECT_TRUE(first->damageFoundOnLoad.empty()) << "written into a fresh file";
+        EXPECT_EQ(second->name(), "The other scene renamed");
+        EXPECT_EQ(testkit::fileBytes(SQLiteUtils::recoveryCopyPath(file)), damaged);
+        library().closeProject(**again, services());
     }
 }
 

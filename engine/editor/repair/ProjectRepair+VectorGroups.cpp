@@ -99,6 +99,10 @@ dispatch::MainTask convertAllVectorGroupsToVectorLayersIfPossible(const ProjectM
     const bool wasActive = startEditor->editor()->active();
     startEditor->setEditorActive(false);
     co_await walkProjectClipsForRepair(weakEngine, project, progress, [&editContext](AnimationClip& clip) {
+        // A clip without a group of a drawing (a placeholder among them) is not shown.
+        const std::vector<std::shared_ptr<BaseLayer>> layers = clip.layers.values();
+        if (std::none_of(layers.begin(), layers.end(), [&](const auto& layer) { return vectorGroupsDrawingOf(clip, *layer); }))
+            return RepairClipVisit{};
         const std::shared_ptr<AnimationEditor> shown = vectorGroupsEditorShowing(*editContext, clip.id());
         if (!shown) return RepairClipVisit{};
         setAllowAllEditsRegardlessOfLayerLockedStateOrVisibility(*shown->editor(), true);

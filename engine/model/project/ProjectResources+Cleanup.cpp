@@ -213,10 +213,9 @@ void ProjectResources::checkSharedTextureConsistency(AnimationClipManager& clips
     bool everyClipRead = true;
     for (const AnimationClipHandle& clip : visited) {
         const std::shared_ptr<AnimationClip> loaded = clips.get(clip, projectId);
-        if (!loaded) {
-            everyClipRead = false;
-            continue;
-        }
+        // A clip read with damage (a placeholder among them) may lack the layers that own textures.
+        if (!loaded || !loaded->damageFoundOnLoad.empty()) everyClipRead = false;
+        if (!loaded) continue;
         for (const GUID& layer : pixelLayerIdsOf(*loaded))
             existingLayers.insert(layer);
     }
