@@ -63,7 +63,7 @@ void SceneDelegate::askBeforeQuittingUnsaved(AnimationEditorViewController& scre
     const std::weak_ptr<SceneDelegate> weak = weak_from_this();
     const std::weak_ptr<AnimationEditorViewController> weakScreen = screen.self();
     mQuitPrompt = Alert::choice(
-        localized("alert.save_failed.title"), localized("alert.save_failed.quit_message") + "\n\n" + why.message,
+        localized("alert.save_failed.title"), notSavedReason(why) + "\n\n" + localized("alert.save_failed.quit_message"),
         localized("export"), localized("alert.save_failed.quit_anyway"), &screen,
         [weakScreen] {
             if (const auto open = weakScreen.lock()) open->openExportDialog();

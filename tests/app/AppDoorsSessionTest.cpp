@@ -488,6 +488,9 @@ TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
     screenshot("unsaved-session-2-asks");
     const auto frames = session.views();
     ASSERT_TRUE(frames.contains("ui/alert/button/2")) << "Export, Quit Anyway, Cancel";
+    // The reason is one sentence, its cause first (as the screenshot shows): the card stays a few
+    // lines tall, where the error's ids and paths took some twenty.
+    EXPECT_LT(frames.at("ui/alert/card")[3], 360) << "the card's height";
     ASSERT_TRUE(click("ui/alert/button/2"));
     ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
     ASSERT_TRUE(session.waitForView("editor/canvas")) << "Cancel: the program stays";
@@ -497,6 +500,8 @@ TEST_F(AppDoorsSession, CtrlQWhenTheSaveFailsAsksAndQuitAnywayLogsWhatIsLost) {
     EXPECT_EQ(app->wait(), 0) << app->standardError();
     EXPECT_NE(app->standardError().find("The program ends without saving the project \"Unsaved\""), std::string::npos)
         << app->standardError();
+    EXPECT_NE(app->standardError().find("Project " + project.text() + " is not saved: "), std::string::npos)
+        << "the log keeps the error's ids and paths";
     std::filesystem::remove(staging);
 }
 

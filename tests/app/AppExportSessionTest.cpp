@@ -253,6 +253,10 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
     ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";
     screenshot("psd-session-6-saved");
+    // The notice closes by itself and takes no press: one click on Cancel under it leaves.
+    ASSERT_TRUE(session.clickView("export/cancel"));
+    EXPECT_TRUE(session.waitForViewToGo("export/cancel")) << "one click left the export screen";
+    EXPECT_TRUE(session.waitForView("editor/canvas"));
 
     std::ifstream in(chosen, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};

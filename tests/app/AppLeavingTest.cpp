@@ -19,6 +19,7 @@
 #include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/ui/WindowSession.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -159,8 +160,15 @@ TEST_F(AppLeavingTest, AnAutosaveThatFailsIsToldOnceByAnAlertThenByTheBannerUnti
         ASSERT_EQ(alertsTitled(title), 1u) << "the project stopped saving";
         const ui::AlertController& alert = *alerts.back();
         ASSERT_TRUE(screen->unsavedBecause());
-        EXPECT_NE(alert.message()->find(screen->unsavedBecause()->message), std::string::npos) << *alert.message();
-        EXPECT_NE(alert.message()->find("No space left on device"), std::string::npos) << *alert.message();
+        // The cause first, in one sentence; the ids and paths of the error are in the log only.
+        EXPECT_TRUE(alert.message()->starts_with("No space left on device: the project's files could not be written.\n\n"))
+            << *alert.message();
+        EXPECT_EQ(alert.message()->find(projectId.text()), std::string::npos) << *alert.message();
+        EXPECT_EQ(alert.message()->find('/'), std::string::npos) << *alert.message();
+        const std::vector<std::string> errorLog = app->engine->errorOutputBuffer().value();
+        EXPECT_TRUE(std::any_of(errorLog.begin(), errorLog.end(), [&](const std::string& line) {
+            return line.find(screen->unsavedBecause()->message) != std::string::npos;
+        })) << "the error log keeps the whole error";
         EXPECT_EQ(actionTitles(alert), (std::vector<std::string>{localized("export"), localized("alert.ok")}));
         EXPECT_TRUE(bannerSays());
 
@@ -203,7 +211,7 @@ TEST_F(AppLeavingTest, AQuitWhoseSaveFailsAsksAndTheCloseLogsThatTheProjectIsNot
     EXPECT_FALSE(window->isCloseRequested()) << "the window stays while it asks";
     ASSERT_EQ(alertsTitled(title), 1u) << "only the quit's question, not the autosave's alert";
     EXPECT_NE(alerts.back()->message()->find(localized("alert.save_failed.quit_message")), std::string::npos);
-    EXPECT_NE(alerts.back()->message()->find("No space left on device"), std::string::npos);
+    EXPECT_TRUE(alerts.back()->message()->starts_with("No space left on device: ")) << *alerts.back()->message();
     EXPECT_EQ(actionTitles(*alerts.back()), buttons);
 
     // Cancel: nothing happens. Export: the export screen.
@@ -256,6 +264,29 @@ TEST_F(AppLeavingTest, LeavingAProjectWhoseSaveFailsKeepsItOpenAndAsks) {
     waitForTheEditorToClose();
     EXPECT_TRUE(screen->isClosed());
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+}
+
+// The reason names the system's cause, from the end of the message or from the database's code,
+// and only a generic sentence when the error carries none.
+TEST(NotSavedReason, StartsWithTheCauseTheSystemGave) {
+    const struct {
+        Error why;
+        std::string starts;
+    } cases[] = {
+        {Error::io("Project 1 is not saved: cannot make the folder /p/Videos: No space left on device"),
+         "No space left on device: "},
+        {Error::io("cannot rename /p/a to /p/b: Read-only file system"), "Read-only file system: "},
+        {Error(ErrorCode::database, "Saving clip 2 failed: database or disk is full", 13, "INSERT"),
+         "No space left on device: "},
+        {Error(ErrorCode::database, "attempt to write a readonly database", 8 | (1 << 8), ""), "Read-only file system: "},
+        {Error::io("the database /p/a.db of the save is unfinished (it has a rollback journal)"),
+         localized("alert.save_failed.reason_unknown")},
+    };
+    for (const auto& c : cases) {
+        const std::string reason = notSavedReason(c.why);
+        EXPECT_TRUE(reason.starts_with(c.starts)) << c.why.message << " → " << reason;
+        EXPECT_EQ(reason.find('/'), std::string::npos) << reason;
+    }
 }
 
 }  // namespace

@@ -36,10 +36,36 @@
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/Window.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace pemlark {
 namespace {
+
+// The errno an error's message ends with: the system's words come last, after the paths
+// ("cannot make the folder …: No space left on device"), 0 when they are not the system's.
+int systemCauseAtEnd(std::string_view message) {
+    const size_t colon = message.rfind(": ");
+    const std::string_view last = colon == std::string_view::npos ? message : message.substr(colon + 2);
+    for (int code = 1; code < 134; ++code)
+        if (last == std::strerror(code)) return code;
+    return 0;
+}
+
+// The errno that stands for a database's refusal of a write, 0 for another refusal.
+int systemCauseOfDatabase(int32_t libraryCode) {
+    constexpr int32_t PERMISSION = 3, READ_ONLY = 8, IO = 10, FULL = 13, CANNOT_OPEN = 14;
+    switch (libraryCode & 0xFF) {
+    case PERMISSION: return EACCES;
+    case READ_ONLY: return EROFS;
+    case IO: return EIO;
+    case FULL: return ENOSPC;
+    case CANNOT_OPEN: return EACCES;
+    default: return 0;
+    }
+}
 
 // How long the banner says that the project is not saved.
 constexpr double NOT_SAVED_BANNER_SECONDS = 4;
@@ -56,6 +82,13 @@ RGBAColor canvasClearColor() {
 }
 
 }  // namespace
+
+std::string notSavedReason(const Error& why) {
+    int cause = why.code == ErrorCode::database ? systemCauseOfDatabase(why.libraryCode) : 0;
+    if (cause == 0) cause = systemCauseAtEnd(why.message);
+    if (cause == 0) return localized("alert.save_failed.reason_unknown");
+    return formatted(localized("alert.save_failed.reason"), std::strerror(cause));
+}
 
 AnimationEditorViewController::AnimationEditorViewController()
     : mHistoryClient(std::make_shared<EditorHistoryClient>(*this)),
@@ -327,7 +360,7 @@ void AnimationEditorViewController::finishClosing() {
 void AnimationEditorViewController::askBeforeLeavingUnsaved(const Error& why) {
     const std::weak_ptr<AnimationEditorViewController> weak = self();
     Alert::choice(
-        localized("alert.save_failed.title"), localized("alert.save_failed.leave_message") + "\n\n" + why.message,
+        localized("alert.save_failed.title"), notSavedReason(why) + "\n\n" + localized("alert.save_failed.leave_message"),
         localized("export"), localized("alert.save_failed.leave_anyway"), &alertPresenter(),
         [weak] {
             if (const auto screen = weak.lock()) screen->openExportDialog();
@@ -353,7 +386,7 @@ void AnimationEditorViewController::projectSaveDidEnd(const Status& saved) {
             view->banner().showMessage(localized("editor.not_saved"), NOT_SAVED_BANNER_SECONDS);
     if (!stoppedSaving) return;
     const std::weak_ptr<AnimationEditorViewController> weak = self();
-    Alert::info(localized("alert.save_failed.title"), localized("alert.save_failed.message") + "\n\n" + saved.error().message,
+    Alert::info(localized("alert.save_failed.title"), notSavedReason(saved.error()) + "\n\n" + localized("alert.save_failed.message"),
                 localized("export"), "alert.ok", &alertPresenter(), ui::AlertActionStyle::default_,
                 ui::AlertActionStyle::cancel, [weak] {
                     if (const auto screen = weak.lock()) screen->openExportDialog();

@@ -43,6 +43,10 @@ class MetalView;
 class Window;
 }
 
+// The not-saved alert's reason: one sentence that starts with the cause the system gave (a full
+// disk, a read-only folder), without the ids and paths of the error, which its log line keeps.
+[[nodiscard]] std::string notSavedReason(const Error& why);
+
 class AnimationEditorViewControllerDelegate {
 public:
     virtual ~AnimationEditorViewControllerDelegate() = default;

@@ -94,7 +94,12 @@ void addButtonBar(ExportViewController& screen, ExportPanel& panel, const ui::La
     cancel->setTranslatesAutoresizingMaskIntoConstraints(false);
     cancel->widthAnchor().constraintEqualToConstant(EXPORT_CANCEL_WIDTH)->setActive(true);
     cancel->onPress = [weak] {
-        if (const auto s = weak.lock()) s->dismiss(true);
+        const auto s = weak.lock();
+        if (!s) return;
+        // From the screen that presented this one: a notice over it (the saved export's) goes
+        // with it, where this screen's own dismissal would only close the notice.
+        if (const auto presenter = s->presentingViewController()) presenter->dismiss(true);
+        else s->dismiss(true);
     };
     auto exportButton = Button::make();
     exportButton->setTitle(localized("export"));

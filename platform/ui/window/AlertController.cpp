@@ -114,7 +114,7 @@ std::vector<KeyCommand> AlertController::keyCommands() {
 void AlertController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     // Keys go to the alert, not to a field below it.
-    becomeFirstResponder();
+    if (!isNotice()) becomeFirstResponder();
 }
 
 std::shared_ptr<View> AlertController::loadView() {

@@ -61,7 +61,11 @@ public:
     [[nodiscard]] const std::shared_ptr<View>& card() const { return mCard; }
     [[nodiscard]] const std::vector<std::shared_ptr<PushButton>>& buttons() const { return mButtons; }
 
-    [[nodiscard]] bool canBecomeFirstResponder() const override { return true; }
+    // An alert without buttons is a notice that closes by itself: presses and keys go to the
+    // screen under it.
+    [[nodiscard]] bool isNotice() const { return mActions.empty(); }
+
+    [[nodiscard]] bool canBecomeFirstResponder() const override { return !isNotice(); }
     [[nodiscard]] std::vector<KeyCommand> keyCommands() override;
     void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;

@@ -5,6 +5,7 @@
 #include "platform/ui/core/Layer.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/core/SystemColors.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/ViewController+Private.hpp"
 #include "platform/ui/window/Window.hpp"
 
@@ -328,6 +329,8 @@ void PresentationContainer::place() {
 
 std::shared_ptr<View> PresentationContainer::hitTest(graphics::Point p, const Event* event) {
     if (isHidden() || !isUserInteractionEnabled() || !pointInside(p, event)) return nullptr;
+    if (const auto alert = std::dynamic_pointer_cast<AlertController>(mPresented.lock()); alert && alert->isNotice())
+        return nullptr;
     if (mCard) {
         const graphics::Rect card = mCard->frame();
         const bool inside = p.x >= card.minX() && p.x < card.maxX() && p.y >= card.minY() && p.y < card.maxY();
