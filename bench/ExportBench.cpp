@@ -6,9 +6,9 @@
 // beside `gifsicle -O3` of an unoptimised GIF of those frames (time and size); the 240 PNGs of an
 // image sequence zipped beside `zip -0 -r` (the zipping alone, the whole sequence export as a
 // counter). A real drawing (the stage with a moving circle, or with a stroked and filled blob and
-// a text under a drop shadow: off whole pixels, every frame takes each anti-aliasing step) as MP4,
-// GIF and PNG sequence beside ffmpeg making the same from the frames the exporter renders, as
-// PNGs. The documents, data, cache and temporary folders are redirected into a temporary folder
+// a text under a drop shadow: off whole pixels, the circle takes each anti-aliasing step of every
+// frame, the shadowed layer each step's jitter inside its own target) as MP4, GIF and PNG sequence
+// beside ffmpeg making the same from the frames the exporter renders, as PNGs. The documents, data, cache and temporary folders are redirected into a temporary folder
 // before the first benchmark.
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"

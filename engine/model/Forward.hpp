@@ -43,6 +43,7 @@ struct BoundsQueryContext;
 struct DrawingOrGroup;
 struct DuplicateOptions;
 struct EffectOutputBoundsQueryContext;
+struct EffectTexturesOfFrame;
 struct GuidesAndRulerState;
 struct KeyframeChannel;
 struct KeyframeChannelData;

@@ -84,6 +84,8 @@ struct CompositeNode final : RenderNodeOf<CompositeNode, RenderNodeType::composi
     std::optional<CompositeEffectProps> effects;
     std::shared_ptr<const MeshData> mesh;
     bool releaseTextureAfterEncode = false;
+    // The same texture drawn the same way by every anti-aliasing step of the frame.
+    bool sameInEveryAAStep = false;
 
     CompositeNode(std::shared_ptr<const Geometry<CompositeVertex>> geometry, AffineTransform mvp, AnyTextureHandle texture)
         : geometry(std::move(geometry)), mvp(mvp), texture(std::move(texture)) {}

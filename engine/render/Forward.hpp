@@ -12,6 +12,7 @@ class RenderQueue;
 class RenderTimer;
 class Renderer;
 struct CompositeEffectProps;
+struct CompositeNode;
 struct MeshData;
 struct TSSAContext;
 enum class BlendMode : uint8_t;

@@ -165,7 +165,9 @@ bool addReach(std::span<const AnyRenderNode> nodes, Int2 targetSize, StepArea& a
         case RenderNodeType::compositeGroup:
             if (!addReach(node.as<CompositeGroupNode>().children, targetSize, area)) return false;
             break;
-        case RenderNodeType::composite: area.add(compositeReach(node.as<CompositeNode>(), targetSize)); break;
+        case RenderNodeType::composite:
+            if (!node.as<CompositeNode>().sameInEveryAAStep) area.add(compositeReach(node.as<CompositeNode>(), targetSize));
+            break;
         case RenderNodeType::text: {
             const std::optional<IntRect> text = node.as<TextNode>().getSafeAABB();
             if (!text) return false;

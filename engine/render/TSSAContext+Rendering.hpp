@@ -29,11 +29,11 @@ struct TSSAContext::LaterSteps {
 
 // The pixels of a target of the size that the nodes, as the first (unjittered) step recorded them
 // into that target, can draw otherwise under a jitter of less than half a pixel: the reach of
-// every drawing node other than clears and vector shapes on whole pixels (groups by their
-// children), padded and cut to the target. Nodes of nested segments drawing into textures of
-// their own count through the composite that brings their texture in. Empty when nothing can
-// differ; none when a node's reach is not known (deformed composites, a change of target, kinds
-// the walk does not bound).
+// every drawing node other than clears, vector shapes on whole pixels and composites that every
+// step draws the same (groups by their children), padded and cut to the target. Nodes of nested
+// segments drawing into textures of their own count through the composite that brings their
+// texture in. Empty when nothing can differ; none when a node's reach is not known (deformed
+// composites, a change of target, kinds the walk does not bound).
 [[nodiscard]] std::optional<IntRect> areaWhereJitteredStepsDiffer(std::span<const AnyRenderNode> nodes, Int2 targetSize);
 
 }  // namespace pemlark

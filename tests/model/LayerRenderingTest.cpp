@@ -4,6 +4,7 @@
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/EffectTexturesOfFrame.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/LayerRenderUtils.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
@@ -11,7 +12,7 @@
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/MaskNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "engine/render/TSSAContext.hpp"
+#include "engine/render/TSSAContext+Rendering.hpp"
 #include "engine/render/TargetNodes.hpp"
 
 #include "tests/testkit/RecordCheck.hpp"
@@ -159,6 +160,66 @@ TEST(LayerRendering, JitterAndOnScreenScaleWithoutFixedEffects) {
         if (node.type() == T::composite) composite = &node.as<CompositeNode>();
     ASSERT_TRUE(composite);
     near(composite->mvp, projection * AffineTransform{300, 0, 0, 150, 0, 0});
+}
+
+// A frame whose steps are all recorded into one queue finishes a layer with effects in its first
+// step: the layer is drawn at each step's jitter once, the mean goes through the effects once and
+// is composited unjittered. The later steps composite that texture again, which no step draws
+// otherwise, and the frame releases it after them.
+TEST(LayerRendering, TheStepsOfAFrameShareALayersEffects) {
+    RenderingScene scene;
+    auto vector = scene.add<BoxLayer>("v", LayerType::vector, Rect(0, 0, 100, 50));
+    vector->fillBoundsOnly = true;
+    auto probe = scene.addEffect<ProbeEffect>(*vector, "probe");
+    probe->newTexture = true;
+    const auto quality = TSSAContext::AAQuality::high;
+    const AffineTransform view{3, 0, 0, 3, 0, 0};
+    const AffineTransform projection{2.0f / 400, 0, 0, -2.0f / 200, -1, 1};
+    const auto jitterOf = [&](int64_t step) { return TSSAContext::aaOffset(quality, step).value_or(AffineTransform()); };
+    const auto near = [](const AffineTransform& got, const AffineTransform& expected) {
+        for (auto [a, b] : {std::pair{got.a, expected.a}, {got.b, expected.b}, {got.c, expected.c}, {got.d, expected.d},
+                            {got.tx, expected.tx}, {got.ty, expected.ty}})
+            EXPECT_NEAR(a, b, 1e-5);
+    };
+    EffectTexturesOfFrame shared;
+    const int64_t steps = TSSAContext::maxSteps(quality);
+    std::vector<RenderQueue> queues(static_cast<size_t>(steps));
+    for (int64_t step = 0; step < steps; ++step) {
+        const TSSAContext aa(quality, step);
+        scene.context.aaContext = &aa;
+        scene.context.viewMat = jitterOf(step) * view;
+        scene.context.projMat = projection;
+        scene.context.viewProjection = projection * scene.context.viewMat;
+        scene.context.effectTexturesOfFrame = &shared;
+        shared.beginStep();
+        LayerRenderUtils::render(*vector, scene.context, nullptr, queues[size_t(step)]);
+    }
+    ASSERT_EQ(vector->drawnWith.size(), size_t(steps));
+    for (int64_t step = 0; step < steps; ++step) {
+        SCOPED_TRACE(step);
+        near(vector->drawnWith[size_t(step)].viewMat, jitterOf(step) * view);
+        EXPECT_FALSE(vector->drawnWith[size_t(step)].effectTexturesOfFrame);
+    }
+    EXPECT_EQ(probe->contexts.size(), 1u);
+    const AnyRenderNode& last = queues[0].nodes.back();
+    ASSERT_EQ(last.type(), T::composite);
+    const auto& composite = last.as<CompositeNode>();
+    ASSERT_TRUE(composite.texture.unsizedFutureTextureHandle());
+    const std::shared_ptr<UnsizedFutureTextureHandle> texture = *composite.texture.unsizedFutureTextureHandle();
+    near(composite.mvp, projection * AffineTransform{300, 0, 0, 150, 0, 0});
+    EXPECT_EQ(areaWhereJitteredStepsDiffer(queues[0].nodes, {400, 200}), IntRect::zero);
+    for (int64_t step = 1; step < steps; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(nodeTypes(queues[size_t(step)]), std::vector<T>{T::composite});
+        const auto& again = queues[size_t(step)].nodes[0].as<CompositeNode>();
+        EXPECT_EQ(again.mvp, composite.mvp);
+        ASSERT_TRUE(again.texture.unsizedFutureTextureHandle());
+        EXPECT_EQ(*again.texture.unsizedFutureTextureHandle(), texture);
+    }
+    RenderQueue end;
+    shared.release(end);
+    ASSERT_EQ(nodeTypes(end), std::vector<T>{T::releaseTempTarget});
+    EXPECT_EQ(end.nodes[0].as<ReleaseTempTargetNode>().textureHandle, texture);
 }
 
 // A layer reaching the target unrotated begins its first target on one of the target's pixels,

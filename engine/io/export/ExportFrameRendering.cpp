@@ -10,6 +10,7 @@
 #include "engine/io/export/ExportRange.hpp"
 #include "engine/media/AudioBuffer.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/layers/EffectTexturesOfFrame.hpp"
 #include "engine/model/layers/LayerRenderUtils.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/project/Project.hpp"
@@ -73,6 +74,8 @@ struct ContentRender {
     AffineTransform view, projection;
     bool nearest = false;
     std::shared_ptr<Shared<bool>> needsScreenSpaceAA = std::make_shared<Shared<bool>>(false);
+    // The steps' shared layers with effects; released after the last step.
+    std::shared_ptr<EffectTexturesOfFrame> effectTextures = std::make_shared<EffectTexturesOfFrame>();
 
     // The background, then the content, into the current target.
     void operator()(RenderQueue& queue, const TSSAContext::RenderIterationData* pass) const {
@@ -84,6 +87,10 @@ struct ContentRender {
                                                                   services, animation, pass);
         context.needsScreenSpaceAA = needsScreenSpaceAA;
         context.preferNearestNeighborSampling = nearest;
+        if (pass) {
+            effectTextures->beginStep();
+            context.effectTexturesOfFrame = effectTextures.get();
+        }
         const AnimationClip& clip = *render.clip;
         if (render.onlyRenderDrawing) {
             if (const std::shared_ptr<AnimationDrawing> drawing = clip.drawings[*render.onlyRenderDrawing])
@@ -192,6 +199,7 @@ bool renderExportFrame(const ExportFrameRender& render, RenderQueue& queue) {
             if (area && (area->width() <= 0 || area->height() <= 0)) return TSSAContext::LaterSteps{false, std::nullopt};
             return TSSAContext::LaterSteps{true, area};
         });
+        content.effectTextures->release(queue);
         if (!render.keepPremultiplied) {
             queue.push(BeginDisplaySegmentNode(std::make_shared<const RenderTarget>(render.target, gpu::LoadAction::load)));
             queue.push(UnpremultiplyNode());

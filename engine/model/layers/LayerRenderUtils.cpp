@@ -1,20 +1,23 @@
 #include "engine/model/layers/LayerRenderUtils.hpp"
 
 #include "engine/foundation/GeometryHelpers.hpp"
+#include "engine/foundation/IntRect.hpp"
 #include "engine/foundation/SelectionIDRenderContext.hpp"
 #include "engine/gpu/FutureTextureHandle.hpp"
 #include "engine/gpu/Geometry.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/EffectTexturesOfFrame.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
 #include "engine/model/layers/LayerResolver.hpp"
 #include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
 #include "engine/model/renderdata/UpdateContexts.hpp"
+#include "engine/render/BlitNodes.hpp"
 #include "engine/render/CompositeNodes.hpp"
 #include "engine/render/RenderQueue.hpp"
-#include "engine/render/TSSAContext.hpp"
+#include "engine/render/TSSAContext+Rendering.hpp"
 #include "engine/render/TargetNodes.hpp"
 #include "platform/foundation/Fatal.hpp"
 
@@ -179,26 +182,75 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
     const ClampedSize first = clampTargetSize(int64_t(w0), int64_t(h0), m);
     float r = float(s) * first.factor;
 
-    // 8. The layer alone into the first target.
-    auto texture = std::make_shared<SizedFutureTextureHandle>(Int2{first.width, first.height}, context.pixelFormat);
-    {
-        BeginDisplaySegmentNode begin(std::make_shared<FutureRenderTarget>(texture, gpu::LoadAction::clear),
-                                      texture->size(), context.pixelFormat, texture);
+    // 8. A frame that shares its effect layers over its steps: a later step composites what the
+    // first kept; the first keeps a place for the layer in the order the steps meet it.
+    EffectTexturesOfFrame* shared = jitter ? context.effectTexturesOfFrame : nullptr;
+    const AffineTransform layerToTarget = context.projMat * view * layerToWorld;
+    std::optional<size_t> keeping;  // the first step's place for the layer
+    if (shared && context.aaContext->currentAAStep > 0) {
+        if (const EffectTexturesOfFrame::Kept* kept = shared->take(layer.id(), layerToTarget)) {
+            if (kept->composite) queue.push(CompositeNode(*kept->composite));
+            return;
+        }
+        shared = nullptr;  // the steps diverged: this one draws the layer itself
+    } else if (shared) {
+        keeping = shared->kept.size();
+        shared->kept.push_back({layer.id(), layerToTarget, nullptr, nullptr});
+    }
+
+    // 9. The layer alone into the first target, moved by the jitter given.
+    const AffineTransform toTarget = AffineTransform{r, 0, 0, r, 0, 0} *
+                                     AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} *
+                                     layerToWorld.inverted();
+    const Int2 firstSize{first.width, first.height};
+    const auto drawAlone = [&](const std::optional<AffineTransform>& offset, const TSSAContext* aa) {
+        auto target = std::make_shared<SizedFutureTextureHandle>(firstSize, context.pixelFormat);
+        BeginDisplaySegmentNode begin(std::make_shared<FutureRenderTarget>(target, gpu::LoadAction::clear), firstSize,
+                                      context.pixelFormat, target);
         begin.futureTargetNeedsInitialization = true;
         queue.push(std::move(begin));
         LayerRenderContext inner = context;
-        const AffineTransform toTarget = AffineTransform{r, 0, 0, r, 0, 0} *
-                                         AffineTransform{1, 0, 0, 1, -bounds.origin.x, -bounds.origin.y} *
-                                         layerToWorld.inverted();
-        inner.viewMat = jitter * toTarget;
+        inner.aaContext = aa;
+        inner.effectTexturesOfFrame = nullptr;
+        inner.viewMat = offset * toTarget;
         inner.projMat = AffineTransform{2.0f / float(first.width), 0, 0, -2.0f / float(first.height), -1, 1};
         inner.viewProjection = inner.projMat * inner.viewMat;
         const LayerRenderOverrideContext full{1.0f, BlendMode::normal};
         draw(inner, &full);
         queue.push(EndDisplaySegmentNode());
+        return target;
+    };
+    std::shared_ptr<SizedFutureTextureHandle> texture;
+    if (keeping) {
+        // Every step's jitter in turn, mixed into the mean the frame's steps would make; only
+        // when some jitter changes what the layer draws.
+        const TSSAContext::AAQuality quality = context.aaContext->quality;
+        const TSSAContext firstStep(quality, 0);
+        const size_t from = queue.nodes.size();
+        texture = drawAlone(firstStep.aaOffset(), &firstStep);
+        const std::optional<IntRect> differ =
+            areaWhereJitteredStepsDiffer(std::span(queue.nodes).subspan(from + 1, queue.nodes.size() - from - 2), firstSize);
+        const bool same = differ && (differ->width() <= 0 || differ->height() <= 0);
+        for (int64_t step = 1; !same && step < TSSAContext::maxSteps(quality); ++step) {
+            const TSSAContext stepContext(quality, step);
+            const std::shared_ptr<SizedFutureTextureHandle> drawn = drawAlone(stepContext.aaOffset(), &stepContext);
+            auto mean = std::make_shared<SizedFutureTextureHandle>(firstSize, context.pixelFormat);
+            BeginDisplaySegmentNode begin(std::make_shared<FutureRenderTarget>(mean, gpu::LoadAction::clear), firstSize,
+                                          context.pixelFormat, mean);
+            begin.futureTargetNeedsInitialization = true;
+            queue.push(std::move(begin));
+            queue.push(CompositeBlitNode(AnyTextureHandle(texture), IntRect(0, 0, first.width, first.height)));
+            queue.push(MixBlitNode(AnyTextureHandle(drawn), 1.0f / float(step + 1)));
+            queue.push(EndDisplaySegmentNode());
+            pushRelease(queue, texture);
+            pushRelease(queue, drawn);
+            texture = std::move(mean);
+        }
+    } else {
+        texture = drawAlone(jitter, context.aaContext);
     }
 
-    // 9. The effects in order, from the rectangle the first target's whole pixels cover (the
+    // 10. The effects in order, from the rectangle the first target's whole pixels cover (the
     // bounds themselves where a side was cut to the limit).
     Rect covered(bounds.origin, Float2{std::max(bounds.size.x, float(first.width) / r),
                                        std::max(bounds.size.y, float(first.height) / r)});
@@ -265,7 +317,7 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         }
     }
 
-    // 10. The result into the caller's target.
+    // 11. The result into the caller's target.
     const AffineTransform unitToBounds{covered.size.x, 0, 0, covered.size.y, covered.origin.x, covered.origin.y};
     const AffineTransform viewProjection = jitter ? context.projMat * view : context.viewProjection;
     CompositeNode composite(sharedUnitQuad(), viewProjection * layerToWorld * unitToBounds,
@@ -284,6 +336,13 @@ void LayerRenderUtils::renderLayerAndEffects(const BaseLayer& layer, LayerRender
         composite.selectionIdRendering = true;
     }
     composite.aaMode = AAMode::quadEdgeAA;
+    if (keeping) {
+        composite.sameInEveryAAStep = true;
+        shared->kept[*keeping].composite = std::make_shared<const CompositeNode>(composite);
+        shared->kept[*keeping].texture = std::move(texture);
+        queue.push(std::move(composite));
+        return;
+    }
     queue.push(std::move(composite));
     pushRelease(queue, texture);
 }

@@ -2,8 +2,9 @@
 // Turns layers into render nodes: one content layer with its render effects (drawn alone into a
 // temporary target, passed through each effect, composited with the layer's opacity and blend
 // mode), and walks over layer lists that wrap each clipping-mask run in a composite group.
-// Keeps no state; runs on the thread that builds the queue and takes no lock but the composite
-// group id counter's.
+// Keeps no state but the frame's shared effect layers its context may hand it
+// (EffectTexturesOfFrame.hpp); runs on the thread that builds the queue and takes no lock but the
+// composite group id counter's.
 #include "engine/core/EffectRenderQuality.hpp"
 #include "engine/foundation/GUID.hpp"
 #include "engine/model/Forward.hpp"

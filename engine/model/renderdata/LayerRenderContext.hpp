@@ -50,6 +50,10 @@ struct LayerRenderContext {
     bool realtimePlayback = false;
     bool capturePixelLayerTexturesInQueue = false;
     const TSSAContext* aaContext = nullptr;  // read only: its jitter of the current step
+    // Set where every anti-aliasing step of a frame is recorded into one queue: layers drawn
+    // through their effects are finished once, in the first step, and composited again by the
+    // later ones (EffectTexturesOfFrame.hpp).
+    EffectTexturesOfFrame* effectTexturesOfFrame = nullptr;
     std::shared_ptr<Shared<bool>> needsScreenSpaceAA;
     bool preferNearestNeighborSampling = false;
     std::optional<GUID> symbolToExclude;
