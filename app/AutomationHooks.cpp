@@ -4,6 +4,7 @@
 #include "platform/ui/window/InteractiveWindow.hpp"
 #include "platform/ui/window/Window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,18 +17,31 @@
 namespace pemlark {
 namespace {
 
-void appendViews(ui::View& view, ui::Window& window, double scale, std::string& out) {
+// The overlap of two rectangles; empty (zero-sized, at a's origin) when they do not meet.
+graphics::Rect overlap(const graphics::Rect& a, const graphics::Rect& b) {
+    const double left = std::max(a.minX(), b.minX()), top = std::max(a.minY(), b.minY());
+    const double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+    if (right <= left || bottom <= top) return {{a.minX(), a.minY()}, {0, 0}};
+    return {{left, top}, {right - left, bottom - top}};
+}
+
+// Each view's frame as the window shows it: within the bounds of every ancestor that clips
+// (clip, in window points) and of the window itself.
+void appendViews(ui::View& view, ui::Window& window, const graphics::Rect& clip, double scale, std::string& out) {
     if (view.isHidden()) return;
+    // Its bounds, not its size from the origin: a scrolled view's bounds start at the offset.
+    const graphics::Rect frame = view.convertToView(view.bounds(), &window);
+    const graphics::Rect seen = overlap(frame, clip);
     if (!view.accessibilityIdentifier().empty()) {
-        const graphics::Rect r = view.convertToView(graphics::Rect{{0, 0}, view.bounds().size}, &window);
         char line[64];
-        std::snprintf(line, sizeof line, " %ld %ld %ld %ld\n", std::lround(r.origin.x * scale),
-                      std::lround(r.origin.y * scale), std::lround(r.size.width * scale),
-                      std::lround(r.size.height * scale));
+        std::snprintf(line, sizeof line, " %ld %ld %ld %ld\n", std::lround(seen.origin.x * scale),
+                      std::lround(seen.origin.y * scale), std::lround(seen.size.width * scale),
+                      std::lround(seen.size.height * scale));
         out += view.accessibilityIdentifier();
         out += line;
     }
-    for (const std::shared_ptr<ui::View>& subview : view.subviews()) appendViews(*subview, window, scale, out);
+    const graphics::Rect inner = view.clipsToBounds() ? seen : clip;
+    for (const std::shared_ptr<ui::View>& subview : view.subviews()) appendViews(*subview, window, inner, scale, out);
 }
 
 // Written beside the file and renamed over it, so a reader never sees half a map.
@@ -83,7 +97,7 @@ double monotonicMilliseconds() {
 
 std::string uiMapText(ui::Window& window, double scale) {
     std::string out;
-    appendViews(window, window, scale, out);
+    appendViews(window, window, graphics::Rect{{0, 0}, window.bounds().size}, scale, out);
     return out;
 }
 

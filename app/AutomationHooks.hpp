@@ -1,10 +1,11 @@
 #pragma once
 // What scripted runs read of a running app, each only when its environment variable names a
-// file: FLICKMOTH_UI_MAP gets every view with an accessibility identifier and its frame in window
-// pixels ("<identifier> <x> <y> <width> <height>" a line, rewritten whole when it changed, checked
-// four times a second), for xdotool; FLICKMOTH_FIRST_FRAME_FILE gets the milliseconds from the
-// program's start to the window's first shown frame, once. Without the variables nothing runs.
-// Main thread only.
+// file: FLICKMOTH_UI_MAP gets every view with an accessibility identifier and the part of its frame
+// the window shows, in window pixels ("<identifier> <x> <y> <width> <height>" a line, rewritten
+// whole when it changed, checked four times a second), for xdotool: the frame cut to the bounds of
+// every ancestor that clips and of the window, zero-sized where it would be when nothing of it
+// shows; FLICKMOTH_FIRST_FRAME_FILE gets the milliseconds from the program's start to the window's
+// first shown frame, once. Without the variables nothing runs. Main thread only.
 #include <string>
 
 namespace pemlark {
@@ -14,7 +15,8 @@ class InteractiveWindow;
 class Window;
 }
 
-// The map's text for the window at that many pixels per point; hidden views are left out.
+// The map's text for the window at that many pixels per point; hidden views (and theirs) are left
+// out.
 [[nodiscard]] std::string uiMapText(ui::Window& window, double scale);
 
 // CLOCK_MONOTONIC in milliseconds.

@@ -519,5 +519,77 @@ TEST_F(AppToolsSession, CtrlAndTheWheelZoomThePageCropAndGradientAreReachedByToo
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }
 
+// In an 800 × 600 window with the timeline's rows open, and in one too short for even the
+// squeezed items, every tool of the left toolbar is reached: the wheel over the toolbar scrolls to an item
+// it cuts off, a click chooses the tool and the item shows the highlight a chosen tool has (just
+// inside its edge another colour than the bar's).
+TEST_F(AppToolsSession, EveryToolOfTheLeftToolbarIsReachedByTheWheelAndChosenInASmallWindow) {
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    struct Size {
+        int height;
+        bool scrolls;  // whether the squeezed items overflow the toolbar
+    };
+    for (const Size size : {Size{600, false}, Size{540, true}}) {
+        SCOPED_TRACE(size.height);
+        const std::string tag = "small-tools-" + std::to_string(size.height) + "-";
+        ASSERT_TRUE(session.run("xdotool windowsize \"$w\" 800 " + std::to_string(size.height)));
+        ASSERT_TRUE(session.waitForFrame("editor/canvas", [](const auto& f) { return f[2] == 800; }));
+        ASSERT_TRUE(openTimelineRows(session));
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto column = session.waitForView("editor/leftToolbar");
+        const auto timeline = session.waitForView("editor/timelinePanel");
+        ASSERT_TRUE(column && timeline);
+        EXPECT_LE((*column)[1] + (*column)[3], (*timeline)[1]) << "the toolbar ends above the open timeline";
+        long itemLength = 0;
+        const auto shown = [&](const WindowSession::Frame& f) {
+            return f[3] == itemLength && f[1] >= (*column)[1] && f[1] + f[3] <= (*column)[1] + (*column)[3];
+        };
+        // The bar's colour just inside the item's edge, and the highlight's a few points further in.
+        const auto edges = [&](const WindowSession::Frame& f, const std::string& name) {
+            const std::filesystem::path file = shot(name);
+            const double y = double(f[1] + f[3] / 2);
+            return std::pair{screenPixel(file, {double(f[0] + 1), y}), screenPixel(file, {double(f[0] + 6), y})};
+        };
+        int scrolls = 0;
+        for (const char* tool : {"pointer", "selection", "brush", "eraser", "smudge", "fill", "pipette", "text", "path",
+                                 "crop", "gradient"}) {
+            SCOPED_TRACE(tool);
+            const std::string id = std::string("editor/tool/") + tool;
+            std::optional<WindowSession::Frame> item = session.waitForView(id);
+            ASSERT_TRUE(item);
+            if (itemLength == 0) itemLength = (*item)[3];
+            // Up to ten turns of the wheel over the toolbar, towards the item while it is cut off.
+            for (int turn = 0; turn < 10 && !shown(*item); ++turn) {
+                const int notches = (*item)[1] < (*column)[1] ? -2 : 2;
+                ASSERT_TRUE(session.scroll(WindowSession::centreOf(*column), notches));
+                ++scrolls;
+                ASSERT_TRUE(session.waitForSettledMap());
+                item = session.waitForView(id);
+                ASSERT_TRUE(item);
+            }
+            ASSERT_TRUE(shown(*item)) << "the item shows whole in the toolbar: " << (*item)[1] << " + " << (*item)[3];
+            const auto [barBefore, insideBefore] = edges(*item, tag + tool + "-before");
+            ASSERT_TRUE(barBefore);
+            // The last tool of the first size is still chosen as the second begins.
+            if (std::string(tool) != "gradient" || !size.scrolls) {
+                EXPECT_TRUE(nearColour(insideBefore, *barBefore, 4)) << "not chosen yet: " << colourText(insideBefore);
+            }
+            ASSERT_TRUE(session.clickCentre(*item));
+            std::pair<std::optional<Rgb>, std::optional<Rgb>> after;
+            session.waitUntil([&] {
+                after = edges(*item, tag + tool + "-chosen");
+                return after.first && after.second && !nearColour(after.second, *after.first, 12);
+            });
+            EXPECT_TRUE(after.first && !nearColour(after.second, *after.first, 12))
+                << "the chosen item's highlight: " << colourText(after.second) << " on the bar's " << colourText(after.first);
+        }
+        EXPECT_EQ(scrolls > 0, size.scrolls) << scrolls << " turns of the wheel";
+    }
+
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
 }  // namespace
 }  // namespace pemlark::apptest

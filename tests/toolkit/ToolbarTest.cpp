@@ -150,6 +150,27 @@ TEST(Toolbar, AColumnTooShortForItsButtonsSqueezesThemEvenlyDownToAMinimum) {
     }
 }
 
+// A scrollable column squeezes its buttons as far as a plain one, and scrolls to the rest; grown to
+// hold them all, it shows them from the start again.
+TEST(Toolbar, AScrollableColumnTooShortForItsSqueezedButtonsScrollsToTheRest) {
+    auto column = Toolbar::make(Toolbar::Direction::vertical, {.scrollable = true});
+    column->view()->setFrame({{0, 0}, {50, 100}});
+    std::vector<std::shared_ptr<ToolbarItem>> items;
+    for (int i = 0; i < 5; ++i) items.push_back(ToolbarItem::image(Icon::tools_brush.image()));
+    column->setGroups({ToolbarItemGroup::make({}, items)});
+    const double m = Toolbar::MINIMUM_SQUEEZED_BUTTON;
+    EXPECT_EQ(items[4]->type.button->frame(), (graphics::Rect{{0, 4 * m}, {50, m}}));
+    const std::shared_ptr<ui::ScrollView>& scroll = column->scrollView();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->contentSize(), (graphics::Size{50, 5 * m}));
+    scroll->setBounds({{0, 5 * m - 100}, {50, 100}});
+    column->view()->setFrame({{0, 0}, {50, 300}});
+    scroll->setBounds({scroll->contentOffset(), {50, 300}});
+    column->refresh();
+    EXPECT_EQ(items[4]->type.button->frame(), (graphics::Rect{{0, 200}, {50, 50}})) << "unsqueezed";
+    EXPECT_EQ(scroll->contentOffset(), (graphics::Point{0, 0}));
+}
+
 // A button keeps its size while a press or hover scales it: refreshes meanwhile (a popover opening
 // from it) place it by its own size, so opening a menu again and again never widens it.
 TEST(Toolbar, AScaledButtonKeepsItsSizeAcrossRefreshes) {

@@ -339,10 +339,10 @@ void Toolbar::refresh() {
         }
     }
 
-    // A column that cannot scroll and is too short for its buttons gives each button of the
-    // toolbar's size an even share less, down to MINIMUM_SQUEEZED_BUTTON.
+    // A column too short for its buttons gives each button of the toolbar's size an even share
+    // less, down to MINIMUM_SQUEEZED_BUTTON; a scrollable one scrolls to what still does not fit.
     double squeeze = 0;
-    if (!horizontal && !mScrollable && free < 0 && squeezable > 0)
+    if (!horizontal && free < 0 && squeezable > 0)
         squeeze = std::min(-free / double(squeezable), std::max(0.0, crossOfToolbar - MINIMUM_SQUEEZED_BUTTON));
     const auto placedLength = [&](const ToolbarItem& item) {
         const bool sized = (horizontal ? item.type.size.width : item.type.size.height) == Source::toolbar;
@@ -440,9 +440,15 @@ void Toolbar::refresh() {
         if (highlight) button->setTintColor(themeSelectedForeground());
         item->updateTooltip();
     }
-    if (mScrollable && mScrollView)
+    if (mScrollable && mScrollView) {
         mScrollView->setContentSize(horizontal ? graphics::Size{p, mView->bounds().height()}
                                                : graphics::Size{mView->bounds().width(), p});
+        // Within the ends of the new content: a toolbar grown to hold it all shows it from the start.
+        const graphics::Point offset = mScrollView->contentOffset(), low = mScrollView->minimumContentOffset(),
+                              high = mScrollView->maximumContentOffset();
+        const graphics::Point kept{std::clamp(offset.x, low.x, high.x), std::clamp(offset.y, low.y, high.y)};
+        if (kept != offset) mScrollView->setContentOffset(kept);
+    }
 }
 
 void Toolbar::setTitle(std::optional<std::string> title) {

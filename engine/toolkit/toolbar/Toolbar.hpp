@@ -211,8 +211,8 @@ public:
     enum class Direction : uint8_t { vertical, horizontal };
     using Options = ToolbarOptions;
     static constexpr double TITLE_INSET = 14;  // points from the leading margin
-    // Points along a column too short for its buttons: a 24-point icon and a point either side, so
-    // the editor's eleven tools fit above the open timeline of an 800 × 600 window.
+    // Points along a column too short for its buttons: a 24-point icon and a point either side; a
+    // scrollable column scrolls to the buttons that do not fit even so.
     static constexpr double MINIMUM_SQUEEZED_BUTTON = 26;
     static constexpr double LABEL_PADDING = 12;  // added to a title's width
 

@@ -137,6 +137,8 @@ void EditorToolbars::build() {
     if (hasToolToolbar(*editor)) {
         mLeftToolbar = makeLeftToolbar();
         mLeftToolbar->view()->setAccessibilityIdentifier("editor/leftToolbar");
+        // Placed by its frame (the layout's side toolbars): its scroll view's constraints fill that.
+        mLeftToolbar->view()->setTranslatesAutoresizingMaskIntoConstraints(true);
         view->addSubview(mLeftToolbar->view());
     }
     if (options.showRightToolbar) {
@@ -352,6 +354,9 @@ std::shared_ptr<Toolbar> EditorToolbars::makeLeftToolbar() {
 
     Toolbar::Options options;
     options.groups = {tools, toolbox, bone, mesh};
+    // Above an open timeline in a short window even squeezed buttons may not all fit: the wheel
+    // brings the rest.
+    options.scrollable = true;
     auto toolbar = Toolbar::make(Toolbar::Direction::vertical, std::move(options));
     toolbar->layoutMargins = {};
     toolbar->view()->setBackgroundColor(theme::colors().background_2);
