@@ -1,6 +1,7 @@
 // Animated GIFs as symbol clips at 100 frames per second: drawings timed by the stored delays,
-// one pixel layer per frame, insertion and filing as asked; bytes that are no GIF, and a cancel
-// at any frame, leave nothing in the project; frames beyond the decode bound cover the clip.
+// one pixel layer per frame (a repeated frame sharing the texture before it), insertion and filing
+// as asked; bytes that are no GIF, and a cancel at any frame, leave nothing in the project; frames
+// beyond the decode bound cover the clip.
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import.hpp"
@@ -26,9 +27,10 @@ namespace {
 
 struct TestFrame {
     std::optional<int> delay;  // hundredths; none: no control block
+    std::optional<int> colour;  // 0 to 3; none: the frame's index modulo 4
 };
 
-// A width x height GIF of one full-screen frame per entry, each a different colour.
+// A width x height GIF of one full-screen frame per entry, each a different colour unless given.
 std::vector<std::byte> gifBytes(int width, int height, const std::vector<TestFrame>& frames) {
     testing::TempDirectory temp;
     const std::filesystem::path path = temp.path() / "test.gif";
@@ -51,7 +53,7 @@ std::vector<std::byte> gifBytes(int width, int height, const std::vector<TestFra
             EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension), GIF_OK);
         }
         EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
-        std::fill(row.begin(), row.end(), GifPixelType(i % 4));
+        std::fill(row.begin(), row.end(), GifPixelType(frames[i].colour.value_or(int(i % 4))));
         for (int y = 0; y < height; ++y) EXPECT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
     }
     EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
@@ -305,6 +307,33 @@ TEST_F(GifImport, ACancelAtAnyFrameTakesEverythingBack) {
         EXPECT_EQ(ownersIn(*made), 0u) << "every frame texture was let go";
         EXPECT_EQ(screen->history->undoStack().size(), steps);
     }
+}
+
+TEST_F(GifImport, AFrameRepeatingTheOneBeforeSharesItsTexture) {
+    const Outcome outcome =
+        loaded(gifBytes(6, 4, {{1, 0}, {1, 0}, {1, 2}, {1, 2}, {1, 2}, {1, 0}}), false, std::make_shared<Progress>());
+    ASSERT_TRUE(outcome.clip);
+    EXPECT_TRUE(outcome.notes.empty());
+    const std::shared_ptr<AnimationClip> made = engine->animationClips()->getIfLoaded(AnimationClipHandle{*outcome.clip});
+    ASSERT_TRUE(made);
+    std::vector<TextureHandle> textures;
+    for (const GUID& id : animationLayer(*made)->drawings) {
+        const auto drawing = made->getDrawing(id);
+        ASSERT_EQ(drawing->layers.size(), 1u);
+        const auto pixels = layerAs<PixelLayer>(made->layers[drawing->layers.front()]);
+        const std::optional<SharedTexture> texture = pixels->getTexture(*project->resources());
+        ASSERT_TRUE(texture);
+        textures.push_back(texture->texture);
+    }
+    ASSERT_EQ(textures.size(), 6u);
+    // Runs of the same pixels share; a colour seen before, but not just before, has its own.
+    EXPECT_EQ(textures[1], textures[0]);
+    EXPECT_NE(textures[2], textures[1]);
+    EXPECT_EQ(textures[3], textures[2]);
+    EXPECT_EQ(textures[4], textures[2]);
+    EXPECT_NE(textures[5], textures[4]);
+    EXPECT_NE(textures[5], textures[0]);
+    EXPECT_EQ(ownersIn(*made), 6u);
 }
 
 TEST_F(GifImport, FramesBeyondTheDecodeBoundCoverTheClip) {

@@ -42,6 +42,10 @@ struct GifImport {
     int64_t framesWithoutPixels = 0;
     std::vector<GUID> drawingIds;
     std::vector<SharedTexture::Owner> addedOwners;
+    // The layer of the last frame that came in with pixels: a frame that repeats it shares its
+    // texture.
+    std::shared_ptr<PixelLayer> lastWithPixels;
+    bool lastHadPixels = false;
     std::shared_ptr<AnimationEditor> editor;
     std::shared_ptr<Project> project;
     std::shared_ptr<Progress> progress;
@@ -90,6 +94,17 @@ void attachFrame(const std::shared_ptr<GifImport>& state, const std::shared_ptr<
     pixelLayer->transform.scale = Float2{clipSize.x / textureSize.x, clipSize.y / textureSize.y};
 }
 
+// A frame with the pixels of the one before shares that frame's texture instead of a copy of it.
+bool shareLastFrame(const std::shared_ptr<GifImport>& state, PixelLayer& pixelLayer) {
+    GifImport& s = *state;
+    const std::optional<SharedTexture> texture = s.lastWithPixels->getTexture(*s.project->resources());
+    if (!texture) return false;
+    s.project->resources()->addSharedOwner(*texture, s.lastWithPixels->owner(), pixelLayer.owner());
+    s.addedOwners.push_back(pixelLayer.owner());
+    pixelLayer.transform = s.lastWithPixels->transform;
+    return true;
+}
+
 void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool testEnd) {
     GifImport& s = *state;
     if (testEnd && (s.progress->isCancelled() || index >= s.frameCount)) return finishImport(state);
@@ -108,11 +123,19 @@ void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool test
 
     Threads::async(Threads::export_(), [state, index, pixelLayer] {
         Result<image::Image> frame = state->source.frame(index);
+        const bool repeats = frame && index > 0 && state->source.lastFrameRepeats();
         auto pixels = std::make_shared<std::optional<PixelPointer<BGRAPixel>>>();
-        if (frame) *pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
-        dispatch::Queue::main().async([state, index, pixelLayer, pixels] {
-            if (*pixels) attachFrame(state, pixelLayer, std::move(**pixels));
-            else ++state->framesWithoutPixels;
+        if (frame && !repeats) *pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
+        dispatch::Queue::main().async([state, index, pixelLayer, pixels, repeats] {
+            GifImport& s = *state;
+            if (repeats ? s.lastHadPixels && shareLastFrame(state, *pixelLayer) : pixels->has_value()) {
+                if (!repeats) attachFrame(state, pixelLayer, std::move(**pixels));
+                s.lastWithPixels = pixelLayer;
+                s.lastHadPixels = true;
+            } else {
+                ++s.framesWithoutPixels;
+                s.lastHadPixels = false;
+            }
             loadFrame(state, index + 1, true);
         });
     });
