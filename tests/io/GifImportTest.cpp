@@ -1,7 +1,7 @@
 // Animated GIFs as symbol clips at 100 frames per second: drawings timed by the stored delays,
 // one pixel layer per frame (a repeated frame sharing the texture before it), insertion and filing
 // as asked; bytes that are no GIF, and a cancel at any frame, leave nothing in the project; frames
-// beyond the decode bound cover the clip.
+// beyond the decode bound cover the clip; frames whose fitted textures pass the budget are refused.
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import.hpp"
@@ -10,6 +10,7 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "platform/image/GifSource.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -334,6 +335,35 @@ TEST_F(GifImport, AFrameRepeatingTheOneBeforeSharesItsTexture) {
     EXPECT_NE(textures[5], textures[4]);
     EXPECT_NE(textures[5], textures[0]);
     EXPECT_EQ(ownersIn(*made), 6u);
+}
+
+// Every frame counts at its fitted size in the project's format, however few will be decoded.
+TEST_F(GifImport, FramesPastTheBudgetAreRefusedFromTheRecords) {
+    const std::vector<std::byte> bytes = gifBytes(5000, 8, {{1}, {1}, {1}});
+    Result<image::GifSource> source = image::GifSource::open(bytes);
+    ASSERT_TRUE(source);
+    const int64_t fitted = 4096 * 7 * 4;  // a frame of 5000 x 8 fitted inside 4096 x 4096, four bytes a pixel
+    struct Case {
+        const char* label;
+        int64_t budget;
+        TexturePixelFormat format;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"three fitted frames, exactly the budget", 3 * fitted, TexturePixelFormat::bgra8, false},
+        {"one byte short", 3 * fitted - 1, TexturePixelFormat::bgra8, true},
+        {"eight bytes a pixel", 3 * fitted, TexturePixelFormat::rgba16, true},
+        {"room for none", 0, TexturePixelFormat::bgra8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<Error> refused = GifImporter::checkFramesFitBudget(*source, c.budget, c.format);
+        ASSERT_EQ(refused.has_value(), c.refused);
+        if (refused) {
+            EXPECT_EQ(refused->code, ErrorCode::unsupportedFileType);
+            EXPECT_NE(refused->message.find("3 frames of 4096 x 7"), std::string::npos) << refused->message;
+        }
+    }
 }
 
 TEST_F(GifImport, FramesBeyondTheDecodeBoundCoverTheClip) {

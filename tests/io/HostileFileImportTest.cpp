@@ -1,12 +1,15 @@
 // Hostile files of a few bytes to a few hundred kilobytes, each read by its reader and imported
 // through the import's entry point into an open project: a layered document of thousands of
 // nested groups, documents whose headers claim planes their data cannot fill, a GIF and a BMP
-// claiming huge pictures, a GIF of thousands of one-pixel frames, a WAV declaring 1 Hz, a movie
-// and an MP3 whose MPEG sound turns from stereo to mono. Each is
-// refused with a clear error or read cleanly, never a crash, its reader taking less than 50 MB;
-// what is refused is refused before its memory is taken, and the project's other layers stay.
+// claiming huge pictures, GIFs of thousands of one-pixel frames (one on a screen so large that
+// its frames pass the resource budget), a WAV declaring 1 Hz, a movie and an MP3 whose MPEG sound
+// turns from stereo to mono. Each is refused with a clear error or read cleanly, never a crash,
+// its reader taking less than 50 MB; what is refused is refused before its memory is taken, and
+// the project's other layers stay.
 #include "engine/core/PSDOptions.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/media/AudioConverter.hpp"
@@ -253,10 +256,14 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
         if (!decoded) return decoded.error();
         return std::nullopt;
     };
-    // Opened and every frame composited, as the import takes them.
+    // Opened, held against the resource budget and every frame composited, as the import takes them.
     const auto gif = [&](const std::filesystem::path& path) -> std::optional<Error> {
         Result<image::GifSource> source = image::GifSource::open(asBytes(fileBytes(path)));
         if (!source) return source.error();
+        if (std::optional<Error> refused = GifImporter::checkFramesFitBudget(
+                *source, screen->editor->engine()->resourceManager()->memoryLimitInBytes(),
+                screen->editor->project()->pixelFormat()))
+            return refused;
         for (int64_t i = 0; i < source->frameCount(); ++i)
             if (Result<image::Image> frame = source->frame(i); !frame) return frame.error();
         return std::nullopt;
@@ -309,6 +316,13 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
              return write("Many frames.gif", Bytes(p, p + bytes.size()));
          },
          gif, std::nullopt, ""},
+        {"a GIF of 2,000 one-pixel frames on an 8,000 x 8,000 screen",
+         [&] {
+             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(8000, 2000);
+             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+             return write("Wide screen.gif", Bytes(p, p + bytes.size()));
+         },
+         gif, ErrorCode::unsupportedFileType, "past the resource budget"},
         {"a WAV of 200 KB declaring 1 Hz", [&] {
              testmedia::writeWavClaiming(temp.path() / "One hertz.wav", 1, 1, 200'000);
              return temp.path() / "One hertz.wav";

@@ -143,6 +143,19 @@ void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool test
 
 }  // namespace
 
+std::optional<Error> GifImporter::checkFramesFitBudget(const image::GifSource& source, int64_t budgetBytes,
+                                                      TexturePixelFormat format) {
+    const Int2 fitted = decodedTargetSize(Float2{float(source.width()), float(source.height())}, BGRADecodeSizes{});
+    const int64_t frameBytes = int64_t(fitted.x) * int64_t(fitted.y) * bytesPerPixel(format);
+    if (frameBytes <= 0 || source.frameCount() <= budgetBytes / frameBytes) return std::nullopt;
+    // A frame takes at most 4096² × 8 bytes and the count is below the file's size: no overflow.
+    const int64_t needed = source.frameCount() * frameBytes;
+    return Error(ErrorCode::unsupportedFileType,
+                 "the GIF's " + std::to_string(source.frameCount()) + " frames of " + std::to_string(fitted.x) + " x " +
+                     std::to_string(fitted.y) + " take " + std::to_string(needed / 1'000'000) +
+                     " MB, past the resource budget of " + std::to_string(budgetBytes / 1'000'000) + " MB");
+}
+
 int64_t GifImporter::getFrameDuration(int64_t index, const image::GifSource& source) {
     const std::optional<double> delay = source.delay(index);
     if (!delay || !std::isfinite(*delay)) return 1;
@@ -162,6 +175,12 @@ void GifImporter::load(std::optional<std::string> name, std::span<const std::byt
         if (onCompletion)
             onCompletion(std::nullopt,
                          Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message), {});
+        return;
+    }
+    if (std::optional<Error> refused = checkFramesFitBudget(*source, editor->engine()->resourceManager()->memoryLimitInBytes(),
+                                                              editor->project()->pixelFormat());
+        refused) {
+        if (onCompletion) onCompletion(std::nullopt, std::move(refused), {});
         return;
     }
     progress->beginLocalRanges(std::nullopt);
