@@ -74,7 +74,7 @@ std::optional<int64_t> GPUTexturePool::reuseLocked(const TextureDescriptor& d, c
     const auto it = mAvailable.find(d);
     if (it == mAvailable.end() || it->second.empty())
         return std::nullopt;
-    std::vector<GPUTexture>& textures = it->second;
+    std::deque<GPUTexture>& textures = it->second;
     auto chosen = textures.begin();
     bool keepKey = false;
     if (key.has_value()) {
@@ -162,7 +162,7 @@ int64_t GPUTexturePool::availableBytes() const {
 int64_t GPUTexturePool::deallocate(int64_t bytes) {
     std::lock_guard lock(mLock);
     int64_t freed = takeSilentlyFreedBytes();
-    std::vector<std::pair<int64_t, std::vector<GPUTexture>*>> bySize;
+    std::vector<std::pair<int64_t, std::deque<GPUTexture>*>> bySize;
     bySize.reserve(mAvailable.size());
     for (auto& [descriptor, textures] : mAvailable)
         bySize.emplace_back(descriptor.sizeInBytes(), &textures);

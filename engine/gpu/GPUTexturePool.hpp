@@ -24,6 +24,7 @@
 #include "platform/gpu/Forward.hpp"
 
 #include <any>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -87,7 +88,8 @@ private:
     // Every pooled texture goes, and with them the memory the device keeps of ended textures.
     void dropAvailable() override;
 
-    std::unordered_map<TextureDescriptor, std::vector<GPUTexture>> mAvailable;
+    // First in, first reused: thousands of one size may wait, and every reuse takes the front.
+    std::unordered_map<TextureDescriptor, std::deque<GPUTexture>> mAvailable;
     GraphicsDevice& mDevice;  // the process-wide device; outlives the pool
     std::shared_ptr<gpu::TextureCache> mCvTextureCache;
 };

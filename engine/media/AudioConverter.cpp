@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pemlark {
@@ -75,6 +78,16 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     media::AudioReader& source = **opened;
     const uint32_t channels = source.fileDataFormat().channelsPerFrame;
     if (channels == 0) return fail(Error::invalid(from.string() + " has no channels"));
+    // The length the header declares, at the output rate, is refused before anything is written
+    // when no WAVE file holds it: a few bytes declaring a rate of 1 Hz would otherwise be
+    // resampled toward the file's limit first.
+    if (const std::optional<double> seconds = source.declaredSeconds()) {
+        const double bytes = *seconds * OUTPUT_SAMPLE_RATE * 2.0 * double(channels);
+        if (bytes > double(media::WavWriter::MAX_DATA_BYTES))
+            return fail(Error::unsupported("Unsupported length " + std::to_string(std::llround(*seconds)) + " s at " +
+                                           std::to_string(std::llround(source.fileDataFormat().sampleRate)) +
+                                           " Hz in " + from.string() + ": at 44100 Hz it passes the 4 GiB a WAVE file holds"));
+    }
 
     const media::AudioStreamDescription output = media::AudioStreamDescription::pcm16(OUTPUT_SAMPLE_RATE, channels);
     (void)FileIO::createAllIntermediateDirectories(to);

@@ -24,7 +24,8 @@ public:
     // the progress. A cancelled progress ends the conversion with success, the destination
     // holding what was written so far. A failure's code is unsupported when the source declares a
     // sound the program does not take (a sample rate or channel count past the media layer's
-    // limits, refused from its header), invalid when it has no channels, general otherwise.
+    // limits, or a length that at 44.1 kHz passes what a WAVE file holds, refused from its header),
+    // invalid when it has no channels, general otherwise.
     static Status convert(const std::filesystem::path& from, const std::filesystem::path& to,
                           const std::shared_ptr<Progress>& progress, double expectedDuration);
 };

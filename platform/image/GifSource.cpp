@@ -87,6 +87,7 @@ struct GifSource::State {
     int pendingDisposal = DISPOSAL_UNSPECIFIED;
     Rect pendingRect;
     std::vector<std::byte> saved;  // the pending rectangle's pixels for a restore
+    bool changed = true;           // the last frame drawn changed the screen
 
     Status restart() {
         reader = MemoryReader{&data, 0};
@@ -98,6 +99,7 @@ struct GifSource::State {
         screen.assign(size_t(width) * size_t(height) * 4, std::byte{0});
         pendingDisposal = DISPOSAL_UNSPECIFIED;
         saved.clear();
+        changed = true;
         return {};
     }
 
@@ -105,12 +107,19 @@ struct GifSource::State {
         const Rect& r = pendingRect;
         const size_t rowBytes = size_t(r.x1 - r.x0) * 4;
         if (pendingDisposal == DISPOSE_BACKGROUND) {
-            for (int64_t y = r.y0; rowBytes > 0 && y < r.y1; ++y)
-                std::memset(screen.data() + (size_t(y) * size_t(width) + size_t(r.x0)) * 4, 0, rowBytes);
+            for (int64_t y = r.y0; rowBytes > 0 && y < r.y1; ++y) {
+                std::byte* row = screen.data() + (size_t(y) * size_t(width) + size_t(r.x0)) * 4;
+                if (!changed && std::any_of(row, row + rowBytes, [](std::byte b) { return b != std::byte{0}; }))
+                    changed = true;
+                std::memset(row, 0, rowBytes);
+            }
         } else if (pendingDisposal == DISPOSE_PREVIOUS && !saved.empty()) {
-            for (int64_t y = r.y0; rowBytes > 0 && y < r.y1; ++y)
-                std::memcpy(screen.data() + (size_t(y) * size_t(width) + size_t(r.x0)) * 4,
-                            saved.data() + size_t(y - r.y0) * rowBytes, rowBytes);
+            for (int64_t y = r.y0; rowBytes > 0 && y < r.y1; ++y) {
+                std::byte* row = screen.data() + (size_t(y) * size_t(width) + size_t(r.x0)) * 4;
+                const std::byte* kept = saved.data() + size_t(y - r.y0) * rowBytes;
+                if (!changed && std::memcmp(row, kept, rowBytes) != 0) changed = true;
+                std::memcpy(row, kept, rowBytes);
+            }
         }
         pendingDisposal = DISPOSAL_UNSPECIFIED;
         saved.clear();
@@ -136,6 +145,7 @@ struct GifSource::State {
         const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         const FrameInfo& info = frames[size_t(next)];
 
+        changed = next == 0;
         applyPendingDisposal();
         Rect rect{std::clamp<int64_t>(desc.Left, 0, width), std::clamp<int64_t>(desc.Top, 0, height),
                   std::clamp<int64_t>(int64_t(desc.Left) + desc.Width, 0, width),
@@ -163,10 +173,9 @@ struct GifSource::State {
                 if (index == info.transparent || index >= colours->ColorCount) continue;
                 const GifColorType& c = colours->Colors[index];
                 std::byte* p = screen.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-                p[0] = std::byte(c.Blue);
-                p[1] = std::byte(c.Green);
-                p[2] = std::byte(c.Red);
-                p[3] = std::byte{0xFF};
+                const std::byte bgra[4] = {std::byte(c.Blue), std::byte(c.Green), std::byte(c.Red), std::byte{0xFF}};
+                if (!changed && std::memcmp(p, bgra, 4) != 0) changed = true;
+                std::memcpy(p, bgra, 4);
             }
         };
         if (desc.Interlace) {
@@ -278,6 +287,7 @@ Result<Image> GifSource::frame(int64_t index) {
         if (s.broken) return Error::invalid("GIF: frame " + std::to_string(index) + " follows a damaged frame");
         if (Status drawn = s.drawNext(); !drawn) {
             s.broken = true;
+            s.changed = true;
             return drawn.error();
         }
         ++s.next;
@@ -289,5 +299,7 @@ Result<Image> GifSource::frame(int64_t index) {
     out.pixels = s.screen;
     return out;
 }
+
+bool GifSource::lastFrameRepeats() const { return !mState->changed; }
 
 }  // namespace pemlark::image

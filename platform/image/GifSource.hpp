@@ -41,6 +41,9 @@ public:
     // order decodes each once; an earlier index starts again from frame 0. A frame whose data is
     // damaged, and every later one, is an error.
     Result<Image> frame(int64_t index);
+    // Whether the frame the last frame() call gave has the very pixels of the one before it (its
+    // disposal and its image changed nothing); false for frame 0 and after a failure.
+    [[nodiscard]] bool lastFrameRepeats() const;
 
 private:
     struct State;

@@ -17,6 +17,7 @@ public:
     ~AudioDecoder();
 
     [[nodiscard]] const AVStream& stream() const { return *mInput->streams[mStreamIndex]; }
+    [[nodiscard]] const AVFormatContext& input() const { return *mInput; }
     [[nodiscard]] int sourceChannels() const;
     [[nodiscard]] int sourceRate() const;
 

@@ -50,6 +50,15 @@ Result<std::unique_ptr<AudioReader>> AudioReader::open(const std::filesystem::pa
     return reader;
 }
 
+std::optional<double> AudioReader::declaredSeconds() const {
+    const AVStream& s = mState->decoder->stream();
+    if (s.duration != AV_NOPTS_VALUE && s.duration > 0 && s.time_base.num > 0 && s.time_base.den > 0)
+        return double(s.duration) * av_q2d(s.time_base);
+    const int64_t whole = mState->decoder->input().duration;
+    if (whole != AV_NOPTS_VALUE && whole > 0) return double(whole) / AV_TIME_BASE;
+    return std::nullopt;
+}
+
 Status AudioReader::setClientFormat(const AudioStreamDescription& format) {
     if (!format.isSupportedPcm16())
         return Error::unsupported("audio reader: client formats other than interleaved signed 16-bit PCM of 1 to "

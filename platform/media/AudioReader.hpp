@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace pemlark::media {
 
@@ -22,6 +23,9 @@ public:
 
     // The stored format: rate, channels, and for PCM its bits and flags (bits 0 when compressed).
     [[nodiscard]] const AudioStreamDescription& fileDataFormat() const { return mFileFormat; }
+    // The length the header gives the sound (the stream's, else the container's) in seconds;
+    // none when it gives none.
+    [[nodiscard]] std::optional<double> declaredSeconds() const;
     // Only interleaved packed signed 16-bit PCM with 1 to 64 channels and a rate of 1 Hz to
     // 1 MHz is accepted (unsupported otherwise). Until one is set, reads fail.
     Status setClientFormat(const AudioStreamDescription& format);

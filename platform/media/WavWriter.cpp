@@ -11,10 +11,6 @@ namespace pemlark::media {
 static_assert(std::endian::native == std::endian::little, "samples are written in host order");
 
 namespace {
-constexpr uint64_t HEADER_BYTES = 44;
-// The RIFF size field (file size − 8) must fit 32 bits.
-constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - (HEADER_BYTES - 8);
-
 void put16(unsigned char* p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);

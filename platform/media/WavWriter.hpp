@@ -14,6 +14,10 @@ namespace pemlark::media {
 
 class WavWriter {
 public:
+    static constexpr uint64_t HEADER_BYTES = 44;
+    // The most sound a file holds: its RIFF size field (file size − 8) must fit 32 bits.
+    static constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - (HEADER_BYTES - 8);
+
     // An existing file is replaced. Only 16-bit signed packed PCM with 1 to 64 channels
     // (unsupported otherwise); fails with the reason when the file cannot be made.
     static Result<std::unique_ptr<WavWriter>> create(const std::filesystem::path& path,

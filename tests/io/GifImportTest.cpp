@@ -1,6 +1,7 @@
 // Animated GIFs as symbol clips at 100 frames per second: drawings timed by the stored delays,
-// one pixel layer per frame, insertion and filing as asked; bytes that are no GIF, and a cancel
-// at any frame, leave nothing in the project; frames beyond the decode bound cover the clip.
+// one pixel layer per frame (a repeated frame sharing the texture before it), insertion and filing
+// as asked; bytes that are no GIF, and a cancel at any frame, leave nothing in the project; frames
+// beyond the decode bound cover the clip; frames whose fitted textures pass the budget are refused.
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import.hpp"
@@ -9,6 +10,7 @@
 #include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/layers/symbol/SymbolLayer.hpp"
 #include "engine/model/project/ProjectResources.hpp"
+#include "platform/image/GifSource.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
@@ -26,9 +28,10 @@ namespace {
 
 struct TestFrame {
     std::optional<int> delay;  // hundredths; none: no control block
+    std::optional<int> colour;  // 0 to 3; none: the frame's index modulo 4
 };
 
-// A width x height GIF of one full-screen frame per entry, each a different colour.
+// A width x height GIF of one full-screen frame per entry, each a different colour unless given.
 std::vector<std::byte> gifBytes(int width, int height, const std::vector<TestFrame>& frames) {
     testing::TempDirectory temp;
     const std::filesystem::path path = temp.path() / "test.gif";
@@ -51,7 +54,7 @@ std::vector<std::byte> gifBytes(int width, int height, const std::vector<TestFra
             EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension), GIF_OK);
         }
         EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
-        std::fill(row.begin(), row.end(), GifPixelType(i % 4));
+        std::fill(row.begin(), row.end(), GifPixelType(frames[i].colour.value_or(int(i % 4))));
         for (int y = 0; y < height; ++y) EXPECT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
     }
     EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
@@ -304,6 +307,62 @@ TEST_F(GifImport, ACancelAtAnyFrameTakesEverythingBack) {
         EXPECT_EQ(engine->animationClips()->cachedClips().size(), cached) << "the clip left the clip cache";
         EXPECT_EQ(ownersIn(*made), 0u) << "every frame texture was let go";
         EXPECT_EQ(screen->history->undoStack().size(), steps);
+    }
+}
+
+TEST_F(GifImport, AFrameRepeatingTheOneBeforeSharesItsTexture) {
+    const Outcome outcome =
+        loaded(gifBytes(6, 4, {{1, 0}, {1, 0}, {1, 2}, {1, 2}, {1, 2}, {1, 0}}), false, std::make_shared<Progress>());
+    ASSERT_TRUE(outcome.clip);
+    EXPECT_TRUE(outcome.notes.empty());
+    const std::shared_ptr<AnimationClip> made = engine->animationClips()->getIfLoaded(AnimationClipHandle{*outcome.clip});
+    ASSERT_TRUE(made);
+    std::vector<TextureHandle> textures;
+    for (const GUID& id : animationLayer(*made)->drawings) {
+        const auto drawing = made->getDrawing(id);
+        ASSERT_EQ(drawing->layers.size(), 1u);
+        const auto pixels = layerAs<PixelLayer>(made->layers[drawing->layers.front()]);
+        const std::optional<SharedTexture> texture = pixels->getTexture(*project->resources());
+        ASSERT_TRUE(texture);
+        textures.push_back(texture->texture);
+    }
+    ASSERT_EQ(textures.size(), 6u);
+    // Runs of the same pixels share; a colour seen before, but not just before, has its own.
+    EXPECT_EQ(textures[1], textures[0]);
+    EXPECT_NE(textures[2], textures[1]);
+    EXPECT_EQ(textures[3], textures[2]);
+    EXPECT_EQ(textures[4], textures[2]);
+    EXPECT_NE(textures[5], textures[4]);
+    EXPECT_NE(textures[5], textures[0]);
+    EXPECT_EQ(ownersIn(*made), 6u);
+}
+
+// Every frame counts at its fitted size in the project's format, however few will be decoded.
+TEST_F(GifImport, FramesPastTheBudgetAreRefusedFromTheRecords) {
+    const std::vector<std::byte> bytes = gifBytes(5000, 8, {{1}, {1}, {1}});
+    Result<image::GifSource> source = image::GifSource::open(bytes);
+    ASSERT_TRUE(source);
+    const int64_t fitted = 4096 * 7 * 4;  // a frame of 5000 x 8 fitted inside 4096 x 4096, four bytes a pixel
+    struct Case {
+        const char* label;
+        int64_t budget;
+        TexturePixelFormat format;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"three fitted frames, exactly the budget", 3 * fitted, TexturePixelFormat::bgra8, false},
+        {"one byte short", 3 * fitted - 1, TexturePixelFormat::bgra8, true},
+        {"eight bytes a pixel", 3 * fitted, TexturePixelFormat::rgba16, true},
+        {"room for none", 0, TexturePixelFormat::bgra8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<Error> refused = GifImporter::checkFramesFitBudget(*source, c.budget, c.format);
+        ASSERT_EQ(refused.has_value(), c.refused);
+        if (refused) {
+            EXPECT_EQ(refused->code, ErrorCode::unsupportedFileType);
+            EXPECT_NE(refused->message.find("3 frames of 4096 x 7"), std::string::npos) << refused->message;
+        }
     }
 }
 

@@ -1,13 +1,18 @@
 // Hostile files of a few bytes to a few hundred kilobytes, each read by its reader and imported
 // through the import's entry point into an open project: a layered document of thousands of
 // nested groups, documents whose headers claim planes their data cannot fill, a GIF and a BMP
-// claiming huge pictures, a movie and an MP3 whose MPEG sound turns from stereo to mono. Each is
-// refused with a clear error or read cleanly, never a crash, its reader taking less than 50 MB;
-// what is refused is refused before its memory is taken, and the project's other layers stay.
+// claiming huge pictures, GIFs of thousands of one-pixel frames (one on a screen so large that
+// its frames pass the resource budget), a WAV declaring 1 Hz, a movie and an MP3 whose MPEG sound
+// turns from stereo to mono. Each is refused with a clear error or read cleanly, never a crash,
+// its reader taking less than 50 MB; what is refused is refused before its memory is taken, and
+// the project's other layers stay.
 #include "engine/core/PSDOptions.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDReader.hpp"
+#include "engine/media/AudioConverter.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/values/GroupDepth.hpp"
 #include "platform/image/GifSource.hpp"
@@ -17,8 +22,10 @@
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -249,12 +256,22 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
         if (!decoded) return decoded.error();
         return std::nullopt;
     };
-    // Opened and every frame composited, as the import takes them.
+    // Opened, held against the resource budget and every frame composited, as the import takes them.
     const auto gif = [&](const std::filesystem::path& path) -> std::optional<Error> {
         Result<image::GifSource> source = image::GifSource::open(asBytes(fileBytes(path)));
         if (!source) return source.error();
+        if (std::optional<Error> refused = GifImporter::checkFramesFitBudget(
+                *source, screen->editor->engine()->resourceManager()->memoryLimitInBytes(),
+                screen->editor->project()->pixelFormat()))
+            return refused;
         for (int64_t i = 0; i < source->frameCount(); ++i)
             if (Result<image::Image> frame = source->frame(i); !frame) return frame.error();
+        return std::nullopt;
+    };
+    // Converted into the stored form of sound, as the import converts it.
+    const auto sound = [&](const std::filesystem::path& path) -> std::optional<Error> {
+        if (const Status converted = AudioConverter::convert(path, temp.path() / "converted.wav", nullptr, 0); !converted)
+            return converted.error();
         return std::nullopt;
     };
     // The movie exports of the import and of the media probe: re-encoded, and its sound alone.
@@ -292,6 +309,24 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
          }, document, std::nullopt, ""},
         {"a GIF of 20,545 x 12,869", [&] { return write("Huge.gif", gifClaiming(20545, 12869)); }, gif,
          ErrorCode::unsupportedFileType, "needs more memory than"},
+        {"a GIF of 20,000 one-pixel frames on a 10 x 10 screen",
+         [&] {
+             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(10, 20'000);
+             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+             return write("Many frames.gif", Bytes(p, p + bytes.size()));
+         },
+         gif, std::nullopt, ""},
+        {"a GIF of 2,000 one-pixel frames on an 8,000 x 8,000 screen",
+         [&] {
+             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(8000, 2000);
+             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+             return write("Wide screen.gif", Bytes(p, p + bytes.size()));
+         },
+         gif, ErrorCode::unsupportedFileType, "past the resource budget"},
+        {"a WAV of 200 KB declaring 1 Hz", [&] {
+             testmedia::writeWavClaiming(temp.path() / "One hertz.wav", 1, 1, 200'000);
+             return temp.path() / "One hertz.wav";
+         }, sound, ErrorCode::unsupportedFileType, "Unsupported length 100000 s at 1 Hz"},
         {"a BMP of 9,484 x 4,105 in 144 bytes", [&] { return write("Huge.bmp", bmpClaiming(9484, 4105)); }, picture,
          ErrorCode::imageFailed, "cannot paint"},
         {"a QuickTime movie whose MPEG-1 sound turns from stereo to mono",

@@ -125,6 +125,8 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
     AudioSpec spec;
     ASSERT_TRUE(testmedia::writeAudio(folder / "ok.wav", spec));
     testmedia::writeWavClaiming(folder / "hostile.wav", 1140858688, 1);
+    // 200 KB declaring 1 Hz: 100,000 s, past a WAVE file once at 44.1 kHz.
+    testmedia::writeWavClaiming(folder / "one hertz.wav", 1, 1, 200'000);
     const std::filesystem::path blocker = folder / "file";
     {
         std::ofstream(blocker) << "x";
@@ -139,6 +141,7 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
         {"not a sound file", folder / "words.mp3", folder / "b.wav", ErrorCode::general},
         {"destination under a file", folder / "ok.wav", blocker / "c.wav", ErrorCode::general},
         {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav", ErrorCode::unsupported},
+        {"100,000 s at 1 Hz", folder / "one hertz.wav", folder / "f.wav", ErrorCode::unsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -155,6 +158,21 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
     EXPECT_NE(hostile.error().message.find("Unsupported sample rate 1140858688 Hz"), std::string::npos)
         << hostile.error().message;
     EXPECT_FALSE(std::filesystem::exists(folder / "e.wav"));
+    const Status tooLong = AudioConverter::convert(folder / "one hertz.wav", folder / "g.wav", nullptr, 1.0);
+    ASSERT_FALSE(tooLong);
+    EXPECT_NE(tooLong.error().message.find("Unsupported length 100000 s at 1 Hz"), std::string::npos)
+        << tooLong.error().message;
+    EXPECT_FALSE(std::filesystem::exists(folder / "g.wav"));
+}
+
+TEST(AudioConverter, ASoundAtOneHertzThatAWaveFileHoldsIsConverted) {
+    testmedia::TemporaryFolder folder;
+    // 64 frames at 1 Hz: 64 s, 5.6 MB at 44.1 kHz.
+    testmedia::writeWavClaiming(folder / "slow.wav", 1, 1, 128);
+    ASSERT_TRUE(AudioConverter::convert(folder / "slow.wav", folder / "out.wav", nullptr, 64.0));
+    uint64_t bytes = 0;
+    EXPECT_EQ(storedFormat(folder / "out.wav", &bytes), media::AudioStreamDescription::pcm16(44100, 1));
+    EXPECT_NEAR(double(bytes), 64.0 * 44100 * 2, 2.0 * 44100 * 2);
 }
 
 }  // namespace

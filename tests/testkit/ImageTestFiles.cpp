@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 
 #include <jpeglib.h>
@@ -183,6 +184,27 @@ std::vector<std::byte> jpegClaiming(uint16_t width, uint16_t height, size_t file
     comment[3] = std::byte((length - 2) & 0xFF);
     file.insert(file.begin() + 2, comment.begin(), comment.end());
     return file;
+}
+
+std::vector<std::byte> gifOfOnePixelFrames(uint16_t side, int64_t frames) {
+    std::vector<std::byte> out;
+    const auto put = [&](std::initializer_list<int> bytes) {
+        for (int b : bytes) out.push_back(std::byte(b));
+    };
+    const auto le16 = [&](uint32_t v) { put({int(v & 0xFF), int((v >> 8) & 0xFF)}); };
+    put({'G', 'I', 'F', '8', '9', 'a'});
+    le16(side), le16(side);
+    put({0x80, 0, 0, 0, 0, 0, 255, 64, 0});  // two colours: black, orange
+    uint32_t seed = 12345;
+    for (int64_t i = 0; i < frames; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        put({0x21, 0xF9, 0x04, 0x04, 0x01, 0x00, 0x00, 0x00});  // keep, one hundredth
+        put({0x2C});
+        le16((seed >> 8) % side), le16((seed >> 4) % side), le16(1), le16(1);
+        put({0x00, 0x02, 0x02, 0x4C, 0x01, 0x00});  // the one pixel, of colour 1
+    }
+    put({0x3B});
+    return out;
 }
 
 }  // namespace pemlark::test

@@ -26,6 +26,11 @@ std::vector<std::byte> encodeJPEG(int width, int height, const std::vector<uint8
 std::vector<std::byte> pngClaiming(uint32_t width, uint32_t height);
 std::vector<std::byte> jpegClaiming(uint16_t width, uint16_t height, size_t fileSize);
 
+// A GIF89a of `frames` one-pixel images at spots drawn from a fixed seed on a side × side
+// screen, in two colours, each after a control block of a hundredth of a second that keeps the
+// frames before it: 23 bytes a frame.
+std::vector<std::byte> gifOfOnePixelFrames(uint16_t side, int64_t frames);
+
 // An EXIF block (TIFF header and one directory) holding only the orientation.
 std::vector<uint8_t> exifBlock(uint16_t orientation, bool littleEndian);
 

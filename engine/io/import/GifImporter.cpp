@@ -42,6 +42,10 @@ struct GifImport {
     int64_t framesWithoutPixels = 0;
     std::vector<GUID> drawingIds;
     std::vector<SharedTexture::Owner> addedOwners;
+    // The layer of the last frame that came in with pixels: a frame that repeats it shares its
+    // texture.
+    std::shared_ptr<PixelLayer> lastWithPixels;
+    bool lastHadPixels = false;
     std::shared_ptr<AnimationEditor> editor;
     std::shared_ptr<Project> project;
     std::shared_ptr<Progress> progress;
@@ -90,6 +94,17 @@ void attachFrame(const std::shared_ptr<GifImport>& state, const std::shared_ptr<
     pixelLayer->transform.scale = Float2{clipSize.x / textureSize.x, clipSize.y / textureSize.y};
 }
 
+// A frame with the pixels of the one before shares that frame's texture instead of a copy of it.
+bool shareLastFrame(const std::shared_ptr<GifImport>& state, PixelLayer& pixelLayer) {
+    GifImport& s = *state;
+    const std::optional<SharedTexture> texture = s.lastWithPixels->getTexture(*s.project->resources());
+    if (!texture) return false;
+    s.project->resources()->addSharedOwner(*texture, s.lastWithPixels->owner(), pixelLayer.owner());
+    s.addedOwners.push_back(pixelLayer.owner());
+    pixelLayer.transform = s.lastWithPixels->transform;
+    return true;
+}
+
 void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool testEnd) {
     GifImport& s = *state;
     if (testEnd && (s.progress->isCancelled() || index >= s.frameCount)) return finishImport(state);
@@ -108,17 +123,38 @@ void loadFrame(const std::shared_ptr<GifImport>& state, int64_t index, bool test
 
     Threads::async(Threads::export_(), [state, index, pixelLayer] {
         Result<image::Image> frame = state->source.frame(index);
+        const bool repeats = frame && index > 0 && state->source.lastFrameRepeats();
         auto pixels = std::make_shared<std::optional<PixelPointer<BGRAPixel>>>();
-        if (frame) *pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
-        dispatch::Queue::main().async([state, index, pixelLayer, pixels] {
-            if (*pixels) attachFrame(state, pixelLayer, std::move(**pixels));
-            else ++state->framesWithoutPixels;
+        if (frame && !repeats) *pixels = decodeBGRAPixelsFromImage(*frame, BGRADecodeSizes{}, nullptr);
+        dispatch::Queue::main().async([state, index, pixelLayer, pixels, repeats] {
+            GifImport& s = *state;
+            if (repeats ? s.lastHadPixels && shareLastFrame(state, *pixelLayer) : pixels->has_value()) {
+                if (!repeats) attachFrame(state, pixelLayer, std::move(**pixels));
+                s.lastWithPixels = pixelLayer;
+                s.lastHadPixels = true;
+            } else {
+                ++s.framesWithoutPixels;
+                s.lastHadPixels = false;
+            }
             loadFrame(state, index + 1, true);
         });
     });
 }
 
 }  // namespace
+
+std::optional<Error> GifImporter::checkFramesFitBudget(const image::GifSource& source, int64_t budgetBytes,
+                                                      TexturePixelFormat format) {
+    const Int2 fitted = decodedTargetSize(Float2{float(source.width()), float(source.height())}, BGRADecodeSizes{});
+    const int64_t frameBytes = int64_t(fitted.x) * int64_t(fitted.y) * bytesPerPixel(format);
+    if (frameBytes <= 0 || source.frameCount() <= budgetBytes / frameBytes) return std::nullopt;
+    // A frame takes at most 4096² × 8 bytes and the count is below the file's size: no overflow.
+    const int64_t needed = source.frameCount() * frameBytes;
+    return Error(ErrorCode::unsupportedFileType,
+                 "the GIF's " + std::to_string(source.frameCount()) + " frames of " + std::to_string(fitted.x) + " x " +
+                     std::to_string(fitted.y) + " take " + std::to_string(needed / 1'000'000) +
+                     " MB, past the resource budget of " + std::to_string(budgetBytes / 1'000'000) + " MB");
+}
 
 int64_t GifImporter::getFrameDuration(int64_t index, const image::GifSource& source) {
     const std::optional<double> delay = source.delay(index);
@@ -139,6 +175,12 @@ void GifImporter::load(std::optional<std::string> name, std::span<const std::byt
         if (onCompletion)
             onCompletion(std::nullopt,
                          Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message), {});
+        return;
+    }
+    if (std::optional<Error> refused = checkFramesFitBudget(*source, editor->engine()->resourceManager()->memoryLimitInBytes(),
+                                                              editor->project()->pixelFormat());
+        refused) {
+        if (onCompletion) onCompletion(std::nullopt, std::move(refused), {});
         return;
     }
     progress->beginLocalRanges(std::nullopt);

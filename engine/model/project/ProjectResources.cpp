@@ -104,8 +104,7 @@ void ProjectResources::addSharedOwner(const SharedTexture& sharedTexture, const 
         if (currentOwner)
             flags.sharedOwnersChanged = true;
     });
-    if (!textures.value().contains(sharedTexture.texture))
-        textures.update([&](std::unordered_set<TextureHandle>& set) { set.insert(sharedTexture.texture); });
+    textures.update([&](std::unordered_set<TextureHandle>& set) { set.insert(sharedTexture.texture); });
     // Owned again (an undone removal): its file must stay.
     texturesToDelete.erase(sharedTexture.texture);
     texturesSafeToDelete.erase(sharedTexture.texture);
