@@ -108,6 +108,64 @@ TEST(SvgRobustness, NestingDeeperThanTheStacksEndsTheParse) {
     EXPECT_STRNE(s.back()->id, "after");  // the parse ended at the group too deep
 }
 
+// A document past its limits is marked so, with counts past them, having built no more than the
+// limits allow; within them it is the document an unlimited parse gives. Definitions that are
+// never drawn do not count.
+TEST(SvgRobustness, ParsesWithLimitsStopBuildingPastThem) {
+    const std::string uses = nestedUses(12, 8, "<rect width=\"1\" height=\"1\"/>");
+    std::string longPath = "<path d=\"M0 0";
+    for (int i = 0; i < 2000; ++i)
+        longPath += " L" + std::to_string(i % 90) + " " + std::to_string(i % 7);
+    longPath += "\"/>";
+    std::string rects;
+    for (int i = 0; i < 200; ++i)
+        rects += "<rect width=\"1\" height=\"1\"/>";
+    struct Case {
+        const char* label;
+        std::string body;
+        NSVGlimits limits;
+        bool past;
+    };
+    const Case cases[] = {
+        {"uses expanding past the shapes", uses, {500, 0}, true},
+        {"uses expanding past the points", uses, {0, 2000}, true},
+        {"a path past the points", longPath, {0, 1000}, true},
+        {"rectangles past the shapes", rects, {100, 0}, true},
+        {"rectangles as many as the shapes", rects, {200, 200 * 13}, false},
+        {"a path as long as the points", longPath, {1, 6001}, false},
+        {"a long path in definitions", "<defs>" + longPath + "</defs><rect width=\"1\" height=\"1\"/>", {1, 13}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Document doc = parseWithin(svg(c.body, PLAIN), c.limits);
+        ASSERT_NE(doc, nullptr);
+        expectWellFormed(doc.get());
+        int64_t built = 0, points = 0;
+        for (NSVGshape* s = doc->shapes; s; s = s->next) {
+            ++built;
+            for (NSVGpath* path = s->paths; path; path = path->next)
+                points += path->npts;
+        }
+        EXPECT_EQ(doc->pastLimits != 0, c.past);
+        if (c.past) {
+            const bool shapesPast = c.limits.maxShapes > 0 && doc->shapeCount > c.limits.maxShapes;
+            const bool pointsPast = c.limits.maxPoints > 0 && doc->pointCount > c.limits.maxPoints;
+            EXPECT_TRUE(shapesPast || pointsPast) << doc->shapeCount << " shapes, " << doc->pointCount << " points";
+            // At most the one shape that passed is built beyond the limit, and no point.
+            if (c.limits.maxShapes > 0) {
+                EXPECT_LE(built, c.limits.maxShapes + 1);
+            }
+            if (c.limits.maxPoints > 0) {
+                EXPECT_LE(points, c.limits.maxPoints);
+            }
+        } else {
+            EXPECT_EQ(doc->shapeCount, 0);
+            const Document whole = parse(svg(c.body, PLAIN));
+            EXPECT_EQ(built, int64_t(shapes(whole.get()).size()));
+        }
+    }
+}
+
 TEST(SvgRobustness, NestedClipDefinitionsStayBalanced) {
     std::string text = "<svg width=\"10\" height=\"10\">";
     for (int i = 0; i < 300; ++i)
