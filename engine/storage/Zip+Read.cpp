@@ -509,6 +509,8 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
             return finishClosed(unpackRefusal(ErrorCode::overlappingEntries));
     }
 
+    // Unpacked beside the destination, on its volume.
+    const std::filesystem::path staging = stagingFolderFor(root);
     std::vector<std::filesystem::path> names(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].record.filename;
@@ -518,13 +520,16 @@ Status unzip(const std::filesystem::path& url, const std::filesystem::path& outU
         names[i] = destination.lexically_relative(root);
         if (names[i] == ".") names[i].clear();
         if (!names[i].empty() && reachesALink(root, names[i])) return finishClosed(unpackRefusal(ErrorCode::underSymbolicLink));
+        // A folder the system cannot name is refused before a folder of the tree is made.
+        const std::filesystem::path folder = staging / names[i];
+        const bool isFolder = entries[i].record.filename.ends_with('/');
+        if (Status named = fs::checkFolderName(isFolder ? folder : folder.parent_path()); !named)
+            return finishClosed(Error(ErrorCode::io, named.error().message));
     }
     if (Status made = fs::makeFolders(root.parent_path()); !made) {
         return finishClosed(Error(ErrorCode::io, made.error().message));
     }
 
-    // Unpacked beside the destination, on its volume.
-    const std::filesystem::path staging = stagingFolderFor(root);
     if (fs::itemExists(staging)) (void)fs::removeItem(staging);
     StagingFolders folders;
     if (Status made = folders.make(staging); !made) {

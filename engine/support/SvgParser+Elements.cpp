@@ -69,6 +69,8 @@ NSVGshape* addShape(NSVGparseState* p) {
     if (!p->pendingPaths)
         return nullptr;
     NSVGstyleFrame* attr = getAttr(p);
+    const int64_t points = p->pendingPoints;
+    p->pendingPoints = 0;
     ShapePtr owner = makeShape();
     if (!owner) {
         deletePaths(p->pendingPaths);
@@ -111,7 +113,7 @@ NSVGshape* addShape(NSVGparseState* p) {
 
     // A clip definition is listed with the document's shapes also inside defs: it is never drawn
     // on its own, and its readers find it there.
-    if (p->defsFlag && !p->clipFlag) {
+    if (!buildsIntoDocument(p)) {
         if (p->defShapesTail)
             p->defShapesTail->next = shape;
         else
@@ -123,6 +125,9 @@ NSVGshape* addShape(NSVGparseState* p) {
         else
             p->document->shapes = shape;
         p->shapesTail = shape;
+        ++p->documentShapes;
+        p->documentPoints += points;
+        (void)passesLimits(p, p->documentShapes, p->documentPoints);
     }
     shape->groupChildNode = linkChild(p, NSVG_CHILD_SHAPE, shape);
     return shape;
@@ -543,7 +548,8 @@ bool startElement(void* ud, const char* el, const char** attr) {
     } else if (is(el, "svg")) {
         parseSVG(p, attr);
     }
-    return true;
+    // A document past its limits ends the parse.
+    return !p->document->pastLimits;
 }
 
 void endElement(void* ud, const char* el) {

@@ -14,8 +14,13 @@ constexpr int32_t MAX_POINTS = int32_t(1) << 28;
 constexpr int MAX_PATH_ARGS = 10;
 
 // Makes room for extra points; false when the buffer cannot grow (the points are dropped).
+// Points that would take a document past its limits are dropped too.
 bool reservePoints(NSVGparseState* p, int32_t extra) {
-    const auto held = static_cast<int32_t>(p->pts.size() / 2);
+    const int64_t points = p->documentPoints + p->pendingPoints + p->npts + extra;
+    if (buildsIntoDocument(p) && p->limits.maxPoints > 0 && points > p->limits.maxPoints &&
+        passesLimits(p, p->documentShapes + 1, points))
+        return false;
+    const int32_t held = p->ptsCapacity;
     if (p->npts + extra <= held)
         return true;
     if (p->npts + extra > MAX_POINTS)
@@ -23,11 +28,12 @@ bool reservePoints(NSVGparseState* p, int32_t extra) {
     int32_t capacity = held > 0 ? held : 8;
     while (capacity < p->npts + extra)
         capacity *= 2;
-    try {
-        p->pts.resize(size_t(capacity) * 2);
-    } catch (const std::bad_alloc&) {
+    void* grown = std::realloc(p->pts.get(), size_t(capacity) * 2 * sizeof(float));
+    if (!grown)
         return false;
-    }
+    (void)p->pts.release();
+    p->pts.reset(static_cast<float*>(grown));
+    p->ptsCapacity = capacity;
     return true;
 }
 
@@ -130,7 +136,7 @@ void pathBounds(float* bounds, const float* pts, int32_t npts) {
 }
 
 void addPath(NSVGparseState* p, bool closed) {
-    if (p->npts < 4)
+    if (p->npts < 4 || p->document->pastLimits)
         return;
     if (closed)
         lineTo(p, p->pts[0], p->pts[1]);
@@ -152,6 +158,7 @@ void addPath(NSVGparseState* p, bool closed) {
     path->closed = closed ? 1 : 0;
     pathBounds(path->bounds, path->pts, path->npts);
     path->next = p->pendingPaths;
+    p->pendingPoints += path->npts;
     p->pendingPaths = path.release();
 }
 
@@ -405,7 +412,8 @@ void parsePath(NSVGparseState* p, const char* d) {
     float args[MAX_PATH_ARGS] = {};
     bool moved = false;
     const char* s = d;
-    for (;;) {
+    // Data past the document's limits is not read on.
+    while (!p->document->pastLimits) {
         const bool flag = (cmd == 'a' || cmd == 'A') && (nargs == 3 || nargs == 4);
         PathItem item;
         s = nextPathItem(s, item, flag);
@@ -459,7 +467,7 @@ void parsePoly(NSVGparseState* p, const char* points, bool closed) {
     float args[2];
     int nargs = 0;
     bool started = false;
-    for (;;) {
+    while (!p->document->pastLimits) {
         PathItem item;
         s = nextPathItem(s, item, false);
         if (item.kind == PathItem::END)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,11 +148,24 @@ struct NSVGparseState {
     NSVGstyleFrame frames[MAX_FRAMES];
     int frameTop = 0;
 
-    std::vector<float> pts;  // the path being built, x, y pairs; its size is the capacity
+    // The path being built, x, y pairs, with room for ptsCapacity points. From malloc: realloc
+    // grows a large buffer without holding the old and the new one at once.
+    struct FreeDeleter {
+        void operator()(float* block) const { std::free(block); }
+    };
+    std::unique_ptr<float[], FreeDeleter> pts;
+    int32_t ptsCapacity = 0;
     int32_t npts = 0;
     NSVGpath* pendingPaths = nullptr;
 
     DocumentPtr document;
+
+    // The limits of the parse (zero: none); the shapes of the document's list and their points,
+    // as far as built; the points of the paths waiting for their shape.
+    NSVGlimits limits = {};
+    int64_t documentShapes = 0;
+    int64_t documentPoints = 0;
+    int64_t pendingPoints = 0;
 
     std::vector<NSVGclassRule> classRules;  // in document order
     std::vector<std::string> classBlocks;   // declaration texts
@@ -183,6 +197,14 @@ struct NSVGparseState {
     char clipId[ID_SIZE] = {};
     int ignoredClipDepth = 0;  // clipPath or mask starts ignored inside an open definition
 };
+
+// Whether a document's list of that many shapes and points passes the limits; when it does, the
+// document is marked past them with these counts (the first counts that passed stay).
+bool passesLimits(NSVGparseState* p, int64_t shapes, int64_t points);
+// Whether the shape being read joins the document's list (definitions do not).
+inline bool buildsIntoDocument(const NSVGparseState* p) {
+    return !p->defsFlag || p->clipFlag;
+}
 
 // Text helpers.
 inline bool isspace(char c) {

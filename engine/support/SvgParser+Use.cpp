@@ -200,10 +200,16 @@ public:
         find(href, targetShape, targetGroup);
         if (targetShape == use || (!targetShape && !targetGroup))
             return false;
-        if (!affordable(targetShape, targetGroup))
+        size_t copiedShapes = 0, copiedPoints = 0;
+        if (!affordable(targetShape, targetGroup, copiedShapes, copiedPoints))
+            return false;
+        // The copies take the placeholder's place in the document's list.
+        const int64_t shapes = mP->documentShapes - 1 + int64_t(copiedShapes);
+        const int64_t points = mP->documentPoints - int64_t(pointCount(use)) + int64_t(copiedPoints);
+        if (passesLimits(mP, shapes, points))
             return false;
 
-        mLineages.push_back({href, parentLineage});
+        mLineages.push_back({std::string(href), parentLineage});
         const int lineage = int(mLineages.size()) - 1;
         GroupChain groups;
         NSVGgroup* copiedGroup = nullptr;
@@ -243,12 +249,17 @@ public:
             chain.first->groupChildNode = use->groupChildNode;
         }
         use->groupChildNode = nullptr;
+        mP->documentShapes = shapes;
+        mP->documentPoints = points;
         return true;
     }
 
+    // The placeholder is freed: nothing may find it by its address any more.
+    void forget(const NSVGshape* use) { mLineageOf.erase(use); }
+
 private:
     struct Lineage {
-        std::string_view href;
+        std::string href;  // owned: the placeholder it came from is freed
         int parent = -1;
     };
 
@@ -302,12 +313,16 @@ private:
             group = f->second;
     }
 
-    // Charges the copy against the budget. When it does not fit, the budget is spent: no later
-    // copy is made either, so no size of input can make these checks repeat without end.
-    bool affordable(const NSVGshape* shape, const NSVGgroup* group) {
-        size_t objects = 0, points = 0;
-        auto add = [&](size_t o, size_t pts) {
-            objects += o;
+    // Charges the copy against the budget, giving its shapes and points. When it does not fit,
+    // the budget is spent: no later copy is made either, so no size of input can make these
+    // checks repeat without end.
+    bool affordable(const NSVGshape* shape, const NSVGgroup* group, size_t& shapes, size_t& points) {
+        size_t objects = 0;
+        shapes = 0;
+        points = 0;
+        auto add = [&](size_t isShape, size_t pts) {
+            objects += 1;
+            shapes += isShape;
             points += pts;
             if (objects <= mObjectsLeft && points <= mPointsLeft)
                 return true;
@@ -323,7 +338,7 @@ private:
             while (!pending.empty()) {
                 const NSVGgroup* g = pending.back();
                 pending.pop_back();
-                if (!add(1, 0))
+                if (!add(0, 0))
                     return false;
                 for (const NSVGgroupChildNode* node = g->children; node; node = node->next) {
                     if (node->type == NSVG_CHILD_SHAPE && node->shape) {
@@ -452,6 +467,8 @@ void resolveUses(NSVGparseState* p) {
             deleteShapes(chain.first);
             return;
         }
+        if (p->document->pastLimits)
+            return;
         if (!resolved) {
             previous = current;
             current = current->next;
@@ -467,7 +484,15 @@ void resolveUses(NSVGparseState* p) {
             chain.last->next = after;
         if (!after)
             p->shapesTail = chain.last ? chain.last : previous;
-        moveToReplaced(p, current);
+        // A replaced placeholder with an id may still be named by a later reference; one
+        // without is done with.
+        if (current->id[0]) {
+            moveToReplaced(p, current);
+        } else {
+            resolver.forget(current);
+            current->next = nullptr;
+            deleteShapes(current);
+        }
         // Copies that are placeholders themselves are resolved in turn.
         current = replacement;
     }

@@ -46,6 +46,20 @@ std::unique_ptr<T> allocate() {
 
 }  // namespace
 
+bool passesLimits(NSVGparseState* p, int64_t shapes, int64_t points) {
+    NSVGdocument* doc = p->document.get();
+    if (doc->pastLimits)
+        return true;
+    const bool past = (p->limits.maxShapes > 0 && shapes > p->limits.maxShapes) ||
+                      (p->limits.maxPoints > 0 && points > p->limits.maxPoints);
+    if (past) {
+        doc->pastLimits = 1;
+        doc->shapeCount = shapes;
+        doc->pointCount = points;
+    }
+    return past;
+}
+
 PathPtr makePath(int32_t npts) {
     std::unique_ptr<NSVGpath> path = allocate<NSVGpath>();
     std::unique_ptr<float[]> pts(new (std::nothrow) float[size_t(npts) * 2]);
@@ -150,6 +164,10 @@ void deleteDocument(NSVGdocument* document) {
 using namespace pemlark::svg;
 
 extern "C" NSVGdocument* nsvgParse(char* input, const char* units, float dpi) {
+    return nsvgParseWithin(input, units, dpi, nullptr);
+}
+
+extern "C" NSVGdocument* nsvgParseWithin(char* input, const char* units, float dpi, const NSVGlimits* limits) {
     if (!input)
         return nullptr;
     std::unique_ptr<NSVGparseState> p(new (std::nothrow) NSVGparseState);
@@ -159,13 +177,18 @@ extern "C" NSVGdocument* nsvgParse(char* input, const char* units, float dpi) {
     if (!p->document)
         return nullptr;
     p->dpi = dpi;
+    if (limits)
+        p->limits = *limits;
     try {
         parseXML(input, startElement, endElement, content, p.get());
     } catch (const std::bad_alloc&) {
         // Out of memory: keep what was read so far.
     }
-    resolveUses(p.get());
-    assignGradients(p.get());
+    // A document past its limits is only a part: no copies or paints are made for it.
+    if (!p->document->pastLimits)
+        resolveUses(p.get());
+    if (!p->document->pastLimits)
+        assignGradients(p.get());
     scaleToViewbox(p.get(), units ? units : "px");
     sanitize(p.get());
     return p->document.release();

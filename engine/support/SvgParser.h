@@ -118,11 +118,28 @@ typedef struct NSVGdocument {
     float height;
     NSVGshape* shapes; /* every drawable shape outside defs, in document order */
     NSVGgroup* groups; /* every group outside defs, in start-tag order */
+    /* 1 when a parse with limits stopped building because the shapes would pass them: the
+     * document holds only a part, and shapeCount and pointCount are the shapes and points counted
+     * up to the stop, one of them past its limit. 0 otherwise, with both counts zero. */
+    signed char pastLimits;
+    int64_t shapeCount;
+    int64_t pointCount;
 } NSVGdocument;
+
+/* Bounds on what one parse builds into the document's shape list; zero leaves one unbounded. */
+typedef struct NSVGlimits {
+    int64_t maxShapes; /* shapes in the list */
+    int64_t maxPoints; /* points of their paths */
+} NSVGlimits;
 
 /* Parses the zero-terminated text in place (the text is modified). units: the unit the result is
  * expressed in ("px"); dpi: dots per inch. Returns null only when memory runs out. */
 NSVGdocument* nsvgParse(char* input, const char* units, float dpi);
+
+/* As nsvgParse, but building stops as soon as the document would hold more shapes or points than
+ * limits allow (null: no limits), before their memory is taken; the result is then marked
+ * pastLimits. */
+NSVGdocument* nsvgParseWithin(char* input, const char* units, float dpi, const NSVGlimits* limits);
 
 /* Reads a whole file and parses it; null when it cannot be read. */
 NSVGdocument* nsvgParseFromFile(const char* filename, const char* units, float dpi);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -142,25 +143,84 @@ Status touch(const std::filesystem::path& path) {
     return {};
 }
 
+namespace {
+
+// A failure to make a folder is the system's refusal, whatever the reason: never notFound.
+Error folderFailure(const char* at, int code) {
+    return Error::io("cannot make the folder " + std::string(at) + ": " + std::strerror(code));
+}
+
+// The folder's text without trailing separators, and the lengths of its parents' texts within
+// it followed by its own.
+std::vector<size_t> folderLevels(std::string& text) {
+    size_t length = text.size();
+    while (length > 1 && text[length - 1] == '/')
+        --length;
+    text.resize(length);
+    std::vector<size_t> levels;
+    for (size_t i = 1; i < length; ++i)
+        if (text[i] == '/' && text[i - 1] != '/') levels.push_back(i);
+    levels.push_back(length);
+    return levels;
+}
+
+}  // namespace
+
+Status checkFolderName(const std::filesystem::path& folder) {
+    std::string text = folder.native();
+    size_t start = 0;
+    for (const size_t level : folderLevels(text)) {
+        while (start < level && text[start] == '/')
+            ++start;
+        if (level >= PATH_MAX || level - start > NAME_MAX) {
+            text.resize(level);
+            return folderFailure(text.c_str(), ENAMETOOLONG);
+        }
+        start = level;
+    }
+    return {};
+}
+
 Status makeFolders(const std::filesystem::path& folder) {
     if (folder.empty()) return {};
-    // A failure to make a folder is the system's refusal, whatever the reason: never notFound.
-    const auto failure = [](const std::filesystem::path& at, int code) {
-        return Error::io("cannot make the folder " + at.string() + ": " + std::strerror(code));
-    };
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return {};
-        return failure(folder, ENOTDIR);
+        return folderFailure(folder.c_str(), ENOTDIR);
     }
-    const std::filesystem::path plain = folder.has_filename() ? folder : folder.parent_path();
-    if (plain.has_parent_path() && plain.parent_path() != plain)
-        if (Status parent = makeFolders(plain.parent_path()); !parent) return parent;
-    if (calls().mkdir(plain.c_str(), 0777) == 0 || errno == EEXIST) {
-        if (::stat(plain.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-        return failure(plain, ENOTDIR);
+    // The folder and its parents are prefixes of one text, each ended by cutting the text at its
+    // length, so that a deep folder costs no more than its text.
+    std::string text = folder.native();
+    const std::vector<size_t> levels = folderLevels(text);
+    const size_t length = text.size();
+    // Calls use with the text of one level: the text cut short at its length for the call.
+    const auto cutAt = [&](size_t level, auto&& use) {
+        const size_t at = levels[level];
+        if (at == length) return use(text.c_str());
+        text[at] = '\0';
+        auto result = use(text.c_str());
+        text[at] = '/';
+        return result;
+    };
+    // The parents from the deepest up: the first one that exists ends the climb.
+    size_t first = levels.size() - 1;
+    for (; first > 0; --first) {
+        const int found = cutAt(first - 1, [&](const char* parent) { return ::stat(parent, &st) == 0 ? 1 : 0; });
+        if (!found) continue;
+        if (!S_ISDIR(st.st_mode)) return cutAt(first - 1, [&](const char* parent) { return folderFailure(parent, ENOTDIR); });
+        break;
     }
-    return failure(plain, errno);
+    for (size_t level = first; level < levels.size(); ++level) {
+        Status made = cutAt(level, [&](const char* at) -> Status {
+            if (calls().mkdir(at, 0777) == 0 || errno == EEXIST) {
+                if (::stat(at, &st) == 0 && S_ISDIR(st.st_mode)) return {};
+                return folderFailure(at, ENOTDIR);
+            }
+            return folderFailure(at, errno);
+        });
+        if (!made) return made;
+    }
+    return {};
 }
 
 namespace {
@@ -347,17 +407,42 @@ Status renameReplacing(const std::filesystem::path& from, const std::filesystem:
 }
 
 Status removeItem(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return systemError("cannot delete", path, errno);
-    if (S_ISDIR(st.st_mode)) {
-        Result<std::vector<std::string>> names = listFolder(path);
-        if (!names) return systemError("cannot delete", path, ENOTEMPTY);
-        for (const std::string& name : *names)
-            if (Status removed = removeItem(path / name); !removed) return removed;
-        if (calls().rmdir(path.c_str()) != 0) return systemError("cannot delete", path, errno);
+    // Depth first over one text of the item at hand and the names left at each folder on the way,
+    // so that a deep tree costs no more than its text and its listings.
+    struct Folder {
+        std::vector<std::string> names;
+        size_t next = 0;
+        size_t length = 0;  // of the folder's text
+    };
+    std::vector<Folder> folders;
+    std::string text = path.native();
+    const auto failure = [&](int code) { return systemError("cannot delete", text, code); };
+    // Removes a file or link at once; a folder is listed, to be emptied first.
+    const auto enter = [&]() -> Status {
+        struct stat st {};
+        if (::lstat(text.c_str(), &st) != 0) return failure(errno);
+        if (!S_ISDIR(st.st_mode)) {
+            if (calls().unlink(text.c_str()) != 0) return failure(errno);
+            return {};
+        }
+        Result<std::vector<std::string>> names = listFolder(text);
+        if (!names) return failure(ENOTEMPTY);
+        folders.push_back({std::move(*names), 0, text.size()});
         return {};
+    };
+    if (Status entered = enter(); !entered) return entered;
+    while (!folders.empty()) {
+        Folder& folder = folders.back();
+        text.resize(folder.length);
+        if (folder.next < folder.names.size()) {
+            if (!text.empty() && text.back() != '/') text += '/';
+            text += folder.names[folder.next++];
+            if (Status entered = enter(); !entered) return entered;
+            continue;
+        }
+        if (calls().rmdir(text.c_str()) != 0) return failure(errno);
+        folders.pop_back();
     }
-    if (calls().unlink(path.c_str()) != 0) return systemError("cannot delete", path, errno);
     return {};
 }
 

@@ -42,6 +42,10 @@ Status touch(const std::filesystem::path& path);
 // Creates the folder with every missing parent; an existing folder counts. The error names the
 // folder that could not be made and the system's reason.
 Status makeFolders(const std::filesystem::path& folder);
+// The error makeFolders gives for a folder on the way whose name is longer than the system takes
+// (a whole name of PATH_MAX bytes or more, a part of more than NAME_MAX), found from the text
+// alone; none otherwise.
+Status checkFolderName(const std::filesystem::path& folder);
 
 // Flushes a file's data, or a folder's entries, to the disk.
 Status syncFile(const std::filesystem::path& path);

@@ -424,6 +424,8 @@ elif kind == 'link':
     info.external_attr = (stat.S_IFLNK | 0o777) << 16; z.writestr(info, '/etc/passwd')
 elif kind == 'two':
     z.writestr(top + '/data', body); z.writestr('second/data', body)
+elif kind == 'deep':
+    z.writestr(top + '/data', body); z.writestr(top + '/' + 'g/' * 2100 + 'x', b'x')
 else:
     z.writestr(top + '/data', body)
 z.close()
@@ -431,10 +433,13 @@ z.close()
     struct Case {
         const char* kind;
         std::filesystem::path database;
+        std::string says = "";
     };
     const size_t listedBefore = library().projects.value().projectsById.size();
     for (const Case& c : {Case{"dotdot", data}, Case{"absolute", data}, Case{"link", data}, Case{"two", data},
-                          Case{"climbing", climbing}, Case{"triggered", triggered}, Case{"notadb", work / "script.txt"}}) {
+                          Case{"climbing", climbing}, Case{"triggered", triggered}, Case{"notadb", work / "script.txt"},
+                          // Folders nested deeper than a name the system takes: none of them made.
+                          Case{"deep", data, std::string("cannot make the folder ") + ProjectPaths::tempProjectImportDir().string()}}) {
         SCOPED_TRACE(c.kind);
         if (std::string(c.kind) == "notadb") std::ofstream(c.database) << "not a project";
         const std::filesystem::path archive = work / (std::string(c.kind) + ".fmproj");
@@ -442,6 +447,7 @@ z.close()
         const Result<GUID> imported = importProjectFile(manager(), archive, nullptr);
         ASSERT_FALSE(imported);
         EXPECT_EQ(imported.error().code, ErrorCode::unsupported) << imported.error().message;
+        EXPECT_NE(imported.error().message.find(c.says), std::string::npos) << imported.error().message;
         auto unpacked = ProjectPackage::unpack(archive, nullptr);
         EXPECT_FALSE(unpacked);
         EXPECT_FALSE(std::filesystem::exists(test::engineTestRoot() / "escaped"));

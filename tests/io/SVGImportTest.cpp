@@ -12,6 +12,7 @@
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/support/SvgParser.h"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
+#include "tests/support/SvgTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -387,23 +388,36 @@ TEST_F(SVGImport, TheEntryPointRunsItAsATaskNamedAfterTheFile) {
 TEST_F(SVGImport, FailuresAndACancelLeaveTheProjectAsItWas) {
     std::string many;
     for (int i = 0; i < 50'001; ++i) many += "<rect width='1' height='1'/>";
+    // 8^9 rectangles from a few lines.
+    const std::string uses = svgtest::nestedUses(9, 8, "<rect width='1' height='1'/>");
+    // Each line segment is three points.
+    std::string longPath = "<path d='M0 0";
+    for (int i = 0; i < 1'333'335; ++i) longPath += " L1 1";
+    longPath += "'/>";
     const std::string twoShapes = svgDocument("<rect width='5' height='5'/><rect width='6' height='6'/>");
     struct Case {
         const char* label;
         std::string text;
         bool cancel;
         ErrorCode error;
+        const char* says = "";
     };
     const Case cases[] = {
         {"an empty file", "", false, ErrorCode::io},
-        {"more than 50,000 shapes", svgDocument(many), false, ErrorCode::io},
+        {"more than 50,000 shapes", svgDocument(many), false, ErrorCode::io, "has 50001 shapes and"},
+        {"uses expanding past 50,000 shapes", svgDocument(uses), false, ErrorCode::io, "past the limits"},
+        {"a path of more than 4,000,000 points", svgDocument(longPath), false, ErrorCode::io, "past the limits"},
         {"cancelled after the first shape", twoShapes, true, ErrorCode::cancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const size_t steps = screen->history->undoStack().size();
         const std::map<std::string, std::string> before = test::storedClipRecords(clip());
-        EXPECT_EQ(codeOf(imported(c.text, c.cancel)), c.error);
+        const std::optional<Error> error = imported(c.text, c.cancel);
+        EXPECT_EQ(codeOf(error), c.error);
+        if (error) {
+            EXPECT_NE(error->message.find(c.says), std::string::npos) << error->message;
+        }
         EXPECT_EQ(screen->history->undoStack().size(), steps);
         EXPECT_EQ(test::storedClipRecords(clip()), before);
         if (const auto& canvas = screen->editor->canvas(); canvas && canvas->renderTimer()) {

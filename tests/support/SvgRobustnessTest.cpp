@@ -4,6 +4,10 @@
 #include "tests/testkit/Prerequisite.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +110,136 @@ TEST(SvgRobustness, NestingDeeperThanTheStacksEndsTheParse) {
     EXPECT_STREQ(s.front()->id, "first");
     EXPECT_EQ(groups(doc.get()).size(), 126u);
     EXPECT_STRNE(s.back()->id, "after");  // the parse ended at the group too deep
+}
+
+// A document past its limits is marked so, with counts past them, having built no more than the
+// limits allow; within them it is the document an unlimited parse gives. Definitions that are
+// never drawn do not count.
+TEST(SvgRobustness, ParsesWithLimitsStopBuildingPastThem) {
+    const std::string uses = nestedUses(12, 8, "<rect width=\"1\" height=\"1\"/>");
+    std::string longPath = "<path d=\"M0 0";
+    for (int i = 0; i < 2000; ++i)
+        longPath += " L" + std::to_string(i % 90) + " " + std::to_string(i % 7);
+    longPath += "\"/>";
+    std::string rects;
+    for (int i = 0; i < 200; ++i)
+        rects += "<rect width=\"1\" height=\"1\"/>";
+    struct Case {
+        const char* label;
+        std::string body;
+        NSVGlimits limits;
+        bool past;
+    };
+    const Case cases[] = {
+        {"uses expanding past the shapes", uses, {500, 0}, true},
+        {"uses expanding past the points", uses, {0, 2000}, true},
+        {"a path past the points", longPath, {0, 1000}, true},
+        {"rectangles past the shapes", rects, {100, 0}, true},
+        {"rectangles as many as the shapes", rects, {200, 200 * 13}, false},
+        {"a path as long as the points", longPath, {1, 6001}, false},
+        {"a long path in definitions", "<defs>" + longPath + "</defs><rect width=\"1\" height=\"1\"/>", {1, 13}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Document doc = parseWithin(svg(c.body, PLAIN), c.limits);
+        ASSERT_NE(doc, nullptr);
+        expectWellFormed(doc.get());
+        int64_t built = 0, points = 0;
+        for (NSVGshape* s = doc->shapes; s; s = s->next) {
+            ++built;
+            for (NSVGpath* path = s->paths; path; path = path->next)
+                points += path->npts;
+        }
+        EXPECT_EQ(doc->pastLimits != 0, c.past);
+        if (c.past) {
+            const bool shapesPast = c.limits.maxShapes > 0 && doc->shapeCount > c.limits.maxShapes;
+            const bool pointsPast = c.limits.maxPoints > 0 && doc->pointCount > c.limits.maxPoints;
+            EXPECT_TRUE(shapesPast || pointsPast) << doc->shapeCount << " shapes, " << doc->pointCount << " points";
+            // At most the one shape that passed is built beyond the limit, and no point.
+            if (c.limits.maxShapes > 0) {
+                EXPECT_LE(built, c.limits.maxShapes + 1);
+            }
+            if (c.limits.maxPoints > 0) {
+                EXPECT_LE(points, c.limits.maxPoints);
+            }
+        } else {
+            EXPECT_EQ(doc->shapeCount, 0);
+            const Document whole = parse(svg(c.body, PLAIN));
+            EXPECT_EQ(built, int64_t(shapes(whole.get()).size()));
+        }
+    }
+}
+
+// The colour a ramp of sorted stops gives at t as the renderer draws it: straight channels
+// interpolated between the last stop at or before t and the next, padded past the ends.
+std::array<double, 4> rampAt(const NSVGcolorStop* stops, size_t count, double t) {
+    size_t k = 0;
+    while (k < count && stops[k].offset <= t)
+        ++k;
+    const NSVGcolorStop& a = stops[k == 0 ? 0 : k - 1];
+    const NSVGcolorStop& b = stops[k == count ? count - 1 : k];
+    const double f = k == 0 || k == count ? 0.0 : (t - a.offset) / (b.offset - a.offset);
+    std::array<double, 4> out{};
+    for (int c = 0; c < 4; ++c) {
+        const double x = (a.color >> (8 * c)) & 0xFF, y = (b.color >> (8 * c)) & 0xFF;
+        out[size_t(c)] = x + (y - x) * f;
+    }
+    return out;
+}
+
+// A gradient of more stops than the renderer takes comes in with at most that many, drawing the
+// ramp its stops give within a small error; one of a few stops comes in as written.
+TEST(SvgRobustness, GradientsOfManyStopsKeepTheirRampInFewStops) {
+    using Rgb = std::array<int, 3>;
+    struct Case {
+        const char* label;
+        int count;
+        std::function<Rgb(int i, double t)> color;
+        size_t most;       // stops kept at most
+        double tolerance;  // in 8-bit steps
+    };
+    const auto step = [](double v) { return int(std::lround(v)); };
+    const Case cases[] = {
+        {"a few stops", 5, [](int i, double) { return Rgb{i * 60, 255 - i * 60, i * 13}; }, 5, 0},
+        {"a smooth ramp", 20'000, [&](int, double t) { return Rgb{step(255 * t), step(127.5 + 127.5 * std::sin(18.85 * t)), 9}; },
+         128, 2},
+        {"a step between two ramps", 20'000,
+         [&](int, double t) { return t < 0.5 ? Rgb{step(200 * t), 0, 0} : Rgb{0, 255, step(255 * t)}; }, 128, 1},
+        {"alternating colours", 20'000, [](int i, double) { return i % 2 ? Rgb{0, 0, 0} : Rgb{255, 255, 255}; }, 128, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string body = "<defs><linearGradient id=\"g\">";
+        std::vector<NSVGcolorStop> written;
+        for (int i = 0; i < c.count; ++i) {
+            // The two stops in the middle share their offset.
+            const double t = std::clamp((i - (i >= c.count / 2)) / double(c.count - 2), 0.0, 1.0);
+            const Rgb rgb = c.color(i, t);
+            char color[8];
+            std::snprintf(color, sizeof color, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+            const std::string offset = std::to_string(t);
+            body += "<stop offset=\"" + offset + "\" stop-color=\"" + color + "\"/>";
+            written.push_back({0xFF000000u | uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16, std::stof(offset)});
+        }
+        body += "</linearGradient></defs><rect width=\"10\" height=\"10\" fill=\"url(#g)\"/>";
+        const Document doc = parse(svg(body, PLAIN));
+        ASSERT_NE(doc, nullptr);
+        const std::vector<NSVGshape*> list = shapes(doc.get());
+        ASSERT_EQ(list.size(), 1u);
+        ASSERT_EQ(list[0]->fill.type, NSVG_PAINT_LINEAR_GRADIENT);
+        const NSVGgradientPaint* g = list[0]->fill.gradient;
+        ASSERT_NE(g, nullptr);
+        EXPECT_LE(size_t(g->stopCount), c.most);
+        ASSERT_GE(g->stopCount, 2);
+        for (double t = -0.01; t <= 1.01; t += 0.0007) {
+            const auto want = rampAt(written.data(), written.size(), t);
+            const auto got = rampAt(g->stops, size_t(g->stopCount), t);
+            for (size_t ch = 0; ch < 4; ++ch)
+                ASSERT_NEAR(got[ch], want[ch], c.tolerance + 1e-3) << "channel " << ch << " at " << t;
+        }
+        EXPECT_EQ(g->stops[0].color, written.front().color);
+        EXPECT_EQ(g->stops[g->stopCount - 1].color, written.back().color);
+    }
 }
 
 TEST(SvgRobustness, NestedClipDefinitionsStayBalanced) {

@@ -28,6 +28,26 @@ inline Document parse(const std::string& text, const char* units = "px", float d
     return Document(nsvgParse(buffer.data(), units, dpi));
 }
 
+// Parses a private copy as parse does, within the limits.
+inline Document parseWithin(const std::string& text, NSVGlimits limits) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    return Document(nsvgParseWithin(buffer.data(), "px", 72.0f, &limits));
+}
+
+// Definitions of levels groups l1 … lN, each using the one before copies times, l0 holding the
+// leaf, then one use of the last: copies^levels leaves unless bounded.
+inline std::string nestedUses(int levels, int copies, const std::string& leaf) {
+    std::string body = "<defs><g id=\"l0\">" + leaf + "</g>";
+    for (int level = 1; level <= levels; ++level) {
+        body += "<g id=\"l" + std::to_string(level) + "\">";
+        for (int i = 0; i < copies; ++i)
+            body += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
+        body += "</g>";
+    }
+    return body + "</defs><use href=\"#l" + std::to_string(levels) + "\"/>";
+}
+
 // A 100 x 100 document whose user units are pixels, so coordinates stay as written.
 inline std::string svg(const std::string& body, const std::string& attributes = "width=\"100\" height=\"100\"") {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes + ">" + body + "</svg>";

@@ -113,15 +113,7 @@ TEST(SvgUse, CyclesEndWithThePlaceholderInPlace) {
 
 TEST(SvgUse, ExponentialReferencesStopAtTheBudget) {
     // Ten levels, each using the previous one ten times: 10^10 copies unless bounded.
-    std::string body = "<defs><g id=\"l0\"><path d=\"M0 0 L1 1 L2 0 L3 1\"/></g>";
-    for (int level = 1; level <= 10; ++level) {
-        body += "<g id=\"l" + std::to_string(level) + "\">";
-        for (int i = 0; i < 10; ++i)
-            body += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
-        body += "</g>";
-    }
-    body += "</defs><use href=\"#l10\"/>";
-    const Document doc = parse(svg(body, PLAIN));
+    const Document doc = parse(svg(nestedUses(10, 10, "<path d=\"M0 0 L1 1 L2 0 L3 1\"/>"), PLAIN));
     ASSERT_NE(doc, nullptr);
     expectWellFormed(doc.get());
     size_t count = 0;

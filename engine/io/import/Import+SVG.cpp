@@ -39,6 +39,27 @@ inline constexpr int64_t LAST_POSITION = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t SVG_MAX_SHAPES = 50'000;
 inline constexpr int64_t SVG_MAX_POINTS = 4'000'000;
 
+// The file's bytes followed by a zero byte, the form the parser reads in place; empty when the
+// file is empty or cannot be read.
+std::vector<char> svgText(const std::filesystem::path& url) {
+    std::ifstream in(url, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<char> text;
+    if (const std::streamoff size = in.tellg(); size >= 0) {
+        text.resize(size_t(size) + 1, '\0');
+        in.seekg(0);
+        if (!in.read(text.data(), size)) return {};
+    } else {
+        // A stream without a size is read as it comes.
+        in.clear();
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return {};
+        text.push_back('\0');
+    }
+    if (text.size() <= 1) return {};
+    return text;
+}
+
 std::string idText(const char* text, size_t size) {
     std::string out(text, strnlen(text, size));
     // Text that is no UTF-8 counts as empty.
@@ -140,32 +161,27 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
     const auto finish = [&onCompletion](std::optional<Error> error) {
         if (onCompletion) onCompletion(error);
     };
-    // Reading: nothing changes before the drawing is known to be within the limits.
-    std::vector<std::byte> bytes;
-    {
-        std::ifstream in(url, std::ios::binary);
-        if (in) {
-            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            if (!in.bad()) {
-                const auto* p = reinterpret_cast<const std::byte*>(text.data());
-                bytes.assign(p, p + text.size());
-            }
-        }
-    }
-    if (bytes.empty())
+    // Reading: nothing changes before the drawing is known to be within the limits. The text is
+    // held once, parsed in place, and the parse stops building once it passes them.
+    std::vector<char> text = svgText(url);
+    if (text.empty())
         co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " is empty or cannot be read"));
-    const Import::SVGDocument image = Import::parseSVG(bytes);
-    const bool wholeDocument = Import::svgTextEndsItsDocument(bytes);
-    bytes = {};
+    const bool wholeDocument =
+        Import::svgTextEndsItsDocument({reinterpret_cast<const std::byte*>(text.data()), text.size() - 1});
+    const NSVGlimits limits{SVG_MAX_SHAPES, SVG_MAX_POINTS};
+    const Import::SVGDocument image(nsvgParseWithin(text.data(), "px", 72.0f, &limits));
+    text = {};
     if (!image) co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " does not parse"));
-    int64_t shapeCount = 0, pointCount = 0;
-    for (const NSVGshape* shape = image->shapes; shape; shape = shape->next) {
-        ++shapeCount;
-        for (const NSVGpath* path = shape->paths; path; path = path->next) pointCount += std::max<int32_t>(path->npts, 0);
+    int64_t shapeCount = image->shapeCount, pointCount = image->pointCount;
+    if (!image->pastLimits) {
+        for (const NSVGshape* shape = image->shapes; shape; shape = shape->next) {
+            ++shapeCount;
+            for (const NSVGpath* path = shape->paths; path; path = path->next) pointCount += std::max<int32_t>(path->npts, 0);
+        }
+        for (const NSVGgroup* group = image->groups; group; group = group->next)
+            if (group->isClipPath) shapeCount += int64_t(flattenedShapes(*group).size());
     }
-    for (const NSVGgroup* group = image->groups; group; group = group->next)
-        if (group->isClipPath) shapeCount += int64_t(flattenedShapes(*group).size());
-    if (shapeCount > SVG_MAX_SHAPES || pointCount > SVG_MAX_POINTS)
+    if (image->pastLimits || shapeCount > SVG_MAX_SHAPES || pointCount > SVG_MAX_POINTS)
         co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " has " + std::to_string(shapeCount) +
                                                   " shapes and " + std::to_string(pointCount) + " points, past the limits"));
 
