@@ -913,5 +913,71 @@ TEST_F(AppProcessOnDisplay, ANewcomersRoundOfScreensDownToASmallWindow) {
     EXPECT_EQ(app.standardError().find("[ui:layout]"), std::string::npos) << app.standardError();
 }
 
+// A second effect picked from the list: the list's add button opens the list alone, the wheel
+// brings a row below the panel's end into view, and one click on it adds the effect.
+TEST_F(AppProcessOnDisplay, OneClickOnAnEffectOfTheListAddsItBesideAnother) {
+    engine.reset();
+    std::filesystem::remove(uiMap);
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    ASSERT_TRUE(openFromStartScreen(session, "library/item/" + ProjectPaths::demoProjectId.text()));
+    const auto click = [&](const std::string& id) {
+        const auto frame = session.waitForView(id);
+        return frame && session.waitForSettledMap() && session.clickCentre(*frame);
+    };
+    // A stroke selects its layer; the bones go on a second one, drawn once the panel has narrowed the canvas.
+    const auto stroke = [&] {
+        const auto canvas = session.waitForView("editor/canvas");
+        if (!canvas) return graphics::Point{};
+        const graphics::Point middle = WindowSession::centreOf(*canvas);
+        EXPECT_TRUE(session.drag({middle.x, middle.y - 60}, {middle.x, middle.y + 60}));
+        return middle;
+    };
+    stroke();
+    ASSERT_TRUE(session.waitForView("editor/delete")) << "the stroke's layer is selected";
+    ASSERT_TRUE(click("editor/properties"));
+    ASSERT_TRUE(session.waitForView("inspector.effects.add"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    const graphics::Point middle = stroke();
+    const auto pickEffect = [&](const std::string& kind) {
+        ASSERT_TRUE(click("inspector.effects.add"));
+        const std::string item = "library/item/" + kind;
+        ASSERT_TRUE(session.waitForView(item));
+        ASSERT_TRUE(session.waitForSettledMap());
+        auto views = session.views();
+        const auto grid = views.at("library/grid");
+        if (views.at(item)[1] + views.at(item)[3] > grid[1] + grid[3]) {
+            ASSERT_TRUE(session.scroll(WindowSession::centreOf(grid), 3));
+            ASSERT_TRUE(session.waitForSettledMap());
+            views = session.views();
+            EXPECT_LE(views.at(item)[1] + views.at(item)[3], grid[1] + grid[3]) << "the wheel scrolls the list";
+        }
+        ASSERT_TRUE(session.clickCentre(views.at(item)));
+        EXPECT_TRUE(session.waitForViewToGo("library/item/")) << "the one pick closes the list";
+        ASSERT_TRUE(session.waitForSettledMap());
+    };
+    const auto effectRows = [&] {
+        const auto views = session.views();
+        const auto list = views.find("inspector.effects_list");
+        if (list == views.end()) return 0;
+        const auto& l = list->second;
+        int rows = 0;
+        for (const auto& [id, f] : views)
+            rows += id.starts_with("layers.row.") && f[0] >= l[0] && f[1] >= l[1] && f[0] + f[2] <= l[0] + l[2] &&
+                    f[1] + f[3] <= l[1] + l[3];
+        return rows;
+    };
+    pickEffect("layer.bones");
+    ASSERT_EQ(effectRows(), 1);
+    ASSERT_TRUE(click("editor/tool/add_bone"));
+    ASSERT_TRUE(session.drag({middle.x, middle.y - 60}, middle));
+    ASSERT_TRUE(session.drag(middle, {middle.x, middle.y + 60}));
+    ASSERT_TRUE(click("editor/tool/transform_bone"));
+    ASSERT_TRUE(session.drag({middle.x, middle.y + 55}, {middle.x + 40, middle.y + 30}));
+    pickEffect("layer.mesh");
+    EXPECT_EQ(effectRows(), 2);
+    screenshot("effects-second-pick");
+    closeToTheProjectsAndTerminate(session, app);
+}
 }  // namespace
 }  // namespace pemlark::apptest

@@ -1,10 +1,11 @@
 // The inspector view and its root page: the title toolbar and the navigation bar as pages are
 // pushed and popped, the tab selector shown or hidden with the collection moved by 36, the top
-// inset a first group overrides, section backgrounds and titles, refreshes while hidden, scrolling
-// to a group, scrolls stopped while a cell is busy, positions without a control, and the tabbed
-// inspector that swaps one inspector's groups by tab.
+// inset a first group overrides, section backgrounds and titles (a title's button keeping its
+// press), refreshes while hidden, scrolling to a group, scrolls stopped while a cell is busy,
+// positions without a control, and the tabbed inspector that swaps one inspector's groups by tab.
 #include "InspectorTestSupport.hpp"
 
+#include "engine/toolkit/collection/CollectionFlowLayout.hpp"
 #include "engine/toolkit/controls/Button.hpp"
 #include "engine/toolkit/controls/SegmentedControl.hpp"
 #include "engine/toolkit/inspector/Refreshable.hpp"
@@ -160,6 +161,25 @@ TEST_F(InspectorView, SectionBackgroundsAndTitles) {
     EXPECT_EQ(root.collectionFlowLayoutSeparatorPaddingAfterSection(1), 10);
     EXPECT_EQ(root.collectionFlowLayoutSeparatorLineHeightAfterSection(1), 0);
     root.primaryControlGroups.clear();
+}
+
+// A press on a title's button is the button's alone; the rest of the title row taps.
+TEST_F(InspectorView, ATitlesButtonTakesItsPressAndTheRestOfTheTitleTaps) {
+    InspectorHost host;
+    int presses = 0, taps = 0;
+    auto button = Button::make(ui::ButtonType::system, {{0, 0}, {38, 38}});
+    button->setOnPress([&] { ++presses; });
+    host.show({InspectorControlGroup("Effects", button, -4, [&](ui::View&) { ++taps; }, {ToggleControl{.id = GUID("t")}})});
+    const auto title = std::dynamic_pointer_cast<CollectionFlowLayout::SectionTitle>(button->superview());
+    ASSERT_TRUE(title);
+    host.tap(*button);
+    host.settle();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(taps, 0) << "the button's press does not tap the title too";
+    host.tapAt(title->convertToView(graphics::Point{20, title->bounds().height() / 2}, nullptr));
+    host.settle();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(InspectorView, PositionsWithoutAControlGetAPlainCellARandomIdAndNoSize) {

@@ -20,6 +20,7 @@ namespace text {
 class PlatformFont;
 }
 namespace ui {
+class GestureRecognizerDelegate;
 class PushButton;
 class Label;
 }  // namespace ui
@@ -142,6 +143,7 @@ public:
 
 private:
     std::weak_ptr<TapGestureRecognizer> mTapRec;
+    std::shared_ptr<ui::GestureRecognizerDelegate> mTapDelegate;  // keeps presses on the button its own
 };
 
 }  // namespace pemlark
