@@ -309,9 +309,10 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
          }, document, std::nullopt, ""},
         {"a GIF of 20,545 x 12,869", [&] { return write("Huge.gif", gifClaiming(20545, 12869)); }, gif,
          ErrorCode::unsupportedFileType, "needs more memory than"},
-        {"a GIF of 20,000 one-pixel frames on a 10 x 10 screen",
+        // Few enough that the sanitizers' kept freed blocks stay within the bound too.
+        {"a GIF of 2,000 one-pixel frames on a 10 x 10 screen",
          [&] {
-             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(10, 20'000);
+             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(10, 2'000);
              const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
              return write("Many frames.gif", Bytes(p, p + bytes.size()));
          },
