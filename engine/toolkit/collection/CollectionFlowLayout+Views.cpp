@@ -5,26 +5,8 @@
 #include "platform/ui/controls/Label.hpp"
 #include "platform/ui/controls/PushButton.hpp"
 #include "platform/ui/core/Layer.hpp"
-#include "platform/ui/core/Touch.hpp"
 
 namespace pemlark {
-namespace {
-
-// The title's tap leaves a press on its button to the button alone.
-class TitleTapDelegate final : public ui::GestureRecognizerDelegate {
-public:
-    explicit TitleTapDelegate(std::weak_ptr<CollectionFlowLayout::SectionTitle> title) : mTitle(std::move(title)) {}
-    bool gestureRecognizerShouldReceive(ui::GestureRecognizer&, const ui::Touch& touch) override {
-        const auto title = mTitle.lock();
-        const auto view = touch.view();
-        return !(title && title->button && view && view->isDescendant(*title->button));
-    }
-
-private:
-    std::weak_ptr<CollectionFlowLayout::SectionTitle> mTitle;
-};
-
-}  // namespace
 
 void CollectionFlowLayout::Separator::draw(graphics::BitmapContext& context) {
     auto* a = dynamic_cast<const SeparatorAttributes*>(attributes().get());
@@ -77,8 +59,6 @@ void CollectionFlowLayout::SectionTitle::attributesDidChange() {
             auto r = std::make_shared<TapGestureRecognizer>([weak] {
                 if (auto self = weak.lock(); self && self->onTap) self->onTap(*self);
             });
-            mTapDelegate = std::make_shared<TitleTapDelegate>(weak);
-            r->setDelegate(mTapDelegate);
             addGestureRecognizer(r);
             mTapRec = r;
             tap = r;

@@ -20,7 +20,6 @@ namespace text {
 class PlatformFont;
 }
 namespace ui {
-class GestureRecognizerDelegate;
 class PushButton;
 class Label;
 }  // namespace ui
@@ -143,7 +142,6 @@ public:
 
 private:
     std::weak_ptr<TapGestureRecognizer> mTapRec;
-    std::shared_ptr<ui::GestureRecognizerDelegate> mTapDelegate;  // keeps presses on the button its own
 };
 
 }  // namespace pemlark

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/graphics/BitmapContext.hpp"
+#include "platform/ui/controls/Control.hpp"
 #include "platform/ui/controls/Menu.hpp"
 #include "platform/ui/controls/MenuBarView.hpp"
 #include "platform/ui/controls/ToolTip.hpp"
@@ -12,6 +13,7 @@
 #include "platform/ui/core/Responder+Private.hpp"
 #include "platform/ui/core/Timer.hpp"
 #include "platform/ui/input/GestureRecognizer+Private.hpp"
+#include "platform/ui/input/GestureRecognizers.hpp"
 #include "platform/ui/input/TextInput.hpp"
 #include "platform/ui/layout/LayoutEngine.hpp"
 #include "platform/ui/window/Application.hpp"
@@ -445,13 +447,20 @@ void Window::sendTouches(double timestamp, std::span<const TouchInput> inputs) {
             const std::shared_ptr<View> hit = hitTest(last.preciseLocation, &hitEvent);
             touch = std::make_shared<Touch>(in.identifier, TouchPhase::began, last, hit, self, mScreenScale, in.buttonMask);
             TouchRecord record{touch, {}, false, true};
+            // A single tap on an enabled control is the control's: the taps of the views around it
+            // leave it alone.
+            bool onControl = false;
             for (View* v = hit.get(); v; v = v->superview().get()) {
                 for (const auto& r : v->gestureRecognizers()) {
                     if (!r->isEnabled() || !r->allows(last.type) || !r->allowsButtons(in.buttonMask)) continue;
+                    if (const auto* tap = dynamic_cast<const TapRecognizer*>(r.get());
+                        onControl && tap && tap->numberOfTapsRequired == 1)
+                        continue;
                     if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceive(*r, *touch)) continue;
                     record.recognizers.push_back(r);
                     if (r->delaysTouchesBegan()) record.held = true;
                 }
+                if (const auto* control = dynamic_cast<const Control*>(v); control && control->isEnabled()) onControl = true;
             }
             if (record.held) {
                 std::weak_ptr<View> weak = weak_from_this();
