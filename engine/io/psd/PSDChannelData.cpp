@@ -25,6 +25,16 @@ constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032;
 uint64_t mostUnpacked(int64_t codedBytes) { return uint64_t(std::max<int64_t>(codedBytes, 0)) * PACKBITS_MAX_EXPANSION; }
 uint64_t mostInflated(int64_t codedBytes) { return uint64_t(std::max<int64_t>(codedBytes, 0)) * DEFLATE_MAX_EXPANSION; }
 
+// The bytes of a plane of rows × rowWidth samples; 0 for an empty or inverted rectangle, INT64_MAX
+// for one past what 64 bits count (the readers below bound a plane by its data long before that).
+int64_t planeBytes(int64_t rows, int64_t rowWidth, int64_t sampleSize) {
+    if (rows <= 0 || rowWidth <= 0 || sampleSize <= 0) return 0;
+    int64_t samples = 0, bytes = 0;
+    if (__builtin_mul_overflow(rows, rowWidth, &samples) || __builtin_mul_overflow(samples, sampleSize, &bytes))
+        return INT64_MAX;
+    return bytes;
+}
+
 // PackBits rows from [in, inEnd): each row's count from the table, runs completed even past a row's
 // end, never past inEnd, and the output never past limit bytes.
 // Returns where decoding ended.
@@ -111,10 +121,11 @@ std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& rec
     const int64_t width = record.right - record.left;
     const int64_t height = record.bottom - record.top;
     const int64_t sampleSize = info.bitsPerChannel / 8;
-    const int64_t layerPlane = info.bitsPerChannel == 1 ? (width + 7) / 8 * height : width * height * sampleSize;
+    const int64_t layerPlane = info.bitsPerChannel == 1 ? planeBytes(height, (width + 7) / 8, 1)
+                                                        : planeBytes(height, width, sampleSize);
     int64_t maskPlane = 0;
     if (record.mask && info.bitsPerChannel != 1)
-        maskPlane = sampleSize * (record.mask->right - record.mask->left) * (record.mask->bottom - record.mask->top);
+        maskPlane = planeBytes(record.mask->bottom - record.mask->top, record.mask->right - record.mask->left, sampleSize);
     if (std::max(layerPlane, maskPlane) <= 0) {
         for (const LayerRecord::Channel& channel : record.channels) reader.skip(channel.dataLength);
         return std::nullopt;
@@ -136,7 +147,7 @@ std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& rec
             rowWidth = record.mask->right - record.mask->left;
             rows = record.mask->bottom - record.mask->top;
         }
-        const auto planeSize = size_t(std::max<int64_t>(rows * rowWidth * sampleSize, 0));
+        const auto planeSize = size_t(planeBytes(rows, rowWidth, sampleSize));
         channel.data->bytes = std::vector<uint8_t>();
         const uint16_t code = reader.readUI16();
         const uint8_t* data = pointer->data + start + 2;
