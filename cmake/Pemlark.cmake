@@ -4,13 +4,16 @@ set(PEMLARK_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 # Every UndefinedBehaviorSanitizer finding ends the test that met it. The null and alignment
 # checks, which the compiler emits together at every pointer access, are left out: they made the
 # instrumented library compile in a third more time, AddressSanitizer stops at a null access too,
-# and the fuzz targets (fuzz/, clang's undefined set) check the readers of outside bytes with both.
+# and the fuzz targets (fuzz/, clang's undefined set) check the readers of outside bytes for
+# misaligned loads (below).
 set(PEMLARK_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 set(PEMLARK_FUZZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-# The areas no fuzz target links. In the sanitizer build with the fuzz targets (PEMLARK_FUZZ) the
-# other areas take the null and alignment checks as well, as the fuzz targets always had them:
-# with clang at -O0 they cost 45 % more compile time for a unit.
+# The areas no fuzz target links: compiled without the fuzzer's coverage. In the sanitizer build
+# with the fuzz targets (PEMLARK_FUZZ) the other areas take the alignment check as well, as the
+# fuzz targets always had it (a reader's misaligned loads of outside bytes); their null check is
+# left out as everywhere else, AddressSanitizer stopping at a null access (with clang at -O0 the
+# two cost a unit of the model 39 % more compile time, the alignment check alone 25 %).
 set(PEMLARK_UNFUZZED_AREAS ui root)
 if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
@@ -53,18 +56,20 @@ endfunction()
 set(PEMLARK_SANITIZED_TEST_CODE support fuzz CACHE STRING
     "Test areas whose own code the sanitizer build instruments")
 
-# pemlark_apply_common(<target> [SANITIZE_AT_LINK_ONLY]): include root, warnings, sanitizers.
+# pemlark_apply_common(<target> [SANITIZE_AT_LINK_ONLY] [UNFUZZED]): include root, warnings,
+# sanitizers. UNFUZZED: code no fuzz target links, compiled without the fuzzer's coverage.
 function(pemlark_apply_common target)
-    cmake_parse_arguments(PAC "SANITIZE_AT_LINK_ONLY" "" "" ${ARGN})
+    cmake_parse_arguments(PAC "SANITIZE_AT_LINK_ONLY;UNFUZZED" "" "" ${ARGN})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${PEMLARK_WARNINGS})
     if(PEMLARK_SANITIZE OR PEMLARK_SANITIZE_THREAD)
         if(NOT PAC_SANITIZE_AT_LINK_ONLY)
             target_compile_options(${target} PRIVATE ${PEMLARK_SANITIZER_FLAGS})
             # The sanitizer build with clang serves the fuzz targets as well: every instrumented
-            # object carries the fuzzer's coverage (the sanitizers' runtime answers its hooks in
-            # the test programs), the fuzzer's own main is linked only in fuzz/.
-            if(PEMLARK_FUZZ)
+            # object of an area a fuzz target may link carries the fuzzer's coverage (the
+            # sanitizers' runtime answers its hooks in the test programs), the fuzzer's own main is
+            # linked only in fuzz/. The coverage costs a unit a quarter more compile time.
+            if(PEMLARK_FUZZ AND NOT PAC_UNFUZZED)
                 target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
             endif()
         endif()
@@ -197,9 +202,13 @@ function(pemlark_area name)
             # The sanitizers' stacks walk its frames too.
             target_compile_options(${target} PRIVATE -fno-omit-frame-pointer)
         else()
-            pemlark_apply_common(${target})
-            if(PEMLARK_SANITIZE AND PEMLARK_FUZZ AND NOT name IN_LIST PEMLARK_UNFUZZED_AREAS)
-                target_compile_options(${target} PRIVATE -fsanitize=null,alignment)
+            if(name IN_LIST PEMLARK_UNFUZZED_AREAS)
+                pemlark_apply_common(${target} UNFUZZED)
+            else()
+                pemlark_apply_common(${target})
+                if(PEMLARK_SANITIZE AND PEMLARK_FUZZ)
+                    target_compile_options(${target} PRIVATE -fsanitize=alignment)
+                endif()
             endif()
             if(PEMLARK_SANITIZE AND name IN_LIST PEMLARK_SANITIZE_OPTIMIZED_AREAS)
                 target_compile_options(${target} PRIVATE -O1)
@@ -372,9 +381,13 @@ function(pemlark_test area)
         target_compile_definitions(${area}_tests PRIVATE PEMLARK_TESTS_SANITIZED=1)
         # clang's runtime gives every thread a fake stack of 11 MB for the use-after-return check,
         # which gcc's never did: a reader's child held to 50 MB more (the hostile-file table) ran
-        # out of address space for a thread's.
+        # out of address space for a thread's. Freed blocks wait in a quarantine of 32 MB rather
+        # than the runtime's 256 before their memory is used again: with 256 the screens' and
+        # sessions' processes, which free whole pictures a frame, took a third more system time
+        # (fresh pages for what the quarantine held), 5 to 6 % more CPU time a shard, and half as
+        # much again of peak memory.
         list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp"
-             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp:malloc_context_size=5:detect_stack_use_after_return=0"
+             "ASAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/asan.supp:malloc_context_size=5:detect_stack_use_after_return=0:quarantine_size_mb=32"
              "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
     if(NOT PT_SHARDS OR PT_SHARDS LESS 2)
