@@ -15,6 +15,9 @@ set(PEMLARK_FUZZ_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-reco
 # left out as everywhere else, AddressSanitizer stopping at a null access (with clang at -O0 the
 # two cost a unit of the model 39 % more compile time, the alignment check alone 25 %).
 set(PEMLARK_UNFUZZED_AREAS ui root)
+# Areas the fuzz targets link that read no outside bytes (the view system, the drawing, geometry
+# and effects on values the readers made): without the alignment check either.
+set(PEMLARK_UNREAD_AREAS geometry render effects platform_ui platform_dispatch platform_random platform_graphics)
 if(PEMLARK_SANITIZE_THREAD)
     set(PEMLARK_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
@@ -206,7 +209,7 @@ function(pemlark_area name)
                 pemlark_apply_common(${target} UNFUZZED)
             else()
                 pemlark_apply_common(${target})
-                if(PEMLARK_SANITIZE AND PEMLARK_FUZZ)
+                if(PEMLARK_SANITIZE AND PEMLARK_FUZZ AND NOT name IN_LIST PEMLARK_UNREAD_AREAS)
                     target_compile_options(${target} PRIVATE -fsanitize=alignment)
                 endif()
             endif()
