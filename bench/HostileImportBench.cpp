@@ -1,14 +1,15 @@
 // Hostile files through the import the app runs, each made by the benchmark: a WAV of 200 KB
 // declaring 1 Hz; a GIF of 2,000 one-pixel frames on an 8,000² screen and one of 100,000
 // one-pixel frames; an SVG of <use> nested twelve deep, one of a million gradient stops and one of
-// two million path commands; a project file of 2,000 nested groups. Each is imported by
-// Import::importFile into a project open in an editor, in a child process of its own: the row
-// tells the outcome (imported, or the error's code and message), the import's time, the child's
-// peak resident set (ru_maxrss from wait4) and its ratio to the peak of a child that only holds
-// the project open at rest. Beside it the program a user would
-// otherwise open the file with reads the same file (ffmpeg converting the sound to 44.1 kHz,
-// ImageMagick coalescing the GIF's frames, rsvg-convert drawing the SVG; the project file is ours
-// alone). Either side still running after 60 s is ended there and its row says so.
+// two million path commands; a project file of 2,000 nested groups; palettes of one colour
+// claiming a capacity of 10^18, of a million colours and of one gradient of a million stops. Each
+// is imported by Import::importFile into a project open in an editor, in a child process of its
+// own: the row tells the outcome (imported, or the error's code and message), the import's time,
+// the child's peak resident set (ru_maxrss from wait4) and its ratio to the peak of a child that
+// only holds the project open at rest. Beside it the program a user would otherwise open the file
+// with reads the same file (ffmpeg converting the sound to 44.1 kHz,
+// ImageMagick coalescing the GIF's frames, rsvg-convert drawing the SVG; the project file and the
+// palettes are ours alone). Either side still running after 60 s is ended there and its row says so.
 #include "ChildProcess.hpp"
 #include "EditorBenchSetup.hpp"
 #include "UserFolders.hpp"
@@ -20,6 +21,8 @@
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/PaletteFiles.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +134,12 @@ std::filesystem::path nestedGroupsProject() {
         return Zip::zip(ProjectPaths::projectFolderPath(setup.project->id()), path, false, nullptr).ok();
     });
     if (!made.ok) std::filesystem::remove(path);
+    return path;
+}
+
+std::filesystem::path palette(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = filesFolder() / name;
+    test::writeText(path, text);
     return path;
 }
 
@@ -312,6 +321,15 @@ void svgOfNestedUses(benchmark::State& state) { hostileRow(state, nestedUses, rs
 void projectOf2000NestedGroups(benchmark::State& state) { hostileRow(state, nestedGroupsProject, nullptr); }
 void svgOfAMillionGradientStops(benchmark::State& state) { hostileRow(state, millionGradientStops, rsvg); }
 void svgOfTwoMillionPathCommands(benchmark::State& state) { hostileRow(state, twoMillionPathCommands, rsvg); }
+void paletteClaimingACapacityOf10To18(benchmark::State& state) {
+    hostileRow(state, [] { return palette("Capacity.json", test::paletteOfCapacity(1'000'000'000'000'000'000)); }, nullptr);
+}
+void paletteOfAMillionColours(benchmark::State& state) {
+    hostileRow(state, [] { return palette("Colours.json", test::paletteOfColours(1'000'000)); }, nullptr);
+}
+void paletteOfAGradientOfAMillionStops(benchmark::State& state) {
+    hostileRow(state, [] { return palette("Stops.json", test::paletteOfOneGradient(1'000'000)); }, nullptr);
+}
 
 BENCHMARK(wavDeclaringOneHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gifOf2000PixelsOn8000Screen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -320,6 +338,9 @@ BENCHMARK(svgOfNestedUses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(projectOf2000NestedGroups)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(svgOfAMillionGradientStops)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(svgOfTwoMillionPathCommands)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paletteClaimingACapacityOf10To18)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paletteOfAMillionColours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paletteOfAGradientOfAMillionStops)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pemlark

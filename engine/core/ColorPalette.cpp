@@ -1,15 +1,46 @@
 #include "engine/core/ColorPalette.hpp"
 
+#include "engine/core/FileIO.hpp"
 #include "engine/core/StoredForm.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
+#include "engine/support/GradientStopReduction.hpp"
+#include "platform/foundation/Fatal.hpp"
 #include "platform/json/Codec.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 namespace pemlark {
 
 // MARK: ColorPaletteColor
+
+namespace {
+
+uint32_t rampColor(const RGBAColor& c) {
+    return uint32_t(c.rgb.rI()) | uint32_t(c.rgb.gI()) << 8 | uint32_t(c.rgb.bI()) << 16 | uint32_t(c.aI()) << 24;
+}
+
+// A gradient of more stops than the renderer draws, sorted by location and reduced to the stops
+// that draw its ramp nearest; a shorter one as it is.
+Gradient drawable(Gradient gradient) {
+    std::vector<GradientColor>& stops = gradient.colors;
+    if (stops.size() <= MAX_DRAWN_STOPS) return gradient;
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const GradientColor& a, const GradientColor& b) { return a.location < b.location; });
+    std::vector<RampStop> ramp;
+    ramp.reserve(stops.size());
+    for (const GradientColor& stop : stops) ramp.push_back({rampColor(stop.color), stop.location});
+    // Locations read from a file are finite, so the sorted stops always reduce.
+    const std::optional<std::vector<size_t>> kept = drawnStops(ramp);
+    if (!kept) fatalError("ColorPalette: sorted finite stops did not reduce");
+    std::vector<GradientColor> reduced;
+    reduced.reserve(kept->size());
+    for (const size_t i : *kept) reduced.push_back(stops[i]);
+    return Gradient{std::move(reduced)};
+}
+
+}  // namespace
 
 bool ColorPaletteColor::operator==(const ColorPaletteColor& other) const {
     if (rgba && other.rgba) return *rgba == *other.rgba;
@@ -35,7 +66,7 @@ Result<ColorPaletteColor> ColorPaletteColor::fromJson(const json::Value& value) 
     if (const json::Value* rgba = value.find("rgba"); rgba && !rgba->isNull())
         if (auto decoded = RGBAColor::fromJson(*rgba)) color.rgba = *decoded;
     if (const json::Value* gradient = value.find("gradient"); gradient && !gradient->isNull())
-        if (auto decoded = Gradient::fromJson(*gradient)) color.gradient = std::move(*decoded);
+        if (auto decoded = Gradient::fromJson(*gradient)) color.gradient = drawable(std::move(*decoded));
     if (color.isEmpty()) color.rgba = RGBAColor::black;
     return color;
 }
@@ -71,7 +102,9 @@ ColorPalette::ColorPalette(GUID id, std::string name, Slots slots, int64_t capac
       mId(std::move(id)),
       mCapacity(capacity),
       mName(std::move(name)),
-      mSlots(std::move(slots)) {}
+      mSlots(std::move(slots)) {
+    precondition(capacity >= 0 && capacity <= MAX_SLOTS, "ColorPalette: capacity outside 0 to MAX_SLOTS");
+}
 
 std::string ColorPalette::name() const {
     std::lock_guard lock(mMutex);
@@ -186,9 +219,18 @@ Result<std::shared_ptr<ColorPalette>> ColorPalette::fromJson(const json::Value& 
     if (!name) return name.error();
     auto capacity = json::field<int64_t>(document, "capacity");
     if (!capacity) return capacity.error();
+    if (*capacity < 0)
+        return Error::invalid("ColorPalette: the capacity " + std::to_string(*capacity) + " is negative");
+    const auto tooMany = [](const std::string& what) {
+        return Error(ErrorCode::paletteTooManySlots,
+                     "the palette " + what + ", more than the " + std::to_string(MAX_SLOTS) + " a palette has",
+                     int32_t(MAX_SLOTS), {});
+    };
+    if (*capacity > MAX_SLOTS) return tooMany("claims a capacity of " + std::to_string(*capacity) + " slots");
     auto list = document.require("colors");
     if (!list) return list.error();
     if (!(*list)->isArray()) return Error::invalid("ColorPalette: \"colors\" is not an array");
+    if ((*list)->size() > size_t(MAX_SLOTS)) return tooMany("lists " + std::to_string((*list)->size()) + " slots");
     Slots slots;
     slots.reserve((*list)->size());
     for (const json::Value& element : (*list)->elements()) {
@@ -206,10 +248,27 @@ Result<std::shared_ptr<ColorPalette>> ColorPalette::fromJson(const json::Value& 
 
 // MARK: ColorPaletteLoader
 
+Error ColorPaletteLoader::fileTooLarge(uint64_t size) {
+    return Error(ErrorCode::paletteFileTooLarge,
+                 "the palette file is " + std::to_string(size) + " bytes, more than the " +
+                     std::to_string(MAX_FILE_BYTES) + " a palette file may hold",
+                 int32_t(MAX_FILE_BYTES), {});
+}
+
 Result<std::shared_ptr<ColorPalette>> ColorPaletteLoader::decode(std::span<const std::byte> data) {
+    if (data.size() > MAX_FILE_BYTES) return fileTooLarge(data.size());
     auto document = Serialization::parseJson(data);
     if (!document) return document.error();
     return ColorPalette::fromJson(*document);
+}
+
+Result<std::shared_ptr<ColorPalette>> ColorPaletteLoader::read(const std::filesystem::path& file) {
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > MAX_FILE_BYTES) return fileTooLarge(size);
+    auto bytes = FileIO::readFileWithError(file);
+    if (!bytes) return bytes.error();
+    return decode(*bytes);
 }
 
 std::shared_ptr<Resource> ColorPaletteLoader::create(std::vector<std::byte>& data, const ColorPaletteHandle& handle,

@@ -14,6 +14,7 @@
 #include "platform/json/Forward.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,8 +50,9 @@ struct ColorPaletteColor {
     // Writes "rgba" and "gradient", the absent one as null; never "hex".
     [[nodiscard]] json::Value toJson() const;
     // "hex" (read first, opaque black when it does not parse) or "rgba" and "gradient", each
-    // dropped when missing, null or malformed; nothing usable reads as opaque black. Fails only
-    // for a value that is not an object.
+    // dropped when missing, null or malformed; nothing usable reads as opaque black. A gradient of
+    // more stops than the renderer draws is sorted by location and reduced to the ones that draw
+    // its ramp nearest. Fails only for a value that is not an object.
     static Result<ColorPaletteColor> fromJson(const json::Value& value);
 };
 
@@ -72,11 +74,15 @@ class ColorPalette final : public BasicResource {
 public:
     static constexpr ResourceType TYPE = ResourceType::colorPalette;
     static constexpr int64_t CURRENT_VERSION = 1;
+    // The most slots a palette has, its capacity and its stored slots alike: palettes made here
+    // have 30, and a file claiming more is refused before anything is sized by it.
+    static constexpr int64_t MAX_SLOTS = 1000;
 
     using Slots = std::vector<std::optional<ColorPaletteColor>>;
 
-    // Every colour fills one slot in order; there may be more colours than capacity. Release
-    // policy unload, modified now, never persisted.
+    // Every colour fills one slot in order; there may be more colours than capacity. The capacity
+    // lies in 0 to MAX_SLOTS (else the program stops). Release policy unload, modified now, never
+    // persisted.
     ColorPalette(GUID id, std::string name, std::vector<ColorPaletteColor> colors, int64_t capacity);
     ColorPalette(GUID id, std::string name, Slots slots, int64_t capacity);
 
@@ -107,8 +113,10 @@ public:
     using BasicResource::setLastModifiedDate;
 
     [[nodiscard]] json::Value toJson() const;
-    // All five keys are required; "v" above 1 fails with ErrorCode::unsupportedVersion; a slot
-    // that is neither null nor an object fails the whole palette.
+    // All five keys are required; "v" above 1 fails with ErrorCode::unsupportedVersion; a
+    // capacity or a list of slots past MAX_SLOTS with ErrorCode::paletteTooManySlots (libraryCode
+    // MAX_SLOTS), read before any slot; a negative capacity, or a slot that is neither null nor an
+    // object, fails the whole palette.
     static Result<std::shared_ptr<ColorPalette>> fromJson(const json::Value& document);
 
     // Resource
@@ -136,6 +144,11 @@ class ColorPaletteLoader final : public TypedResourceLoader<ColorPaletteHandle> 
 public:
     static constexpr std::string_view PLACEHOLDER_NAME = "Corrupted Palette";
     static constexpr int64_t PLACEHOLDER_CAPACITY = 30;
+    // The largest palette file read: MAX_SLOTS slots of gradients as long as the renderer draws
+    // would pass it, but a file of 30 such gradients, or of MAX_SLOTS colours written with any
+    // layout, stays well below. Parsed, a file of this size builds some tens of MB of JSON values
+    // at most.
+    static constexpr uint64_t MAX_FILE_BYTES = uint64_t(1) << 20;
 
     ColorPaletteLoader() : TypedResourceLoader("ColorPaletteLoader: not a palette handle") {}
 
@@ -150,8 +163,14 @@ public:
     Result<std::vector<std::byte>> serialize(const Resource& resource) override;
     std::shared_ptr<Resource> deserialize(std::span<const std::byte> data) override;
 
-    // The palette of a file's bytes, or why it does not read.
+    // The palette of a file's bytes, or why it does not read; more than MAX_FILE_BYTES are
+    // refused (fileTooLarge) before any is parsed.
     static Result<std::shared_ptr<ColorPalette>> decode(std::span<const std::byte> data);
+    // The palette of the file, whose size is checked before it is read.
+    static Result<std::shared_ptr<ColorPalette>> read(const std::filesystem::path& file);
+    // The refusal of a palette file of size bytes, past MAX_FILE_BYTES: ErrorCode::paletteFileTooLarge
+    // with libraryCode MAX_FILE_BYTES.
+    static Error fileTooLarge(uint64_t size);
 };
 
 }  // namespace pemlark

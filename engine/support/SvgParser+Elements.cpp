@@ -430,8 +430,7 @@ void parseGradientStop(NSVGparseState* p, const char** attr) {
     NSVGgradientDefinition* grad = &p->gradients.back();
     // Sorted by offset (stably) before first use.
     frame = getAttr(p);
-    const NSVGcolorStop stop{withAlpha(frame->gradientStopColor, frame->gradientStopOpacity),
-                             frame->gradientStopOffset};
+    const RampStop stop{withAlpha(frame->gradientStopColor, frame->gradientStopOpacity), frame->gradientStopOffset};
     try {
         grad->stops.push_back(stop);
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -12,15 +13,6 @@ namespace pemlark::svg {
 namespace {
 
 constexpr int MAX_GRADIENT_REFERENCES = 32;
-
-// The most stops the renderer's gradient takes; a definition with more is reduced to at most
-// that many, drawing the same ramp as closely as they allow.
-constexpr size_t MAX_DRAWN_STOPS = 128;
-// Half a step of an 8-bit channel: the least error a reduced ramp may have.
-constexpr double ROUNDING_TOLERANCE = 0.5;
-// Past this every stop lies within the ramp of the first and the last one.
-constexpr double WHOLE_RANGE_TOLERANCE = 256.0;
-constexpr int TOLERANCE_HALVINGS = 16;
 
 using GradientIndex = std::unordered_map<std::string_view, NSVGgradientDefinition*>;
 
@@ -52,84 +44,15 @@ void localBounds(const NSVGshape* shape, float* bounds) {
         std::memset(bounds, 0, sizeof(float) * 4);
 }
 
-double channel(uint32_t color, int c) {
-    return double((color >> (8 * c)) & 0xFF);
-}
-
-// The stops of a ramp drawn as straight channels interpolated between neighbouring stops, where
-// every left-out stop's channels lie within tolerance of the ramp kept. From each kept stop the
-// segment reaches as far as the slopes that pass within tolerance of every stop on the way
-// allow; of stops sharing an offset only the first and the last ever show.
-std::vector<NSVGcolorStop> simplifiedStops(const std::vector<NSVGcolorStop>& stops, double tolerance) {
-    std::vector<NSVGcolorStop> kept{stops.front()};
-    size_t anchor = 0;
-    double low[4], high[4];
-    bool blocked = false;  // a stop at the anchor's offset differs from it
-    const auto restart = [&] {
-        std::fill(std::begin(low), std::end(low), -HUGE_VAL);
-        std::fill(std::begin(high), std::end(high), HUGE_VAL);
-        blocked = false;
-    };
-    restart();
-    for (size_t j = 1; j < stops.size(); ++j) {
-        const NSVGcolorStop& a = stops[anchor];
-        const double dx = double(stops[j].offset) - double(a.offset);
-        bool reaches = true;
-        if (dx > 0) {
-            reaches = !blocked;
-            for (int c = 0; c < 4 && reaches; ++c) {
-                const double slope = (channel(stops[j].color, c) - channel(a.color, c)) / dx;
-                reaches = slope >= low[c] && slope <= high[c];
-            }
-        }
-        if (!reaches) {
-            kept.push_back(stops[j - 1]);
-            anchor = j - 1;
-            restart();
-            --j;  // the stop starts the new segment's search again
-            continue;
-        }
-        // The stop passed on the way to the next candidate.
-        for (int c = 0; c < 4; ++c) {
-            const double rise = channel(stops[j].color, c) - channel(a.color, c);
-            if (dx > 0) {
-                low[c] = std::max(low[c], (rise - tolerance) / dx);
-                high[c] = std::min(high[c], (rise + tolerance) / dx);
-            } else if (std::fabs(rise) > tolerance) {
-                blocked = true;
-            }
-        }
-    }
-    if (stops.size() > 1)
-        kept.push_back(stops.back());
-    return kept;
-}
-
-// Reduces sorted stops past what the renderer takes to at most that many, with the least
-// tolerance found that allows it. Unsorted or not finite offsets are left as they are.
-void reduceStops(std::vector<NSVGcolorStop>& stops) {
-    if (stops.size() <= MAX_DRAWN_STOPS)
-        return;
-    for (size_t i = 0; i < stops.size(); ++i)
-        if (!std::isfinite(stops[i].offset) || (i > 0 && stops[i].offset < stops[i - 1].offset))
-            return;
-    if (std::vector<NSVGcolorStop> exact = simplifiedStops(stops, ROUNDING_TOLERANCE); exact.size() <= MAX_DRAWN_STOPS) {
-        stops = std::move(exact);
-        return;
-    }
-    std::vector<NSVGcolorStop> best = simplifiedStops(stops, WHOLE_RANGE_TOLERANCE);
-    double fits = WHOLE_RANGE_TOLERANCE, fails = ROUNDING_TOLERANCE;
-    for (int i = 0; i < TOLERANCE_HALVINGS; ++i) {
-        const double tolerance = (fits + fails) / 2;
-        std::vector<NSVGcolorStop> tried = simplifiedStops(stops, tolerance);
-        if (tried.size() <= MAX_DRAWN_STOPS) {
-            fits = tolerance;
-            best = std::move(tried);
-        } else {
-            fails = tolerance;
-        }
-    }
-    stops = std::move(best);
+// Sorted stops past what the renderer takes reduced to at most that many; unsorted or not finite
+// offsets are left as they are.
+void reduceStops(std::vector<RampStop>& stops) {
+    const std::optional<std::vector<size_t>> kept = drawnStops(stops);
+    if (!kept) return;
+    std::vector<RampStop> reduced;
+    reduced.reserve(kept->size());
+    for (const size_t i : *kept) reduced.push_back(stops[i]);
+    stops = std::move(reduced);
 }
 
 // Gradient geometry. In object space a plain number is a fraction of the box, like a percentage.
@@ -234,6 +157,9 @@ GradientPaintPtr createGradient(NSVGparseState* p, const GradientIndex& index, c
     xformMultiply(grad->xform, shape->xform);
     grad->spread = char(data->spread);
     grad->stopCount = int32_t(nstops);
+    // The definition's stops are the paint's, byte for byte.
+    static_assert(sizeof(RampStop) == sizeof(NSVGcolorStop) && offsetof(RampStop, color) == offsetof(NSVGcolorStop, color)
+                  && offsetof(RampStop, offset) == offsetof(NSVGcolorStop, offset));
     std::memcpy(grad->stops, source->stops.data(), nstops * sizeof(NSVGcolorStop));
     *type = static_cast<signed char>(data->type);
     return grad;
@@ -260,7 +186,7 @@ void assignGradients(NSVGparseState* p) {
         for (auto grad = p->gradients.rbegin(); grad != p->gradients.rend(); ++grad) {
             index.emplace(grad->id, &*grad);  // newest first: the first one kept wins
             std::stable_sort(grad->stops.begin(), grad->stops.end(),
-                             [](const NSVGcolorStop& a, const NSVGcolorStop& b) { return a.offset < b.offset; });
+                             [](const RampStop& a, const RampStop& b) { return a.offset < b.offset; });
             reduceStops(grad->stops);
         }
     } catch (const std::bad_alloc&) {

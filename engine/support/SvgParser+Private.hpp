@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the SvgParser+ files only: the parse state and the internal steps of one parse.
+#include "engine/support/GradientStopReduction.hpp"
 #include "engine/support/SvgParser.h"
 
 #include <cstddef>
@@ -125,7 +126,7 @@ struct NSVGgradientDefinition {
     uint8_t spread;
     uint8_t gradientUnits;
     float xform[6];
-    std::vector<NSVGcolorStop> stops;  // kept in document order, sorted by offset before use
+    std::vector<RampStop> stops;  // kept in document order, sorted by offset before use; laid out as NSVGcolorStop
 };
 
 struct NSVGclassRule {

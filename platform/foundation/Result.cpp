@@ -37,6 +37,8 @@ std::string_view toString(ErrorCode code) {
     case ErrorCode::unsupportedChannelCount: return "unsupportedChannelCount";
     case ErrorCode::unsupportedBitDepth: return "unsupportedBitDepth";
     case ErrorCode::refusedFileKind: return "refusedFileKind";
+    case ErrorCode::paletteTooManySlots: return "paletteTooManySlots";
+    case ErrorCode::paletteFileTooLarge: return "paletteFileTooLarge";
     }
     return "unknown";
 }

@@ -45,6 +45,8 @@ enum class ErrorCode : int {
     unsupportedChannelCount,     // a layered document's channel count the reader does not take: libraryCode holds it
     unsupportedBitDepth,         // a layered document's bit depth the reader does not take: libraryCode holds it
     refusedFileKind,             // a file of a kind recognised but not taken (an Ogg sound): libraryCode holds the kind
+    paletteTooManySlots,         // a palette claiming more slots than a palette has: libraryCode holds the most
+    paletteFileTooLarge,         // a palette file larger than one is read: libraryCode holds the most bytes
 };
 // The case's name: "notFound", "unsupportedVersion"…
 [[nodiscard]] std::string_view toString(ErrorCode code);

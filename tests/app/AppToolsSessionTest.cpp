@@ -4,6 +4,8 @@
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
 #include "tests/app/AppSessionSupport.hpp"
+#include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/PaletteFiles.hpp"
 
 namespace pemlark::apptest {
 namespace {
@@ -274,6 +276,45 @@ TEST_F(AppToolsSession, TheValuesTabTakesAHexCodeAndARedClickAndTheProgramGoesOn
     ASSERT_TRUE(closeColourPanel());
     app->signal(SIGTERM);
     EXPECT_EQ(app->wait(), 0) << app->standardError();
+}
+
+// A palette file of one colour claiming a capacity of 10^18, handed to the program over an open
+// project: refused with its reason, and the colour button then opens the panel at once, its strip
+// showing the current palette's slots.
+TEST_F(AppToolsSession, APaletteClaimingACapacityOf10To18IsRefusedAndTheColourButtonStillOpensThePanel) {
+    const std::filesystem::path outside = test::engineTestRoot() / "outside";
+    std::filesystem::create_directories(outside);
+    const std::filesystem::path palette = outside / "pal.json";
+    test::writeText(palette, test::paletteOfCapacity(1'000'000'000'000'000'000));
+    const auto app = launchInto(makeProject());
+    ASSERT_TRUE(app);
+    {
+        AppProcess handing({palette.string()}, environment());
+        EXPECT_EQ(handing.wait(), 0) << handing.standardError();
+    }
+    ASSERT_TRUE(app->waitForOutput("Not imported " + palette.string())) << app->standardOutput();
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the refusal says why";
+    ASSERT_TRUE(session.waitForSettledMap());
+    (void)shot("hostile-palette-1-refused");
+    ASSERT_TRUE(click("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(openColourPanel());
+    ASSERT_TRUE(session.waitForView("colorPicker/palette/swatch/0"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    (void)shot("hostile-palette-2-panel");
+    size_t swatches = 0;
+    for (const auto& [id, frame] : session.views()) swatches += id.rfind("colorPicker/palette/swatch/", 0) == 0;
+    EXPECT_GT(swatches, 0u);
+    EXPECT_LE(swatches, size_t(30)) << "the current palette's 30 slots at most";
+    EXPECT_TRUE(mainThreadRests(display.name())) << "the main loop rests with the panel open";
+    ASSERT_TRUE(closeColourPanel());
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+    EXPECT_NE(app->standardError().find(palette.string() + ": the palette claims a capacity of 1000000000000000000 slots"),
+              std::string::npos)
+        << "the log names the file and the capacity: " << app->standardError();
 }
 
 TEST_F(AppToolsSession, AFillOfAClosedOutlineIsTheChosenColourAndAPipetteClickPicksUnderItself) {

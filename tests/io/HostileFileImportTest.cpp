@@ -1,11 +1,13 @@
-// Hostile files of a few bytes to a few hundred kilobytes, each read by its reader and imported
+// Hostile files of a few bytes to some tens of megabytes, each read by its reader and imported
 // through the import's entry point into an open project: a layered document of thousands of
 // nested groups, documents whose headers claim planes their data cannot fill, a GIF and a BMP
 // claiming huge pictures, GIFs of thousands of one-pixel frames (one on a screen so large that
 // its frames pass the resource budget), a WAV declaring 1 Hz, a movie and an MP3 whose MPEG sound
-// turns from stereo to mono. Each is refused with a clear error or read cleanly, never a crash,
+// turns from stereo to mono, palettes claiming a capacity of 10^18, a million colours or a
+// gradient of a million stops. Each is refused with a clear error or read cleanly, never a crash,
 // its reader taking less than 50 MB; what is refused is refused before its memory is taken, and
 // the project's other layers stay.
+#include "engine/core/ColorPalette.hpp"
 #include "engine/core/PSDOptions.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/foundation/Progress.hpp"
@@ -21,11 +23,13 @@
 #include "platform/media/MovieExport.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
+#include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
+#include "tests/testkit/PaletteFiles.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -284,6 +288,16 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
         if (alone.status != media::MovieExportStatus::completed) return alone.error.value_or(Error::general("?"));
         return std::nullopt;
     };
+    // Read from its file as the palette library's import reads it.
+    const auto palette = [](const std::filesystem::path& path) -> std::optional<Error> {
+        const auto read = ColorPaletteLoader::read(path);
+        if (!read) return read.error();
+        return std::nullopt;
+    };
+    const auto paletteFile = [&](const std::string& name, const std::string& text) {
+        test::writeText(temp.path() / name, text);
+        return temp.path() / name;
+    };
     const std::string depth = std::to_string(MAX_GROUP_DEPTH);
     const Row rows[] = {
         {"3,000 nested groups", [&] { return write("Deep.psd", nestedGroupsDocument(3000)); }, document,
@@ -343,6 +357,16 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
                                    "-c:v copy -disposition:v attached_pic -id3v2_version 3");
          },
          movie, std::nullopt, "", true},
+        {"a palette of one colour claiming a capacity of 10^18",
+         [&] { return paletteFile("Capacity.json", test::paletteOfCapacity(1'000'000'000'000'000'000)); }, palette,
+         ErrorCode::paletteTooManySlots, "claims a capacity of 1000000000000000000 slots, more than the 1000"},
+        {"a palette of a million colours", [&] { return paletteFile("Colours.json", test::paletteOfColours(1'000'000)); },
+         palette, ErrorCode::paletteFileTooLarge, "bytes, more than the 1048576 a palette file may hold"},
+        {"a palette of one gradient of a million stops",
+         [&] { return paletteFile("Stops.json", test::paletteOfOneGradient(1'000'000)); }, palette,
+         ErrorCode::paletteFileTooLarge, "bytes, more than the 1048576 a palette file may hold"},
+        {"a palette of one gradient of 10,000 stops, reduced",
+         [&] { return paletteFile("Long gradient.json", test::paletteOfOneGradient(10'000)); }, palette, std::nullopt, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

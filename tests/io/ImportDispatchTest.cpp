@@ -22,6 +22,8 @@
 #include "tests/testkit/LibraryTestSupport.hpp"
 #include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/PaletteFiles.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,68 @@ TEST_F(ImportDispatch, RefusedFilesReturnTheirCodeAndReasonAndTheHandlerLogsThem
         EXPECT_NE(log.lines().front().find(error.message), std::string::npos) << log.text();
     }
     Alert::alertsEnabled = wasEnabled;
+}
+
+// Palettes claiming more than a palette has are refused, by the file's size before its bytes are
+// read or by the capacity before a slot is made (the hostile files of millions in
+// HostileFileImportTest); the alert gives the reason, the log names the file, and the library
+// keeps its palettes as they were.
+TEST_F(ImportDispatch, HostilePalettesAreRefusedWithTheirReasonAndTheLibraryKeepsItsPalettes) {
+    open();
+    const std::filesystem::path capacity = files.path() / "capacity.json";
+    const std::filesystem::path colours = files.path() / "colours.json";
+    const std::filesystem::path stops = files.path() / "stops.palette";
+    test::writeText(capacity, test::paletteOfCapacity(1'000'000'000'000'000'000));
+    // Past the size a palette file may have, as the hostile files of millions are.
+    test::writeText(colours, test::paletteOfColours(20'000));
+    test::writeText(stops, test::paletteOfOneGradient(20'000));
+    const std::string slotsReason = formatted(localized("alert.error.failed_import.palette.too_many_slots"), "1000");
+    const std::string sizeReason = formatted(localized("alert.error.failed_import.palette.file_too_large"), "1");
+    struct Case {
+        const char* label;
+        std::filesystem::path url;
+        ErrorCode code;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"a capacity of 10^18", capacity, ErrorCode::paletteTooManySlots, slotsReason},
+        {"20,000 colours", colours, ErrorCode::paletteFileTooLarge, sizeReason},
+        {"a gradient of 20,000 stops", stops, ErrorCode::paletteFileTooLarge, sizeReason},
+    };
+    const ColorPaletteLibrary before = engine->colorPaletteManager()->colorPaletteLibrary();
+    const bool wasEnabled = Alert::alertsEnabled.exchange(false);
+    std::vector<std::pair<std::string, std::string>> shown;
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&](const std::shared_ptr<ui::AlertController>& a) {
+            shown.emplace_back(a->title().value_or(""), a->message().value_or(""));
+        }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        shown.clear();
+        const test::LoggedLines log;
+        Reported seen;
+        Import::importFile(c.url, engine, nullptr, nullptr, ImportOptions{}, std::make_shared<Progress>(), seen.recorder());
+        testkit::drainAll();
+        ASSERT_EQ(seen.calls, 1);
+        ASSERT_TRUE(seen.error);
+        EXPECT_EQ(seen.error->code, c.code) << seen.error->message;
+        EXPECT_EQ(seen.error->message.rfind(c.url.string() + ": ", 0), 0u) << seen.error->message;
+        Import::handleImportError(*seen.error, nullptr);
+        EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                             {localized("alert.error.failed_import.title"), c.alert}}));
+        ASSERT_EQ(log.lines().size(), 1u) << log.text();
+        EXPECT_NE(log.lines().front().find(c.url.string()), std::string::npos) << log.text();
+    }
+    Alert::alertsEnabled = wasEnabled;
+    const ColorPaletteLibrary after = engine->colorPaletteManager()->colorPaletteLibrary();
+    EXPECT_EQ(after.palettes, before.palettes);
+    EXPECT_EQ(after.currentPalette, before.currentPalette);
+
+    // Told from the size alone: a terabyte of holes is refused as a palette, not read up to the cap.
+    const std::filesystem::path holes = written("holes.json", "{\"colors\": [");
+    std::filesystem::resize_file(holes, uint64_t(1) << 40);
+    EXPECT_EQ(codeOf(importdispatch::recognise(holes, {}, true, 100).error), ErrorCode::paletteFileTooLarge);
 }
 
 // A greyscale layered document, refused by its channel count or by its colour mode, is told

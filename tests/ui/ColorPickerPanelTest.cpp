@@ -40,6 +40,8 @@
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/BlobResource.hpp"
+#include "tests/testkit/PaletteFiles.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/ui/ProgramLook.hpp"
 #include "tests/testkit/ui/UiTestSupport.hpp"
@@ -101,6 +103,7 @@ protected:
     void SetUp() override {
         PixelTextureFixture::SetUp();
         ColorPaletteManager::copyDefaultColorPaletteResourcesToDisk();
+        beforePalettesLoad();
         ::testing::internal::CaptureStdout();
         engine->colorPaletteManager()->load(*engine->resourceManager());
         (void)::testing::internal::GetCapturedStdout();
@@ -113,6 +116,9 @@ protected:
         setCurrentTheme(Theme::dark);
         PixelTextureFixture::TearDown();
     }
+
+    // Runs once the library's folders hold the bundle's palettes, before the library loads.
+    virtual void beforePalettesLoad() {}
 
     std::shared_ptr<Panel> make(bool withEditor = true, std::shared_ptr<ColorPickerDelegate> who = nullptr) {
         auto p = std::make_shared<Panel>(std::weak_ptr<ColorPickerDelegate>(who ? who : client), screen->editContext, engine);
@@ -611,6 +617,72 @@ TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnde
     EXPECT_NE(safe->id().text(), "../x");
     EXPECT_EQ(safe->id().text().find('/'), std::string::npos);
     ui::FileChooser::setCurrent(nullptr);
+}
+
+// MARK: Palettes past the bounds
+
+// A library whose palette files claim more than a palette has, the current one a capacity of 10^18,
+// as a program before the bounds would have imported them.
+class HostilePaletteLibraryTest : public ColorPickerPanelTest {
+protected:
+    const std::vector<std::string> ids = {"hostile.capacity", "hostile.colours", "hostile.stops"};
+    void beforePalettesLoad() override {
+        const std::string texts[] = {paletteOfCapacity(1'000'000'000'000'000'000), paletteOfColours(1'000'000),
+                                     paletteOfOneGradient(1'000'000)};
+        for (size_t i = 0; i < ids.size(); ++i)
+            writeText(ColorPaletteManager::palettesDir() / (ids[i] + ".palette"), texts[i]);
+        std::string listed;
+        for (const std::string& id : ids) listed += (listed.empty() ? "\"" : ", \"") + id + "\"";
+        writeText(ColorPaletteManager::libraryFile(),
+                  R"({"v": 1, "palettes": [)" + listed + R"(], "currentPalette": "hostile.capacity"})");
+    }
+};
+
+TEST_F(HostilePaletteLibraryTest, TheStripsShowPlaceholdersAndTheImportOfTheStripRefusesThemWithTheirReason) {
+    auto p = make(false);
+    p->setCurrentTab(Tab::palettes);
+    p->currentTabDidChange();
+    show(p, {400, 718});
+    const auto manager = engine->colorPaletteManager();
+    ASSERT_EQ(manager->colorPaletteLibrary().currentPalette.id().text(), "hostile.capacity");
+    const auto strip = p->layout().currentPaletteView();
+    EXPECT_EQ(strip->paletteId(), GUID(std::string("hostile.capacity")));
+    EXPECT_EQ(strip->collectionViewProNumberOfItemsInSection(*strip->collectionView(), 0), ColorPaletteLoader::PLACEHOLDER_CAPACITY)
+        << "the strip shows the placeholder's slots";
+    const LayoutState& laidOut = strip->collectionView()->layoutState();
+    EXPECT_EQ(laidOut.sectionLengths, std::vector<int64_t>{ColorPaletteLoader::PLACEHOLDER_CAPACITY});
+    EXPECT_EQ(laidOut.attributes.size(), size_t(ColorPaletteLoader::PLACEHOLDER_CAPACITY));
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        const auto held = std::dynamic_pointer_cast<ColorPalette>(engine->resourceManager()->getCapturedResource(GUID(id)));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->name(), ColorPaletteLoader::PLACEHOLDER_NAME);
+        EXPECT_EQ(held->capacity(), ColorPaletteLoader::PLACEHOLDER_CAPACITY);
+        std::filesystem::path aside = ColorPaletteManager::palettesDir() / (id + ".palette");
+        aside += ".unreadable";
+        EXPECT_TRUE(std::filesystem::exists(aside)) << "the file is kept aside, unchanged";
+    }
+
+    // The same files through the import of the strip's menu: refused, the reason first, nothing added.
+    const size_t listed = manager->colorPaletteLibrary().palettes.size();
+    const struct {
+        const char* label;
+        std::string text;
+        ErrorCode code;
+    } cases[] = {
+        {"a capacity of 10^18", paletteOfCapacity(1'000'000'000'000'000'000), ErrorCode::paletteTooManySlots},
+        {"a million colours", paletteOfColours(1'000'000), ErrorCode::paletteFileTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::filesystem::path file = temp.path() / "hostile.palette";
+        writeText(file, c.text);
+        const auto refused = colorpalettes::importPaletteFile(*engine, file);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().code, c.code) << refused.error().message;
+        EXPECT_EQ(refused.error().message.rfind("the palette ", 0), 0u) << refused.error().message;
+    }
+    EXPECT_EQ(manager->colorPaletteLibrary().palettes.size(), listed) << "nothing added";
 }
 
 // MARK: Without a client

@@ -31,6 +31,19 @@ std::optional<std::string> psdMessage(const Error& error) {
     }
 }
 
+// A palette past the bounds: the bound it passes carried in libraryCode. None for the other codes.
+std::optional<std::string> paletteMessage(const Error& error) {
+    switch (error.code) {
+        case ErrorCode::paletteTooManySlots:
+            return formatted(localized("alert.error.failed_import.palette.too_many_slots"),
+                             std::to_string(error.libraryCode));
+        case ErrorCode::paletteFileTooLarge:
+            return formatted(localized("alert.error.failed_import.palette.file_too_large"),
+                             std::to_string(error.libraryCode / (1 << 20)));
+        default: return std::nullopt;
+    }
+}
+
 // The message key under the generic title; empty for any other code.
 std::string_view messageKey(ErrorCode code) {
     switch (code) {
@@ -78,6 +91,10 @@ void Import::handleImportError(const Error& error, ui::ViewController* over) {
         Alert::info(localized("alert.error.failed_import.title"),
                     formatted(localized("alert.error.failed_import.refused_kind"), refusedKindName(error.libraryCode)),
                     std::nullopt, over);
+        return;
+    }
+    if (const std::optional<std::string> palette = paletteMessage(error)) {
+        Alert::info(localized("alert.error.failed_import.title"), *palette, std::nullopt, over);
         return;
     }
     if (const std::optional<std::string> psd = psdMessage(error)) {

@@ -1,6 +1,7 @@
 // How a file handed to the import is recognised: by its extension, then by its bytes.
 #include "engine/io/import/Import+Private.hpp"
 
+#include "engine/core/ColorPalette.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
@@ -149,6 +150,13 @@ ImportSource recognise(const std::filesystem::path& url, const ImportOptions& op
     // Bytes are read whole only for the kinds that take them, and for text that may be a palette.
     const bool readWhole = !whole && ((known && takesBytes(kind)) || (!type && mayBeJson(*head)) ||
                                       type == MimeType::json);
+    // A palette is refused from its size before its bytes are read.
+    const bool mayBePalette = type == MimeType::json || (!type && mayBeJson(*head));
+    if (readWhole && mayBePalette && size > ColorPaletteLoader::MAX_FILE_BYTES) {
+        Error refused = ColorPaletteLoader::fileTooLarge(size);
+        refused.message = url.string() + ": " + refused.message;
+        return failed(std::move(refused));
+    }
     if (readWhole) {
         if (size > byteCap)
             return failed(Error(ErrorCode::io, url.string() + " is larger (" + std::to_string(size) +

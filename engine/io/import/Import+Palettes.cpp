@@ -12,11 +12,14 @@ std::optional<Error> Import::importPalette(std::span<const std::byte> data, Impo
     const std::shared_ptr<ResourceManager>& resources = engine.resourceManager();
     const std::shared_ptr<ColorPaletteManager>& palettes = engine.colorPaletteManager();
     if (!resources || !palettes) return Error(ErrorCode::unsupportedFileType, "no palette library to import into");
-    const std::shared_ptr<ResourceLoader> loader = resources->getLoader(ResourceType::colorPalette);
-    std::shared_ptr<Resource> decoded = loader ? loader->deserialize(data) : nullptr;
-    std::shared_ptr<ColorPalette> palette = std::dynamic_pointer_cast<ColorPalette>(std::move(decoded));
-    if (!palette) return Error(ErrorCode::unsupportedFileType, "the bytes hold no palette");
-    palettes->addUncapturedPalette(std::move(palette), *resources);
+    auto palette = ColorPaletteLoader::decode(data);
+    if (!palette) {
+        // A palette past the bounds says which; any other failure is a file that holds no palette.
+        const ErrorCode code = palette.error().code;
+        if (code == ErrorCode::paletteTooManySlots || code == ErrorCode::paletteFileTooLarge) return palette.error();
+        return Error(ErrorCode::unsupportedFileType, "the bytes hold no palette: " + palette.error().message);
+    }
+    palettes->addUncapturedPalette(std::move(*palette), *resources);
     return std::nullopt;
 }
 

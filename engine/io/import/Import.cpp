@@ -285,8 +285,11 @@ void Import::importFile(const std::filesystem::path& url, const std::shared_ptr<
     switch (kind) {
         case ImportKind::font:
             return succeedAtOnce(progress, onCompletion, importFont(url, editor.get()));
-        case ImportKind::palette:
-            return succeedAtOnce(progress, onCompletion, importPalette(source.bytes, *engine));
+        case ImportKind::palette: {
+            std::optional<Error> error = importPalette(source.bytes, *engine);
+            if (error) error->message = url.string() + ": " + error->message;
+            return succeedAtOnce(progress, onCompletion, std::move(error));
+        }
         case ImportKind::project:
             return runImporter(kind, ImporterStart::directly, projectImporter(url, engine, editor, options), progress,
                                viewController, std::move(onCompletion));

@@ -36,9 +36,7 @@ Result<std::filesystem::path> sharePalette(ScreensEngine& engine, const ColorPal
 }
 
 Result<ColorPaletteHandle> importPaletteFile(ScreensEngine& engine, const std::filesystem::path& file) {
-    auto bytes = FileIO::readFileWithError(file);
-    if (!bytes.ok()) return bytes.error();
-    auto palette = ColorPaletteLoader::decode(*bytes);
+    auto palette = ColorPaletteLoader::read(file);
     if (!palette.ok()) return palette.error();
     return engine.colorPaletteManager()->addUncapturedPalette(std::move(*palette), *engine.resourceManager());
 }
