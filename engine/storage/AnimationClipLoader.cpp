@@ -497,10 +497,9 @@ struct ClipFileRead {
     bool leftAlone = false;
 };
 
-// The outcome of a failed open or read; a contents error keeps what it was.
+// The outcome of a failed open or read.
 ClipFileRead clipReadFailure(const Error& error) {
     ClipFileRead read{ClipReadResult::fromReadError(error)};
-    if (read.result.kind == DBDecodeKind::decodeError) read.result.error = error;
     read.leftAlone = error.code == ErrorCode::unsupportedVersion;
     return read;
 }

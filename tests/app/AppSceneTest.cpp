@@ -345,7 +345,7 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), localized("alert.backup.corruption_menu.title"));
-    EXPECT_EQ(alerts[0]->message(), damaged.text());
+    EXPECT_EQ(alerts[0]->message(), damaged.text() + "\n\nthe project file is neither a database nor a project document");
     ASSERT_EQ(alerts[0]->actions().size(), 4u);
     EXPECT_EQ(alerts[0]->actions()[0].title, localized("alert.backup.corruption_menu.restore"));
     EXPECT_EQ(alerts[0]->actions()[1].title, localized("export"));
@@ -624,6 +624,34 @@ TEST_F(AppSceneTest, AClipWhoseLayersTableHasOtherColumnsOpensWithoutThemAndTheA
     const std::string message = alerts[0]->message().value_or("");
     EXPECT_NE(message.find("a layer whose record cannot be found is left out of its scene"), std::string::npos) << message;
     EXPECT_NE(message.find("the clip names have no record"), std::string::npos) << message;
+}
+
+// A project database of a later version (its format 10^18) is never opened: it is listed, and its
+// menu says it is of a later version, naming the version; the file stays as it was, with no copy.
+TEST_F(AppSceneTest, AProjectOfALaterVersionIsNeverOpenedAndItsMenuSaysWhy) {
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const GUID id = demo->id();
+    app->engine.reset();
+    const std::filesystem::path data = ProjectPaths::projectFolderPath(id) / "data";
+    (void)librarytest::sqlite(data, "UPDATE meta_i SET value = 1000000000000000000 WHERE key = 'v';");
+    const std::string later = testkit::fileBytes(data);
+
+    launch();
+    connect();
+    ASSERT_TRUE(library().isCorruptedProject(id));
+    startScreen()->didSelect(id);
+    settle();
+    EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.backup.corruption_menu.later_version_title"));
+    EXPECT_EQ(alerts[0]->message(),
+              id.text() + "\n\n" +
+                  formatted(localized("alert.backup.corruption_menu.later_version"),
+                            "Unsupported version: 1000000000000000000 > 1"));
+    quit();
+    EXPECT_EQ(testkit::fileBytes(data), later);
+    EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data)));
 }
 
 }  // namespace pemlark::apptest
