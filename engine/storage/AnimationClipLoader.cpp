@@ -2,6 +2,7 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/StoredForm.hpp"
+#include "engine/foundation/Atomic.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/Serialization.hpp"
@@ -118,9 +119,23 @@ Result<ClipRecordRead<T>> readClipRecord(db::Database& database, std::string_vie
     return read;
 }
 
+// The error of a clip document whose own version says a later program wrote it; none for any
+// other. A later version of a part of it, in a document of this format, is damage.
+std::optional<Error> laterVersionOf(const json::Value& document) {
+    const Result<int64_t> version = stored::readVersion(document, AnimationClipCoding::CURRENT_VERSION);
+    if (version || version.error().code != ErrorCode::unsupportedVersion) return std::nullopt;
+    return version.error();
+}
+
+// What the damaged-project alert says of a clip file of a later version.
+std::string laterVersionDamage(const std::string& reason) {
+    return "clip database: the file is of a later version than this program reads (" + reason +
+           "); it is kept as it is, and the placeholder shown for it is not saved";
+}
+
 // The clip of the "animationClip" record; none, and why in damage, when the record cannot be had
 // (a damaged record, page or document, or no record at all). A failure of the database itself is
-// returned, and so is a document of a later version, which is no damage.
+// returned, and so is a document of a later version (laterVersionOf), which is no damage.
 Result<std::shared_ptr<AnimationClip>> readClipDocument(db::Database& database, const json::ParseLimits& limits,
                                                         std::string& damage) {
     const auto damaged = [&](const Error& error) {
@@ -140,13 +155,17 @@ Result<std::shared_ptr<AnimationClip>> readClipDocument(db::Database& database, 
     if (document->isNull()) return damaged(Error::notFound("the clip record is empty"));
     auto decoded = AnimationClipCoding::decode(*document);
     if (!decoded) {
-        // Only the record's own version says it is of a later format; a later version of a part
-        // of it, in a record of this format, is damage.
-        const Result<int64_t> version = stored::readVersion(*document, AnimationClipCoding::CURRENT_VERSION);
-        if (!version && version.error().code == ErrorCode::unsupportedVersion) return version.error();
+        if (std::optional<Error> later = laterVersionOf(*document)) return std::move(*later);
         return damaged(decoded.error());
     }
     return std::move(*decoded);
+}
+
+// Why a layer or drawing record does not decode, naming it; a later version says so.
+Error recordDecodeError(std::string_view kind, const GUID& id, const Error& error) {
+    const bool later = error.code == ErrorCode::unsupportedVersion;
+    return Error(error.code, std::string(kind) + " " + id.text() +
+                                 (later ? " is of a later version than this program reads: " : ": ") + error.message);
 }
 
 // The clip that stands in for one whose record did not load, holding the layers and drawings
@@ -238,11 +257,13 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
     std::vector<std::string> damage;
     auto version = fetchMetaInt(database, "v");
     if (!version) {
-        // A version record on a damaged page: the one version there is is assumed.
+        // A version record on a damaged page, or none: the one version there is is assumed. Only
+        // a version record that reads can say the file is of a later format.
         if (dbDecodeKindOfReadError(version.error()) != DBDecodeKind::decodeError) return version.error();
         damage.push_back("clip database: the version record does not read: " + version.error().message);
+    } else if (!*version) {
+        damage.push_back("clip database: the file has no version record");
     } else {
-        if (!*version) return Error::unsupportedVersion("clip database: no version row");
         PEMLARK_TRY(Serialization::checkVersion((*version)->value, AnimationClipLoader::DATABASE_VERSION));
     }
 
@@ -278,7 +299,9 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
             if (!value)
                 return Error(value.error().code,
                              "clip database: layer " + layerRecord->id.text() + ": " + value.error().message);
-            return getLayerClass(layerRecord->type).decode(*value);
+            auto decoded = getLayerClass(layerRecord->type).decode(*value);
+            if (!decoded) return recordDecodeError("layer", layerRecord->id, decoded.error());
+            return decoded;
         });
         if (!layer) return layer.error();
         if (layer->value) {
@@ -308,7 +331,9 @@ Result<std::shared_ptr<AnimationClip>> readClip(db::Database& database, Progress
             if (!value)
                 return Error(value.error().code,
                              "clip database: drawing " + drawingRecord->id.text() + ": " + value.error().message);
-            return AnimationDrawing::fromJson(*value);
+            auto decoded = AnimationDrawing::fromJson(*value);
+            if (!decoded) return recordDecodeError("drawing", drawingRecord->id, decoded.error());
+            return decoded;
         });
         if (!drawing) return drawing.error();
         if (drawing->value) clip->drawings.addOrReplace(std::move(*drawing->value));
@@ -464,17 +489,17 @@ Status writeClip(db::Database& database, const AnimationClip& clip, const ClipFl
                       db::Conflict::replace);
 }
 
-// A read of a clip file, and whether a file that gives no clip is left alone rather than stood in
-// for: one of a later format, or one that reads but cannot be replaced by a fresh file now.
+// A read of a clip file, and whether a file that gives no clip is left as it is, never written over
+// by what stands in for it: one of a later format, or one that reads but cannot be replaced by a
+// fresh file now.
 struct ClipFileRead {
     ClipReadResult result;
     bool leftAlone = false;
 };
 
-// The outcome of a failed open or read; a contents error keeps what it was.
+// The outcome of a failed open or read.
 ClipFileRead clipReadFailure(const Error& error) {
     ClipFileRead read{ClipReadResult::fromReadError(error)};
-    if (read.result.kind == DBDecodeKind::decodeError) read.result.error = error;
     read.leftAlone = error.code == ErrorCode::unsupportedVersion;
     return read;
 }
@@ -562,7 +587,7 @@ void deleteDatabaseFileUncoordinated(const std::filesystem::path& url) {
 
 // The clip files of the projects library. A clip is read from its newest file and written, as
 // the next save of its project takes it, beside the package's own (ProjectSaves::stagedPath): a
-// copy of the current file, flushed, with the changed rows written into it.
+// copy of the current file, flushed, with the changed rows written into it. Any thread.
 class ProjectLibraryClipStore final : public AnimationClipManager::Store {
 public:
     Result<std::shared_ptr<AnimationClip>> load(const AnimationClipHandle& handle, const GUID& projectId,
@@ -578,6 +603,11 @@ public:
             // A file that does not read at all: its scene stays, as a placeholder that tells why.
             clip = AnimationClipLoader::createPlaceholder(handle);
             clip->damageFoundOnLoad.push_back(std::move(*loaded.damage));
+            if (loaded.keptAsItIs)
+                mStandInsForKeptFiles.update([&](std::vector<std::weak_ptr<AnimationClip>>& standIns) {
+                    std::erase_if(standIns, [](const std::weak_ptr<AnimationClip>& standIn) { return standIn.expired(); });
+                    standIns.push_back(clip);
+                });
         }
         if (clip && clip->id() != handle.id) {
             // The file's name wins: the clip saves back into its own file, never another's.
@@ -591,6 +621,11 @@ public:
     Status write(AnimationClip& clip, const GUID& projectId) override {
         auto url = fileOf(clip.id(), projectId);
         if (!url) return url.error();
+        if (standsInForAKeptFile(clip)) {
+            Logger::shared().warning("Clip " + clip.id().text() + " of project " + projectId.text() +
+                                     " is not saved: it stands in for a file kept as it is, " + url->string());
+            return {};
+        }
         const std::filesystem::path staged = ProjectSaves::stagedPath(*url, projectId);
         PEMLARK_TRY(FileIO::createAllIntermediateDirectories(staged));
         if (!FileIO::fileExists(staged)) {
@@ -609,11 +644,23 @@ public:
     }
 
 private:
+    [[nodiscard]] bool standsInForAKeptFile(const AnimationClip& clip) const {
+        return mStandInsForKeptFiles.read([&](const std::vector<std::weak_ptr<AnimationClip>>& standIns) {
+            return std::any_of(standIns.begin(), standIns.end(), [&](const std::weak_ptr<AnimationClip>& standIn) {
+                const std::shared_ptr<AnimationClip> held = standIn.lock();
+                return held.get() == &clip;
+            });
+        });
+    }
+
     static Result<std::filesystem::path> fileOf(const GUID& clipId, const GUID& projectId) {
         PEMLARK_TRY(FileIO::fileNameForId(projectId.text()));
         PEMLARK_TRY(FileIO::fileNameForId(clipId.text()));
         return ProjectPaths::pathForAnimation(clipId, projectId);
     }
+
+    // The placeholders made for files kept as they are (a later format's): never written.
+    Atomic<std::vector<std::weak_ptr<AnimationClip>>> mStandInsForKeptFiles;
 };
 
 }  // namespace
@@ -739,38 +786,56 @@ AnimationClipLoader::Loaded AnimationClipLoader::loadTellingDamage(const std::fi
         clipProgressPop(progress);
         return {std::move(clip), std::nullopt};
     }
-    // No clip: the file is kept aside as it is, and its damage told, unless it was left alone on
-    // purpose (the reason is logged all the same).
-    const auto noClip = [&](std::optional<std::string> damage, const std::string& logged) {
+    // No clip: the file is kept aside as it is and its damage told. One of a later version stays
+    // where it is with no copy beside it; neither it nor one that cannot be replaced now may be
+    // written over by the placeholder that stands in for it.
+    struct NoClip {
+        bool keptAside = true;
+        bool keptAsItIs = false;
+    };
+    const auto noClip = [&](std::string damage, const std::string& logged, NoClip how) {
         Logger::shared().error(logged);
-        SQLiteUtils::preserveDatabaseForRecovery(url);
+        if (how.keptAside) SQLiteUtils::preserveDatabaseForRecovery(url);
         clipProgressPop(progress);
-        return Loaded{nullptr, std::move(damage)};
+        return Loaded{nullptr, std::move(damage), how.keptAsItIs};
+    };
+    const auto ofALaterVersion = [&](const std::string& reason) {
+        return noClip(laterVersionDamage(reason), "The clip file " + url.string() + " is of a later version: " + reason,
+                      {.keptAside = false, .keptAsItIs = true});
     };
     if (kind != DBDecodeKind::noDB) {
         const std::string reason = outcome && outcome->result.error ? outcome->result.error->message
                                                                     : std::string("no file access");
-        if (outcome && outcome->leftAlone) return noClip(std::nullopt, reason);
+        if (outcome && outcome->leftAlone) {
+            if (outcome->result.error && outcome->result.error->code == ErrorCode::unsupportedVersion)
+                return ofALaterVersion(reason);
+            return noClip("clip database: the file cannot be opened now: " + reason +
+                              "; it is kept as it is, and the placeholder shown for it is not saved",
+                          reason, {.keptAsItIs = true});
+        }
         return noClip("clip database: the file does not read: " + reason,
-                      "Reading the clip database " + url.string() + " failed: " + reason);
+                      "Reading the clip database " + url.string() + " failed: " + reason, {});
     }
     if (!looksLikeClipDocument(url))
         return noClip("clip database: the file is neither a clip database nor a clip document",
-                      "The clip file " + url.string() + " is neither a clip database nor a clip document");
+                      "The clip file " + url.string() + " is neither a clip database nor a clip document", {});
 
     // The older form: one JSON document of the whole clip.
     clipProgressUntil(progress, 0.25f);
     clipProgressUntil(progress, 0.5f);
-    std::shared_ptr<AnimationClip> clip;
     auto value = readOlderClipDocument(url);
-    if (value && !value->isNull())
-        if (auto decoded = AnimationClipCoding::decode(*value)) clip = std::move(*decoded);
-    if (!value) Logger::shared().error("Reading the clip file " + url.string() + " failed: " + value.error().message);
-    if (!clip) {
-        SQLiteUtils::preserveDatabaseForRecovery(url);
-        clipProgressPop(progress);
-        return {};
+    if (!value)
+        return noClip("clip file: the clip document does not read: " + value.error().message,
+                      "Reading the clip file " + url.string() + " failed: " + value.error().message, {});
+    if (value->isNull())
+        return noClip("clip file: the clip document is empty", "The clip file " + url.string() + " holds null", {});
+    auto decoded = AnimationClipCoding::decode(*value);
+    if (!decoded) {
+        if (const std::optional<Error> later = laterVersionOf(*value)) return ofALaterVersion(later->message);
+        return noClip("clip file: the clip document does not load: " + decoded.error().message,
+                      "Decoding the clip file " + url.string() + " failed: " + decoded.error().message, {});
     }
+    std::shared_ptr<AnimationClip> clip = std::move(*decoded);
     clipProgressUntil(progress, 0.95f);
     // What the read had to cut keeps the old file aside before the conversion replaces it.
     if (!clip->damageFoundOnLoad.empty()) {

@@ -64,8 +64,8 @@ public:
     };
 
     // The clip of a file, or none: no file (a "._missing" marker is written), a file that cannot
-    // be read as a clip (kept aside as "._recover", the file left in place; one that could not be
-    // recovered, or that failed to read, is logged with the reason). A layer or drawing
+    // be read as a clip (kept aside as "._recover", the file left in place; one of a later format
+    // is left in place alone; the reason is logged). A layer or drawing
     // record that does not decode leaves the rest of the clip: a layer becomes a placeholder
     // under its id (AnimationClip::damagedLayers). A clip record that does not load, a damaged
     // page or a cut file leave what reads: a clip record that does not load gives a clip named
@@ -75,13 +75,14 @@ public:
     // file is converted into a database in place when the file and a temporary beside it are
     // writable; the decoded clip is given either way.
     static std::shared_ptr<AnimationClip> load(const std::filesystem::path& url, Progress* progress = nullptr);
-    // load, telling why no clip came: the damage of a file that does not read at all (kept
-    // aside); none when there is no file (marked missing), when the file is left alone on purpose
-    // (a later format, a damaged database that cannot be replaced now), or when it is an older
-    // clip document that does not read.
+    // load, telling why no clip came: the damage of a file that does not read at all, and whether
+    // the file is kept as it is: one of a later format (no copy kept aside either), or a damaged
+    // database that cannot be replaced now. No clip may be written into a file kept as it is. No
+    // damage when there is no file (marked missing).
     struct Loaded {
         std::shared_ptr<AnimationClip> clip;
         std::optional<std::string> damage;
+        bool keptAsItIs = false;
     };
     static Loaded loadTellingDamage(const std::filesystem::path& url, Progress* progress = nullptr);
     // The clip of a file handed in from outside (a package being imported): the database opened
@@ -124,7 +125,8 @@ public:
 
     // The clip cache's store: the clip files of the packages in the projects library. A file that
     // does not read at all (loadTellingDamage) gives the placeholder of createPlaceholder, its
-    // damage in damageFoundOnLoad. An id that is not one plain file name is never made into a
+    // damage in damageFoundOnLoad; the placeholder of a file kept as it is is never written (its
+    // writes succeed writing nothing). An id that is not one plain file name is never made into a
     // path: its clip loads as none and its write fails.
     [[nodiscard]] static std::shared_ptr<AnimationClipManager::Store> projectLibraryStore();
 };

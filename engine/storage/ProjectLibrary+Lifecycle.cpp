@@ -71,6 +71,12 @@ void ProjectLibrary::loadProjects() {
     // Built aside and published at once: a reader never sees a list half rebuilt.
     ProjectsCollection listed;
     std::unordered_set<GUID> damaged;
+    std::unordered_map<GUID, UnreadablePackage> whyDamaged;
+    const auto unreadable = [&](const GUID& id, UnreadablePackage why) {
+        Logger::shared().error("The project package " + id.text() + " cannot be opened: " + why.why);
+        damaged.insert(id);
+        whyDamaged.insert_or_assign(id, std::move(why));
+    };
     std::unordered_set<GUID> seen;
     for (const std::filesystem::path& entry : FileIO::getURLs(ProjectPaths::rootProjectsDir())) {
         if (!isDirectory(entry)) continue;
@@ -82,12 +88,17 @@ void ProjectLibrary::loadProjects() {
         }
         const std::filesystem::path data = entry / "data";
         if (!FileIO::fileExists(data)) {
-            damaged.insert(folderId);
+            unreadable(folderId, {"the package holds no project database"});
             continue;
         }
-        std::shared_ptr<Project> project = Project::load(data, nullptr, registries);
-        if (!project || !FileIO::fileNameForId(project->id().text())) {
-            damaged.insert(folderId);
+        Project::NotLoaded notLoaded;
+        std::shared_ptr<Project> project = Project::load(data, nullptr, registries, &notLoaded);
+        if (!project) {
+            unreadable(folderId, {std::move(notLoaded.why), notLoaded.ofALaterVersion});
+            continue;
+        }
+        if (!FileIO::fileNameForId(project->id().text())) {
+            unreadable(folderId, {"the project's id \"" + project->id().text() + "\" cannot name its folder"});
             continue;
         }
         if (folderId != project->id()) {
@@ -105,7 +116,7 @@ void ProjectLibrary::loadProjects() {
             }
             if (!FileIO::move(entry, ProjectPaths::projectFolderPath(project->id()))) {
                 // Listed under its id it would have no package: it stays damaged until it moves.
-                damaged.insert(folderId);
+                unreadable(folderId, {"the package's folder cannot take the name of its project's id"});
                 continue;
             }
         }
@@ -126,7 +137,10 @@ void ProjectLibrary::loadProjects() {
     projects.update([&](ProjectsCollection& list) {
         list = std::move(listed);
         for (const std::shared_ptr<Project>& project : list.sortedProjects) known.insert(project->id());
-        corruptedProjects.set(damaged);
+        corruptedProjects.update([&](std::unordered_set<GUID>& ids) {
+            ids = damaged;
+            whyCorrupted.set(std::move(whyDamaged));
+        });
     });
     known.insert(damaged.begin(), damaged.end());
     folders.update([&](Folders& tree) { tree.removeUnknownItems(known); });
@@ -243,7 +257,10 @@ void ProjectLibrary::deleteProject(const GUID& id) {
     }
     if (FileIO::deleteDirectory(package)) {
         projects.update([&](ProjectsCollection& list) { list.remove(id); });
-        corruptedProjects.update([&](std::unordered_set<GUID>& ids) { ids.erase(id); });
+        corruptedProjects.update([&](std::unordered_set<GUID>& ids) {
+            ids.erase(id);
+            whyCorrupted.update([&](std::unordered_map<GUID, UnreadablePackage>& why) { why.erase(id); });
+        });
     } else {
         Logger::shared().error("Failed to delete project " + id.text());
     }

@@ -5,8 +5,9 @@
 // "libraryData", and tells the resource manager which file of a package holds a resource.
 //
 // Main thread, except the resolver and the history textures (any thread) and the queries. The
-// project list, the damaged set and the history textures each have their own mutex, held only
-// while they are copied or changed; where two are held the list's is taken first. The folder tree
+// project list, the damaged set, its reasons and the history textures each have their own mutex,
+// held only while they are copied or changed; where two are held the list's is taken first, then
+// the damaged set's. The folder tree
 // has its own mutex too: the main thread and the copies made on the export queue change it.
 #include "engine/core/PersistentResourcePathResolver.hpp"
 #include "engine/foundation/Atomic.hpp"
@@ -78,6 +79,13 @@ public:
     Atomic<ProjectsCollection> projects;
     // The folder names of packages whose project cannot be read.
     Atomic<std::unordered_set<GUID>> corruptedProjects;
+    // Why a package of corruptedProjects does not open, as its listing found: a sentence, and
+    // whether its project file says it is of a later version.
+    struct UnreadablePackage {
+        std::string why;
+        bool ofALaterVersion = false;
+    };
+    Atomic<std::unordered_map<GUID, UnreadablePackage>> whyCorrupted;
     // Textures only the undo history still holds: they resolve into the history folder.
     Atomic<std::unordered_set<GUID>> historyTextures;
     // The library's folder tree; a save of the library database holds its mutex while it writes.

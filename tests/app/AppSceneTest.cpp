@@ -21,7 +21,9 @@
 #include "engine/storage/ProjectSaves.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "engine/toolkit/inputs/TextInputs.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
+#include "engine/ui/library/ScenesViewController.hpp"
 #include "engine/ui/projects/ProjectsViewController.hpp"
 #include "platform/ui/controls/PushButton.hpp"
 #include "tests/testkit/Files.hpp"
@@ -32,6 +34,7 @@
 #include <cctype>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <unordered_set>
 #include <utility>
 
@@ -342,7 +345,7 @@ TEST_F(AppSceneTest, ADamagedProjectIsNeverOpenedAndOffersItsCorruptionMenu) {
     EXPECT_FALSE(AppDelegate::presentedEditorScreen());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), localized("alert.backup.corruption_menu.title"));
-    EXPECT_EQ(alerts[0]->message(), damaged.text());
+    EXPECT_EQ(alerts[0]->message(), damaged.text() + "\n\nthe project file is neither a database nor a project document");
     ASSERT_EQ(alerts[0]->actions().size(), 4u);
     EXPECT_EQ(alerts[0]->actions()[0].title, localized("alert.backup.corruption_menu.restore"));
     EXPECT_EQ(alerts[0]->actions()[1].title, localized("export"));
@@ -536,6 +539,119 @@ TEST_F(AppSceneTest, AProjectHoldingATreeDeeperThanTheBoundOpensWithTheAlertAndK
     EXPECT_EQ(librarytest::sqlite(clipFile, "SELECT count(*), sum(length(data)) FROM layers;"), stored)
         << "the file keeps every record as it was";
     EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(clipFile))) << "and a copy is kept aside";
+}
+
+// The demo's first scene's clip file of a later version, every number of its clip record 10^18,
+// its version too, beside a second scene: the project opens on the first scene shown as its
+// placeholder, its scenes as they were (no new scene, no blank row in the scenes list), the
+// damaged-project alert names the version, and the file stays as the later program wrote it, byte
+// for byte, through an edit of the placeholder and of the other scene and a save.
+TEST_F(AppSceneTest, AProjectWhoseSceneIsOfALaterVersionOpensOnItsPlaceholderAndKeepsItsFile) {
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const GUID id = demo->id();
+    ASSERT_TRUE(demo->addScene("Second", SmartSetupWorkflow::traditional, true, *app->engine->animationClips()));
+    demo->mutableEditState().selectedClip = demo->scenes().front().id;
+    ASSERT_TRUE(ProjectSaves::save(*demo, app->engine->projectLibraryServices()));
+    const std::vector<AnimationClipHandle> scenes = demo->scenes();
+    ASSERT_EQ(scenes.size(), 2u);
+    app->engine.reset();
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(scenes[0].id, id);
+    std::string record = librarytest::sqlite(clipFile, "SELECT data FROM animationClip;");
+    record = std::regex_replace(record.substr(0, record.find_last_not_of('\n') + 1),
+                                std::regex(R"(([:\[,])-?[0-9]+(\.[0-9]+)?(?=[,\]}]))"), "$011000000000000000000");
+    ASSERT_EQ(record.rfind(R"({"v":1000000000000000000,)", 0), 0u) << record;
+    (void)librarytest::sqlite(clipFile, "UPDATE animationClip SET data = '" + record + "';");
+    const std::string later = testkit::fileBytes(clipFile);
+
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen(id));
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->editor() && editor->editor()->currentClip());
+    const std::shared_ptr<AnimationClip> shown = editor->editor()->currentClip();
+    EXPECT_EQ(shown->id(), scenes[0].id);
+    EXPECT_EQ(shown->name(), "Clip failed to load");
+    EXPECT_EQ(editor->project()->scenes(), scenes) << "no new scene";
+    ASSERT_NO_FATAL_FAILURE(expectOneDamagedProjectAlert());
+    const std::string message = alerts[0]->message().value_or("");
+    EXPECT_EQ(message.rfind(localized("alert.damaged_project.message"), 0), 0u) << message;
+    EXPECT_NE(message.find("later version"), std::string::npos) << message;
+    EXPECT_NE(message.find("Unsupported version: 1000000000000000000 > 5"), std::string::npos) << message;
+    EXPECT_NE(message.find("kept as it is"), std::string::npos) << message;
+
+    // The scenes list: a row for each scene, each named.
+    const auto list = std::make_shared<ScenesViewController>();
+    list->editor = editor->editor();
+    list->modalPresentationStyle = ui::ModalPresentationStyle::fullScreen;
+    editor->present(list, false);
+    settle();
+    for (const AnimationClipHandle& scene : scenes) {
+        const auto cell = std::dynamic_pointer_cast<SceneCell>(list->collectionView()->cell(scene.id));
+        ASSERT_TRUE(cell && cell->label()) << scene.id.text();
+        EXPECT_EQ(cell->label()->text(), app->engine->animationClips()->get(scene, id)->name());
+        EXPECT_NE(cell->label()->text().find_first_not_of(' '), std::string::npos) << "no blank row";
+    }
+    EXPECT_EQ(list->collectionView()->cells().size(), scenes.size()) << "a row for each scene, and no other";
+    list->dismiss(false);
+    settle();
+
+    // An edit of the placeholder and one of the other scene, saved.
+    shown->setName("Renamed placeholder");
+    const std::shared_ptr<AnimationClip> second = app->engine->animationClips()->get(scenes[1], id);
+    ASSERT_TRUE(second);
+    second->setName("Second, renamed");
+    ASSERT_TRUE(ProjectSaves::save(*editor->project(), app->engine->projectLibraryServices()));
+    quit();
+    EXPECT_EQ(testkit::fileBytes(clipFile), later) << "the file as the later program wrote it";
+    EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(clipFile))) << "and no copy beside it";
+    const std::shared_ptr<AnimationClip> reread = AnimationClipLoader::load(ProjectPaths::pathForAnimation(scenes[1].id, id));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->name(), "Second, renamed");
+}
+
+// A clip whose "layers" table has other columns (its ids unreadable) opens with none of its layers,
+// and the damaged-project alert says so: its sentence on layers whose records cannot be found, and
+// the layers the clip names without a record.
+TEST_F(AppSceneTest, AClipWhoseLayersTableHasOtherColumnsOpensWithoutThemAndTheAlertSaysSo) {
+    const auto demo = demoToSpoil();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const auto& [id, clipFile] = *demo;
+    (void)librarytest::sqlite(clipFile, "ALTER TABLE layers RENAME COLUMN id TO key;");
+    ASSERT_NO_FATAL_FAILURE(launchAndOpen(id));
+    const auto editor = AppDelegate::presentedEditorScreen();
+    ASSERT_TRUE(editor && editor->editor() && editor->editor()->currentClip());
+    EXPECT_EQ(editor->editor()->currentClip()->layers.count(), 0) << "the scene opens without its layers";
+    ASSERT_NO_FATAL_FAILURE(expectOneDamagedProjectAlert());
+    const std::string message = alerts[0]->message().value_or("");
+    EXPECT_NE(message.find("a layer whose record cannot be found is left out of its scene"), std::string::npos) << message;
+    EXPECT_NE(message.find("the clip names have no record"), std::string::npos) << message;
+}
+
+// A project database of a later version (its format 10^18) is never opened: it is listed, and its
+// menu says it is of a later version, naming the version; the file stays as it was, with no copy.
+TEST_F(AppSceneTest, AProjectOfALaterVersionIsNeverOpenedAndItsMenuSaysWhy) {
+    const std::shared_ptr<Project> demo = installedDemo();
+    ASSERT_TRUE(demo) << "the library holds the demo, with its scenes";
+    const GUID id = demo->id();
+    app->engine.reset();
+    const std::filesystem::path data = ProjectPaths::projectFolderPath(id) / "data";
+    (void)librarytest::sqlite(data, "UPDATE meta_i SET value = 1000000000000000000 WHERE key = 'v';");
+    const std::string later = testkit::fileBytes(data);
+
+    launch();
+    connect();
+    ASSERT_TRUE(library().isCorruptedProject(id));
+    startScreen()->didSelect(id);
+    settle();
+    EXPECT_FALSE(AppDelegate::presentedEditorScreen());
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), localized("alert.backup.corruption_menu.later_version_title"));
+    EXPECT_EQ(alerts[0]->message(),
+              id.text() + "\n\n" +
+                  formatted(localized("alert.backup.corruption_menu.later_version"),
+                            "Unsupported version: 1000000000000000000 > 1"));
+    quit();
+    EXPECT_EQ(testkit::fileBytes(data), later);
+    EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data)));
 }
 
 }  // namespace pemlark::apptest

@@ -1,11 +1,13 @@
 // Sessions on the start screen of the flickmoth executable: the demo opened and closed, backed
 // up, its database truncated after a quit, restored from the backup at the next launch and
-// opened; a project created, opened, left, duplicated, renamed and its copy deleted; a project
+// opened; the demo with a scene of a later version opened on its placeholder and the damage
+// alert; a project created, opened, left, duplicated, renamed and its copy deleted; a project
 // dragged into a folder and out; a picture opened with no project open. Screenshots go to
 // $PEMLARK_APP_SCREEN_DIR when set.
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "tests/app/AppSessionSupport.hpp"
+#include "tests/testkit/Files.hpp"
 
 namespace pemlark::apptest {
 namespace {
@@ -109,6 +111,41 @@ TEST_F(AppProcessOnDisplay, TheDemoOpensClosesIsBackedUpAndComesBackFromItsBacku
     EXPECT_FALSE(library().isCorruptedProject(demo));
     ASSERT_TRUE(library().getProject(demo));
     EXPECT_EQ(library().getProject(demo)->name(), "Demo");
+}
+
+// The demo's scene saved by a later version: the real window opens the demo on its placeholder,
+// over it the damaged-project alert naming the version; after OK the editor stays, and quitting
+// leaves the scene's file as the later program wrote it.
+TEST_F(AppProcessOnDisplay, ADemoWhoseSceneIsOfALaterVersionOpensOnItsPlaceholderWithTheAlert) {
+    const GUID demo = ProjectPaths::demoProjectId;
+    ProjectLibrary::copyDefaultProjectsToDisk();  // as the program's launch installs it
+    library().loadProjects();
+    const std::shared_ptr<Project> project = library().getProject(demo);
+    ASSERT_TRUE(project && !project->scenes().empty()) << "the library holds the demo, with its scenes";
+    const std::filesystem::path clipFile = ProjectPaths::pathForAnimation(project->scenes().front().id, demo);
+    engine.reset();
+    (void)librarytest::sqlite(
+        clipFile, R"(UPDATE animationClip SET data = '{"v":1000000000000000000' || substr(data, instr(data, ',')) ;)");
+    const std::string later = testkit::fileBytes(clipFile);
+    ASSERT_NE(later.find(R"({"v":1000000000000000000,)"), std::string::npos);
+
+    std::filesystem::remove(uiMap);  // an earlier run's map would answer before this window shows
+    AppProcess app({}, environment());
+    ASSERT_TRUE(app.waitForOutput("resource budget: "));
+    const auto tile = session.waitForView("library/item/" + demo.text());
+    ASSERT_TRUE(tile) << "the start screen lists the demo";
+    ASSERT_TRUE(session.clickCentre(*tile));
+    ASSERT_TRUE(session.waitForView("ui/alert/card", std::chrono::seconds(20))) << "the damaged-project alert";
+    EXPECT_TRUE(session.views().contains("editor/canvas")) << "over the editor";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("session-later-version-alert");
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card"));
+    EXPECT_TRUE(session.views().contains("editor/canvas")) << "the editor stays, on the placeholder";
+    screenshot("session-later-version-placeholder");
+    ASSERT_TRUE(session.quitByKeys());
+    EXPECT_EQ(app.wait(), 0) << app.standardError();
+    EXPECT_EQ(testkit::fileBytes(clipFile), later) << "the scene's file as the later program wrote it";
 }
 
 // The library's actions by mouse and keyboard on the real window: a project created through the

@@ -364,32 +364,58 @@ TEST_F(ProjectDatabaseTest, DatabaseBuiltByTheShellLoadsAsStored) {
     EXPECT_EQ(projectDbSqlite(data, "PRAGMA integrity_check;"), "ok\n");
 }
 
+// An editor state that does not read, damaged or of a later version, opens the project with the
+// default one, and the project says so; nothing is kept aside for it.
 TEST_F(ProjectDatabaseTest, DamagedEditStateOpensWithTheDefault) {
-    auto project = makeProject(1);
-    project->mutableEditState().currentFrame = 30;
-    ASSERT_TRUE(project->save(data).ok());
-    projectDbSqlite(data, "UPDATE meta_d SET value = CAST('{\"v\":6,\"cF\":\"x\"}' AS BLOB) WHERE key = 'eS';");
-    auto back = load();
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->editState(), ProjectEditState{});
-    EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data)));
+    struct Case {
+        const char* label;
+        const char* document;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a wrong type", R"({"v":6,"cF":"x"})", "expected an integer"},
+        {"a later version", R"({"v":1000000000000000000,"cF":1})", "Unsupported version: 1000000000000000000 > 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(data.parent_path());
+        auto project = makeProject(1);
+        project->mutableEditState().currentFrame = 30;
+        ASSERT_TRUE(project->save(data).ok());
+        projectDbSqlite(data, "UPDATE meta_d SET value = CAST('" + std::string(c.document) + "' AS BLOB) WHERE key = 'eS';");
+        auto back = load();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->editState(), ProjectEditState{});
+        ASSERT_EQ(back->damageFoundOnLoad().size(), 1u) << "and says so";
+        EXPECT_NE(back->damageFoundOnLoad()[0].find(c.told), std::string::npos) << back->damageFoundOnLoad()[0];
+        EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data)));
+    }
 }
 
+// A project file that does not read gives none and why; it stays as it was, kept aside for a
+// recovery unless it says it is of a later version (its database format, its metadata or its older
+// single document), which is left alone.
 TEST_F(ProjectDatabaseTest, UnreadableDatabasesGiveNoneAndAreKeptForRecovery) {
     struct Case {
         const char* label;
         const char* sql;  // run on a saved project
         const char* text;  // or the whole file
+        const char* later = nullptr;  // what the reason says of a later version
     };
     const Case cases[] = {
-        {"version 2", "UPDATE meta_i SET value = 2 WHERE key = 'v';", nullptr},
+        {"version 2", "UPDATE meta_i SET value = 2 WHERE key = 'v';", nullptr, "Unsupported version: 2 > 1"},
+        {"version 10^18", "UPDATE meta_i SET value = 1000000000000000000 WHERE key = 'v';", nullptr,
+         "Unsupported version: 1000000000000000000 > 1"},
         {"no version", "DELETE FROM meta_i WHERE key = 'v';", nullptr},
         {"no metadata", "DELETE FROM meta_d WHERE key = 'me';", nullptr},
         {"no edit state", "DELETE FROM meta_d WHERE key = 'eS';", nullptr},
-        {"metadata of another version", "UPDATE meta_d SET value = CAST('{\"v\":2}' AS BLOB) WHERE key = 'me';", nullptr},
+        {"metadata of another version", "UPDATE meta_d SET value = CAST('{\"v\":2}' AS BLOB) WHERE key = 'me';", nullptr,
+         "Unsupported version: 2 > 1"},
+        {"metadata of version 10^18", "UPDATE meta_d SET value = CAST('{\"v\":1000000000000000000}' AS BLOB) WHERE key = 'me';",
+         nullptr, "Unsupported version: 1000000000000000000 > 1"},
         {"no scenes table", "DROP TABLE scenes;", nullptr},
         {"no registry document", "DELETE FROM meta_d WHERE key = 'oR';", nullptr},
-        {"neither a database nor a project", nullptr, "{\"v\": 9}"},
+        {"an older document of version 9", nullptr, "{\"v\": 9}", "Unsupported version: 9 > 3"},
         {"not JSON", nullptr, "\x01\x02garbage"},
     };
     for (const Case& c : cases) {
@@ -402,9 +428,17 @@ TEST_F(ProjectDatabaseTest, UnreadableDatabasesGiveNoneAndAreKeptForRecovery) {
             dir.write("P1/data", c.text);
         }
         const std::string before = projectDbFileText(data);
-        EXPECT_EQ(load(), nullptr);
+        Project::NotLoaded why;
+        EXPECT_EQ(Project::load(data, nullptr, registries.factory(), &why), nullptr);
         EXPECT_EQ(projectDbFileText(data), before) << "the file stays as it was";
-        EXPECT_EQ(projectDbFileText(SQLiteUtils::recoveryCopyPath(data)), before);
+        EXPECT_FALSE(why.why.empty());
+        EXPECT_EQ(why.ofALaterVersion, c.later != nullptr) << why.why;
+        if (c.later) {
+            EXPECT_NE(why.why.find(c.later), std::string::npos) << why.why;
+            EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(data))) << "left alone, with no copy";
+        } else {
+            EXPECT_EQ(projectDbFileText(SQLiteUtils::recoveryCopyPath(data)), before);
+        }
     }
 }
 

@@ -252,20 +252,22 @@ TEST_F(AnimationClipLoaderTest, AnOlderClipDocumentIsConvertedAtItsFirstLoad) {
 
 // A file that cannot be read as a clip loads as none; one whose layer record does not decode loads
 // with a placeholder layer in its place, one whose drawing record does not decode without that
-// drawing. Either way the file is kept for recovery and left as it is.
+// drawing, one without its version record whole. Either way the file is left as it is, and kept
+// for recovery unless it is of a later version.
 TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLayerIsAPlaceholder) {
     // With a placeholder for layer V, without drawing D, as a placeholder clip of every layer and
     // drawing (the clip record lost), without any layer (their table lost).
-    enum class Loads { not_, withPlaceholder, withoutDrawing, asPlaceholderClip, withoutLayers };
+    enum class Loads { not_, whole, withPlaceholder, withoutDrawing, asPlaceholderClip, withoutLayers };
     struct Case {
         const char* label;
         const char* sql;  // run on a good clip database
         const char* text = nullptr;  // else the file's whole text
         Loads loads = Loads::not_;
+        bool keptAside = true;  // a copy is kept for recovery
     };
     const Case cases[] = {
-        {"a newer version", "UPDATE meta_i SET value = 2 WHERE key = 'v';"},
-        {"no version row", "DELETE FROM meta_i;"},
+        {"a newer version", "UPDATE meta_i SET value = 2 WHERE key = 'v';", nullptr, Loads::not_, false},
+        {"no version row", "DELETE FROM meta_i;", nullptr, Loads::whole},
         {"no clip row", "DELETE FROM animationClip;", nullptr, Loads::asPlaceholderClip},
         {"a clip row that does not decode", "UPDATE animationClip SET data = CAST('{\"v\":5}' AS BLOB);", nullptr,
          Loads::asPlaceholderClip},
@@ -275,15 +277,18 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
         {"a drawing row that does not decode", "UPDATE drawings SET data = CAST('{\"v\"' AS BLOB) WHERE id = 'D';",
          nullptr, Loads::withoutDrawing},
         {"no layers table", "DROP TABLE layers;", nullptr, Loads::withoutLayers},
-        {"an older document that does not decode", nullptr, "{\"v\": 9}"},
+        {"an older document of a newer version", nullptr, "{\"v\": 9}", Loads::not_, false},
+        {"an older document that does not decode", nullptr, "{\"v\": 5}"},
         {"an older document of null", nullptr, "null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::filesystem::remove_all(mFile.parent_path());
+        std::optional<librarytest::StoredClip> saved;
         if (c.sql) {
             auto clip = clipLoaderSample();
             ASSERT_TRUE(AnimationClipLoader::save(*clip, mFile));
+            saved = storedFormOf(*clip);
             sqlite(mFile, c.sql);
         } else {
             std::filesystem::create_directories(mFile.parent_path());
@@ -308,6 +313,9 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
             EXPECT_EQ(loaded->damageFoundOnLoad.size(), 2u) << "the layers that do not read, and those the clip names";
             EXPECT_EQ(loaded->layers.count(), 0);
             EXPECT_TRUE(loaded->drawings.contains(GUID("D")));
+        } else if (loaded && c.loads == Loads::whole) {
+            EXPECT_EQ(loaded->damageFoundOnLoad.size(), 1u);
+            EXPECT_EQ(storedFormOf(*loaded), saved);
         } else if (loaded) {
             EXPECT_EQ(loaded->damageFoundOnLoad.size(), 1u);
             ASSERT_TRUE(loaded->layers[GUID("V")]);
@@ -319,7 +327,7 @@ TEST_F(AnimationClipLoaderTest, UnreadableFilesAreKeptForRecoveryAndADamagedLaye
             EXPECT_EQ(loaded->layers.count(), 5) << "every other layer loads";
         }
         EXPECT_TRUE(progress.localRangeStack().empty());
-        EXPECT_TRUE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(mFile)));
+        EXPECT_EQ(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(mFile)), c.keptAside);
         EXPECT_TRUE(std::filesystem::exists(mFile)) << "the file stays in place";
         EXPECT_EQ(clipLoaderBytes(mFile), stored);
     }

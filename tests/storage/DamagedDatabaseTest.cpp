@@ -125,7 +125,8 @@ TEST_F(DamagedDatabaseTest, ADatabaseThatReadsButTakesNoWritesIsRecoveredBeforeA
     EXPECT_GT(recovered, 0);
 }
 
-// Where no fresh file can be written the damaged database is not opened, and stays as it was.
+// Where no fresh file can be written the damaged database is not opened, and stays as it was: a
+// clip's is stood in for by a placeholder that is never written.
 TEST_F(DamagedDatabaseTest, ADatabaseThatCannotBeRecoveredIsNotOpenedAndStaysAsItWas) {
     for (const bool projectFile : {true, false}) {
         SCOPED_TRACE(projectFile ? "project database" : "clip database");
@@ -140,9 +141,19 @@ TEST_F(DamagedDatabaseTest, ADatabaseThatCannotBeRecoveredIsNotOpenedAndStaysAsI
                 EXPECT_FALSE(project) << "a project whose database takes no writes is not opened";
             } else {
                 ASSERT_TRUE(project) << project.error().message;
-                EXPECT_FALSE(engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id))
-                    << "a clip whose database takes no writes is not opened";
+                // A clip whose database takes no writes is not opened: a placeholder that tells why
+                // stands in for it, and is not written even when edited.
+                const std::shared_ptr<AnimationClip> placeholder =
+                    engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+                ASSERT_TRUE(placeholder);
+                EXPECT_EQ(placeholder->name(), "Clip failed to load");
+                ASSERT_EQ(placeholder->damageFoundOnLoad.size(), 1u);
+                EXPECT_NE(placeholder->damageFoundOnLoad[0].find("could not be recovered"), std::string::npos)
+                    << placeholder->damageFoundOnLoad[0];
                 EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
+                placeholder->setName("Edited");
+                EXPECT_TRUE(engine->animationClips()->saveClipBody(*placeholder, id));
+                EXPECT_FALSE(std::filesystem::exists(ProjectSaves::stagedPath(file, id))) << "nothing staged for it";
             }
             EXPECT_GT(faulty.faultsMade(), 0);
         }
@@ -233,8 +244,8 @@ TEST_F(DamagedDatabaseTest, ARecordPastTheLengthLimitIsNotReadAndItsLayerLoadsAs
 }
 
 // A clip file of the older form, one JSON document, that holds a 64 MB layer name: past the cap of
-// a record, it is refused before a byte of it is read into memory; the scene is not shown, the
-// file stays and is kept aside, and the other scene opens.
+// a record, it is refused before a byte of it is read into memory; the scene is shown as a
+// placeholder that says why, the file stays and is kept aside, and the other scene opens.
 TEST_F(DamagedDatabaseTest, AnOlderClipDocumentPastTheRecordCapIsNotRead) {
     const std::filesystem::path file = clipDatabase(0);
     {
@@ -254,10 +265,16 @@ TEST_F(DamagedDatabaseTest, AnOlderClipDocumentPastTheRecordCapIsNotRead) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = rlim_t(pages * size_t(::sysconf(_SC_PAGESIZE)) + (size_t(32) << 20));
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-        return engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id) ? 1 : 0;
+        const std::shared_ptr<AnimationClip> clip = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+        return clip && clip->name() == "Clip failed to load" ? 0 : 1;
     });
     EXPECT_EQ(loaded, 0) << "refused without reading it";
-    EXPECT_FALSE(engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id));
+    const std::shared_ptr<AnimationClip> placeholder = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+    ASSERT_TRUE(placeholder) << "the scene is shown, as a placeholder";
+    EXPECT_EQ(placeholder->name(), "Clip failed to load");
+    ASSERT_EQ(placeholder->damageFoundOnLoad.size(), 1u);
+    EXPECT_NE(placeholder->damageFoundOnLoad[0].find("longer than a clip record may be"), std::string::npos)
+        << placeholder->damageFoundOnLoad[0];
     EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
     EXPECT_TRUE(testkit::fileBytes(file) == older);
     EXPECT_TRUE(testkit::fileBytes(SQLiteUtils::recoveryCopyPath(file)) == older);
@@ -503,19 +520,120 @@ TEST_F(DamagedDatabaseTest, AClipFileWithTablesOfOtherColumnsOpensWithWhatReadsA
     }
 }
 
-// A clip record of a later version than this program writes is no damage: the scene is not
-// opened, and its file is left as it is for the program that wrote it.
-TEST_F(DamagedDatabaseTest, AClipRecordOfALaterVersionIsNotOpenedNorWritten) {
+// A clip file of a later version than this program reads, by its clip record, its database format
+// or its older single document: the scene is shown as a placeholder whose damage names the version,
+// no new scene is made, and the file stays in place byte for byte, with no copy beside it, through
+// edits of the placeholder and of the other scene and a save; reopened, the edits elsewhere are
+// there and the scene is the placeholder again.
+TEST_F(DamagedDatabaseTest, AClipFileOfALaterVersionIsShownAsAPlaceholderAndNeverWritten) {
     const std::filesystem::path file = clipDatabase(0);
-    (void)librarytest::sqlite(file, "UPDATE animationClip SET data = replace(data, '\"v\":5', '\"v\":99');");
-    const std::string later = testkit::fileBytes(file);
+    const auto sql = [](std::string statement) {
+        return [=](const std::filesystem::path& later) { (void)librarytest::sqlite(later, statement + ";"); };
+    };
+    // Every number of the clip record 10^18, its own version too.
+    const auto hugeNumbers = [](const std::filesystem::path& later) {
+        const std::string document = librarytest::sqlite(later, "SELECT data FROM animationClip;");
+        const std::string huge = std::regex_replace(
+            document.substr(0, document.find_last_not_of('\n') + 1),
+            std::regex(R"(([:\[,])-?[0-9]+(\.[0-9]+)?(?=[,\]}]))"), "$011000000000000000000");
+        ASSERT_EQ(huge.rfind(R"({"v":1000000000000000000,)", 0), 0u) << huge;
+        auto queue = db::DatabaseQueue::open(later);
+        ASSERT_TRUE(queue) << queue.error().message;
+        const db::Value arguments[] = {db::Value(huge)};
+        ASSERT_TRUE((*queue)->write(
+            [&](db::Database& database) { return database.execute("UPDATE animationClip SET data = ?", arguments); }));
+        ASSERT_TRUE((*queue)->close());
+    };
+    struct Case {
+        std::string label;
+        std::function<void(const std::filesystem::path&)> makeLater;
+        std::string version;  // what the damage says of the version
+    };
+    const Case cases[] = {
+        {"the clip record's version 6", sql(R"(UPDATE animationClip SET data = replace(data, '"v":5', '"v":6'))"),
+         "Unsupported version: 6 > 5"},
+        {"every number of the clip record 10^18", hugeNumbers, "Unsupported version: 1000000000000000000 > 5"},
+        {"the database format 2", sql("UPDATE meta_i SET value = 2 WHERE key = 'v'"), "Unsupported version: 2 > 1"},
+        {"the database format 10^18", sql("UPDATE meta_i SET value = 1000000000000000000 WHERE key = 'v'"),
+         "Unsupported version: 1000000000000000000 > 1"},
+        {"an older single document of version 6",
+         [&](const std::filesystem::path& later) {
+             std::ofstream(later, std::ios::binary | std::ios::trunc)
+                 << R"({"v":6,"id":")" << scenes[0].text() << R"(","na":"Later","ly":[],"dr":[]})";
+         },
+         "Unsupported version: 6 > 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        restoreTheSave();
+        c.makeLater(file);
+        if (HasFatalFailure()) return;
+        const std::string later = testkit::fileBytes(file);
+        const std::string otherFile = testkit::fileBytes(clipDatabase(1));
+        for (int session = 0; session < 2; ++session) {
+            SCOPED_TRACE(session == 0 ? "opened" : "reopened after the save");
+            Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
+            ASSERT_TRUE(project) << project.error().message;
+            EXPECT_EQ((*project)->scenes(), (std::vector<AnimationClipHandle>{{scenes[0]}, {scenes[1]}})) << "no new scene";
+            const std::shared_ptr<AnimationClip> placeholder =
+                engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+            const std::shared_ptr<AnimationClip> other = engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id);
+            ASSERT_TRUE(placeholder && other);
+            EXPECT_EQ(placeholder->id(), scenes[0]);
+            EXPECT_EQ(placeholder->name(), "Clip failed to load");
+            ASSERT_EQ(placeholder->damageFoundOnLoad.size(), 1u);
+            const std::string& told = placeholder->damageFoundOnLoad[0];
+            EXPECT_NE(told.find("later version"), std::string::npos) << told;
+            EXPECT_NE(told.find(c.version), std::string::npos) << told;
+            EXPECT_NE(told.find("kept as it is"), std::string::npos) << told;
+            if (session == 1) {
+                EXPECT_EQ(other->name(), "The other scene renamed");
+                EXPECT_EQ((*project)->name(), "Renamed");
+            }
+
+            // The placeholder edited, the other scene and the project too, and saved.
+            placeholder->setName("The placeholder renamed");
+            placeholder->markLayerAsUpdated(placeholder->data.animationLayerOrder.front());
+            other->setName("The other scene renamed");
+            (*project)->setName("Renamed");
+            const Status saved = ProjectSaves::save(**project, services());
+            EXPECT_TRUE(saved) << saved.error().message;
+            library().closeProject(**project, services());
+            EXPECT_EQ(testkit::fileBytes(file), later) << "the file stays as the later program wrote it";
+            EXPECT_FALSE(std::filesystem::exists(SQLiteUtils::recoveryCopyPath(file))) << "no copy beside it";
+            EXPECT_NE(testkit::fileBytes(clipDatabase(1)), otherFile) << "the other scene was written";
+        }
+    }
+}
+
+// A layer record of a later version, in a clip of this one: the layer is a placeholder in its place,
+// its damage names the version, and an edit of the rest of the clip saved leaves its record as the
+// later program wrote it.
+TEST_F(DamagedDatabaseTest, ALayerRecordOfALaterVersionIsAPlaceholderAndItsRecordIsKept) {
+    const std::filesystem::path file = clipDatabase(0);
+    const std::string query = "SELECT hex(data) FROM layers WHERE id = 'ink';";
+    const std::string stored = librarytest::sqlite(file, query);
+    // Both of its versions, the base layer's "V" and its kind's "v", 10^18.
+    (void)librarytest::sqlite(file, R"(UPDATE layers SET data = replace(replace(data, '{"V":3,', '{"V":1000000000000000000,'),)"
+                                    R"( ',"v":3,', ',"v":1000000000000000000,') WHERE id = 'ink';)");
+    const std::string laterRecord = librarytest::sqlite(file, query);
+    ASSERT_NE(laterRecord, stored);
+
     Result<std::shared_ptr<Project>> project = savetest::openInFreshEngine(engine, id);
     ASSERT_TRUE(project) << project.error().message;
-    EXPECT_FALSE(engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id));
-    EXPECT_TRUE(engine->animationClips()->get(AnimationClipHandle{scenes[1]}, id));
+    const std::shared_ptr<AnimationClip> clip = engine->animationClips()->get(AnimationClipHandle{scenes[0]}, id);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->damagedLayers, (std::unordered_set<GUID>{GUID("ink")}));
+    ASSERT_EQ(clip->damageFoundOnLoad.size(), 1u);
+    EXPECT_NE(clip->damageFoundOnLoad[0].find("layer ink is of a later version than this program reads: Unsupported "
+                                              "version: 1000000000000000000 >"),
+              std::string::npos)
+        << clip->damageFoundOnLoad[0];
+    clip->setName("Renamed");
     ASSERT_TRUE(ProjectSaves::save(**project, services()));
     library().closeProject(**project, services());
-    EXPECT_EQ(testkit::fileBytes(file), later);
+    EXPECT_EQ(librarytest::sqlite(file, query), laterRecord) << "the layer's record as the later program wrote it";
+    EXPECT_NE(librarytest::sqlite(file, "SELECT data FROM animationClip;").find("Renamed"), std::string::npos);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ struct DBDecodeResult {
         switch (dbDecodeKindOfReadError(e)) {
         case Kind::noDB: return noDB();
         case Kind::randomDBError: return randomDBError(e);
-        default: return decodeError();
+        default: return decodeError(e);
         }
     }
 };

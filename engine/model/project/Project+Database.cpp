@@ -50,7 +50,8 @@ Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress
                                                 const ProjectRegistryFactory& registries) {
     auto version = fetchMetaInt(database, "v");
     if (!version) return version.error();
-    if (!*version) return SerializationError::unsupportedVersion(0, DATABASE_VERSION);
+    // No version record is damage; only one that reads can say a later program wrote the file.
+    if (!*version) return Error::notFound("project database: there is no version record");
     PEMLARK_TRY(Serialization::checkVersion((*version)->value, DATABASE_VERSION));
 
     auto subVersion = fetchMetaInt(database, "sv");
@@ -76,19 +77,24 @@ Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress
     auto editRow = fetchMetaBlob(database, "eS");
     if (!editRow) return editRow.error();
     if (!*editRow) return ProjectReadResult::decodeError();
-    // A damaged editor state never locks the user out of the project.
+    // A damaged editor state or guide state never locks the user out of the project: it opens
+    // with the default one, and says so.
+    std::vector<std::string> damage;
     ProjectEditState editState;
     if (auto decoded = projectDecodeBlob<ProjectEditState>((*editRow)->value); decoded) {
         editState = std::move(*decoded);
     } else {
-        Logger::shared().warning("Project " + metadata->id.text() + ": the edit state does not decode (" +
-                                 decoded.error().message + "); opened with the default edit state");
+        damage.push_back("the editor state (selections, export settings) does not read: " + decoded.error().message +
+                         "; the project opens with the default one");
     }
 
     std::optional<GuidesAndRulerState> guides;
     if (auto guideRow = fetchMetaBlob(database, "gS"); guideRow && *guideRow) {
         if (auto decoded = projectDecodeBlob<std::optional<GuidesAndRulerState>>((*guideRow)->value); decoded)
             guides = std::move(*decoded);
+        else
+            damage.push_back("the drawing guides do not read: " + decoded.error().message +
+                             "; the project opens without them");
     }
 
     // The save that wrote the database: a row that does not decode is a damaged project.
@@ -106,7 +112,8 @@ Result<ProjectReadResult> decodeProjectDatabase(db::Database& database, Progress
     if (!resources) return resources.error();
     if (rebuildOwners && *resources) (*resources)->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
 
-    std::vector<std::string> damage = *resources ? (*resources)->damageFoundOnLoad() : std::vector<std::string>();
+    if (*resources)
+        for (const std::string& what : (*resources)->damageFoundOnLoad()) damage.push_back(what);
     auto project = std::make_shared<Project>(*metadata, std::move(scenes), std::move(*resources), std::move(editState),
                                              std::move(guides));
     project->setSaveCommit(std::move(commit));
@@ -218,9 +225,18 @@ ProjectReadResult Project::readDatabase(const std::filesystem::path& location, P
 }
 
 std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Progress* progress,
-                                       const ProjectRegistryFactory& registries) {
+                                       const ProjectRegistryFactory& registries, NotLoaded* notLoaded) {
+    // No project, why for the caller to tell: a file of a later version is left alone, with no
+    // copy, any other kept aside as it is.
+    const auto none = [&](std::string why, bool ofALaterVersion) {
+        if (!ofALaterVersion) SQLiteUtils::preserveDatabaseForRecovery(location);
+        if (notLoaded) *notLoaded = NotLoaded{std::move(why), ofALaterVersion};
+        progressPop(progress);
+        return std::shared_ptr<Project>();
+    };
     if (progress) progress->beginLocalRanges(std::nullopt);
     if (!FileIO::fileExists(location)) {
+        if (notLoaded) *notLoaded = NotLoaded{"there is no project database", false};
         progressPop(progress);
         return nullptr;
     }
@@ -232,29 +248,22 @@ std::shared_ptr<Project> Project::load(const std::filesystem::path& location, Pr
         return std::move(*outcome->value);
     }
     if (!outcome || outcome->kind != ProjectReadResult::Kind::noDB) {
-        // A database that could not be recovered says why; the others are kept aside as they are.
-        if (outcome && outcome->kind == ProjectReadResult::Kind::decodeError && outcome->error)
-            Logger::shared().error(outcome->error->message);
-        SQLiteUtils::preserveDatabaseForRecovery(location);
-        progressPop(progress);
-        return nullptr;
+        if (!outcome) return none("the project database cannot be accessed", false);
+        if (!outcome->error) return none("the project database lacks a record of its metadata", false);
+        return none(outcome->error->message, outcome->error->code == ErrorCode::unsupportedVersion);
     }
 
     // The older single-document form: read it, then convert the package into a database.
     auto bytes = FileIO::readFileWithError(location);
-    std::shared_ptr<Project> project;
-    if (bytes) {
-        auto value = Serialization::parseJson(*bytes);
-        if (value && !value->isNull()) {
-            auto decoded = Project::fromJson(*value, registries);
-            if (decoded) project = std::move(*decoded);
-        }
-    }
-    if (!project) {
-        SQLiteUtils::preserveDatabaseForRecovery(location);
-        progressPop(progress);
-        return nullptr;
-    }
+    if (!bytes) return none("the project file does not read: " + bytes.error().message, false);
+    auto value = Serialization::parseJson(*bytes);
+    if (!value || value->isNull())
+        return none("the project file is neither a database nor a project document", false);
+    auto decoded = Project::fromJson(*value, registries);
+    if (!decoded)
+        return none("the project document does not read: " + decoded.error().message,
+                    decoded.error().code == ErrorCode::unsupportedVersion);
+    std::shared_ptr<Project> project = std::move(*decoded);
     progressUntil(progress, 0.95f);
     if (project->mRegistry) project->mRegistry->resetSharedTextureOwnersFromSharedTexturesAfterProjectLoad();
 

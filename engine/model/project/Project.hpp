@@ -105,12 +105,17 @@ public:
     // thumbClip while it is still a scene, else the first scene, else none.
     [[nodiscard]] std::optional<AnimationClipHandle> getThumbClip() const;
 
-    // The project in the database at location (a package's "data" file), or none: no file, or a
-    // file that cannot be read as a project (kept aside for recovery, the file left in place; one
-    // that could not be recovered is logged with the reason). An
-    // older package holding the project document is converted into a database in place.
+    // Why load gave no project, in a sentence, and whether the file says it is of a later version.
+    struct NotLoaded {
+        std::string why;
+        bool ofALaterVersion = false;
+    };
+    // The project in the database at location (a package's "data" file), or none, why in
+    // notLoaded: no file, or a file that cannot be read as a project (kept aside for recovery, the
+    // file left in place; one of a later version is left alone, with no copy). An older package
+    // holding the project document is converted into a database in place.
     static std::shared_ptr<Project> load(const std::filesystem::path& location, Progress* progress,
-                                         const ProjectRegistryFactory& registries);
+                                         const ProjectRegistryFactory& registries, NotLoaded* notLoaded = nullptr);
     // The project in a database handed in from outside (a package's "data" being imported): opened
     // read only under the untrusted guards (only the project's own tables, a step budget, a quick
     // check), never recovered or converted; the older single-document form is read as it is. A

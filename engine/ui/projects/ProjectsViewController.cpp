@@ -178,8 +178,21 @@ void ProjectsViewController::presentEditor(const std::shared_ptr<AnimationEditor
 void ProjectsViewController::dismiss(AnimationEditorViewController&) { ui::ViewController::dismiss(true); }
 
 void ProjectsViewController::showCorruptionMenu(const GUID& projectId) {
-    auto menu = ui::AlertController::make(localized("alert.backup.corruption_menu.title"), projectId.text(),
-                                          ui::AlertControllerStyle::actionSheet);
+    // The package's id, and why its listing could not read it: a later version is named so.
+    std::string title = localized("alert.backup.corruption_menu.title");
+    std::string message = projectId.text();
+    const std::optional<ProjectLibrary::UnreadablePackage> why = mEngine->projectManager()->library().whyCorrupted.read(
+        [&](const std::unordered_map<GUID, ProjectLibrary::UnreadablePackage>& reasons) {
+            const auto found = reasons.find(projectId);
+            return found == reasons.end() ? std::nullopt : std::optional(found->second);
+        });
+    if (why && why->ofALaterVersion) {
+        title = localized("alert.backup.corruption_menu.later_version_title");
+        message += "\n\n" + formatted(localized("alert.backup.corruption_menu.later_version"), why->why);
+    } else if (why) {
+        message += "\n\n" + why->why;
+    }
+    auto menu = ui::AlertController::make(title, message, ui::AlertControllerStyle::actionSheet);
     const std::weak_ptr<ProjectsViewController> weak =
         std::static_pointer_cast<ProjectsViewController>(shared_from_this());
     menu->addAction({localized("alert.backup.corruption_menu.restore"), ui::AlertActionStyle::default_,
