@@ -37,6 +37,7 @@ std::string_view toString(ErrorCode code) {
     case ErrorCode::unsupportedChannelCount: return "unsupportedChannelCount";
     case ErrorCode::unsupportedBitDepth: return "unsupportedBitDepth";
     case ErrorCode::refusedFileKind: return "refusedFileKind";
+    case ErrorCode::pastLimit: return "pastLimit";
     }
     return "unknown";
 }

@@ -151,8 +151,8 @@ TEST_F(ImportDispatch, OnlyKindsTakingBytesAreHeldToTheByteCap) {
     const std::filesystem::path png = written("big.png", pngBytes(64, 64));
     const std::filesystem::path wav = written("long.wav", wavBytes() + std::string(100'000, '\0'));
     const std::filesystem::path palette = written("long.json", paletteText(100'000));
-    EXPECT_EQ(codeOf(importdispatch::recognise(png, {}, true, 100).error), ErrorCode::io);
-    EXPECT_EQ(codeOf(importdispatch::recognise(palette, {}, true, 100).error), ErrorCode::io);
+    EXPECT_EQ(codeOf(importdispatch::recognise(png, {}, true, 100).error), ErrorCode::pastLimit);
+    EXPECT_EQ(codeOf(importdispatch::recognise(palette, {}, true, 100).error), ErrorCode::pastLimit);
     const ImportSource sound = importdispatch::recognise(wav, {}, true, 100);
     EXPECT_EQ(sound.kind, ImportKind::audio);
     EXPECT_TRUE(sound.bytes.empty());
@@ -503,6 +503,8 @@ TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
          std::pair{generic, formatted(localized("alert.error.failed_import.refused_kind"), "AVI")}},
         {"no project open: where such files go", ErrorCode::missingEditor,
          std::pair{generic, localized("alert.error.failed_import.needs_project")}},
+        {"past a limit, its reason not told", ErrorCode::pastLimit,
+         std::pair{generic, localized("alert.error.failed_import.past_limit")}},
         {"cancelled", ErrorCode::cancelled, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -92,6 +92,13 @@ void Import::handleImportError(const Error& error, ui::ViewController* over) {
                     ui::AlertActionStyle::default_, ui::AlertActionStyle::cancel, [] {});
         return;
     }
+    // A refusal that is not damage says its reason; a limit without one says it passes a limit.
+    if (!error.userMessage.empty() || error.code == ErrorCode::pastLimit) {
+        Alert::info(localized("alert.error.failed_import.title"),
+                    error.userMessage.empty() ? localized("alert.error.failed_import.past_limit") : error.userMessage,
+                    std::nullopt, over);
+        return;
+    }
     const std::string_view key = messageKey(error.code);
     Alert::info(localized("alert.error.failed_import.title"), key.empty() ? std::string() : localized(key), std::nullopt,
                 over);
