@@ -1,5 +1,7 @@
 // Hostile files through the import the app runs, each made by the benchmark: a WAV of 200 KB
-// declaring 1 Hz; a GIF of 2,000 one-pixel frames on an 8,000² screen and one of 100,000
+// declaring 1 Hz; a WAV, an AIFF and a WAVE_FORMAT_EXTENSIBLE file of 100,000 samples declaring
+// 3 Hz and a FLAC of 1,600 s of silence in 26 KB (by ffmpeg), whose copies at 44.1 kHz would take
+// 2.9 GB and 282 MB; a GIF of 2,000 one-pixel frames on an 8,000² screen and one of 100,000
 // one-pixel frames; an SVG of <use> nested twelve deep, one of a million gradient stops and one of
 // two million path commands; a project file of 2,000 nested groups; palettes of one colour
 // claiming a capacity of 10^18, of a million colours and of one gradient of a million stops. Each
@@ -35,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -64,6 +67,26 @@ std::filesystem::path filesFolder() {
 std::filesystem::path wavAtOneHertz() {
     const std::filesystem::path path = filesFolder() / "One hertz.wav";
     testmedia::writeWavClaiming(path, 1, 1, 200'000);
+    return path;
+}
+
+// 200,000 bytes of mono 16-bit sound declaring three frames a second: 33,333 s, in each of the
+// hand-made layouts.
+std::filesystem::path atThreeHertz(const std::string& name) {
+    const std::filesystem::path path = filesFolder() / name;
+    if (name.ends_with(".aiff"))
+        testmedia::writeAiffClaiming(path, 3, 1, 200'000);
+    else
+        testmedia::writeWavClaiming(path, 3, 1, 200'000, name.find("extensible") != std::string::npos);
+    return path;
+}
+
+// 1,600 s of stereo silence at 44.1 kHz in FLAC frames of 65,535 samples: 26 KB.
+std::filesystem::path flacOfSilence() {
+    const std::filesystem::path path = filesFolder() / "Silence.flac";
+    const std::string command = "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac "
+                                "-frame_size 65535 '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0) std::filesystem::remove(path);
     return path;
 }
 
@@ -311,6 +334,16 @@ std::vector<std::string> rsvg(const std::filesystem::path& file) {
 }
 
 void wavDeclaringOneHertz(benchmark::State& state) { hostileRow(state, wavAtOneHertz, ffmpegTo44k); }
+void wavDeclaringThreeHertz(benchmark::State& state) {
+    hostileRow(state, [] { return atThreeHertz("Three hertz.wav"); }, ffmpegTo44k);
+}
+void aiffDeclaringThreeHertz(benchmark::State& state) {
+    hostileRow(state, [] { return atThreeHertz("Three hertz.aiff"); }, ffmpegTo44k);
+}
+void extensibleWavDeclaringThreeHertz(benchmark::State& state) {
+    hostileRow(state, [] { return atThreeHertz("Three hertz extensible.wav"); }, ffmpegTo44k);
+}
+void flacOf1600SecondsOfSilence(benchmark::State& state) { hostileRow(state, flacOfSilence, ffmpegTo44k); }
 void gifOf2000PixelsOn8000Screen(benchmark::State& state) {
     hostileRow(state, [] { return onePixelFrames("Wide screen.gif", 8000, 2000); }, coalesce);
 }
@@ -332,6 +365,10 @@ void paletteOfAGradientOfAMillionStops(benchmark::State& state) {
 }
 
 BENCHMARK(wavDeclaringOneHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(wavDeclaringThreeHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(aiffDeclaringThreeHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(extensibleWavDeclaringThreeHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(flacOf1600SecondsOfSilence)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gifOf2000PixelsOn8000Screen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gifOf100000OnePixelFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(svgOfNestedUses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

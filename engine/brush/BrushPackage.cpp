@@ -2,6 +2,8 @@
 
 #include "engine/brush/BrushManager.hpp"
 #include "engine/core/FileIO.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/storage/Zip.hpp"
 #include "platform/image/Image.hpp"
@@ -235,8 +237,17 @@ Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& libra
     if (const Status unpackedAll = Zip::unzip(archive, unpacked, progress,
                                               {.maxBytes = MAX_PACKAGE_BYTES, .maxEntries = MAX_PACKAGE_ENTRIES});
         !unpackedAll)
-        return unpackedAll.error().code == ErrorCode::cancelled ? Error::cancelled("the brush package's unpack was cancelled")
-                                                                 : readFailed(unpackedAll.error().message);
+    {
+        const ErrorCode code = unpackedAll.error().code;
+        if (code == ErrorCode::cancelled) return Error::cancelled("the brush package's unpack was cancelled");
+        if (code == ErrorCode::tooManyEntries || code == ErrorCode::beyondSizeLimit)
+            return Error::pastLimit("the brush package " + file.string() + " holds more than a package may: " +
+                                        unpackedAll.error().message,
+                                    formatted(formatted(localized("alert.error.failed_import.brush_package_too_large"),
+                                                        countText(int64_t(MAX_PACKAGE_ENTRIES))),
+                                              byteCountText(MAX_PACKAGE_BYTES)));
+        return readFailed(unpackedAll.error().message);
+    }
     (void)FileIO::deleteFile(archive);
     std::optional<Checked> package = checkPackage(unpacked);
     if (!package)

@@ -2,6 +2,7 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/StoredForm.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Serialization.hpp"
 #include "engine/support/GradientStopReduction.hpp"
@@ -222,9 +223,12 @@ Result<std::shared_ptr<ColorPalette>> ColorPalette::fromJson(const json::Value& 
     if (*capacity < 0)
         return Error::invalid("ColorPalette: the capacity " + std::to_string(*capacity) + " is negative");
     const auto tooMany = [](const std::string& what) {
-        return Error(ErrorCode::paletteTooManySlots,
-                     "the palette " + what + ", more than the " + std::to_string(MAX_SLOTS) + " a palette has",
-                     int32_t(MAX_SLOTS), {});
+        Error refused(ErrorCode::pastLimit,
+                      "the palette " + what + ", more than the " + std::to_string(MAX_SLOTS) + " a palette has",
+                      int32_t(MAX_SLOTS), {});
+        refused.userMessage =
+            formatted(localized("alert.error.failed_import.palette.too_many_slots"), std::to_string(MAX_SLOTS));
+        return refused;
     };
     if (*capacity > MAX_SLOTS) return tooMany("claims a capacity of " + std::to_string(*capacity) + " slots");
     auto list = document.require("colors");
@@ -249,10 +253,13 @@ Result<std::shared_ptr<ColorPalette>> ColorPalette::fromJson(const json::Value& 
 // MARK: ColorPaletteLoader
 
 Error ColorPaletteLoader::fileTooLarge(uint64_t size) {
-    return Error(ErrorCode::paletteFileTooLarge,
-                 "the palette file is " + std::to_string(size) + " bytes, more than the " +
-                     std::to_string(MAX_FILE_BYTES) + " a palette file may hold",
-                 int32_t(MAX_FILE_BYTES), {});
+    Error refused(ErrorCode::pastLimit,
+                  "the palette file is " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(MAX_FILE_BYTES) + " a palette file may hold",
+                  int32_t(MAX_FILE_BYTES), {});
+    refused.userMessage = formatted(localized("alert.error.failed_import.palette.file_too_large"),
+                                    std::to_string(MAX_FILE_BYTES / (1 << 20)));
+    return refused;
 }
 
 Result<std::shared_ptr<ColorPalette>> ColorPaletteLoader::decode(std::span<const std::byte> data) {

@@ -114,8 +114,8 @@ public:
 
     [[nodiscard]] json::Value toJson() const;
     // All five keys are required; "v" above 1 fails with ErrorCode::unsupportedVersion; a
-    // capacity or a list of slots past MAX_SLOTS with ErrorCode::paletteTooManySlots (libraryCode
-    // MAX_SLOTS), read before any slot; a negative capacity, or a slot that is neither null nor an
+    // capacity or a list of slots past MAX_SLOTS with ErrorCode::pastLimit (libraryCode MAX_SLOTS,
+    // the user's sentence set), read before any slot; a negative capacity, or a slot that is neither null nor an
     // object, fails the whole palette.
     static Result<std::shared_ptr<ColorPalette>> fromJson(const json::Value& document);
 
@@ -168,8 +168,8 @@ public:
     static Result<std::shared_ptr<ColorPalette>> decode(std::span<const std::byte> data);
     // The palette of the file, whose size is checked before it is read.
     static Result<std::shared_ptr<ColorPalette>> read(const std::filesystem::path& file);
-    // The refusal of a palette file of size bytes, past MAX_FILE_BYTES: ErrorCode::paletteFileTooLarge
-    // with libraryCode MAX_FILE_BYTES.
+    // The refusal of a palette file of size bytes, past MAX_FILE_BYTES: ErrorCode::pastLimit with
+    // libraryCode MAX_FILE_BYTES and the user's sentence set.
     static Error fileTooLarge(uint64_t size);
 };
 

@@ -2,7 +2,9 @@
 
 #include "engine/core/FileIO.hpp"
 #include "engine/core/Threads.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/AudioReader.hpp"
 #include "platform/media/WavWriter.hpp"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace pemlark {
@@ -20,6 +23,24 @@ namespace {
 
 // A failure of the media layer, its reason carried by the error.
 Error mediaFailure(const Error& cause) { return Error::general("cannot convert the sound: " + cause.message); }
+
+// The media layer's refusal of a header past its limits, told to the user.
+Error pastFormatLimits(const Error& refusal) {
+    return Error::pastLimit(refusal.message,
+                            formatted(formatted(localized("alert.error.failed_import.sound_past_format_limits"),
+                                                countText(media::MAX_DECLARED_SAMPLE_RATE)),
+                                      countText(media::MAX_DECLARED_CHANNELS)));
+}
+
+// What the header of the opened source declares; none without a length.
+std::optional<AudioConverter::DeclaredSound> declared(const media::AudioReader& source, const std::filesystem::path& from,
+                                                      uint32_t channels) {
+    const std::optional<double> seconds = source.declaredSeconds();
+    if (!seconds) return std::nullopt;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(from, ec);
+    return AudioConverter::DeclaredSound{*seconds, source.fileDataFormat().sampleRate, channels, ec ? 0 : uint64_t(size)};
+}
 
 // What the converting thread and its queued progress updates share.
 struct ProgressState {
@@ -47,6 +68,47 @@ void finish(const std::shared_ptr<ProgressState>& state) {
 
 }  // namespace
 
+std::optional<Error> AudioConverter::refusedCopy(const DeclaredSound& sound, const std::filesystem::path& from) {
+    const double copyBytes = sound.seconds * OUTPUT_SAMPLE_RATE * 2.0 * double(sound.channels);
+    if (!(copyBytes > double(FREE_COPY_BYTES))) return std::nullopt;
+    const double growth = sound.fileBytes > 0 ? copyBytes / double(sound.fileBytes) : 0.0;
+    // Bounded for the integer conversions: a header may declare any length.
+    const int64_t copy = std::llround(std::min(copyBytes, 1e18)), times = std::llround(std::min(growth, 1e15));
+    const int64_t rate = std::llround(sound.sampleRate);
+    const std::string seconds = std::to_string(std::llround(std::min(sound.seconds, 1e15)));
+    const std::string what = " s at " + std::to_string(rate) + " Hz would take " + std::to_string(copy) +
+                             " bytes stored at 44100 Hz, " + std::to_string(times) + " times the file";
+    if (copyBytes > double(media::WavWriter::MAX_DATA_BYTES))
+        return Error::pastLimit("Unsupported length " + seconds + " s at " + std::to_string(rate) + " Hz in " +
+                                    from.string() + ": at 44100 Hz it passes the 4 GiB a WAVE file holds",
+                                localized("alert.error.failed_import.sound_too_long"));
+    if (sound.sampleRate < MIN_RECORDED_RATE)
+        return Error::pastLimit("Unsupported sample rate " + std::to_string(rate) + " Hz in " + from.string() +
+                                    ": no recorded sound has it, and its " + seconds + what,
+                                formatted(formatted(formatted(localized("alert.error.failed_import.sound_rate_too_low"),
+                                                              countText(rate)),
+                                                    byteCountText(uint64_t(copy))),
+                                          countText(times)));
+    if (sound.fileBytes > 0 && growth > MAX_GROWTH)
+        return Error::pastLimit("Unsupported growth of " + from.string() + ": its " + seconds + what,
+                                formatted(formatted(localized("alert.error.failed_import.sound_grows_too_large"),
+                                                    byteCountText(uint64_t(copy))),
+                                          countText(times)));
+    return std::nullopt;
+}
+
+Status AudioConverter::checkDeclaredSound(const std::filesystem::path& from, uint32_t maxChannels) {
+    Result<std::unique_ptr<media::AudioReader>> opened = media::AudioReader::open(from);
+    if (!opened) {
+        if (opened.error().code == ErrorCode::pastLimit) return pastFormatLimits(opened.error());
+        return {};
+    }
+    const uint32_t channels = std::min((*opened)->fileDataFormat().channelsPerFrame, maxChannels);
+    if (const std::optional<DeclaredSound> sound = declared(**opened, from, channels))
+        if (std::optional<Error> refused = refusedCopy(*sound, from)) return *refused;
+    return {};
+}
+
 Status AudioConverter::convert(const std::filesystem::path& from, const std::filesystem::path& to,
                                const std::shared_ptr<Progress>& progress, double expectedDuration) {
     auto state = std::make_shared<ProgressState>();
@@ -71,6 +133,7 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     if (!opened) {
         // A header the media layer refuses is a kind of its own: the file is a sound, but not one
         // the program takes.
+        if (opened.error().code == ErrorCode::pastLimit) return fail(pastFormatLimits(opened.error()));
         if (opened.error().code == ErrorCode::unsupported)
             return fail(Error::unsupported(opened.error().message));
         return fail(mediaFailure(opened.error()));
@@ -78,16 +141,10 @@ Status AudioConverter::convert(const std::filesystem::path& from, const std::fil
     media::AudioReader& source = **opened;
     const uint32_t channels = source.fileDataFormat().channelsPerFrame;
     if (channels == 0) return fail(Error::invalid(from.string() + " has no channels"));
-    // The length the header declares, at the output rate, is refused before anything is written
-    // when no WAVE file holds it: a few bytes declaring a rate of 1 Hz would otherwise be
-    // resampled toward the file's limit first.
-    if (const std::optional<double> seconds = source.declaredSeconds()) {
-        const double bytes = *seconds * OUTPUT_SAMPLE_RATE * 2.0 * double(channels);
-        if (bytes > double(media::WavWriter::MAX_DATA_BYTES))
-            return fail(Error::unsupported("Unsupported length " + std::to_string(std::llround(*seconds)) + " s at " +
-                                           std::to_string(std::llround(source.fileDataFormat().sampleRate)) +
-                                           " Hz in " + from.string() + ": at 44100 Hz it passes the 4 GiB a WAVE file holds"));
-    }
+    // The copy the header declares is refused before anything is written: a few bytes declaring
+    // a rate of 3 Hz would otherwise be resampled into gigabytes.
+    if (const std::optional<DeclaredSound> sound = declared(source, from, channels))
+        if (std::optional<Error> refused = refusedCopy(*sound, from)) return fail(std::move(*refused));
 
     const media::AudioStreamDescription output = media::AudioStreamDescription::pcm16(OUTPUT_SAMPLE_RATE, channels);
     (void)FileIO::createAllIntermediateDirectories(to);

@@ -37,8 +37,7 @@ std::string_view toString(ErrorCode code) {
     case ErrorCode::unsupportedChannelCount: return "unsupportedChannelCount";
     case ErrorCode::unsupportedBitDepth: return "unsupportedBitDepth";
     case ErrorCode::refusedFileKind: return "refusedFileKind";
-    case ErrorCode::paletteTooManySlots: return "paletteTooManySlots";
-    case ErrorCode::paletteFileTooLarge: return "paletteFileTooLarge";
+    case ErrorCode::pastLimit: return "pastLimit";
     }
     return "unknown";
 }

@@ -45,8 +45,8 @@ enum class ErrorCode : int {
     unsupportedChannelCount,     // a layered document's channel count the reader does not take: libraryCode holds it
     unsupportedBitDepth,         // a layered document's bit depth the reader does not take: libraryCode holds it
     refusedFileKind,             // a file of a kind recognised but not taken (an Ogg sound): libraryCode holds the kind
-    paletteTooManySlots,         // a palette claiming more slots than a palette has: libraryCode holds the most
-    paletteFileTooLarge,         // a palette file larger than one is read: libraryCode holds the most bytes
+    pastLimit,                   // input of a kind taken that passes a limit of the program (a length, a size, a count,
+                                 // the memory it may take): the message says which, userMessage tells the user when set
 };
 // The case's name: "notFound", "unsupportedVersion"…
 [[nodiscard]] std::string_view toString(ErrorCode code);
@@ -56,6 +56,7 @@ struct Error {
     std::string message;
     int32_t libraryCode = 0;  // the library's own code of the failure (SQLite's extended result code), 0 for none
     std::string statement;    // the statement that failed, empty for none
+    std::string userMessage;  // a finished sentence for the user, cause first (made by the engine), empty for none
 
     Error() = default;
     // Every error is made here, out of line: one breakpoint on them catches every error origin.
@@ -74,6 +75,11 @@ struct Error {
     static Error io(std::string message) { return {ErrorCode::io, std::move(message)}; }
     static Error cancelled(std::string message) { return {ErrorCode::cancelled, std::move(message)}; }
     static Error unsupported(std::string message) { return {ErrorCode::unsupported, std::move(message)}; }
+    static Error pastLimit(std::string message, std::string userMessage = {}) {
+        Error error(ErrorCode::pastLimit, std::move(message));
+        error.userMessage = std::move(userMessage);
+        return error;
+    }
 };
 
 template <class T>

@@ -212,9 +212,6 @@ Result<GifSource> GifSource::open(std::span<const std::byte> data) {
     if (!gif) return gifError("not a GIF file", error);
     state->width = gif->SWidth;
     state->height = gif->SHeight;
-    // A source holds the composited screen, the copy a frame is handed out in and the saved
-    // rectangle of a "restore previous" frame: three screens at most, checked before any is made.
-    if (Status fits = checkDecodable("GIF", state->width, state->height, 3); !fits) return fits.error();
 
     GraphicsControlBlock control{};
     bool haveControl = false;
@@ -262,6 +259,11 @@ Result<GifSource> GifSource::open(std::span<const std::byte> data) {
         haveControl = false;
     }
     if (state->frames.empty()) return Error::invalid("GIF: the file holds no image");
+    // A source holds the composited screen, the copy a frame is handed out in and the saved
+    // rectangle of a "restore previous" frame: three screens at most, checked before any is made
+    // and after the scan, so that bytes holding no image are told as such whatever screen they
+    // claim.
+    if (Status fits = checkDecodable("GIF", state->width, state->height, 3); !fits) return fits.error();
     state->endsEarly = !complete;
     return GifSource(std::move(state));
 }

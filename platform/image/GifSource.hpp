@@ -18,10 +18,10 @@ namespace pemlark::image {
 
 class GifSource {
 public:
-    // The bytes are copied. Not a GIF, a screen beyond the decode limits (those of decode, for
-    // the three screens a source may hold at once), a first image beyond the pixel limit or a
-    // file holding no image is an error; a file damaged after its first image keeps the images
-    // read before the damage.
+    // The bytes are copied. Not a GIF, a first image beyond the pixel limit, a file holding no
+    // image or a screen beyond the decode limits (those of decode, for the three screens a source
+    // may hold at once: pastLimit) is an error; a file damaged after its first image keeps the
+    // images read before the damage.
     static Result<GifSource> open(std::span<const std::byte> data);
 
     GifSource(GifSource&&) noexcept;

@@ -26,6 +26,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool truncated;
+    bool pastLimits;  // the image's size is beyond what is decoded
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo) {
@@ -62,6 +63,7 @@ bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& 
     errors.manager.error_exit = errorExit;
     errors.manager.emit_message = emitMessage;
     errors.truncated = false;
+    errors.pastLimits = false;
     errors.message[0] = 0;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
@@ -84,6 +86,7 @@ bool decodeInto(std::span<const std::byte> data, ErrorManager& errors, Decoded& 
         decoded.width * decoded.height > MAX_PIXEL_COUNT) {
         std::snprintf(errors.message, sizeof errors.message, "image of %lld x %lld pixels is beyond the limits",
                       static_cast<long long>(decoded.width), static_cast<long long>(decoded.height));
+        errors.pastLimits = decoded.width >= 1 && decoded.height >= 1;
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -263,7 +266,8 @@ Result<Image> decodeJPEG(std::span<const std::byte> data) {
     Image out;
     std::vector<std::byte> row;
     if (!decodeInto(data, errors, decoded, out.pixels, row))
-        return Error::invalid(std::string("JPEG: ") + errors.message);
+        return errors.pastLimits ? Error::pastLimit(std::string("JPEG: ") + errors.message)
+                                 : Error::invalid(std::string("JPEG: ") + errors.message);
     out.width = decoded.width;
     out.height = decoded.height;
     out.pixelOrder = PixelOrder::bgra;

@@ -79,10 +79,7 @@ Result<Image> decodePNG(std::span<const std::byte> data) {
     if (!png_image_begin_read_from_memory(&reader.image, data.data(), data.size()))
         return Error::invalid(std::string("PNG: damaged header: ") + reader.image.message);
     const int64_t width = reader.image.width, height = reader.image.height;
-    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXEL_COUNT ||
-        uint64_t(width * height) * 4 > decodeByteCap())
-        return Error::invalid("PNG: image of " + std::to_string(width) + " x " + std::to_string(height) +
-                              " pixels is beyond the limits");
+    PEMLARK_TRY(checkDecodable("PNG", width, height));
     // The decoder needs the whole image in memory: an image its compressed data cannot produce
     // is refused before that memory is taken.
     const uint64_t compressed = imageDataBytes(data);

@@ -17,7 +17,7 @@ namespace pemlark::image {
 [[nodiscard]] uint64_t decodeByteCap();
 // A declared size refused before any pixel is read: sides of 1 to MAX_SIDE, at most
 // MAX_PIXEL_COUNT pixels, and buffers (as many as the decoder holds at once) within
-// decodeByteCap().
+// decodeByteCap(). invalid for a side below 1, pastLimit past the limits.
 Status checkDecodable(std::string_view format, int64_t width, int64_t height, int64_t buffers = 1);
 
 // The readers of the formats beyond PNG and JPEG.

@@ -115,15 +115,18 @@ uint64_t decodeByteCap() { return std::min(DECODE_BYTE_LIMIT, availableMemory() 
 
 Status checkDecodable(std::string_view format, int64_t width, int64_t height, int64_t buffers) {
     const std::string name(format);
-    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE)
-        return Error::unsupported(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
-                                  " pixels is beyond the sides taken (1 to " + std::to_string(MAX_SIDE) + ")");
+    if (width < 1 || height < 1)
+        return Error::invalid(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels has none");
+    if (width > MAX_SIDE || height > MAX_SIDE)
+        return Error::pastLimit(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels is beyond the sides taken (1 to " + std::to_string(MAX_SIDE) + ")");
     if (width * height > MAX_PIXEL_COUNT)
-        return Error::unsupported(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
-                                  " pixels has more pixels than taken");
+        return Error::pastLimit(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels has more pixels than taken");
     if (uint64_t(width * height) * 4 * uint64_t(std::max<int64_t>(buffers, 1)) > decodeByteCap())
-        return Error::unsupported(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
-                                  " pixels needs more memory than the process may take");
+        return Error::pastLimit(name + ": an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels needs more memory than the process may take");
     return {};
 }
 

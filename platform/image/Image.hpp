@@ -60,7 +60,7 @@ Result<ImageInfo> readInfo(std::span<const std::byte> data);
 // stored orientation (JPEG files carry theirs in EXIF; HEIF files come out turned as they ask).
 // Bytes of another format, damaged files and images beyond the limits (MAX_SIDE,
 // MAX_PIXEL_COUNT, a buffer of at most min(1 GiB, a quarter of the memory the process may still
-// take)) are errors.
+// take)) are errors, pastLimit for the last.
 Result<Image> decode(std::span<const std::byte> data);
 Result<Image> decodePNG(std::span<const std::byte> data);
 Result<Image> decodeJPEG(std::span<const std::byte> data);

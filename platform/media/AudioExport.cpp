@@ -158,7 +158,7 @@ Status openEncoder(SoundExport& e) {
     if (!e.encoder) return Error(ErrorCode::outOfMemory, "audio export: cannot allocate the encoder");
     e.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
     e.encoder->sample_rate = nearestEncoderRate(*codec, e.source.decoder->sample_rate);
-    av_channel_layout_default(&e.encoder->ch_layout, std::min(e.source.decoder->ch_layout.nb_channels, 2));
+    av_channel_layout_default(&e.encoder->ch_layout, std::min(e.source.decoder->ch_layout.nb_channels, AudioExport::MAX_CHANNELS));
     e.encoder->time_base = AVRational{1, e.encoder->sample_rate};
     e.encoder->bit_rate = 64000 * int64_t(e.encoder->ch_layout.nb_channels);
     e.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -13,6 +13,9 @@ namespace pemlark::media {
 
 class AudioExport {
 public:
+    // The most channels the file keeps: more are mixed down.
+    static constexpr int MAX_CHANNELS = 2;
+
     AudioExport() = delete;
 
     // Whether the export can run on the file: an AAC encoder is built in and the file has a sound

@@ -14,19 +14,14 @@ namespace pemlark::media::ffmpeg {
 
 namespace {
 
-// The widest sound a file may declare: beyond these the resampler's filter and the buffers grow
-// with the declared numbers, not with the file.
-constexpr int MAX_SAMPLE_RATE = 768'000;
-constexpr int MAX_CHANNELS = 64;
-
 // A rate or channel count the header declares beyond the limits; 0 (not yet known) passes.
 Status checkDeclaredSound(const AVCodecParameters& p, int streamIndex, const char* url) {
     if (p.codec_type != AVMEDIA_TYPE_AUDIO) return {};
     const std::string where = " in the audio stream " + std::to_string(streamIndex) + " of " + std::string(url);
-    if (p.sample_rate < 0 || p.sample_rate > MAX_SAMPLE_RATE)
-        return Error::unsupported("Unsupported sample rate " + std::to_string(p.sample_rate) + " Hz" + where);
-    if (p.ch_layout.nb_channels < 0 || p.ch_layout.nb_channels > MAX_CHANNELS)
-        return Error::unsupported("Unsupported channel count " + std::to_string(p.ch_layout.nb_channels) + where);
+    if (p.sample_rate < 0 || p.sample_rate > MAX_DECLARED_SAMPLE_RATE)
+        return Error::pastLimit("Unsupported sample rate " + std::to_string(p.sample_rate) + " Hz" + where);
+    if (p.ch_layout.nb_channels < 0 || p.ch_layout.nb_channels > MAX_DECLARED_CHANNELS)
+        return Error::pastLimit("Unsupported channel count " + std::to_string(p.ch_layout.nb_channels) + where);
     return {};
 }
 
@@ -124,8 +119,8 @@ FrameResampler::~FrameResampler() {
 
 bool frameHoldsSound(const AVFrame& frame) {
     const int channels = frame.ch_layout.nb_channels;
-    if (frame.nb_samples <= 0 || channels <= 0 || channels > MAX_CHANNELS || frame.sample_rate <= 0 ||
-        frame.sample_rate > MAX_SAMPLE_RATE || !frame.extended_data)
+    if (frame.nb_samples <= 0 || channels <= 0 || channels > MAX_DECLARED_CHANNELS || frame.sample_rate <= 0 ||
+        frame.sample_rate > MAX_DECLARED_SAMPLE_RATE || !frame.extended_data)
         return false;
     const auto format = static_cast<AVSampleFormat>(frame.format);
     if (!av_get_sample_fmt_name(format)) return false;

@@ -25,6 +25,11 @@ inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_BIG_ENDIAN = 2;
 inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_SIGNED_INTEGER = 4;
 inline constexpr uint32_t AUDIO_FORMAT_FLAG_IS_PACKED = 8;
 
+// The widest sound a file may declare (refused past them with ErrorCode::pastLimit): beyond
+// these the resampler's filter and the buffers grow with the declared numbers, not with the file.
+inline constexpr int MAX_DECLARED_SAMPLE_RATE = 768'000;
+inline constexpr int MAX_DECLARED_CHANNELS = 64;
+
 // How sound is laid out in a file or a buffer.
 struct AudioStreamDescription {
     double sampleRate = 0;

@@ -39,18 +39,25 @@ TEST(ColorPaletteBounds, AFileClaimingMoreThanAPaletteHasIsRefusedWithTheBoundIt
         const char* label;
         std::string text;
         std::optional<ErrorCode> refused;
+        int64_t bound = 0;  // the bound a refusal past a limit names
     };
     const Case cases[] = {
-        {"a capacity of 10^18", test::paletteOfCapacity(1'000'000'000'000'000'000), ErrorCode::paletteTooManySlots},
-        {"a million colours", test::paletteOfColours(1'000'000), ErrorCode::paletteFileTooLarge},
-        {"a gradient of a million stops", test::paletteOfOneGradient(1'000'000), ErrorCode::paletteFileTooLarge},
+        {"a capacity of 10^18", test::paletteOfCapacity(1'000'000'000'000'000'000), ErrorCode::pastLimit,
+         ColorPalette::MAX_SLOTS},
+        {"a million colours", test::paletteOfColours(1'000'000), ErrorCode::pastLimit,
+         int64_t(Loader::MAX_FILE_BYTES)},
+        {"a gradient of a million stops", test::paletteOfOneGradient(1'000'000), ErrorCode::pastLimit,
+         int64_t(Loader::MAX_FILE_BYTES)},
         {"the most slots", test::paletteOfCapacity(ColorPalette::MAX_SLOTS), std::nullopt},
-        {"a slot more", test::paletteOfCapacity(ColorPalette::MAX_SLOTS + 1), ErrorCode::paletteTooManySlots},
+        {"a slot more", test::paletteOfCapacity(ColorPalette::MAX_SLOTS + 1), ErrorCode::pastLimit,
+         ColorPalette::MAX_SLOTS},
         {"a negative capacity", test::paletteOfCapacity(-1), ErrorCode::invalid},
         {"as many colours as the most slots", test::paletteOfColours(size_t(ColorPalette::MAX_SLOTS)), std::nullopt},
-        {"a colour more", test::paletteOfColours(size_t(ColorPalette::MAX_SLOTS) + 1), ErrorCode::paletteTooManySlots},
+        {"a colour more", test::paletteOfColours(size_t(ColorPalette::MAX_SLOTS) + 1), ErrorCode::pastLimit,
+         ColorPalette::MAX_SLOTS},
         {"a file of the most bytes", paddedTo(small, Loader::MAX_FILE_BYTES), std::nullopt},
-        {"a byte more", paddedTo(small, Loader::MAX_FILE_BYTES + 1), ErrorCode::paletteFileTooLarge},
+        {"a byte more", paddedTo(small, Loader::MAX_FILE_BYTES + 1), ErrorCode::pastLimit,
+         int64_t(Loader::MAX_FILE_BYTES)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -63,10 +70,8 @@ TEST(ColorPaletteBounds, AFileClaimingMoreThanAPaletteHasIsRefusedWithTheBoundIt
         }
         ASSERT_FALSE(palette);
         EXPECT_EQ(palette.error().code, *c.refused) << palette.error().message;
-        const int64_t bound = *c.refused == ErrorCode::paletteTooManySlots   ? ColorPalette::MAX_SLOTS
-                              : *c.refused == ErrorCode::paletteFileTooLarge ? int64_t(Loader::MAX_FILE_BYTES)
-                                                                              : 0;
-        EXPECT_EQ(palette.error().libraryCode, bound) << "the bound it passes";
+        EXPECT_EQ(palette.error().libraryCode, c.bound) << "the bound it passes";
+        EXPECT_EQ(palette.error().userMessage.empty(), c.bound == 0) << "a limit is told to the user";
         // A palette of the library read from such a file: none, and the reason in the log once.
         std::vector<std::byte> bytes(reinterpret_cast<const std::byte*>(c.text.data()),
                                      reinterpret_cast<const std::byte*>(c.text.data()) + c.text.size());
@@ -86,7 +91,7 @@ TEST(ColorPaletteBounds, AFileTooLargeIsRefusedFromItsSizeBeforeItIsRead) {
     std::filesystem::resize_file(huge, uint64_t(1) << 40);
     const auto refused = Loader::read(huge);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().code, ErrorCode::paletteFileTooLarge);
+    EXPECT_EQ(refused.error().code, ErrorCode::pastLimit);
     EXPECT_NE(refused.error().message.find(std::to_string(uint64_t(1) << 40) + " bytes"), std::string::npos)
         << refused.error().message;
 

@@ -278,7 +278,7 @@ if case == 'bomb':
         {"texture id", ErrorCode::unsupportedFileType},
         {"collection id", ErrorCode::unsupportedFileType},
         {"no brushes folder", ErrorCode::unsupportedFileType},
-        {"bomb", ErrorCode::io},
+        {"bomb", ErrorCode::pastLimit},
         {"not json", ErrorCode::unsupportedFileType},
     };
     const BrushLibrary before = engine->brushManager()->brushLibrary();

@@ -360,7 +360,7 @@ TEST_F(GifImport, FramesPastTheBudgetAreRefusedFromTheRecords) {
         const std::optional<Error> refused = GifImporter::checkFramesFitBudget(*source, c.budget, c.format);
         ASSERT_EQ(refused.has_value(), c.refused);
         if (refused) {
-            EXPECT_EQ(refused->code, ErrorCode::unsupportedFileType);
+            EXPECT_EQ(refused->code, ErrorCode::pastLimit);
             EXPECT_NE(refused->message.find("3 frames of 4096 x 7"), std::string::npos) << refused->message;
         }
     }

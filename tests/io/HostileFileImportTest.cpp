@@ -6,21 +6,32 @@
 // turns from stereo to mono, palettes claiming a capacity of 10^18, a million colours or a
 // gradient of a million stops. Each is refused with a clear error or read cleanly, never a crash,
 // its reader taking less than 50 MB; what is refused is refused before its memory is taken, and
-// the project's other layers stay.
+// the project's other layers stay. Sounds whose copy at 44.1 kHz would balloon, in every container
+// the import takes sound from, are refused before the copy is begun, where real sounds come in;
+// and every refusal of a limit tells its reason in the import's alert.
 #include "engine/core/ColorPalette.hpp"
 #include "engine/core/PSDOptions.hpp"
 #include "engine/core/ResourceManager.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/NotificationManager.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/io/import/GifImporter.hpp"
+#include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/io/psd/PSDReader.hpp"
 #include "engine/media/AudioConverter.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/values/GroupDepth.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/storage/Zip.hpp"
+#include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/image/GifSource.hpp"
 #include "platform/image/Image.hpp"
 #include "platform/media/AudioExport.hpp"
+#include "platform/media/AudioFile.hpp"
 #include "platform/media/MovieExport.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/BlobResource.hpp"
@@ -42,6 +53,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -181,6 +193,39 @@ int readWithinFiftyMegabytes(const std::function<void()>& read) {
     });
 }
 
+// A project file whose end records claim count entries over a central directory of that many
+// records' bytes, all zeros and left sparse: refused from the end records alone.
+void writeProjectFileClaimingEntries(const std::filesystem::path& path, uint64_t count) {
+    const uint64_t directory = count * 46;
+    Bytes tail;
+    const auto le = [&](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) tail.push_back(uint8_t(v >> (8 * i)));
+    };
+    le(0x06064b50, 4), le(44, 8), le(45, 2), le(45, 2), le(0, 4), le(0, 4);  // the Zip64 end record
+    le(count, 8), le(count, 8), le(directory, 8), le(0, 8);
+    le(0x07064b50, 4), le(0, 4), le(directory, 8), le(1, 4);  // its locator
+    le(0x06054b50, 4), le(0, 4), le(0xFFFF, 2), le(0xFFFF, 2), le(0xFFFFFFFF, 4), le(0xFFFFFFFF, 4), le(0, 2);
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, directory);
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+}
+
+// A brush package of one file whose Zip64 field declares 2^60 bytes for it.
+void writeBrushPackageClaimingBytes(const std::filesystem::path& path, const std::filesystem::path& scratch) {
+    std::filesystem::create_directories(scratch / "P");
+    std::ofstream(scratch / "P" / "f") << "data";
+    ASSERT_TRUE(Zip::zip(scratch / "P", path, true, nullptr));
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const size_t record = bytes.rfind(std::string("PK\x01\x02", 4));  // "P/f"'s, its Zip64 field after its name
+    ASSERT_NE(record, std::string::npos);
+    const uint64_t declared = uint64_t(1) << 60;
+    bytes.replace(record + 46 + 3 + 4, 8, std::string(reinterpret_cast<const char*>(&declared), 8));
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
 bool ffmpegPresent() { return test::runShell("command -v ffmpeg >/dev/null") == 0; }
 
 class HostileFileImport : public test::AnimationEditorFixture {
@@ -213,13 +258,22 @@ protected:
                   0);
         return out;
     }
-    std::optional<Error> imported(const std::filesystem::path& file) {
+    std::optional<Error> imported(const std::filesystem::path& file, const ImportOptions& options = {}) {
         std::optional<std::optional<Error>> outcome;
-        Import::importFile(file, engine, screen->editor, nullptr, ImportOptions{}, std::make_shared<Progress>(),
+        Import::importFile(file, engine, screen->editor, nullptr, options, std::make_shared<Progress>(),
                            [&](std::optional<ImportResult>, std::optional<Error> error) { outcome = error; });
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
         testkit::drainAll();
         return outcome.value_or(Error::general("no outcome"));
+    }
+    // The files of the project's sound folder.
+    [[nodiscard]] std::set<std::filesystem::path> storedSounds() const {
+        const std::filesystem::path folder =
+            ProjectPaths::pathForAudioData(AudioClipHandle(GUID(), AudioFileType::wav), project->id()).parent_path();
+        std::set<std::filesystem::path> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.insert(entry.path());
+        return files;
     }
     [[nodiscard]] std::unordered_set<GUID> layerIds() const {
         std::unordered_set<GUID> ids;
@@ -301,7 +355,7 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
     const std::string depth = std::to_string(MAX_GROUP_DEPTH);
     const Row rows[] = {
         {"3,000 nested groups", [&] { return write("Deep.psd", nestedGroupsDocument(3000)); }, document,
-         ErrorCode::unsupportedFileType, "nests groups deeper than"},
+         ErrorCode::pastLimit, "nests groups deeper than"},
         {"groups nested as deep as the bound", [&] { return write("Bound.psd", nestedGroupsDocument(MAX_GROUP_DEPTH)); },
          document, std::nullopt, ""},
         {"a large document whose merged PackBits rows are cut", [&] {
@@ -322,7 +376,7 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
              return write("Layer raw.psb", layerClaimingPlanes(10000, 10000, 0, {9}));
          }, document, std::nullopt, ""},
         {"a GIF of 20,545 x 12,869", [&] { return write("Huge.gif", gifClaiming(20545, 12869)); }, gif,
-         ErrorCode::unsupportedFileType, "needs more memory than"},
+         ErrorCode::pastLimit, "needs more memory than"},
         // Few enough that the sanitizers' kept freed blocks stay within the bound too.
         {"a GIF of 2,000 one-pixel frames on a 10 x 10 screen",
          [&] {
@@ -337,11 +391,11 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
              const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
              return write("Wide screen.gif", Bytes(p, p + bytes.size()));
          },
-         gif, ErrorCode::unsupportedFileType, "past the resource budget"},
+         gif, ErrorCode::pastLimit, "past the resource budget"},
         {"a WAV of 200 KB declaring 1 Hz", [&] {
              testmedia::writeWavClaiming(temp.path() / "One hertz.wav", 1, 1, 200'000);
              return temp.path() / "One hertz.wav";
-         }, sound, ErrorCode::unsupportedFileType, "Unsupported length 100000 s at 1 Hz"},
+         }, sound, ErrorCode::pastLimit, "Unsupported length 100000 s at 1 Hz"},
         {"a BMP of 9,484 x 4,105 in 144 bytes", [&] { return write("Huge.bmp", bmpClaiming(9484, 4105)); }, picture,
          ErrorCode::imageFailed, "cannot paint"},
         {"a QuickTime movie whose MPEG-1 sound turns from stereo to mono",
@@ -359,12 +413,12 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
          movie, std::nullopt, "", true},
         {"a palette of one colour claiming a capacity of 10^18",
          [&] { return paletteFile("Capacity.json", test::paletteOfCapacity(1'000'000'000'000'000'000)); }, palette,
-         ErrorCode::paletteTooManySlots, "claims a capacity of 1000000000000000000 slots, more than the 1000"},
+         ErrorCode::pastLimit, "claims a capacity of 1000000000000000000 slots, more than the 1000"},
         {"a palette of a million colours", [&] { return paletteFile("Colours.json", test::paletteOfColours(1'000'000)); },
-         palette, ErrorCode::paletteFileTooLarge, "bytes, more than the 1048576 a palette file may hold"},
+         palette, ErrorCode::pastLimit, "bytes, more than the 1048576 a palette file may hold"},
         {"a palette of one gradient of a million stops",
          [&] { return paletteFile("Stops.json", test::paletteOfOneGradient(1'000'000)); }, palette,
-         ErrorCode::paletteFileTooLarge, "bytes, more than the 1048576 a palette file may hold"},
+         ErrorCode::pastLimit, "bytes, more than the 1048576 a palette file may hold"},
         {"a palette of one gradient of 10,000 stops, reduced",
          [&] { return paletteFile("Long gradient.json", test::paletteOfOneGradient(10'000)); }, palette, std::nullopt, ""},
     };
@@ -421,6 +475,236 @@ TEST_F(HostileFileImport, GroupsAsDeepAsTheBoundImportAndRender) {
     EXPECT_GE(middle[2], 250) << "the red layer inside every group is drawn";
     EXPECT_LE(middle[1], 5);
     EXPECT_LE(middle[0], 5);
+}
+
+// A sound whose copy at 44.1 kHz would grow from a small file into hundreds of megabytes or
+// gigabytes is refused from its header, whichever container it comes in, before a byte of the
+// copy (or of a movie's exported sound) is written. Real sounds at the rates recordings use come
+// in whole, at 44.1 kHz with their channels.
+TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
+    struct Row {
+        const char* label;
+        std::function<std::filesystem::path()> make;
+        const char* refusal;  // the log's words; none: it comes in
+        uint32_t channels = 1;
+        double seconds = 0;  // of the stored copy
+        bool needsFfmpeg = false;
+        bool soundOfMovie = false;
+    };
+    const auto wav = [&](const char* name, uint32_t rate, uint16_t channels, uint32_t bytes, bool extensible = false) {
+        return [=, this] {
+            testmedia::writeWavClaiming(temp.path() / name, rate, channels, bytes, extensible);
+            return temp.path() / name;
+        };
+    };
+    const auto aiff = [&](const char* name, uint32_t rate, uint16_t channels, uint32_t bytes) {
+        return [=, this] {
+            testmedia::writeAiffClaiming(temp.path() / name, rate, channels, bytes);
+            return temp.path() / name;
+        };
+    };
+    const auto ffmpeg = [&](const char* name, const std::string& arguments) {
+        return [=, this] {
+            const std::filesystem::path out = temp.path() / name;
+            EXPECT_EQ(test::runShell("ffmpeg -v error -y " + arguments + " " + test::shellQuoted(out.string())), 0);
+            return out;
+        };
+    };
+    const Row rows[] = {
+        {"a WAV of 100,000 samples declaring 3 Hz", wav("Three.wav", 3, 1, 200'000), "Unsupported sample rate 3 Hz"},
+        {"an AIFF of 100,000 samples declaring 3 Hz", aiff("Three.aiff", 3, 1, 200'000), "Unsupported sample rate 3 Hz"},
+        {"a WAVE_FORMAT_EXTENSIBLE file of 100,000 samples declaring 3 Hz", wav("Three ext.wav", 3, 1, 200'000, true),
+         "Unsupported sample rate 3 Hz"},
+        {"a FLAC of 1,600 s of silence in frames of 65,535",
+         ffmpeg("Silence.flac", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac -frame_size 65535"),
+         "Unsupported growth", 2, 0, true},
+        {"a movie whose sound declares 3 Hz, its sound imported",
+         ffmpeg("Three.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 -i sine=r=100 "
+                             "-af asetrate=3 -c:v mjpeg -c:a pcm_s16le"),
+         "Unsupported sample rate 3 Hz", 1, 0, true, true},
+        {"8 kHz telephone sound", wav("Phone.wav", 8000, 1, 8000 * 2 * 3), nullptr, 1, 3},
+        {"11,025 Hz mono", wav("Eleven.wav", 11025, 1, 11025 * 2 * 2), nullptr, 1, 2},
+        {"22,050 Hz stereo", aiff("Twenty-two.aiff", 22050, 2, 22050 * 4 * 2), nullptr, 2, 2},
+        {"192 kHz stereo", wav("Studio.wav", 192000, 2, 192000 * 4 * 1), nullptr, 2, 1},
+        {"48 kHz in six channels, WAVE_FORMAT_EXTENSIBLE", wav("Six.wav", 48000, 6, 48000 * 12, true), nullptr, 6, 1},
+        {"64 samples at 1 Hz", wav("Slow.wav", 1, 1, 128), nullptr, 1, 64},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.needsFfmpeg && !ffmpegPresent()) {
+            PEMLARK_MISSING() << "ffmpeg makes the file";
+            continue;
+        }
+        const std::filesystem::path file = row.make();
+        const std::set<std::filesystem::path> before = storedSounds();
+        const std::filesystem::path exported = importmedia::audioFromVideoExportPath();
+        std::filesystem::remove(exported);
+        const std::optional<Error> error = imported(file, ImportOptions{.importVideosAsAudioFiles = row.soundOfMovie});
+        const std::set<std::filesystem::path> after = storedSounds();
+        if (row.refusal) {
+            ASSERT_TRUE(error) << "imported";
+            EXPECT_EQ(error->code, ErrorCode::pastLimit) << error->message;
+            EXPECT_NE(error->message.find(row.refusal), std::string::npos) << error->message;
+            EXPECT_FALSE(error->userMessage.empty());
+            EXPECT_EQ(after, before) << "no sound is added";
+            EXPECT_FALSE(std::filesystem::exists(exported)) << "nor is the movie's sound exported";
+            continue;
+        }
+        ASSERT_FALSE(error) << error->message;
+        std::vector<std::filesystem::path> added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+        ASSERT_EQ(added.size(), 1u);
+        const Result<std::unique_ptr<media::AudioFile>> stored = media::AudioFile::open(added.front());
+        ASSERT_TRUE(stored) << stored.error().message;
+        EXPECT_EQ((*stored)->dataFormat(), media::AudioStreamDescription::pcm16(44100, row.channels));
+        EXPECT_NEAR(double((*stored)->audioDataByteCount()), row.seconds * 44100 * 2 * row.channels,
+                    0.01 * 44100 * 2 * row.channels);
+    }
+}
+
+// Each refusal of a limit, through the import and its alert, tells the user its reason in one
+// sentence, cause first, with the figures of the file and of the limit; none says "unsupported
+// or damaged".
+TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
+    std::vector<std::pair<std::string, std::string>> shown;
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION), [&](const std::shared_ptr<ui::AlertController>& a) {
+            shown.emplace_back(a->title().value_or(""), a->message().value_or(""));
+        }));
+    const auto says = [](std::string_view key, std::initializer_list<std::string> figures) {
+        std::string text = localized(key);
+        for (const std::string& figure : figures) text = formatted(text, figure);
+        return text;
+    };
+    struct Row {
+        const char* label;
+        std::function<std::filesystem::path()> make;
+        std::function<std::string(const std::filesystem::path&)> alert;  // the message shown
+        bool causeOnly = false;  // figures the test cannot know: the message up to its colon
+        bool needsFfmpeg = false;
+    };
+    std::string many;
+    for (int i = 0; i < 50'001; ++i) many += "<rect width='1' height='1'/>";
+    const int64_t budget = screen->editor->engine()->resourceManager()->memoryLimitInBytes();
+    const Row rows[] = {
+        {"a WAV whose length at 44.1 kHz passes 4 GiB",
+         [&] {
+             testmedia::writeWavClaiming(temp.path() / "One hertz.wav", 1, 1, 200'000);
+             return temp.path() / "One hertz.wav";
+         },
+         [&](const auto&) { return localized("alert.error.failed_import.sound_too_long"); }},
+        {"a WAV of 100,000 samples at 3 Hz",
+         [&] {
+             testmedia::writeWavClaiming(temp.path() / "Three.wav", 3, 1, 200'000);
+             return temp.path() / "Three.wav";
+         },
+         [&](const auto&) {
+             return says("alert.error.failed_import.sound_rate_too_low",
+                         {countText(3), byteCountText(2'940'000'000), countText(14'697)});
+         }},
+        {"a FLAC of silence 10,000 times its file at 44.1 kHz",
+         [&] {
+             const std::filesystem::path out = temp.path() / "Silence.flac";
+             EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac "
+                                      "-frame_size 65535 " + test::shellQuoted(out.string())),
+                       0);
+             return out;
+         },
+         [&](const std::filesystem::path& file) {
+             const double copy = 1600.0 * 44100 * 4;
+             return says("alert.error.failed_import.sound_grows_too_large",
+                         {byteCountText(uint64_t(copy)),
+                          countText(std::llround(copy / double(std::filesystem::file_size(file))))});
+         },
+         false, true},
+        {"a WAV declaring 768,001 Hz",
+         [&] {
+             testmedia::writeWavClaiming(temp.path() / "Fast.wav", 768'001, 1);
+             return temp.path() / "Fast.wav";
+         },
+         [&](const auto&) { return says("alert.error.failed_import.sound_past_format_limits", {countText(768'000), countText(64)}); }},
+        {"a GIF of 2,000 frames of 8,000 x 8,000 past the resource budget",
+         [&] {
+             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(8000, 2000);
+             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+             return write("Wide screen.gif", Bytes(p, p + bytes.size()));
+         },
+         [&](const auto&) {
+             return says("alert.error.failed_import.gif_past_budget",
+                         {countText(2000), byteCountText(uint64_t(2000) * 4096 * 4096 * 4), byteCountText(uint64_t(budget))});
+         }},
+        {"a GIF whose screen needs more memory than a picture may take",
+         [&] { return write("Huge.gif", gifClaiming(20545, 12869)); },
+         [&](const auto&) { return says("alert.error.failed_import.picture_past_limits", {countText(65'535), countText(268)}); }},
+        {"a BMP 70,000 pixels wide", [&] { return write("Wide.bmp", bmpClaiming(70000, 1)); },
+         [&](const auto&) { return says("alert.error.failed_import.picture_past_limits", {countText(65'535), countText(268)}); }},
+        {"a picture larger than the import reads whole",
+         [&] {
+             const std::filesystem::path path = write("Big.png", psd::psdtest::text("\x89PNG\r\n\x1a\n"));
+             std::filesystem::resize_file(path, uint64_t(3) << 29);  // 1.5 GiB, left sparse
+             return path;
+         },
+         [&](const auto&) {
+             return says("alert.error.failed_import.file_too_large",
+                         {byteCountText(uint64_t(3) << 29), byteCountText(importdispatch::wholeFileByteCap())});
+         },
+         true},
+        {"an SVG drawing of 50,001 shapes",
+         [&] {
+             std::ofstream(temp.path() / "Many.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                                                     << many << "</svg>";
+             return temp.path() / "Many.svg";
+         },
+         [&](const auto&) { return says("alert.error.failed_import.svg_past_limits", {countText(50'000), countText(4'000'000)}); }},
+        {"a document of 3,000 nested groups", [&] { return write("Deep.psd", nestedGroupsDocument(3000)); },
+         [&](const auto&) { return says("alert.error.failed_import.psd.groups_too_deep", {countText(MAX_GROUP_DEPTH)}); }},
+        {"a document whose layer claims 300,000 x 300,000 pixels",
+         [&] { return write("Huge.psb", layerClaimingPlanes(300000, 300000, 0, {9})); },
+         [&](const auto&) { return says("alert.error.failed_import.psd.too_large", {"?"}); }, true},
+        {"a brush package declaring 2^60 bytes",
+         [&] {
+             const std::filesystem::path path = temp.path() / "Brushes.fmbrushes";
+             writeBrushPackageClaimingBytes(path, temp.path() / "package");
+             return path;
+         },
+         [&](const auto&) {
+             return says("alert.error.failed_import.brush_package_too_large",
+                         {countText(100'000), byteCountText(uint64_t(4) << 30)});
+         }},
+        {"a project file claiming 1,000,001 entries",
+         [&] {
+             const std::filesystem::path path = temp.path() / "Many.fmproj";
+             writeProjectFileClaimingEntries(path, 1'000'001);
+             return path;
+         },
+         [&](const auto&) { return says("alert.error.failed_import.project_too_many_files", {countText(1'000'000)}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.needsFfmpeg && !ffmpegPresent()) {
+            PEMLARK_MISSING() << "ffmpeg makes the file";
+            continue;
+        }
+        const std::filesystem::path file = row.make();
+        const std::optional<Error> error = imported(file);
+        ASSERT_TRUE(error) << "imported";
+        EXPECT_EQ(error->code, ErrorCode::pastLimit) << error->message;
+        shown.clear();
+        Import::handleImportError(*error, nullptr);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front().first, localized("alert.error.failed_import.title"));
+        const std::string& message = shown.front().second;
+        const std::string expected = row.alert(file);
+        if (row.causeOnly) {
+            EXPECT_EQ(message.substr(0, message.find(':')), expected.substr(0, expected.find(':'))) << message;
+        } else {
+            EXPECT_EQ(message, expected);
+        }
+        EXPECT_EQ(message.find("%@"), std::string::npos) << message;
+        EXPECT_NE(message, localized("alert.error.failed_import.unsupported_or_corrupted"));
+        std::filesystem::remove(file);
+    }
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST_F(ImportDispatch, OnlyKindsTakingBytesAreHeldToTheByteCap) {
     const std::filesystem::path png = written("big.png", pngBytes(64, 64));
     const std::filesystem::path wav = written("long.wav", wavBytes() + std::string(100'000, '\0'));
     const std::filesystem::path palette = written("long.json", paletteText(100'000));
-    EXPECT_EQ(codeOf(importdispatch::recognise(png, {}, true, 100).error), ErrorCode::io);
-    EXPECT_EQ(codeOf(importdispatch::recognise(palette, {}, true, 100).error), ErrorCode::io);
+    EXPECT_EQ(codeOf(importdispatch::recognise(png, {}, true, 100).error), ErrorCode::pastLimit);
+    EXPECT_EQ(codeOf(importdispatch::recognise(palette, {}, true, 100).error), ErrorCode::pastLimit);
     const ImportSource sound = importdispatch::recognise(wav, {}, true, 100);
     EXPECT_EQ(sound.kind, ImportKind::audio);
     EXPECT_TRUE(sound.bytes.empty());
@@ -278,9 +278,9 @@ TEST_F(ImportDispatch, HostilePalettesAreRefusedWithTheirReasonAndTheLibraryKeep
         std::string alert;
     };
     const Case cases[] = {
-        {"a capacity of 10^18", capacity, ErrorCode::paletteTooManySlots, slotsReason},
-        {"20,000 colours", colours, ErrorCode::paletteFileTooLarge, sizeReason},
-        {"a gradient of 20,000 stops", stops, ErrorCode::paletteFileTooLarge, sizeReason},
+        {"a capacity of 10^18", capacity, ErrorCode::pastLimit, slotsReason},
+        {"20,000 colours", colours, ErrorCode::pastLimit, sizeReason},
+        {"a gradient of 20,000 stops", stops, ErrorCode::pastLimit, sizeReason},
     };
     const ColorPaletteLibrary before = engine->colorPaletteManager()->colorPaletteLibrary();
     const bool wasEnabled = Alert::alertsEnabled.exchange(false);
@@ -315,7 +315,7 @@ TEST_F(ImportDispatch, HostilePalettesAreRefusedWithTheirReasonAndTheLibraryKeep
     // Told from the size alone: a terabyte of holes is refused as a palette, not read up to the cap.
     const std::filesystem::path holes = written("holes.json", "{\"colors\": [");
     std::filesystem::resize_file(holes, uint64_t(1) << 40);
-    EXPECT_EQ(codeOf(importdispatch::recognise(holes, {}, true, 100).error), ErrorCode::paletteFileTooLarge);
+    EXPECT_EQ(codeOf(importdispatch::recognise(holes, {}, true, 100).error), ErrorCode::pastLimit);
 }
 
 // A greyscale layered document, refused by its channel count or by its colour mode, is told
@@ -567,6 +567,8 @@ TEST_F(ImportAlerts, EachErrorShowsItsOneAlert) {
          std::pair{generic, formatted(localized("alert.error.failed_import.refused_kind"), "AVI")}},
         {"no project open: where such files go", ErrorCode::missingEditor,
          std::pair{generic, localized("alert.error.failed_import.needs_project")}},
+        {"past a limit, its reason not told", ErrorCode::pastLimit,
+         std::pair{generic, localized("alert.error.failed_import.past_limit")}},
         {"cancelled", ErrorCode::cancelled, std::nullopt},
     };
     for (const Case& c : cases) {

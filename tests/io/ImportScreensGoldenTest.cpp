@@ -1,7 +1,7 @@
 // The import's alerts and progress screens drawn headless in light and dark and compared with
 // their golden pictures: the generic failure with and without its message, a layered document's
-// error, a note, and the progress screens of a sound, a movie (both with a cancel button) and a
-// picture (without).
+// error, a refusal past a limit with its reason, a note, and the progress screens of a sound, a
+// movie (both with a cancel button) and a picture (without).
 #include "engine/core/Theme+Colors.hpp"
 #include "engine/core/Theme+Current.hpp"
 #include "engine/core/Theme+Refresh.hpp"
@@ -9,6 +9,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/Import.hpp"
+#include "engine/media/AudioConverter.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -77,6 +78,13 @@ TEST_F(ImportScreensGolden, TheAlertsOfAnOutcome) {
         {"alert-psd-bit-depth",
          [](ui::ViewController& v) {
              Import::handleImportError(Failure(ErrorCode::unsupportedBitDepth, 32).error(), &v);
+         }},
+        {"alert-sound-too-long",
+         [](ui::ViewController& v) {
+             const std::optional<Error> refused =
+                 AudioConverter::refusedCopy({100'000, 1, 1, 200'044}, "/sounds/One hertz.wav");
+             ASSERT_TRUE(refused);
+             Import::handleImportError(*refused, &v);
          }},
         {"alert-note",
          [](ui::ViewController& v) {

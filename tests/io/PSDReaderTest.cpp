@@ -486,7 +486,7 @@ TEST(PSDReader, CutAndOversizedDocumentsAreRefusedNeverRead) {
     big.right = big.bottom = 300000;
     big.channels = {{0, 0, {1}}};
     huge.layers = {big};
-    EXPECT_EQ(errorOf(huge.bytes()), ErrorCode::io);
+    EXPECT_EQ(errorOf(huge.bytes()), ErrorCode::pastLimit);
     // A large document's lengths of 2^62 lie past its end.
     TestDocument psb;
     psb.version = 2;

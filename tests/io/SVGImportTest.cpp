@@ -404,9 +404,9 @@ TEST_F(SVGImport, FailuresAndACancelLeaveTheProjectAsItWas) {
     };
     const Case cases[] = {
         {"an empty file", "", false, ErrorCode::io},
-        {"more than 50,000 shapes", svgDocument(many), false, ErrorCode::io, "has 50001 shapes and"},
-        {"uses expanding past 50,000 shapes", svgDocument(uses), false, ErrorCode::io, "past the limits"},
-        {"a path of more than 4,000,000 points", svgDocument(longPath), false, ErrorCode::io, "past the limits"},
+        {"more than 50,000 shapes", svgDocument(many), false, ErrorCode::pastLimit, "has 50001 shapes and"},
+        {"uses expanding past 50,000 shapes", svgDocument(uses), false, ErrorCode::pastLimit, "past the limits"},
+        {"a path of more than 4,000,000 points", svgDocument(longPath), false, ErrorCode::pastLimit, "past the limits"},
         {"cancelled after the first shape", twoShapes, true, ErrorCode::cancelled},
     };
     for (const Case& c : cases) {

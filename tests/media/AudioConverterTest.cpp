@@ -1,5 +1,6 @@
 #include "engine/media/AudioConverter.hpp"
 
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/media/AudioFile.hpp"
@@ -125,8 +126,9 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
     AudioSpec spec;
     ASSERT_TRUE(testmedia::writeAudio(folder / "ok.wav", spec));
     testmedia::writeWavClaiming(folder / "hostile.wav", 1140858688, 1);
-    // 200 KB declaring 1 Hz: 100,000 s, past a WAVE file once at 44.1 kHz.
+    // 200 KB declaring 1 Hz: 100,000 s, past a WAVE file once at 44.1 kHz; at 3 Hz, 2.9 GB.
     testmedia::writeWavClaiming(folder / "one hertz.wav", 1, 1, 200'000);
+    testmedia::writeWavClaiming(folder / "three hertz.wav", 3, 1, 200'000);
     const std::filesystem::path blocker = folder / "file";
     {
         std::ofstream(blocker) << "x";
@@ -140,8 +142,9 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
         {"missing source", folder / "missing.wav", folder / "a.wav", ErrorCode::general},
         {"not a sound file", folder / "words.mp3", folder / "b.wav", ErrorCode::general},
         {"destination under a file", folder / "ok.wav", blocker / "c.wav", ErrorCode::general},
-        {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav", ErrorCode::unsupported},
-        {"100,000 s at 1 Hz", folder / "one hertz.wav", folder / "f.wav", ErrorCode::unsupported},
+        {"a sample rate of 1140858688 Hz", folder / "hostile.wav", folder / "d.wav", ErrorCode::pastLimit},
+        {"100,000 s at 1 Hz", folder / "one hertz.wav", folder / "f.wav", ErrorCode::pastLimit},
+        {"100,000 samples at 3 Hz", folder / "three hertz.wav", folder / "h.wav", ErrorCode::pastLimit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -149,6 +152,9 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
         const Status result = AudioConverter::convert(c.from, c.to, progress, 1.0);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().code, c.code);
+        if (c.code == ErrorCode::pastLimit) {
+            EXPECT_FALSE(std::filesystem::exists(c.to)) << "refused before the copy is begun";
+        }
         testkit::drainAll();
         EXPECT_TRUE(progress->localRangeStack().empty());
     }
@@ -157,6 +163,9 @@ TEST(AudioConverter, FailuresCarryTheirConversionErrors) {
     ASSERT_FALSE(hostile);
     EXPECT_NE(hostile.error().message.find("Unsupported sample rate 1140858688 Hz"), std::string::npos)
         << hostile.error().message;
+    EXPECT_EQ(hostile.error().userMessage.rfind("The sound's sample rate or channel count is past what the program takes", 0),
+              0u)
+        << hostile.error().userMessage;
     EXPECT_FALSE(std::filesystem::exists(folder / "e.wav"));
     const Status tooLong = AudioConverter::convert(folder / "one hertz.wav", folder / "g.wav", nullptr, 1.0);
     ASSERT_FALSE(tooLong);
@@ -173,6 +182,57 @@ TEST(AudioConverter, ASoundAtOneHertzThatAWaveFileHoldsIsConverted) {
     uint64_t bytes = 0;
     EXPECT_EQ(storedFormat(folder / "out.wav", &bytes), media::AudioStreamDescription::pcm16(44100, 1));
     EXPECT_NEAR(double(bytes), 64.0 * 44100 * 2, 2.0 * 44100 * 2);
+}
+
+// The bound of a copy, from what headers of real sound declare and what hostile ones do: every
+// recording the program takes stays within it, and a small file past it is refused with the
+// reason. Sizes are those of the files such sound is stored in.
+TEST(AudioConverter, TheCopyOfEveryRealSoundIsWithinTheBound) {
+    using Declared = AudioConverter::DeclaredSound;
+    struct Case {
+        const char* label;
+        Declared sound;
+        const char* refusal;  // the log's words; none: the copy is made
+        const char* userKey = nullptr;
+    };
+    constexpr double HOUR = 3600;
+    const Case cases[] = {
+        {"10 h of 8 kHz telephone sound, 8 bits", {10 * HOUR, 8000, 1, uint64_t(10 * HOUR * 8000)}, nullptr},
+        {"1 h at 11,025 Hz, 8 bits", {HOUR, 11025, 1, uint64_t(HOUR * 11025)}, nullptr},
+        {"3 h at 22,050 Hz stereo", {3 * HOUR, 22050, 2, uint64_t(3 * HOUR * 22050 * 4)}, nullptr},
+        {"1 h at 192 kHz stereo, 24 bits", {HOUR, 192000, 2, uint64_t(HOUR * 192000 * 6)}, nullptr},
+        {"2 h of 5.1 sound at 384 kbps", {2 * HOUR, 48000, 6, uint64_t(2 * HOUR * 48000)}, nullptr},
+        {"12 h of 16 kbps mono speech", {12 * HOUR, 22050, 1, uint64_t(12 * HOUR * 2000)}, nullptr},
+        {"2 h of 6 kbps stereo speech", {2 * HOUR, 48000, 2, uint64_t(2 * HOUR * 750)}, nullptr},
+        {"1 h of AAC silence, stereo", {HOUR, 44100, 2, 1'560'000}, nullptr},
+        {"1 h of FLAC silence, stereo", {HOUR, 44100, 2, 588'000}, nullptr},
+        {"1 h of FLAC silence in eight channels", {HOUR, 44100, 8, 1'300'000}, nullptr},
+        {"64 samples at 1 Hz", {64, 1, 1, 172}, nullptr},
+        {"5,000 samples at 3 Hz", {5000.0 / 3, 3, 1, 10'044}, nullptr},
+        {"no file size known", {HOUR, 44100, 2, 0}, nullptr},
+        {"14 h at 44.1 kHz stereo", {14 * HOUR, 44100, 2, uint64_t(14 * HOUR * 176400)}, "Unsupported length 50400 s at 44100 Hz",
+         "alert.error.failed_import.sound_too_long"},
+        {"100,000 samples at 3 Hz", {100000.0 / 3, 3, 1, 200'044}, "Unsupported sample rate 3 Hz",
+         "alert.error.failed_import.sound_rate_too_low"},
+        {"an hour at 999 Hz", {HOUR, 999, 1, uint64_t(HOUR * 999 * 2)}, "Unsupported sample rate 999 Hz",
+         "alert.error.failed_import.sound_rate_too_low"},
+        {"1,600 s of FLAC silence in frames of 65,535", {1600, 44100, 2, 26'469}, "Unsupported growth",
+         "alert.error.failed_import.sound_grows_too_large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<Error> refused = AudioConverter::refusedCopy(c.sound, "/sounds/s.wav");
+        ASSERT_EQ(refused.has_value(), c.refusal != nullptr) << (refused ? refused->message : "made");
+        if (!refused) continue;
+        EXPECT_EQ(refused->code, ErrorCode::pastLimit);
+        EXPECT_NE(refused->message.find(c.refusal), std::string::npos) << refused->message;
+        EXPECT_NE(refused->message.find("/sounds/s.wav"), std::string::npos) << refused->message;
+        // The user's sentence is its key's, cause first, every figure filled in.
+        const std::string key = localized(c.userKey);
+        const size_t cause = key.find_first_of("%:");
+        EXPECT_EQ(refused->userMessage.substr(0, cause), key.substr(0, cause)) << refused->userMessage;
+        EXPECT_EQ(refused->userMessage.find("%@"), std::string::npos) << refused->userMessage;
+    }
 }
 
 }  // namespace

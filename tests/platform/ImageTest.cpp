@@ -199,8 +199,8 @@ TEST(ImageDecode, DamagedAndOversizedFilesAreErrors) {
         {"PNG cut in half", cut(png, png.size() / 2), ErrorCode::invalid},
         {"PNG cut in its last data chunk", cut(png, png.size() - 14), ErrorCode::invalid},
         {"PNG with a damaged chunk", badCrc, ErrorCode::invalid},
-        {"PNG claiming 70000 pixels a side", pngClaiming(70000, 1), ErrorCode::invalid},
-        {"PNG claiming 2^30 pixels", pngClaiming(32768, 32768), ErrorCode::invalid},
+        {"PNG claiming 70000 pixels a side", pngClaiming(70000, 1), ErrorCode::pastLimit},
+        {"PNG claiming 2^30 pixels", pngClaiming(32768, 32768), ErrorCode::pastLimit},
         {"JPEG markers only", cut(jpeg, 3), ErrorCode::invalid},
         {"JPEG cut in its headers", cut(jpeg, 200), ErrorCode::invalid},
         {"JPEG cut in its data", cut(jpeg, jpeg.size() / 2), ErrorCode::invalid},
@@ -212,7 +212,7 @@ TEST(ImageDecode, DamagedAndOversizedFilesAreErrors) {
         ASSERT_FALSE(image);
         EXPECT_EQ(image.error().code, c.code) << image.error().message;
     }
-    EXPECT_NE(decode(pngClaiming(70000, 1)).error().message.find("limits"), std::string::npos);
+    EXPECT_NE(decode(pngClaiming(70000, 1)).error().message.find("beyond the sides taken"), std::string::npos);
     ASSERT_TRUE(decode(png));
     ASSERT_TRUE(decode(jpeg));
 }

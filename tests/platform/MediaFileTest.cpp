@@ -249,7 +249,7 @@ TEST(MediaAudioFile, HostileRatesAndChannelCountsAreRefusedFromTheHeader) {
         EXPECT_TRUE(asset->tracks(MediaType::audio).empty());
         for (const Error* error : {file ? nullptr : &file.error(), reader ? nullptr : &reader.error()}) {
             ASSERT_TRUE(error);
-            EXPECT_EQ(error->code, ErrorCode::unsupported);
+            EXPECT_EQ(error->code, ErrorCode::pastLimit);
             EXPECT_NE(error->message.find(c.refusal), std::string::npos) << error->message;
             EXPECT_NE(error->message.find(path.string()), std::string::npos) << error->message;
         }

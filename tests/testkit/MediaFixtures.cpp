@@ -288,8 +288,10 @@ TemporaryFolder::~TemporaryFolder() {
     if (!mPath.empty()) std::filesystem::remove_all(mPath, error);
 }
 
-void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
-    std::vector<uint8_t> file(44 + size_t(dataBytes));
+void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes,
+                      bool extensible) {
+    const uint32_t formatBytes = extensible ? 40 : 16;
+    std::vector<uint8_t> file(28 + formatBytes + size_t(dataBytes));
     size_t at = 0;
     const auto text = [&](const char* four) {
         for (int i = 0; i < 4; ++i) file[at++] = uint8_t(four[i]);
@@ -298,18 +300,55 @@ void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t
         for (int i = 0; i < bytes; ++i) file[at++] = uint8_t(v >> (8 * i));
     };
     text("RIFF");
-    little(36 + dataBytes, 4);
+    little(20 + formatBytes + dataBytes, 4);
     text("WAVE");
     text("fmt ");
-    little(16, 4);
-    little(1, 2);  // PCM
+    little(formatBytes, 4);
+    little(extensible ? 0xFFFE : 1, 2);  // WAVE_FORMAT_EXTENSIBLE or PCM
     little(channels, 2);
     little(rate, 4);
     little(uint32_t(uint64_t(rate) * channels * 2), 4);  // bytes a second, wrapping as a hostile file's may
     little(uint32_t(channels) * 2, 2);
     little(16, 2);
+    if (extensible) {
+        little(22, 2);  // the extension's size
+        little(16, 2);  // valid bits
+        little(0, 4);   // no speaker positions
+        // The PCM sub-format: 00000001-0000-0010-8000-00AA00389B71.
+        for (const uint8_t b : {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}) file[at++] = b;
+    }
     text("data");
     little(dataBytes, 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+void writeAiffClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes) {
+    std::vector<uint8_t> file(54 + size_t(dataBytes));
+    size_t at = 0;
+    const auto text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) file[at++] = uint8_t(four[i]);
+    };
+    const auto big = [&](uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) file[at++] = uint8_t(v >> (8 * i));
+    };
+    text("FORM");
+    big(46 + dataBytes, 4);
+    text("AIFF");
+    text("COMM");
+    big(18, 4);
+    big(channels, 2);
+    big(channels ? dataBytes / (2u * channels) : 0, 4);  // sample frames
+    big(16, 2);
+    // The rate as an 80-bit extended number: a biased exponent, then the mantissa with its
+    // integer bit at the top.
+    int exponent = 0;
+    while (exponent < 31 && (uint64_t(rate) >> (exponent + 1)) != 0) ++exponent;
+    big(rate ? 16383 + uint64_t(exponent) : 0, 2);
+    big(uint64_t(rate) << (63 - exponent), 8);
+    text("SSND");
+    big(8 + dataBytes, 4);
+    big(0, 4);  // offset
+    big(0, 4);  // block size
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 

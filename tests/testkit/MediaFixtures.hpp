@@ -31,8 +31,12 @@ SampleFunction sine(double frequency, double amplitude = 0.5);
 Status writeAudio(const std::filesystem::path& path, const AudioSpec& spec);
 
 // A hand-made 16-bit PCM WAVE file whose header declares rate and channels, holding dataBytes
-// zero bytes of sound: 44 + dataBytes bytes. Writes the header whatever the numbers say.
-void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes = 24);
+// zero bytes of sound: 44 + dataBytes bytes (68 + dataBytes with WAVE_FORMAT_EXTENSIBLE's
+// format). Writes the header whatever the numbers say.
+void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes = 24,
+                      bool extensible = false);
+// The same as a 16-bit AIFF file (its rate an 80-bit extended number): 54 + dataBytes bytes.
+void writeAiffClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes);
 
 struct VideoSpec {
     std::string container = "mov";

@@ -670,8 +670,8 @@ TEST_F(HostilePaletteLibraryTest, TheStripsShowPlaceholdersAndTheImportOfTheStri
         std::string text;
         ErrorCode code;
     } cases[] = {
-        {"a capacity of 10^18", paletteOfCapacity(1'000'000'000'000'000'000), ErrorCode::paletteTooManySlots},
-        {"a million colours", paletteOfColours(1'000'000), ErrorCode::paletteFileTooLarge},
+        {"a capacity of 10^18", paletteOfCapacity(1'000'000'000'000'000'000), ErrorCode::pastLimit},
+        {"a million colours", paletteOfColours(1'000'000), ErrorCode::pastLimit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -11,6 +11,7 @@
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -150,10 +151,13 @@ std::optional<Error> GifImporter::checkFramesFitBudget(const image::GifSource& s
     if (frameBytes <= 0 || source.frameCount() <= budgetBytes / frameBytes) return std::nullopt;
     // A frame takes at most 4096² × 8 bytes and the count is below the file's size: no overflow.
     const int64_t needed = source.frameCount() * frameBytes;
-    return Error(ErrorCode::unsupportedFileType,
-                 "the GIF's " + std::to_string(source.frameCount()) + " frames of " + std::to_string(fitted.x) + " x " +
-                     std::to_string(fitted.y) + " take " + std::to_string(needed / 1'000'000) +
-                     " MB, past the resource budget of " + std::to_string(budgetBytes / 1'000'000) + " MB");
+    return Error::pastLimit(
+        "the GIF's " + std::to_string(source.frameCount()) + " frames of " + std::to_string(fitted.x) + " x " +
+            std::to_string(fitted.y) + " take " + std::to_string(needed / 1'000'000) +
+            " MB, past the resource budget of " + std::to_string(budgetBytes / 1'000'000) + " MB",
+        formatted(formatted(formatted(localized("alert.error.failed_import.gif_past_budget"), countText(source.frameCount())),
+                            byteCountText(uint64_t(needed))),
+                  byteCountText(uint64_t(budgetBytes))));
 }
 
 int64_t GifImporter::getFrameDuration(int64_t index, const image::GifSource& source) {
@@ -174,7 +178,10 @@ void GifImporter::load(std::optional<std::string> name, std::span<const std::byt
     if (!source) {
         if (onCompletion)
             onCompletion(std::nullopt,
-                         Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message), {});
+                         source.error().code == ErrorCode::pastLimit
+                             ? importimage::picturePastLimits("the GIF does not open: ", source.error())
+                             : Error(ErrorCode::unsupportedFileType, "the GIF does not open: " + source.error().message),
+                         {});
         return;
     }
     if (std::optional<Error> refused = checkFramesFitBudget(*source, editor->engine()->resourceManager()->memoryLimitInBytes(),

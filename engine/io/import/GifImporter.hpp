@@ -35,9 +35,9 @@ public:
 
     // The clip named name ("Unnamed" when none) of the GIF's screen size, registered in the
     // editor's project and inserted into the current clip as one undoable step when addToClip.
-    // onCompletion once, on the main thread: the clip's id; unsupportedFileType (before load
-    // returns) for bytes that are no GIF, a screen beyond the decode limits, no frame, or frames
-    // that checkFramesFitBudget refuses against the resource manager's memory limit;
+    // onCompletion once, on the main thread: the clip's id; before load returns unsupportedFileType
+    // for bytes that are no GIF or no frame, pastLimit for a screen beyond the decode limits or
+    // frames that checkFramesFitBudget refuses against the resource manager's memory limit;
     // cancelled when the progress was cancelled (frame 0 is always taken first). Frames
     // larger than 4096 x 4096 are fitted inside that size and scaled to cover the clip; a frame
     // that does not decode leaves its drawing's layer without pixels and counts as damaged.
@@ -45,9 +45,9 @@ public:
                      const std::shared_ptr<AnimationEditor>& editor, const std::shared_ptr<Progress>& progress,
                      Completion onCompletion);
 
-    // The refusal, from the scanned records alone, of a GIF whose frames would pass budgetBytes
-    // with a texture each in the format, fitted inside 4096 x 4096 (repeats are known only once
-    // decoded, so each frame counts); none when they stay within it.
+    // The refusal (pastLimit, told to the user), from the scanned records alone, of a GIF whose
+    // frames would pass budgetBytes with a texture each in the format, fitted inside 4096 x 4096
+    // (repeats are known only once decoded, so each frame counts); none when they stay within it.
     [[nodiscard]] static std::optional<Error> checkFramesFitBudget(const image::GifSource& source, int64_t budgetBytes,
                                                                    TexturePixelFormat format);
 

@@ -31,19 +31,6 @@ std::optional<std::string> psdMessage(const Error& error) {
     }
 }
 
-// A palette past the bounds: the bound it passes carried in libraryCode. None for the other codes.
-std::optional<std::string> paletteMessage(const Error& error) {
-    switch (error.code) {
-        case ErrorCode::paletteTooManySlots:
-            return formatted(localized("alert.error.failed_import.palette.too_many_slots"),
-                             std::to_string(error.libraryCode));
-        case ErrorCode::paletteFileTooLarge:
-            return formatted(localized("alert.error.failed_import.palette.file_too_large"),
-                             std::to_string(error.libraryCode / (1 << 20)));
-        default: return std::nullopt;
-    }
-}
-
 // The message key under the generic title; empty for any other code.
 std::string_view messageKey(ErrorCode code) {
     switch (code) {
@@ -93,10 +80,6 @@ void Import::handleImportError(const Error& error, ui::ViewController* over) {
                     std::nullopt, over);
         return;
     }
-    if (const std::optional<std::string> palette = paletteMessage(error)) {
-        Alert::info(localized("alert.error.failed_import.title"), *palette, std::nullopt, over);
-        return;
-    }
     if (const std::optional<std::string> psd = psdMessage(error)) {
         Alert::info(localized("alert.error.failed_import.psd.title"), *psd, std::nullopt, over);
         return;
@@ -107,6 +90,13 @@ void Import::handleImportError(const Error& error, ui::ViewController* over) {
                     localized("alert.info.missing_permission_for_selection.message"),
                     localized("alert.info.photos_permission_settings.confirm"), "alert.cancel", over,
                     ui::AlertActionStyle::default_, ui::AlertActionStyle::cancel, [] {});
+        return;
+    }
+    // A refusal that is not damage says its reason; a limit without one says it passes a limit.
+    if (!error.userMessage.empty() || error.code == ErrorCode::pastLimit) {
+        Alert::info(localized("alert.error.failed_import.title"),
+                    error.userMessage.empty() ? localized("alert.error.failed_import.past_limit") : error.userMessage,
+                    std::nullopt, over);
         return;
     }
     const std::string_view key = messageKey(error.code);

@@ -8,6 +8,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/ABRImport.hpp"
 #include "engine/io/import/BrushTextureImport.hpp"
+#include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/ImportEngine.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "platform/dispatch/Dispatch.hpp"
@@ -30,10 +31,13 @@ Error packageError(const std::filesystem::path& url, const Error& error) {
     switch (error.code) {
         case ErrorCode::io:
         case ErrorCode::unsupportedFileType:
+        case ErrorCode::pastLimit:
         case ErrorCode::cancelled: code = error.code; break;
         default: break;
     }
-    return Error(code, "the brush package " + url.string() + " was not imported: " + error.message);
+    Error imported(code, "the brush package " + url.string() + " was not imported: " + error.message);
+    imported.userMessage = error.userMessage;
+    return imported;
 }
 
 }  // namespace
@@ -90,8 +94,11 @@ void Import::runBrushTextureImport(std::vector<std::byte> data, std::optional<st
             if (onCompletion) onCompletion(std::move(result), error);
         };
         if (!*decoded)
-            return finish(std::nullopt, Error(ErrorCode::unsupportedFileType,
-                                              "the brush texture's bytes hold no picture: " + decoded->error().message));
+            return finish(std::nullopt,
+                          decoded->error().code == ErrorCode::pastLimit
+                              ? importimage::picturePastLimits("the brush texture's bytes hold no picture: ", decoded->error())
+                              : Error(ErrorCode::unsupportedFileType,
+                                      "the brush texture's bytes hold no picture: " + decoded->error().message));
         const std::optional<image::GreyImage> picture = makeBrushTextureImage(**decoded);
         if (!picture)
             return finish(std::nullopt, Error(ErrorCode::unsupportedFileType, "the picture makes no brush texture"));

@@ -2,7 +2,9 @@
 #include "engine/io/import/Import+Private.hpp"
 
 #include "engine/core/ColorPalette.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/foundation/AvailableMemory.hpp"
@@ -26,6 +28,14 @@ ImportSource failed(Error error) {
     ImportSource source;
     source.error = error;
     return source;
+}
+
+// A file whose bytes the import would read whole past the cap.
+ImportSource tooLargeToRead(const std::filesystem::path& url, uint64_t size, uint64_t byteCap) {
+    return failed(Error::pastLimit(url.string() + " is larger (" + std::to_string(size) + " bytes) than the import reads",
+                                   formatted(formatted(localized("alert.error.failed_import.file_too_large"),
+                                                       byteCountText(size)),
+                                             byteCountText(byteCap))));
 }
 
 // Up to limit bytes from the start of the file; none when it cannot be opened or read.
@@ -158,9 +168,7 @@ ImportSource recognise(const std::filesystem::path& url, const ImportOptions& op
         return failed(std::move(refused));
     }
     if (readWhole) {
-        if (size > byteCap)
-            return failed(Error(ErrorCode::io, url.string() + " is larger (" + std::to_string(size) +
-                                                   " bytes) than the import reads"));
+        if (size > byteCap) return tooLargeToRead(url, size, byteCap);
         std::optional<std::vector<std::byte>> all = readHead(url, size);
         if (!all || all->size() != size) return failed(Error(ErrorCode::io, url.string() + " cannot be read whole"));
         head = std::move(all);
@@ -179,9 +187,7 @@ ImportSource recognise(const std::filesystem::path& url, const ImportOptions& op
     if (source.error) return source;
     source.type = type;
     if (takesBytes(kind)) {
-        if (head->size() > byteCap)
-            return failed(Error(ErrorCode::io, url.string() + " is larger (" + std::to_string(head->size()) +
-                                                   " bytes) than the import reads"));
+        if (head->size() > byteCap) return tooLargeToRead(url, head->size(), byteCap);
         source.bytes = std::move(*head);
     }
     return source;

@@ -12,6 +12,7 @@
 #include "engine/editor/commands/Resources.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/gpu/Texture.hpp"
 #include "engine/gpu/TextureDescriptor.hpp"
 #include "engine/gpu/TextureLoader.hpp"
@@ -36,6 +37,13 @@
 
 namespace pemlark {
 namespace importimage {
+
+Error picturePastLimits(const std::string& what, const Error& refusal) {
+    return Error::pastLimit(what + refusal.message,
+                            formatted(formatted(localized("alert.error.failed_import.picture_past_limits"),
+                                                countText(image::MAX_SIDE)),
+                                      countText(image::MAX_PIXEL_COUNT / 1'000'000)));
+}
 
 void storePixelsForLayer(PixelPointer<BGRAPixel>& pixels, ResourceManager& manager, ProjectResources& resources,
                          TexturePixelFormat format, const PixelLayer& layer, Int2 origin,
@@ -111,15 +119,25 @@ void Import::runImageImport(std::vector<std::byte> data, std::optional<std::stri
     const std::weak_ptr<AnimationEditor> weakEditor = editor;
     Threads::async(Threads::export_(), [shared, name, addToClip, weakEditor, progress, options, asSymbol, maxSize,
                                         onCompletion = std::move(onCompletion)] {
-        auto decoded = std::make_shared<std::optional<PixelPointer<BGRAPixel>>>(
-            decodeBGRAPixelsFromImage(*shared, maxSize, std::nullopt, progress.get()));
-        shared->clear();
-        dispatch::Queue::main().async([decoded, name, addToClip, weakEditor, progress, options, asSymbol, onCompletion] {
+        // A picture past the decoder's limits is told as such; any other failure is damage.
+        std::optional<Error> refused;
+        auto decoded = std::make_shared<std::optional<PixelPointer<BGRAPixel>>>();
+        {
+            Result<image::Image> picture = image::decode(*shared);
+            shared->clear();
+            if (picture)
+                *decoded = decodeBGRAPixelsFromImage(*picture, {.maxSize = maxSize}, progress.get());
+            else if (picture.error().code == ErrorCode::pastLimit)
+                refused = importimage::picturePastLimits("the picture does not decode: ", picture.error());
+        }
+        dispatch::Queue::main().async([decoded, refused, name, addToClip, weakEditor, progress, options, asSymbol,
+                                       onCompletion] {
             const auto complete = [&](std::optional<ImportedImageSuccessResult> result, std::optional<Error> error) {
                 if (onCompletion) onCompletion(std::move(result), error);
             };
             if (!*decoded)
-                return complete(std::nullopt, Error(ErrorCode::imageFailed, "the picture's bytes do not decode"));
+                return complete(std::nullopt,
+                                refused.value_or(Error(ErrorCode::imageFailed, "the picture's bytes do not decode")));
             PixelPointer<BGRAPixel> pixels = **decoded;
             const auto editor = weakEditor.lock();
             if ((progress && progress->isCancelled()) || !editor || !editor->project()) {

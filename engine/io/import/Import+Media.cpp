@@ -63,6 +63,13 @@ void removeQuietly(const std::filesystem::path& path) {
     std::filesystem::remove(path, ec);
 }
 
+// A conversion's failure under the import's codes: a sound past the program's limits stays one,
+// told to the user; anything else is a sound not converted.
+Error notConverted(const std::string& what, const Error& cause) {
+    if (cause.code == ErrorCode::pastLimit) return Error::pastLimit(what + cause.message, cause.userMessage);
+    return Error(ErrorCode::unsupportedFileType, what + cause.message);
+}
+
 // Progress ranges change on the main thread, after the updates queued before them.
 void onMainAndWait(const std::function<void()>& work) {
     if (dispatch::isMainThread()) return work();
@@ -81,6 +88,10 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
         if (progress) onMainAndWait([&] { progress->popLocalRange(); });
         job.error = error;
     };
+    // The sound the movie declares is held to the bound of its stored copy before it is exported:
+    // the export would resample it as the conversion does.
+    const Status fits = AudioConverter::checkDeclaredSound(job.source, uint32_t(media::AudioExport::MAX_CHANNELS));
+    if (!fits) return fail(notConverted("the sound of " + job.source.string() + " is not taken: ", fits.error()));
     auto reported = std::make_shared<std::atomic<int>>(-1);
     const media::MovieExportOutcome outcome = media::AudioExport::run(
         job.source, job.exported,
@@ -104,8 +115,7 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
     if (progress) onMainAndWait([&] { progress->popLocalRange(); });
     if (!converted) {
         removeQuietly(job.stored);
-        job.error = Error(ErrorCode::unsupportedFileType,
-                          "the sound of " + job.source.string() + " was not converted: " + converted.error().message);
+        job.error = notConverted("the sound of " + job.source.string() + " was not converted: ", converted.error());
     }
 }
 
@@ -207,8 +217,7 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
     const double duration = media::Asset(job.source).duration().seconds();
     if (const Status converted = AudioConverter::convert(job.source, job.stored, progress, duration); !converted) {
         removeQuietly(job.stored);
-        job.error = Error(ErrorCode::unsupportedFileType,
-                          "the sound " + job.source.string() + " was not converted: " + converted.error().message);
+        job.error = notConverted("the sound " + job.source.string() + " was not converted: ", converted.error());
         return;
     }
     // What the file declares against what came in: the decoder measures a cut-off WAVE file by

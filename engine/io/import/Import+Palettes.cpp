@@ -15,8 +15,7 @@ std::optional<Error> Import::importPalette(std::span<const std::byte> data, Impo
     auto palette = ColorPaletteLoader::decode(data);
     if (!palette) {
         // A palette past the bounds says which; any other failure is a file that holds no palette.
-        const ErrorCode code = palette.error().code;
-        if (code == ErrorCode::paletteTooManySlots || code == ErrorCode::paletteFileTooLarge) return palette.error();
+        if (palette.error().code == ErrorCode::pastLimit) return palette.error();
         return Error(ErrorCode::unsupportedFileType, "the bytes hold no palette: " + palette.error().message);
     }
     palettes->addUncapturedPalette(std::move(*palette), *resources);

@@ -71,8 +71,8 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 [[nodiscard]] bool takesBytes(ImportKind kind);
 // Extension first (the project and brush files exactly as written, the rest lower-cased), then
 // the bytes: missingEditor for a kind that needs the editor when hasEditor is false, io
-// for a file that cannot be read or whose needed bytes exceed byteCap, unsupportedFileType for
-// every type no importer takes.
+// for a file that cannot be read, pastLimit for one whose needed bytes exceed byteCap,
+// unsupportedFileType for every type no importer takes.
 [[nodiscard]] ImportSource recognise(const std::filesystem::path& url, const ImportOptions& options, bool hasEditor,
                                      uint64_t byteCap);
 // The localisation key of a kind's progress title.
@@ -88,6 +88,10 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 }  // namespace importdispatch
 
 namespace importimage {
+
+// A picture decoder's refusal of a size past its limits (pastLimit), under what the import
+// failed at, told to the user.
+[[nodiscard]] Error picturePastLimits(const std::string& what, const Error& refusal);
 
 // A texture of the pixels' size in the project's pixel format holding them (converted from BGRA),
 // released with the policy, shared by the layer with its content area at origin; the pixels are

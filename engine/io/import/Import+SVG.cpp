@@ -14,6 +14,7 @@
 #include "engine/foundation/GeometryHelpers.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/io/import/SVGShapes.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
@@ -182,8 +183,11 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
             if (group->isClipPath) shapeCount += int64_t(flattenedShapes(*group).size());
     }
     if (image->pastLimits || shapeCount > SVG_MAX_SHAPES || pointCount > SVG_MAX_POINTS)
-        co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " has " + std::to_string(shapeCount) +
-                                                  " shapes and " + std::to_string(pointCount) + " points, past the limits"));
+        co_return finish(Error::pastLimit(
+            "the SVG file " + url.string() + " has " + std::to_string(shapeCount) + " shapes and " +
+                std::to_string(pointCount) + " points, past the limits",
+            formatted(formatted(localized("alert.error.failed_import.svg_past_limits"), countText(SVG_MAX_SHAPES)),
+                      countText(SVG_MAX_POINTS))));
 
     // Preparing: the editor inactive and the canvas still until the end.
     progress->beginLocalRanges(localized("progress.import.svg"));

@@ -100,7 +100,9 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
     return [url, engine, editor, options](std::shared_ptr<Progress> progress, Report report) {
         const auto failed = [url, progress, report](const Error& error) {
             const std::string what = "the project file " + url.string();
-            if (error.code == ErrorCode::unsupported)
+            if (error.code == ErrorCode::pastLimit)
+                report(std::nullopt, Error::pastLimit(what + " is not taken: " + error.message, error.userMessage));
+            else if (error.code == ErrorCode::unsupported)
                 report(std::nullopt, Error(ErrorCode::unsupportedFileType, what + " is not taken: " + error.message));
             else if (progress->isCancelled())
                 report(std::nullopt, Error::cancelled("the import of " + what + " was cancelled"));

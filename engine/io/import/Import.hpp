@@ -85,8 +85,8 @@ public:
     // symbol clip of the picture's own size (at most 4096 x 4096), inserted into the current clip
     // when addToClip and filed into options.folderId; otherwise a pixel layer limited to and
     // centred on the current clip. Decoded on the export queue; the project changes on the main
-    // thread. imageFailed for bytes that are no picture, cancelled when the progress
-    // was cancelled while decoding (nothing changes). Behind a progress range of the caller's, or
+    // thread. imageFailed for bytes that are no picture, pastLimit for a picture past the
+    // decoders' limits, cancelled when the progress was cancelled while decoding (nothing changes). Behind a progress range of the caller's, or
     // a progress screen of its own without a cancel action.
     static void importImage(std::vector<std::byte> data, std::optional<std::string> name, bool addToClip,
                             const std::shared_ptr<AnimationEditor>& editor,
@@ -111,7 +111,8 @@ public:
     // export queue; onCompletion from the main queue.
     // A brush or brush-collection package as a new collection, last in the library, holding every
     // brush of it; its textures join the library unless it has their ids. io when the
-    // file cannot be copied or unpacked, unsupportedFileType when it is not one folder of the
+    // file cannot be copied or unpacked, pastLimit when it holds more entries or bytes than a
+    // package may, unsupportedFileType when it is not one folder of the
     // layout or any document, image or id in it does not fit (nothing written), general when
     // a write fails (what was written is removed, nothing listed), cancelled when cancelled
     // while unpacking.
@@ -125,7 +126,8 @@ public:
                               const std::shared_ptr<Progress>& progress, Completion onCompletion);
     // A picture's bytes as a new brush texture of options.brushTextureType (a shape when unset),
     // grey, fitted below 1024 pixels a side, named name or "". cancelled when cancelled
-    // before decoding, unsupportedFileType for bytes that give no picture, general when its
+    // before decoding, unsupportedFileType for bytes that give no picture, pastLimit for a picture
+    // past the decoders' limits, general when its
     // file cannot be written (no entry is left). The result's id is the texture's.
     static void runBrushTextureImport(std::vector<std::byte> data, std::optional<std::string> name,
                                       const std::shared_ptr<ImportEngine>& engine,
@@ -148,7 +150,8 @@ public:
     // stroke of a filled non-zero shape), its clip paths as hidden black masks beneath the runs
     // they clip, centred on the canvas or the camera's frame and scaled down to fit it: one
     // undoable step "action.import_svg". onCompletion once with none, io (unreadable,
-    // empty or unparsable, or beyond 50,000 shapes or 4 million points: nothing changed),
+    // empty or unparsable: nothing changed), pastLimit (beyond 50,000 shapes or 4 million points:
+    // nothing changed),
     // cancelled (seen before each shape: everything rolled back) or general. Gives way
     // to the main queue after every shape, the editor inactive and the canvas timers off meanwhile.
     // A drawing cut off or damaged before the end of its document comes in with the shapes read
@@ -213,7 +216,8 @@ public:
     // Only the sound of a movie, as a WAV audio clip named name: its sound track exported as AAC
     // into "AudioFromVideo.m4a" (progress 0 to 0.1), then converted by the audio import (0.1 to 1).
     // videoHasNoAudio or unsupportedFileType at once, before any screen, when the movie has no
-    // sound or none the export takes. Behind a range titled "progress.import.audio" of the
+    // sound or none the export takes; pastLimit, before the export, when the stored copy of the
+    // sound its header declares is one AudioConverter refuses. Behind a range titled "progress.import.audio" of the
     // caller's progress, or a progress screen of its own with a cancel action, dismissed before
     // onCompletion; onCompletion gets the error or none, once, on the main thread.
     static void importAudioFromVideoWithProgressScreen(const std::filesystem::path& video, std::string name,
@@ -222,8 +226,8 @@ public:
                                                        const std::shared_ptr<Progress>& progress,
                                                        const ImportOptions& options, ErrorCompletion onCompletion);
 
-    // Logs the failure and shows the one alert that belongs to its code (neither for cancelled and
-    // missingEditor).
+    // Logs the failure and shows the one alert that belongs to its code, or the sentence of its
+    // userMessage when it has one (neither for cancelled).
     static void handleImportError(const Error& error, ui::ViewController* over);
     // One alert per note, in order; nothing for none.
     static void handleImportNotes(const std::optional<std::vector<ImportNote>>& notes, ui::ViewController* over);

@@ -3,6 +3,7 @@
 #include "engine/core/FileIO.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectDuplication.hpp"
@@ -116,8 +117,14 @@ Result<std::unique_ptr<ProjectPackage>> ProjectPackage::unpack(const std::filesy
     package->mScratch = ProjectPaths::tempProjectImportDir() / GUID().text();
     if (const Status unpacked =
             Zip::unzip(url, package->mScratch, progress, Zip::UnpackLimits{.maxEntries = MAX_ARCHIVE_ENTRIES, .refuseLinks = true});
-        !unpacked)
+        !unpacked) {
+        if (unpacked.error().code == ErrorCode::tooManyEntries)
+            return Error::pastLimit("the project file " + url.string() + " holds more than " +
+                                        std::to_string(MAX_ARCHIVE_ENTRIES) + " entries",
+                                    formatted(localized("alert.error.failed_import.project_too_many_files"),
+                                              countText(int64_t(MAX_ARCHIVE_ENTRIES))));
         return refusedPackage(url, "cannot be unpacked: " + unpacked.error().message);
+    }
     steps.until(0.9f);
     // The package is the one folder at the archive's top that holds a project database.
     std::optional<std::filesystem::path> folder;

@@ -1,6 +1,8 @@
 #include "engine/io/psd/PSDReader.hpp"
 
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Logger.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/storage/StreamReader.hpp"
 #include "engine/support/Inflate.hpp"
@@ -112,6 +114,11 @@ std::optional<std::vector<uint8_t>> inflated(const uint8_t* in, int64_t inLength
 }  // namespace
 
 uint64_t planeMemoryCap() { return availableMemory() / 2; }
+
+Error planesPastMemory(std::string message, uint64_t cap) {
+    return Error::pastLimit(std::move(message),
+                            formatted(localized("alert.error.failed_import.psd.too_large"), byteCountText(cap)));
+}
 
 std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& record, const PSDInfo& info,
                                                 bool isPSB) {

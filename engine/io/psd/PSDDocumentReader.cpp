@@ -267,8 +267,8 @@ ResultOrError<PSDInfo> readPSDInfo(const uint8_t* bytes, int64_t count, const st
             info.imageData = PSDInfo::ImageData{PSDCompression(compression), data, remaining};
             if (info.layers.empty() || imageMode) {
                 const uint64_t plane = uint64_t(info.width) * uint64_t(info.height) * uint64_t(info.bitsPerChannel) / 8;
-                if (plane > planeMemoryCap() / uint64_t(info.channelCount))
-                    return Error(ErrorCode::io, "the merged image of " + fileName + " is larger than the import reads");
+                if (const uint64_t cap = planeMemoryCap(); plane > cap / uint64_t(info.channelCount))
+                    return planesPastMemory("the merged image of " + fileName + " is larger than the import reads", cap);
                 // Raw data too short gives no planes; compressed data claiming more than it can
                 // give is refused before anything is made.
                 if (compression != uint16_t(PSDCompression::raw) &&

@@ -1,7 +1,9 @@
 #include "engine/io/psd/PSDReader.hpp"
 
 #include "engine/core/PSDOptions.hpp"
+#include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/io/psd/PSDStrings.hpp"
 #include "engine/io/psd/PSDTextLayer.hpp"
 #include "engine/model/values/GroupDepth.hpp"
@@ -270,8 +272,9 @@ std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const ui
         LayerRecord& r = record.value();
         if (r.type.is<PSDLayerType::FolderEnd>()) {
             if (int64_t(folderStack.size()) >= MAX_GROUP_DEPTH)
-                return Error(ErrorCode::unsupportedFileType, "the layered document nests groups deeper than " +
-                                                                 std::to_string(MAX_GROUP_DEPTH));
+                return Error::pastLimit(
+                    "the layered document nests groups deeper than " + std::to_string(MAX_GROUP_DEPTH),
+                    formatted(localized("alert.error.failed_import.psd.groups_too_deep"), countText(MAX_GROUP_DEPTH)));
             folderStack.push_back(int64_t(info.layers.size()));
         } else if (r.type.is<PSDLayerType::Folder>()) {
             if (folderStack.empty()) return malformed();
@@ -295,7 +298,7 @@ std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const ui
         for (const LayerRecord::Channel& c : r.channels) {
             const uint64_t plane = (c.id == LayerRecord::ChannelId::userSuppliedMask ? maskArea : area) * sample;
             if (plane > cap || planes > cap - plane)
-                return Error(ErrorCode::io, "the layers' pixels are larger than the import reads");
+                return planesPastMemory("the layers' pixels are larger than the import reads", cap);
             planes += plane;
         }
     }

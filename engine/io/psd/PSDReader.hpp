@@ -80,6 +80,8 @@ void assignVectorShape(LayerRecord& record, const std::vector<VectorMaskSetting:
 
 // The largest total of decoded planes a document may ask for: half the memory still available.
 [[nodiscard]] uint64_t planeMemoryCap();
+// The refusal of planes that together pass the cap: pastLimit, told to the user.
+[[nodiscard]] Error planesPastMemory(std::string message, uint64_t cap);
 
 }  // namespace psd
 }  // namespace pemlark
