@@ -26,7 +26,40 @@
 #include "platform/ui/window/ViewController.hpp"
 #include "platform/ui/window/Window.hpp"
 
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace pemlark {
+namespace {
+
+// One hand-off's end, said once: the import's outcome, or, should the import let go of its
+// completion without calling it, a refusal of its own, so that the next hand-off still starts.
+// Called on the main thread; the last copy of the completion may go on any thread.
+class HandOffEnd {
+public:
+    using End = std::function<void(std::optional<ImportResult>, std::optional<Error>)>;
+    HandOffEnd(std::filesystem::path url, End end) : mUrl(std::move(url)), mEnd(std::move(end)) {}
+    HandOffEnd(const HandOffEnd&) = delete;
+    HandOffEnd& operator=(const HandOffEnd&) = delete;
+    ~HandOffEnd() {
+        if (mEnded.exchange(true)) return;
+        dispatch::Queue::main().async([end = std::move(mEnd), url = std::move(mUrl)] {
+            end(std::nullopt, Error(ErrorCode::general, "the import of " + url.string() + " ended without an outcome"));
+        });
+    }
+    void operator()(std::optional<ImportResult> result, std::optional<Error> error) {
+        if (!mEnded.exchange(true)) mEnd(std::move(result), std::move(error));
+    }
+
+private:
+    std::filesystem::path mUrl;
+    End mEnd;
+    std::atomic<bool> mEnded = false;
+};
+
+}  // namespace
 
 void SceneDelegate::sceneWillConnect(ui::WindowScene& scene, const ui::SceneConnectionOptions& options) {
     setUpWindow(scene, options);
@@ -133,24 +166,27 @@ void SceneDelegate::importNext() {
     const std::shared_ptr<ui::ViewController> top = window ? ui::topViewController(*window) : nullptr;
     const std::shared_ptr<AnimationEditorViewController> screen = presentedEditorScreen();
     const std::shared_ptr<AnimationEditor> editor = screen ? screen->editor() : nullptr;
+    const auto end = std::make_shared<HandOffEnd>(url, [weak, url](std::optional<ImportResult> result,
+                                                                   std::optional<Error> error) {
+        const auto self = weak.lock();
+        if (!self) return;
+        const std::shared_ptr<ui::ViewController> over = self->window ? ui::topViewController(*self->window) : nullptr;
+        // The console line scripted runs wait for.
+        printLine((error ? "Not imported " : "Imported ") + url.string());
+        if (error) {
+            Import::handleImportError(*error, over.get());
+        } else {
+            if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
+            // A note (what came in of a damaged file) stays until read; the passing word of
+            // success only shows without one.
+            if (result && !result->notes.empty()) Import::handleImportNotes(result->notes, over.get());
+            else Alert::info(localized("alert.info.successful_import"), "", 1.0, over.get());
+        }
+        self->importNext();
+    });
     Import::importFile(url, engine, editor, top, ImportOptions{}, nullptr,
-                       [weak, url](std::optional<ImportResult> result, std::optional<Error> error) {
-                           const auto self = weak.lock();
-                           if (!self) return;
-                           const std::shared_ptr<ui::ViewController> over =
-                               self->window ? ui::topViewController(*self->window) : nullptr;
-                           // The console line scripted runs wait for.
-                           printLine((error ? "Not imported " : "Imported ") + url.string());
-                           if (error) {
-                               Import::handleImportError(*error, over.get());
-                           } else {
-                               if (const auto projects = ProjectsViewController::current()) projects->reloadLibrary();
-                               // A note (what came in of a damaged file) stays until read; the
-                               // passing word of success only shows without one.
-                               if (result && !result->notes.empty()) Import::handleImportNotes(result->notes, over.get());
-                               else Alert::info(localized("alert.info.successful_import"), "", 1.0, over.get());
-                           }
-                           self->importNext();
+                       [end](std::optional<ImportResult> result, std::optional<Error> error) {
+                           (*end)(std::move(result), std::move(error));
                        });
 }
 

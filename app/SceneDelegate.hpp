@@ -43,7 +43,8 @@ public:
 
     void setUpWindow(ui::WindowScene& scene, const ui::SceneConnectionOptions& options);
     // The files are imported one at a time, each after the one before completed, each with its
-    // own alerts: imports running at once would share the scratch folders.
+    // own alerts: imports running at once would share the scratch folders. An import that lets
+    // go of its completion without calling it ends as not imported, and the next one starts.
     void open(const std::vector<ui::OpenURLContext>& contexts);
     void saveAll();
     // The libraries the app shares beside the open project (brushes, the error log, the projects

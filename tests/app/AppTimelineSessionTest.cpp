@@ -1,12 +1,14 @@
 // Sessions on the timeline of the flickmoth executable: its popovers over the editor, a drawing
-// moved, retimed, zoomed and played, the rate set, keyframe mode, what its imports say, and its
-// effects switch as the tools hide and show effects.
+// moved, retimed, zoomed and played, the rate set, keyframe mode, what its imports say, files
+// handed over while alerts come and go, Import from Pictures, and its effects switch as the tools
+// hide and show effects.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/model/layers/effects/DropShadowEffect.hpp"
 #include "engine/model/layers/vector/VectorLayer.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
+#include "platform/foundation/UserDirectories.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
 #include <sys/stat.h>
@@ -561,6 +563,136 @@ TEST_F(AppProcessOnDisplay, TheTimelinesImportsAndFilesHandedOverSayWhatCameIn) 
     library().closeProject(*back, services());
 }
 
+
+// The names of the scene's layers as a new engine reads the saved project.
+std::vector<std::string> savedLayerNames(librarytest::LibraryFixture& fixture, const GUID& id, const AnimationClipHandle& scene) {
+    fixture.engine = Engine::make();
+    fixture.library().loadProjects();
+    const auto back = fixture.library().getProject(id);
+    if (!back) return {};
+    fixture.library().openProject(back, fixture.services());
+    std::vector<std::string> names;
+    if (const auto saved = fixture.clips().get(scene, id, nullptr))
+        for (const auto& [layerId, layer] : saved->layers) names.push_back(layer->name);
+    fixture.library().closeProject(*back, fixture.services());
+    return names;
+}
+
+// Files handed to the running program while what is on screen comes and goes: a refused file's
+// alert closed with OK, a picture handed over at once, while the alert still fades, and another
+// once the first came in, while its word of success shows: each comes in, in the saved project.
+TEST_F(AppProcessOnDisplay, FilesHandedOverWhileAnAlertClosesOrANoticeShowsAllComeIn) {
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Handed", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    const testing::TempDirectory files;
+    const std::filesystem::path bad = files.path() / "bad.wav", first = files.path() / "handed-1.png",
+                                second = files.path() / "handed-2.png";
+    std::ofstream(bad, std::ios::binary) << "RIFF\x10\0\0\0WAVEjunk" << std::string(64, '\x7f');
+    writeSequencePicture(first, 255);
+    writeSequencePicture(second, 0);
+    const auto app = launchInto(id);
+    ASSERT_TRUE(app);
+    const auto handOver = [&](const std::filesystem::path& file) {
+        AppProcess handing({file.string()}, environment());
+        EXPECT_EQ(handing.wait(), 0) << handing.standardError();
+    };
+
+    handOver(bad);
+    ASSERT_TRUE(app->waitForOutput("Not imported " + bad.string())) << app->standardOutput();
+    ASSERT_TRUE(session.waitForView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("handed-1-refused");
+    // OK starts the alert's fade; the next file is handed over at once.
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    handOver(first);
+    ASSERT_TRUE(app->waitForOutput("Imported " + first.string())) << app->standardOutput();
+    handOver(second);
+    ASSERT_TRUE(app->waitForOutput("Imported " + second.string())) << app->standardOutput();
+    ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the word of success";
+    ASSERT_TRUE(session.waitForViewToGo("ui/alert/card")) << "passes by itself";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("handed-2-both-in");
+    ASSERT_TRUE(session.waitForView("editor/canvas")) << "nothing left over the editor";
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+
+    const std::vector<std::string> names = savedLayerNames(*this, id, scene);
+    for (const char* picture : {"handed-1", "handed-2"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), picture), 1) << picture << " in the saved scene";
+}
+
+// Import from Pictures of the timeline's image choices: the library's sheet opens the chooser (a
+// stand-in zenity that writes down what it was asked) in the Pictures folder user-dirs.dirs names,
+// and the picture picked there comes in as a layer of the scene.
+TEST_F(AppProcessOnDisplay, ImportFromPicturesOpensTheChooserInThePicturesFolderAndImportsThePick) {
+    const std::shared_ptr<Project> project = library().createProject(
+        ProjectConfig{"Pictures", {64, 48}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, services());
+    const AnimationClipHandle scene = project->scenes().front();
+    ASSERT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+    const GUID id = project->id();
+    engine.reset();
+
+    const testing::TempDirectory files;
+    const std::filesystem::path pictures = files.path() / "Bilder", asked = files.path() / "asked.txt";
+    std::filesystem::create_directories(pictures);
+    const std::filesystem::path picked = pictures / "picked.png";
+    writeSequencePicture(picked, 128);
+    const std::filesystem::path dirs = userConfigDirectory() / "user-dirs.dirs";
+    std::filesystem::create_directories(dirs.parent_path());
+    std::ofstream(dirs) << "# written by the test\nXDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
+    const auto zenity = files.write("bin/zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + test::shellQuoted(asked.string()) +
+                                                      "\nprintf '%s\\n' " + test::shellQuoted(picked.string()) + "\n");
+    ::chmod(zenity.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    const std::string searched = (files.path() / "bin").string() + ":" + (path ? path : "");
+    const auto app = launchInto(id, {{"PATH", searched.c_str()}, {"DBUS_SESSION_BUS_ADDRESS", nullptr}});
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(openTimelineRows(session));
+    const auto rows = [&] {
+        size_t n = 0;
+        for (const auto& [view, frame] : session.views()) n += view.rfind("layers.row.", 0) == 0;
+        return n;
+    };
+    ASSERT_TRUE(session.waitForSettledMap());
+    const size_t before = rows();
+    // The add button: the first of the layer column's bar, left of the contents' toolbar.
+    const auto column = session.waitForView("timeline.layerColumn");
+    const auto bar = session.waitForView("timeline.contentsToolbar");
+    ASSERT_TRUE(column && bar && session.waitForSettledMap());
+    const auto menuOpened = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!session.click({double((*column)[0] + 22), double((*bar)[1] + (*bar)[3] / 2)})) return false;
+            if (session.waitForView("timeline/addActionsPopover", std::chrono::seconds(10))) return session.waitForSettledMap();
+        }
+        return false;
+    };
+    ASSERT_TRUE(menuOpened());
+    ASSERT_TRUE(session.clickView("actions.layer.semantic_name.image"));
+    ASSERT_TRUE(session.waitForView("ui/alert/button/0")) << "from the Pictures folder, from files";
+    ASSERT_TRUE(session.waitForSettledMap());
+    ASSERT_TRUE(session.clickView("ui/alert/button/0"));
+    ASSERT_TRUE(session.waitUntil([&] { return std::filesystem::exists(asked); })) << "the chooser was asked";
+    ASSERT_TRUE(session.waitUntil([&] { return rows() > before; })) << "the picked picture's layer shows";
+    ASSERT_TRUE(session.waitForViewToGo("library")) << "the library's sheet closed after the import";
+    ASSERT_TRUE(session.waitForSettledMap());
+    screenshot("pictures-1-imported");
+    std::ifstream in(asked);
+    const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(arguments.find("--file-selection\n"), std::string::npos) << arguments;
+    EXPECT_NE(arguments.find("--filename=" + (pictures / "").string() + "\n"), std::string::npos) << arguments;
+    app->signal(SIGTERM);
+    EXPECT_EQ(app->wait(), 0) << app->standardError();
+
+    const std::vector<std::string> names = savedLayerNames(*this, id, scene);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "picked"), 1) << "the picture in the saved scene";
+}
 
 // What the effects guide says of the tools, in the window: drawing tools hide the preview of
 // effects (the effects switch turns red), the transform tool shows it again, except while it moves

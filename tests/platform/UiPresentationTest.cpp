@@ -1,6 +1,8 @@
 // View controllers in a headless window on the manual clock: the appearance callbacks' order for
-// each transition, sheet and popover placement, what closes a presentation from outside, the
-// observations, and alerts as a card with their keys.
+// each transition, where a presentation goes by what its presenter shows or is leaving (every
+// presentation and dismissal completing), one asked outside a window, sheet and popover
+// placement, what closes a presentation from outside, the observations, and alerts as a card
+// with their keys.
 #include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/controls/Label.hpp"
@@ -190,28 +192,130 @@ TEST_F(UiPresentation, WillComesAtOnceAndDidOnlyWhenTheAnimationEnds) {
     EXPECT_EQ(topViewController(*window), b);
 }
 
-TEST_F(UiPresentation, PresentingOverAStandingPresentationDoesNothingAndDropsItsCompletion) {
+// Where a presentation goes, by what its presenter is doing: each ends shown where the case says,
+// its completion run once, and the presenter free for the next presentation.
+TEST_F(UiPresentation, APresentationGoesWhereItCanShowAndAlwaysCompletes) {
+    // The root A in the window; B and C made per case; D is presented in the step under test.
+    static std::shared_ptr<Logged> a, b, c;
+    static std::shared_ptr<AlertController> notice;
+    struct Case {
+        const char* name;
+        std::function<void(UiPresentation&)> before;
+        // Asked of this controller.
+        std::function<std::shared_ptr<ViewController>()> presenter;
+        // D's presenter once everything has settled, and whether D waited for a dismissal to end
+        // before it was presented at all.
+        std::function<std::shared_ptr<ViewController>()> expectedPresenter;
+        bool waits;
+    };
+    const auto presentB = [](UiPresentation& t) {
+        b = t.logged("B");
+        b->modalPresentationStyle = ModalPresentationStyle::formSheet;
+        a->present(b, false);
+    };
+    const Case cases[] = {
+        {"presenting nothing", [](UiPresentation&) {}, [] { return a; }, [] { return a; }, false},
+        {"presenting one that stays: on top of it", presentB, [] { return a; }, [] { return b; }, false},
+        {"presenting a chain that stays: on top of its last",
+         [presentB](UiPresentation& t) {
+             presentB(t);
+             c = t.logged("C");
+             b->present(c, false);
+         },
+         [] { return a; }, [] { return c; }, false},
+        {"its presented one being dismissed: after the dismissal",
+         [presentB](UiPresentation& t) {
+             presentB(t);
+             b->dismiss(true);
+             t.step(100ms);
+         },
+         [] { return a; }, [] { return a; }, true},
+        {"itself being dismissed: from its presenter, after the dismissal",
+         [presentB](UiPresentation& t) {
+             presentB(t);
+             b->dismiss(true);
+             t.step(100ms);
+         },
+         [] { return b; }, [] { return a; }, true},
+        {"presenting a passing notice: the notice gives way",
+         [](UiPresentation&) {
+             notice = AlertController::make("Imported", "", AlertControllerStyle::alert);
+             a->present(notice, false);
+         },
+         [] { return a; }, [] { return a; }, false},
+        {"asked of the notice itself", [](UiPresentation&) {
+             notice = AlertController::make("Imported", "", AlertControllerStyle::alert);
+             a->present(notice, true);
+         },
+         [] { return notice; }, [] { return a; }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        a = logged("A");
+        window->setRootViewController(a);
+        k.before(*this);
+        // Held by its presenter alone, as an import's progress screen is.
+        std::weak_ptr<ViewController> d;
+        // Counted apart from the case: a completion that comes late must not outlive its count.
+        const auto completions = std::make_shared<int>(0);
+        {
+            auto made = logged("D");
+            d = made;
+            k.presenter()->present(made, true, [completions] { ++*completions; });
+        }
+        EXPECT_EQ(*completions, 0) << "once it has moved in";
+        ASSERT_FALSE(d.expired());
+        EXPECT_EQ(d.lock()->presentingViewController() == nullptr, k.waits);
+        settle();
+        settle();  // a dismissal, then the presentation
+        EXPECT_EQ(*completions, 1);
+        const auto shown = d.lock();
+        ASSERT_TRUE(shown) << "kept by its presenter";
+        EXPECT_EQ(shown->presentingViewController(), k.expectedPresenter());
+        EXPECT_EQ(topViewController(*window), shown);
+        EXPECT_TRUE(shown->isAppeared());
+        if (notice) {
+            EXPECT_FALSE(notice->presentingViewController()) << "the notice is gone";
+        }
+        // Its dismissal frees the presenter for the next presentation.
+        bool dismissed = false;
+        shown->dismiss(false, [&] { dismissed = true; });
+        EXPECT_TRUE(dismissed);
+        auto next = logged("E");
+        bool nextCompleted = false;
+        k.expectedPresenter()->present(next, false, [&] { nextCompleted = true; });
+        EXPECT_TRUE(nextCompleted);
+        EXPECT_EQ(next->presentingViewController(), k.expectedPresenter());
+        window->setRootViewController(nullptr);
+        a.reset(), b.reset(), c.reset(), notice.reset();
+        TearDown();
+    }
+}
+
+TEST_F(UiPresentation, ARefusedPresentationStillCompletesAndChangesNothing) {
     auto a = logged("A");
     window->setRootViewController(a);
-    auto b = logged("B"), c = logged("C");
+    auto b = logged("B");
     a->present(b, false);
-    bool completed = false;
-    a->present(c, false, [&] { completed = true; });
-    settle();
-    EXPECT_FALSE(completed);
+    int completions = 0;
+    a->present(b, false, [&] { ++completions; });  // already presented
+    b->present(a, false, [&] { ++completions; });  // its own presenter: a cycle
+    a->present(nullptr, false, [&] { ++completions; });
+    EXPECT_EQ(completions, 3);
     EXPECT_EQ(a->presentedViewController(), b);
-    EXPECT_FALSE(c->presentingViewController());
-    // B may present C itself: the chain grows, and dismissing from A takes both.
-    b->present(c, false, [&] { completed = true; });
-    EXPECT_TRUE(completed);
-    EXPECT_EQ(topViewController(*window), c);
+    EXPECT_FALSE(b->presentedViewController());
+    EXPECT_FALSE(a->presentingViewController());
+    // Dismissing from A takes B and anything over it.
+    auto c = logged("C");
+    b->present(c, false);
     a->dismiss(false);
     EXPECT_FALSE(a->presentedViewController());
     EXPECT_FALSE(b->presentedViewController());
     EXPECT_FALSE(c->isAppeared());
 }
 
-TEST_F(UiPresentation, ADismissalUnderWayIsNotRepeatedAndIsBeingDismissedIsObserved) {
+TEST_F(UiPresentation, ADismissalAskedAgainCompletesWhenTheOneUnderWayEndsAndIsBeingDismissedIsObserved) {
     auto a = logged("A");
     window->setRootViewController(a);
     auto b = logged("B");
@@ -223,13 +327,34 @@ TEST_F(UiPresentation, ADismissalUnderWayIsNotRepeatedAndIsBeingDismissedIsObser
     EXPECT_TRUE(b->isBeingDismissed());
     EXPECT_EQ(a->presentedViewController(), b) << "presented until the dismissal ends";
     b->dismiss(true, [&] { completions += 10; });
+    a->dismiss(false, [&] { completions += 100; });
+    EXPECT_EQ(completions, 0) << "not repeated, not at once";
     settle();
-    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(completions, 111);
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_FALSE(a->presentedViewController());
+    // Nothing to dismiss: at once.
+    a->dismiss(true, [&] { completions = -1; });
+    EXPECT_EQ(completions, -1);
 }
 
-TEST_F(UiPresentation, OutsideAWindowAPresentationIsRecordedAndCompletesAtOnce) {
+TEST_F(UiPresentation, WhatWaitsOnADismissalWhosePresenterWentIsRefusedAndCompletes) {
+    auto a = logged("A");
+    window->setRootViewController(a);
+    auto b = logged("B");
+    a->present(b, false);
+    b->dismiss(true);
+    bool completed = false;
+    auto c = logged("C");
+    a->present(c, true, [&] { completed = true; });
+    window->setRootViewController(nullptr);
+    a.reset();
+    settle();
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(c->presentingViewController());
+}
+
+TEST_F(UiPresentation, OutsideAWindowAPresentationIsRecordedCompletesAtOnceAndShowsOnceThePresenterAppears) {
     auto a = logged("A"), b = logged("B");
     bool completed = false;
     a->present(b, true, [&] { completed = true; });
@@ -240,6 +365,58 @@ TEST_F(UiPresentation, OutsideAWindowAPresentationIsRecordedAndCompletesAtOnce) 
     a->dismiss(true, [&] { completed = true; });
     EXPECT_TRUE(completed);
     EXPECT_FALSE(a->presentedViewController());
+
+    // Recorded, then the presenter enters the window: it shows there.
+    a->present(b, true);
+    window->setRootViewController(a);
+    settle();
+    EXPECT_EQ(log, (std::vector<std::string>{"A.willAppear", "A.didAppear", "B.willAppear(a)", "B.didAppear(a)"}));
+    EXPECT_EQ(topViewController(*window), b);
+    a->dismiss(false);
+    EXPECT_FALSE(a->presentedViewController());
+    window->setRootViewController(nullptr);
+    // A recorded presentation dismissed before the presenter is in a window never shows.
+    a->present(b, false);
+    a->dismiss(false);
+    log.clear();
+    window->setRootViewController(a);
+    settle();
+    EXPECT_EQ(log, (std::vector<std::string>{"A.willAppear", "A.didAppear"}));
+    EXPECT_FALSE(a->presentedViewController());
+}
+
+// A sheet whose view presents while it loads, as the library opening its picker does: the
+// presentation shows once the sheet is up, and the sheet presents again after it.
+class PresentsOnLoad : public Logged {
+public:
+    using Logged::Logged;
+    std::shared_ptr<ViewController> onLoad;
+
+protected:
+    void viewDidLoad() override {
+        if (onLoad) present(onLoad, true);
+    }
+};
+
+TEST_F(UiPresentation, APresentationAskedWhileThePresenterLoadsShowsOnceItIsUp) {
+    auto a = logged("A");
+    window->setRootViewController(a);
+    auto sheet = std::make_shared<PresentsOnLoad>("S", log);
+    sheet->modalPresentationStyle = ModalPresentationStyle::formSheet;
+    auto picker = logged("P");
+    sheet->onLoad = picker;
+    log.clear();
+    a->present(sheet, true);
+    settle();
+    settle();  // the sheet, then what it presents
+    EXPECT_EQ(log, (std::vector<std::string>{"S.willAppear(a)", "S.didAppear(a)", "P.willAppear(a)", "P.didAppear(a)"}));
+    EXPECT_EQ(topViewController(*window), picker);
+    picker->dismiss(false);
+    auto next = logged("N");
+    bool completed = false;
+    sheet->present(next, false, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(topViewController(*window), next) << "the sheet is not blocked";
 }
 
 TEST_F(UiPresentation, SheetSizes) {

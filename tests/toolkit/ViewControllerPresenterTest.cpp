@@ -23,7 +23,9 @@ protected:
 };
 
 TEST_F(PresenterTest, AProgressScreenShowsOverWhatTheHostPresentsWithItsOptions) {
+    // An alert that stays (a passing notice would make room instead).
     const auto alert = ui::AlertController::make("Up already", std::nullopt, ui::AlertControllerStyle::alert);
+    alert->addAction({"OK", ui::AlertActionStyle::cancel, {}});
     host->present(alert, false);
     const auto progress = std::make_shared<Progress>();
     int cancelled = 0;

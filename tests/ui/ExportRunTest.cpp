@@ -236,12 +236,17 @@ TEST_F(ExportRunTest, AnUnsavedFileIsOfferedUntilItIsSavedOrDiscarded) {
     EXPECT_TRUE(std::filesystem::exists(saved / "kept.gif"));
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));
 
-    // Discard ends the run and deletes the file.
+    // Discard ends the run and deletes the file. The first run's passing word that it was saved
+    // may show over the new run's progress screen before the question does.
     chooser->answers = {Paths{}};
     pressExport();
-    ASSERT_TRUE(settleUntil([&] { return alertOver(progressScreen()) != nullptr; }));
+    const auto question = [&] {
+        const auto shown = alertOver(progressScreen());
+        return shown && shown->title() == localized("alert.unsaved_export.title") ? shown : nullptr;
+    };
+    ASSERT_TRUE(settleUntil([&] { return question() != nullptr; }));
     ASSERT_TRUE(std::filesystem::exists(exportsDirectory() / "Loop.gif"));
-    alertOver(progressScreen())->performAction(1);
+    question()->performAction(1);
     ASSERT_TRUE(settleUntil([&] { return idle(); }));
     EXPECT_EQ(chooser->requests.size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory()));

@@ -298,7 +298,7 @@ void BrushLibraryViewController::openBrushEditor() {
 
 void BrushLibraryViewController::dismissBrushEditor(bool animated, std::function<void()> completion) {
     const std::shared_ptr<ui::ViewController> brushEditor = mPresentedBrushEditor.lock();
-    if (brushEditor && presentedViewController() == brushEditor) reload(false);
+    if (brushEditor && brushEditor->presentingViewController()) reload(false);
     dismiss(animated, std::move(completion));
 }
 

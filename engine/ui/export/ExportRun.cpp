@@ -184,7 +184,8 @@ void ExportRun::finish(std::function<void()> then) {
     removeExportsFolder();
     const std::shared_ptr<ProgressViewController> progressScreen = mProgressScreen.lock();
     mProgressScreen.reset();
-    if (progressScreen && mScreen.presentedViewController() == progressScreen) {
+    // Still up, whatever it was presented over.
+    if (progressScreen && progressScreen->presentingViewController()) {
         progressScreen->dismiss(true, std::move(then));
         return;
     }

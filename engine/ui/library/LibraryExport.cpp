@@ -89,7 +89,8 @@ void LibraryExport::exportProject(const GUID& id) {
                                    const auto s = weak.lock();
                                    if (!s) return;
                                    const auto shown = weakScreen.lock();
-                                   if (shown && s->presentedViewController() == shown)
+                                   // Still up, whatever it was presented over.
+                                   if (shown && shown->presentingViewController())
                                        shown->dismiss(true, [weak, result] {
                                            if (const auto s = weak.lock()) s->exporter().handleResult(result);
                                        });

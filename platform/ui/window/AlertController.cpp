@@ -58,12 +58,14 @@ void AlertController::performAction(size_t index) {
     // The alert lives until its handler has run (the handler may drop the last other owner).
     const std::shared_ptr<ViewController> keep = shared_from_this();
     const AlertAction action = mActions[index];
-    if (presentingViewController() == nullptr) {
+    const std::shared_ptr<ViewController> presenter = presentingViewController();
+    if (presenter == nullptr) {
         // Not presented: nothing to dismiss.
         if (action.handler) action.handler(action);
         return;
     }
-    dismiss(true, [keep, action] {
+    // The presenter's dismissal: the alert's own would take what is presented over it instead.
+    presenter->dismiss(true, [keep, action] {
         if (action.handler) action.handler(action);
     });
 }

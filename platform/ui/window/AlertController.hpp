@@ -49,8 +49,9 @@ public:
     // The button Return chooses (an index into actions), if any.
     [[nodiscard]] std::optional<size_t> preferredAction() const;
     void setPreferredAction(std::optional<size_t> index) { mPreferred = index; }
-    // Dismisses the alert and runs the handler of the button at index once the dismissal has
-    // ended; an index past the buttons, or a choice while one is under way, does nothing.
+    // Dismisses the alert (with anything presented over it) and runs the handler of the button
+    // at index once the dismissal has ended; an index past the buttons, or a choice while one is
+    // under way, does nothing.
     void performAction(size_t index);
 
     // The card's buttons in the order shown (left to right, or top to bottom) as indices into
@@ -64,6 +65,8 @@ public:
     // An alert without buttons is a notice that closes by itself: presses and keys go to the
     // screen under it.
     [[nodiscard]] bool isNotice() const { return mActions.empty(); }
+    // A notice makes room for what is presented after it.
+    [[nodiscard]] bool givesWayToPresentations() const override { return isNotice(); }
 
     [[nodiscard]] bool canBecomeFirstResponder() const override { return !isNotice(); }
     [[nodiscard]] std::vector<KeyCommand> keyCommands() override;

@@ -1,11 +1,13 @@
 #include "platform/ui/window/ViewController.hpp"
 
+#include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
 #include "platform/ui/layout/LayoutEngine.hpp"
 #include "platform/ui/window/ViewController+Private.hpp"
 #include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace pemlark::ui {
 
@@ -21,6 +23,12 @@ ViewController* contextOf(ViewController* c) {
 
 ViewController::~ViewController() {
     if (mContainer) mContainer->removeFromSuperview();
+    // A dismissal that never ended (its window went first): what waited on it is refused, and
+    // its completions run on the next turn.
+    for (Waiting::Presentation& p : mWaiting.presentations)
+        if (p.completion) mWaiting.dismissals.push_back(std::move(p.completion));
+    for (std::function<void()>& completion : mWaiting.dismissals)
+        if (completion) dispatch::Queue::main().async(std::move(completion));
 }
 
 const std::shared_ptr<View>& ViewController::view() {
@@ -85,6 +93,11 @@ void ViewController::appearanceDid(bool animated) {
     else viewDidDisappear(animated);
     const std::vector<std::shared_ptr<ViewController>> children = mChildren;
     for (const auto& child : children) child->appearanceDid(animated);
+    // A presentation recorded outside a window shows now that the presenter is in one.
+    const std::shared_ptr<ViewController> recorded = mPresented;
+    if (!appearing || !recorded || recorded->mContainer || recorded->mBeingPresented || recorded->mBeingDismissed) return;
+    if (const auto window = mView ? mView->window() : nullptr)
+        show(recorded, recorded->mWaiting.recordedAnimated, {}, *window);
 }
 
 void ViewController::beginAppearanceTransition(bool isAppearing, bool animated) { appearanceWill(isAppearing, animated); }
@@ -145,23 +158,49 @@ void ViewController::setBeingDismissed(bool dismissing) {
 
 void ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
                              std::function<void()> completion) {
-    if (!controller || controller.get() == this || mPresented || controller->presentingViewController() ||
-        controller->mContainer)
-        return;
-    mPresented = controller;
-    controller->mPresenting = weak_from_this();
-    mLastTransitionAnimated = animated;
-    const auto window = view()->window();
-    if (!window) {
+    std::shared_ptr<ViewController> presenter = shared_from_this();
+    while (controller) {
+        // One leaving, or one that makes room, hands the presentation to its own presenter.
+        if (auto up = presenter->presentingViewController();
+            up && (presenter->mBeingDismissed || (presenter->givesWayToPresentations() && !presenter->mPresented))) {
+            if (!presenter->mBeingDismissed) up->dismiss(false);
+            presenter = std::move(up);
+            continue;
+        }
+        const std::shared_ptr<ViewController> shown = presenter->mPresented;
+        if (!shown || shown == controller) break;
+        if (shown->mBeingDismissed) {
+            shown->mWaiting.presentations.push_back({controller, animated, std::move(completion)});
+            return;
+        }
+        presenter = shown;
+    }
+    bool refused = !controller || controller->presentingViewController() || controller->mContainer;
+    for (auto c = presenter; c && !refused; c = c->presentingViewController()) refused = c == controller;
+    if (refused) {
         if (completion) completion();
         return;
     }
+    presenter->mPresented = controller;
+    controller->mPresenting = presenter;
+    presenter->mLastTransitionAnimated = animated;
+    const auto window = presenter->view()->window();
+    if (!window) {
+        controller->mWaiting.recordedAnimated = animated;
+        if (completion) completion();
+        return;
+    }
+    presenter->show(controller, animated, std::move(completion), *window);
+}
+
+void ViewController::show(const std::shared_ptr<ViewController>& controller, bool animated,
+                          std::function<void()> completion, Window& window) {
     const std::shared_ptr<ViewController> keep = shared_from_this();
     const bool presenterDisappears = controller->effectivePresentationStyle() == ModalPresentationStyle::fullScreen;
     controller->mBeingPresented = true;
     if (presenterDisappears) contextOf(this)->appearanceWill(false, animated);
     controller->appearanceWill(true, animated);
-    controller->mContainer = PresentationContainer::make(controller, *window);
+    controller->mContainer = PresentationContainer::make(controller, window);
     if (!animated) {
         controller->finishPresentation(false, presenterDisappears, completion);
         return;
@@ -169,6 +208,7 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
     std::weak_ptr<ViewController> weak = controller;
     controller->mContainer->animateIn([weak, presenterDisappears, completion = std::move(completion)] {
         if (const auto c = weak.lock()) c->finishPresentation(true, presenterDisappears, completion);
+        else if (completion) completion();
     });
 }
 
@@ -185,10 +225,14 @@ void ViewController::finishPresentation(bool animated, bool presenterDisappears,
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
     if (!mPresented) {
         if (const auto presenter = presentingViewController()) presenter->dismiss(animated, std::move(completion));
+        else if (completion) completion();
         return;
     }
     const std::shared_ptr<ViewController> gone = mPresented;
-    if (gone->mBeingDismissed) return;
+    if (gone->mBeingDismissed) {
+        if (completion) gone->mWaiting.dismissals.push_back(std::move(completion));
+        return;
+    }
     const std::shared_ptr<ViewController> keep = shared_from_this();
     mLastTransitionAnimated = animated;
     // What the dismissed controller presents goes with it, at once.
@@ -213,7 +257,14 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
             if (presenterAppears && self) contextOf(self.get())->appearanceDid(animated);
         }
         gone->setBeingDismissed(false);
+        std::vector<std::function<void()>> repeated = std::exchange(gone->mWaiting.dismissals, {});
+        std::vector<Waiting::Presentation> waiting = std::exchange(gone->mWaiting.presentations, {});
         if (completion) completion();
+        for (std::function<void()>& c : repeated) c();
+        // What waited for this dismissal is presented now; with the presenter gone it is refused.
+        for (Waiting::Presentation& p : waiting)
+            if (self) self->present(p.controller, p.animated, std::move(p.completion));
+            else if (p.completion) p.completion();
     };
     if (container && animated) container->animateOut(std::move(end));
     else end();

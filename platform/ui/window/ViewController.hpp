@@ -5,7 +5,9 @@
 // presentation), as a popover pointing at a source, or cross-dissolving. A presentation shows in
 // the presenting view's window, in a container above everything; animated, it moves on the
 // window's animators and the completion runs once it has ended. Outside a window a presentation
-// is recorded and its completion runs at once. Controllers hear their view appear and disappear
+// is recorded and its completion runs at once; it shows once the presenter appears in a window.
+// Every presentation and dismissal asked runs its completion once, whether it shows, waits or
+// is refused. Controllers hear their view appear and disappear
 // (presentation, containment, entering or leaving a window), lay out and change traits. A parent
 // holds its children and a presenter its presented controller; the back references are weak.
 // Main thread only.
@@ -102,14 +104,23 @@ public:
     [[nodiscard]] std::shared_ptr<ViewController> parent() const { return mParent.lock(); }
     [[nodiscard]] const std::vector<std::shared_ptr<ViewController>>& children() const { return mChildren; }
 
-    // Presentation. A controller presents one controller at a time: presenting while one is
-    // presented does nothing (the completion does not run).
+    // Presentation. A controller presents one controller at a time; the presentation goes to
+    // where it can show:
+    // - asked of a controller being dismissed, it goes to that controller's presenter;
+    // - while the presented controller is being dismissed, it waits for that dismissal to end;
+    // - while the presented controller stays, it goes on top of the chain it heads, a passing
+    //   controller (givesWayToPresentations) dismissed at once, not animated, to make room.
+    // A controller already presented, or one of the chain it would go on, is refused; the
+    // completion still runs.
     void present(const std::shared_ptr<ViewController>& controller, bool animated,
                  std::function<void()> completion = {});
     // Dismisses what this controller presents (with everything above it), else this controller
-    // from its presenter. A dismissal already under way is not repeated (the completion is
-    // dropped).
+    // from its presenter. A dismissal already under way is not repeated: the completion runs
+    // when it ends. With nothing to dismiss the completion runs at once.
     void dismiss(bool animated, std::function<void()> completion = {});
+    // A controller that goes by itself (a passing notice): it presents nothing, and a
+    // presentation asked of it or of its presenter dismisses it first.
+    [[nodiscard]] virtual bool givesWayToPresentations() const { return false; }
     // Presents animated; when something is presented already, dismisses it first (not animated)
     // and presents in the dismissal's completion.
     void presentAfterDismissingPresented(const std::shared_ptr<ViewController>& controller);
@@ -201,8 +212,27 @@ private:
     void appearanceWill(bool appearing, bool animated);
     void appearanceDid(bool animated);
     void setBeingDismissed(bool dismissing);
+    // Shows the controller this one presents in the window: the container made and, animated,
+    // moved in; the completion runs once it shows.
+    void show(const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion,
+              Window& window);
     // The presentation's end: appearance done, completion run.
     void finishPresentation(bool animated, bool presenterDisappears, const std::function<void()>& completion);
+
+    // What waits on this controller's transitions: presentations asked while it is being
+    // dismissed (its presenter makes them once the dismissal ends, in order), the completions of
+    // dismissals asked again while it is under way, and the animation asked for a presentation
+    // recorded outside a window.
+    struct Waiting {
+        struct Presentation {
+            std::shared_ptr<ViewController> controller;
+            bool animated = false;
+            std::function<void()> completion;
+        };
+        std::vector<Presentation> presentations;
+        std::vector<std::function<void()>> dismissals;
+        bool recordedAnimated = false;
+    };
 
     std::shared_ptr<View> mView;
     std::weak_ptr<ViewController> mParent;
@@ -222,6 +252,7 @@ private:
     bool mAppearanceAnimated = false;
     bool mBeingPresented = false, mBeingDismissed = false;
     bool mLastTransitionAnimated = false;
+    Waiting mWaiting;
 };
 
 // The controller the window's root presents at the top of its chain (the root itself when it
