@@ -13,7 +13,8 @@ namespace {
 const std::map<std::string, const char*> NO_PORTAL = {{"DBUS_SESSION_BUS_ADDRESS", nullptr}};
 
 // A project chosen by Ctrl+click is exported through the desktop's save chooser (zenity's, typed
-// into by xdotool): the file lands where the user typed, and unzip and python3 read it whole.
+// into by xdotool): the file lands where the user typed, and unzip and python3 read it whole; a
+// name or a folder typed over the preselected name lands where it was meant.
 TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveChooser) {
     if (test::runShell("command -v zenity >/dev/null") != 0) PEMLARK_MISSING() << "zenity is needed (scripts/install-deps)";
     engine.reset();
@@ -55,6 +56,44 @@ TEST_F(AppProcessOnDisplay, AProjectPickedByCtrlClickIsExportedThroughTheSaveCho
                              &listed),
               0);
     EXPECT_NE(listed.find(ProjectPaths::demoProjectId.text() + "/"), std::string::npos) << listed;
+
+    // Typed over the part of "Demo.fmproj" the chooser preselects (it starts where the last export
+    // went): a name typed with its extension keeps it once, and a folder typed there gets the
+    // suggested name inside it.
+    const std::filesystem::path into = outside / "into";
+    std::filesystem::create_directories(into);
+    struct Typed {
+        std::string keys;
+        std::filesystem::path written;
+    };
+    // A name no file there begins with: the name field's completion list would take the keys.
+    for (const Typed& t : {Typed{"Posted.fmproj", outside / "Posted.fmproj"},
+                           Typed{(into / "").string(), into / "Demo.fmproj"}}) {
+        SCOPED_TRACE(t.keys);
+        // The last export left selection mode once its copy was saved.
+        ASSERT_TRUE(session.waitForViewToGo("library/toolbar/export"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto again = session.waitForView(demo);
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(session.clickCentre(*again, "ctrl"));
+        ASSERT_TRUE(session.waitForView("library/toolbar/export"));
+        ASSERT_TRUE(session.waitForSettledMap());
+        const auto button = session.waitForView("library/toolbar/export");
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(session.clickCentre(*button));
+        ASSERT_TRUE(waitForSaveChooser(display.name()));
+        screenshot("library-export-4-chooser-" + t.written.filename().string());
+        ASSERT_TRUE(inSaveChooser(display.name(), "xdotool type --window \"$w\" --delay 20 " + test::shellQuoted(t.keys) +
+                                                      " && xdotool key --window \"$w\" Return"));
+        const auto until = std::chrono::steady_clock::now() + PROCESS_LIMIT;
+        while (!std::filesystem::exists(t.written) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(std::filesystem::exists(t.written)) << "saved under the name meant";
+        EXPECT_EQ(test::runShell("unzip -tq " + test::shellQuoted(t.written.string()) + " >/dev/null"), 0);
+    }
+    screenshot("library-export-5-typed-over-the-name");
+    EXPECT_FALSE(std::filesystem::exists(outside / "Posted.fmproj.fmproj"));
+    EXPECT_FALSE(std::filesystem::exists(into / ".fmproj"));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(), 0) << app.standardError();
 }

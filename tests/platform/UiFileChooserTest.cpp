@@ -95,7 +95,8 @@ TEST_F(ChooserFiles, ZenityAnswersSplitIntoPathsTheModeTakes) {
         {"a save in a folder", r + "/my folder/new\nname.flm\n", FileChooserMode::save, Paths{root / "my folder" / "new\nname.flm"}},
         {"a save over a file", r + "/a b.png\n", FileChooserMode::save, Paths{root / "a b.png"}},
         {"a save into no folder", r + "/missing/x.flm\n", FileChooserMode::save, std::nullopt},
-        {"a save onto a folder", r + "/my folder\n", FileChooserMode::save, std::nullopt},
+        // The saver names the file inside it.
+        {"a save onto a folder", r + "/my folder\n", FileChooserMode::save, Paths{root / "my folder"}},
         {"a folder", r + "/my folder\n", FileChooserMode::folder, Paths{root / "my folder"}},
         {"a file as a folder", r + "/line\n", FileChooserMode::folder, std::nullopt},
     };

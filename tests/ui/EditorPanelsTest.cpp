@@ -4,6 +4,7 @@
 // timeline's key.
 #include "tests/ui/EditorScreenTestSupport.hpp"
 
+#include "engine/editor/commands/Drawings.hpp"
 #include "engine/editor/commands/Effects.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
@@ -29,6 +30,7 @@
 #include "engine/toolkit/popovers/ActionsPopover.hpp"
 #include "engine/toolkit/popovers/Popover.hpp"
 #include "engine/ui/inspector/InspectorViewController.hpp"
+#include "engine/ui/inspector/NoteControlCell.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/layers/LayerCell.hpp"
 #include "engine/ui/layers/LayersView.hpp"
@@ -38,6 +40,7 @@
 #include "engine/toolkit/inputs/TextInputs.hpp"
 
 #include "platform/image/Image.hpp"
+#include "platform/ui/controls/Label.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +277,79 @@ TEST_F(EditorPanelsTest, TheInspectorShowsTheLayersGroupsBesideTheAnimationLayer
     EXPECT_FALSE(panel().currentLayerId) << "no layer while the guides are edited";
     EXPECT_FALSE(root->primaryControlGroups.empty()) << "the guide's settings";
     EXPECT_FALSE(has(titled(root->primaryControlGroups), "property_group.blending"));
+}
+
+// The gradient tool fills nothing, so the layer a new drawing holds until something is drawn
+// keeps an empty panel under it: there, and with no layer at all, the panel says where gradients
+// are made. A layer with controls of its own shows them, a path layer its fill among them.
+TEST_F(EditorPanelsTest, TheGradientToolSaysWhereGradientsAreMadeWhereThePanelHasNothingElse) {
+    open();
+    view().panels().togglePanels(false, true, false);
+    settle(10);
+    const auto root = panel().inspector()->inspector();
+    ASSERT_TRUE(root);
+    const auto note = [&]() -> const NoteControl* {
+        for (const auto& g : root->primaryControlGroups)
+            for (const auto& c : g.controls)
+                if (const auto* n = c.as<NoteControl>()) return n;
+        return nullptr;
+    };
+    // The note's text as its row shows it in the window; empty when no row shows it.
+    const auto shown = [&] {
+        const auto cell = std::dynamic_pointer_cast<NoteControlCell>(root->collectionView()->cell(GUID("gradient_tool_note")));
+        if (!cell || find("inspector.gradient_tool_note") != cell.get() || cell->bounds().size.height <= 0) return std::string();
+        return cell->label()->text();
+    };
+    const auto choose = [&](ToolType tool) {
+        ed().setSelectedTool(tool);
+        settle(4);
+    };
+
+    // The new project's first frame: no layer.
+    ASSERT_FALSE(ed().selectedLayer());
+    choose(ToolType::brush);
+    EXPECT_TRUE(root->primaryControlGroups.empty());
+    choose(ToolType::gradient);
+    ASSERT_TRUE(note());
+    EXPECT_EQ(shown(), localized("tool.gradient.no_gradient"));
+
+    // A new drawing: its layer holds nothing until the first stroke.
+    addDrawing(animationEditor());
+    settle(4);
+    ASSERT_TRUE(ed().selectedLayer());
+    ASSERT_EQ(layer(*ed().selectedLayer())->type(), LayerType::placeholder);
+    choose(ToolType::brush);
+    EXPECT_TRUE(root->primaryControlGroups.empty()) << "the brush fills the layer with its first stroke";
+    choose(ToolType::gradient);
+    ASSERT_EQ(root->primaryControlGroups.size(), 1u);
+    EXPECT_EQ(root->primaryControlGroups[0].title, localized("tool.gradient"));
+    ASSERT_TRUE(note());
+    EXPECT_EQ(shown(), localized("tool.gradient.no_gradient")) << "on screen in the Layer tab";
+    EXPECT_EQ(root->tabTitles().primary, localized("layer"));
+    EXPECT_EQ(root->tabTitles().secondary, localized("layer.animation"));
+    ASSERT_TRUE(root->secondaryControlGroups) << "the animation layer's tab keeps its groups";
+    EXPECT_FALSE(root->secondaryControlGroups->empty());
+
+    // Layers with controls of their own show them and no note.
+    for (const LayerType kind : {LayerType::path, LayerType::pixel}) {
+        SCOPED_TRACE(localized(localizationKey(kind)));
+        const GUID id = add(kind);
+        settle(4);
+        ASSERT_EQ(panel().currentLayerId, id);
+        EXPECT_FALSE(note());
+        EXPECT_EQ(shown(), "");
+        bool transform = false;
+        for (const auto& g : root->primaryControlGroups) transform = transform || g.title == localized("property_group.transform");
+        EXPECT_TRUE(transform) << "the layer's own groups";
+        if (kind != LayerType::path) continue;
+        const ColorControl* fill = nullptr;
+        for (const auto& g : root->primaryControlGroups)
+            for (const auto& c : g.controls)
+                if (const auto* color = c.as<ColorControl>(); color && color->id == GUID("fill_color_" + id.text())) fill = color;
+        ASSERT_TRUE(fill);
+        EXPECT_TRUE(fill->canSelectGradient) << "the path's fill, where its gradient is chosen";
+        EXPECT_TRUE(find("inspector.fill_color_" + id.text()));
+    }
 }
 
 TEST_F(EditorPanelsTest, SecondarySelectionKeepsThePrimaryAndAPrimaryOneClearsIt) {

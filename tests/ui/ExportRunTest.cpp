@@ -22,8 +22,10 @@
 #include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/TestShell.hpp"
 
-#include <filesystem>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -291,6 +293,92 @@ TEST_F(ExportRunTest, AFailedRunDismissesTheProgressScreenAndThenSaysSo) {
         if (c.message) {
             EXPECT_EQ(notifiedAlerts[0]->message(), *c.message);
         }
+    }
+}
+
+// The names a user types into the save chooser, as the chooser answers them: it shows the
+// suggested name "Loop.fmproj" with "Loop" preselected, so what is typed over it keeps
+// ".fmproj" after it, and what replaces the whole field does not. Each through a real project
+// export: the package lands under the name meant, a file the chooser did not ask to replace is
+// kept, and nothing else is written.
+TEST_F(ExportRunTest, ANameTypedInTheSaveChooserGetsTheExtensionOnceAndAFolderTheSuggestedName) {
+    if (test::runShell("command -v unzip >/dev/null") != 0) PEMLARK_MISSING() << "unzip is not installed";
+    const std::filesystem::path into = saved / "typed names";
+    std::filesystem::remove_all(into);
+    std::filesystem::create_directories(into / "typed folder");
+    std::filesystem::create_directories(into / "chosen folder");
+    std::ofstream(into / "Taken.fmproj") << "kept";
+    std::ofstream(into / "Replaced.fmproj") << "old";
+    struct Case {
+        const char* label;
+        std::filesystem::path answer;  // relative to the folder
+        std::filesystem::path written;
+    };
+    const Case cases[] = {
+        {"typed with the extension over the preselected name", "Demo export.fmproj.fmproj", "Demo export.fmproj"},
+        {"typed without it over the preselected name", "Walk.fmproj", "Walk.fmproj"},
+        {"typed without it over the whole field", "Run", "Run.fmproj"},
+        {"the other case typed over the preselected name", "Upper.FMPROJ.fmproj", "Upper.FMPROJ"},
+        {"the other case over the whole field", "Shout.FmProj", "Shout.FmProj"},
+        {"a folder typed over the preselected name", "typed folder/.fmproj", "typed folder/Loop.fmproj"},
+        {"a folder chosen", "chosen folder", "chosen folder/Loop.fmproj"},
+        {"a name with dots over the preselected name", "v1.2 final.fmproj", "v1.2 final.fmproj"},
+        {"a name with dots over the whole field", "scene.v2", "scene.v2.fmproj"},
+        {"a name with dots and the extension over the preselected name", "take.3.fmproj.fmproj", "take.3.fmproj"},
+        {"a name taken once the extension is added: numbered, the file kept", "Taken", "Taken 2.fmproj"},
+        {"a file the chooser asked to replace", "Replaced.fmproj", "Replaced.fmproj"},
+    };
+    show(ExportTab::project);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        chooser->answers = {Paths{into / c.answer}};
+        pressExport();
+        ASSERT_TRUE(settleUntil([&] { return idle(); }));
+        EXPECT_EQ(chooser->requests.back().suggestedName, "Loop.fmproj");
+        EXPECT_EQ(exportScreen->run().saved(), Paths{into / c.written});
+        EXPECT_EQ(test::runShell("unzip -tq " + test::shellQuoted((into / c.written).string()) + " >/dev/null"), 0)
+            << "a whole package";
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(into))
+        names.push_back(std::filesystem::relative(e.path(), into).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo export.fmproj", "Replaced.fmproj", "Run.fmproj", "Shout.FmProj",
+                                               "Taken 2.fmproj", "Taken.fmproj", "Upper.FMPROJ", "Walk.fmproj",
+                                               "chosen folder", "chosen folder/Loop.fmproj", "scene.v2.fmproj",
+                                               "take.3.fmproj", "typed folder", "typed folder/Loop.fmproj",
+                                               "v1.2 final.fmproj"}))
+        << "no hidden \".fmproj\", no doubled extension, nothing beside";
+    std::ifstream taken(into / "Taken.fmproj");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "kept");
+}
+
+// The other exports take the same save chooser: a folder gets the suggested name, and the
+// extension typed over the preselected name, in capitals, is kept once.
+TEST_F(ExportRunTest, EveryExportOfTheScreenNamesItsFileAsTheProjectExportDoes) {
+    for (const ExportTab tab : {ExportTab::video, ExportTab::gif, ExportTab::image, ExportTab::imageSequence, ExportTab::psd}) {
+        SCOPED_TRACE(int(tab));
+        const std::filesystem::path folder = saved / ("tab " + std::to_string(int(tab)));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        show(tab);
+        chooser->answers = {Paths{folder}};
+        pressExport();
+        ASSERT_TRUE(settleUntil([&] { return idle(); }));
+        const std::filesystem::path suggested = chooser->requests.back().suggestedName;
+        ASSERT_FALSE(suggested.extension().empty()) << suggested;
+        EXPECT_EQ(exportScreen->run().saved(), Paths{folder / suggested});
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / suggested));
+
+        std::string upper = suggested.extension().string();
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return char(std::toupper(ch)); });
+        chooser->answers = {Paths{folder / ("Shot" + upper + suggested.extension().string())}};
+        pressExport();
+        ASSERT_TRUE(settleUntil([&] { return idle(); }));
+        EXPECT_EQ(exportScreen->run().saved(), Paths{folder / ("Shot" + upper)});
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++files;
+        EXPECT_EQ(files, 2u) << "the two files and nothing beside";
     }
 }
 

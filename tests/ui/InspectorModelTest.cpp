@@ -38,6 +38,7 @@ TEST(InspectorControlModel, EveryKindNamesItsCellAndHeight) {
         {SubInspectorControl{}, "subinspector", 47},
         {KeyboardShortcutControl{}, "shortcut", 47},
         {SectionSeparatorControl{}, "sectionSeparator", 44},
+        {NoteControl{.cellHeight = 76}, "note", 76},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cellId));

@@ -256,4 +256,14 @@ struct SectionSeparatorControl {
     bool showSeparatorLine = false;
 };
 
+// A paragraph of text that changes nothing: what a panel says where it has no control to show.
+// cellHeight fits the text at the width of the side panel.
+struct NoteControl {
+    static constexpr std::string_view cellId = "note";
+
+    GUID id;
+    std::string text;
+    double cellHeight = 44;
+};
+
 }  // namespace pemlark

@@ -308,6 +308,9 @@ void EditorPanels::refreshInspector(bool force) {
     if (!inspector) return;
     const auto resolver = editor->layerResolver();
     const auto selected = editor->selectedLayer() && resolver ? resolver->getLayer(*editor->selectedLayer()) : nullptr;
+    // The gradient tool fills nothing: where there is nothing else to show, the panel says where
+    // gradients are made.
+    const bool gradientTool = editor->selectedTool() == ToolType::gradient;
     if (editor->selectedTool() == ToolType::crop || isEditingGuideAndRulerSettings(*editor) || !selected) {
         // The crop tool shows its own controls, the drawing guide its settings.
         panel->currentLayerId.reset();
@@ -316,6 +319,8 @@ void EditorPanels::refreshInspector(bool force) {
             inspector->setControlGroups(crop->inspectorControls());
         else if (isEditingGuideAndRulerSettings(*editor))
             inspector->setControlGroups(showDrawingGuideSettings(mPropertiesHost));
+        else if (gradientTool)
+            inspector->setControlGroups({gradientToolNoteGroup()});
         else
             inspector->setControlGroups({});
         return;
@@ -327,7 +332,9 @@ void EditorPanels::refreshInspector(bool force) {
             if (auto layer = resolver->getLayer(*id); isFrameByFrameLayer(layer)) animationLayer = std::move(layer);
     if (animationLayer) secondary = layerPropertyGroups(mPropertiesHost, animationLayer->id(), animationLayer->type());
     panel->currentLayerId = selected->id();
-    inspector->setControlGroups(layerPropertyGroups(mPropertiesHost, selected->id(), selected->type()), secondary);
+    std::vector<InspectorControlGroup> primary = layerPropertyGroups(mPropertiesHost, selected->id(), selected->type());
+    if (primary.empty() && gradientTool) primary.push_back(gradientToolNoteGroup());
+    inspector->setControlGroups(std::move(primary), secondary);
     if (animationLayer && inspector->inspector())
         inspector->inspector()->setTabTitles(localized(localizationKey(selected->type())),
                                              localized(localizationKey(animationLayer->type())));

@@ -14,6 +14,7 @@
 #include "engine/ui/inspector/InputControlCells.hpp"
 #include "engine/ui/inspector/InspectorControlCell.hpp"
 #include "engine/ui/inspector/LibraryControlCell.hpp"
+#include "engine/ui/inspector/NoteControlCell.hpp"
 #include "engine/ui/inspector/PropertyInspectorView.hpp"
 #include "engine/ui/inspector/SliderControlCell.hpp"
 #include "engine/ui/inspector/SubInspectorControlCells.hpp"
@@ -79,6 +80,7 @@ void InspectorViewController::registerControlCells(CollectionViewPro& view) {
     registerInspectorCell<SectionSeparatorControlCell>(view, SectionSeparatorControl::cellId);
     registerInspectorCell<EffectsListControlCell>(view, EffectsListControl::cellId);
     registerInspectorCell<FrameMarkerPickerControlCell>(view, FrameMarkerPickerControl::cellId);
+    registerInspectorCell<NoteControlCell>(view, NoteControl::cellId);
 }
 
 void InspectorViewController::viewDidLoad() {

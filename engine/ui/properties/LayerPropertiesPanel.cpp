@@ -49,6 +49,9 @@
 namespace pemlark {
 namespace {
 
+// Three lines of the note's text at the side panel's width, with the cell's insets.
+constexpr double GRADIENT_NOTE_HEIGHT = 76;
+
 GUID panelControlId(std::string_view prefix, const GUID& layerId) { return GUID(std::string(prefix) + layerId.text()); }
 
 std::shared_ptr<const ValueFormat<float>> panelPercent() { return std::make_shared<PercentageFloatFormat>(0); }
@@ -342,6 +345,14 @@ void appendBackgroundGroups(const WeakLayerPropertiesHost& host, const GUID& id,
 }
 
 }  // namespace
+
+InspectorControlGroup gradientToolNoteGroup() {
+    NoteControl note;
+    note.id = GUID("gradient_tool_note");
+    note.text = localized("tool.gradient.no_gradient");
+    note.cellHeight = GRADIENT_NOTE_HEIGHT;
+    return panelGroup("tool.gradient", {std::move(note)});
+}
 
 SliderControl makeCornerRadiusControl(const WeakLayerPropertiesHost& host, const GUID& layerId) {
     const auto h = host.lock();

@@ -33,6 +33,10 @@ void buildLayerPropertiesPanel(const WeakLayerPropertiesHost& host, const GUID& 
 [[nodiscard]] std::vector<InspectorControlGroup> layerPropertyGroups(const WeakLayerPropertiesHost& host,
                                                                      const GUID& layerId, LayerType type);
 
+// The gradient tool's group where the panel has nothing else to show (no layer, or one that holds
+// nothing yet, which the tool cannot fill): where gradients are made.
+[[nodiscard]] InspectorControlGroup gradientToolNoteGroup();
+
 // A path's corner radius: 0 to the larger canvas side, at most 500 (500 without the editor).
 [[nodiscard]] SliderControl makeCornerRadiusControl(const WeakLayerPropertiesHost& host, const GUID& layerId);
 [[nodiscard]] DropdownControl makeStrokeAlignmentControl(const WeakLayerPropertiesHost& host, const GUID& layerId);

@@ -6,6 +6,7 @@
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -20,6 +21,18 @@ std::filesystem::path freeName(const std::filesystem::path& folder, const std::f
     for (int i = 2; fs::itemExists(p); ++i)
         p = folder / (name.stem().string() + " " + std::to_string(i) + name.extension().string());
     return p;
+}
+
+// Extensions (".png", ".PNG", ".jpeg" beside ".jpg") that name one kind of file: equal ignoring
+// case, or extensions of one known type.
+bool sameExtension(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::string x = a.string(), y = b.string();
+    if (x.empty() || y.empty()) return false;
+    const auto lower = [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    if (x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [&](char p, char q) { return lower(p) == lower(q); }))
+        return true;
+    const auto tx = UniformType::withFilenameExtension(x), ty = UniformType::withFilenameExtension(y);
+    return tx && ty && !tx->isDynamic() && *tx == *ty;
 }
 
 std::optional<std::filesystem::path>& lastExport() {
@@ -52,6 +65,25 @@ void showFailure(const std::shared_ptr<ViewController>& over, const std::string&
 }
 
 }  // namespace
+
+std::filesystem::path savedFilePath(const std::filesystem::path& answer, const std::filesystem::path& name) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(answer, ec)) return freeName(answer, name);
+    const std::filesystem::path extension = name.extension();
+    const std::filesystem::path folder = answer.parent_path();
+    const std::filesystem::path typed = answer.filename();
+    if (extension.empty()) return answer;
+    // Nothing but the extension (".fmproj" has no extension of its own): a folder typed over the
+    // preselected part.
+    if (typed.empty() || (typed.extension().empty() && sameExtension(typed, extension))) return freeName(folder, name);
+    if (sameExtension(typed.extension(), extension)) {
+        // Typed with the extension over the preselected part: the extension once.
+        if (const std::filesystem::path stem = typed.stem(); sameExtension(stem.extension(), extension))
+            return freeName(folder, stem);
+        return answer;
+    }
+    return freeName(folder, typed.string() + extension.string());
+}
 
 Result<std::vector<std::filesystem::path>> writeChosenCopies(const std::vector<std::filesystem::path>& files,
                                                             const std::filesystem::path& chosen, bool toFolder, bool asCopy) {
@@ -137,7 +169,10 @@ void DocumentPickerViewController::answered(Result<std::vector<std::filesystem::
     if (!answer.ok()) return finish(std::nullopt, answer.error().message);
     if (answer->empty()) return finish(std::nullopt, std::nullopt);
     if (isExporting()) {
-        auto written = writeChosenCopies(mExported, answer->front(), mExported.size() > 1, mAsCopy);
+        const bool toFolder = mExported.size() > 1;
+        const std::filesystem::path chosen =
+            toFolder ? answer->front() : savedFilePath(answer->front(), mExported.front().filename());
+        auto written = writeChosenCopies(mExported, chosen, toFolder, mAsCopy);
         if (!written.ok()) return finish(std::nullopt, written.error().message);
         if (!written->empty()) lastExport() = written->front().parent_path();
         return finish(std::move(*written), std::nullopt);

@@ -2,13 +2,14 @@
 // The document picker, the share sheet and the photo picker on the desktop's file chooser
 // (FileChooser.hpp). Presented, each asks the chooser once it has appeared and dismisses itself
 // with the answer. Opening gives the chosen files, as copies in a temporary inbox or in place;
-// exporting writes one file where the user saved it, several into the folder the user chose
-// (a name that is taken gets a number), each copy synced before it is reported; nothing is
-// written anywhere the user did not choose. An export's chooser starts in the folder the last
-// export of this run went to, else in the desktop's Videos folder for a video and its Pictures
-// folder for anything else, else in the home folder. The share sheet is "save a copy": the save chooser,
-// the copy, the outcome (a cancelled share still completes). The photo picker opens images and
-// videos, starting in the Pictures folder. With no chooser on the desktop an alert says so.
+// exporting writes one file where the user saved it (savedFilePath), several into the folder the
+// user chose (a name that is taken gets a number), each copy synced before it is reported;
+// nothing is written anywhere the user did not choose. An export's chooser starts in the folder
+// the last export of this run went to, else in the desktop's Videos folder for a video and its
+// Pictures folder for anything else, else in the home folder. The share sheet is "save a copy":
+// the save chooser, the copy, the outcome (a cancelled share still completes). The photo picker
+// opens images and videos, starting in the Pictures folder. With no chooser on the desktop an
+// alert says so.
 // Main thread only.
 #include "platform/ui/window/ViewController.hpp"
 
@@ -93,6 +94,14 @@ public:
 protected:
     [[nodiscard]] FileChooserRequest request() const override;
 };
+
+// Where one exported file named name goes for the save chooser's answer. The chooser shows the
+// name with its extension and preselects the part before it, so what is typed there replaces only
+// that part. The extension (compared ignoring case, or as another extension of the same type) is
+// added only where it is missing and kept once where it was typed too; a folder, or nothing but
+// the extension, gets name inside it. A path the chooser did not answer as it is, and that is
+// taken, gets a number before its extension: the chooser asked only about the path it answered.
+[[nodiscard]] std::filesystem::path savedFilePath(const std::filesystem::path& answer, const std::filesystem::path& name);
 
 // Copies the files to where the user chose: one to the file, several into the folder (a taken
 // name gets a number); each written beside its place, synced and renamed there, so a failure

@@ -197,14 +197,16 @@ std::vector<std::string> filePatterns(const std::vector<std::string>& types) {
 }
 
 bool takesPath(const std::filesystem::path& path, FileChooserMode mode) {
-    if (!path.is_absolute() || path.filename().empty()) return false;
+    if (!path.is_absolute()) return false;
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
+    // A folder to save into may end in a separator; any other path names its last part.
+    if (mode == FileChooserMode::save && std::filesystem::is_directory(status)) return true;
+    if (path.filename().empty()) return false;
     switch (mode) {
     case FileChooserMode::open: return std::filesystem::is_regular_file(status);
     case FileChooserMode::folder: return std::filesystem::is_directory(status);
-    case FileChooserMode::save:
-        return !std::filesystem::is_directory(status) && std::filesystem::is_directory(path.parent_path(), ec);
+    case FileChooserMode::save: return std::filesystem::is_directory(path.parent_path(), ec);
     }
     return false;
 }

@@ -3,7 +3,7 @@
 // desktop portal's chooser where a portal answers on the session bus, else zenity's, else none
 // (the caller shows an alert); headless, a scripted chooser stands in. Answers are outside input:
 // the portal's file:// URIs are percent-decoded, and only absolute paths of what the mode needs
-// (existing files or folders to open, a file in an existing folder to save) are taken. Started
+// (existing files or folders to open, a file in an existing folder or a folder to save) are taken. Started
 // and answered on the main thread; the chooser itself runs beside it.
 #include "platform/foundation/Result.hpp"
 
@@ -61,7 +61,8 @@ public:
 // The glob patterns ("*.png") of the types' extensions; none when some type has none (any file).
 [[nodiscard]] std::vector<std::string> filePatterns(const std::vector<std::string>& types);
 // Whether a chosen path is one the mode takes: an existing file (open), an existing folder
-// (folder), a name in an existing folder that is not itself a folder (save).
+// (folder), a name in an existing folder or an existing folder (save: the saver names the file in
+// a folder).
 [[nodiscard]] bool takesPath(const std::filesystem::path& path, FileChooserMode mode);
 
 }  // namespace pemlark::ui
