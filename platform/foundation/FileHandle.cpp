@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,27 @@ Result<FileHandle> FileHandle::creatingForWriting(const std::filesystem::path& p
     auto fd = openFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (!fd) return fd.error();
     return FileHandle(*fd, true);
+}
+
+Result<PartialFile> createPartialFileBeside(const std::filesystem::path& target) {
+    static std::atomic<uint64_t> counter{0};
+    // A name left by an earlier process of the same id is taken: the next one is tried.
+    constexpr int ATTEMPTS = 64;
+    int code = EEXIST;
+    std::filesystem::path path;
+    for (int attempt = 0; attempt < ATTEMPTS && code == EEXIST; ++attempt) {
+        std::string name(1, '.');
+        name.append(target.filename().string()).append(".").append(std::to_string(::getpid())).append("-");
+        name.append(std::to_string(counter.fetch_add(1, std::memory_order_relaxed))).append(".partial");
+        path = target.parent_path() / name;
+        int fd;
+        do {
+            fd = pemlark::fs::calls().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return PartialFile{FileHandle(fd, true), path};
+        code = errno;
+    }
+    return fileHandleError("cannot create", path.string(), code);
 }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
