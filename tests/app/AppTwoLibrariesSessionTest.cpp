@@ -81,6 +81,13 @@ TEST_F(AppProcessOnDisplay, TwoProgramsOnTwoLibrariesKeepTheirOwnHistoryAndExpor
         ASSERT_TRUE(session.waitForSettledMap());
     }
     screenshot("two-libraries-1-strokes");
+    const std::array<long, 4> page{long((*paper)[0]), long((*paper)[1]), long((*paper)[2]), long((*paper)[3])};
+    const auto inkOnPage = [&](const std::string& shot) {
+        const std::vector<bool> dark = darkPixels(screenDir() / (shot + ".png"), page);
+        return std::count(dark.begin(), dark.end(), true);
+    };
+    const long drawn = inkOnPage("two-libraries-1-strokes");
+    ASSERT_GT(drawn, 0) << "the strokes show";
     // The debug panel's "ResourceManager clearCache" (Memory, second control) lets go of the undo
     // content, which goes to the history folder; a click beside the sheet closes it.
     ASSERT_TRUE(session.pressKeys("ctrl+alt+shift+d"));
@@ -125,17 +132,20 @@ TEST_F(AppProcessOnDisplay, TwoProgramsOnTwoLibrariesKeepTheirOwnHistoryAndExpor
     for (int k = 0; k < STROKES; ++k) ASSERT_TRUE(session.pressKeys("ctrl+shift+z"));
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("two-libraries-2-undone-and-redone");
+    // The same ink, but for the brush's hover outline, which follows the pointer.
+    const long redone = inkOnPage("two-libraries-2-undone-and-redone");
+    EXPECT_NEAR(double(redone), double(drawn), double(drawn) / 50) << "every stroke came back: " << redone << " of " << drawn;
 
     // Both export their "Demo": the first's movie waits in its save chooser while the second's
     // is written, then each is saved.
     ASSERT_TRUE(exportMovie(session)) << "the first's movie is offered";
     ASSERT_TRUE(exportMovie(other)) << "the second's movie is offered";
     ASSERT_TRUE(typeIntoSaveChooser(display.name(), firstMovie));
-    ASSERT_TRUE(savedWithin(firstMovie));
+    EXPECT_TRUE(savedWithin(firstMovie));
     ASSERT_TRUE(typeIntoSaveChooser(otherDisplay.name(), secondMovie));
-    ASSERT_TRUE(savedWithin(secondMovie));
-    ASSERT_TRUE(session.waitForViewToGo("progress."));
-    ASSERT_TRUE(other.waitForViewToGo("progress."));
+    EXPECT_TRUE(savedWithin(secondMovie));
+    EXPECT_TRUE(session.waitForViewToGo("progress."));
+    EXPECT_TRUE(other.waitForViewToGo("progress."));
     screenshot("two-libraries-3-exported");
 
     first->signal(SIGTERM);
@@ -155,9 +165,9 @@ TEST_F(AppProcessOnDisplay, TwoProgramsOnTwoLibrariesKeepTheirOwnHistoryAndExpor
     EXPECT_GE(ink->origin.y + ink->size.y, int64_t(0.78 * double(canvas.height)));
     // Each movie is its own project's: the first's holds the strokes, the second's none.
     const long firstInk = darkPixelsOf(firstMovie), secondInk = darkPixelsOf(secondMovie);
-    ASSERT_GE(firstInk, 0);
-    ASSERT_GE(secondInk, 0);
-    EXPECT_GT(firstInk, secondInk + 50) << "the first movie holds the first program's strokes";
+    EXPECT_GE(firstInk, 0) << "the first movie decodes";
+    EXPECT_GE(secondInk, 0) << "the second movie decodes";
+    EXPECT_GT(firstInk, secondInk + 50) << "the first movie holds the first program's strokes, the second none";
 }
 
 }  // namespace
