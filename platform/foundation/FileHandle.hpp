@@ -66,7 +66,8 @@ struct PartialFile {
 };
 // Creates a new file beside target under a hidden name no other writer has:
 // ".<name>.<pid>-<n>.partial", made exclusively (O_EXCL), so that two writers of one target, in
-// one process or in two, never write into one file.
+// one process or in two, never write into one file. The partial files of target whose process no
+// longer runs (a writer killed) are removed first.
 [[nodiscard]] Result<PartialFile> createPartialFileBeside(const std::filesystem::path& target);
 
 }  // namespace pemlark
