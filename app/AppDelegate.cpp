@@ -58,6 +58,7 @@ bool AppDelegate::launch(uint64_t availableMemory) {
 
 void AppDelegate::clearCachesAndTemporaryFiles() {
     deleteEverythingBelow(FileIO::cachesDir());
+    // This run's own temporary files; the folders of other runs are theirs.
     deleteEverythingBelow(FileIO::tempDir());
 }
 

@@ -43,13 +43,14 @@ sigset_t quitSignals() {
     return set;
 }
 
-// The instance's socket for this library: in the user's private temporary folder, named by the
-// documents folder, so that two libraries run side by side.
+// The instance's socket for this library: in the user's private temporary folder that every run
+// shares (a later launch finds it there), named by the documents folder, so that two libraries run
+// side by side.
 std::filesystem::path handOverSocket(const std::filesystem::path& documents) {
     const size_t hash = std::hash<std::string>{}(documents.lexically_normal().string());
     char name[40];
     std::snprintf(name, sizeof name, "instance-%016zx.sock", hash);
-    return FileIO::tempDir() / name;
+    return FileIO::temporaryRootDir() / name;
 }
 
 }  // namespace
@@ -116,6 +117,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // This run's own temporary folder, made now that it is the library's one instance; the folders
+    // of runs that have ended go first.
+    (void)FileIO::tempDir();
     if (resetCache) ExternalSettings::Recovery::setResetCache(true);
     const auto app = std::make_shared<AppDelegate>();
     ui::Application::setDelegate(app);

@@ -227,13 +227,12 @@ Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& libra
     };
     std::string name = file.filename().string();
     if (name.empty()) name = "unnamed_collection.fmbrushes";
-    if (FileIO::fileExists(folders.scratch) && !FileIO::deleteDirectory(folders.scratch))
-        return readFailed("cannot empty " + folders.scratch.string());
-    const ScratchFolder scratch{folders.scratch};
-    if (!FileIO::createDirectory(folders.scratch)) return readFailed("cannot create " + folders.scratch.string());
-    const std::filesystem::path archive = folders.scratch / name;
+    // A folder of this read's own: two reads at once never empty each other's.
+    const ScratchFolder scratch{folders.scratch / GUID().text()};
+    if (!FileIO::createDirectory(scratch.path)) return readFailed("cannot create " + scratch.path.string());
+    const std::filesystem::path archive = scratch.path / name;
     if (!FileIO::copy(file, archive)) return readFailed("cannot copy it to " + archive.string());
-    const std::filesystem::path unpacked = folders.scratch / "package";
+    const std::filesystem::path unpacked = scratch.path / "package";
     if (const Status unpackedAll = Zip::unzip(archive, unpacked, progress,
                                               {.maxBytes = MAX_PACKAGE_BYTES, .maxEntries = MAX_PACKAGE_ENTRIES});
         !unpackedAll)

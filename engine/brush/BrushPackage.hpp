@@ -61,16 +61,16 @@ struct Folders {
     [[nodiscard]] static Folders ofLibrary();
 };
 
-// Unpacks into the scratch folder (emptied first, removed at the end), checks every document,
-// texture image and id before anything is written, then writes every brush (under a fresh id when
-// its file exists) with its reset copy, the collection (under a fresh id when the library, the
-// collections folder or collectionInUse has its id) and every texture the library lacks, and
+// Unpacks into a new folder of its own in the scratch folder (removed at the end), checks every
+// document, texture image and id before anything is written, then writes every brush (under a fresh
+// id when its file exists) with its reset copy, the collection (under a fresh id when the library,
+// the collections folder or collectionInUse has its id) and every texture the library lacks, and
 // only then lists the collection last in the library and the new textures. A failed write takes
-// back every file written; nothing is listed. The new collection's id, else an error whose code
-// is io (the file cannot be copied or unpacked), pastLimit (more entries or bytes than a package
-// may hold, told to the user), unsupportedFileType (not one folder of the
-// layout, or a document, texture or id that does not fit), writeFailed (a brush, collection or
-// texture could not be written; what was written is gone) or cancelled (while unpacking).
+// back every file written; nothing is listed. The new collection's id, else an error whose code is
+// io (the file cannot be copied or unpacked), pastLimit (more entries or bytes than a package may
+// hold, told to the user), unsupportedFileType (not one folder of the layout, or a document,
+// texture or id that does not fit), writeFailed (a brush, collection or texture could not be
+// written; what was written is gone) or cancelled (while unpacking).
 [[nodiscard]] Result<GUID> read(const std::filesystem::path& file, Atomic<BrushLibrary>& library,
                                 const std::function<bool(const GUID&)>& collectionInUse, const Folders& folders,
                                 Progress* progress);

@@ -4,6 +4,7 @@
 #include "engine/foundation/Logger.hpp"
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/FileSystem.hpp"
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/foundation/UserDirectories.hpp"
 #include "platform/system/Bundle.hpp"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <system_error>
 
 namespace pemlark::FileIO {
@@ -70,7 +72,7 @@ const std::filesystem::path& cachesDir() {
     return dir;
 }
 
-const std::filesystem::path& tempDir() {
+const std::filesystem::path& temporaryRootDir() {
     static const std::filesystem::path dir = [] {
         Result<std::filesystem::path> own = userTemporaryDirectory("flickmoth");
         if (own) return *own;
@@ -81,6 +83,21 @@ const std::filesystem::path& tempDir() {
         Logger::shared().error(fresh.error().message);
         return std::filesystem::path("/nonexistent/flickmoth-tmp");
     }();
+    return dir;
+}
+
+const std::filesystem::path& tempDir() {
+    // Kept until the process exits, when its folder goes with it.
+    static const std::unique_ptr<ProcessTemporaryFolder> folder = []() -> std::unique_ptr<ProcessTemporaryFolder> {
+        const std::filesystem::path& root = temporaryRootDir();
+        (void)ProcessTemporaryFolder::removeAbandoned(root);
+        Result<std::unique_ptr<ProcessTemporaryFolder>> made = ProcessTemporaryFolder::make(root);
+        if (made) return std::move(*made);
+        Logger::shared().error(made.error().message);
+        return nullptr;
+    }();
+    static const std::filesystem::path dir =
+        folder ? folder->path() : std::filesystem::path("/nonexistent/flickmoth-tmp");
     return dir;
 }
 

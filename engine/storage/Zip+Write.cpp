@@ -230,13 +230,6 @@ private:
 };
 
 
-// Where an archive is written until it is complete: a hidden sibling of the archive.
-std::filesystem::path partialArchivePath(const std::filesystem::path& archive) {
-    std::string name(".");
-    name.append(archive.filename().string()).append(".partial");
-    return archive.parent_path() / name;
-}
-
 }  // namespace
 
 Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64, Progress* progress) {
@@ -253,12 +246,14 @@ Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL
 
     // Nothing stands under the archive's name until it is complete: it is written under a
     // temporary name, synced, and renamed onto the name.
-    const std::filesystem::path partial = partialArchivePath(outURL);
-    Result<FileHandle> handle = FileHandle::creatingForWriting(partial);
-    if (!handle) {
-        return finishWith(Error(ErrorCode::io, handle.error().message));
+    // The name is the writer's own: another archive written onto the same name at the same time
+    // writes its own file.
+    Result<PartialFile> created = createPartialFileBeside(outURL);
+    if (!created) {
+        return finishWith(Error(ErrorCode::io, created.error().message));
     }
-    Writer writer(std::move(*handle), zip64);
+    const std::filesystem::path partial = created->path;
+    Writer writer(std::move(created->handle), zip64);
     // Every failure takes the archive written so far with it, as a cancellation does.
     const auto fail = [&](Error error, float reached) {
         writer.close();

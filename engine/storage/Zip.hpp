@@ -66,8 +66,8 @@ struct CentralDirectoryEntry {
 // Packs the folder url and everything below it into the archive outURL (created or replaced).
 // Entry names begin with the folder's own name; files are stored, empty folders get entries of
 // their own. Values or names beyond the fields' widths, and a url that is no folder, give
-// invalid. The archive is written under the hidden name ".<name>.partial" beside it and
-// renamed onto outURL, synced, once complete; any failure or a cancellation removes what was
+// invalid. The archive is written under a hidden name of its own beside it
+// (createPartialFileBeside) and renamed onto outURL, synced, once complete; any failure or a cancellation removes what was
 // written and leaves outURL as it was. The progress's cancellation is read before each entry.
 Status zip(const std::filesystem::path& url, const std::filesystem::path& outURL, bool zip64, Progress* progress);
 

@@ -1,15 +1,19 @@
 #include "platform/foundation/FileHandle.hpp"
 
 #include "platform/foundation/FileCalls.hpp"
+#include "platform/foundation/FileSystem.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace pemlark {
@@ -34,6 +38,38 @@ Result<int> openFile(const std::filesystem::path& path, int flags) {
     return fd;
 }
 
+constexpr std::string_view PARTIAL_SUFFIX = ".partial";
+
+// The start of target's partial names: ".<name>.".
+std::string partialPrefix(const std::filesystem::path& target) {
+    std::string prefix(1, '.');
+    prefix.append(target.filename().string()).push_back('.');
+    return prefix;
+}
+
+// Removes the partial files of target that a process no longer running left (one killed while it
+// wrote): the name's process id is gone. A live writer's, this process's, and every other name stay.
+void removeAbandonedPartials(const std::filesystem::path& target) {
+    const Result<std::vector<std::string>> names = pemlark::fs::listFolder(target.parent_path());
+    if (!names) return;
+    const std::string prefix = partialPrefix(target);
+    for (const std::string& name : *names) {
+        if (!name.starts_with(prefix) || !name.ends_with(PARTIAL_SUFFIX)) continue;
+        const std::string_view middle =
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - PARTIAL_SUFFIX.size());
+        const size_t dash = middle.find('-');
+        const std::string_view digits = middle.substr(0, dash);
+        if (dash == std::string_view::npos || digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const pid_t writer = pid_t(std::stol(std::string(digits)));
+        if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        const std::filesystem::path path = target.parent_path() / name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) (void)pemlark::fs::calls().unlink(path.c_str());
+    }
+}
+
 }  // namespace
 
 Result<FileHandle> FileHandle::forWriting(const std::filesystem::path& path) {
@@ -52,6 +88,28 @@ Result<FileHandle> FileHandle::creatingForWriting(const std::filesystem::path& p
     auto fd = openFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (!fd) return fd.error();
     return FileHandle(*fd, true);
+}
+
+Result<PartialFile> createPartialFileBeside(const std::filesystem::path& target) {
+    static std::atomic<uint64_t> counter{0};
+    removeAbandonedPartials(target);
+    // A name left by an earlier process of the same id is taken: the next one is tried.
+    constexpr int ATTEMPTS = 64;
+    int code = EEXIST;
+    std::filesystem::path path;
+    for (int attempt = 0; attempt < ATTEMPTS && code == EEXIST; ++attempt) {
+        std::string name = partialPrefix(target);
+        name.append(std::to_string(::getpid())).append("-");
+        name.append(std::to_string(counter.fetch_add(1, std::memory_order_relaxed))).append(PARTIAL_SUFFIX);
+        path = target.parent_path() / name;
+        int fd;
+        do {
+            fd = pemlark::fs::calls().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) return PartialFile{FileHandle(fd, true), path};
+        code = errno;
+    }
+    return fileHandleError("cannot create", path.string(), code);
 }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept

@@ -11,6 +11,8 @@
 
 namespace pemlark {
 
+struct PartialFile;
+
 class FileHandle {
 public:
     // Opens an existing file for writing, positioned at its start.
@@ -51,9 +53,21 @@ public:
     Status close();
 
 private:
+    friend Result<PartialFile> createPartialFileBeside(const std::filesystem::path& target);
     FileHandle(int fd, bool owned) : mFd(fd), mOwned(owned) {}
     int mFd = -1;
     bool mOwned = false;
 };
+
+// A file written whole under a name of its own before it is renamed onto its target.
+struct PartialFile {
+    FileHandle handle;
+    std::filesystem::path path;
+};
+// Creates a new file beside target under a hidden name no other writer has:
+// ".<name>.<pid>-<n>.partial", made exclusively (O_EXCL), so that two writers of one target, in
+// one process or in two, never write into one file. The partial files of target whose process no
+// longer runs (a writer killed) are removed first.
+[[nodiscard]] Result<PartialFile> createPartialFileBeside(const std::filesystem::path& target);
 
 }  // namespace pemlark

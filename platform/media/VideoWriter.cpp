@@ -4,6 +4,7 @@
 #include "platform/media/VideoWriter.hpp"
 
 #include "platform/media/Ffmpeg+Private.hpp"
+#include "platform/foundation/FileHandle.hpp"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -118,13 +119,22 @@ Result<CodecPtr> openAudioEncoder(double sampleRate, int32_t channels, bool glob
     return context;
 }
 
+// A failure of the movie's own file (its creation, a write, the sync, the rename) rather than of
+// the encoders: writeFailed, with the library's reason.
+Error fileFailure(int averror, std::string_view what) {
+    return Error(ErrorCode::writeFailed, failure(averror, what).message);
+}
+
 Status syncFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Error::io("video writer: cannot open " + path.string() + " to sync it: " + std::strerror(errno));
+    if (fd < 0)
+        return Error(ErrorCode::writeFailed,
+                     "video writer: cannot open " + path.string() + " to sync it: " + std::strerror(errno));
     const int synced = ::fsync(fd);
     const int saved = errno;
     ::close(fd);
-    if (synced != 0) return Error::io("video writer: cannot sync " + path.string() + ": " + std::strerror(saved));
+    if (synced != 0)
+        return Error(ErrorCode::writeFailed, "video writer: cannot sync " + path.string() + ": " + std::strerror(saved));
     return {};
 }
 
@@ -156,8 +166,11 @@ struct VideoWriter::State {
         return e;
     }
     Status failed(int averror, std::string_view what) { return fail(failure(averror, "video writer: " + std::string(what))); }
+    Status fileFailed(int averror, std::string_view what) {
+        return fail(fileFailure(averror, "video writer: " + std::string(what)));
+    }
     Status diskStatus() {
-        if (output && output->pb && output->pb->error < 0) return failed(output->pb->error, "cannot write the file");
+        if (output && output->pb && output->pb->error < 0) return fileFailed(output->pb->error, "cannot write the file");
         return {};
     }
 
@@ -171,7 +184,7 @@ struct VideoWriter::State {
             av_packet_rescale_ts(packet.get(), codec.time_base, stream.time_base);
             packet->stream_index = stream.index;
             if (const int written = av_interleaved_write_frame(output.get(), packet.get()); written < 0)
-                return failed(written, "cannot write a packet");
+                return fileFailed(written, "cannot write a packet");
         }
     }
 
@@ -230,11 +243,7 @@ VideoWriter::~VideoWriter() {
     if (mState && !mState->spent) mState->removeTemporary();
 }
 
-std::filesystem::path VideoWriter::temporaryPath(const std::filesystem::path& path) {
-    std::string name(".");
-    name.append(path.filename().string()).append(".partial");
-    return path.parent_path() / name;
-}
+const std::filesystem::path& VideoWriter::temporaryPath() const { return mState->temporary; }
 
 bool VideoWriter::canEncode(VideoEncoder encoder) {
     quietLibraryOnce();
@@ -260,11 +269,10 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::create(const std::filesystem::
 
     auto state = std::make_unique<State>();
     state->path = path;
-    state->temporary = temporaryPath(path);
     state->settings = settings;
     const char* formatName = settings.container == VideoContainer::mp4 ? "mp4" : "mov";
     AVFormatContext* raw = nullptr;
-    if (const int made = avformat_alloc_output_context2(&raw, nullptr, formatName, state->temporary.c_str()); made < 0)
+    if (const int made = avformat_alloc_output_context2(&raw, nullptr, formatName, path.c_str()); made < 0)
         return failure(made, "video writer: cannot make a " + std::string(formatName) + " file");
     state->output.reset(raw);
     const bool globalHeader = (state->output->oformat->flags & AVFMT_GLOBALHEADER) != 0;
@@ -328,8 +336,15 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::create(const std::filesystem::
     if (const int got = av_frame_get_buffer(state->picture.get(), 0); got < 0)
         return failure(got, "video writer: cannot allocate a picture");
 
-    if (const int opened = avio_open(&state->output->pb, state->temporary.c_str(), AVIO_FLAG_WRITE); opened < 0)
-        return failure(opened, "video writer: cannot create " + state->temporary.string());
+    // The name is taken by creating the file exclusively; the library then opens it by that name.
+    Result<PartialFile> reserved = createPartialFileBeside(path);
+    if (!reserved) return Error(ErrorCode::writeFailed, "video writer: " + reserved.error().message);
+    state->temporary = reserved->path;
+    (void)reserved->handle.close();
+    if (const int opened = avio_open(&state->output->pb, state->temporary.c_str(), AVIO_FLAG_WRITE); opened < 0) {
+        state->removeTemporary();
+        return fileFailure(opened, "video writer: cannot create " + state->temporary.string());
+    }
     AVDictionary* options = nullptr;
     (void)av_dict_set_int(&options, "video_track_timescale", settings.timeScale, 0);
     // The colour tags go into the track's description as well as into the codec's own headers.
@@ -337,7 +352,8 @@ Result<std::unique_ptr<VideoWriter>> VideoWriter::create(const std::filesystem::
     const int header = avformat_write_header(state->output.get(), &options);
     av_dict_free(&options);
     auto writer = std::unique_ptr<VideoWriter>(new VideoWriter(std::move(state)));
-    if (header < 0) return failure(header, "video writer: cannot write the header of " + writer->mState->temporary.string());
+    if (header < 0)
+        return fileFailure(header, "video writer: cannot write the header of " + writer->mState->temporary.string());
     return writer;
 }
 
@@ -418,14 +434,15 @@ Status VideoWriter::finish() {
         return abandon(s.failed(sent, "cannot flush the encoder"));
     if (Status drained = s.drain(*s.video, *s.videoStream, s.settings.frameDuration); !drained) return abandon(drained);
     if (const int trailer = av_write_trailer(s.output.get()); trailer < 0)
-        return abandon(s.failed(trailer, "cannot write the index"));
+        return abandon(s.fileFailed(trailer, "cannot write the index"));
     if (Status disk = s.diskStatus(); !disk) return abandon(disk);
-    if (const int closed = avio_closep(&s.output->pb); closed < 0) return abandon(s.failed(closed, "cannot close the file"));
+    if (const int closed = avio_closep(&s.output->pb); closed < 0)
+        return abandon(s.fileFailed(closed, "cannot close the file"));
     if (Status synced = syncFile(s.temporary); !synced) return abandon(s.fail(synced.error()));
     std::error_code renamed;
     std::filesystem::rename(s.temporary, s.path, renamed);
     if (renamed)
-        return abandon(s.fail(Error::io("video writer: cannot rename " + s.temporary.string() + " to " +
+        return abandon(s.fail(Error(ErrorCode::writeFailed, "video writer: cannot rename " + s.temporary.string() + " to " +
                                         s.path.string() + ": " + renamed.message())));
     s.output.reset();
     return {};

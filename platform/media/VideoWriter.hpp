@@ -2,10 +2,12 @@
 // Writes a movie: an MPEG-4 or QuickTime file of one video track (H.264 in 4:2:0, or ProRes 4444
 // with its alpha in 10-bit 4:4:4:4) and an optional AAC track made from 16-bit PCM. Colour is
 // tagged BT.709 (primaries and matrix) with the sRGB transfer. The file is written under a
-// temporary name beside its own (".<name>.partial") and renamed onto it, synced, only by a
+// temporary name of this writer's own beside its name (".<name>.<pid>-<n>.partial", created
+// exclusively: two writers of one name never share a file) and renamed onto it, synced, only by a
 // finish that succeeded; a writer cancelled, failed or dropped removes what it wrote and leaves
 // the name alone. Any failed call of the codec or container library, or of the disk, is the
-// writer's error from then on. One thread at a time.
+// writer's error from then on; a failure of the file itself (made, written, synced or renamed)
+// has the code writeFailed. One thread at a time.
 #include "platform/foundation/Result.hpp"
 
 #include <cstddef>
@@ -47,8 +49,6 @@ public:
                                                        const VideoWriterSettings& settings);
     // Whether this build can open the encoder at all (tried in memory, nothing written).
     [[nodiscard]] static bool canEncode(VideoEncoder encoder);
-    // The temporary file create() writes for path.
-    [[nodiscard]] static std::filesystem::path temporaryPath(const std::filesystem::path& path);
 
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;
@@ -68,6 +68,8 @@ public:
 
     // The error that stopped the writer, or none.
     [[nodiscard]] const std::optional<Error>& error() const;
+    // The temporary file the movie is written into until it is finished.
+    [[nodiscard]] const std::filesystem::path& temporaryPath() const;
 
 private:
     struct State;

@@ -142,7 +142,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     ASSERT_TRUE(std::filesystem::exists(chosen));
-    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
+    EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "the export folder went with the run";
     std::string probed;
     ASSERT_EQ(test::runShell("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt,r_frame_rate "
                              "-of default=noprint_wrappers=1 " + test::shellQuoted(chosen.string()),
@@ -180,7 +180,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     EXPECT_FALSE(frames.contains("ui/alert")) << "a cancelled export shows no alert";
     EXPECT_NE(test::runShell("DISPLAY=" + display.name() + " xdotool search --onlyvisible --class zenity >/dev/null"), 0)
         << "nothing offered";
-    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "no file is left";
+    EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "no file is left";
     screenshot("export-session-6-cancelled");
 
     // A small one whose save is cancelled: asked; discard empties the folder.
@@ -199,12 +199,12 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedAsAMovWithTransparencyThroughTheSav
     ASSERT_TRUE(discard) << "the unsaved export asks";
     ASSERT_TRUE(session.waitForSettledMap());
     screenshot("export-session-7-unsaved");
-    EXPECT_TRUE(std::filesystem::exists(exportsDirectory() / "Demo.mov")) << "kept while asking";
+    EXPECT_TRUE(std::filesystem::exists(app.exportsFolder() / "Demo.mov")) << "kept while asking";
     const auto settledDiscard = session.waitForView("ui/alert/button/1");
     ASSERT_TRUE(settledDiscard);
     ASSERT_TRUE(session.clickCentre(*settledDiscard));
     ASSERT_TRUE(session.waitForViewToGo("progress."));
-    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "discarded";
+    EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "discarded";
     screenshot("export-session-8-discarded");
 
     // An H.264 movie 321 wide: the screen shows the movie's even size before Export.
@@ -289,7 +289,7 @@ TEST_F(AppProcessOnDisplay, TheDemoIsExportedFromThePSDTabAsAFrameTimelineThroug
     ASSERT_TRUE(typeIntoSaveChooser(display.name(), chosen));
     ASSERT_TRUE(session.waitForViewToGo("progress.")) << "the run ended once the copy was saved";
     ASSERT_TRUE(std::filesystem::exists(chosen));
-    EXPECT_FALSE(std::filesystem::exists(exportsDirectory())) << "the export folder went with the run";
+    EXPECT_FALSE(std::filesystem::exists(app.exportsFolder())) << "the export folder went with the run";
     ASSERT_TRUE(session.waitForView("ui/alert/card")) << "the saved export says so";
     screenshot("psd-session-6-saved");
     // The notice closes by itself and takes no press: one click on Cancel under it leaves.

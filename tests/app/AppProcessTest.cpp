@@ -60,6 +60,7 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
 
     AppProcess first({}, environment());
     ASSERT_TRUE(first.waitForOutput("resource budget: ")) << first.standardOutput();
+    EXPECT_TRUE(first.temporaryFolder()) << "the first has a temporary folder of its own";
     AppProcess second({"file://" + archive.string()}, environment());
     EXPECT_EQ(second.wait(), 0) << second.standardError();
     EXPECT_EQ(second.standardOutput().find("resource budget"), std::string::npos) << "the second did not start";

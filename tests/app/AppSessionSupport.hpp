@@ -4,6 +4,7 @@
 // and the steps several screens take (a project opened from the start screen, the timeline's rows
 // shown, a long-press drag, Ctrl and the wheel, a field typed into, the save chooser).
 #include "app/SingleInstance.hpp"
+#include "engine/core/FileIO.hpp"
 #include "engine/core/Preferences.hpp"
 #include "engine/core/ProjectConfig.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
@@ -142,6 +143,21 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void signal(int number) const { ::kill(mPid, number); }
+    // The program's own temporary folder (its FileIO::tempDir, beside this process's in the folder
+    // they share), found by its process id; none while it has made none.
+    [[nodiscard]] std::optional<std::filesystem::path> temporaryFolder() const {
+        const std::string prefix = "run-" + std::to_string(mPid) + "-";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(FileIO::temporaryRootDir(), error))
+            if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+        return std::nullopt;
+    }
+    // Its exports folder; a failure when it has no temporary folder.
+    [[nodiscard]] std::filesystem::path exportsFolder() const {
+        const std::optional<std::filesystem::path> folder = temporaryFolder();
+        if (!folder) ADD_FAILURE() << "no temporary folder of process " << mPid << " in " << FileIO::temporaryRootDir();
+        return folder.value_or(FileIO::temporaryRootDir() / "missing") / "Exports";
+    }
     [[nodiscard]] const std::string& standardOutput() const { return mStdout; }
     [[nodiscard]] const std::string& standardError() const { return mStderr; }
 

@@ -191,8 +191,12 @@ TEST(FileIO, DirectoriesListedAndDeleted) {
 TEST(FileIO, FoldersOfTheApp) {
     EXPECT_FALSE(FileIO::documentsDir().empty());
     EXPECT_FALSE(FileIO::appSupportDir().empty());
-    // Per user: "flickmoth-<uid>" in the system's temporary folder (the tests point TMPDIR there).
-    EXPECT_EQ(FileIO::tempDir().filename(), "flickmoth-" + std::to_string(::geteuid()));
+    // Per user: "flickmoth-<uid>" in the system's temporary folder (the tests point TMPDIR there),
+    // and in it a folder of this process's own.
+    EXPECT_EQ(FileIO::temporaryRootDir().filename(), "flickmoth-" + std::to_string(::geteuid()));
+    EXPECT_EQ(FileIO::tempDir().parent_path(), FileIO::temporaryRootDir());
+    EXPECT_TRUE(FileIO::tempDir().filename().string().starts_with("run-" + std::to_string(::getpid()) + "-"))
+        << FileIO::tempDir();
     EXPECT_EQ(&FileIO::tempDir(), &FileIO::tempDir());  // built once
 }
 

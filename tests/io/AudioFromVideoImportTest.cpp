@@ -1,6 +1,7 @@
-// The sound of movies made by ffmpeg imported alone: exported as AAC into "AudioFromVideo.m4a"
-// (read back by ffprobe), converted into a WAV clip of the project; a movie without sound, a
-// stale export file, the progress layout, the progress screen, and a cancel in either stage.
+// The sound of movies made by ffmpeg imported alone: exported as AAC into an M4A file of the
+// job's own (its export read back by ffprobe), converted into a WAV clip of the project, the M4A
+// file then removed; a movie without sound, the progress layout, the progress screen, and a cancel
+// in either stage.
 #include "engine/core/FileIO.hpp"
 #include "engine/core/ResourceManager.hpp"
 #include "engine/editor/EditorEngine.hpp"
@@ -9,6 +10,7 @@
 #include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/media/AudioClip.hpp"
+#include "platform/media/AudioExport.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
@@ -23,7 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <iterator>
 
 namespace pemlark {
 namespace {
@@ -83,9 +85,12 @@ protected:
                   0);
         return report;
     }
-    static void writeStale(const std::filesystem::path& path) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << "an export of an earlier run";
+    // The files the imports' sound exports left in the temporary folder.
+    static size_t exportsLeft() {
+        const std::filesystem::path folder = FileIO::tempDir() / "AudioImport";
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) return 0;
+        return size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
     }
 
     // The screen's presentation and dismissal move on the stepped clock while the import runs.
@@ -122,8 +127,6 @@ TEST_F(AudioFromVideoImport, TheSoundBecomesAWavClipThroughAnAacExport) {
                                "-t 1 -c:v mpeg4 -c:a aac -ac 6 -f mp4"),
          "channels=2", "sample_rate=44100"},
     };
-    // A stale export of an earlier run is replaced, never imported.
-    writeStale(importmedia::audioFromVideoExportPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::vector<AudioClipHandle> before = clips();
@@ -133,9 +136,14 @@ TEST_F(AudioFromVideoImport, TheSoundBecomesAWavClipThroughAnAacExport) {
         ASSERT_TRUE(added);
         EXPECT_EQ(added->fileType(), AudioFileType::wav);
         EXPECT_EQ(storedSounds(), sounds + 1);
+        EXPECT_FALSE(std::filesystem::exists(importmedia::audioFromVideoExportPath(added->id())));
+        EXPECT_EQ(exportsLeft(), 0u) << "the job's export went once converted";
 
-        const std::string exported = probe(importmedia::audioFromVideoExportPath(),
-                                           "stream=codec_name,channels,sample_rate -show_entries format=format_name");
+        // The export the import makes, made again to be read.
+        const std::filesystem::path again = temp.path() / "again.m4a";
+        ASSERT_EQ(media::AudioExport::run(c.file, again, {}, [] { return false; }).status,
+                  media::MovieExportStatus::completed);
+        const std::string exported = probe(again, "stream=codec_name,channels,sample_rate -show_entries format=format_name");
         EXPECT_NE(exported.find("codec_name=aac"), std::string::npos) << exported;
         EXPECT_NE(exported.find(c.channels), std::string::npos) << exported;
         EXPECT_NE(exported.find(c.exportedRate), std::string::npos) << exported;
@@ -163,15 +171,13 @@ TEST_F(AudioFromVideoImport, TheSoundBecomesAWavClipThroughAnAacExport) {
 TEST_F(AudioFromVideoImport, AMovieWithoutSoundWritesNothing) {
     if (!ffmpegPresent()) PEMLARK_MISSING() << "no ffmpeg";
     const std::filesystem::path silent = movie("silent.mp4", "-f lavfi -i testsrc=size=32x24:rate=10 -t 1 -c:v mpeg4");
-    const std::filesystem::path stale = importmedia::audioFromVideoExportPath();
-    writeStale(stale);
     const std::vector<AudioClipHandle> before = clips();
     auto progress = std::make_shared<Progress>();
     EXPECT_EQ(codeOf(imported(silent, progress)), ErrorCode::videoHasNoAudio);
     EXPECT_EQ(progress->globalValue(), 1.0f) << "an early failure completes the progress";
     EXPECT_EQ(clips(), before);
     EXPECT_EQ(storedSounds(), 0u);
-    EXPECT_EQ(FileIO::readFile(stale).value_or(std::vector<std::byte>{}).size(), 27u) << "nothing exported";
+    EXPECT_EQ(exportsLeft(), 0u) << "nothing exported";
 
     // The front end refuses it before presenting a screen.
     std::optional<std::optional<Error>> outcome;
@@ -226,15 +232,13 @@ TEST_F(AudioFromVideoImport, ACancelInEitherStageLeavesNothing) {
         const char* label;
         float after;   // cancelled at the first overall value above it
         float before;  // and below this one
-        bool exportKept;
     };
     const Case cases[] = {
-        {"during the export", 0.0f, 0.1f, false},
-        {"during the conversion", 0.1f, 1.0f, true},
+        {"during the export", 0.0f, 0.1f},
+        {"during the conversion", 0.1f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        writeStale(importmedia::audioFromVideoExportPath());
         const std::vector<AudioClipHandle> before = clips();
         const size_t sounds = storedSounds();
         auto progress = std::make_shared<Progress>();
@@ -249,14 +253,7 @@ TEST_F(AudioFromVideoImport, ACancelInEitherStageLeavesNothing) {
         EXPECT_GT(cancelledAt, c.after);
         EXPECT_EQ(clips(), before) << "no clip";
         EXPECT_EQ(storedSounds(), sounds) << "nothing left in Audio/";
-        const std::filesystem::path exported = importmedia::audioFromVideoExportPath();
-        if (c.exportKept) {
-            EXPECT_NE(probe(exported, "stream=codec_name").find("codec_name=aac"), std::string::npos)
-                << "the finished export stays until the next run";
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(exported)) << "neither the stale file nor a partial export";
-            EXPECT_FALSE(std::filesystem::exists(exported.string() + ".part"));
-        }
+        EXPECT_EQ(exportsLeft(), 0u) << "neither the export nor a partial one";
     }
 }
 

@@ -135,6 +135,11 @@ protected:
         for (const std::string& f : filesBelow(BrushManager::resetDir())) out.insert("reset/" + f);
         return out;
     }
+    // Nothing of a read is left in the scratch folder, which may stay, empty.
+    static bool scratchIsEmpty() {
+        std::error_code error;
+        return !fs::exists(BrushManager::tempImportDir(), error) || fs::is_empty(BrushManager::tempImportDir(), error);
+    }
 };
 
 TEST_F(BrushImportTest, ACollectionImportedTwiceGivesTwoCollectionsWithTheirOwnBrushes) {
@@ -192,7 +197,7 @@ TEST_F(BrushImportTest, ACollectionImportedTwiceGivesTwoCollectionsWithTheirOwnB
         resources.release(a);
         resources.release(b);
     }
-    EXPECT_FALSE(fs::exists(BrushManager::tempImportDir())) << "the scratch folder is gone";
+    EXPECT_TRUE(scratchIsEmpty()) << "the read's scratch folder is gone";
 
     // One brush's package: a collection of its own, named as the one inside.
     const Outcome single = importFile(zipped(stagePackage("one", "any folder name"), "One.fmbrush"));
@@ -301,7 +306,7 @@ if case == 'bomb':
         EXPECT_EQ(libraryFiles(), filesBefore);
         EXPECT_FALSE(fs::exists(work() / "escaped"));
         EXPECT_FALSE(fs::exists(work() / "absolute-escaped"));
-        EXPECT_FALSE(fs::exists(BrushManager::tempImportDir()));
+        EXPECT_TRUE(scratchIsEmpty());
     }
     // Not an archive at all, and a missing file.
     abrtest::writeFile(work() / "text.fmbrush", {'h', 'i'});

@@ -29,15 +29,6 @@
 namespace pemlark::exporttest {
 namespace {
 
-// The names in the exports folder that are hidden (temporary) files.
-std::vector<std::string> hiddenLeftovers() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(exportsDirectory(), error))
-        if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
-    return names;
-}
-
 class ExportFailureTest : public ExportFixture {
 protected:
     void SetUp() override {
@@ -92,7 +83,7 @@ protected:
         ASSERT_FALSE(result) << kind.label << " wrote " << std::filesystem::file_size(*result);
         EXPECT_TRUE(kind.failures.contains(result.error().code)) << kind.label << " " << result.error().message;
         EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / kind.file)) << kind.label;
-        EXPECT_EQ(hiddenLeftovers(), std::vector<std::string>{}) << kind.label;
+        EXPECT_EQ(hiddenExportFiles(), std::vector<std::string>{}) << kind.label;
     }
 };
 
@@ -150,7 +141,7 @@ TEST_F(ExportFailureTest, AFolderThatCannotBeWrittenFailsEveryExportWithoutAFile
     std::filesystem::remove(exports);
 }
 
-TEST_F(ExportFailureTest, AFullDiskFailsEveryExportWithoutAFileAndRetriesAVideoOnce) {
+TEST_F(ExportFailureTest, AFullDiskFailsEveryExportWithoutAFileAndAVideoIsNotRetried) {
     // The child runs the disabled test below in a fresh process of this binary, outside the shard
     // this one runs in (it would take its one test for another shard's and run nothing).
     const char* filter = "--gtest_also_run_disabled_tests --gtest_filter=ExportFailureTest.DISABLED_OnAFullDisk";
@@ -179,8 +170,9 @@ TEST_F(ExportFailureTest, DISABLED_OnAFullDisk) {
             EXPECT_NE(result.error().code, ErrorCode::cancelled) << kind.label;
         }
     }
-    // The failed movie lowered the decoder limit and was tried once more.
-    EXPECT_EQ(ExternalSettings::Resources::videoDecodingMemoryPressure(), Usage::low);
+    // A disk that takes no more is no shortage of memory: the movie is not tried again behind the
+    // failure, and the decoder limit stays.
+    EXPECT_EQ(ExternalSettings::Resources::videoDecodingMemoryPressure(), Usage::medium);
     expectProgressWithinUnitRange();
 }
 

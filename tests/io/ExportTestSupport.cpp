@@ -5,6 +5,7 @@
 #include "engine/foundation/Progress.hpp"
 #include "engine/gpu/RenderTarget.hpp"
 #include "engine/gpu/Texture.hpp"
+#include "engine/io/export/ExportFiles.hpp"
 #include "engine/media/AudioClip.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
@@ -32,6 +33,14 @@ Shell shell(const std::string& command) {
 }
 
 std::string quoted(const std::filesystem::path& path) { return test::shellQuoted(path.string()); }
+
+std::vector<std::string> hiddenExportFiles() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(exportsDirectory(), error))
+        if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
+    return names;
+}
 
 double psnr(std::span<const std::byte> a, std::span<const std::byte> b, bool withAlpha) {
     if (a.size() != b.size() || a.empty()) return 0;

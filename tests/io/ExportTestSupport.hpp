@@ -32,6 +32,8 @@ struct Shell {
 };
 Shell shell(const std::string& command);
 std::string quoted(const std::filesystem::path& path);
+// The names of the hidden (temporary) files in the exports folder.
+std::vector<std::string> hiddenExportFiles();
 
 // Peak signal-to-noise ratio of two BGRA pictures, over the colour bytes or, withAlpha, every
 // byte; infinity when equal, 0 for pictures of different sizes.

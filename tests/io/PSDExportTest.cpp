@@ -646,7 +646,7 @@ TEST_F(PSDExportTest, ThirtyTwoThousandSevenHundredSixtySixRecordsAreTheMost) {
     ASSERT_FALSE(tooMany);
     EXPECT_EQ(tooMany.error().code, ErrorCode::exceededLayerLimit);
     EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / "TooMany.psd"));
-    EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / ".TooMany.psd.partial"));
+    EXPECT_EQ(hiddenExportFiles(), std::vector<std::string>{}) << "no partial document is left";
 }
 
 TEST_F(PSDExportTest, ACancelledDocumentIsFramedAsFarAsItGot) {
@@ -802,7 +802,7 @@ TEST_F(PSDExportTest, FailuresMapToTheScreensErrors) {
         EXPECT_NE(result.error().message.find(c.says), std::string::npos) << result.error().message;
         EXPECT_EQ(log.lines(), std::vector<std::string>{});
         EXPECT_FALSE(std::filesystem::is_regular_file(exportsDirectory() / "Failed.psd"));
-        EXPECT_FALSE(std::filesystem::exists(exportsDirectory() / ".Failed.psd.partial"));
+        EXPECT_EQ(hiddenExportFiles(), std::vector<std::string>{}) << "no partial document is left";
     }
     std::filesystem::remove(exportsDirectory().parent_path());
     std::filesystem::create_directories(exportsDirectory());

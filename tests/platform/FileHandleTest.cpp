@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace pemlark {
 namespace {
 
@@ -42,6 +45,48 @@ TEST(FileHandle, WritesWholeBlocksInOrder) {
     EXPECT_EQ(text.size(), 5u + (1u << 20));
     EXPECT_EQ(text.substr(0, 5), "head:");
     EXPECT_EQ(text.back(), 'y');
+}
+
+// Two writers of one target each get a file of their own, hidden beside it; a name that stands
+// there already (left by an earlier process of this id) is passed over, never truncated, and what
+// a writer that no longer runs left of the target goes.
+TEST(FileHandle, PartialFilesOfOneTargetAreEachTheWritersOwn) {
+    TempDirectory dir;
+    const auto target = dir.path() / "Demo.mp4";
+    // A process that has ended (reaped, so its id is free), and one that runs (init).
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::filesystem::path killed = dir.write(".Demo.mp4." + std::to_string(ended) + "-7.partial", "a kill's");
+    const std::filesystem::path running = dir.write(".Demo.mp4.1-7.partial", "a live writer's");
+    const std::filesystem::path otherTarget = dir.write(".Other.mp4." + std::to_string(ended) + "-7.partial", "other");
+    Result<PartialFile> first = createPartialFileBeside(target);
+    ASSERT_TRUE(first) << first.error().message;
+    const std::string name = first->path.filename().string();
+    const std::string prefix = ".Demo.mp4." + std::to_string(::getpid()) + "-";
+    ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(".partial")) << name;
+    EXPECT_EQ(first->path.parent_path(), dir.path());
+    // The next two names of the counter are taken already.
+    const uint64_t n = std::stoull(name.substr(prefix.size()));
+    for (const uint64_t taken : {n + 1, n + 2}) dir.write(prefix + std::to_string(taken) + ".partial", "left");
+    Result<PartialFile> second = createPartialFileBeside(target);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(second->path.filename().string(), prefix + std::to_string(n + 3) + ".partial");
+    ASSERT_TRUE(first->handle.write(bytesOf("first")).ok());
+    ASSERT_TRUE(second->handle.write(bytesOf("second")).ok());
+    ASSERT_TRUE(first->handle.close().ok());
+    ASSERT_TRUE(second->handle.close().ok());
+    EXPECT_EQ(contents(first->path), "first");
+    EXPECT_EQ(contents(second->path), "second");
+    EXPECT_EQ(contents(dir.path() / (prefix + std::to_string(n + 1) + ".partial")), "left");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(killed)) << "the ended writer's partial file went";
+    EXPECT_EQ(contents(running), "a live writer's");
+    EXPECT_EQ(contents(otherTarget), "other") << "another target's is left to its own writers";
+
+    const Result<PartialFile> nowhere = createPartialFileBeside(dir.path() / "missing" / "Demo.mp4");
+    ASSERT_FALSE(nowhere);
+    EXPECT_NE(nowhere.error().message.find("missing/.Demo.mp4."), std::string::npos) << nowhere.error().message;
 }
 
 TEST(FileHandle, ForWritingOpensOnlyExistingFiles) {

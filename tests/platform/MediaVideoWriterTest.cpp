@@ -1,6 +1,6 @@
 // The movie writer checked by ffprobe: containers, codecs, picture formats, colour tags, time
 // bases, frame counts and the sound track; a writer that fails or is dropped leaves nothing under
-// the file's name.
+// the file's name, and two writers of one name each write a file of their own.
 #include "platform/media/VideoWriter.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,9 @@ TEST(MediaVideoWriter, WritesTheTracksAsAsked) {
         Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(path, s);
         ASSERT_TRUE(writer) << writer.error().message;
         EXPECT_FALSE(std::filesystem::exists(path));
+        const std::filesystem::path temporary = (*writer)->temporaryPath();
+        EXPECT_EQ(temporary.parent_path(), path.parent_path()) << "beside it";
+        EXPECT_TRUE(temporary.filename().string().starts_with("." + path.filename().string() + ".")) << temporary;
         for (int k = 0; k < 6; ++k) {
             const auto px = writerFrame(64, 48, k);
             ASSERT_TRUE((*writer)->appendVideoFrame(px, 64 * 4, k * 100));
@@ -89,7 +94,7 @@ TEST(MediaVideoWriter, WritesTheTracksAsAsked) {
             }
         }
         ASSERT_TRUE((*writer)->finish());
-        EXPECT_FALSE(std::filesystem::exists(VideoWriter::temporaryPath(path)));
+        EXPECT_FALSE(std::filesystem::exists(temporary));
         EXPECT_EQ(probe(path, "v:0",
                         "codec_name,profile,pix_fmt,color_space,color_transfer,color_primaries,time_base,nb_read_frames"),
                   c.expected);
@@ -113,7 +118,7 @@ TEST(MediaVideoWriter, LeavesNothingUnlessFinished) {
         ASSERT_TRUE(writer);
         const auto px = writerFrame(32, 32, 0);
         ASSERT_TRUE((*writer)->appendVideoFrame(px, 32 * 4, 0));
-        EXPECT_TRUE(std::filesystem::exists(VideoWriter::temporaryPath(path)));
+        EXPECT_TRUE(std::filesystem::exists((*writer)->temporaryPath()));
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     {
@@ -136,6 +141,60 @@ TEST(MediaVideoWriter, LeavesNothingUnlessFinished) {
     EXPECT_FALSE((*writer)->appendVideoFrame(small, 32 * 4, 0));
     EXPECT_TRUE((*writer)->error());
     EXPECT_FALSE((*writer)->finish());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Two movies of one name written at once (two exports of projects of the same name): each writes
+// a file of its own, and the name holds each whole movie once it is finished, never a mix.
+TEST(MediaVideoWriter, TwoWritersOfOneNameAtOnceEachWriteTheirOwnMovie) {
+    testing::TempDirectory dir;
+    const auto path = dir.path() / "Demo.mp4";
+    struct Movie {
+        int32_t width, height;
+        int frames;
+        std::unique_ptr<VideoWriter> writer;
+    };
+    Movie movies[] = {{32, 32, 3, nullptr}, {64, 48, 5, nullptr}};
+    for (Movie& m : movies) {
+        VideoWriterSettings s;
+        s.width = m.width;
+        s.height = m.height;
+        Result<std::unique_ptr<VideoWriter>> made = VideoWriter::create(path, s);
+        ASSERT_TRUE(made) << made.error().message;
+        m.writer = std::move(*made);
+    }
+    EXPECT_NE(movies[0].writer->temporaryPath(), movies[1].writer->temporaryPath());
+    for (int k = 0; k < 5; ++k)
+        for (Movie& m : movies)
+            if (k < m.frames)
+                ASSERT_TRUE(m.writer->appendVideoFrame(writerFrame(m.width, m.height, k), m.width * 4, k * 100));
+    for (const Movie& m : movies) {
+        SCOPED_TRACE(m.frames);
+        ASSERT_TRUE(m.writer->finish()) << m.writer->error()->message;
+        EXPECT_EQ(probe(path, "v:0", "width,height,nb_read_frames"),
+                  "width=" + std::to_string(m.width) + "\nheight=" + std::to_string(m.height) +
+                      "\nnb_read_frames=" + std::to_string(m.frames) + "\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        << "no temporary file is left";
+}
+
+// The temporary file taken away before the end (as another program's clean-up did): the finish
+// fails as a failure of the file, and nothing stands under the name.
+TEST(MediaVideoWriter, AFileThatCannotBeSyncedIsAFailureOfTheFile) {
+    testing::TempDirectory dir;
+    const auto path = dir.path() / "a.mp4";
+    VideoWriterSettings s;
+    s.width = 32;
+    s.height = 32;
+    Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(path, s);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE((*writer)->appendVideoFrame(writerFrame(32, 32, 0), 32 * 4, 0));
+    std::filesystem::remove((*writer)->temporaryPath());
+    const Status finished = (*writer)->finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().code, ErrorCode::writeFailed) << finished.error().message;
+    EXPECT_NE(finished.error().message.find("to sync it"), std::string::npos) << finished.error().message;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

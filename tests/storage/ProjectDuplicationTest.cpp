@@ -493,7 +493,8 @@ TEST_F(ProjectDuplicationTest, AFailedWriteOrFinalMoveLeavesNoCopy) {
         std::filesystem::permissions(entry.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                      std::filesystem::perm_options::add);
     std::filesystem::create_directories(FileIO::tempDir());
-    std::filesystem::permissions(FileIO::tempDir(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+    for (const std::filesystem::path& folder : {FileIO::temporaryRootDir(), FileIO::tempDir()})
+        std::filesystem::permissions(folder, std::filesystem::perms::all, std::filesystem::perm_options::add);
     if (FileIO::fileExists(ProjectPaths::tempProjectDuplicateDir()))
         std::filesystem::remove_all(ProjectPaths::tempProjectDuplicateDir());
     EXPECT_EQ(librarytest::inChild([&] {

@@ -42,8 +42,11 @@ public:
 void emptyFolders() {
     std::error_code ec;
     for (const std::filesystem::path& folder : {FileIO::documentsDir(), FileIO::appSupportDir(), FileIO::cachesDir(),
-                                                FileIO::tempDir(), rootDir()->path() / "config"})
+                                                rootDir()->path() / "config"})
         std::filesystem::remove_all(folder, ec);
+    // The process's temporary folder stays, locked: a folder made again in its place would be
+    // anybody's left-over to the programs a test starts.
+    for (const std::filesystem::path& entry : FileIO::getURLs(FileIO::tempDir())) std::filesystem::remove_all(entry, ec);
 }
 
 }  // namespace

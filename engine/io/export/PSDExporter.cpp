@@ -19,11 +19,6 @@
 namespace pemlark {
 namespace {
 
-// Where a document is written until it is complete: beside the final file, hidden.
-std::filesystem::path partialURLOf(const std::filesystem::path& url) {
-    return url.parent_path() / ("." + url.filename().string() + ".partial");
-}
-
 struct ZipPSDFolder {
     std::filesystem::path folder, archive;
     std::shared_ptr<ExportProgressRelay> relay;
@@ -35,18 +30,18 @@ struct ZipPSDFolder {
 dispatch::MainTask writePSDFile(std::filesystem::path url, PSDDocumentRequest request, ExportContext context,
                                 std::shared_ptr<Status> outcome) {
     *outcome = Status{};
-    const std::filesystem::path partial = partialURLOf(url);
-    (void)FileIO::safeWrite({}, partial);
     const auto failure = [&url](ErrorCode code, const std::string& message) {
         return Error(code, "PSD export: " + url.string() + ": " + message);
     };
-    Result<FileHandle> opened = FileHandle::forWriting(partial);
+    // Beside the final file, hidden, under a name of this writer's own.
+    (void)FileIO::createAllIntermediateDirectories(url);
+    Result<PartialFile> opened = createPartialFileBeside(url);
     if (!opened) {
-        (void)FileIO::deleteFile(partial);
         *outcome = failure(ErrorCode::writeFailed, "opening: " + opened.error().message);
         co_return;
     }
-    const auto file = std::make_shared<FileHandle>(std::move(opened).value());
+    const std::filesystem::path partial = opened->path;
+    const auto file = std::make_shared<FileHandle>(std::move(opened->handle));
     const dispatch::MainTask writing = writePSDDocument(file, std::move(request), context, outcome);
     co_await writing;
     if (outcome->ok())

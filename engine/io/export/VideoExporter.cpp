@@ -308,6 +308,9 @@ dispatch::MainTask runAttempt(VideoExportSettings settings, ExportContext contex
     }
     if (box->error) engine.projectLibraryServices().logError(*box->error);
     out->result = {encoderRefusal(box->error)};
+    // Fewer decoders may mend a run that failed for memory, never one whose file could not be
+    // written, synced or renamed: that failure is the run's, not hidden behind a second attempt.
+    if (box->error && box->error->code == ErrorCode::writeFailed) co_return;
     using Usage = ExternalSettings::Resources::VideoDecoderMemoryUsage;
     if (ExternalSettings::Resources::videoDecodingMemoryPressure() != Usage::low) {
         ExternalSettings::Resources::setVideoDecodingMemoryPressure(Usage::low);

@@ -18,8 +18,9 @@ class VideoExporter final : public Exporter<VideoExportSettings> {
 public:
     using Exporter::Exporter;
 
-    // One attempt; a failed write lowers the video decoder limit to low and, when it was higher,
-    // runs one attempt more.
+    // One attempt; a run that failed lowers the video decoder limit to low and, when it was
+    // higher, runs one attempt more, unless the movie's file itself could not be written, synced
+    // or renamed (the writer's writeFailed): that run ends with its failure.
     [[nodiscard]] dispatch::MainTask export_(ExportContext context, std::shared_ptr<ExportResult> result) const override;
     // Clear behind the frame when the settings keep alpha, white otherwise.
     RenderedExportContentInfo renderPreview(const ExportPreviewContext& context, RenderQueue& queue) const override;

@@ -76,9 +76,14 @@ void onMainAndWait(const std::function<void()>& work) {
     dispatch::Queue::main().sync(work);
 }
 
-// The export of a movie's sound into the M4A file (progress 0 to 0.1 of the run's ranges), then
-// its conversion (0.1 to 1). Off the main thread.
+// The export of a movie's sound into the job's M4A file (progress 0 to 0.1 of the run's ranges),
+// then its conversion (0.1 to 1); the file goes at the end, whatever the outcome. Off the main
+// thread.
 void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progress) {
+    struct RemovedAtTheEnd {
+        const std::filesystem::path& file;
+        ~RemovedAtTheEnd() { removeQuietly(file); }
+    } const exported{job.exported};
     if (progress)
         onMainAndWait([&] {
             progress->beginLocalRanges(std::nullopt);
@@ -121,7 +126,9 @@ void convertSoundOfMovie(MediaJob& job, const std::shared_ptr<Progress>& progres
 
 }  // namespace
 
-std::filesystem::path audioFromVideoExportPath() { return FileIO::tempDir() / "AudioImport" / "AudioFromVideo.m4a"; }
+std::filesystem::path audioFromVideoExportPath(const GUID& clipId) {
+    return FileIO::tempDir() / "AudioImport" / (clipId.text() + ".m4a");
+}
 
 MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type, const GUID& projectId) {
     MediaJob job;
@@ -148,11 +155,7 @@ MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeTyp
                               "the sound of the movie " + job.source.string() + " is of no kind the export takes");
             return job;
         }
-        job.exported = audioFromVideoExportPath();
-        if (FileIO::fileExists(job.exported) && !FileIO::deleteFile(job.exported)) {
-            job.error = Error::general("the earlier exported sound " + job.exported.string() + " cannot be removed");
-            return job;
-        }
+        job.exported = audioFromVideoExportPath(job.clipId);
         if (!FileIO::createAllIntermediateDirectories(job.exported))
             job.error = Error::general("the folder of " + job.exported.string() + " cannot be made");
         return job;

@@ -131,15 +131,16 @@ struct MediaJob {
 // Seconds with one decimal ("1.1").
 [[nodiscard]] std::string secondsText(double seconds);
 
-// The one file every import of a movie's sound exports into: FileIO::tempDir() / "AudioImport" /
-// "AudioFromVideo.m4a". Replaced by each run, left in place after it.
-[[nodiscard]] std::filesystem::path audioFromVideoExportPath();
+// The file the import of a movie's sound as the clip exports into: FileIO::tempDir() /
+// "AudioImport" / "<clip id>.m4a", the job's own, so that two imports at once never meet. Removed
+// once the conversion has read it, whatever its outcome.
+[[nodiscard]] std::filesystem::path audioFromVideoExportPath(const GUID& clipId);
 
 // A job for a recognised sound or movie of the editor's project: the stored location, and for a
 // movie its measured size. The failures a movie reports before any progress (no picture track,
 // no sound track when only its sound is asked, a size that is not one) land in error. For a
-// movie's sound the export is checked (unsupportedFileType when it cannot run) and a stale export
-// file deleted, so a failed export can never import old sound.
+// movie's sound the export is checked (unsupportedFileType when it cannot run) and its folder
+// made.
 [[nodiscard]] MediaJob prepareMedia(const std::filesystem::path& url, ImportKind kind, MimeType type,
                                     const GUID& projectId);
 // Writes the stored file: sound converted to WAV, a movie re-encoded into a QuickTime movie (H.264,

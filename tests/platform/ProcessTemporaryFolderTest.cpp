@@ -1,0 +1,146 @@
+// The temporary folder of one process: two owners get two private folders, a folder is removed by
+// its owner only, and a sweep takes the folders of ended processes (killed, so nothing of theirs
+// ran at the end) while it leaves live owners' folders, links, other users' folders and other names.
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
+
+#include "tests/testkit/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pemlark {
+namespace {
+
+// A process that makes its folder in parent, says where, and waits to be killed.
+struct FolderOwnerProcess {
+    pid_t pid = -1;
+    std::filesystem::path folder;
+
+    explicit FolderOwnerProcess(const std::filesystem::path& parent) {
+        int channel[2];
+        if (::pipe(channel) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(channel[0]);
+            Result<std::unique_ptr<ProcessTemporaryFolder>> made = ProcessTemporaryFolder::make(parent);
+            const std::string said = made ? (*made)->path().string() : std::string();
+            (void)!::write(channel[1], said.data(), said.size());
+            ::close(channel[1]);
+            for (;;) ::pause();
+        }
+        ::close(channel[1]);
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+        ::close(channel[0]);
+        folder = said;
+    }
+    void kill() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~FolderOwnerProcess() { kill(); }
+};
+
+// The type and permission bits.
+unsigned modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? unsigned(info.st_mode) : 0u;
+}
+
+TEST(ProcessTemporaryFolder, EachOwnerHasAPrivateFolderThatOnlyItsMakerRemoves) {
+    testing::TempDirectory parent;
+    Result<std::unique_ptr<ProcessTemporaryFolder>> first = ProcessTemporaryFolder::make(parent.path());
+    Result<std::unique_ptr<ProcessTemporaryFolder>> second = ProcessTemporaryFolder::make(parent.path());
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_TRUE(second) << second.error().message;
+    const std::filesystem::path a = (*first)->path(), b = (*second)->path();
+    EXPECT_NE(a, b);
+    for (const std::filesystem::path& folder : {a, b}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(folder.parent_path(), parent.path());
+        EXPECT_TRUE(folder.filename().string().starts_with("run-" + std::to_string(::getpid()) + "-"));
+        EXPECT_EQ(modeOf(folder), unsigned(S_IFDIR | 0700)) << "a real folder nobody else may enter";
+    }
+    parent.write(a.filename() / "HistoryData" / "texture", "kept while its owner lives");
+    EXPECT_EQ(ProcessTemporaryFolder::removeAbandoned(parent.path()), 0u) << "both owners live";
+    EXPECT_TRUE(std::filesystem::exists(a / "HistoryData" / "texture"));
+
+    // A forked child shares the folder: letting go of it there removes nothing.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        first->reset();
+        ::_exit(std::filesystem::exists(a / "HistoryData" / "texture") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child removed its parent's folder";
+    EXPECT_TRUE(std::filesystem::exists(a / "HistoryData" / "texture"));
+    EXPECT_EQ(ProcessTemporaryFolder::removeAbandoned(parent.path()), 0u) << "the lock outlived the child";
+
+    // Its maker lets go of it: gone with its contents, the other stays.
+    first->reset();
+    EXPECT_FALSE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::is_directory(b));
+}
+
+TEST(ProcessTemporaryFolder, ASweepTakesTheFoldersOfEndedProcessesOnly) {
+    testing::TempDirectory parent;
+    FolderOwnerProcess live(parent.path()), killed(parent.path());
+    ASSERT_FALSE(live.folder.empty());
+    ASSERT_FALSE(killed.folder.empty());
+    parent.write(killed.folder.filename() / "Exports" / ".Walk.mp4.partial", "left by a killed run");
+    parent.write(live.folder.filename() / "HistoryData" / "texture", "still needed");
+    killed.kill();
+
+    // What else stands there stays: a link to a folder nobody locks, a file of the name, a folder
+    // of another name (an older program's), and, where root can make one, another user's folder.
+    std::filesystem::create_directory(parent.path() / "elsewhere");
+    std::filesystem::create_directory_symlink(parent.path() / "elsewhere", parent.path() / "run-1-link");
+    parent.write("run-2-file", "a file");
+    parent.write("HistoryData/texture", "an older program's");
+    const std::filesystem::path foreign = parent.path() / "run-3-foreign";
+    if (::geteuid() == 0) {
+        std::filesystem::create_directory(foreign);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(ProcessTemporaryFolder::removeAbandoned(parent.path()), 1u);
+    EXPECT_FALSE(std::filesystem::exists(killed.folder)) << "the killed process's folder went";
+    EXPECT_TRUE(std::filesystem::exists(live.folder / "HistoryData" / "texture")) << "the live one's stays";
+    EXPECT_TRUE(std::filesystem::is_directory(parent.path() / "elsewhere"));
+    EXPECT_TRUE(std::filesystem::is_symlink(parent.path() / "run-1-link"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(parent.path() / "run-2-file"));
+    EXPECT_TRUE(std::filesystem::exists(parent.path() / "HistoryData" / "texture"));
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(std::filesystem::is_directory(foreign)) << "another user's";
+    }
+
+    // Once its owner has gone too, the second goes at the next sweep.
+    live.kill();
+    EXPECT_EQ(ProcessTemporaryFolder::removeAbandoned(parent.path()), 1u);
+    EXPECT_FALSE(std::filesystem::exists(live.folder));
+}
+
+TEST(ProcessTemporaryFolder, AParentThatCannotTakeAFolderGivesTheReason) {
+    testing::TempDirectory parent;
+    const Result<std::unique_ptr<ProcessTemporaryFolder>> made =
+        ProcessTemporaryFolder::make(parent.path() / "missing");
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.error().message.find(parent.path().string() + "/missing/run-"), std::string::npos)
+        << made.error().message;
+    EXPECT_NE(made.error().message.find("No such file or directory"), std::string::npos) << made.error().message;
+}
+
+}  // namespace
+}  // namespace pemlark
