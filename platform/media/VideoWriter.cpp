@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 }
 
@@ -93,6 +94,12 @@ Result<CodecPtr> openVideoEncoder(const VideoWriterSettings& s, bool globalHeade
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (s.encoder == VideoEncoder::h264 && s.constantRateFactor)
         (void)av_opt_set_int(context->priv_data, "crf", std::clamp<int32_t>(*s.constantRateFactor, 0, 51), 0);
+    // libx264's AVX-512 macroblock-tree pass works on eight macroblocks at a time and runs past the
+    // end of a row that is not a multiple of eight, adding in costs it never wrote (whatever the
+    // heap held): the same frames then code to other bits as the process's other threads use the
+    // heap. Its AVX2 code stops at the row's end.
+    if (s.encoder == VideoEncoder::h264 && (av_get_cpu_flags() & AV_CPU_FLAG_AVX512))
+        (void)av_opt_set(context->priv_data, "x264-params", "asm=avx2", 0);
     if (s.encoder == VideoEncoder::proRes4444) {
         (void)av_opt_set(context->priv_data, "profile", "4444", 0);
         (void)av_opt_set_int(context->priv_data, "alpha_bits", 16, 0);

@@ -5,7 +5,8 @@
 // temporary name beside its own (".<name>.partial") and renamed onto it, synced, only by a
 // finish that succeeded; a writer cancelled, failed or dropped removes what it wrote and leaves
 // the name alone. Any failed call of the codec or container library, or of the disk, is the
-// writer's error from then on. One thread at a time.
+// writer's error from then on. The same frames and settings write the same bytes on one machine,
+// whatever else the process does. One thread at a time.
 #include "platform/foundation/Result.hpp"
 
 #include <cstddef>
