@@ -144,6 +144,36 @@ TEST(MediaVideoWriter, LeavesNothingUnlessFinished) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST(MediaVideoWriter, TakesYuvPlanesOnlyOfItsOwnChroma) {
+    testing::TempDirectory dir;
+    VideoWriterSettings s;
+    s.container = VideoContainer::mov;
+    s.width = 64;
+    s.height = 48;
+    s.chroma = VideoChroma::yuv422;
+    Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(dir.path() / "a.mov", s);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ((*writer)->pictureChroma(), VideoChroma::yuv422);
+    const std::vector<uint8_t> luma(64 * 48, 120), chroma(32 * 48, 90);
+    EXPECT_TRUE((*writer)->appendYuvPicture({luma, chroma, chroma}, {64, 32, 32}, 0));
+    // Chroma planes of 4:2:0 are half as tall as 4:2:2 needs.
+    EXPECT_FALSE((*writer)->appendYuvPicture({luma, std::span(chroma).first(32 * 24), chroma}, {64, 32, 32}, 100));
+    EXPECT_FALSE((*writer)->finish());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // An odd width is refused in 4:2:2, or written in 4:4:4; ProRes takes no planes.
+    s.width = 63;
+    EXPECT_FALSE(VideoWriter::create(dir.path() / "b.mov", s));
+    s.fullChromaForOddSides = true;
+    writer = VideoWriter::create(dir.path() / "b.mov", s);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ((*writer)->pictureChroma(), VideoChroma::yuv444);
+    s.encoder = VideoEncoder::proRes4444;
+    writer = VideoWriter::create(dir.path() / "c.mov", s);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ((*writer)->pictureChroma(), std::nullopt);
+    EXPECT_FALSE((*writer)->appendYuvPicture({luma, chroma, chroma}, {64, 32, 32}, 0));
+}
+
 // Frame k of 6: a disc crossing a checkerboard from right to left, for the encoder's motion search
 // and its macroblock tree.
 std::vector<std::byte> discFrame(int w, int h, int k) {
