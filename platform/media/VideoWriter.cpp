@@ -1,6 +1,7 @@
-// The movie writer on libavformat and libavcodec: libx264 (yuv420p, yuv422p or yuv444p) or prores_ks (profile 4444,
-// yuva444p10le, 16 alpha bits) for pictures converted by libswscale, the native AAC encoder for
-// sound converted to planar floats by libswresample and cut into the encoder's 1024-frame blocks.
+// The movie writer on libavformat and libavcodec: libx264 (yuv420p, yuv422p or yuv444p) or
+// prores_ks (profile 4444, yuva444p10le, 16 alpha bits) for pictures converted by libswscale or
+// handed over as planes, the native AAC encoder for sound converted to planar floats by
+// libswresample and cut into the encoder's 1024-frame blocks.
 #include "platform/media/VideoWriter.hpp"
 
 #include "platform/media/Ffmpeg+Private.hpp"
@@ -424,7 +425,8 @@ Status VideoWriter::appendYuvPicture(const std::array<std::span<const uint8_t>, 
         return s.failed(writable, "cannot reuse the picture");
     for (size_t p = 0; p < 3; ++p) {
         const int32_t rowBytes = p == 0 ? w : chromaWidth, rows = p == 0 ? h : chromaHeight;
-        if (bytesPerRow[p] < rowBytes || planes[p].size() < size_t(bytesPerRow[p]) * size_t(rows - 1) + size_t(rowBytes))
+        const size_t needed = size_t(bytesPerRow[p]) * size_t(rows - 1) + size_t(rowBytes);
+        if (bytesPerRow[p] < rowBytes || planes[p].size() < needed)
             return s.fail(Error::invalid("video writer: a Y'CbCr plane smaller than the movie's"));
         av_image_copy_plane(s.picture->data[p], s.picture->linesize[p], planes[p].data(), int(bytesPerRow[p]), rowBytes,
                             rows);

@@ -1,10 +1,10 @@
 #pragma once
-// Writes a movie: an MPEG-4 or QuickTime file of one video track (H.264 in 4:2:0, 4:2:2 or 4:4:4,
-// or ProRes 4444 with its alpha in 10-bit 4:4:4:4) and an optional AAC track made from 16-bit PCM. Colour is
-// tagged BT.709 (primaries and matrix) with the sRGB transfer. The file is written under a
-// temporary name beside its own (".<name>.partial") and renamed onto it, synced, only by a
-// finish that succeeded; a writer cancelled, failed or dropped removes what it wrote and leaves
-// the name alone. Any failed call of the codec or container library, or of the disk, is the
+// Writes a movie: an MPEG-4 or QuickTime file of one video track (H.264 in 4:2:0, 4:2:2 or
+// 4:4:4, or ProRes 4444 with its alpha in 10-bit 4:4:4:4) and an optional AAC track made from
+// 16-bit PCM. Colour is tagged BT.709 (primaries and matrix) with the sRGB transfer. The file is
+// written under a temporary name beside its own (".<name>.partial") and renamed onto it, synced,
+// only by a finish that succeeded; a writer cancelled, failed or dropped removes what it wrote and
+// leaves the name alone. Any failed call of the codec or container library, or of the disk, is the
 // writer's error from then on. The same frames and settings write the same bytes on one machine,
 // whatever else the process does. One thread at a time.
 #include "platform/foundation/Result.hpp"

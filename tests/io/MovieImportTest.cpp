@@ -163,8 +163,9 @@ TEST_F(MovieImport, StoredPicturesFollowFfmpegsDecodeOfTheSource) {
         SCOPED_TRACE(c.label);
         std::filesystem::path source = temp.path() / c.name;
         if (!c.coding.empty()) {
-            source = movie(c.name, "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                       ":rate=10 -frames:v 2 " + c.coding + " -c:v libx264 -preset ultrafast -qp 0");
+            const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+            source = movie(c.name, "-f lavfi -i testsrc=size=" + size + ":rate=10 -frames:v 2 " + c.coding +
+                                       " -c:v libx264 -preset ultrafast -qp 0");
         } else {
             testmedia::VideoSpec spec;
             spec.width = c.width;

@@ -107,7 +107,8 @@ TEST(MediaMovieExport, CopiesKeepTheChromaOfTheirSource) {
             spec.fpsNum = 30000;
             spec.fpsDen = 1001;
         }
-        const std::filesystem::path source = temp.path() / (std::string(c.pixelFormat) + std::to_string(c.rotation) + ".mov");
+        const std::filesystem::path source =
+            temp.path() / (std::string(c.pixelFormat) + std::to_string(c.rotation) + ".mov");
         ASSERT_TRUE(testmedia::writeVideo(source, spec));
         const std::filesystem::path out = temp.path() / "copy.mov";
         const MovieExportOutcome outcome = MovieExport::run(source, out, MoviePreset::highestQuality, nullptr, nullptr);

@@ -249,7 +249,8 @@ TEST(MediaVideoWriter, SameFramesWriteTheSameFileWhateverTheProcessDoes) {
         std::vector<std::vector<std::byte>> frames;
         for (int k = 0; k < 6; ++k) frames.push_back(discFrame(c.width, c.height, k));
         std::vector<int16_t> tone(2000 * 2);
-        for (int i = 0; i < 2000; ++i) tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = int16_t(6000 * std::sin(i * 0.07));
+        for (int i = 0; i < 2000; ++i)
+            tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = int16_t(6000 * std::sin(i * 0.07));
         std::string first;
         for (int attempt = 0; attempt < 4; ++attempt) {
             SCOPED_TRACE("attempt " + std::to_string(attempt));
