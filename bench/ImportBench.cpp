@@ -4,8 +4,8 @@
 // import takes it beside ImageMagick's `convert -coalesce`; a drawing of 5,000 shapes parsed and
 // converted to path-layer outlines and fills beside rsvg-convert rendering it; a minute of MP3
 // sound converted to WAV, five seconds of 1080p H.264 with sound re-encoded into a QuickTime
-// movie, and five seconds of 720p BT.709 colour bars (H.264) kept as a QuickTime movie through its
-// pictures' conversion to RGB and back, beside the same ffmpeg conversions. The input files are
+// movie (its untagged pictures converted to RGB and back), and five seconds of 720p BT.709 colour
+// bars (H.264) kept as a QuickTime movie as decoded, beside the same ffmpeg conversions. The input files are
 // made once by ImageMagick and ffmpeg in a temporary folder.
 #include "ChildProcess.hpp"
 #include "Rounds.hpp"
@@ -194,7 +194,8 @@ void movieToQuickTimeBesideFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(movieToQuickTimeBesideFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The pictures through the import's conversion to RGB and back beside ffmpeg coding them as they are.
+// BT.709 pictures of the limited range, which the import codes as decoded, beside ffmpeg coding
+// them as they are.
 void colourBarsToQuickTimeBesideFfmpeg(benchmark::State& state) {
     const auto movie = made("bars.mp4", {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                          "smptehdbars=size=1280x720:rate=30:duration=5", "-c:v", "libx264", "-pix_fmt",

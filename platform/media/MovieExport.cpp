@@ -13,9 +13,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace pemlark::media {
@@ -43,6 +46,19 @@ int quarterTurns(const AVStream& stream) {
     const double counterclockwise = av_display_rotation_get(matrix);
     if (!std::isfinite(counterclockwise)) return 0;
     return int(((std::lround(-counterclockwise / 90.0) % 4) + 4) % 4);
+}
+
+// The least H.264 chroma that holds the colour planes of the stream's pictures, once turned by the
+// quarter turns: 4:2:2 keeps chroma halved across only, 4:4:4 anything else not halved both ways
+// (4:4:4 itself, RGB, chroma halved down only).
+VideoChroma chromaKeeping(AVPixelFormat format, int turns) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || d->nb_components < 3) return VideoChroma::yuv420;
+    bool halvedAcross = d->log2_chroma_w > 0 && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+    bool halvedDown = d->log2_chroma_h > 0 && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+    if (turns % 2 != 0) std::swap(halvedAcross, halvedDown);
+    if (halvedAcross && halvedDown) return VideoChroma::yuv420;
+    return halvedAcross ? VideoChroma::yuv422 : VideoChroma::yuv444;
 }
 
 // w x h BGRA pixels turned clockwise by the quarter turns.
@@ -83,7 +99,47 @@ struct Export {
     int audioChannels = 2;
     bool premultiplyPixels = false;
 
+    // The stream's time of the picture in the writer's ticks, later than the last one's.
+    int64_t pictureTime(const AVFrame& f) {
+        const AVStream& stream = *input->streams[videoIndex];
+        const int64_t pts = f.best_effort_timestamp == AV_NOPTS_VALUE ? 0 : f.best_effort_timestamp;
+        const int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+        int64_t time = av_rescale_q(pts - start, stream.time_base, AVRational{1, TIME_SCALE});
+        if (time <= lastTime) time = lastTime + 1;
+        lastTime = time;
+        return time;
+    }
+
+    // Whether the decoded picture is already what the writer codes: upright 8-bit Y'CbCr planes of
+    // its size and chroma in its colour (BT.709, limited range). Those go in as they are, without
+    // the round trip through 8-bit RGB, which rounds and clips every pixel.
+    bool takenAsDecoded(const AVFrame& f) const {
+        const std::optional<VideoChroma> chroma = writer->pictureChroma();
+        if (!chroma || turns != 0 || premultiplyPixels || f.width != video->width || f.height != video->height)
+            return false;
+        const AVPixelFormat wanted = *chroma == VideoChroma::yuv420   ? AV_PIX_FMT_YUV420P
+                                     : *chroma == VideoChroma::yuv422 ? AV_PIX_FMT_YUV422P
+                                                                      : AV_PIX_FMT_YUV444P;
+        const std::optional<YuvColour> colour = yuvColourOf(f, video.get());
+        if (f.format != wanted || !colour || colour->matrix != SWS_CS_ITU709 || colour->fullRange) return false;
+        const int chromaWidth = *chroma == VideoChroma::yuv444 ? f.width : (f.width + 1) / 2;
+        return f.linesize[0] >= f.width && f.linesize[1] >= chromaWidth && f.linesize[2] >= chromaWidth;
+    }
+
     Status writePicture(const AVFrame& f) {
+        if (takenAsDecoded(f)) {
+            const int64_t w = f.width, h = f.height;
+            const int64_t chromaWidth = f.format == AV_PIX_FMT_YUV444P ? w : (w + 1) / 2;
+            const int64_t chromaRows = f.format == AV_PIX_FMT_YUV420P ? (h + 1) / 2 : h;
+            std::array<std::span<const uint8_t>, 3> planes;
+            std::array<int64_t, 3> strides{};
+            for (size_t p = 0; p < 3; ++p) {
+                const int64_t rows = p == 0 ? h : chromaRows, rowBytes = p == 0 ? w : chromaWidth;
+                strides[p] = f.linesize[p];
+                planes[p] = std::span<const uint8_t>(f.data[p], size_t(strides[p] * (rows - 1) + rowBytes));
+            }
+            return writer->appendYuvPicture(planes, strides, pictureTime(f));
+        }
         const int w = video->width, h = video->height;
         // The pictures are read as coded in the colour they are tagged with, through swscale's exact
         // path, as the writer codes them (its faster ones are off by up to 2 in some colours). Each
@@ -138,13 +194,7 @@ struct Export {
             shown = &turned;
         }
         const int64_t rowBytes = int64_t(turns % 2 ? h : w) * 4;
-        const AVStream& stream = *input->streams[videoIndex];
-        const int64_t pts = f.best_effort_timestamp == AV_NOPTS_VALUE ? 0 : f.best_effort_timestamp;
-        const int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
-        int64_t time = av_rescale_q(pts - start, stream.time_base, AVRational{1, TIME_SCALE});
-        if (time <= lastTime) time = lastTime + 1;
-        lastTime = time;
-        return writer->appendVideoFrame(*shown, rowBytes, time);
+        return writer->appendVideoFrame(*shown, rowBytes, pictureTime(f));
     }
 
     Status writeSound(const AVFrame& f) {
@@ -223,6 +273,7 @@ MovieExportOutcome MovieExport::run(const std::filesystem::path& source, const s
     settings.frameDuration = std::max<int32_t>(1, int32_t(std::lround(TIME_SCALE / std::clamp(fps, 1.0, 1000.0))));
     e.premultiplyPixels = preset == MoviePreset::highestQualityWithAlpha;
     settings.constantRateFactor = 16;
+    settings.chroma = chromaKeeping(e.video->pix_fmt, e.turns);
     settings.fullChromaForOddSides = true;
 
     // Sound the converter cannot take leaves the movie without sound; each frame is converted by

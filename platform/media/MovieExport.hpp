@@ -1,7 +1,8 @@
 #pragma once
 // A movie re-encoded into a QuickTime file at the highest quality the writer offers: its first
 // picture stream, read as the colour matrix and range it is tagged with, turned upright as H.264
-// at a constant rate factor of 16 (4:4:4 for odd sides), or as ProRes 4444 keeping the alpha of a
+// at a constant rate factor of 16 in the least chroma that keeps the stream's (4:2:0, 4:2:2 or
+// 4:4:4; 4:4:4 for odd sides), or as ProRes 4444 keeping the alpha of a
 // picture that has it, and its first sound stream as AAC. The file appears under its name only
 // when the export completed (VideoWriter's temporary file); a cancelled or failed export leaves
 // nothing. Any thread; the progress and cancel callbacks are called on the exporting thread.

@@ -1,6 +1,7 @@
-// The movie writer on libavformat and libavcodec: libx264 (yuv420p) or prores_ks (profile 4444,
-// yuva444p10le, 16 alpha bits) for pictures converted by libswscale, the native AAC encoder for
-// sound converted to planar floats by libswresample and cut into the encoder's 1024-frame blocks.
+// The movie writer on libavformat and libavcodec: libx264 (yuv420p, yuv422p or yuv444p) or
+// prores_ks (profile 4444, yuva444p10le, 16 alpha bits) for pictures converted by libswscale or
+// handed over as planes, the native AAC encoder for sound converted to planar floats by
+// libswresample and cut into the encoder's 1024-frame blocks.
 #include "platform/media/VideoWriter.hpp"
 
 #include "platform/media/Ffmpeg+Private.hpp"
@@ -8,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 }
 
@@ -54,8 +56,26 @@ const char* encoderName(VideoEncoder encoder) {
 
 AVPixelFormat pixelFormatOf(const VideoWriterSettings& s) {
     if (s.encoder == VideoEncoder::proRes4444) return AV_PIX_FMT_YUVA444P10LE;
-    const bool odd = s.width % 2 != 0 || s.height % 2 != 0;
-    return s.encoder == VideoEncoder::h264 && odd && s.fullChromaForOddSides ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
+    if (s.encoder != VideoEncoder::h264) return AV_PIX_FMT_YUV420P;
+    const bool halvesAcross = s.chroma != VideoChroma::yuv444, halvesDown = s.chroma == VideoChroma::yuv420;
+    const bool odd = (halvesAcross && s.width % 2 != 0) || (halvesDown && s.height % 2 != 0);
+    if (odd && s.fullChromaForOddSides) return AV_PIX_FMT_YUV444P;
+    switch (s.chroma) {
+    case VideoChroma::yuv420: return AV_PIX_FMT_YUV420P;
+    case VideoChroma::yuv422: return AV_PIX_FMT_YUV422P;
+    case VideoChroma::yuv444: return AV_PIX_FMT_YUV444P;
+    }
+    return AV_PIX_FMT_YUV420P;
+}
+
+// The chroma of H.264's picture formats; none for the others.
+std::optional<VideoChroma> chromaOf(AVPixelFormat format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV420P: return VideoChroma::yuv420;
+    case AV_PIX_FMT_YUV422P: return VideoChroma::yuv422;
+    case AV_PIX_FMT_YUV444P: return VideoChroma::yuv444;
+    default: return std::nullopt;
+    }
 }
 
 bool isAlphaFormat(AVPixelFormat format) {
@@ -94,6 +114,12 @@ Result<CodecPtr> openVideoEncoder(const VideoWriterSettings& s, bool globalHeade
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (s.encoder == VideoEncoder::h264 && s.constantRateFactor)
         (void)av_opt_set_int(context->priv_data, "crf", std::clamp<int32_t>(*s.constantRateFactor, 0, 51), 0);
+    // libx264's AVX-512 macroblock-tree pass works on eight macroblocks at a time and runs past the
+    // end of a row that is not a multiple of eight, adding in costs it never wrote (whatever the
+    // heap held): the same frames then code to other bits as the process's other threads use the
+    // heap. Its AVX2 code stops at the row's end.
+    if (s.encoder == VideoEncoder::h264 && (av_get_cpu_flags() & AV_CPU_FLAG_AVX512))
+        (void)av_opt_set(context->priv_data, "x264-params", "asm=avx2", 0);
     if (s.encoder == VideoEncoder::proRes4444) {
         (void)av_opt_set(context->priv_data, "profile", "4444", 0);
         (void)av_opt_set_int(context->priv_data, "alpha_bits", 16, 0);
@@ -228,6 +254,14 @@ struct VideoWriter::State {
         av_freep(&converted[0]);
         av_freep(&converted);
         return status;
+    }
+
+    // Codes the picture as shown from time.
+    Status sendPicture(int64_t time) {
+        picture->pts = time;
+        if (const int sent = avcodec_send_frame(video.get(), picture.get()); sent < 0)
+            return failed(sent, "the encoder refused a picture");
+        return drain(*video, *videoStream, settings.frameDuration);
     }
 
     void removeTemporary() {
@@ -388,10 +422,32 @@ Status VideoWriter::appendVideoFrame(std::span<const std::byte> bgra, int64_t by
     if (const int writable = av_frame_make_writable(s.picture.get()); writable < 0)
         return s.failed(writable, "cannot reuse the picture");
     sws_scale(s.scaler.get(), &rows, &stride, 0, h, s.picture->data, s.picture->linesize);
-    s.picture->pts = time;
-    if (const int sent = avcodec_send_frame(s.video.get(), s.picture.get()); sent < 0)
-        return s.failed(sent, "the encoder refused a picture");
-    return s.drain(*s.video, *s.videoStream, s.settings.frameDuration);
+    return s.sendPicture(time);
+}
+
+std::optional<VideoChroma> VideoWriter::pictureChroma() const { return chromaOf(mState->video->pix_fmt); }
+
+Status VideoWriter::appendYuvPicture(const std::array<std::span<const uint8_t>, 3>& planes,
+                                     const std::array<int64_t, 3>& bytesPerRow, int64_t time) {
+    State& s = *mState;
+    if (s.error) return *s.error;
+    if (s.spent) return s.fail(Error::general("video writer: a frame after the end"));
+    const std::optional<VideoChroma> chroma = pictureChroma();
+    if (!chroma) return s.fail(Error::invalid("video writer: Y'CbCr planes for a movie of another kind"));
+    const int32_t w = s.settings.width, h = s.settings.height;
+    const int32_t chromaWidth = *chroma == VideoChroma::yuv444 ? w : (w + 1) / 2;
+    const int32_t chromaHeight = *chroma == VideoChroma::yuv420 ? (h + 1) / 2 : h;
+    if (const int writable = av_frame_make_writable(s.picture.get()); writable < 0)
+        return s.failed(writable, "cannot reuse the picture");
+    for (size_t p = 0; p < 3; ++p) {
+        const int32_t rowBytes = p == 0 ? w : chromaWidth, rows = p == 0 ? h : chromaHeight;
+        const size_t needed = size_t(bytesPerRow[p]) * size_t(rows - 1) + size_t(rowBytes);
+        if (bytesPerRow[p] < rowBytes || planes[p].size() < needed)
+            return s.fail(Error::invalid("video writer: a Y'CbCr plane smaller than the movie's"));
+        av_image_copy_plane(s.picture->data[p], s.picture->linesize[p], planes[p].data(), int(bytesPerRow[p]), rowBytes,
+                            rows);
+    }
+    return s.sendPicture(time);
 }
 
 Status VideoWriter::appendAudio(std::span<const int16_t> samples, int64_t frameCount, int64_t startFrame) {

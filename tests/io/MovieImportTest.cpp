@@ -1,7 +1,7 @@
-// Movies made by ffmpeg imported through the entry point: stored in the project's "Videos/" as
-// QuickTime movies that ffprobe reads (H.264, or ProRes 4444 for a movie with alpha) whose
-// pictures stay close to ffmpeg's own decode of the source, colour edges included; a cancel in
-// the middle of the export leaves no movie there and no clip in the project.
+// Movies made by ffmpeg and libavcodec imported through the entry point: stored in the project's
+// "Videos/" as QuickTime movies that ffprobe reads (H.264, or ProRes 4444 for a movie with alpha)
+// whose pictures stay close to ffmpeg's own decode of the source, colour edges and chroma included;
+// a cancel in the middle of the export leaves no movie there and no clip in the project.
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/project/ProjectResources.hpp"
@@ -11,6 +11,7 @@
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
+#include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -119,31 +120,63 @@ TEST_F(MovieImport, MoviesAreStoredAsQuickTimeMoviesOfTheirKind) {
     }
 }
 
-// ffmpeg's test picture coded losslessly in each colour; the stored movie is coded again with loss
-// through RGB, so it keeps each picture within 40 dB of ffmpeg's decode of the source only when
-// its colour edges stay in place, neither smeared nor ringing.
+// Lines one pixel thick, across and down, in saturated colours over grey and white, moving a pixel
+// a frame: colour that a halved chroma plane cannot hold.
+testmedia::Rgb thinColourLines(int x, int y, int frame) {
+    const testmedia::Rgb lines[] = {{0, 255, 255}, {255, 0, 255}, {255, 40, 0}, {20, 200, 40}};
+    if ((y + frame) % 6 == 0) return lines[size_t((x / 64 + y / 6) % 4)];
+    if ((x + frame) % 10 == 0) return lines[size_t((y / 48 + x / 10 + 1) % 4)];
+    return (x / 32 + y / 32) % 2 == 0 ? testmedia::Rgb{235, 235, 235} : testmedia::Rgb{110, 110, 120};
+}
+
+// Test pictures coded losslessly in each colour and chroma; the stored movie is coded again with
+// loss, so it keeps each picture within the case's PSNR of ffmpeg's decode of the source only when
+// its colour edges stay in place, neither smeared nor ringing, its chroma planes as sharp as the
+// source's, and (BT.709 pictures of the limited range) its planes coded as decoded, not rounded
+// and clipped through RGB.
 TEST_F(MovieImport, StoredPicturesFollowFfmpegsDecodeOfTheSource) {
     if (!ffmpegPresent()) PEMLARK_MISSING() << "no ffmpeg";
     struct Case {
         const char* label;
         const char* name;
         int width, height;
-        std::string coding;
+        std::string coding;  // ffmpeg's options that code its test picture; empty: the writer below
+        std::string pixelFormat = "yuv420p";  // of the thin colour lines written by libavcodec
+        bool bt709 = false;
+        double psnr = 40.0;
     };
     const Case cases[] = {
         {"HD, BT.709", "709.mp4", 1280, 720,
-         "-pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv"},
+         "-pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv", "", false, 52.0},
         {"HD, untagged", "untagged.mp4", 1280, 720, "-pix_fmt yuv420p"},
         {"SD, BT.601", "601.mp4", 160, 120,
          "-vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -colorspace smpte170m -color_primaries smpte170m "
          "-color_trc smpte170m -color_range tv"},
         {"full range", "full.mp4", 160, 120, "-pix_fmt yuvj420p -color_range pc"},
+        // Lines one pixel thick lose more to the coding (31.7 to 37 dB) but far less than to
+        // chroma halved again (15.5 to 17.2 dB).
+        {"1080p 4:2:2, BT.709", "422.mov", 1920, 1080, "", "yuv422p", true, 32.0},
+        {"4:4:4, untagged", "444.mov", 640, 360, "", "yuv444p", false, 29.0},
+        {"4:4:4 of odd sides, BT.709", "444-odd.mov", 641, 361, "", "yuv444p", true, 29.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::filesystem::path source =
-            movie(c.name, "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                              ":rate=10 -frames:v 2 " + c.coding + " -c:v libx264 -preset ultrafast -qp 0");
+        std::filesystem::path source = temp.path() / c.name;
+        if (!c.coding.empty()) {
+            const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+            source = movie(c.name, "-f lavfi -i testsrc=size=" + size + ":rate=10 -frames:v 2 " + c.coding +
+                                       " -c:v libx264 -preset ultrafast -qp 0");
+        } else {
+            testmedia::VideoSpec spec;
+            spec.width = c.width;
+            spec.height = c.height;
+            spec.fpsNum = 10;
+            spec.frames = 2;
+            spec.pixelFormat = c.pixelFormat;
+            spec.bt709 = c.bt709;
+            spec.picture = thinColourLines;
+            ASSERT_TRUE(testmedia::writeVideo(source, spec));
+        }
         const std::vector<std::byte> expected = ffmpegPictures(source);
         const std::vector<std::byte> kept = ffmpegPictures(importedMovie(source));
         const size_t frameBytes = size_t(c.width) * size_t(c.height) * 4;
@@ -151,7 +184,7 @@ TEST_F(MovieImport, StoredPicturesFollowFfmpegsDecodeOfTheSource) {
         ASSERT_EQ(kept.size(), expected.size());
         for (size_t at = 0; at < expected.size(); at += frameBytes)
             EXPECT_GE(exporttest::psnr(std::span(kept).subspan(at, frameBytes), std::span(expected).subspan(at, frameBytes)),
-                      40.0)
+                      c.psnr)
                 << "picture " << at / frameBytes;
     }
 }

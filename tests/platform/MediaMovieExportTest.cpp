@@ -1,8 +1,10 @@
 // Movies made by ffmpeg re-encoded into QuickTime files, read back by ffprobe: opaque pictures as
-// H.264, pictures with alpha as ProRes 4444 keeping it, a quarter-turned movie upright, sound as
-// AAC; a cancelled export and a file that is no movie leave nothing under the name.
+// H.264 in the least chroma that keeps their own, pictures with alpha as ProRes 4444 keeping it, a
+// quarter-turned movie upright, sound as AAC; a cancelled export and a file that is no movie leave
+// nothing under the name.
 #include "platform/media/MovieExport.hpp"
 
+#include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
@@ -68,6 +70,52 @@ TEST(MediaMovieExport, MoviesComeOutAsQuickTimeFilesOfTheirPreset) {
         EXPECT_EQ(last, 1.0f);
         const std::string report = probe(out);
         for (const std::string& part : c.expected) EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+    }
+}
+
+// Sources written by libavcodec in each picture format; a turned picture's chroma turns with it.
+TEST(MediaMovieExport, CopiesKeepTheChromaOfTheirSource) {
+    if (!ffmpegPresent()) PEMLARK_MISSING() << "no ffmpeg";
+    testing::TempDirectory temp;
+    struct Case {
+        const char* label;
+        const char* codec;
+        const char* pixelFormat;
+        int rotation;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"4:2:0", "libx264", "yuv420p", 0, "pix_fmt=yuv420p"},
+        {"4:2:2", "libx264", "yuv422p", 0, "pix_fmt=yuv422p"},
+        {"4:4:4", "libx264", "yuv444p", 0, "pix_fmt=yuv444p"},
+        {"4:2:2 turned a quarter (chroma halved down once upright)", "libx264", "yuv422p", 90, "pix_fmt=yuv444p"},
+        {"4:2:0 turned a quarter", "libx264", "yuv420p", 270, "pix_fmt=yuv420p"},
+        {"4:1:1 (chroma quartered across)", "dvvideo", "yuv411p", 0, "pix_fmt=yuv422p"},
+        {"RGB", "qtrle", "rgb24", 0, "pix_fmt=yuv444p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testmedia::VideoSpec spec;
+        spec.codec = c.codec;
+        spec.pixelFormat = c.pixelFormat;
+        spec.rotationDegrees = c.rotation;
+        spec.frames = 3;
+        spec.textured = true;
+        if (spec.codec == "dvvideo") {
+            spec.width = 720;
+            spec.height = 480;
+            spec.fpsNum = 30000;
+            spec.fpsDen = 1001;
+        }
+        const std::filesystem::path source =
+            temp.path() / (std::string(c.pixelFormat) + std::to_string(c.rotation) + ".mov");
+        ASSERT_TRUE(testmedia::writeVideo(source, spec));
+        const std::filesystem::path out = temp.path() / "copy.mov";
+        const MovieExportOutcome outcome = MovieExport::run(source, out, MoviePreset::highestQuality, nullptr, nullptr);
+        ASSERT_EQ(outcome.status, MovieExportStatus::completed) << (outcome.error ? outcome.error->message : "");
+        const std::string report = probe(out);
+        EXPECT_NE(report.find("codec_name=h264"), std::string::npos) << report;
+        EXPECT_NE(report.find(c.expected), std::string::npos) << report;
     }
 }
 

@@ -1,16 +1,22 @@
 // The movie writer checked by ffprobe: containers, codecs, picture formats, colour tags, time
 // bases, frame counts and the sound track; a writer that fails or is dropped leaves nothing under
-// the file's name, and two writers of one name each write a file of their own.
+// the file's name, and two writers of one name each write a file of their own; the same frames
+// give the same file whatever the process's heap and threads do.
 #include "platform/media/VideoWriter.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "tests/testkit/Files.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pemlark::media {
@@ -196,6 +202,145 @@ TEST(MediaVideoWriter, AFileThatCannotBeSyncedIsAFailureOfTheFile) {
     EXPECT_EQ(finished.error().code, ErrorCode::writeFailed) << finished.error().message;
     EXPECT_NE(finished.error().message.find("to sync it"), std::string::npos) << finished.error().message;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(MediaVideoWriter, TakesYuvPlanesOnlyOfItsOwnChroma) {
+    testing::TempDirectory dir;
+    VideoWriterSettings s;
+    s.container = VideoContainer::mov;
+    s.width = 64;
+    s.height = 48;
+    s.chroma = VideoChroma::yuv422;
+    Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(dir.path() / "a.mov", s);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ((*writer)->pictureChroma(), VideoChroma::yuv422);
+    const std::vector<uint8_t> luma(64 * 48, 120), chroma(32 * 48, 90);
+    EXPECT_TRUE((*writer)->appendYuvPicture({luma, chroma, chroma}, {64, 32, 32}, 0));
+    // Chroma planes of 4:2:0 are half as tall as 4:2:2 needs.
+    EXPECT_FALSE((*writer)->appendYuvPicture({luma, std::span(chroma).first(32 * 24), chroma}, {64, 32, 32}, 100));
+    EXPECT_FALSE((*writer)->finish());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // An odd width is refused in 4:2:2, or written in 4:4:4; ProRes takes no planes.
+    s.width = 63;
+    EXPECT_FALSE(VideoWriter::create(dir.path() / "b.mov", s));
+    s.fullChromaForOddSides = true;
+    writer = VideoWriter::create(dir.path() / "b.mov", s);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ((*writer)->pictureChroma(), VideoChroma::yuv444);
+    s.encoder = VideoEncoder::proRes4444;
+    writer = VideoWriter::create(dir.path() / "c.mov", s);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ((*writer)->pictureChroma(), std::nullopt);
+    EXPECT_FALSE((*writer)->appendYuvPicture({luma, chroma, chroma}, {64, 32, 32}, 0));
+}
+
+// Frame k of 6: a disc crossing a checkerboard from right to left, for the encoder's motion search
+// and its macroblock tree.
+std::vector<std::byte> discFrame(int w, int h, int k) {
+    std::vector<std::byte> px(size_t(w) * size_t(h) * 4);
+    const double cx = w - 10 - k * w / 9.0, cy = h / 2.0, r = h / 4.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::byte* p = px.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            const double disc = std::clamp(r - std::hypot(x - cx, y - cy), 0.0, 1.0);
+            const bool dark = (x / 8 + y / 8) % 2 != 0;
+            p[0] = std::byte(uint8_t(std::lround((dark ? 90 : 230) * (1 - disc) + 40 * disc)));
+            p[1] = std::byte(uint8_t(std::lround((dark ? 110 : 240) * (1 - disc) + 90 * disc)));
+            p[2] = std::byte(uint8_t(std::lround((dark ? 60 : 200) * (1 - disc) + 250 * disc)));
+            p[3] = std::byte{255};
+        }
+    return px;
+}
+
+// Leaves this thread's heap holding freed blocks of many sizes filled with the byte, as a busy
+// process leaves it, for the writer's allocations to reuse.
+void leaveTheHeapHolding(std::byte fill) {
+    std::vector<std::vector<std::byte>> blocks;
+    for (size_t size = 256; size <= (size_t(1) << 21); size += size / 4) blocks.emplace_back(size, fill);
+}
+
+// The worker pool kept busy allocating, filling and freeing, as renders keep it, until destroyed.
+class BusyWorkers {
+public:
+    BusyWorkers()
+        : mDriver([this] {
+              for (unsigned round = 0; !mStop.load(); ++round)
+                  dispatch::concurrentPerform(64, [&](size_t i) {
+                      std::vector<std::byte> block(1024 * (1 + (i * 7 + round) % 96), std::byte(i + round));
+                      mSink.fetch_add(unsigned(block[block.size() / 2]), std::memory_order_relaxed);
+                  });
+          }) {}
+    ~BusyWorkers() {
+        mStop = true;
+        mDriver.join();
+    }
+    BusyWorkers(const BusyWorkers&) = delete;
+    BusyWorkers& operator=(const BusyWorkers&) = delete;
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<unsigned> mSink{0};
+    std::thread mDriver;
+};
+
+struct SameBitsCase {
+    const char* label;
+    VideoContainer container;
+    VideoEncoder encoder;
+    int32_t width, height;
+    bool sound;
+};
+
+// Pictures that are not a whole number of eight macroblocks wide (one encoder thread at 64 x 48,
+// frame threads at 176 x 144), 4:4:4 for odd sides, ProRes whose frame threads still hold the
+// picture when the next one comes, and sound.
+const SameBitsCase SAME_BITS_CASES[] = {
+    {"h264 64x48", VideoContainer::mp4, VideoEncoder::h264, 64, 48, false},
+    {"h264 176x144 with sound", VideoContainer::mp4, VideoEncoder::h264, 176, 144, true},
+    {"h264 4:4:4 65x49", VideoContainer::mov, VideoEncoder::h264, 65, 49, false},
+    {"prores 64x48", VideoContainer::mov, VideoEncoder::proRes4444, 64, 48, false},
+};
+
+TEST(MediaVideoWriter, SameFramesWriteTheSameFileWhateverTheProcessDoes) {
+    testing::TempDirectory dir;
+    const BusyWorkers busy;
+    for (const SameBitsCase& c : SAME_BITS_CASES) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::vector<std::byte>> frames;
+        for (int k = 0; k < 6; ++k) frames.push_back(discFrame(c.width, c.height, k));
+        std::vector<int16_t> tone(2000 * 2);
+        for (int i = 0; i < 2000; ++i)
+            tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = int16_t(6000 * std::sin(i * 0.07));
+        std::string first;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            SCOPED_TRACE("attempt " + std::to_string(attempt));
+            leaveTheHeapHolding(std::byte(attempt * 0x55));
+            VideoWriterSettings s;
+            s.container = c.container;
+            s.encoder = c.encoder;
+            s.width = c.width;
+            s.height = c.height;
+            s.fullChromaForOddSides = true;
+            if (c.sound) s.audioSampleRate = 48000;
+            const auto path = dir.path() / ("movie" + std::to_string(attempt) + ".mov");
+            Result<std::unique_ptr<VideoWriter>> writer = VideoWriter::create(path, s);
+            ASSERT_TRUE(writer) << writer.error().message;
+            for (int k = 0; k < 6; ++k) {
+                ASSERT_TRUE((*writer)->appendVideoFrame(frames[size_t(k)], int64_t(c.width) * 4, k * 100));
+                if (c.sound) {
+                    ASSERT_TRUE((*writer)->appendAudio(tone, 2000, k * 2000));
+                }
+            }
+            ASSERT_TRUE((*writer)->finish());
+            const std::string bytes = testkit::fileBytes(path);
+            ASSERT_FALSE(bytes.empty());
+            if (attempt == 0) {
+                first = bytes;
+                continue;
+            }
+            EXPECT_TRUE(bytes == first) << "the movie differs from the first one written of the same frames";
+        }
+    }
 }
 
 TEST(MediaVideoWriter, ProbesOpenEncodersInMemory) {

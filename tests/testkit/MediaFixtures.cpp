@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -206,7 +207,14 @@ Status writeVideo(const std::filesystem::path& path, const VideoSpec& spec) {
         AVCodecContext& c = *video.codec;
         c.width = spec.width;
         c.height = spec.height;
-        c.pix_fmt = AV_PIX_FMT_YUV420P;
+        c.pix_fmt = av_get_pix_fmt(spec.pixelFormat.c_str());
+        if (c.pix_fmt == AV_PIX_FMT_NONE) return fail("no picture format " + spec.pixelFormat);
+        if (spec.bt709) {
+            c.colorspace = AVCOL_SPC_BT709;
+            c.color_primaries = AVCOL_PRI_BT709;
+            c.color_trc = AVCOL_TRC_BT709;
+            c.color_range = AVCOL_RANGE_MPEG;
+        }
         c.time_base = AVRational{spec.fpsDen, spec.fpsNum};
         c.framerate = AVRational{spec.fpsNum, spec.fpsDen};
         c.gop_size = spec.gop;
@@ -242,10 +250,19 @@ Status writeVideo(const std::filesystem::path& path, const VideoSpec& spec) {
 namespace {
 
 Status encodeVideo(Output& out, Encoder& video, const VideoSpec& spec) {
-    SwsContext* toYuv = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height,
-                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const AVPixelFormat format = video.codec->pix_fmt;
+    SwsContext* toYuv = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, format,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (spec.bt709) {
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(toYuv, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
     AVFrame* frame = av_frame_alloc();
-    frame->format = AV_PIX_FMT_YUV420P;
+    frame->format = format;
+    frame->colorspace = video.codec->colorspace;
+    frame->color_primaries = video.codec->color_primaries;
+    frame->color_trc = video.codec->color_trc;
+    frame->color_range = video.codec->color_range;
     frame->width = spec.width;
     frame->height = spec.height;
     av_frame_get_buffer(frame, 0);
@@ -258,10 +275,11 @@ Status encodeVideo(Output& out, Encoder& video, const VideoSpec& spec) {
                 // The pattern spares a flat patch in the middle, where tests read the colour.
                 const bool middle = std::abs(x - spec.width / 2) < 4 && std::abs(y - spec.height / 2) < 4;
                 const int pattern = spec.textured && !middle ? ((x * 7 + y * 3 + i * 11) % 23) - 11 : 0;
+                const Rgb shown = spec.picture ? spec.picture(x, y, i) : color;
                 uint8_t* p = rgb.data() + (static_cast<size_t>(y) * spec.width + x) * 3;
-                p[0] = static_cast<uint8_t>(std::clamp(color.r + pattern, 0, 255));
-                p[1] = static_cast<uint8_t>(std::clamp(color.g + pattern, 0, 255));
-                p[2] = static_cast<uint8_t>(std::clamp(color.b + pattern, 0, 255));
+                p[0] = static_cast<uint8_t>(std::clamp(shown.r + pattern, 0, 255));
+                p[1] = static_cast<uint8_t>(std::clamp(shown.g + pattern, 0, 255));
+                p[2] = static_cast<uint8_t>(std::clamp(shown.b + pattern, 0, 255));
             }
         av_frame_make_writable(frame);
         const uint8_t* src[1] = {rgb.data()};

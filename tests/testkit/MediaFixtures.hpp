@@ -38,6 +38,13 @@ void writeWavClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t
 // The same as a 16-bit AIFF file (its rate an 80-bit extended number): 54 + dataBytes bytes.
 void writeAiffClaiming(const std::filesystem::path& path, uint32_t rate, uint16_t channels, uint32_t dataBytes);
 
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The picture of frame f (counted from 0) at pixel x, y.
+using PictureFunction = std::function<Rgb(int x, int y, int frame)>;
+
 struct VideoSpec {
     std::string container = "mov";
     std::string codec = "libx264";
@@ -46,6 +53,9 @@ struct VideoSpec {
     int frames = 30;
     int gop = 12;           // frames between keyframes
     bool lossless = true;   // colours survive exactly (up to conversion rounding)
+    std::string pixelFormat = "yuv420p";  // libavutil's name of the coded pictures' format
+    bool bt709 = false;     // coded and tagged in BT.709's matrix (limited range); otherwise untagged
+    PictureFunction picture;  // none: each frame of its own colour (frameColor), textured as asked
     bool textured = false;  // adds a moving pattern (not in the middle), for realistic decoding cost
     int rotationDegrees = 0;
     bool indexFirst = false;  // the index before the frames, so a cut file keeps its early frames
@@ -54,9 +64,6 @@ struct VideoSpec {
     AudioSpec audio;  // rate, channels, codec and sample of the sound track
 };
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
 // The colour of frame n (counted from 1) of a generated movie; 256 distinct colours.
 Rgb frameColor(int64_t frame);
 // The frame number (from 1, modulo 256) whose colour is nearest; 0 when none is near.
