@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a brush-collection package read into a scratch library. A
 // refused package writes and lists nothing; an accepted one lists its one collection, whose
-// document is written; the scratch folder is gone either way.
+// document is written; nothing is left in the scratch folder either way.
 #include "fuzz/FuzzSupport.hpp"
 
 #include "engine/brush/BrushPackage.hpp"
@@ -39,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(std::filesystem::exists(folders.collections / id.text()), "brush_package",
                       "an accepted package writes its collection");
     }
-    fuzz::require(!std::filesystem::exists(folders.scratch), "brush_package", "the scratch folder goes");
+    fuzz::require(emptyOrMissing(folders.scratch), "brush_package", "nothing is left in the scratch folder");
     return 0;
 }

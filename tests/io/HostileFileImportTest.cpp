@@ -537,8 +537,9 @@ TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
         }
         const std::filesystem::path file = row.make();
         const std::set<std::filesystem::path> before = storedSounds();
-        const std::filesystem::path exported = importmedia::audioFromVideoExportPath();
-        std::filesystem::remove(exported);
+        // Where a movie's sound is exported before its conversion, under the clip's id.
+        const std::filesystem::path exports = importmedia::audioFromVideoExportPath(GUID("any")).parent_path();
+        std::filesystem::remove_all(exports);
         const std::optional<Error> error = imported(file, ImportOptions{.importVideosAsAudioFiles = row.soundOfMovie});
         const std::set<std::filesystem::path> after = storedSounds();
         if (row.refusal) {
@@ -547,7 +548,8 @@ TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
             EXPECT_NE(error->message.find(row.refusal), std::string::npos) << error->message;
             EXPECT_FALSE(error->userMessage.empty());
             EXPECT_EQ(after, before) << "no sound is added";
-            EXPECT_FALSE(std::filesystem::exists(exported)) << "nor is the movie's sound exported";
+            EXPECT_TRUE(!std::filesystem::exists(exports) || std::filesystem::is_empty(exports))
+                << "nor is the movie's sound left exported";
             continue;
         }
         ASSERT_FALSE(error) << error->message;
