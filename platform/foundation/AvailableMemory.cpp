@@ -16,12 +16,12 @@
 namespace pemlark {
 namespace {
 
-namespace fs = std::filesystem;
+namespace memfs = std::filesystem;
 
 // cgroup v1 writes "no limit" as a huge page-aligned number (0x7FFFFFFFFFFFF000 on 64-bit).
 constexpr uint64_t V1_UNLIMITED_FROM = uint64_t{1} << 62;
 
-std::optional<std::string> readSmallFile(const fs::path& path) {
+std::optional<std::string> readSmallFile(const memfs::path& path) {
     std::ifstream in(path);
     if (!in) return std::nullopt;
     std::string text;
@@ -49,7 +49,7 @@ std::optional<uint64_t> parseUnsigned(std::string_view s) {
 }
 
 // A limit file: "max" (v2) or a v1 number at or above V1_UNLIMITED_FROM means none.
-std::optional<uint64_t> readLimit(const fs::path& path) {
+std::optional<uint64_t> readLimit(const memfs::path& path) {
     auto text = readSmallFile(path);
     if (!text || trimmed(*text) == "max") return std::nullopt;
     auto value = parseUnsigned(*text);
@@ -57,29 +57,29 @@ std::optional<uint64_t> readLimit(const fs::path& path) {
     return value;
 }
 
-std::optional<uint64_t> readUsage(const fs::path& path) {
+std::optional<uint64_t> readUsage(const memfs::path& path) {
     auto text = readSmallFile(path);
     if (!text) return std::nullopt;
     return parseUnsigned(*text);
 }
 
-bool isDirectory(const fs::path& p) {
+bool isDirectory(const memfs::path& p) {
     std::error_code ec;
-    return fs::is_directory(p, ec);
+    return memfs::is_directory(p, ec);
 }
 
-bool pathExists(const fs::path& p) {
+bool pathExists(const memfs::path& p) {
     std::error_code ec;
-    return fs::exists(p, ec);
+    return memfs::exists(p, ec);
 }
 
 // The tightest (limit - usage) over the cgroup at `relative` under `root` and its ancestors up to
 // `root`; nullopt when none of them has a limit. A cgroup path that is not visible (another
 // namespace) is read at the root.
-std::optional<uint64_t> headroom(const fs::path& root, std::string_view relative, const char* limitName,
+std::optional<uint64_t> headroom(const memfs::path& root, std::string_view relative, const char* limitName,
                                  const char* usageName) {
-    std::vector<fs::path> levels{root};
-    for (const auto& part : fs::path(relative).relative_path()) {
+    std::vector<memfs::path> levels{root};
+    for (const auto& part : memfs::path(relative).relative_path()) {
         if (part == ".." || part == ".") {
             levels.resize(1);
             break;
@@ -121,7 +121,7 @@ std::optional<uint64_t> cgroupHeadroom(const MemorySources& sources) {
 
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
             // v2: the unified hierarchy is at the mount itself, or below it in a hybrid setup.
-            for (const fs::path& root : {sources.cgroupMount, sources.cgroupMount / "unified"}) {
+            for (const memfs::path& root : {sources.cgroupMount, sources.cgroupMount / "unified"}) {
                 if (pathExists(root / "cgroup.controllers")) {
                     take(headroom(root, path, "memory.max", "memory.current"));
                     break;
@@ -145,7 +145,7 @@ std::optional<uint64_t> cgroupHeadroom(const MemorySources& sources) {
     return best;
 }
 
-std::optional<uint64_t> systemAvailable(const fs::path& meminfo) {
+std::optional<uint64_t> systemAvailable(const memfs::path& meminfo) {
     auto text = readSmallFile(meminfo);
     if (!text) return std::nullopt;
     std::optional<uint64_t> available, free;
