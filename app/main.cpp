@@ -1,6 +1,7 @@
 // The flickmoth executable: flickmoth [--reset-cache] [--playground NAME] [FILE|URI...]
 #include "app/AppDelegate.hpp"
 #include "app/AutomationHooks.hpp"
+#include "app/EarlierTemporaryFiles.hpp"
 #include "app/SceneDelegate.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/WindowFrame.hpp"
@@ -118,8 +119,10 @@ int main(int argc, char** argv) {
     }
 
     // This run's own temporary folder, made now that it is the library's one instance; the folders
-    // of runs that have ended go first.
+    // of runs that have ended go first, and what earlier versions left in the shared folder once
+    // none of them runs.
     (void)FileIO::tempDir();
+    (void)removeEarlierSharedTemporaryFiles(FileIO::temporaryRootDir(), socket);
     if (resetCache) ExternalSettings::Recovery::setResetCache(true);
     const auto app = std::make_shared<AppDelegate>();
     ui::Application::setDelegate(app);

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 #include <system_error>
 
 namespace pemlark::FileIO {
@@ -72,34 +71,9 @@ const std::filesystem::path& cachesDir() {
     return dir;
 }
 
-const std::filesystem::path& temporaryRootDir() {
-    static const std::filesystem::path dir = [] {
-        Result<std::filesystem::path> own = userTemporaryDirectory("flickmoth");
-        if (own) return *own;
-        Logger::shared().warning(own.error().message + "; using a new folder for this run");
-        Result<std::filesystem::path> fresh = makeUniqueTemporaryDirectory("flickmoth");
-        if (fresh) return *fresh;
-        // Nothing can be written there; the writes below it report their own errors.
-        Logger::shared().error(fresh.error().message);
-        return std::filesystem::path("/nonexistent/flickmoth-tmp");
-    }();
-    return dir;
-}
+const std::filesystem::path& temporaryRootDir() { return ProcessTemporaryFolder::sharedParent(); }
 
-const std::filesystem::path& tempDir() {
-    // Kept until the process exits, when its folder goes with it.
-    static const std::unique_ptr<ProcessTemporaryFolder> folder = []() -> std::unique_ptr<ProcessTemporaryFolder> {
-        const std::filesystem::path& root = temporaryRootDir();
-        (void)ProcessTemporaryFolder::removeAbandoned(root);
-        Result<std::unique_ptr<ProcessTemporaryFolder>> made = ProcessTemporaryFolder::make(root);
-        if (made) return std::move(*made);
-        Logger::shared().error(made.error().message);
-        return nullptr;
-    }();
-    static const std::filesystem::path dir =
-        folder ? folder->path() : std::filesystem::path("/nonexistent/flickmoth-tmp");
-    return dir;
-}
+const std::filesystem::path& tempDir() { return ProcessTemporaryFolder::ofProcess(); }
 
 std::filesystem::path documentURL(std::string_view path, bool isDirectory) {
     std::filesystem::path url = documentsDir() / std::filesystem::path(path);

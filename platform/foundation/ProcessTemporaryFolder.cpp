@@ -1,6 +1,8 @@
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 
 #include "platform/foundation/FileSystem.hpp"
+#include "platform/foundation/Log.hpp"
+#include "platform/foundation/UserDirectories.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -47,6 +49,43 @@ int lockedFolder(const std::filesystem::path& path, const struct stat& seen) {
     return fd;
 }
 
+// Where no folder could be made: writes below it fail with their own errors.
+const std::filesystem::path& unusable() {
+    static const std::filesystem::path path("/nonexistent/flickmoth-tmp");
+    return path;
+}
+
+// The name a run's own parent starts with when the shared one is refused.
+std::string privateParentPrefix() {
+    return std::string(ProcessTemporaryFolder::PROGRAM_NAME) + "-" + std::to_string(::geteuid()) + "-" +
+           std::string(ProcessTemporaryFolder::NAME_PREFIX);
+}
+
+void logProblem(const std::string& message) { logWrite(LogHandle::defaultLog(), LogType::error, message); }
+
+struct SharedParent {
+    std::filesystem::path path;
+    // This run's own parent, when the shared one was refused.
+    std::unique_ptr<ProcessTemporaryFolder> own;
+};
+
+const SharedParent& sharedParentOfProgram() {
+    static const SharedParent parent = [] {
+        Result<std::filesystem::path> shared = userTemporaryDirectory(ProcessTemporaryFolder::PROGRAM_NAME);
+        if (shared) return SharedParent{*shared, nullptr};
+        logProblem(shared.error().message + "; using a folder of this run's own");
+        Result<std::unique_ptr<ProcessTemporaryFolder>> own =
+            ProcessTemporaryFolder::make(systemTemporaryDirectory(), privateParentPrefix());
+        if (own) {
+            std::filesystem::path path = (*own)->path();
+            return SharedParent{std::move(path), std::move(*own)};
+        }
+        logProblem(own.error().message);
+        return SharedParent{unusable(), nullptr};
+    }();
+    return parent;
+}
+
 }  // namespace
 
 ProcessTemporaryFolder::ProcessTemporaryFolder(std::filesystem::path path, int lockFd)
@@ -57,10 +96,11 @@ ProcessTemporaryFolder::~ProcessTemporaryFolder() {
     if (mLockFd >= 0) ::close(mLockFd);
 }
 
-Result<std::unique_ptr<ProcessTemporaryFolder>> ProcessTemporaryFolder::make(const std::filesystem::path& parent) {
-    const std::string prefix = std::string(NAME_PREFIX) + std::to_string(::getpid()) + "-";
+Result<std::unique_ptr<ProcessTemporaryFolder>> ProcessTemporaryFolder::make(const std::filesystem::path& parent,
+                                                                             std::string_view prefix) {
+    const std::string start = std::string(prefix) + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < MAKE_ATTEMPTS; ++attempt) {
-        const std::filesystem::path path = parent / (prefix + randomSuffix());
+        const std::filesystem::path path = parent / (start + randomSuffix());
         // Made directly, as the parent is (UserDirectories): a faulty file system a test installs
         // must not take the process's one folder from it.
         if (::mkdir(path.c_str(), 0700) != 0) {
@@ -78,12 +118,12 @@ Result<std::unique_ptr<ProcessTemporaryFolder>> ProcessTemporaryFolder::make(con
     return Error::io("Could not make a temporary folder in " + parent.string() + ": every name drawn was taken");
 }
 
-size_t ProcessTemporaryFolder::removeAbandoned(const std::filesystem::path& parent) {
+size_t ProcessTemporaryFolder::removeAbandoned(const std::filesystem::path& parent, std::string_view prefix) {
     const Result<std::vector<std::string>> names = fs::listFolder(parent);
     if (!names) return 0;
     size_t removed = 0;
     for (const std::string& name : *names) {
-        if (!name.starts_with(NAME_PREFIX)) continue;
+        if (!name.starts_with(prefix)) continue;
         const std::filesystem::path path = parent / name;
         struct stat seen {};
         if (::lstat(path.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != ::geteuid()) continue;
@@ -94,6 +134,23 @@ size_t ProcessTemporaryFolder::removeAbandoned(const std::filesystem::path& pare
         ::close(fd);
     }
     return removed;
+}
+
+const std::filesystem::path& ProcessTemporaryFolder::sharedParent() { return sharedParentOfProgram().path; }
+
+const std::filesystem::path& ProcessTemporaryFolder::ofProcess() {
+    // Made after the shared parent, so removed before it as the process exits.
+    static const std::unique_ptr<ProcessTemporaryFolder> folder = []() -> std::unique_ptr<ProcessTemporaryFolder> {
+        const std::filesystem::path& parent = sharedParent();
+        (void)removeAbandoned(parent);
+        // The parents of runs that had to make their own, when theirs is gone (this run's is held).
+        (void)removeAbandoned(systemTemporaryDirectory(), privateParentPrefix());
+        Result<std::unique_ptr<ProcessTemporaryFolder>> made = make(parent);
+        if (made) return std::move(*made);
+        logProblem(made.error().message);
+        return nullptr;
+    }();
+    return folder ? folder->path() : unusable();
 }
 
 }  // namespace pemlark

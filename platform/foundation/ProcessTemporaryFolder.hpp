@@ -4,7 +4,9 @@
 // as long as its owner keeps it. A process that ends, however it ends, lets go of the lock, so a
 // folder of that name whose lock can be taken is a left-over, and removeAbandoned deletes it; a
 // live owner's folder is never touched. Forked children share the lock; only the process that made
-// the folder removes it. Any thread.
+// the folder removes it. The program's own two (the parent its runs share and the run's folder in
+// it) are made here on first use, so that every layer puts its temporary files in the run's
+// folder. Any thread.
 #include "platform/foundation/Result.hpp"
 
 #include <filesystem>
@@ -16,13 +18,29 @@ namespace pemlark {
 class ProcessTemporaryFolder {
 public:
     static constexpr std::string_view NAME_PREFIX = "run-";
+    // The name of the program's folders in the system's temporary folder.
+    static constexpr std::string_view PROGRAM_NAME = "flickmoth";
 
-    // A new folder in parent, which must exist; the error names the folder and the system's reason.
-    static Result<std::unique_ptr<ProcessTemporaryFolder>> make(const std::filesystem::path& parent);
-    // Deletes, with everything in it, every folder of parent named as these are whose owner is gone
-    // (a real folder of this user whose lock can be taken). Links, other users' folders, other names
-    // and live owners' folders stay. Gives how many went.
-    static size_t removeAbandoned(const std::filesystem::path& parent);
+    // A new folder "<prefix><pid>-<random>" in parent, which must exist; the error names the folder
+    // and the system's reason.
+    static Result<std::unique_ptr<ProcessTemporaryFolder>> make(const std::filesystem::path& parent,
+                                                                std::string_view prefix = NAME_PREFIX);
+    // Deletes, with everything in it, every folder of parent whose name starts with prefix and whose
+    // owner is gone (a real folder of this user whose lock can be taken). Links, other users'
+    // folders, other names and live owners' folders stay. Gives how many went.
+    static size_t removeAbandoned(const std::filesystem::path& parent, std::string_view prefix = NAME_PREFIX);
+
+    // The folder every run of the program shares, userTemporaryDirectory(PROGRAM_NAME), made on
+    // first use: it holds each run's own folder and the hand-over sockets. When that one is refused
+    // (another user's, a link, open to others), a parent of this run alone, made and locked as a
+    // run's folder is: "<PROGRAM_NAME>-<uid>-run-<pid>-<random>" in the system's temporary folder,
+    // removed as the process exits and swept once its owner is gone. A path that does not exist when
+    // neither can be made (the writes below it report their own errors).
+    [[nodiscard]] static const std::filesystem::path& sharedParent();
+    // This process's own folder in sharedParent, made on first use after the folders of runs that
+    // have ended (and the parents of their own) are removed; removed as the process exits. Every
+    // temporary file of the program lies below it. A path that does not exist when it cannot be made.
+    [[nodiscard]] static const std::filesystem::path& ofProcess();
 
     // Removes the folder and what it holds, in the process that made it; lets go of the lock.
     ~ProcessTemporaryFolder();

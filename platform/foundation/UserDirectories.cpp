@@ -57,11 +57,6 @@ std::optional<std::filesystem::path> userDirsEntry(std::string_view variable, co
     return found;
 }
 
-std::filesystem::path systemTemporaryBase() {
-    std::filesystem::path base = absoluteVariable("TMPDIR");
-    return base.empty() ? std::filesystem::path("/tmp") : base;
-}
-
 }  // namespace
 
 std::filesystem::path userConfigDirectory() { return baseDirectory("XDG_CONFIG_HOME", ".config"); }
@@ -94,7 +89,7 @@ Result<std::filesystem::path> userTemporaryDirectory(std::string_view name) {
         std::filesystem::create_directories(root, ec);
         dir = root / "tmp";
     } else {
-        dir = systemTemporaryBase() / (std::string(name) + "-" + std::to_string(::geteuid()));
+        dir = systemTemporaryDirectory() / (std::string(name) + "-" + std::to_string(::geteuid()));
     }
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return Error(ErrorCode::io, "Could not make the temporary folder " + dir.string() + ": " + std::strerror(errno));
@@ -110,12 +105,9 @@ Result<std::filesystem::path> userTemporaryDirectory(std::string_view name) {
     return dir;
 }
 
-Result<std::filesystem::path> makeUniqueTemporaryDirectory(std::string_view name) {
-    std::string pattern =
-        (systemTemporaryBase() / (std::string(name) + "-" + std::to_string(::geteuid()) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data()))
-        return Error(ErrorCode::io, "Could not make a temporary folder " + pattern + ": " + std::strerror(errno));
-    return std::filesystem::path(pattern);
+std::filesystem::path systemTemporaryDirectory() {
+    std::filesystem::path base = absoluteVariable("TMPDIR");
+    return base.empty() ? std::filesystem::path("/tmp") : base;
 }
 
 }  // namespace pemlark

@@ -36,8 +36,7 @@ enum class UserMediaDirectory : uint8_t { pictures, videos };
 // user that nobody else may enter; anything else is refused with an error naming it (emptying a
 // stranger's folder would delete another user's files).
 [[nodiscard]] Result<std::filesystem::path> userTemporaryDirectory(std::string_view name);
-// A new folder "<name>-<uid>-XXXXXX" (mode 0700) in the same place, for a run whose own folder was
-// refused.
-[[nodiscard]] Result<std::filesystem::path> makeUniqueTemporaryDirectory(std::string_view name);
+// The system's temporary folder: $TMPDIR when it is an absolute path, else /tmp.
+[[nodiscard]] std::filesystem::path systemTemporaryDirectory();
 
 }  // namespace pemlark

@@ -1,7 +1,8 @@
 // The flickmoth executable run as a process: the UI map it writes read back, without a display,
 // unknown options, handing a later launch's file over (also to a program idle on its start
-// screen), quitting by SIGTERM after an edit made through the window's menu with xdotool; the
-// single instance's claim and its arguments.
+// screen; the first removes what an earlier version left in the shared temporary folder),
+// quitting by SIGTERM after an edit made through the window's menu with xdotool; the single
+// instance's claim and its arguments.
 #include "tests/app/AppSessionSupport.hpp"
 
 #include "engine/brush/BrushCollection.hpp"
@@ -58,9 +59,15 @@ TEST_F(AppProcessOnDisplay, ASecondLaunchHandsItsFileToTheFirstAndExits) {
     library().deleteProject(made->id());
     engine.reset();
 
+    // What an earlier version kept in the shared temporary folder goes as the first starts alone.
+    const std::filesystem::path earlier = FileIO::temporaryRootDir() / "HistoryData" / "texture";
+    std::filesystem::create_directories(earlier.parent_path());
+    std::ofstream(earlier) << "an earlier version's";
+
     AppProcess first({}, environment());
     ASSERT_TRUE(first.waitForOutput("resource budget: ")) << first.standardOutput();
     EXPECT_TRUE(first.temporaryFolder()) << "the first has a temporary folder of its own";
+    EXPECT_FALSE(std::filesystem::exists(earlier.parent_path())) << "an earlier version's history";
     AppProcess second({"file://" + archive.string()}, environment());
     EXPECT_EQ(second.wait(), 0) << second.standardError();
     EXPECT_EQ(second.standardOutput().find("resource budget"), std::string::npos) << "the second did not start";

@@ -1,5 +1,7 @@
 // The hand-over socket's guards: a connection from another user is refused unread, and a
-// hand-over longer than the cap keeps only the whole paths within it.
+// hand-over longer than the cap keeps only the whole paths within it. What earlier versions left in
+// the shared temporary folder goes only while no other program listens on a socket there.
+#include "app/EarlierTemporaryFiles.hpp"
 #include "app/SingleInstance.hpp"
 
 #include "tests/testkit/TempDirectory.hpp"
@@ -129,6 +131,55 @@ TEST(SingleInstanceGuards, AHandOverPastTheCapKeepsTheWholePathsWithinIt) {
     std::lock_guard lock(heard.mutex);
     ASSERT_EQ(heard.received[1].size(), 1u);
     EXPECT_EQ(heard.received[1][0].string().size(), SingleInstance::MAX_HANDOVER_BYTES - 1);
+}
+
+TEST(EarlierTemporaryFiles, GoOnlyWhileNoOtherProgramListensInTheSharedFolder) {
+    pemlark::testing::TempDirectory dir;
+    const std::filesystem::path shared = dir.path() / "flickmoth-shared";
+    const std::vector<std::string> earlier{"HistoryData/0/texture", "Exports/.Walk.mp4.partial", "ClipboardData/copy",
+                                           "Import/1/0/a.png"};
+    for (const std::string& file : earlier)
+        dir.write("flickmoth-shared" / std::filesystem::path(file), "an earlier version's");
+    // What stays whatever happens: a run's own folder and something of another name.
+    dir.write("flickmoth-shared/run-1-abcd/HistoryData/texture", "a run's own");
+    dir.write("flickmoth-shared/notes", "another name");
+    const auto claim = [&](const std::string& name, const std::filesystem::path& socket) {
+        Result<std::unique_ptr<SingleInstance>> claimed = SingleInstance::claim(dir.path() / (name + ".lock"), socket);
+        EXPECT_TRUE(claimed && *claimed) << name;
+        return claimed ? std::move(*claimed) : nullptr;
+    };
+    const std::filesystem::path ownSocket = shared / "instance-own.sock";
+    const std::unique_ptr<SingleInstance> own = claim("own", ownSocket);
+    // A program listening elsewhere is none of the folder's.
+    const std::unique_ptr<SingleInstance> elsewhere = claim("elsewhere", dir.path() / "instance-elsewhere.sock");
+    const auto allThere = [&] {
+        for (const std::string& file : earlier) EXPECT_TRUE(std::filesystem::exists(shared / file)) << file;
+    };
+
+    // Another program on another library: all stay, also once its socket file was removed under it.
+    std::unique_ptr<SingleInstance> other = claim("other", shared / "instance-other.sock");
+    EXPECT_EQ(removeEarlierSharedTemporaryFiles(shared, ownSocket), 0u);
+    allThere();
+    std::filesystem::remove(shared / "instance-other.sock");
+    EXPECT_EQ(removeEarlierSharedTemporaryFiles(shared, ownSocket), 0u);
+    allThere();
+
+    // It quit, and a killed program's socket file is left with nobody listening: they go.
+    other.reset();
+    const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (shared / "instance-dead.sock").c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(dead, 1), 0);
+    ::close(dead);
+    EXPECT_EQ(removeEarlierSharedTemporaryFiles(shared, ownSocket), earlier.size());
+    for (const std::string& file : earlier)
+        EXPECT_FALSE(std::filesystem::exists(shared / std::filesystem::path(file).begin()->string())) << file;
+    EXPECT_TRUE(std::filesystem::exists(shared / "run-1-abcd" / "HistoryData" / "texture"));
+    EXPECT_TRUE(std::filesystem::exists(shared / "notes"));
+    EXPECT_TRUE(std::filesystem::exists(ownSocket));
+    EXPECT_EQ(removeEarlierSharedTemporaryFiles(shared, ownSocket), 0u) << "nothing left of them";
 }
 
 }  // namespace

@@ -144,12 +144,12 @@ TEST(UserDirectories, TheTemporaryFolderIsTheUsersOwnOrRefused) {
         EXPECT_NE(foreign.error().message.find("another user"), std::string::npos);
     }
 
-    // A run whose folder was refused gets a new private one.
-    const Result<std::filesystem::path> fresh = makeUniqueTemporaryDirectory("flickmoth");
-    ASSERT_TRUE(fresh);
-    EXPECT_EQ(fresh->parent_path(), dir.path());
-    ASSERT_EQ(::lstat(fresh->c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // Where a run whose folder was refused makes one of its own (ProcessTemporaryFolder).
+    EXPECT_EQ(systemTemporaryDirectory(), dir.path());
+    {
+        ScopedEnv relative("TMPDIR", "relative");
+        EXPECT_EQ(systemTemporaryDirectory(), "/tmp") << "a relative TMPDIR is ignored";
+    }
 
     ScopedEnv root("PEMLARK_HOME", (dir / "home").c_str());
     const Result<std::filesystem::path> rooted = userTemporaryDirectory("flickmoth");

@@ -1,16 +1,27 @@
 // The temporary folder of one process: two owners get two private folders, a folder is removed by
 // its owner only, and a sweep takes the folders of ended processes (killed, so nothing of theirs
 // ran at the end) while it leaves live owners' folders, links, other users' folders and other names.
+// The program's own folders, in runs of this program as child processes: a run that ends leaves
+// nothing, a killed one's folder goes at the next run, and so does the parent of its own a run
+// makes where the shared one is refused.
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 
 #include "tests/testkit/TempDirectory.hpp"
+#include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +151,77 @@ TEST(ProcessTemporaryFolder, AParentThatCannotTakeAFolderGivesTheReason) {
     EXPECT_NE(made.error().message.find(parent.path().string() + "/missing/run-"), std::string::npos)
         << made.error().message;
     EXPECT_NE(made.error().message.find("No such file or directory"), std::string::npos) << made.error().message;
+}
+
+// A run of this program in a child process, in the temporary folder it is given: it makes its
+// folders, leaves a file in its own, says where they are, and ends or is killed.
+TEST(ProcessTemporaryFolder, DISABLED_ARunOfTheProgram) {
+    const char* mode = std::getenv("FOLDERS_RUN_CHILD");
+    if (!mode) GTEST_SKIP() << "run by ARunLeavesNothingBehind";
+    const std::filesystem::path& own = ProcessTemporaryFolder::ofProcess();
+    std::ofstream(own / "texture") << "kept while the run lives";
+    std::printf("\n@shared %s\n@own %s\n", ProcessTemporaryFolder::sharedParent().c_str(), own.c_str());
+    std::fflush(stdout);
+    if (std::string_view(mode) == "killed") ::kill(::getpid(), SIGKILL);
+}
+
+// What a run said of its folders ("shared", "own"), run with TMPDIR set to tmp.
+std::map<std::string, std::filesystem::path> runTheProgram(const std::filesystem::path& tmp, const std::string& mode) {
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u PEMLARK_HOME TMPDIR=" +
+                                test::shellQuoted(tmp.string()) + " FOLDERS_RUN_CHILD=" + mode + " " +
+                                test::shellQuoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=ProcessTemporaryFolder.DISABLED_ARunOfTheProgram";
+    std::string output;
+    const int status = test::runShell(command, &output);
+    if (mode == "ends") EXPECT_EQ(status, 0) << output;
+    std::map<std::string, std::filesystem::path> said;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with('@') && line.find(' ') != std::string::npos)
+            said[line.substr(1, line.find(' ') - 1)] = line.substr(line.find(' ') + 1);
+    EXPECT_EQ(said.size(), 2u) << output;
+    return said;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ProcessTemporaryFolder, ARunLeavesNothingBehindInTheSharedParentOrInAParentOfItsOwn) {
+    const std::string sharedName = "flickmoth-" + std::to_string(::geteuid());
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the shared parent refused" : "the shared parent");
+        testing::TempDirectory tmp;
+        // A file where the shared parent belongs: refused, and every run makes a parent of its own.
+        if (refused) tmp.write(sharedName, "squatted");
+        const auto leftAlone = [&] {
+            EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{sharedName});
+            if (!refused) EXPECT_TRUE(std::filesystem::is_empty(tmp.path() / sharedName));
+        };
+        for (const std::string mode : {"ends", "killed", "ends"}) {
+            SCOPED_TRACE(mode);
+            std::map<std::string, std::filesystem::path> said = runTheProgram(tmp.path(), mode);
+            const std::filesystem::path shared = said["shared"], own = said["own"];
+            EXPECT_EQ(own.parent_path(), shared);
+            if (refused) {
+                EXPECT_EQ(shared.parent_path(), tmp.path());
+                EXPECT_TRUE(shared.filename().string().starts_with(sharedName + "-run-")) << shared;
+            } else {
+                EXPECT_EQ(shared, tmp.path() / sharedName);
+            }
+            if (mode == "killed") {
+                EXPECT_TRUE(std::filesystem::exists(own / "texture")) << "a killed run's folder stays until the next run";
+                continue;
+            }
+            // The one that ends after a killed one has swept what that left.
+            leftAlone();
+        }
+    }
 }
 
 }  // namespace

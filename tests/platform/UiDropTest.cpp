@@ -1,8 +1,10 @@
 // Drops from other programs on a headless window: the drop interaction of the view under the
 // pointer takes them (or refuses), a drop nobody takes opens its files through the scene, the
-// dropped paths are checked as outside input, and item providers load files and text; the
-// pencil's barrel buttons reach the enabled pencil interactions.
+// dropped paths are checked as outside input, and item providers load files and text (dropped
+// text as a file of the process's own temporary folder); the pencil's barrel buttons reach the
+// enabled pencil interactions.
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/ui/input/Drop.hpp"
 #include "platform/ui/input/Pencil.hpp"
 #include "platform/ui/window/InteractiveWindow+Private.hpp"
@@ -189,7 +191,8 @@ TEST_F(UiDrop, ItemProvidersGiveTheirTypesFilesAndText) {
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(error);
 
-    // Text as a temporary file that holds it while the completion runs, gone after.
+    // Text as a temporary file of the process's own folder that holds it while the completion
+    // runs, gone after.
     const auto text = ItemProvider::forText("dropped words");
     std::string read;
     text->loadFileRepresentation("public.plain-text", [&](std::optional<std::filesystem::path> f, std::optional<Error>) {
@@ -200,6 +203,7 @@ TEST_F(UiDrop, ItemProvidersGiveTheirTypesFilesAndText) {
     done.wait();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(read, "dropped words");
+    EXPECT_EQ(loaded->parent_path().parent_path(), ProcessTemporaryFolder::ofProcess() / "Drops");
     std::optional<std::string> string;
     text->loadString([&](std::optional<std::string> s, std::optional<Error>) {
         string = s;

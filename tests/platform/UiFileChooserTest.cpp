@@ -1,8 +1,12 @@
 // The desktop's file chooser: the portal's URIs and zenity's answers taken as outside input, a
 // fake zenity on PATH driven through its arguments, and the document picker, share sheet and
 // photo picker on a scripted chooser in a headless window (a saved copy equals its file, and
-// nothing is written where the user did not choose).
+// nothing is written where the user did not choose; an opened copy lies in the process's own
+// temporary folder, removed by its reader or with that folder).
 #include "platform/dispatch/Clock.hpp"
+#include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
+#include "platform/ui/input/Drop.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/FileChooser.hpp"
@@ -16,10 +20,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
+
+#include <unistd.h>
 
 namespace pemlark::ui {
 namespace {
@@ -342,8 +352,9 @@ TEST_F(PickerWindow, ExportsAreWrittenOnlyWhereTheUserChose) {
     EXPECT_EQ(alert->message(), "the chooser broke");
 }
 
-TEST_F(PickerWindow, OpenedFilesComeAsCopiesInAnInboxOrInPlace) {
-    chooser->answers = {Paths{root / "a b.png", root / "line\nbreak.png"}, Paths{root / "a b.png"}};
+TEST_F(PickerWindow, OpenedFilesComeAsCopiesInTheProcesssInboxOrInPlace) {
+    chooser->answers = {Paths{root / "a b.png", root / "line\nbreak.png"}, Paths{root / "a b.png"},
+                        Paths{root / "a b.png", root / "gone.png"}};
     auto copies = DocumentPickerViewController::forOpening({"public.png"}, true);
     copies->allowsMultipleSelection = true;
     copies->setDelegate(log);
@@ -352,17 +363,102 @@ TEST_F(PickerWindow, OpenedFilesComeAsCopiesInAnInboxOrInPlace) {
     EXPECT_EQ(chooser->requests[0].types, std::vector<std::string>{"public.png"});
     ASSERT_EQ(log->picked.size(), 1u);
     ASSERT_EQ(log->picked[0].size(), 2u);
+    const std::filesystem::path pick = log->picked[0][0].parent_path();
+    EXPECT_EQ(pickedCopiesFolder(), ProcessTemporaryFolder::ofProcess() / "Inbox");
+    EXPECT_EQ(pick.parent_path(), pickedCopiesFolder()) << "in the process's own folder";
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_NE(log->picked[0][i].parent_path(), root);
+        EXPECT_EQ(log->picked[0][i].parent_path(), pick) << "one folder a pick";
         EXPECT_EQ(readText(log->picked[0][i]), i == 0 ? "A" : "N");
     }
     EXPECT_EQ(log->picked[0][1].filename(), "line\nbreak.png");
-    std::filesystem::remove_all(log->picked[0][0].parent_path());
 
     auto inPlace = DocumentPickerViewController::forOpening({}, false);
     inPlace->setDelegate(log);
     show(inPlace);
+    ASSERT_EQ(log->picked.size(), 2u);
     EXPECT_EQ(log->picked[1], Paths{root / "a b.png"});
+
+    // Their reader done, the copies go with their pick's folder; the user's files stay, whatever
+    // is given.
+    std::vector<std::filesystem::path> read = log->picked[0];
+    read.push_back(root / "line");
+    removePickedCopies(read);
+    removePickedCopies(log->picked[1]);
+    EXPECT_FALSE(std::filesystem::exists(pick));
+    for (const char* name : {"a b.png", "line\nbreak.png", "line"})
+        EXPECT_TRUE(std::filesystem::exists(root / name)) << name;
+
+    // A pick of a file that has gone leaves no part of it behind: an alert says why.
+    const size_t before = std::distance(std::filesystem::directory_iterator(pickedCopiesFolder()), {});
+    auto failing = DocumentPickerViewController::forOpening({}, true);
+    failing->allowsMultipleSelection = true;
+    failing->setDelegate(log);
+    show(failing);
+    EXPECT_EQ(log->picked.size(), 2u);
+    EXPECT_EQ(log->cancelled, 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AlertController>(host->presentedViewController()));
+    EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(pickedCopiesFolder()), {})), before);
+}
+
+// A run of this program in a child process, in the temporary folder it is given: it picks a file as
+// a copy and keeps it, and takes dropped text; then it ends, or is killed while the drop's
+// completion holds the text.
+TEST_F(PickerWindow, DISABLED_ARunThatPicksAndIsDroppedText) {
+    const char* mode = std::getenv("PICKER_RUN_CHILD");
+    if (!mode) GTEST_SKIP() << "run by ThePicksAndDropsOfARunGoWithIt";
+    chooser->answers = {Paths{root / "a b.png"}};
+    auto copies = DocumentPickerViewController::forOpening({}, true);
+    copies->setDelegate(log);
+    show(copies);
+    ASSERT_EQ(log->picked.size(), 1u);
+    std::printf("\n@own %s\n@copy %s\n", ProcessTemporaryFolder::ofProcess().c_str(), log->picked[0][0].c_str());
+    std::fflush(stdout);
+    const bool killed = std::string_view(mode) == "killed";
+    dispatch::Semaphore done(0);
+    ItemProvider::forText("dropped words")
+        ->loadFileRepresentation("public.plain-text", [&](std::optional<std::filesystem::path> file, std::optional<Error>) {
+            if (file) std::printf("@text %s\n", file->c_str());
+            std::fflush(stdout);
+            if (killed) ::kill(::getpid(), SIGKILL);
+            done.signal();
+        });
+    done.wait();
+}
+
+TEST_F(ChooserFiles, ThePicksAndDropsOfARunGoWithIt) {
+    // The runs' temporary files in root, as the folder every run of this user shares.
+    const std::filesystem::path shared = root / ("flickmoth-" + std::to_string(::geteuid()));
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u PEMLARK_HOME TMPDIR=" +
+                                pemlark::test::shellQuoted(root.string()) + " PICKER_RUN_CHILD=%s " +
+                                pemlark::test::shellQuoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=PickerWindow.DISABLED_ARunThatPicksAndIsDroppedText";
+    for (const std::string mode : {"ends", "killed"}) {
+        SCOPED_TRACE(mode);
+        std::string output;
+        std::string run = command;
+        run.replace(run.find("%s"), 2, mode);
+        const int status = pemlark::test::runShell(run, &output);
+        if (mode == "ends") EXPECT_EQ(status, 0) << output;
+        std::map<std::string, std::filesystem::path> said;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with('@') && line.find(' ') != std::string::npos)
+                said[line.substr(1, line.find(' ') - 1)] = line.substr(line.find(' ') + 1);
+        ASSERT_EQ(said.size(), 3u) << output;
+        const std::filesystem::path own = said["own"];
+        EXPECT_EQ(own.parent_path(), shared);
+        EXPECT_EQ(said["copy"].parent_path().parent_path(), own / "Inbox");
+        EXPECT_EQ(said["text"].parent_path().parent_path(), own / "Drops");
+        if (mode == "killed") {
+            EXPECT_TRUE(std::filesystem::exists(said["copy"])) << "left by a run that was killed";
+            EXPECT_TRUE(std::filesystem::exists(said["text"]));
+            // The next run's sweep finds its owner gone.
+            EXPECT_EQ(ProcessTemporaryFolder::removeAbandoned(shared), 1u);
+        }
+        EXPECT_FALSE(std::filesystem::exists(own)) << "with the copy and the text in it";
+        EXPECT_TRUE(std::filesystem::is_empty(shared));
+    }
 }
 
 TEST_F(PickerWindow, TheShareSheetSavesACopyAndCompletesAfterAnyOutcome) {

@@ -38,6 +38,7 @@
 #include "platform/ui/core/Compositor.hpp"
 #include "platform/ui/core/MediaTime.hpp"
 #include "platform/ui/layout/LayoutConstraint.hpp"
+#include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/BlobResource.hpp"
@@ -604,6 +605,9 @@ TEST_F(ColorPickerPanelTest, APaletteSharedAsAFileImportsBackFirstAndCurrentUnde
     EXPECT_EQ(p->layout().currentPaletteView()->paletteId(), imported.id()) << "the panel shows it";
     ASSERT_FALSE(chooser->requests.empty());
     EXPECT_EQ(chooser->requests.back().types, std::vector<std::string>{"com.vantorel.pemlark.palette"});
+    EXPECT_TRUE(!std::filesystem::exists(ui::pickedCopiesFolder()) || std::filesystem::is_empty(ui::pickedCopiesFolder()))
+        << "the picker's copy is removed once read";
+    EXPECT_TRUE(std::filesystem::exists(*shared)) << "the file picked stays";
 
     // A damaged file and one whose id would leave the palettes' folder.
     const std::filesystem::path damaged = shared->parent_path() / "damaged.palette";

@@ -40,6 +40,7 @@
 #include "platform/ui/input/Drop.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/DocumentPicker.hpp"
+#include "platform/ui/window/FileChooser.hpp"
 #include "platform/ui/window/Window.hpp"
 #include "tests/testkit/DefaultBrushes.hpp"
 #include "tests/io/ABRTestPacks.hpp"
@@ -598,8 +599,8 @@ TEST_F(LibraryActionsTest, ImportTypesFollowTheMode) {
     EXPECT_FALSE(shown->importer()->importOptions(2).openImportedPSDProject);
 }
 
-// The brush-texture mode brings a picked picture in as a texture of its tab's kind; the projects
-// mode a brush pack as a new collection of the brush library.
+// The brush-texture mode brings a picked picture in as a texture of its tab's kind (the picker's
+// copy removed once read); the projects mode a brush pack as a new collection of the brush library.
 TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibrary) {
     test::loadDefaultBrushes(*engine->brushManager());
     const std::filesystem::path out = test::engineTestRoot() / "outside";
@@ -630,6 +631,23 @@ TEST_F(LibraryActionsTest, TheBrushTextureModeAndTheProjectsModeFillTheBrushLibr
     EXPECT_EQ(added.name, "Dots");
     EXPECT_EQ(added.type, BrushTextureType::grain);
     EXPECT_EQ(added.resolution, (Resolution{8, 4}));
+    EXPECT_TRUE(std::filesystem::exists(out / "Dots.png")) << "a file picked in place stays";
+
+    // Picked through the chooser: the import reads the picker's copy, which goes once it is read.
+    const auto chooser = std::make_shared<ui::ScriptedFileChooser>();
+    ui::FileChooser::setCurrent(chooser);
+    chooser->answers = {std::vector<std::filesystem::path>{out / "Dots.png"}};
+    // Once the first import's progress screen has gone.
+    ASSERT_TRUE(settleUntil([&] { return !shown->presentedViewController(); }));
+    shown->importer()->presentDocumentPicker();
+    ASSERT_TRUE(settleUntil([&] { return engine->brushManager()->brushLibrary().textures.size() > before + 1; }));
+    EXPECT_EQ(engine->brushManager()->brushLibrary().textures.back().name, "Dots");
+    const auto inboxEmpty = [] {
+        return !std::filesystem::exists(ui::pickedCopiesFolder()) || std::filesystem::is_empty(ui::pickedCopiesFolder());
+    };
+    EXPECT_TRUE(settleUntil(inboxEmpty)) << "the copy is removed once read";
+    EXPECT_TRUE(std::filesystem::exists(out / "Dots.png"));
+    ui::FileChooser::setCurrent(nullptr);
 
     // A pack of one tip and one preset, picked on the start screen.
     using namespace abrtest;

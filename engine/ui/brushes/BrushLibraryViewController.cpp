@@ -318,10 +318,12 @@ void BrushLibraryViewController::importPickedFiles(const std::vector<std::filesy
     const auto screens = engine.lock();
     const auto e = editor.lock();
     const auto animationEditor = e ? e->animationEditor() : nullptr;
-    if (!screens || !animationEditor || urls.empty()) return;
+    if (!screens || !animationEditor || urls.empty()) return ui::removePickedCopies(urls);
     const std::weak_ptr<BrushLibraryViewController> weak = self();
     Import::importFiles({urls.front()}, screens, animationEditor, self(), nullptr, ImportOptions{},
-                        [weak](std::vector<AssetImportResult> results) {
+                        [weak, urls](std::vector<AssetImportResult> results) {
+                            // The picker's copies are read.
+                            ui::removePickedCopies(urls);
                             const auto s = weak.lock();
                             if (!s || results.empty()) return;
                             AssetImportResult& first = results.front();

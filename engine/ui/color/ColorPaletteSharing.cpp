@@ -49,9 +49,11 @@ void importPalette(const std::shared_ptr<ScreensEngine>& engine, ui::ViewControl
     picker->onDocumentsPicked = [weakEngine, weakFrom, onImported = std::move(onImported)](
                                     const std::vector<std::filesystem::path>& urls) {
         const auto e = weakEngine.lock();
-        if (!e) return;
+        if (!e) return ui::removePickedCopies(urls);
         for (const std::filesystem::path& url : urls) {
             const Result<ColorPaletteHandle> added = importPaletteFile(*e, url);
+            // Read whole: the picker's copy is done with.
+            ui::removePickedCopies({url});
             if (added.ok()) {
                 if (onImported) onImported();
                 continue;

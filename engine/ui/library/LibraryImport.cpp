@@ -77,10 +77,12 @@ void LibraryImport::documentPickerDidPickDocuments(ui::DocumentPickerViewControl
     const auto d = mScreen.delegate();
     const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr;
     // The editor's library has both, the start screen neither.
-    if ((mScreen.project() != nullptr) != (editor != nullptr) || !mScreen.engine()) return;
+    if ((mScreen.project() != nullptr) != (editor != nullptr) || !mScreen.engine()) return ui::removePickedCopies(urls);
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
     Import::importFiles(urls, mScreen.engine(), editor, mScreen.self(), nullptr, importOptions(urls.size()),
-                        [weak](std::vector<AssetImportResult> results) {
+                        [weak, urls](std::vector<AssetImportResult> results) {
+                            // The picker's copies are read.
+                            ui::removePickedCopies(urls);
                             const auto s = weak.lock();
                             if (!s) return;
                             if (results.size() == 1) {

@@ -190,7 +190,7 @@ void importPickedFonts(const WeakLayerPropertiesHost& host, const std::vector<st
     const auto editor = h ? h->getEditor() : nullptr;
     const auto animationEditor = editor ? editor->animationEditor() : nullptr;
     const auto engine = animationEditor ? std::dynamic_pointer_cast<ImportEngine>(animationEditor->engine()) : nullptr;
-    if (!engine) return;
+    if (!engine) return ui::removePickedCopies(urls);
     ImportOptions options;
     options.addToCurrentClip = true;
     auto batch = std::make_shared<FontImportBatch>();
@@ -198,6 +198,8 @@ void importPickedFonts(const WeakLayerPropertiesHost& host, const std::vector<st
     for (const std::filesystem::path& url : urls) {
         Import::importFile(url, engine, animationEditor, over.lock(), options, nullptr,
                            [batch, over, url](std::optional<ImportResult> result, std::optional<Error> error) {
+                               // The picker's copy is read (the font was copied into the fonts folder).
+                               ui::removePickedCopies({url});
                                AssetImportResult record{url, std::nullopt, std::nullopt, error};
                                if (result) record.notes = result->notes;
                                if (const auto o = over.lock()) handleFontImportCompletion(*batch, record, o.get());

@@ -346,11 +346,12 @@ void TimelineLayerActions::documentPickerDidPickDocuments(ui::DocumentPickerView
 
 void TimelineLayerActions::importPickedDocuments(const std::vector<std::filesystem::path>& urls) {
     const auto e = mScreen.editor();
-    if (!e) return;
+    if (!e) return ui::removePickedCopies(urls);
     const FileImportTypeId kind = mPendingImportKind;
     mPendingImportKind = FileImportTypeId::unknown;
     if (urls.empty()) return;
     const std::weak_ptr<TimelineViewController> weakSelf = mScreen.self();
+    // A sequence is picked in place, the other kinds as copies.
     if (kind == FileImportTypeId::imageSequence) {
         Import::importImageSequenceWithLoadingScreen(
             urls, e, mScreen.self(), nullptr, [weakSelf](std::optional<ImportResult> result, std::optional<Error> error) {
@@ -359,11 +360,12 @@ void TimelineLayerActions::importPickedDocuments(const std::vector<std::filesyst
             });
         return;
     }
-    if (kind == FileImportTypeId::unknown) return;
+    if (kind == FileImportTypeId::unknown) return ui::removePickedCopies(urls);
     ImportOptions options;
     options.importVideosAsAudioFiles = kind == FileImportTypeId::audio;
     options.addToCurrentClip = true;
-    Import::importFiles({urls.front()}, std::shared_ptr<ImportEngine>(mScreen.screensEngine()), e, mScreen.self(), nullptr, options, [weakSelf](std::vector<AssetImportResult> results) {
+    Import::importFiles({urls.front()}, std::shared_ptr<ImportEngine>(mScreen.screensEngine()), e, mScreen.self(), nullptr, options, [weakSelf, urls](std::vector<AssetImportResult> results) {
+        ui::removePickedCopies(urls);
         const auto t = weakSelf.lock();
         if (!t || results.empty()) return;
         t->layerActions().handleImportCompletion(results.front().notes.value_or(std::vector<ImportNote>{}), results.front().error);

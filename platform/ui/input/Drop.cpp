@@ -1,14 +1,17 @@
 #include "platform/ui/input/Drop.hpp"
 
 #include "platform/dispatch/Dispatch.hpp"
+#include "platform/foundation/FileSystem.hpp"
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/system/UniformType.hpp"
 #include "platform/ui/window/Scene.hpp"
 #include "platform/ui/window/Window.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <random>
 
 namespace pemlark::ui {
 
@@ -28,11 +31,15 @@ bool conformsToAny(const std::vector<std::string>& registered, std::string_view 
     return false;
 }
 
-std::filesystem::path temporaryFolder() {
-    static std::atomic<uint64_t> counter{0};
-    std::random_device r;
-    return std::filesystem::temp_directory_path() /
-           ("pemlark-drop-" + std::to_string(r()) + "-" + std::to_string(counter.fetch_add(1)));
+// A new folder for one item's text in the process's own temporary folder, which goes with the
+// process however it ends.
+Result<std::filesystem::path> makeTextFolder() {
+    const std::filesystem::path drops = ProcessTemporaryFolder::ofProcess() / "Drops";
+    if (const Status made = fs::makeFolders(drops); !made) return made.error();
+    std::string pattern = (drops / "text-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return Error::io("Cannot make a folder for the dropped text in " + drops.string() + ": " + std::strerror(errno));
+    return std::filesystem::path(pattern);
 }
 
 }  // namespace
@@ -73,21 +80,23 @@ void ItemProvider::loadFileRepresentation(std::string_view type, FileCompletion 
             return;
         }
         // Text: a temporary file that lives until the completion returns.
-        const std::filesystem::path folder = temporaryFolder();
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        const std::filesystem::path file = folder / "text.txt";
+        const Result<std::filesystem::path> folder = makeTextFolder();
+        if (!folder) {
+            completion(std::nullopt, folder.error());
+            return;
+        }
+        const std::filesystem::path file = *folder / "text.txt";
         {
             std::ofstream out(file, std::ios::binary);
             out << text.value_or("");
             if (!out) {
-                std::filesystem::remove_all(folder, ec);
+                (void)fs::removeItem(*folder);
                 completion(std::nullopt, Error::io("Cannot write the dropped text to a file"));
                 return;
             }
         }
         completion(file, std::nullopt);
-        std::filesystem::remove_all(folder, ec);
+        (void)fs::removeItem(*folder);
     });
 }
 

@@ -39,7 +39,8 @@ public:
 
     using FileCompletion = std::function<void(std::optional<std::filesystem::path> file, std::optional<Error> error)>;
     // The item as a file of a type it conforms to: the dropped file itself, or the text written
-    // to a temporary file; an error for a type it has not or a file that has gone.
+    // to a file in the process's own temporary folder (ProcessTemporaryFolder::ofProcess); an
+    // error for a type it has not, a file that has gone or text that could not be written.
     void loadFileRepresentation(std::string_view type, FileCompletion completion) const;
     [[nodiscard]] bool canLoadString() const { return mText.has_value(); }
     void loadString(std::function<void(std::optional<std::string> text, std::optional<Error> error)> completion) const;

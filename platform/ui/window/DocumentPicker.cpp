@@ -1,13 +1,16 @@
 #include "platform/ui/window/DocumentPicker.hpp"
 
 #include "platform/foundation/FileSystem.hpp"
+#include "platform/foundation/ProcessTemporaryFolder.hpp"
 #include "platform/foundation/UserDirectories.hpp"
 #include "platform/system/UniformType.hpp"
 #include "platform/ui/window/AlertController.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace pemlark::ui {
@@ -50,10 +53,13 @@ std::optional<std::filesystem::path> exportStartFolder(const std::vector<std::fi
     return userHomeDirectory();
 }
 
-// A private folder of the user's temporary files for opened copies.
-Result<std::filesystem::path> makeInbox() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pemlark-inbox-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return Error::io("Cannot make a folder for the opened files");
+// The folder of the copies of one pick, in the inbox.
+Result<std::filesystem::path> makePickFolder() {
+    const std::filesystem::path inbox = pickedCopiesFolder();
+    if (const Status made = fs::makeFolders(inbox); !made) return made.error();
+    std::string pattern = (inbox / "pick-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return Error::io("Cannot make a folder for the opened files in " + inbox.string() + ": " + std::strerror(errno));
     return std::filesystem::path(pattern);
 }
 
@@ -65,6 +71,19 @@ void showFailure(const std::shared_ptr<ViewController>& over, const std::string&
 }
 
 }  // namespace
+
+std::filesystem::path pickedCopiesFolder() { return ProcessTemporaryFolder::ofProcess() / "Inbox"; }
+
+void removePickedCopies(const std::vector<std::filesystem::path>& files) {
+    const std::filesystem::path inbox = pickedCopiesFolder();
+    for (const std::filesystem::path& file : files) {
+        const std::filesystem::path pick = file.parent_path();
+        if (pick.parent_path() != inbox || !pick.filename().string().starts_with("pick-")) continue;
+        (void)fs::removeItem(file);
+        // The pick's folder once its last copy has gone.
+        (void)::rmdir(pick.c_str());
+    }
+}
 
 std::filesystem::path savedFilePath(const std::filesystem::path& answer, const std::filesystem::path& name) {
     std::error_code ec;
@@ -178,12 +197,15 @@ void DocumentPickerViewController::answered(Result<std::vector<std::filesystem::
         return finish(std::move(*written), std::nullopt);
     }
     if (!mAsCopy) return finish(std::move(*answer), std::nullopt);
-    auto inbox = makeInbox();
-    if (!inbox.ok()) return finish(std::nullopt, inbox.error().message);
+    auto pick = makePickFolder();
+    if (!pick.ok()) return finish(std::nullopt, pick.error().message);
     std::vector<std::filesystem::path> copies;
     for (const auto& file : *answer) {
-        const std::filesystem::path copy = freeName(*inbox, file.filename());
-        if (const Status s = fs::copyItem(file, copy); !s.ok()) return finish(std::nullopt, "Cannot open " + file.string() + ": " + s.error().message);
+        const std::filesystem::path copy = freeName(*pick, file.filename());
+        if (const Status s = fs::copyItem(file, copy); !s.ok()) {
+            (void)fs::removeItem(*pick);
+            return finish(std::nullopt, "Cannot open " + file.string() + ": " + s.error().message);
+        }
         copies.push_back(copy);
     }
     finish(std::move(copies), std::nullopt);

@@ -1,7 +1,9 @@
 #pragma once
 // The document picker, the share sheet and the photo picker on the desktop's file chooser
 // (FileChooser.hpp). Presented, each asks the chooser once it has appeared and dismisses itself
-// with the answer. Opening gives the chosen files, as copies in a temporary inbox or in place;
+// with the answer. Opening gives the chosen files in place, or as copies in a folder of the pick
+// in the inbox of the process's temporary folder (pickedCopiesFolder), which their reader removes
+// with removePickedCopies once it is done with them and which goes with the process otherwise;
 // exporting writes one file where the user saved it (savedFilePath), several into the folder the
 // user chose (a name that is taken gets a number), each copy synced before it is reported;
 // nothing is written anywhere the user did not choose. An export's chooser starts in the folder
@@ -94,6 +96,14 @@ public:
 protected:
     [[nodiscard]] FileChooserRequest request() const override;
 };
+
+// The inbox of the opening pickers' copies: "Inbox" in ProcessTemporaryFolder::ofProcess(), a
+// folder of each pick in it.
+[[nodiscard]] std::filesystem::path pickedCopiesFolder();
+// Removes the files that are an opening picker's copies, and the folder of their pick once it is
+// empty, for a reader that is done with them. Any other file stays: the files of a pick in place
+// may be given too.
+void removePickedCopies(const std::vector<std::filesystem::path>& files);
 
 // Where one exported file named name goes for the save chooser's answer. The chooser shows the
 // name with its extension and preselects the part before it, so what is typed there replaces only
