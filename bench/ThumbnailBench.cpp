@@ -1,9 +1,10 @@
 // Thumbnails: a definition pass of 1,000 layer keys (all new, all kept, half replaced) beside
 // rebuilding a std::unordered_map of the same keys and callbacks, the bound of any pass; draining
 // 200 drawing thumbnails of a 50-layer clip through the display-paced refresh (refreshes taken,
-// main-thread time of each); a 256,000-sample waveform segment beside a bare min/max scan of the
-// same samples; a 4096 × 4096 brush texture to its thumbnail PNG beside vipsthumbnail. Ratios are
-// ours ÷ the peer's, medians of rounds.
+// main-thread time of each); a 1920 × 1080 scene's picture drawn after a save as a quit draws it
+// beside the refresh that leaving the project runs; a 256,000-sample waveform segment beside a
+// bare min/max scan of the same samples; a 4096 × 4096 brush texture to its thumbnail PNG beside
+// vipsthumbnail. Ratios are ours ÷ the peer's, medians of rounds.
 #include "Rounds.hpp"
 #include "UserFolders.hpp"
 
@@ -13,7 +14,12 @@
 #include "engine/media/AudioChunk.hpp"
 #include "engine/media/AudioManager.hpp"
 #include "engine/media/WaveformRenderer.hpp"
+#include "engine/gpu/Texture.hpp"
+#include "engine/gpu/TextureLoader.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
+#include "engine/model/clip/AnimationClipManager.hpp"
+#include "engine/model/layers/pixel/PixelLayer.hpp"
+#include "engine/model/layers/standard/StandardAnimationLayer.hpp"
 #include "engine/model/project/Project.hpp"
 #include "engine/model/project/ProjectResources.hpp"
 #include "engine/model/renderdata/RenderDataServices.hpp"
@@ -23,6 +29,7 @@
 #include "engine/root/Engine.hpp"
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
+#include "engine/thumbnails/ClipThumbnailPicture.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
@@ -221,6 +228,94 @@ void drainDrawingThumbnails(benchmark::State& state) {
                 1e3 * wall / double(state.iterations()));
 }
 BENCHMARK(drainDrawingThumbnails)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// --- The project's picture at a quit ----------------------------------------------------------
+
+constexpr int QUIT_LAYERS = 4;
+constexpr int QUIT_ROUNDS = 9;
+
+// A 1920 × 1080 scene of four frame-by-frame layers, each a drawing of one full-canvas pixel
+// layer of noise, opened: its picture drawn after a save as a quit draws it (rendered and
+// written, the write waited for as the quit waits) beside the same picture through the refresh
+// that leaving the project runs; and the check alone when the picture is current.
+void pictureAtAQuit(benchmark::State& state) {
+    dispatch::drainMainQueue();  // this thread is the main thread
+    const std::shared_ptr<Engine> engine = Engine::make();
+    ProjectLibrary& library = engine->projectManager()->library();
+    const auto project = library.createProject(
+        ProjectConfig{"Bench", {1920, 1080}, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8},
+        std::nullopt, true, engine->projectLibraryServices());
+    library.openProject(project, engine->projectLibraryServices());
+    const std::shared_ptr<AnimationClip> clip = engine->animationClips()->get(project->scenes().front(), project->id());
+    const auto resources = std::dynamic_pointer_cast<ProjectResources>(project->resources());
+    ResourceManager& manager = *engine->resourceManager();
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (int l = 0; l < QUIT_LAYERS; ++l) {
+        const std::string n = std::to_string(l);
+        auto layer = std::make_shared<StandardAnimationLayer>(GUID("quit-layer" + n));
+        auto drawing = std::make_shared<AnimationDrawing>(GUID("quit-drawing" + n), layer->id(), 1, 24);
+        auto pixels = std::make_shared<PixelLayer>(GUID("quit-pixels" + n));
+        drawing->add(*pixels);
+        layer->drawings.push_back(drawing->id());
+        clip->layers.add(layer);
+        clip->layers.add(pixels);
+        clip->drawings.add(drawing);
+        clip->data.animationLayerOrder.push_back(layer->id());
+        const Int2 size{1920, 1080};
+        std::shared_ptr<Texture> texture = getAndCaptureTexture(manager, TextureDescriptor::create(size, TexturePixelFormat::bgra8));
+        std::vector<std::byte> noise(size_t(size.x * size.y) * 4);
+        uint32_t seed = 7u + uint32_t(l);
+        for (size_t i = 0; i < noise.size(); i += 4) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::byte a{uint8_t(seed >> 24 & 0x7F)};  // premultiplied: colour at most alpha
+            noise[i] = noise[i + 1] = noise[i + 2] = std::byte{uint8_t(std::to_integer<uint8_t>(a) / 2)};
+            noise[i + 3] = a;
+        }
+        Texture::write(noise, *texture, std::nullopt, 0);
+        resources->addSharedOwner(SharedTexture{texture->handle(), IntRect(0, 0, size.x, size.y)}, std::nullopt,
+                                  pixels->owner());
+        textures.push_back(std::move(texture));
+    }
+    const std::shared_ptr<ThumbnailManager> thumbnails = engine->thumbnailManager();
+    thumbnails->frameTimer()->invalidate();
+    const auto editor = std::make_shared<BenchEditor>(*engine, project, clip);
+    thumbnails->setAnimationEditor(editor);
+    const ClipThumbnailHandle key = ClipThumbnail::handle(clip->id(), project->id());
+
+    bench::Rounds rounds(1);
+    std::vector<double> checks;
+    for (auto _ : state) {
+        for (int r = 0; r < QUIT_ROUNDS; ++r) {
+            clip->setLastModifiedDate(Date::now());
+            rounds.work.push_back(bench::secondsOnce([&] {
+                if (!drawClipThumbnailAfterSave(*thumbnails, key)) state.SkipWithError("the picture was not drawn");
+                manager.waitForAllResourceSaveTasks();
+            }));
+            checks.push_back(bench::secondsOnce([&] { (void)drawClipThumbnailAfterSave(*thumbnails, key); }));
+            clip->setLastModifiedDate(Date::now());
+            rounds.peers[0].push_back(bench::secondsOnce([&] {
+                thumbnails->clipThumbnails.requestThumbnail(
+                    key, [](const ThumbnailManager::ClipThumbnails::Update&) {}, *thumbnails);
+                std::erase(thumbnails->clipThumbnails.thumbnailsToCheckForRefresh, key);
+                const dispatch::MainTask refresh = thumbnails->updateClipThumbnail(key);
+                while (!refresh.isDone()) dispatch::drainMainQueue();
+                manager.saveLoadedResources();
+                manager.waitForAllResourceSaveTasks();
+            }));
+            thumbnails->clipThumbnails.releaseAll(*thumbnails);
+        }
+    }
+    for (const std::shared_ptr<Texture>& texture : textures) manager.release(*texture);
+    thumbnails->cancelAndReleaseAll();
+    library.closeProject(*project, engine->projectLibraryServices());
+    bench::countMilliseconds(state, rounds, "quit_ms", "leave_refresh_ms", "ratio");
+    state.counters["check_us"] = bench::median(checks) * 1e6;
+    std::printf("the picture of a 1920x1080 scene of %d full-canvas pixel layers after a save: drawn and written %.1f ms, "
+                "through the leave's refresh %.1f ms, ratio %.2f; checked when current %.1f us\n",
+                QUIT_LAYERS, rounds.workSeconds() * 1e3, rounds.peerSeconds(0) * 1e3, rounds.ratio(0),
+                bench::median(checks) * 1e6);
+}
+BENCHMARK(pictureAtAQuit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- Waveform ---------------------------------------------------------------------------------
 

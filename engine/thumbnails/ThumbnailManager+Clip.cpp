@@ -8,16 +8,13 @@
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
 #include "engine/model/project/Project.hpp"
-#include "engine/model/renderdata/LayerRenderContext.hpp"
 #include "engine/model/renderdata/RenderDataSet.hpp"
-#include "engine/model/renderdata/RenderDataSetManager.hpp"
-#include "engine/model/renderdata/UpdateContexts.hpp"
-#include "engine/render/RenderQueue.hpp"
 #include "engine/render/TSSAContext+Rendering.hpp"
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/ProjectSaves.hpp"
+#include "engine/thumbnails/ClipThumbnailPicture.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager+Publish.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"
@@ -73,25 +70,6 @@ private:
     bool mWatching = false;
 };
 
-// One pass of the clip's picture, drawn as exported.
-struct ClipPass {
-    std::shared_ptr<AnimationClip> clip;
-    std::shared_ptr<RenderDataSet> set;
-    GUID projectId;
-    RenderDataServices services;
-    AffineTransform projection, view;
-
-    bool operator()(RenderQueue& queue, const TSSAContext::RenderIterationData* pass) const {
-        AnimationRenderContext animation(double(set->frame()), 0, RenderMode::export_, {clip->id()}, clip,
-                                         services.audioOutputSettings.samplingRate);
-        animation.services = &services;
-        LayerRenderContext context =
-            thumbnailrender::passContext(view, projection, *clip, *set, projectId, services, animation, pass);
-        clip->render(queue, context);
-        return context.needsScreenSpaceAA->value();
-    }
-};
-
 dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumbnailHandle key) {
     const auto refresh = thumbnailpublish::startRefresh(self, &ThumbnailManager::clipThumbnails, key);
     if (!refresh) co_return;
@@ -106,6 +84,10 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     if (!project) co_return;
     const std::shared_ptr<ResourceManager>& resources = refresh->resources;
     const Date reference = ThumbnailManager::clipReferenceDate(*e->animationClips(), key.clipId, key.projectId);
+    // A clip in memory may be edited: a picture drawn before an edit can be written after it (as
+    // its memory is given back, or by a save), so its file's date says nothing of what it shows.
+    // Only the picture in memory, dated as the clip it shows, is trusted then.
+    const bool clipInMemory = e->animationClips()->isCached(AnimationClipHandle{key.clipId});
 
     const dispatch::MainTask acquiring = thumbnailpublish::acquireThumbnailForRefresh(refresh, key);
     co_await acquiring;
@@ -121,7 +103,7 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     if (!thumbnail->image() && !key.frameForMarker) {
         const std::filesystem::path file = ProjectPaths::pathForClipThumbnail(key.clipId, key.projectId);
         const std::optional<Date> fileDate = FileIO::lastModifiedDate(file);
-        if (fileDate && (!(*fileDate < reference) || !key.renderIfNecessary)) {
+        if (fileDate && (!key.renderIfNecessary || (!clipInMemory && !(*fileDate < reference)))) {
             const auto taken = std::make_shared<bool>(false);
             const dispatch::MainTask taking = thumbnailpublish::takeStoredPicture(thumbnail, file, taken);
             co_await taking;
@@ -142,7 +124,6 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
         co_return;
     }
 
-    // Render data, region and size.
     RenderDataServices services;
     if (const std::shared_ptr<ThumbnailEditor> editor = m.animationEditor()) services = editor->renderDataServices();
     services.animationClips = e->animationClips().get();
@@ -151,52 +132,23 @@ dispatch::MainTask refreshClip(std::shared_ptr<ThumbnailManager> self, ClipThumb
     // The clip's own project holds its textures, also once the editor has let go (leaving the
     // project renders its thumbnail after the manager forgot the editor).
     services.projectResources = project->resources();
-    const int64_t frame = key.frameForMarker.value_or(clip->data.thumbFrame);
-    const std::shared_ptr<RenderDataSet> set =
-        e->renderDataSets()->get(RenderDataSetHandle{clip->id(), frame, false, std::nullopt, true});
-    set->updateIfNecessary(services, project->id(), {}, std::nullopt);
-    const Rect canvas(0, 0, float(clip->resolution.width), float(clip->resolution.height));
-    Rect region = canvas;
-    Int2 box = ClipThumbnail::maxSize;
-    if (key.frameForMarker) {
-        BoundsQueryContext query(*clip, *set, project->id());
-        query.parentClipIds = {clip->id()};
-        query.projectResources = services.projectResources.lock().get();
-        query.services = &services;
-        const float pad = ClipThumbnail::markerThumbnailContentPadding;
-        region = clip->calculateBounds(frame, query, services).inset(-pad).intersect(canvas);
-        box = ClipThumbnail::maxMarkerThumbSize;
-    }
-    const std::optional<Int2> size = thumbnailrender::fittedPictureSize(region, box);
-    if (!size) {
-        // Nothing to frame (a canvas of no area, a marker off the canvas): no picture.
+    const std::optional<ClipThumbnailPass> pass = clipThumbnailPass(key, clip, *project, services, *e);
+    if (!pass) {
         thumbnail->setImage(nullptr);
         refresh->finish();
         co_return;
     }
-    // Render: camera, then canvas to pixels.
-    const float w = float(size->x), h = float(size->y);
-    const float perPixel = region.size.x / w;
-    ClipPass pass;
-    pass.clip = clip;
-    pass.set = set;
-    pass.projectId = project->id();
-    pass.services = services;
-    pass.projection = AffineTransform{2 / w, 0, 0, -2 / h, -1, 1};
-    pass.view = AffineTransform{1 / perPixel, 0, 0, 1 / perPixel, -region.origin.x / perPixel,
-                                -region.origin.y / perPixel} *
-                ThumbnailManager::cameraTransform(*clip, *set);
     const auto rendered = std::make_shared<ThumbnailManager::ThumbnailPassResult>();
     const std::function<bool()> stillNeeded = thumbnailpublish::keyStillActive(self, &ThumbnailManager::clipThumbnails, key);
     const dispatch::MainTask rendering = m.renderThumbnailPass(
-        {.size = *size,
+        {.size = pass->size,
          .resources = resources,
-         .render = {.renderData = set,
+         .render = {.renderData = pass->set,
                     .projectId = project->id(),
                     .services = services,
                     .maxIterations = 30,
                     .aaQuality = key.frameForMarker ? TSSAContext::AAQuality::low : TSSAContext::AAQuality::high,
-                    .render = pass,
+                    .render = *pass,
                     .thumbnailIsStillNeeded = stillNeeded}},
         rendered);
     co_await rendering;

@@ -1,6 +1,6 @@
 #pragma once
 // The steps the kinds' refreshes share: publishing a thumbnail to its entry, looking up a loaded
-// one and creating an empty one. Included by the manager's own sources only.
+// one and creating an empty one. Included by the thumbnails area's sources only.
 #include "engine/core/ResourceManager.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailRendering.hpp"

@@ -185,8 +185,8 @@ public:
     // The clip's canvas through its camera at its thumbnail frame, fitted into 600 × 600 with high
     // anti-aliasing, or a marker's content (padded, within the canvas) fitted into 200 × 200;
     // kept while not older than the clip's reference date, else a stored clip PNG not older than
-    // it (any age when the key may not render), else rendered anew. A region of no area clears
-    // the picture.
+    // it of a clip not in memory (one in memory may be edited since the file was written; any age
+    // when the key may not render), else rendered anew. A region of no area clears the picture.
     dispatch::MainTask updateClipThumbnail(ClipThumbnailHandle key);
     // Canvas space from world space: the camera of the clip's data filling the canvas, the
     // identity without one (or for a camera of no area).

@@ -3,6 +3,8 @@
 // picker, the library sheet, the actions popover, the file chooser, the projects screen after
 // leaving, a menu of the bar), then Ctrl+Q, SIGTERM, the window's close button, the window
 // destroyed by another client or the X server lost; started again, the stroke's pixels are there.
+// The project's picture stored as the program ends shows the stroke too, over the one an earlier
+// leave stored, and so does its card on the projects screen.
 // A movie imported beside a stroke saves, and both come back with the movie playing; a save that
 // cannot write asks before the program quits.
 #include "tests/app/AppSessionSupport.hpp"
@@ -109,8 +111,11 @@ protected:
             ProjectConfig{name, size, 24, SmartSetupWorkflow::traditional, TexturePixelFormat::bgra8}, std::nullopt, true,
             services());
         EXPECT_TRUE(ProjectSaves::saveProjectAndLibraries(*project, services()));
+        scenes.insert_or_assign(project->id(), project->scenes().front().id);
         return project->id();
     }
+    // The scene of each project made, by project.
+    std::unordered_map<GUID, GUID> scenes;
     bool click(const std::string& id) {
         const auto frame = session.waitForView(id);
         return frame && session.waitForSettledMap() && session.clickView(id);
@@ -167,12 +172,13 @@ protected:
         } while (!enough(*drawing) && std::chrono::steady_clock::now() < deadline);
         return drawing;
     }
-    // A zigzag of the brush on the paper's upper left, clear of its middle, and the drawing it
-    // shows.
-    std::optional<Drawing> drawStroke(const std::string& name) {
+    // A zigzag of the brush on the paper's upper left, clear of its middle (or right of there by
+    // the fraction of the paper's width), and the drawing it shows.
+    std::optional<Drawing> drawStroke(const std::string& name, double right = 0) {
         const auto paper = settledPaper();
         if (!paper) return std::nullopt;
-        const graphics::Point a = on(*paper, 0.08, 0.12), b = on(*paper, 0.18, 0.32), c = on(*paper, 0.3, 0.12);
+        const graphics::Point a = on(*paper, 0.08 + right, 0.12), b = on(*paper, 0.18 + right, 0.32),
+                              c = on(*paper, 0.3 + right, 0.12);
         if (!session.run(WindowSession::pressAt(a) + WindowSession::stepMoves(a, b, 12, 0.02) +
                          WindowSession::stepMoves(b, c, 12, 0.02) + " mouseup 1"))
             return std::nullopt;
@@ -357,8 +363,79 @@ TEST_F(AppDoorsSession, TheWindowDestroyedByAnotherClientSavesTheStroke) {
     runDoors(Door::windowDestroyed, "editor", {editor()});
 }
 
-// The X server gone under the program: it saves before it ends, and started on a new server the
-// stroke is there.
+// The ink of the stored picture of the project's scene (what its card on the projects screen
+// shows): its opaque dark pixels in the left and the right half (what nothing covers is clear);
+// -1 for both without a picture that decodes.
+struct StoredInk {
+    long left = -1, right = -1;
+};
+StoredInk inkOfStoredPicture(const GUID& project, const GUID& scene) {
+    std::ifstream in(ProjectPaths::pathForClipThumbnail(scene, project), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = image::decodePNG(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (!picture.ok()) return {};
+    const long width = long(picture->width), height = long(picture->height);
+    const auto* px = reinterpret_cast<const unsigned char*>(picture->pixels.data());
+    StoredInk ink{0, 0};
+    for (long y = 0; y < height; ++y)
+        for (long x = 0; x < width; ++x, px += 4)
+            if (px[3] > 200 && px[0] < 80 && px[1] < 80 && px[2] < 80) ++(x < width / 2 ? ink.left : ink.right);
+    return ink;
+}
+
+// A project left through Projects with a stroke on the left (its picture stored), opened again,
+// a stroke on the right, and the door: the picture stored as the program ends shows both, and so
+// does the project's card at the next launch.
+TEST_F(AppDoorsSession, EachDoorFromTheEditorStoresTheProjectsPictureAsSaved) {
+    const Door doors[] = {Door::keys, Door::signal, Door::closeButton, Door::windowDestroyed};
+    std::vector<GUID> projects;
+    for (const Door door : doors) projects.push_back(makeProject(std::string("Picture ") + doorName(door)));
+    engine.reset();
+    auto app = start();
+    ASSERT_TRUE(app);
+    for (size_t i = 0; i < std::size(doors); ++i) {
+        const GUID& project = projects[i];
+        const GUID& scene = scenes.at(project);
+        const std::string name = std::string("picture-") + doorName(doors[i]);
+        SCOPED_TRACE(name);
+        const std::string card = "library/item/" + project.text();
+        ASSERT_TRUE(openFromStartScreen(session, card));
+        ASSERT_TRUE(drawStroke(name + "-1-left"));
+        ASSERT_TRUE(click("editor/projects"));
+        ASSERT_TRUE(session.waitForViewToGo("editor/canvas"));
+        const StoredInk left = inkOfStoredPicture(project, scene);
+        ASSERT_GT(left.left, 100) << "leaving stored the picture";
+        ASSERT_EQ(left.right, 0);
+
+        ASSERT_TRUE(openFromStartScreen(session, card));
+        ASSERT_TRUE(drawStroke(name + "-2-right", 0.5));
+        EXPECT_EQ(leave(*app, doors[i]), 0) << app->standardError();
+        const StoredInk both = inkOfStoredPicture(project, scene);
+        EXPECT_GT(both.right, 100) << "the stored picture shows the stroke saved as the program ended";
+        EXPECT_GE(both.left, left.left * 9 / 10) << "and the one before it";
+
+        app = start();
+        ASSERT_TRUE(app);
+        const auto frame = session.waitForView(card);
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(session.waitForSettledMap());
+        // The picture's right half, above the card's name.
+        const Frame right{(*frame)[0] + (*frame)[2] / 2, (*frame)[1], (*frame)[2] / 2, (*frame)[3] * 6 / 10};
+        long ink = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int n = 0;
+        do {
+            const auto seen = readShot(shot(name + "-3-card-" + std::to_string(++n)));
+            ASSERT_TRUE(seen);
+            ink = drawingIn(*seen, right).inked;
+        } while (ink < 40 && std::chrono::steady_clock::now() < deadline);
+        EXPECT_GE(ink, 40) << "the card shows the stroke on the right";
+    }
+    EXPECT_EQ(leave(*app, Door::signal), 0) << app->standardError();
+}
+
+// The X server gone under the program: it saves before it ends, the project's picture with it, and
+// started on a new server the stroke is there.
 TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
     auto [project, app, drawn] = launchWithAStroke("Server lost", "server-lost-1-drawn");
     ASSERT_TRUE(app);
@@ -366,6 +443,7 @@ TEST_F(AppDoorsSession, TheXServerLostUnderTheProgramSavesTheStroke) {
     ASSERT_GT(drawn->inked, 500) << "the stroke shows";
     ASSERT_TRUE(display.restart());
     EXPECT_EQ(app->wait(), 1) << app->standardError();
+    EXPECT_GT(inkOfStoredPicture(project, scenes.at(project)).left, 100) << "the stored picture shows the stroke";
     app = start();
     ASSERT_TRUE(app);
     expectDrawingBack(project, *drawn, "server-lost-2-back");

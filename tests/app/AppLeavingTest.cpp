@@ -1,19 +1,25 @@
 // Leaving the app from the open project, whatever covers its editor: a quit, a closed window and
-// a signal save it first; a save that fails is told (an alert with Export, then the banner), a
-// quit or a leave whose save fails asks, and a signal, which cannot ask, logs it.
+// a signal save it first, its picture for the projects screen with it; a save that fails is told
+// (an alert with Export, then the banner), a quit or a leave whose save fails asks, and a signal,
+// which cannot ask, logs it.
 #include "tests/app/AppTestSupport.hpp"
 
+#include "engine/core/ResourceManager.hpp"
 #include "engine/editor/ProjectAutosave.hpp"
 #include "engine/editor/toolhost/Editor.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/clip/AnimationClipManager.hpp"
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectPaths.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
 #include "engine/toolkit/views/NotificationView.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/editor/EditorBanner.hpp"
 #include "engine/ui/editor/EditorViewController.hpp"
 #include "engine/ui/export/ExportViewController.hpp"
+#include "platform/foundation/FileCoordination.hpp"
+#include "platform/image/Image.hpp"
+#include "platform/image/SharedImage.hpp"
 #include "platform/ui/controls/Label.hpp"
 #include "tests/testkit/FaultyFileSystem.hpp"
 #include "tests/testkit/LoggedLines.hpp"
@@ -27,6 +33,17 @@
 
 namespace pemlark::apptest {
 namespace {
+
+// A white PNG of the size.
+std::vector<std::byte> whitePNG(int64_t width, int64_t height) {
+    image::Image white;
+    white.width = width;
+    white.height = height;
+    white.pixelOrder = image::PixelOrder::bgra;
+    white.pixels.assign(size_t(width * height * 4), std::byte{255});
+    Result<std::vector<std::byte>> png = image::encodePNG(white);
+    return png ? std::move(*png) : std::vector<std::byte>{};
+}
 
 class AppLeavingTest : public AppFixture {
 public:
@@ -129,6 +146,14 @@ TEST_F(AppLeavingTest, LeavingTheAppFromUnderAnyCoveringScreenSavesTheOpenProjec
             SCOPED_TRACE(std::string(cover.label) + ", " + door.label);
             const auto [projectId, after] = openTheDemoAndDeleteALayer();
             ASSERT_TRUE(screen);
+            // The picture in memory let go and a stored one planted after the edit, as a picture
+            // drawn before an edit is written after it: the door draws the picture anew.
+            const std::optional<AnimationClipHandle> scene = screen->project()->getThumbClip();
+            ASSERT_TRUE(scene);
+            const std::filesystem::path picture = ProjectPaths::pathForClipThumbnail(scene->id, projectId);
+            app->engine->resourceManager()->clearCache(ResourceType::clipThumbnail);
+            app->engine->resourceManager()->waitForAllResourceSaveTasks();
+            ASSERT_TRUE(writeFileAtomically(picture, whitePNG(8, 6)));
             cover.cover(*this, *screen);
             settle();
             ASSERT_TRUE(ui::test::WindowSession::framesOf(*window).contains(cover.shows)) << "covered";
@@ -139,6 +164,10 @@ TEST_F(AppLeavingTest, LeavingTheAppFromUnderAnyCoveringScreenSavesTheOpenProjec
             }
             disconnectAndDrop();
             EXPECT_EQ(storedFirstSceneLayerCount(projectId), after);
+            // The projects screen's picture of the 1920 × 1080 demo, fitted into 600 × 600.
+            const ThumbnailImage stored = thumbnailrender::loadImage(picture);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->width(), 600) << "the project's picture is drawn and stored with the save";
             std::filesystem::remove_all(FileIO::documentsDir());
             alerts.clear();
         }

@@ -1,13 +1,21 @@
 // The open clip's editor and the engine's thumbnail manager: the editor registers itself, an edit
 // and its undo reach the layer and drawing thumbnails on screen within a second of display
 // refreshes, leaving the clip releases them, and the project's thumbnail rendered after the
-// manager forgot the editor (as leaving the project renders it) shows the pixel layers.
+// manager forgot the editor (as leaving the project renders it) shows the pixel layers, also
+// where a newer stored file shows something else; the picture drawn after a save, as a quit draws
+// it, is stored and drawn again only when the one in memory is not current.
 #include "tests/editor/PixelTextureTestSupport.hpp"
 
 #include "engine/editor/toolhost/EditorLayerEdits.hpp"
+#include "engine/core/ResourceManager.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/storage/ProjectPaths.hpp"
+#include "engine/thumbnails/ClipThumbnailPicture.hpp"
 #include "engine/thumbnails/ThumbnailEngine.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
+#include "engine/thumbnails/ThumbnailRendering.hpp"
+#include "platform/foundation/FileCoordination.hpp"
+#include "platform/image/Image.hpp"
 #include "platform/image/SharedImage.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +51,7 @@ protected:
         }
         return std::nullopt;
     }
+public:
     // The BGRA bytes of a picture's pixel; zeros without a picture.
     static std::array<int, 4> texel(const ThumbnailImage& picture, int64_t x, int64_t y) {
         if (!picture || x >= picture->width() || y >= picture->pixels().height) return {};
@@ -149,6 +158,113 @@ TEST_F(AnimationEditorThumbnailsTest, TheProjectThumbnailRenderedAfterTheEditorL
                                     255};
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(shown[i], colour[i], 40) << "channel " << i;
     EXPECT_NE(shown, THUMBNAIL_WHITE_TEXEL);
+}
+
+// The stored picture of the project's scene as drawn, fitted as the picture above; none without
+// one that decodes.
+ThumbnailImage storedPicture(const GUID& clip, const GUID& project) {
+    return thumbnailrender::loadImage(ProjectPaths::pathForClipThumbnail(clip, project));
+}
+
+// A white picture written where the scene's is stored, as a picture drawn before an edit is
+// written after it (its memory given back): the file is newer than the clip but shows nothing.
+void storeAWhitePictureNewerThanTheClip(const GUID& clip, const GUID& project) {
+    image::Image white;
+    white.width = 600;
+    white.height = 450;
+    white.pixelOrder = image::PixelOrder::bgra;
+    white.pixels.assign(size_t(600 * 450 * 4), std::byte{255});
+    const auto png = image::encodePNG(white);
+    ASSERT_TRUE(png.ok());
+    ASSERT_TRUE(writeFileAtomically(ProjectPaths::pathForClipThumbnail(clip, project), *png));
+}
+
+// The project's picture where the ink layer's pixel (16, 24) of the 128 × 96 canvas lands.
+std::array<int, 4> inkSpot(const ThumbnailImage& picture) {
+    const double scale = picture ? double(picture->width()) / 128 : 0;
+    return AnimationEditorThumbnailsTest::texel(picture, int64_t(16 * scale), int64_t(24 * scale));
+}
+
+// Leaving the project with a picture neither in memory nor fresh on disk (a white one written
+// after the paint): the picture is rendered, not taken from the file.
+TEST_F(AnimationEditorThumbnailsTest, TheProjectThumbnailOfAClipInMemoryIsNotTakenFromANewerFile) {
+    painted(*drawing, "ink", 5, {0, 0, 64, 48});
+    ed().setNeedsRefresh(RefreshFlags::addLayer);
+    ed().refresh();
+    ThumbnailManager& m = thumbnails();
+    m.cancelAndReleaseAll();
+    engine->resourceManager()->clearCache(ResourceType::clipThumbnail);
+    engine->resourceManager()->waitForAllResourceSaveTasks();
+    storeAWhitePictureNewerThanTheClip(clip().id(), project->id());
+
+    ThumbnailImage picture;
+    const ClipThumbnailHandle key = ClipThumbnail::handle(clip().id(), project->id());
+    m.clipThumbnails.requestThumbnail(
+        key, [&](const ThumbnailManager::ClipThumbnails::Update& u) { picture = u.thumbnail->image(); }, m);
+    std::erase(m.clipThumbnails.thumbnailsToCheckForRefresh, key);
+    const dispatch::MainTask refresh = m.updateClipThumbnail(key);
+    ASSERT_TRUE(testkit::drainUntil([&] { return refresh.isDone(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(picture);
+    EXPECT_NE(inkSpot(picture), THUMBNAIL_WHITE_TEXEL) << "the layer shows, not the file's white";
+    m.clipThumbnails.releaseAll(m);
+}
+
+// After a save (as a quit saves), the project's picture is drawn at once and stored when the one
+// in memory is missing or older than the clip, whatever the stored file's date; a current one is
+// left as it is.
+TEST_F(AnimationEditorThumbnailsTest, TheProjectPictureDrawnAfterASaveIsStoredWhenTheOneInMemoryIsNotCurrent) {
+    painted(*drawing, "ink", 5, {0, 0, 64, 48});
+    ed().setNeedsRefresh(RefreshFlags::addLayer);
+    ed().refresh();
+    const LayerImage ink = imageOf(GUID("ink"));
+    const uint32_t expected = ink.at({16, 24});
+    const std::array<int, 4> inkColour{int(expected & 0xFF), int((expected >> 8) & 0xFF), int((expected >> 16) & 0xFF),
+                                       255};
+    ThumbnailManager& m = thumbnails();
+    ResourceManager& resources = *engine->resourceManager();
+    const GUID scene = clip().id();
+    const ClipThumbnailHandle key = ClipThumbnail::handle(scene, project->id());
+    const auto drawAfterASave = [&] {
+        EXPECT_TRUE(editor().trySave());
+        const bool drawn = drawClipThumbnailAfterSave(m, key);
+        resources.waitForAllResourceSaveTasks();
+        return drawn;
+    };
+    const auto expectInkStored = [&] {
+        const ThumbnailImage stored = storedPicture(scene, project->id());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->width(), 600);
+        const std::array<int, 4> shown = inkSpot(stored);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(shown[i], inkColour[i], 40) << "channel " << i;
+    };
+
+    ASSERT_TRUE(drawAfterASave()) << "no picture yet";
+    expectInkStored();
+    EXPECT_FALSE(drawAfterASave()) << "the picture in memory is current";
+
+    struct Case {
+        const char* label;
+        std::function<void()> before;
+    };
+    const Case redrawn[] = {
+        {"the picture in memory let go, the stored one newer than the clip but white",
+         [&] {
+             resources.clearCache(ResourceType::clipThumbnail);
+             resources.waitForAllResourceSaveTasks();
+             storeAWhitePictureNewerThanTheClip(scene, project->id());
+         }},
+        {"an edit after the picture", [&] { clip().setLastModifiedDate(Date{Date::now().timeIntervalSince1970 + 1}); }},
+    };
+    for (const Case& c : redrawn) {
+        SCOPED_TRACE(c.label);
+        c.before();
+        EXPECT_TRUE(drawAfterASave());
+        expectInkStored();
+        EXPECT_FALSE(drawAfterASave()) << "current again";
+    }
+
+    EXPECT_FALSE(drawClipThumbnailAfterSave(m, ClipThumbnail::handle(scene, project->id(), 0))) << "a marker's";
+    EXPECT_FALSE(drawClipThumbnailAfterSave(m, ClipThumbnail::handle(GUID("no such clip"), project->id())));
 }
 
 }  // namespace

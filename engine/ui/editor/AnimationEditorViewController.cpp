@@ -22,6 +22,7 @@
 #include "engine/storage/ProjectLibrary.hpp"
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/storage/ProjectSaves.hpp"
+#include "engine/thumbnails/ClipThumbnailPicture.hpp"
 #include "engine/thumbnails/ThumbnailManager.hpp"
 #include "engine/thumbnails/ThumbnailResources.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
@@ -419,6 +420,9 @@ Status AnimationEditorViewController::saveBeforeLeaving() {
     mSavingQuietly = true;
     Status saved = mEditor->trySave();
     mSavingQuietly = false;
+    if (saved && mProject && mEngine && mEngine->thumbnailManager())
+        if (const std::optional<AnimationClipHandle> thumbClip = mProject->getThumbClip())
+            (void)drawClipThumbnailAfterSave(*mEngine->thumbnailManager(), ClipThumbnail::handle(thumbClip->id, mProject->id()));
     return saved;
 }
 

@@ -256,8 +256,9 @@ void LibraryCell::configure(const Project& project) {
     const Resolution r = project.resolution();
     imageState.aspectRatio = r.height > 0 ? double(r.width) / double(r.height) : 1;
     updateSizeConstraints();
-    // The picture its editor left, or, where there is none or the project changed after it (an
-    // imported project, one quit from its editor), its first frame drawn now.
+    // The picture its editor left (leaving it or quitting from it), or, where there is none or the
+    // project changed after it (an imported project, one whose program ended without saving its
+    // picture), its first frame drawn now.
     if (const std::optional<AnimationClipHandle> thumb = project.getThumbClip())
         imageState.clipThumbnail = ClipThumbnailHandle(thumb->id, project.id(), GUID(thumb->id.text() + "-thumb"),
                                                   std::nullopt, true);
