@@ -6,6 +6,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import+Private.hpp"
@@ -210,14 +211,14 @@ StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<Ani
             importmedia::convertMedia(*shared, progress);
             dispatch::Queue::main().async([shared, editor, addToClip, options, progress, report] {
                 const std::optional<Error> error = importmedia::registerMedia(*shared, *editor, addToClip, options, progress.get());
-                if (error || !importmedia::soundCameInPartly(shared->declaredSeconds, shared->storedSeconds))
-                    return report(std::nullopt, error);
-                // Damaged: what came in is kept, and the note says how much of it.
-                report(ImportResult{shared->clipId,
-                                    {{formatted(formatted(localized("alert.info.import.note.damaged_sound"),
-                                                          importmedia::secondsText(shared->storedSeconds)),
-                                                importmedia::secondsText(shared->declaredSeconds))}}},
-                       std::nullopt);
+                if (error) return report(std::nullopt, error);
+                if (shared->soundLeftOut)
+                    Logger::shared().warning("The import leaves the sound out of the movie: " +
+                                             shared->soundLeftOut->message);
+                // What came in is kept, and the notes say what of it did not.
+                std::vector<ImportNote> notes = importmedia::notesOf(*shared);
+                if (notes.empty()) return report(std::nullopt, std::nullopt);
+                report(ImportResult{shared->clipId, std::move(notes)}, std::nullopt);
             });
         });
     };
