@@ -187,8 +187,8 @@ public:
                                    const std::shared_ptr<Progress>& progress, Completion onCompletion);
 
     // One picture file of a sequence read (under its file coordination) and decoded to fit the
-    // box: the pixels, or io for a file that cannot be read and imageFailed for one
-    // that holds no picture. Any thread.
+    // box: the pixels, or io for a file that cannot be read, pastLimit (told to the user) for a
+    // picture past the decoder's limits and imageFailed for one that holds no picture. Any thread.
     struct FramePixels {
         std::optional<PixelPointer<BGRAPixel>> pixels;
         std::optional<Error> error;
