@@ -40,24 +40,23 @@ inline constexpr int64_t LAST_POSITION = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t SVG_MAX_SHAPES = 50'000;
 inline constexpr int64_t SVG_MAX_POINTS = 4'000'000;
 
-// The file's bytes followed by a zero byte, the form the parser reads in place; empty when the
-// file is empty or cannot be read.
-std::vector<char> svgText(const std::filesystem::path& url) {
+// The file's bytes followed by a zero byte, the form the parser reads in place (the zero byte
+// alone for an empty file); none when the file cannot be opened or read.
+std::optional<std::vector<char>> svgText(const std::filesystem::path& url) {
     std::ifstream in(url, std::ios::binary | std::ios::ate);
-    if (!in) return {};
+    if (!in) return std::nullopt;
     std::vector<char> text;
     if (const std::streamoff size = in.tellg(); size >= 0) {
         text.resize(size_t(size) + 1, '\0');
         in.seekg(0);
-        if (!in.read(text.data(), size)) return {};
+        if (!in.read(text.data(), size)) return std::nullopt;
     } else {
         // A stream without a size is read as it comes.
         in.clear();
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return {};
+        if (in.bad()) return std::nullopt;
         text.push_back('\0');
     }
-    if (text.size() <= 1) return {};
     return text;
 }
 
@@ -164,15 +163,19 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
     };
     // Reading: nothing changes before the drawing is known to be within the limits. The text is
     // held once, parsed in place, and the parse stops building once it passes them.
-    std::vector<char> text = svgText(url);
-    if (text.empty())
-        co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " is empty or cannot be read"));
+    // A file that cannot be read is told as such; one that is empty or does not parse is damaged,
+    // as a picture that does not decode is.
+    std::optional<std::vector<char>> text = svgText(url);
+    if (!text) co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " cannot be read"));
+    if (text->size() <= 1)
+        co_return finish(Error(ErrorCode::unsupportedFileType, "the SVG file " + url.string() + " is empty"));
     const bool wholeDocument =
-        Import::svgTextEndsItsDocument({reinterpret_cast<const std::byte*>(text.data()), text.size() - 1});
+        Import::svgTextEndsItsDocument({reinterpret_cast<const std::byte*>(text->data()), text->size() - 1});
     const NSVGlimits limits{SVG_MAX_SHAPES, SVG_MAX_POINTS};
-    const Import::SVGDocument image(nsvgParseWithin(text.data(), "px", 72.0f, &limits));
-    text = {};
-    if (!image) co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " does not parse"));
+    const Import::SVGDocument image(nsvgParseWithin(text->data(), "px", 72.0f, &limits));
+    text.reset();
+    if (!image)
+        co_return finish(Error(ErrorCode::unsupportedFileType, "the SVG file " + url.string() + " does not parse"));
     int64_t shapeCount = image->shapeCount, pointCount = image->pointCount;
     if (!image->pastLimits) {
         for (const NSVGshape* shape = image->shapes; shape; shape = shape->next) {
