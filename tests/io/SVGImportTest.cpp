@@ -1,8 +1,8 @@
 // SVG drawings as groups of path layers: the paints, outlines and stroke styles of parsed shapes;
 // one layer per shape (two for a filled non-zero shape with a stroke), clip paths as masks
 // beneath the runs they clip, the group fitted into the canvas as one undoable step; a cancel, a
-// file that cannot be read, an empty one (damaged) and a drawing beyond the limits leave the
-// project as it was.
+// file that cannot be read (a folder among them), an empty one (damaged), one larger than the
+// import reads whole and a drawing beyond the limits leave the project as it was.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/render/RenderTimer.hpp"
@@ -420,11 +420,23 @@ TEST_F(SVGImport, FailuresAndACancelLeaveTheProjectAsItWas) {
         const char* alert = nullptr;  // the message key its alert shows, when checked
     };
     const auto gone = [&] { return temp.path() / "gone.svg"; };
+    const auto folder = [&] {
+        std::filesystem::create_directories(temp.path() / "folder.svg");
+        return temp.path() / "folder.svg";
+    };
+    // 200 GB of zeros, left sparse: more than any machine's memory.
+    const auto huge = [&] {
+        std::ofstream(temp.path() / "huge.svg").close();
+        std::filesystem::resize_file(temp.path() / "huge.svg", uint64_t(200) << 30);
+        return temp.path() / "huge.svg";
+    };
     const char* damaged = "alert.error.failed_import.unsupported_or_corrupted";
     const char* unreadable = "alert.error.failed_import.read_failed";
     const Case cases[] = {
         {"an empty file, damaged", "", false, ErrorCode::unsupportedFileType, "is empty", nullptr, damaged},
         {"a file that is gone", "", false, ErrorCode::io, "cannot be read", gone, unreadable},
+        {"a folder in the file's place", "", false, ErrorCode::io, "cannot be read", folder, unreadable},
+        {"a file larger than the import reads whole", "", false, ErrorCode::pastLimit, "than the import reads", huge},
         {"more than 50,000 shapes", svgDocument(many), false, ErrorCode::pastLimit, "has 50001 shapes and"},
         {"uses expanding past 50,000 shapes", svgDocument(uses), false, ErrorCode::pastLimit, "past the limits"},
         {"a path of more than 4,000,000 points", svgDocument(longPath), false, ErrorCode::pastLimit, "past the limits"},

@@ -66,6 +66,9 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 // The largest whole file read into memory: min(1 GiB, a quarter of the memory the process may
 // still allocate).
 [[nodiscard]] uint64_t wholeFileByteCap();
+// The refusal of a file of size bytes that the import would read whole past byteCap: pastLimit,
+// told to the user.
+[[nodiscard]] Error fileTooLarge(const std::filesystem::path& url, uint64_t size, uint64_t byteCap);
 [[nodiscard]] bool needsEditor(ImportKind kind);
 // The kinds whose importer works on the file's bytes; the others read the file themselves.
 [[nodiscard]] bool takesBytes(ImportKind kind);
