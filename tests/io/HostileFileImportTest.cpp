@@ -630,9 +630,10 @@ TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
     }
 }
 
-// Each refusal of a limit, through the import and its alert, tells the user its reason in one
-// sentence, cause first, with the figures of the file and of the limit; none says "unsupported
-// or damaged". A movie that comes in without the sound refused tells it in its note.
+// Each refusal of a limit, through the import and its alert (a layered document's under the title
+// of its other refusals), tells the user its reason in one sentence, cause first, with the figures
+// of the file and of the limit; none says "unsupported or damaged". A movie that comes in without
+// the sound refused tells it in its note.
 TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
     std::vector<std::pair<std::string, std::string>> shown;
     AutoremovedObservers observers;
@@ -745,10 +746,12 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
          },
          false, true, "alert.info.import.note", true},
         {"a document of 3,000 nested groups", [&] { return write("Deep.psd", nestedGroupsDocument(3000)); },
-         [&](const auto&) { return says("alert.error.failed_import.psd.groups_too_deep", {countText(MAX_GROUP_DEPTH)}); }},
+         [&](const auto&) { return says("alert.error.failed_import.psd.groups_too_deep", {countText(MAX_GROUP_DEPTH)}); },
+         false, false, "alert.error.failed_import.psd.title"},
         {"a document whose layer claims 300,000 x 300,000 pixels",
          [&] { return write("Huge.psb", layerClaimingPlanes(300000, 300000, 0, {9})); },
-         [&](const auto&) { return says("alert.error.failed_import.psd.too_large", {"?"}); }, true},
+         [&](const auto&) { return says("alert.error.failed_import.psd.too_large", {"?"}); }, true, false,
+         "alert.error.failed_import.psd.title"},
         {"a brush package declaring 2^60 bytes",
          [&] {
              const std::filesystem::path path = temp.path() / "Brushes.fmbrushes";

@@ -101,14 +101,17 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
     return [url, engine, editor, options](std::shared_ptr<Progress> progress, Report report) {
         const auto failed = [url, progress, report](const Error& error) {
             const std::string what = "the project file " + url.string();
-            if (error.code == ErrorCode::pastLimit)
-                report(std::nullopt, Error::pastLimit(what + " is not taken: " + error.message, error.userMessage));
-            else if (error.code == ErrorCode::unsupported)
-                report(std::nullopt, Error(ErrorCode::unsupportedFileType, what + " is not taken: " + error.message));
-            else if (progress->isCancelled())
-                report(std::nullopt, Error::cancelled("the import of " + what + " was cancelled"));
-            else
-                report(std::nullopt, Error(ErrorCode::io, what + " cannot be read: " + error.message));
+            if (error.code == ErrorCode::pastLimit) {
+                Error refused = error;  // the user's words kept
+                refused.message = what + " is not taken: " + error.message;
+                return report(std::nullopt, refused);
+            }
+            if (error.code == ErrorCode::unsupported)
+                return report(std::nullopt,
+                              Error(ErrorCode::unsupportedFileType, what + " is not taken: " + error.message));
+            if (progress->isCancelled())
+                return report(std::nullopt, Error::cancelled("the import of " + what + " was cancelled"));
+            report(std::nullopt, Error(ErrorCode::io, what + " cannot be read: " + error.message));
         };
         if (editor && editor->project()) {
             Threads::async(Threads::export_(), [url, editor, options, progress, report, failed] {
