@@ -1,17 +1,18 @@
 // Hostile files through the import the app runs, each made by the benchmark: a WAV of 200 KB
 // declaring 1 Hz; a WAV, an AIFF and a WAVE_FORMAT_EXTENSIBLE file of 100,000 samples declaring
 // 3 Hz and a FLAC of 1,600 s of silence in 26 KB (by ffmpeg), whose copies at 44.1 kHz would take
-// 2.9 GB and 282 MB; a GIF of 2,000 one-pixel frames on an 8,000² screen and one of 100,000
-// one-pixel frames; an SVG of <use> nested twelve deep, one of a million gradient stops and one of
-// two million path commands; a project file of 2,000 nested groups; palettes of one colour
-// claiming a capacity of 10^18, of a million colours and of one gradient of a million stops. Each
-// is imported by Import::importFile into a project open in an editor, in a child process of its
-// own: the row tells the outcome (imported, or the error's code and message), the import's time,
-// the child's peak resident set (ru_maxrss from wait4) and its ratio to the peak of a child that
-// only holds the project open at rest. Beside it the program a user would otherwise open the file
-// with reads the same file (ffmpeg converting the sound to 44.1 kHz,
-// ImageMagick coalescing the GIF's frames, rsvg-convert drawing the SVG; the project file and the
-// palettes are ours alone). Either side still running after 60 s is ended there and its row says so.
+// 2.9 GB and 282 MB; a movie of one second whose sound is those 100,000 samples at 3 Hz; a GIF of
+// 2,000 one-pixel frames on an 8,000² screen and one of 100,000 one-pixel frames; an SVG of <use>
+// nested twelve deep, one of a million gradient stops and one of two million path commands; a
+// project file of 2,000 nested groups; palettes of one colour claiming a capacity of 10^18, of a
+// million colours and of one gradient of a million stops. Each is imported by Import::importFile
+// into a project open in an editor, in a child process of its own: the row tells the outcome
+// (imported with its notes, or the error's code and message), the import's time, the child's peak
+// resident set (ru_maxrss from wait4) and its ratio to the peak of a child that only holds the
+// project open at rest. Beside it the program a user would otherwise open the file with reads the
+// same file (ffmpeg converting the sound to 44.1 kHz or coding the movie again, ImageMagick
+// coalescing the GIF's frames, rsvg-convert drawing the SVG; the project file and the palettes are
+// ours alone). Either side still running after 60 s is ended there and its row says so.
 #include "ChildProcess.hpp"
 #include "EditorBenchSetup.hpp"
 #include "UserFolders.hpp"
@@ -86,6 +87,16 @@ std::filesystem::path flacOfSilence() {
     const std::filesystem::path path = filesFolder() / "Silence.flac";
     const std::string command = "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac "
                                 "-frame_size 65535 '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0) std::filesystem::remove(path);
+    return path;
+}
+
+// One second of red 16 x 16 pictures and the 100,000 samples of a 100 Hz tone declaring 3 Hz, in
+// a QuickTime movie of 200 KB.
+std::filesystem::path movieAtThreeHertz() {
+    const std::filesystem::path path = filesFolder() / "Three hertz.mov";
+    const std::string command = "ffmpeg -v error -y -f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 "
+                                "-i sine=r=100 -af asetrate=3 -c:v mjpeg -c:a pcm_s16le '" + path.string() + "'";
     if (std::system(command.c_str()) != 0) std::filesystem::remove(path);
     return path;
 }
@@ -298,7 +309,8 @@ void hostileRow(benchmark::State& state, const std::function<std::filesystem::pa
         ours = importInChild(file);
         if (peer) {
             theirs = peerOn(peer(file));
-            for (const char* output : {"peer.wav", "peer.png"}) std::filesystem::remove(benchRoot() / output);
+            for (const char* output : {"peer.wav", "peer.png", "peer.mov"})
+                std::filesystem::remove(benchRoot() / output);
         }
         state.SetIterationTime(ours.seconds);
     }
@@ -324,6 +336,10 @@ std::vector<std::string> ffmpegTo44k(const std::filesystem::path& file) {
     return {"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-ar", "44100", "-c:a", "pcm_s16le",
             (benchRoot() / "peer.wav").string()};
 }
+std::vector<std::string> ffmpegCopy(const std::filesystem::path& file) {
+    return {"ffmpeg", "-v", "error", "-y", "-i", file.string(), "-c:v", "libx264", "-c:a", "aac",
+            (benchRoot() / "peer.mov").string()};
+}
 std::vector<std::string> coalesce(const std::filesystem::path& file) {
     // Bounded as our import is, so that a peer run cannot take the machine.
     return {"convert", "-limit", "memory", "1GiB", "-limit", "map", "2GiB", "-limit", "disk", "4GiB",
@@ -344,6 +360,7 @@ void extensibleWavDeclaringThreeHertz(benchmark::State& state) {
     hostileRow(state, [] { return atThreeHertz("Three hertz extensible.wav"); }, ffmpegTo44k);
 }
 void flacOf1600SecondsOfSilence(benchmark::State& state) { hostileRow(state, flacOfSilence, ffmpegTo44k); }
+void movieWhoseSoundDeclaresThreeHertz(benchmark::State& state) { hostileRow(state, movieAtThreeHertz, ffmpegCopy); }
 void gifOf2000PixelsOn8000Screen(benchmark::State& state) {
     hostileRow(state, [] { return onePixelFrames("Wide screen.gif", 8000, 2000); }, coalesce);
 }
@@ -369,6 +386,7 @@ BENCHMARK(wavDeclaringThreeHertz)->Iterations(1)->UseManualTime()->Unit(benchmar
 BENCHMARK(aiffDeclaringThreeHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(extensibleWavDeclaringThreeHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(flacOf1600SecondsOfSilence)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(movieWhoseSoundDeclaresThreeHertz)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gifOf2000PixelsOn8000Screen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gifOf100000OnePixelFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(svgOfNestedUses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

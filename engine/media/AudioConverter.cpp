@@ -68,7 +68,8 @@ void finish(const std::shared_ptr<ProgressState>& state) {
 
 }  // namespace
 
-std::optional<Error> AudioConverter::refusedCopy(const DeclaredSound& sound, const std::filesystem::path& from) {
+std::optional<Error> AudioConverter::refusedCopy(const DeclaredSound& sound, const std::filesystem::path& from,
+                                                 Copy into) {
     const double copyBytes = sound.seconds * OUTPUT_SAMPLE_RATE * 2.0 * double(sound.channels);
     if (!(copyBytes > double(FREE_COPY_BYTES))) return std::nullopt;
     const double growth = sound.fileBytes > 0 ? copyBytes / double(sound.fileBytes) : 0.0;
@@ -78,7 +79,7 @@ std::optional<Error> AudioConverter::refusedCopy(const DeclaredSound& sound, con
     const std::string seconds = std::to_string(std::llround(std::min(sound.seconds, 1e15)));
     const std::string what = " s at " + std::to_string(rate) + " Hz would take " + std::to_string(copy) +
                              " bytes stored at 44100 Hz, " + std::to_string(times) + " times the file";
-    if (copyBytes > double(media::WavWriter::MAX_DATA_BYTES))
+    if (into == Copy::wave && copyBytes > double(media::WavWriter::MAX_DATA_BYTES))
         return Error::pastLimit("Unsupported length " + seconds + " s at " + std::to_string(rate) + " Hz in " +
                                     from.string() + ": at 44100 Hz it passes the 4 GiB a WAVE file holds",
                                 localized("alert.error.failed_import.sound_too_long"));
@@ -97,7 +98,7 @@ std::optional<Error> AudioConverter::refusedCopy(const DeclaredSound& sound, con
     return std::nullopt;
 }
 
-Status AudioConverter::checkDeclaredSound(const std::filesystem::path& from, uint32_t maxChannels) {
+Status AudioConverter::checkDeclaredSound(const std::filesystem::path& from, uint32_t maxChannels, Copy into) {
     Result<std::unique_ptr<media::AudioReader>> opened = media::AudioReader::open(from);
     if (!opened) {
         if (opened.error().code == ErrorCode::pastLimit) return pastFormatLimits(opened.error());
@@ -105,7 +106,7 @@ Status AudioConverter::checkDeclaredSound(const std::filesystem::path& from, uin
     }
     const uint32_t channels = std::min((*opened)->fileDataFormat().channelsPerFrame, maxChannels);
     if (const std::optional<DeclaredSound> sound = declared(**opened, from, channels))
-        if (std::optional<Error> refused = refusedCopy(*sound, from)) return *refused;
+        if (std::optional<Error> refused = refusedCopy(*sound, from, into)) return *refused;
     return {};
 }
 

@@ -27,6 +27,10 @@ public:
     static constexpr double MIN_RECORDED_RATE = 1000.0;
     static constexpr double MAX_GROWTH = 4096.0;
 
+    // What holds the copy: the stored sound's WAVE file, which holds 4 GiB, or a movie's sound
+    // track, which has no such bound. Either is measured as its size at 44.1 kHz.
+    enum class Copy : uint8_t { wave, movieTrack };
+
     // What a source's header declares, and the size of its file.
     struct DeclaredSound {
         double seconds = 0;
@@ -49,14 +53,16 @@ public:
 
     // The refusal convert gives from the header of from alone, for a copy of at most maxChannels
     // channels: for sound the import exports before converting it (a movie's), so that the
-    // export is not made either. Fails with pastLimit only; a source the media layer cannot read
-    // otherwise passes, its conversion tells why.
-    static Status checkDeclaredSound(const std::filesystem::path& from, uint32_t maxChannels);
+    // export is not made either, and for the sound track of a movie's copy. Fails with pastLimit
+    // only; a source the media layer cannot read otherwise passes, its conversion tells why.
+    static Status checkDeclaredSound(const std::filesystem::path& from, uint32_t maxChannels, Copy into = Copy::wave);
 
-    // Why a copy of the sound at 44.1 kHz is not made, the first that applies: past the 4 GiB a
-    // WAVE file holds, past FREE_COPY_BYTES from a rate below MIN_RECORDED_RATE, or past it and
-    // more than MAX_GROWTH times the file. None when it is made; from names the file in the message.
-    [[nodiscard]] static std::optional<Error> refusedCopy(const DeclaredSound& sound, const std::filesystem::path& from);
+    // Why a copy of the sound is not made, the first that applies: past the 4 GiB a WAVE file
+    // holds (a WAVE copy only), past FREE_COPY_BYTES from a rate below MIN_RECORDED_RATE, or past
+    // it and more than MAX_GROWTH times the file. None when it is made; from names the file in
+    // the message.
+    [[nodiscard]] static std::optional<Error> refusedCopy(const DeclaredSound& sound, const std::filesystem::path& from,
+                                                          Copy into = Copy::wave);
 };
 
 }  // namespace pemlark

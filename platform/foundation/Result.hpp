@@ -57,6 +57,9 @@ struct Error {
     int32_t libraryCode = 0;  // the library's own code of the failure (SQLite's extended result code), 0 for none
     std::string statement;    // the statement that failed, empty for none
     std::string userMessage;  // a finished sentence for the user, cause first (made by the engine), empty for none
+    // The title of the alert that tells userMessage, for a reader whose refusals have a title of
+    // their own (a layered document's); empty for the screen's own.
+    std::string userTitle;
 
     Error() = default;
     // Every error is made here, out of line: one breakpoint on them catches every error origin.

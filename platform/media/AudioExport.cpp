@@ -10,7 +10,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdlib>
 #include <system_error>
 
 namespace pemlark::media {
@@ -27,16 +26,6 @@ struct CloseM4AOutput {
         avformat_free_context(c);
     }
 };
-
-// The rate of the list nearest to rate (rate itself when the encoder lists none).
-int nearestEncoderRate(const AVCodec& codec, int rate) {
-    const int* rates = codec.supported_samplerates;
-    if (!rates || !*rates) return rate;
-    int best = rates[0];
-    for (const int* r = rates; *r; ++r)
-        if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
-    return best;
-}
 
 // The movie's first sound stream that opens, with its decoder.
 struct SoundSource {

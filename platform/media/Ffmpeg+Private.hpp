@@ -65,6 +65,9 @@ Status checkStream(const AVFormatContext& input, int streamIndex);
 // A decoder for a stream of an opened input; fails when the codec is unknown or refuses the
 // parameters. threads: 1 for none, 0 for the library's choice.
 Result<CodecPtr> openDecoder(const AVFormatContext& input, int streamIndex, int threads);
+// The rate the encoder lists nearest to rate (rate itself when it lists none): AAC takes its
+// dozen rates from 7,350 Hz to 96 kHz only.
+[[nodiscard]] int nearestEncoderRate(const AVCodec& codec, int rate);
 // Whether a decoded frame holds sound a converter can read: samples, a rate and channel count
 // within the limits of checkStream, a sample format, and every plane its format and layout name.
 [[nodiscard]] bool frameHoldsSound(const AVFrame& frame);

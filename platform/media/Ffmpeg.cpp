@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -115,6 +116,15 @@ FrameResampler::FrameResampler(int outChannels, AVSampleFormat outFormat, int ou
 FrameResampler::~FrameResampler() {
     av_channel_layout_uninit(&mOutLayout);
     av_channel_layout_uninit(&mInLayout);
+}
+
+int nearestEncoderRate(const AVCodec& codec, int rate) {
+    const int* rates = codec.supported_samplerates;
+    if (!rates || !*rates) return rate;
+    int best = rates[0];
+    for (const int* r = rates; *r; ++r)
+        if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
+    return best;
 }
 
 bool frameHoldsSound(const AVFrame& frame) {

@@ -1,6 +1,6 @@
 // Decoding through FFmpeg into the movie writer: pictures converted to BGRA by their own colour
-// matrix and range, sound to 16-bit interleaved samples of at most two channels at the stream's
-// own rate.
+// matrix and range, sound to 16-bit interleaved samples of at most two channels at the rate AAC
+// takes nearest the stream's.
 #include "platform/media/MovieExport.hpp"
 
 #include "platform/foundation/Premultiply.hpp"
@@ -197,16 +197,17 @@ struct Export {
         return writer->appendVideoFrame(*shown, rowBytes, pictureTime(f));
     }
 
-    Status writeSound(const AVFrame& f) {
-        // A frame no converter takes (no samples, a plane missing) is skipped.
-        SwrContext* converter = resampler->converterFor(f);
+    // The frame's samples (null: what the resampler still holds). A frame no converter takes (no
+    // samples, a plane missing) is skipped.
+    Status writeSound(const AVFrame* f) {
+        SwrContext* converter = f ? resampler->converterFor(*f) : resampler->current();
         if (!converter) return {};
-        const int capacity = swr_get_out_samples(converter, f.nb_samples);
+        const int capacity = swr_get_out_samples(converter, f ? f->nb_samples : 0);
         if (capacity <= 0) return {};
         samples.resize(size_t(capacity) * size_t(audioChannels));
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data())};
-        const int made = swr_convert(converter, out, capacity, const_cast<const uint8_t**>(f.extended_data),
-                                     f.nb_samples);
+        const uint8_t** in = f ? const_cast<const uint8_t**>(f->extended_data) : nullptr;
+        const int made = swr_convert(converter, out, capacity, in, f ? f->nb_samples : 0);
         if (made < 0) return failure(made, "movie export: sound conversion");
         if (made == 0) return {};
         const Status appended =
@@ -224,7 +225,7 @@ struct Export {
             const int got = avcodec_receive_frame(&codec, frame.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return {};
             if (got < 0) return {};  // an undecodable frame is skipped
-            const Status written = picture ? writePicture(*frame) : writeSound(*frame);
+            const Status written = picture ? writePicture(*frame) : writeSound(frame.get());
             av_frame_unref(frame.get());
             if (!written) return written;
         }
@@ -246,7 +247,7 @@ std::optional<bool> MovieExport::pictureHasAlpha(const std::filesystem::path& mo
 
 MovieExportOutcome MovieExport::run(const std::filesystem::path& source, const std::filesystem::path& output,
                                     MoviePreset preset, const std::function<void(float)>& onProgress,
-                                    const std::function<bool()>& isCancelled) {
+                                    const std::function<bool()>& isCancelled, MovieSound sound) {
     quietLibraryOnce();
     const auto failed = [](Error error) { return MovieExportOutcome{MovieExportStatus::failed, std::move(error)}; };
     Export e;
@@ -277,20 +278,25 @@ MovieExportOutcome MovieExport::run(const std::filesystem::path& source, const s
     settings.fullChromaForOddSides = true;
 
     // Sound the converter cannot take leaves the movie without sound; each frame is converted by
-    // a converter made for it (FrameResampler), at the rate the stream opened with.
-    e.audioIndex = av_find_best_stream(e.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    // a converter made for it (FrameResampler), to the rate AAC takes nearest the one the stream
+    // opened with.
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    e.audioIndex = sound == MovieSound::kept && aac
+                       ? av_find_best_stream(e.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                       : -1;
     if (e.audioIndex >= 0 && checkStream(*e.input, e.audioIndex)) {
         if (Result<CodecPtr> audio = openDecoder(*e.input, e.audioIndex, 1)) {
             e.audio = std::move(*audio);
-            e.audioChannels = std::clamp(e.audio->ch_layout.nb_channels, 1, 2);
+            e.audioChannels = std::clamp(e.audio->ch_layout.nb_channels, 1, MovieExport::MAX_SOUND_CHANNELS);
+            const int rate = nearestEncoderRate(*aac, e.audio->sample_rate);
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, e.audioChannels);
             SwrContext* probe = nullptr;
-            if (swr_alloc_set_opts2(&probe, &outLayout, AV_SAMPLE_FMT_S16, e.audio->sample_rate,
-                                    &e.audio->ch_layout, e.audio->sample_fmt, e.audio->sample_rate, 0, nullptr) >= 0 &&
+            if (swr_alloc_set_opts2(&probe, &outLayout, AV_SAMPLE_FMT_S16, rate, &e.audio->ch_layout,
+                                    e.audio->sample_fmt, e.audio->sample_rate, 0, nullptr) >= 0 &&
                 swr_init(probe) >= 0) {
-                e.resampler = std::make_unique<FrameResampler>(e.audioChannels, AV_SAMPLE_FMT_S16, e.audio->sample_rate);
-                settings.audioSampleRate = double(e.audio->sample_rate);
+                e.resampler = std::make_unique<FrameResampler>(e.audioChannels, AV_SAMPLE_FMT_S16, rate);
+                settings.audioSampleRate = double(rate);
                 settings.audioChannels = e.audioChannels;
             } else {
                 e.audio.reset();
@@ -335,6 +341,7 @@ MovieExportOutcome MovieExport::run(const std::filesystem::path& source, const s
     }
     Status flushed = e.drain(*e.video, nullptr, true);
     if (flushed && e.audio) flushed = e.drain(*e.audio, nullptr, false);
+    if (flushed && e.audio) flushed = e.writeSound(nullptr);
     if (!flushed) {
         e.writer->cancel();
         return failed(flushed.error());

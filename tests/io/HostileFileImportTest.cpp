@@ -7,8 +7,9 @@
 // gradient of a million stops. Each is refused with a clear error or read cleanly, never a crash,
 // its reader taking less than 50 MB; what is refused is refused before its memory is taken, and
 // the project's other layers stay. Sounds whose copy at 44.1 kHz would balloon, in every container
-// the import takes sound from, are refused before the copy is begun, where real sounds come in;
-// and every refusal of a limit tells its reason in the import's alert.
+// the import takes sound from, are refused before the copy is begun (a movie comes in without
+// such a sound), where real sounds come in; and every refusal of a limit tells its reason in the
+// import's alert.
 #include "engine/core/ColorPalette.hpp"
 #include "engine/core/PSDOptions.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -28,6 +29,7 @@
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/image/GifSource.hpp"
 #include "platform/image/Image.hpp"
+#include "platform/media/Asset.hpp"
 #include "platform/media/AudioExport.hpp"
 #include "platform/media/AudioFile.hpp"
 #include "platform/media/MovieExport.hpp"
@@ -38,6 +40,7 @@
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
+#include "tests/testkit/LoggedLines.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/PaletteFiles.hpp"
@@ -50,6 +53,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -258,10 +262,15 @@ protected:
                   0);
         return out;
     }
-    std::optional<Error> imported(const std::filesystem::path& file, const ImportOptions& options = {}) {
+    // The import's error; its notes go to notes when given.
+    std::optional<Error> imported(const std::filesystem::path& file, const ImportOptions& options = {},
+                                  std::vector<ImportNote>* notes = nullptr) {
         std::optional<std::optional<Error>> outcome;
         Import::importFile(file, engine, screen->editor, nullptr, options, std::make_shared<Progress>(),
-                           [&](std::optional<ImportResult>, std::optional<Error> error) { outcome = error; });
+                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
+                               outcome = error;
+                               if (notes && result) *notes = result->notes;
+                           });
         EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
         testkit::drainAll();
         return outcome.value_or(Error::general("no outcome"));
@@ -270,6 +279,14 @@ protected:
     [[nodiscard]] std::set<std::filesystem::path> storedSounds() const {
         const std::filesystem::path folder =
             ProjectPaths::pathForAudioData(AudioClipHandle(GUID(), AudioFileType::wav), project->id()).parent_path();
+        std::set<std::filesystem::path> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.insert(entry.path());
+        return files;
+    }
+    // The files of the project's movie folder.
+    [[nodiscard]] std::set<std::filesystem::path> storedMovies() const {
+        const std::filesystem::path folder = ProjectPaths::pathForVideoData(GUID(), project->id()).parent_path();
         std::set<std::filesystem::path> files;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.insert(entry.path());
@@ -479,17 +496,21 @@ TEST_F(HostileFileImport, GroupsAsDeepAsTheBoundImportAndRender) {
 
 // A sound whose copy at 44.1 kHz would grow from a small file into hundreds of megabytes or
 // gigabytes is refused from its header, whichever container it comes in, before a byte of the
-// copy (or of a movie's exported sound) is written. Real sounds at the rates recordings use come
-// in whole, at 44.1 kHz with their channels.
+// copy (or of a movie's exported sound) is written; a movie imported as a movie comes in without
+// such a sound, and its note says why. Real sounds at the rates recordings use come in whole, at
+// 44.1 kHz with their channels, and a movie's sound at a rate AAC does not take comes in at the
+// nearest one it does.
 TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
     struct Row {
         const char* label;
         std::function<std::filesystem::path()> make;
         const char* refusal;  // the log's words; none: it comes in
         uint32_t channels = 1;
-        double seconds = 0;  // of the stored copy
+        double seconds = 0;  // of the stored copy, or of the movie's sound
         bool needsFfmpeg = false;
         bool soundOfMovie = false;
+        // Imported as a movie: the rate of its copy's sound, none for a movie left without it.
+        std::optional<std::optional<double>> movieSoundRate = std::nullopt;
     };
     const auto wav = [&](const char* name, uint32_t rate, uint16_t channels, uint32_t bytes, bool extensible = false) {
         return [=, this] {
@@ -522,6 +543,19 @@ TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
          ffmpeg("Three.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 -i sine=r=100 "
                              "-af asetrate=3 -c:v mjpeg -c:a pcm_s16le"),
          "Unsupported sample rate 3 Hz", 1, 0, true, true},
+        // Resampled to 7,350 Hz, its 9.3 hours of sound took 160 s into a copy of 100 MB.
+        {"a movie whose sound declares 3 Hz, imported as a movie",
+         ffmpeg("Three movie.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 -i sine=r=100 "
+                                   "-af asetrate=3 -c:v mjpeg -c:a pcm_s16le"),
+         "Unsupported sample rate 3 Hz", 1, 0, true, false, std::optional<double>()},
+        {"a movie whose sound is at 22,000 Hz, a rate AAC does not take",
+         ffmpeg("Twenty-two thousand.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=4 -f lavfi -t 1 -i sine=r=22000 "
+                                           "-c:v mjpeg -c:a pcm_s16le"),
+         nullptr, 1, 1, true, false, std::optional<double>(22050)},
+        {"a movie of 2 s of sound declaring 700 Hz",
+         ffmpeg("Seven hundred.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=4 -f lavfi -t 2 -i sine=r=700 "
+                                     "-c:v mjpeg -c:a pcm_s16le"),
+         nullptr, 1, 2, true, false, std::optional<double>(7350)},
         {"8 kHz telephone sound", wav("Phone.wav", 8000, 1, 8000 * 2 * 3), nullptr, 1, 3},
         {"11,025 Hz mono", wav("Eleven.wav", 11025, 1, 11025 * 2 * 2), nullptr, 1, 2},
         {"22,050 Hz stereo", aiff("Twenty-two.aiff", 22050, 2, 22050 * 4 * 2), nullptr, 2, 2},
@@ -536,6 +570,38 @@ TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
             continue;
         }
         const std::filesystem::path file = row.make();
+        if (row.movieSoundRate) {
+            const std::set<std::filesystem::path> moviesBefore = storedMovies();
+            std::vector<ImportNote> notes;
+            const test::LoggedLines logged;
+            const std::optional<Error> error = imported(file, {}, &notes);
+            ASSERT_FALSE(error) << error->message;
+            std::vector<std::filesystem::path> added;
+            const std::set<std::filesystem::path> moviesAfter = storedMovies();
+            std::set_difference(moviesAfter.begin(), moviesAfter.end(), moviesBefore.begin(), moviesBefore.end(),
+                                std::back_inserter(added));
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_LT(std::filesystem::file_size(added.front()), uint64_t(1) << 20);
+            const std::vector<media::AssetTrack> sounds = media::Asset(added.front()).tracks(media::MediaType::audio);
+            if (!*row.movieSoundRate) {
+                EXPECT_TRUE(sounds.empty()) << "the sound is left out";
+                EXPECT_EQ(logged.count(row.refusal), 1) << logged.text();
+                // The note says so, with the reason a refusal of the sound alone gives.
+                ASSERT_EQ(notes.size(), 1u);
+                const std::string cause =
+                    formatted(localized("alert.error.failed_import.sound_rate_too_low"), countText(3));
+                const std::string note = formatted(localized("alert.info.import.note.movie_without_sound"),
+                                                   cause.substr(0, cause.find(':')));
+                EXPECT_TRUE(notes.front().userMessage.starts_with(note)) << notes.front().userMessage;
+                continue;
+            }
+            EXPECT_TRUE(notes.empty());
+            ASSERT_EQ(sounds.size(), 1u);
+            ASSERT_TRUE(sounds.front().streamDescription);
+            EXPECT_EQ(sounds.front().streamDescription->sampleRate, **row.movieSoundRate);
+            EXPECT_NEAR(sounds.front().timeRange.duration.seconds(), row.seconds, 0.05) << "the sound comes in whole";
+            continue;
+        }
         const std::set<std::filesystem::path> before = storedSounds();
         // Where a movie's sound is exported before its conversion, under the clip's id.
         const std::filesystem::path exports = importmedia::audioFromVideoExportPath(GUID("any")).parent_path();
@@ -564,9 +630,10 @@ TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
     }
 }
 
-// Each refusal of a limit, through the import and its alert, tells the user its reason in one
-// sentence, cause first, with the figures of the file and of the limit; none says "unsupported
-// or damaged".
+// Each refusal of a limit, through the import and its alert (a layered document's under the title
+// of its other refusals), tells the user its reason in one sentence, cause first, with the figures
+// of the file and of the limit; none says "unsupported or damaged". A movie that comes in without
+// the sound refused tells it in its note.
 TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
     std::vector<std::pair<std::string, std::string>> shown;
     AutoremovedObservers observers;
@@ -585,6 +652,8 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
         std::function<std::string(const std::filesystem::path&)> alert;  // the message shown
         bool causeOnly = false;  // figures the test cannot know: the message up to its colon
         bool needsFfmpeg = false;
+        const char* title = "alert.error.failed_import.title";
+        bool inNote = false;  // imported, the reason told in its one note
     };
     std::string many;
     for (int i = 0; i < 50'001; ++i) many += "<rect width='1' height='1'/>";
@@ -659,11 +728,30 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
              return temp.path() / "Many.svg";
          },
          [&](const auto&) { return says("alert.error.failed_import.svg_past_limits", {countText(50'000), countText(4'000'000)}); }},
+        {"a movie whose sound declares 3 Hz",
+         [&] {
+             const std::filesystem::path out = temp.path() / "Three.mov";
+             EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi "
+                                      "-t 1000 -i sine=r=100 -af asetrate=3 -c:v mjpeg -c:a pcm_s16le " +
+                                      test::shellQuoted(out.string())),
+                       0);
+             return out;
+         },
+         [&](const std::filesystem::path& file) {
+             const double copy = 100'000.0 / 3 * 44100 * 2;
+             return formatted(localized("alert.info.import.note.movie_without_sound"),
+                              says("alert.error.failed_import.sound_rate_too_low",
+                                   {countText(3), byteCountText(uint64_t(std::llround(copy))),
+                                    countText(std::llround(copy / double(std::filesystem::file_size(file))))}));
+         },
+         false, true, "alert.info.import.note", true},
         {"a document of 3,000 nested groups", [&] { return write("Deep.psd", nestedGroupsDocument(3000)); },
-         [&](const auto&) { return says("alert.error.failed_import.psd.groups_too_deep", {countText(MAX_GROUP_DEPTH)}); }},
+         [&](const auto&) { return says("alert.error.failed_import.psd.groups_too_deep", {countText(MAX_GROUP_DEPTH)}); },
+         false, false, "alert.error.failed_import.psd.title"},
         {"a document whose layer claims 300,000 x 300,000 pixels",
          [&] { return write("Huge.psb", layerClaimingPlanes(300000, 300000, 0, {9})); },
-         [&](const auto&) { return says("alert.error.failed_import.psd.too_large", {"?"}); }, true},
+         [&](const auto&) { return says("alert.error.failed_import.psd.too_large", {"?"}); }, true, false,
+         "alert.error.failed_import.psd.title"},
         {"a brush package declaring 2^60 bytes",
          [&] {
              const std::filesystem::path path = temp.path() / "Brushes.fmbrushes";
@@ -689,13 +777,19 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
             continue;
         }
         const std::filesystem::path file = row.make();
-        const std::optional<Error> error = imported(file);
-        ASSERT_TRUE(error) << "imported";
-        EXPECT_EQ(error->code, ErrorCode::pastLimit) << error->message;
+        std::vector<ImportNote> notes;
+        const std::optional<Error> error = imported(file, {}, &notes);
         shown.clear();
-        Import::handleImportError(*error, nullptr);
+        if (row.inNote) {
+            ASSERT_FALSE(error) << error->message;
+            Import::handleImportNotes(notes, nullptr);
+        } else {
+            ASSERT_TRUE(error) << "imported";
+            EXPECT_EQ(error->code, ErrorCode::pastLimit) << error->message;
+            Import::handleImportError(*error, nullptr);
+        }
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown.front().first, localized("alert.error.failed_import.title"));
+        EXPECT_EQ(shown.front().first, localized(row.title));
         const std::string& message = shown.front().second;
         const std::string expected = row.alert(file);
         if (row.causeOnly) {

@@ -1,10 +1,11 @@
 // Picture files as the frames of one new frame-by-frame layer: file-browser order, one drawing per
 // readable picture fitted into the clip and centred, SVG frames imported into their drawing; the
-// last unreadable picture's error reported with the layer; a cancel keeps the frames made, and one
-// undo takes back the whole import.
+// last unreadable picture's error reported with the layer (a picture past the decoder's limits told
+// as such); a cancel keeps the frames made, and one undo takes back the whole import.
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
+#include "engine/foundation/QuantityText.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/pixel/PixelLayer.hpp"
@@ -13,6 +14,7 @@
 #include "platform/image/Image.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
+#include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 
@@ -119,6 +121,8 @@ TEST_F(ImageSequenceImport, PicturesBecomeFramesInFileBrowserOrder) {
 }
 
 TEST_F(ImageSequenceImport, UnreadablePicturesAreSkippedAndTheLastErrorReported) {
+    const std::vector<std::byte> wide = test::pngClaiming(70'000, 1);
+    const std::string claiming(reinterpret_cast<const char*>(wide.data()), wide.size());
     struct Case {
         const char* label;
         std::vector<std::filesystem::path> urls;
@@ -138,6 +142,10 @@ TEST_F(ImageSequenceImport, UnreadablePicturesAreSkippedAndTheLastErrorReported)
          {file("c1.png", "nothing"), temp.path() / "c2.png"},
          {},
          ErrorCode::io},
+        {"a picture 70,000 pixels wide, past the decoder's limits",
+         {picture("d1.png", 8, 8), file("d2.png", claiming)},
+         {1},
+         ErrorCode::pastLimit},
         {"no files", {}, {}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -145,6 +153,13 @@ TEST_F(ImageSequenceImport, UnreadablePicturesAreSkippedAndTheLastErrorReported)
         const Outcome outcome = imported(c.urls);
         ASSERT_TRUE(outcome.result) << "the layer is reported with the error";
         EXPECT_EQ(codeOf(outcome.error), c.error);
+        if (c.error == ErrorCode::pastLimit) {
+            // Told as a single picture's import tells it.
+            EXPECT_EQ(outcome.error->userMessage,
+                      formatted(formatted(localized("alert.error.failed_import.picture_past_limits"),
+                                          countText(image::MAX_SIDE)),
+                                countText(image::MAX_PIXEL_COUNT / 1'000'000)));
+        }
         const auto layer = sequenceLayer();
         ASSERT_TRUE(layer);
         EXPECT_EQ(layer->id(), outcome.result->id);

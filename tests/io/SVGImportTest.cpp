@@ -1,16 +1,21 @@
 // SVG drawings as groups of path layers: the paints, outlines and stroke styles of parsed shapes;
 // one layer per shape (two for a filled non-zero shape with a stroke), clip paths as masks
 // beneath the runs they clip, the group fitted into the canvas as one undoable step; a cancel, a
-// file that cannot be read and a drawing beyond the limits leave the project as it was.
+// file that cannot be read (a folder among them), an empty one (damaged), one larger than the
+// import reads whole and a drawing beyond the limits leave the project as it was.
 #include "engine/canvas/Canvas.hpp"
 #include "engine/editor/history/HistoryManager.hpp"
 #include "engine/render/RenderTimer.hpp"
+#include "engine/foundation/Localization.hpp"
+#include "engine/foundation/NotificationManager.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/Import.hpp"
 #include "engine/io/import/SVGShapes.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/layers/path/PathLayer.hpp"
 #include "engine/support/SvgParser.h"
+#include "engine/toolkit/alerts/Alert.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/support/SvgTestSupport.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
@@ -21,6 +26,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -242,6 +248,9 @@ protected:
             std::ofstream out(file, std::ios::binary);
             out << text;
         }
+        return importedAt(file, cancelAfterFirstShape);
+    }
+    std::optional<Error> importedAt(const std::filesystem::path& file, bool cancelAfterFirstShape = false) {
         auto progress = std::make_shared<Progress>();
         std::optional<std::optional<Error>> outcome;
         (void)Import::importSVG(file, std::string("drawing"), screen->editor, progress,
@@ -395,15 +404,39 @@ TEST_F(SVGImport, FailuresAndACancelLeaveTheProjectAsItWas) {
     for (int i = 0; i < 1'333'335; ++i) longPath += " L1 1";
     longPath += "'/>";
     const std::string twoShapes = svgDocument("<rect width='5' height='5'/><rect width='6' height='6'/>");
+    std::vector<std::string> shown;
+    AutoremovedObservers observers;
+    observers.add(Alert::notifications().on<std::shared_ptr<ui::AlertController>>(
+        std::string(Alert::ALERTS_DISABLED_NOTIFICATION),
+        [&](const std::shared_ptr<ui::AlertController>& a) { shown.push_back(a->message().value_or("")); }));
     struct Case {
         const char* label;
         std::string text;
         bool cancel;
         ErrorCode error;
         const char* says = "";
+        // A file not written from the text.
+        std::function<std::filesystem::path()> file = nullptr;
+        const char* alert = nullptr;  // the message key its alert shows, when checked
     };
+    const auto gone = [&] { return temp.path() / "gone.svg"; };
+    const auto folder = [&] {
+        std::filesystem::create_directories(temp.path() / "folder.svg");
+        return temp.path() / "folder.svg";
+    };
+    // 200 GB of zeros, left sparse: more than any machine's memory.
+    const auto huge = [&] {
+        std::ofstream(temp.path() / "huge.svg").close();
+        std::filesystem::resize_file(temp.path() / "huge.svg", uint64_t(200) << 30);
+        return temp.path() / "huge.svg";
+    };
+    const char* damaged = "alert.error.failed_import.unsupported_or_corrupted";
+    const char* unreadable = "alert.error.failed_import.read_failed";
     const Case cases[] = {
-        {"an empty file", "", false, ErrorCode::io},
+        {"an empty file, damaged", "", false, ErrorCode::unsupportedFileType, "is empty", nullptr, damaged},
+        {"a file that is gone", "", false, ErrorCode::io, "cannot be read", gone, unreadable},
+        {"a folder in the file's place", "", false, ErrorCode::io, "cannot be read", folder, unreadable},
+        {"a file larger than the import reads whole", "", false, ErrorCode::pastLimit, "than the import reads", huge},
         {"more than 50,000 shapes", svgDocument(many), false, ErrorCode::pastLimit, "has 50001 shapes and"},
         {"uses expanding past 50,000 shapes", svgDocument(uses), false, ErrorCode::pastLimit, "past the limits"},
         {"a path of more than 4,000,000 points", svgDocument(longPath), false, ErrorCode::pastLimit, "past the limits"},
@@ -413,10 +446,15 @@ TEST_F(SVGImport, FailuresAndACancelLeaveTheProjectAsItWas) {
         SCOPED_TRACE(c.label);
         const size_t steps = screen->history->undoStack().size();
         const std::map<std::string, std::string> before = test::storedClipRecords(clip());
-        const std::optional<Error> error = imported(c.text, c.cancel);
+        const std::optional<Error> error = c.file ? importedAt(c.file(), c.cancel) : imported(c.text, c.cancel);
         EXPECT_EQ(codeOf(error), c.error);
         if (error) {
             EXPECT_NE(error->message.find(c.says), std::string::npos) << error->message;
+        }
+        if (error && c.alert) {
+            shown.clear();
+            Import::handleImportError(*error, nullptr);
+            EXPECT_EQ(shown, std::vector<std::string>{localized(c.alert)});
         }
         EXPECT_EQ(screen->history->undoStack().size(), steps);
         EXPECT_EQ(test::storedClipRecords(clip()), before);

@@ -92,9 +92,10 @@ void Import::handleImportError(const Error& error, ui::ViewController* over) {
                     ui::AlertActionStyle::default_, ui::AlertActionStyle::cancel, [] {});
         return;
     }
-    // A refusal that is not damage says its reason; a limit without one says it passes a limit.
+    // A refusal that is not damage says its reason, under its reader's title when it has one; a
+    // limit without one says it passes a limit.
     if (!error.userMessage.empty() || error.code == ErrorCode::pastLimit) {
-        Alert::info(localized("alert.error.failed_import.title"),
+        Alert::info(error.userTitle.empty() ? localized("alert.error.failed_import.title") : error.userTitle,
                     error.userMessage.empty() ? localized("alert.error.failed_import.past_limit") : error.userMessage,
                     std::nullopt, over);
         return;

@@ -37,6 +37,7 @@ Error packageError(const std::filesystem::path& url, const Error& error) {
     }
     Error imported(code, "the brush package " + url.string() + " was not imported: " + error.message);
     imported.userMessage = error.userMessage;
+    imported.userTitle = error.userTitle;
     return imported;
 }
 

@@ -30,12 +30,8 @@ ImportSource failed(Error error) {
     return source;
 }
 
-// A file whose bytes the import would read whole past the cap.
 ImportSource tooLargeToRead(const std::filesystem::path& url, uint64_t size, uint64_t byteCap) {
-    return failed(Error::pastLimit(url.string() + " is larger (" + std::to_string(size) + " bytes) than the import reads",
-                                   formatted(formatted(localized("alert.error.failed_import.file_too_large"),
-                                                       byteCountText(size)),
-                                             byteCountText(byteCap))));
+    return failed(fileTooLarge(url, size, byteCap));
 }
 
 // Up to limit bytes from the start of the file; none when it cannot be opened or read.
@@ -103,6 +99,12 @@ bool kindOfType(MimeType type, const ImportOptions& options, ImportKind& kind) {
 }
 
 }  // namespace
+
+Error fileTooLarge(const std::filesystem::path& url, uint64_t size, uint64_t byteCap) {
+    return Error::pastLimit(url.string() + " is larger (" + std::to_string(size) + " bytes) than the import reads",
+                            formatted(formatted(localized("alert.error.failed_import.file_too_large"), byteCountText(size)),
+                                      byteCountText(byteCap)));
+}
 
 uint64_t wholeFileByteCap() { return std::min(WHOLE_FILE_BYTE_LIMIT, availableMemory() / 4); }
 

@@ -66,7 +66,11 @@ void removeQuietly(const std::filesystem::path& path) {
 // A conversion's failure under the import's codes: a sound past the program's limits stays one,
 // told to the user; anything else is a sound not converted.
 Error notConverted(const std::string& what, const Error& cause) {
-    if (cause.code == ErrorCode::pastLimit) return Error::pastLimit(what + cause.message, cause.userMessage);
+    if (cause.code == ErrorCode::pastLimit) {
+        Error refused = cause;
+        refused.message = what + cause.message;
+        return refused;
+    }
     return Error(ErrorCode::unsupportedFileType, what + cause.message);
 }
 
@@ -198,6 +202,16 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
         const media::MoviePreset preset = media::MovieExport::pictureHasAlpha(job.source).value_or(false)
                                               ? media::MoviePreset::highestQualityWithAlpha
                                               : media::MoviePreset::highestQuality;
+        // Sound the import would not store (a few bytes declaring hours at 3 Hz) is left out of
+        // the copy, whose pictures come in: resampled, it would take minutes and hundreds of
+        // megabytes. The note says why.
+        media::MovieSound sound = media::MovieSound::kept;
+        if (const Status fits = AudioConverter::checkDeclaredSound(
+                job.source, uint32_t(media::MovieExport::MAX_SOUND_CHANNELS), AudioConverter::Copy::movieTrack);
+            !fits) {
+            sound = media::MovieSound::leftOut;
+            job.soundLeftOut = fits.error();
+        }
         auto reported = std::make_shared<std::atomic<int>>(-1);
         const media::MovieExportOutcome outcome = media::MovieExport::run(
             job.source, job.stored, preset,
@@ -207,13 +221,15 @@ void convertMedia(MediaJob& job, const std::shared_ptr<Progress>& progress) {
                 if (!progress || reported->exchange(percent) == percent) return;
                 dispatch::Queue::main().async([progress, fraction] { progress->setValue(fraction); });
             },
-            [progress] { return progress && progress->isCancelled(); });
+            [progress] { return progress && progress->isCancelled(); }, sound);
         if (outcome.status == media::MovieExportStatus::completed) return;
         // The writer keeps nothing of an export that did not complete; nor does the import.
         removeQuietly(job.stored);
         job.error = outcome.status == media::MovieExportStatus::cancelled
                         ? Error::cancelled("the import of the movie " + job.source.string() + " was cancelled")
-                        : Error(ErrorCode::unsupportedFileType, "the movie " + job.source.string() + " was not re-encoded");
+                        : Error(ErrorCode::unsupportedFileType,
+                                "the movie " + job.source.string() + " was not re-encoded" +
+                                    (outcome.error ? ": " + outcome.error->message : std::string()));
         return;
     }
     if (job.kind == MediaJob::Kind::audioOfVideo) return convertSoundOfMovie(job, progress);
@@ -240,6 +256,20 @@ bool soundCameInPartly(double declaredSeconds, double storedSeconds) {
     if (!std::isfinite(declaredSeconds) || !std::isfinite(storedSeconds)) return false;
     const double missing = declaredSeconds - storedSeconds;
     return missing > PARTLY_MIN_SECONDS && missing > PARTLY_MIN_SHARE * declaredSeconds;
+}
+
+std::vector<ImportNote> notesOf(const MediaJob& job) {
+    std::vector<ImportNote> notes;
+    if (soundCameInPartly(job.declaredSeconds, job.storedSeconds))
+        notes.push_back({formatted(
+            formatted(localized("alert.info.import.note.damaged_sound"), secondsText(job.storedSeconds)),
+            secondsText(job.declaredSeconds))});
+    if (job.soundLeftOut) {
+        const std::string& why = job.soundLeftOut->userMessage;
+        notes.push_back({formatted(localized("alert.info.import.note.movie_without_sound"),
+                                   why.empty() ? localized("alert.error.failed_import.past_limit") : why)});
+    }
+    return notes;
 }
 
 std::string secondsText(double seconds) {

@@ -66,6 +66,9 @@ inline constexpr uint64_t WHOLE_FILE_BYTE_LIMIT = uint64_t(1) << 30;
 // The largest whole file read into memory: min(1 GiB, a quarter of the memory the process may
 // still allocate).
 [[nodiscard]] uint64_t wholeFileByteCap();
+// The refusal of a file of size bytes that the import would read whole past byteCap: pastLimit,
+// told to the user.
+[[nodiscard]] Error fileTooLarge(const std::filesystem::path& url, uint64_t size, uint64_t byteCap);
 [[nodiscard]] bool needsEditor(ImportKind kind);
 // The kinds whose importer works on the file's bytes; the others read the file themselves.
 [[nodiscard]] bool takesBytes(ImportKind kind);
@@ -120,7 +123,13 @@ struct MediaJob {
     std::optional<Error> error;
     // Seconds of sound the file declares, and that came in: less came in from a damaged file.
     double declaredSeconds = 0, storedSeconds = 0;
+    // A movie's sound left out of its copy, and why (pastLimit, told to the user).
+    std::optional<Error> soundLeftOut;
 };
+
+// The notes of a media job that came in: how much of a damaged sound, or why a movie came in
+// without its sound.
+[[nodiscard]] std::vector<ImportNote> notesOf(const MediaJob& job);
 
 // A sound came in partly when its conversion gave more than a tenth of a second, and more than
 // 2 %, less than the file declares.
@@ -145,7 +154,8 @@ struct MediaJob {
                                     const GUID& projectId);
 // Writes the stored file: sound converted to WAV, a movie re-encoded into a QuickTime movie (H.264,
 // or ProRes 4444 for pictures with alpha; cancelled when the progress was cancelled,
-// unsupportedFileType when it fails, nothing left either way). A movie's sound is first exported
+// unsupportedFileType when it fails, nothing left either way) without the sound its header shows
+// the import would not store (soundLeftOut says why). A movie's sound is first exported
 // as AAC into the M4A file (progress 0 to 0.1), which is then converted like any sound file (0.1
 // to 1); general when the exported file cannot be read. Off the main thread; the progress
 // is reported the converter's way (updates on the main queue).

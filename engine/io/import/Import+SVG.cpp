@@ -15,6 +15,7 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/foundation/QuantityText.hpp"
+#include "engine/io/import/Import+Private.hpp"
 #include "engine/io/import/SVGShapes.hpp"
 #include "engine/model/clip/AnimationClip.hpp"
 #include "engine/model/layers/camera/CameraLayer.hpp"
@@ -27,7 +28,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -40,24 +40,33 @@ inline constexpr int64_t LAST_POSITION = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t SVG_MAX_SHAPES = 50'000;
 inline constexpr int64_t SVG_MAX_POINTS = 4'000'000;
 
-// The file's bytes followed by a zero byte, the form the parser reads in place; empty when the
-// file is empty or cannot be read.
-std::vector<char> svgText(const std::filesystem::path& url) {
+// The file's bytes followed by a zero byte, the form the parser reads in place (the zero byte
+// alone for an empty file); io when the file cannot be opened or read (a folder among them),
+// pastLimit (told to the user) when it holds more than byteCap.
+Result<std::vector<char>> svgText(const std::filesystem::path& url, uint64_t byteCap) {
+    const auto unreadable = [&] { return Error(ErrorCode::io, "the SVG file " + url.string() + " cannot be read"); };
+    std::error_code ec;
+    if (std::filesystem::is_directory(url, ec)) return unreadable();
     std::ifstream in(url, std::ios::binary | std::ios::ate);
-    if (!in) return {};
+    if (!in) return unreadable();
     std::vector<char> text;
     if (const std::streamoff size = in.tellg(); size >= 0) {
+        if (uint64_t(size) > byteCap) return importdispatch::fileTooLarge(url, uint64_t(size), byteCap);
         text.resize(size_t(size) + 1, '\0');
         in.seekg(0);
-        if (!in.read(text.data(), size)) return {};
+        if (!in.read(text.data(), size)) return unreadable();
     } else {
-        // A stream without a size is read as it comes.
+        // A stream without a size is read as it comes, as far as the cap.
         in.clear();
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return {};
+        std::vector<char> chunk(size_t(64) << 10);
+        while (text.size() <= byteCap && in) {
+            in.read(chunk.data(), std::streamsize(chunk.size()));
+            text.insert(text.end(), chunk.begin(), chunk.begin() + in.gcount());
+        }
+        if (in.bad()) return unreadable();
+        if (text.size() > byteCap) return importdispatch::fileTooLarge(url, text.size(), byteCap);
         text.push_back('\0');
     }
-    if (text.size() <= 1) return {};
     return text;
 }
 
@@ -164,15 +173,20 @@ dispatch::MainTask runSVGImport(std::filesystem::path url, std::optional<std::st
     };
     // Reading: nothing changes before the drawing is known to be within the limits. The text is
     // held once, parsed in place, and the parse stops building once it passes them.
-    std::vector<char> text = svgText(url);
-    if (text.empty())
-        co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " is empty or cannot be read"));
+    // A file that cannot be read is told as such; one that is empty or does not parse is damaged,
+    // as a picture that does not decode is.
+    Result<std::vector<char>> read = svgText(url, importdispatch::wholeFileByteCap());
+    if (!read) co_return finish(read.error());
+    std::vector<char> text = std::move(*read);
+    if (text.size() <= 1)
+        co_return finish(Error(ErrorCode::unsupportedFileType, "the SVG file " + url.string() + " is empty"));
     const bool wholeDocument =
         Import::svgTextEndsItsDocument({reinterpret_cast<const std::byte*>(text.data()), text.size() - 1});
     const NSVGlimits limits{SVG_MAX_SHAPES, SVG_MAX_POINTS};
     const Import::SVGDocument image(nsvgParseWithin(text.data(), "px", 72.0f, &limits));
     text = {};
-    if (!image) co_return finish(Error(ErrorCode::io, "the SVG file " + url.string() + " does not parse"));
+    if (!image)
+        co_return finish(Error(ErrorCode::unsupportedFileType, "the SVG file " + url.string() + " does not parse"));
     int64_t shapeCount = image->shapeCount, pointCount = image->pointCount;
     if (!image->pastLimits) {
         for (const NSVGshape* shape = image->shapes; shape; shape = shape->next) {

@@ -30,6 +30,7 @@
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/foundation/TextCompare.hpp"
+#include "platform/image/Image.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -84,7 +85,13 @@ Import::FramePixels Import::loadSequenceFramePixels(const std::filesystem::path&
     const std::optional<std::optional<std::vector<std::byte>>> read =
         FileIO::coordinatedFileReadAccess(url, [](const std::filesystem::path& path) { return FileIO::readFile(path); });
     if (!read || !*read) return {std::nullopt, Error(ErrorCode::io, "the picture " + url.string() + " cannot be read")};
-    std::optional<PixelPointer<BGRAPixel>> pixels = decodeBGRAPixelsFromImage(**read, std::nullopt, fitBox, progress);
+    // A picture past the decoder's limits is told as such, as a single picture's import tells it.
+    Result<image::Image> picture = image::decode(**read);
+    if (!picture && picture.error().code == ErrorCode::pastLimit)
+        return {std::nullopt, importimage::picturePastLimits("the picture " + url.string() + " does not decode: ",
+                                                             picture.error())};
+    std::optional<PixelPointer<BGRAPixel>> pixels;
+    if (picture) pixels = decodeBGRAPixelsFromImage(*picture, {.scaleToFitSize = fitBox}, progress);
     if (!pixels) return {std::nullopt, Error(ErrorCode::imageFailed, "the file " + url.string() + " holds no picture")};
     return {std::move(pixels), std::nullopt};
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Threads.hpp"
 #include "engine/editor/AnimationEditor.hpp"
 #include "engine/foundation/Localization.hpp"
+#include "engine/foundation/Logger.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/io/import/GifImporter.hpp"
 #include "engine/io/import/Import+Private.hpp"
@@ -100,14 +101,17 @@ StartImporter projectImporter(const std::filesystem::path& url, const std::share
     return [url, engine, editor, options](std::shared_ptr<Progress> progress, Report report) {
         const auto failed = [url, progress, report](const Error& error) {
             const std::string what = "the project file " + url.string();
-            if (error.code == ErrorCode::pastLimit)
-                report(std::nullopt, Error::pastLimit(what + " is not taken: " + error.message, error.userMessage));
-            else if (error.code == ErrorCode::unsupported)
-                report(std::nullopt, Error(ErrorCode::unsupportedFileType, what + " is not taken: " + error.message));
-            else if (progress->isCancelled())
-                report(std::nullopt, Error::cancelled("the import of " + what + " was cancelled"));
-            else
-                report(std::nullopt, Error(ErrorCode::io, what + " cannot be read: " + error.message));
+            if (error.code == ErrorCode::pastLimit) {
+                Error refused = error;  // the user's words kept
+                refused.message = what + " is not taken: " + error.message;
+                return report(std::nullopt, refused);
+            }
+            if (error.code == ErrorCode::unsupported)
+                return report(std::nullopt,
+                              Error(ErrorCode::unsupportedFileType, what + " is not taken: " + error.message));
+            if (progress->isCancelled())
+                return report(std::nullopt, Error::cancelled("the import of " + what + " was cancelled"));
+            report(std::nullopt, Error(ErrorCode::io, what + " cannot be read: " + error.message));
         };
         if (editor && editor->project()) {
             Threads::async(Threads::export_(), [url, editor, options, progress, report, failed] {
@@ -210,14 +214,14 @@ StartImporter mediaImporter(importmedia::MediaJob job, const std::shared_ptr<Ani
             importmedia::convertMedia(*shared, progress);
             dispatch::Queue::main().async([shared, editor, addToClip, options, progress, report] {
                 const std::optional<Error> error = importmedia::registerMedia(*shared, *editor, addToClip, options, progress.get());
-                if (error || !importmedia::soundCameInPartly(shared->declaredSeconds, shared->storedSeconds))
-                    return report(std::nullopt, error);
-                // Damaged: what came in is kept, and the note says how much of it.
-                report(ImportResult{shared->clipId,
-                                    {{formatted(formatted(localized("alert.info.import.note.damaged_sound"),
-                                                          importmedia::secondsText(shared->storedSeconds)),
-                                                importmedia::secondsText(shared->declaredSeconds))}}},
-                       std::nullopt);
+                if (error) return report(std::nullopt, error);
+                if (shared->soundLeftOut)
+                    Logger::shared().warning("The import leaves the sound out of the movie: " +
+                                             shared->soundLeftOut->message);
+                // What came in is kept, and the notes say what of it did not.
+                std::vector<ImportNote> notes = importmedia::notesOf(*shared);
+                if (notes.empty()) return report(std::nullopt, std::nullopt);
+                report(ImportResult{shared->clipId, std::move(notes)}, std::nullopt);
             });
         });
     };

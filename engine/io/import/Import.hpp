@@ -149,10 +149,10 @@ public:
     // selected drawing-sequence layer at the current frame, one per shape (a second for the
     // stroke of a filled non-zero shape), its clip paths as hidden black masks beneath the runs
     // they clip, centred on the canvas or the camera's frame and scaled down to fit it: one
-    // undoable step "action.import_svg". onCompletion once with none, io (unreadable,
-    // empty or unparsable: nothing changed), pastLimit (beyond 50,000 shapes or 4 million points:
-    // nothing changed),
-    // cancelled (seen before each shape: everything rolled back) or general. Gives way
+    // undoable step "action.import_svg". onCompletion once with none, io (a file that cannot be
+    // opened or read), unsupportedFileType (empty or unparsable), pastLimit (beyond 50,000 shapes
+    // or 4 million points), nothing changed by any of them, cancelled (seen before each shape:
+    // everything rolled back) or general. Gives way
     // to the main queue after every shape, the editor inactive and the canvas timers off meanwhile.
     // A drawing cut off or damaged before the end of its document comes in with the shapes read
     // before, and notes (when given) gets the note that says so.
@@ -187,8 +187,8 @@ public:
                                    const std::shared_ptr<Progress>& progress, Completion onCompletion);
 
     // One picture file of a sequence read (under its file coordination) and decoded to fit the
-    // box: the pixels, or io for a file that cannot be read and imageFailed for one
-    // that holds no picture. Any thread.
+    // box: the pixels, or io for a file that cannot be read, pastLimit (told to the user) for a
+    // picture past the decoder's limits and imageFailed for one that holds no picture. Any thread.
     struct FramePixels {
         std::optional<PixelPointer<BGRAPixel>> pixels;
         std::optional<Error> error;

@@ -115,9 +115,15 @@ std::optional<std::vector<uint8_t>> inflated(const uint8_t* in, int64_t inLength
 
 uint64_t planeMemoryCap() { return availableMemory() / 2; }
 
+Error documentPastLimit(std::string message, std::string userMessage) {
+    Error refused = Error::pastLimit(std::move(message), std::move(userMessage));
+    refused.userTitle = localized("alert.error.failed_import.psd.title");
+    return refused;
+}
+
 Error planesPastMemory(std::string message, uint64_t cap) {
-    return Error::pastLimit(std::move(message),
-                            formatted(localized("alert.error.failed_import.psd.too_large"), byteCountText(cap)));
+    return documentPastLimit(std::move(message),
+                             formatted(localized("alert.error.failed_import.psd.too_large"), byteCountText(cap)));
 }
 
 std::optional<Error> readLayerChannelData(StreamReader& reader, LayerRecord& record, const PSDInfo& info,

@@ -272,7 +272,7 @@ std::optional<Error> readLayerInfo(StreamReader& reader, PSDInfo& info, const ui
         LayerRecord& r = record.value();
         if (r.type.is<PSDLayerType::FolderEnd>()) {
             if (int64_t(folderStack.size()) >= MAX_GROUP_DEPTH)
-                return Error::pastLimit(
+                return documentPastLimit(
                     "the layered document nests groups deeper than " + std::to_string(MAX_GROUP_DEPTH),
                     formatted(localized("alert.error.failed_import.psd.groups_too_deep"), countText(MAX_GROUP_DEPTH)));
             folderStack.push_back(int64_t(info.layers.size()));

@@ -80,6 +80,9 @@ void assignVectorShape(LayerRecord& record, const std::vector<VectorMaskSetting:
 
 // The largest total of decoded planes a document may ask for: half the memory still available.
 [[nodiscard]] uint64_t planeMemoryCap();
+// A refusal of one of the program's limits by the reader: pastLimit, the sentence told to the user
+// under the title of the reader's other refusals.
+[[nodiscard]] Error documentPastLimit(std::string message, std::string userMessage);
 // The refusal of planes that together pass the cap: pastLimit, told to the user.
 [[nodiscard]] Error planesPastMemory(std::string message, uint64_t cap);
 
