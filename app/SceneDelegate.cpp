@@ -155,6 +155,22 @@ void SceneDelegate::open(const std::vector<ui::OpenURLContext>& contexts) {
 }
 
 void SceneDelegate::importNext() {
+    // A file refused at once ends inside importFile and asks for the next one from there: the
+    // loop below takes it, so that many such files never nest.
+    if (mStartingImport) {
+        mNextImportAsked = true;
+        return;
+    }
+    const std::shared_ptr<SceneDelegate> keep = shared_from_this();
+    mStartingImport = true;
+    do {
+        mNextImportAsked = false;
+        startImport();
+    } while (mNextImportAsked);
+    mStartingImport = false;
+}
+
+void SceneDelegate::startImport() {
     if (mPending.empty() || !engine) {
         mImporting = false;
         return;

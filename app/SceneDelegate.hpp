@@ -60,11 +60,15 @@ public:
 
 private:
     [[nodiscard]] std::shared_ptr<AnimationEditorViewController> presentedEditorScreen() const;
+    // Starts the next pending file's import, and the one after for each that ends at once.
     void importNext();
+    void startImport();
     void askBeforeQuittingUnsaved(AnimationEditorViewController& screen, const Error& why);
 
     std::deque<std::filesystem::path> mPending;
     bool mImporting = false;
+    // importNext is starting one; the import that started ended at once and asked for the next.
+    bool mStartingImport = false, mNextImportAsked = false;
     // The alert that asks before quitting while it is up; Quit Anyway was chosen.
     std::weak_ptr<ui::ViewController> mQuitPrompt;
     bool mQuitUnsaved = false;

@@ -243,6 +243,29 @@ TEST_F(AppSceneTest, FilesOpenedTogetherImportOneAfterAnotherEachWithItsAlert) {
     EXPECT_EQ(listedIds().size(), 3u);
 }
 
+// A script handing over thousands of files the import refuses at once (of no kind it takes): each
+// ends with its alert and the next starts, without the hand-offs nesting one call per file.
+TEST_F(AppSceneTest, ThousandsOfFilesRefusedAtOnceInOneHandOffEachEndInTurn) {
+    launch();
+    connect();
+    const std::filesystem::path refused = test::engineTestRoot() / "notes.txt";
+    std::ofstream(refused) << "not a project";
+    // A few thousand nested calls overflowed the main thread's stack.
+    constexpr size_t FILES = 10'000;
+    std::vector<ui::OpenURLContext> contexts(FILES, ui::OpenURLContext{refused});
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();  // the log's line per refusal
+    sceneDelegate->sceneOpenURLContexts(*scene, contexts);
+    (void)::testing::internal::GetCapturedStderr();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sceneDelegate->pendingImports(), 0u);
+    EXPECT_EQ(alerts.size(), FILES);
+    size_t lines = 0;
+    for (size_t at = printed.find("Not imported "); at != std::string::npos; at = printed.find("Not imported ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, FILES) << "each told once";
+}
+
 TEST_F(AppSceneTest, ADamagedArchiveIsRefusedWithAnAlertAndLeavesNoScratchFolder) {
     launch();
     const std::filesystem::path archive = test::engineTestRoot() / "Broken.fmproj";

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +293,160 @@ TEST_F(UiPresentation, APresentationGoesWhereItCanShowAndAlwaysCompletes) {
         a.reset(), b.reset(), c.reset(), notice.reset();
         TearDown();
     }
+}
+
+// A screen that leaves by itself (a progress screen whose work ended, an answered alert) takes
+// only itself: what was presented over it since closes up onto its presenter and stays on screen,
+// above what is under it, whichever order they leave in; every presentation and every leave
+// completes once, and the root shows again once nothing covers it.
+TEST_F(UiPresentation, AScreenLeavingByItselfTakesOnlyItself) {
+    // Over the root A, presented in turn (each asked of A, so each goes on top): P1 and P2 full
+    // screen as progress screens are, E full screen as the editor, "alert" one with a button.
+    using Stack = std::map<std::string, std::shared_ptr<ViewController>>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> presented;
+        // The last one is still moving in when the leave is asked.
+        bool lastComing;
+        std::function<void(Stack&, std::function<void()>)> leave;
+        std::vector<std::string> remaining;  // the chain over A at the end, bottom first
+    };
+    const auto withdraw = [](std::string name) {
+        return [name](Stack& s, std::function<void()> done) { s.at(name)->withdraw(true, std::move(done)); };
+    };
+    const auto then = [](std::function<void(Stack&, std::function<void()>)> first,
+                         std::function<void(Stack&, std::function<void()>)> second) {
+        return [first, second](Stack& s, std::function<void()> done) {
+            first(s, [&s, second, done] { second(s, done); });
+        };
+    };
+    const Case cases[] = {
+        {"nothing over it: dismissed", {"P1"}, false, withdraw("P1"), {}},
+        {"an alert over a progress screen that ends", {"P1", "alert"}, false, withdraw("P1"), {"alert"}},
+        {"the editor over a progress screen that ends", {"P1", "E"}, false, withdraw("P1"), {"E"}},
+        {"two progress screens, the lower ending first", {"P1", "P2"}, false, then(withdraw("P1"), withdraw("P2")), {}},
+        {"two progress screens, the upper ending first", {"P1", "P2"}, false, then(withdraw("P2"), withdraw("P1")), {}},
+        {"the lower of two progress screens under the editor", {"P1", "P2", "E"}, false, withdraw("P1"), {"P2", "E"}},
+        {"what is over it still moving in", {"P1", "E"}, true, withdraw("P1"), {"E"}},
+        {"what is over it leaving",
+         {"P1", "E"},
+         false,
+         [](Stack& s, std::function<void()> done) {
+             s.at("E")->dismiss(true);
+             s.at("P1")->withdraw(true, std::move(done));
+         },
+         {}},
+        {"an alert answered under a progress screen",
+         {"alert", "P1"},
+         false,
+         [](Stack& s, std::function<void()> done) {
+             auto& alert = static_cast<AlertController&>(*s.at("alert"));
+             alert.addAction({"Again", AlertActionStyle::default_, [done](const AlertAction&) { done(); }});
+             alert.performAction(1);
+         },
+         {"P1"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        auto a = logged("A");
+        window->setRootViewController(a);
+        Stack stack;
+        std::map<std::string, int> presentations;
+        for (size_t i = 0; i < k.presented.size(); ++i) {
+            const std::string& name = k.presented[i];
+            std::shared_ptr<ViewController> c;
+            if (name == "alert") {
+                auto alert = AlertController::make("Import Failed", "The file is damaged.", AlertControllerStyle::alert);
+                alert->addAction({"OK", AlertActionStyle::cancel, {}});
+                c = alert;
+            } else {
+                c = logged(name);
+                c->modalPresentationStyle = ModalPresentationStyle::fullScreen;
+                if (name != "E") c->modalTransitionStyle = ModalTransitionStyle::crossDissolve;
+            }
+            stack[name] = c;
+            a->present(c, true, [&presentations, name] { ++presentations[name]; });
+            if (!k.lastComing || i + 1 < k.presented.size()) settle();
+        }
+        int leaves = 0;
+        k.leave(stack, [&leaves] { ++leaves; });
+        settle();
+        settle();  // one leave after another
+        EXPECT_EQ(leaves, 1);
+        for (const std::string& name : k.presented) EXPECT_EQ(presentations[name], 1) << name;
+
+        std::vector<std::string> chain;
+        std::vector<size_t> places;  // of each one's container among the window's subviews
+        for (auto c = a->presentedViewController(); c; c = c->presentedViewController()) {
+            for (const auto& [name, made] : stack)
+                if (made == c) chain.push_back(name);
+            ASSERT_TRUE(c->view()->window()) << "on screen";
+            std::shared_ptr<View> v = c->view();
+            while (v->superview() && v->superview() != window) v = v->superview();
+            const auto& subviews = window->subviews();
+            places.push_back(size_t(std::find(subviews.begin(), subviews.end(), v) - subviews.begin()));
+        }
+        EXPECT_EQ(chain, k.remaining);
+        EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "each above the one it is presented over";
+        if (!chain.empty()) EXPECT_TRUE(stack.at(chain.back())->isAppeared());
+        for (const auto& [name, c] : stack)
+            if (std::find(chain.begin(), chain.end(), name) == chain.end()) {
+                EXPECT_FALSE(c->presentingViewController()) << name;
+                EXPECT_FALSE(c->view()->window()) << name << " is gone";
+                EXPECT_FALSE(c->isAppeared()) << name;
+            }
+        const bool covered = std::any_of(chain.begin(), chain.end(), [](const std::string& n) { return n != "alert"; });
+        EXPECT_EQ(a->isAppeared(), !covered) << "the root shows under an alert and when nothing is over it";
+        EXPECT_FALSE(a->isBeingPresented() || a->isBeingDismissed());
+        // What stays leaves in its turn and frees the root.
+        for (size_t i = 0; i < k.remaining.size(); ++i) topViewController(*window)->withdraw(false);
+        EXPECT_EQ(topViewController(*window), a);
+        EXPECT_TRUE(a->isAppeared());
+        window->setRootViewController(nullptr);
+        TearDown();
+    }
+}
+
+// Work that ends while its screen's presentation still waits for a dismissal under way: the
+// screen never comes up, and its presentation completes when the dismissal ends.
+TEST_F(UiPresentation, AScreenWithdrawnWhileItsPresentationWaitsNeverShows) {
+    auto a = logged("A");
+    window->setRootViewController(a);
+    auto b = logged("B");
+    a->present(b, false);
+    b->dismiss(true);
+    auto p = logged("P");
+    int presented = 0, gone = 0;
+    a->present(p, true, [&] { ++presented; });
+    p->withdraw(true, [&] { ++gone; });
+    EXPECT_EQ(gone, 1) << "at once: it is not up";
+    settle();
+    settle();
+    EXPECT_EQ(presented, 1);
+    EXPECT_FALSE(p->presentingViewController());
+    EXPECT_FALSE(a->presentedViewController());
+    EXPECT_FALSE(p->isAppeared());
+    a->present(p, false);
+    EXPECT_EQ(a->presentedViewController(), p) << "asked again, it shows";
+}
+
+TEST_F(UiPresentation, ARecordedScreenLeavingByItselfLeavesWhatIsOverItToShowInTheWindow) {
+    // Outside a window: P, then B over it, both recorded.
+    auto a = logged("A"), p = logged("P"), b = logged("B");
+    a->present(p, true);
+    a->present(b, true);
+    ASSERT_EQ(b->presentingViewController(), p);
+    bool gone = false;
+    p->withdraw(true, [&] { gone = true; });
+    EXPECT_TRUE(gone) << "at once";
+    EXPECT_EQ(b->presentingViewController(), a);
+    EXPECT_FALSE(p->presentingViewController());
+    window->setRootViewController(a);
+    settle();
+    EXPECT_EQ(topViewController(*window), b);
+    EXPECT_TRUE(b->isAppeared());
+    EXPECT_FALSE(p->isAppeared());
 }
 
 TEST_F(UiPresentation, ARefusedPresentationStillCompletesAndChangesNothing) {

@@ -3,11 +3,14 @@
 #include "engine/foundation/Localization.hpp"
 #include "engine/foundation/Progress.hpp"
 #include "engine/toolkit/alerts/ProgressViewController.hpp"
+#include "platform/dispatch/Clock.hpp"
 #include "platform/dispatch/Dispatch.hpp"
 #include "platform/ui/window/AlertController.hpp"
+#include "platform/ui/window/Window.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace pemlark {
@@ -54,6 +57,29 @@ TEST_F(PresenterTest, AProgressScreenShowsOverWhatTheHostPresentsWithItsOptions)
     weak.lock()->dismiss(false, {});
     EXPECT_EQ(alert->presentedViewController(), nullptr);
     EXPECT_TRUE(weak.expired());
+}
+
+// An operation whose work ends before its screen came up (the presentation waited for a
+// dismissal under way over the host) leaves no screen behind it.
+TEST_F(PresenterTest, AScreenWhoseWorkEndedBeforeItCameUpNeverShows) {
+    dispatch::ManualClock clock;
+    const auto window = std::make_shared<ui::Window>(graphics::Size{800, 600}, 1);
+    window->setRootViewController(host);
+    const auto sheet = std::make_shared<ui::ViewController>();
+    host->present(sheet, false);
+    sheet->dismiss(true);
+    int presented = 0, ended = 0;
+    const std::shared_ptr<ProgressScreen> screen =
+        presenter.presentProgress(std::make_shared<Progress>(), {"Duplicating"}, true, [&] { ++presented; });
+    screen->dismiss(true, [&] { ++ended; });
+    for (int i = 0; i < 60; ++i) {
+        clock.advance(std::chrono::milliseconds(16));
+        dispatch::drainMainQueue();
+    }
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(host->presentedViewController()) << "nothing stays over the host";
+    window->setRootViewController(nullptr);
 }
 
 TEST_F(PresenterTest, WithTheHostGoneTheOperationStillGoesOn) {

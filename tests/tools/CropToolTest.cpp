@@ -13,6 +13,7 @@
 #include "engine/toolkit/inspector/InspectorControlGroup.hpp"
 #include "engine/toolkit/inspector/InspectorControls.hpp"
 #include "platform/dispatch/MainTask.hpp"
+#include "platform/ui/window/AlertController.hpp"
 #include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 
@@ -175,6 +176,25 @@ TEST_F(CropToolFixture, ApplyingRemovesTheRegionStepsThenCropsBehindTheProgressS
     ASSERT_FALSE(history().undoStack().empty());
     EXPECT_EQ(lastStepName(), "action.crop");
     EXPECT_EQ(cropSteps(), 0u);
+}
+
+// An alert up over the editor's screen does not keep the crop off: it runs behind its progress
+// screen, which goes alone, and the alert stays.
+TEST_F(CropToolFixture, ACropAppliedUnderAnAlertRunsAndTheAlertStays) {
+    CropTool& tool = choose();
+    tool.setCrop(cropOf(0, 0, 32, 16));
+    const std::shared_ptr<ui::ViewController> host = std::static_pointer_cast<ui::ViewController>(ed().viewController());
+    ASSERT_TRUE(host);
+    const auto alert = ui::AlertController::make("Not Saved", "The disk is full.", ui::AlertControllerStyle::alert);
+    alert->addAction({"OK", ui::AlertActionStyle::cancel, {}});
+    host->present(alert, false);
+    bool finished = false;
+    tool.applyCrop([&] { finished = true; });
+    EXPECT_TRUE(waitUntil([&] { return finished; }, 600));
+    EXPECT_EQ(screen->editor->currentClip()->resolution, (Resolution{32, 16}));
+    EXPECT_EQ(host->presentedViewController(), alert);
+    EXPECT_FALSE(alert->presentedViewController()) << "the progress screen is gone";
+    EXPECT_TRUE(screen->editContext->savingEnabled);
 }
 
 }  // namespace

@@ -69,11 +69,16 @@ void ProgressViewController::cancel() {
 }
 
 void ProgressViewController::dismiss(bool animated, std::function<void()> completion) {
-    if (const auto presenter = presentingViewController()) {
+    if (presentingViewController()) {
         mDismissing = true;
-        presenter->dismiss(animated, std::move(completion));
+        // Alone: what was presented over the screen while it was up (an editor, an alert, another
+        // screen's progress) is not its to take.
+        withdraw(animated, std::move(completion));
         return;
     }
+    // Not up yet: its work ended while its presentation waited for a dismissal, which then shows
+    // nothing.
+    withdraw(false);
     if (completion) dispatch::Queue::main().async(std::move(completion));
 }
 

@@ -56,8 +56,9 @@ public:
     [[nodiscard]] bool canCancel() const { return static_cast<bool>(mOnCancel); }
     // The screen's cancel action; nothing without a handler. It does not close the screen.
     void cancel();
-    // Takes the screen off (with whatever it presents); the completion runs once it is gone, at
-    // once on the main queue when it is not on screen.
+    // Takes the screen off by itself (what was presented over it stays); the completion runs
+    // once it is gone, at once on the main queue when it is not on screen (a presentation of it
+    // still waiting for a dismissal is then not made).
     void dismiss(bool animated, std::function<void()> completion) override;
 
     // Once the view has loaded.

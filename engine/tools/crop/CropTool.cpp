@@ -287,8 +287,6 @@ void CropTool::applyCrop(std::function<void()> done) {
     const std::shared_ptr<ProjectEditContext> context = ae ? ae->editContext() : nullptr;
     const std::shared_ptr<ui::ViewController> host = std::static_pointer_cast<ui::ViewController>(ed.viewController());
     if (!ae || !ae->currentClip() || !this->canvas() || !canvas || !context || !host) return;
-    // A screen that presents something already would not show the progress: nothing starts.
-    if (host->presentedViewController()) return;
     const Resolution oldResolution = ae->currentClip()->resolution;
     const Int2 origin = mCrop.cropRect.origin;
     const Resolution newResolution{std::min(mCrop.cropRect.size.x, MAX_SIDE), std::min(mCrop.cropRect.size.y, MAX_SIDE)};

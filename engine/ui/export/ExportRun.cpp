@@ -62,8 +62,6 @@ std::shared_ptr<ExportViewController> ExportRun::screenPointer() const {
 void ExportRun::start() {
     ExportViewController& screen = mScreen;
     if (mProgress || !screen.exportClipsContext) return;
-    // The saved export's self-closing alert gives way to the new run's progress screen.
-    if (const auto shown = screen.presentedViewController(); shown && shown == mSavedAlert.lock()) screen.dismiss(false);
     const std::shared_ptr<AnimationEditor> editor = screen.animationEditor.lock();
     if (!editor) return;
     if (const std::shared_ptr<Editor>& ed = editor->editor(); ed && ed->canvas()) {
@@ -172,7 +170,7 @@ void ExportRun::announceSaved(const std::vector<std::filesystem::path>& saved) {
     ui::postDesktopNotification(localized("export.saved.title"), where, [weak, where](const Status& sent) {
         if (sent.ok()) return;
         if (const auto s = weak.lock())
-            s->run().mSavedAlert = Alert::info(localized("export.saved.title"), where, SAVED_ALERT_SECONDS, s.get());
+            (void)Alert::info(localized("export.saved.title"), where, SAVED_ALERT_SECONDS, s.get());
     });
 }
 

@@ -63,7 +63,6 @@ private:
     // The progress screen the run presented, dismissed when the run finishes.
     std::weak_ptr<ProgressViewController> mProgressScreen;
     std::vector<std::filesystem::path> mSaved;
-    std::weak_ptr<ui::ViewController> mSavedAlert;
 };
 
 }  // namespace pemlark

@@ -254,7 +254,12 @@ void LibraryImport::onImportCompleted(const std::optional<GUID>& id, const std::
         const auto d = mScreen.delegate();
         if (const std::shared_ptr<AnimationEditor> editor = d ? d->getEditor(mScreen) : nullptr) editor->saveUnsavedChanges();
         if (closeLibrary && d)
-            if (const std::shared_ptr<ui::ViewController> presenter = d->getViewController()) presenter->dismiss(true);
+            if (const std::shared_ptr<ui::ViewController> presenter = d->getViewController()) {
+                // The library alone, when it is what the client presents: the notes just shown
+                // over it stay.
+                if (mScreen.presentingViewController() == presenter) mScreen.withdraw(true);
+                else presenter->dismiss(true);
+            }
         return;
     }
     mScreen.reload();

@@ -15,7 +15,6 @@
 #include "engine/storage/ProjectManager.hpp"
 #include "engine/ui/ScreensEngine.hpp"
 #include "engine/ui/library/ProjectConfigurationViewController.hpp"
-#include "platform/dispatch/Dispatch.hpp"
 
 #include <utility>
 #include <vector>
@@ -48,19 +47,6 @@ std::shared_ptr<ProjectConfigurationViewController> LibraryNewItems::makeConfigu
 
 void LibraryNewItems::configureNewProject() {
     const std::weak_ptr<LibraryViewController> weak = mScreen.self();
-    if (const auto closing = mScreen.presentedViewController(); closing && closing->isBeingDismissed()) {
-        mClosingObservation = closing->observeIsBeingDismissed([weak](const bool& dismissing) {
-            if (dismissing) return;
-            // After the dismissal has ended, outside the observer's call.
-            dispatch::Queue::main().async([weak] {
-                const auto s = weak.lock();
-                if (!s) return;
-                s->newItems().mClosingObservation = {};
-                if (!s->presentedViewController()) s->newItems().configureNewProject();
-            });
-        });
-        return;
-    }
     auto screen = makeConfigurationScreen(std::nullopt, std::nullopt, [weak](const ProjectConfig& config) {
         if (const auto s = weak.lock()) s->newItems().createProject(config);
     });

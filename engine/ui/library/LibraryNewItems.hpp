@@ -3,8 +3,6 @@
 // project (created in the open folder and handed to the client) or a new clip of the open project
 // (the tab goes to clips; the open clip's settings preset), which the editor's screen then edits.
 // Owned by its screen, which outlives it; main thread only.
-#include "platform/ui/core/Observation.hpp"
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +25,7 @@ public:
         std::optional<std::string> title, std::optional<ProjectConfig> config,
         std::function<void(const ProjectConfig&)> onConfigurationSelected);
     // Presents the configuration screen for a new project; asked while a screen it presented is
-    // still closing (New Project pressed right after a Cancel), once that screen has gone.
+    // still closing (New Project pressed right after a Cancel), the presentation waits for it.
     void configureNewProject();
     void configureNewClip();
     void createProject(const ProjectConfig& config);
@@ -40,7 +38,6 @@ public:
 private:
     LibraryViewController& mScreen;
     std::weak_ptr<ProjectConfigurationViewController> mPresentedConfiguration;
-    ui::Observation mClosingObservation;  // of the screen closing when a new project was asked for
 };
 
 }  // namespace pemlark

@@ -157,6 +157,23 @@ void ProjectsViewController::presentEditor(const std::shared_ptr<AnimationEditor
                                            const std::shared_ptr<ui::ViewController>& progressScreen) {
     const std::weak_ptr<ProjectsViewController> weak =
         std::static_pointer_cast<ProjectsViewController>(shared_from_this());
+    // The editor covers the window: it never goes over what this screen shows meanwhile (a
+    // hand-off's progress screen, an alert), but after it; a passing notice makes room.
+    if (const std::shared_ptr<ui::ViewController> shown = presentedViewController();
+        shown && (shown->isBeingDismissed() || !shown->givesWayToPresentations())) {
+        mEditorWait = shown->observeIsBeingDismissed([weak, editor, progressScreen](const bool& dismissing) {
+            if (dismissing) return;
+            // Outside the observer's call, after what the dismissal ended with (an alert of an
+            // import's outcome) has come up.
+            dispatch::Queue::main().async([weak, editor, progressScreen] {
+                const auto self = weak.lock();
+                if (!self) return;
+                self->mEditorWait = {};
+                self->presentEditor(editor, progressScreen);
+            });
+        });
+        return;
+    }
     const auto removeAfterPresentation = [weak, progressScreen] {
         if (const auto self = weak.lock(); self && self->mLibraryController) {
             const std::shared_ptr<LibraryViewController> library = std::move(self->mLibraryController);
@@ -170,8 +187,8 @@ void ProjectsViewController::presentEditor(const std::shared_ptr<AnimationEditor
             progressScreen->view()->removeFromSuperview();
         }
     };
-    // Presented by the start screen itself (the progress screen, a child, still covers it until
-    // the editor is up): the editor's way back then leads to the start screen.
+    // Presented by the start screen itself (the progress screen of the load, a child, still
+    // covers it until the editor is up): the editor's way back then leads to the start screen.
     present(editor, true, removeAfterPresentation);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/foundation/GUID.hpp"
 #include "engine/ui/editor/AnimationEditorViewController.hpp"
 #include "engine/ui/library/LibraryViewController.hpp"
+#include "platform/ui/core/Observation.hpp"
 #include "platform/ui/window/ViewController.hpp"
 
 #include <memory>
@@ -66,7 +67,8 @@ protected:
 
 private:
     // Presents the editor (from the progress screen of a large clip's load, when there is one),
-    // then drops the list and the progress screen.
+    // then drops the list and the progress screen. While this screen presents anything but a
+    // passing notice, the editor waits for it to be dismissed, and for anything after it.
     void presentEditor(const std::shared_ptr<AnimationEditorViewController>& editor,
                        const std::shared_ptr<ui::ViewController>& progressScreen);
     void showCorruptionMenu(const GUID& projectId);
@@ -77,6 +79,7 @@ private:
 
     std::shared_ptr<ScreensEngine> mEngine;
     std::shared_ptr<LibraryViewController> mLibraryController;
+    ui::Observation mEditorWait;  // of what the editor waits for
 };
 
 }  // namespace pemlark

@@ -58,14 +58,13 @@ void AlertController::performAction(size_t index) {
     // The alert lives until its handler has run (the handler may drop the last other owner).
     const std::shared_ptr<ViewController> keep = shared_from_this();
     const AlertAction action = mActions[index];
-    const std::shared_ptr<ViewController> presenter = presentingViewController();
-    if (presenter == nullptr) {
+    if (presentingViewController() == nullptr) {
         // Not presented: nothing to dismiss.
         if (action.handler) action.handler(action);
         return;
     }
-    // The presenter's dismissal: the alert's own would take what is presented over it instead.
-    presenter->dismiss(true, [keep, action] {
+    // Alone: what was presented over the alert since (a hand-off's progress) stays.
+    withdraw(true, [keep, action] {
         if (action.handler) action.handler(action);
     });
 }

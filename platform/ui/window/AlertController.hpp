@@ -49,9 +49,9 @@ public:
     // The button Return chooses (an index into actions), if any.
     [[nodiscard]] std::optional<size_t> preferredAction() const;
     void setPreferredAction(std::optional<size_t> index) { mPreferred = index; }
-    // Dismisses the alert (with anything presented over it) and runs the handler of the button
-    // at index once the dismissal has ended; an index past the buttons, or a choice while one is
-    // under way, does nothing.
+    // Takes the alert off by itself (withdraw: what was presented over it stays) and runs the
+    // handler of the button at index once it is gone; an index past the buttons, or a choice
+    // while one is under way, does nothing.
     void performAction(size_t index);
 
     // The card's buttons in the order shown (left to right, or top to bottom) as indices into

@@ -93,9 +93,12 @@ void ViewController::appearanceDid(bool animated) {
     else viewDidDisappear(animated);
     const std::vector<std::shared_ptr<ViewController>> children = mChildren;
     for (const auto& child : children) child->appearanceDid(animated);
-    // A presentation recorded outside a window shows now that the presenter is in one.
+    if (appearing) showRecorded();
+}
+
+void ViewController::showRecorded() {
     const std::shared_ptr<ViewController> recorded = mPresented;
-    if (!appearing || !recorded || recorded->mContainer || recorded->mBeingPresented || recorded->mBeingDismissed) return;
+    if (!recorded || recorded->mContainer || recorded->mBeingPresented || recorded->mBeingDismissed) return;
     if (const auto window = mView ? mView->window() : nullptr)
         show(recorded, recorded->mWaiting.recordedAnimated, {}, *window);
 }
@@ -170,6 +173,7 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
         const std::shared_ptr<ViewController> shown = presenter->mPresented;
         if (!shown || shown == controller) break;
         if (shown->mBeingDismissed) {
+            controller->mWaiting.toShow = true;
             shown->mWaiting.presentations.push_back({controller, animated, std::move(completion)});
             return;
         }
@@ -257,17 +261,75 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
             if (presenterAppears && self) contextOf(self.get())->appearanceDid(animated);
         }
         gone->setBeingDismissed(false);
-        std::vector<std::function<void()>> repeated = std::exchange(gone->mWaiting.dismissals, {});
-        std::vector<Waiting::Presentation> waiting = std::exchange(gone->mWaiting.presentations, {});
-        if (completion) completion();
-        for (std::function<void()>& c : repeated) c();
-        // What waited for this dismissal is presented now; with the presenter gone it is refused.
-        for (Waiting::Presentation& p : waiting)
-            if (self) self->present(p.controller, p.animated, std::move(p.completion));
-            else if (p.completion) p.completion();
+        gone->endDismissal(self, completion);
     };
     if (container && animated) container->animateOut(std::move(end));
     else end();
+}
+
+void ViewController::endDismissal(const std::shared_ptr<ViewController>& presenter,
+                                  const std::function<void()>& completion) {
+    std::vector<std::function<void()>> repeated = std::exchange(mWaiting.dismissals, {});
+    std::vector<Waiting::Presentation> waiting = std::exchange(mWaiting.presentations, {});
+    if (completion) completion();
+    for (std::function<void()>& c : repeated) c();
+    // What waited for this dismissal is presented now; with the presenter gone, or withdrawn
+    // meanwhile, it is refused.
+    for (Waiting::Presentation& p : waiting) {
+        const bool stillAsked = p.controller && std::exchange(p.controller->mWaiting.toShow, false);
+        if (presenter && stillAsked) presenter->present(p.controller, p.animated, std::move(p.completion));
+        else if (p.completion) p.completion();
+    }
+}
+
+void ViewController::withdraw(bool animated, std::function<void()> completion) {
+    const std::shared_ptr<ViewController> presenter = presentingViewController();
+    if (!presenter) {
+        // A presentation of it that waits for a dismissal is not made.
+        mWaiting.toShow = false;
+        if (completion) completion();
+        return;
+    }
+    if (mBeingDismissed) {
+        if (completion) mWaiting.dismissals.push_back(std::move(completion));
+        return;
+    }
+    const std::shared_ptr<ViewController> above = mPresented;
+    if (!above) {
+        presenter->dismiss(animated, std::move(completion));
+        return;
+    }
+    if (above->mBeingDismissed) {
+        // What leaves from over it goes first; then this one is alone or under what stays.
+        above->mWaiting.dismissals.push_back(
+            [weak = weak_from_this(), animated, completion = std::move(completion)]() mutable {
+                if (const auto self = weak.lock()) self->withdraw(animated, std::move(completion));
+                else if (completion) completion();
+            });
+        return;
+    }
+    // Out of the middle of the chain, at once. The screen under it shows again when this one
+    // covered it and what comes down onto it does not, and goes when the reverse is so.
+    const std::shared_ptr<ViewController> keep = shared_from_this();
+    const std::shared_ptr<PresentationContainer> container = std::move(mContainer);
+    const bool covered = effectivePresentationStyle() == ModalPresentationStyle::fullScreen;
+    const bool covers = above->effectivePresentationStyle() == ModalPresentationStyle::fullScreen;
+    ViewController* under = contextOf(presenter.get());
+    const bool underChanges = container && covered != covers;
+    setBeingDismissed(true);
+    if (container) appearanceWill(false, false);
+    if (underChanges) under->appearanceWill(covered, false);
+    if (container) container->removeFromSuperview();
+    presenter->mPresented = above;
+    above->mPresenting = presenter;
+    mPresented.reset();
+    mPresenting.reset();
+    if (container) appearanceDid(false);
+    if (underChanges) under->appearanceDid(false);
+    // What was recorded over a controller outside a window shows over the one in a window.
+    presenter->showRecorded();
+    setBeingDismissed(false);
+    endDismissal(presenter, completion);
 }
 
 void ViewController::presentAfterDismissingPresented(const std::shared_ptr<ViewController>& controller) {

@@ -118,6 +118,14 @@ public:
     // from its presenter. A dismissal already under way is not repeated: the completion runs
     // when it ends. With nothing to dismiss the completion runs at once.
     void dismiss(bool animated, std::function<void()> completion = {});
+    // Takes this controller off by itself, as a screen that leaves on its own does (a progress
+    // screen whose work ended, an answered alert): what was presented over it since stays, the
+    // chain closing up onto this controller's presenter. Presenting nothing it is dismissed as
+    // dismiss does; under others it goes at once, not animated, once a dismissal of what it
+    // presents has ended. Not presented yet, a presentation of it that waits for a dismissal is
+    // not made (its completion runs when the dismissal ends). The completion runs once it is
+    // gone; at once when it is not presented, after the dismissal when one of it is under way.
+    void withdraw(bool animated, std::function<void()> completion = {});
     // A controller that goes by itself (a passing notice): it presents nothing, and a
     // presentation asked of it or of its presenter dismisses it first.
     [[nodiscard]] virtual bool givesWayToPresentations() const { return false; }
@@ -218,11 +226,18 @@ private:
               Window& window);
     // The presentation's end: appearance done, completion run.
     void finishPresentation(bool animated, bool presenterDisappears, const std::function<void()>& completion);
+    // Shows a presentation recorded outside a window, once this controller is in one.
+    void showRecorded();
+    // After this controller left its presenter (null once gone): the completion, those of the
+    // dismissals asked again meanwhile, then the presentations that waited, from the presenter
+    // (refused without one).
+    void endDismissal(const std::shared_ptr<ViewController>& presenter, const std::function<void()>& completion);
 
     // What waits on this controller's transitions: presentations asked while it is being
     // dismissed (its presenter makes them once the dismissal ends, in order), the completions of
     // dismissals asked again while it is under way, and the animation asked for a presentation
-    // recorded outside a window.
+    // recorded outside a window; of this controller as presented, that a presentation of it waits
+    // for a dismissal and has not been withdrawn.
     struct Waiting {
         struct Presentation {
             std::shared_ptr<ViewController> controller;
@@ -232,6 +247,7 @@ private:
         std::vector<Presentation> presentations;
         std::vector<std::function<void()>> dismissals;
         bool recordedAnimated = false;
+        bool toShow = false;
     };
 
     std::shared_ptr<View> mView;
