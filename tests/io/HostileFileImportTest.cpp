@@ -6,10 +6,10 @@
 // turns from stereo to mono, palettes claiming a capacity of 10^18, a million colours or a
 // gradient of a million stops. Each is refused with a clear error or read cleanly, never a crash,
 // its reader taking less than 50 MB; what is refused is refused before its memory is taken, and
-// the project's other layers stay. Sounds whose copy at 44.1 kHz would balloon, in every container
-// the import takes sound from, are refused before the copy is begun (a movie comes in without
-// such a sound), where real sounds come in; and every refusal of a limit tells its reason in the
-// import's alert.
+// the project's other layers stay. Every refusal of a limit tells its reason in the import's
+// alert. (Sounds whose copy would balloon: HostileSoundImportTest.cpp.)
+#include "tests/io/HostileFileImportTestSupport.hpp"
+
 #include "engine/core/ColorPalette.hpp"
 #include "engine/core/PSDOptions.hpp"
 #include "engine/core/ResourceManager.hpp"
@@ -24,29 +24,22 @@
 #include "engine/media/AudioConverter.hpp"
 #include "engine/model/layers/group/GroupLayer.hpp"
 #include "engine/model/values/GroupDepth.hpp"
-#include "engine/storage/ProjectPaths.hpp"
 #include "engine/storage/Zip.hpp"
 #include "engine/toolkit/alerts/Alert.hpp"
 #include "platform/image/GifSource.hpp"
 #include "platform/image/Image.hpp"
-#include "platform/media/Asset.hpp"
 #include "platform/media/AudioExport.hpp"
-#include "platform/media/AudioFile.hpp"
 #include "platform/media/MovieExport.hpp"
 #include "platform/ui/window/AlertController.hpp"
-#include "tests/editor/AnimationEditorTestSupport.hpp"
 #include "tests/io/PSDTestDocument.hpp"
 #include "tests/testkit/BlobResource.hpp"
 #include "tests/testkit/ErrorTestSupport.hpp"
 #include "tests/testkit/ImageTestFiles.hpp"
 #include "tests/testkit/LibraryTestSupport.hpp"
-#include "tests/testkit/LoggedLines.hpp"
-#include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/MediaFixtures.hpp"
 #include "tests/testkit/PaletteFiles.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/RendererTestSupport.hpp"
-#include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +50,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -65,7 +57,8 @@
 namespace pemlark {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using hostiletest::Bytes;
+using hostiletest::HostileFileImport;
 using namespace psd::psdtest;
 
 // A layered document of width x height (2 x 2 unless given) with depth groups nested inside each
@@ -230,75 +223,25 @@ void writeBrushPackageClaimingBytes(const std::filesystem::path& path, const std
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-bool ffmpegPresent() { return test::runShell("command -v ffmpeg >/dev/null") == 0; }
-
-class HostileFileImport : public test::AnimationEditorFixture {
-protected:
-    void SetUp() override {
-        AnimationEditorFixture::SetUp();
-        open();
-    }
-    std::filesystem::path write(const std::string& name, const Bytes& bytes) {
-        const std::filesystem::path to = temp.path() / name;
-        std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return to;
-    }
-    // Sound that turns from stereo to mono midway: two MPEG audio streams of the codec, one after
-    // the other, muxed into the file after the picture input and with the output options.
-    std::filesystem::path stereoThenMono(const std::string& name, const std::string& codec, const std::string& picture,
-                                         const std::string& options) {
-        const std::filesystem::path stereo = temp.path() / (name + ".stereo"), mono = temp.path() / (name + ".mono");
-        const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=32000 -t 0.3 -c:a " + codec + " -b:a 32k ";
-        EXPECT_EQ(test::runShell("ffmpeg -v error -y " + tone + "-ac 2 -f " + (codec == "mp2" ? "mp2 " : "mp3 ") +
-                                 test::shellQuoted(stereo.string())),
-                  0);
-        EXPECT_EQ(test::runShell("ffmpeg -v error -y " + tone + "-ac 1 -f " + (codec == "mp2" ? "mp2 " : "mp3 ") +
-                                 test::shellQuoted(mono.string())),
-                  0);
-        const std::filesystem::path out = temp.path() / name;
-        EXPECT_EQ(test::runShell("ffmpeg -v error -y " + picture + " -i " +
-                                 test::shellQuoted("concat:" + stereo.string() + "|" + mono.string()) +
-                                 " -map 0:v -map 1:a " + options + " -c:a copy " + test::shellQuoted(out.string())),
-                  0);
-        return out;
-    }
-    // The import's error; its notes go to notes when given.
-    std::optional<Error> imported(const std::filesystem::path& file, const ImportOptions& options = {},
-                                  std::vector<ImportNote>* notes = nullptr) {
-        std::optional<std::optional<Error>> outcome;
-        Import::importFile(file, engine, screen->editor, nullptr, options, std::make_shared<Progress>(),
-                           [&](std::optional<ImportResult> result, std::optional<Error> error) {
-                               outcome = error;
-                               if (notes && result) *notes = result->notes;
-                           });
-        EXPECT_TRUE(testkit::drainUntil([&] { return outcome.has_value(); }));
-        testkit::drainAll();
-        return outcome.value_or(Error::general("no outcome"));
-    }
-    // The files of the project's sound folder.
-    [[nodiscard]] std::set<std::filesystem::path> storedSounds() const {
-        const std::filesystem::path folder =
-            ProjectPaths::pathForAudioData(AudioClipHandle(GUID(), AudioFileType::wav), project->id()).parent_path();
-        std::set<std::filesystem::path> files;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.insert(entry.path());
-        return files;
-    }
-    // The files of the project's movie folder.
-    [[nodiscard]] std::set<std::filesystem::path> storedMovies() const {
-        const std::filesystem::path folder = ProjectPaths::pathForVideoData(GUID(), project->id()).parent_path();
-        std::set<std::filesystem::path> files;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) files.insert(entry.path());
-        return files;
-    }
-    [[nodiscard]] std::unordered_set<GUID> layerIds() const {
-        std::unordered_set<GUID> ids;
-        for (const auto& [id, layer] : clip().layers) ids.insert(id);
-        return ids;
-    }
-    testing::TempDirectory temp;
-};
+// Sound that turns from stereo to mono midway, in the folder: two MPEG audio streams of the codec,
+// one after the other, muxed into the file after the picture input and with the output options.
+std::filesystem::path stereoThenMono(const std::filesystem::path& folder, const std::string& name, const std::string& codec,
+                                     const std::string& picture, const std::string& options) {
+    const std::filesystem::path stereo = folder / (name + ".stereo"), mono = folder / (name + ".mono");
+    const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=32000 -t 0.3 -c:a " + codec + " -b:a 32k ";
+    EXPECT_EQ(test::runShell("ffmpeg -v error -y " + tone + "-ac 2 -f " + (codec == "mp2" ? "mp2 " : "mp3 ") +
+                             test::shellQuoted(stereo.string())),
+              0);
+    EXPECT_EQ(test::runShell("ffmpeg -v error -y " + tone + "-ac 1 -f " + (codec == "mp2" ? "mp2 " : "mp3 ") +
+                             test::shellQuoted(mono.string())),
+              0);
+    const std::filesystem::path out = folder / name;
+    EXPECT_EQ(test::runShell("ffmpeg -v error -y " + picture + " -i " +
+                             test::shellQuoted("concat:" + stereo.string() + "|" + mono.string()) + " -map 0:v -map 1:a " +
+                             options + " -c:a copy " + test::shellQuoted(out.string())),
+              0);
+    return out;
+}
 
 // Each file is refused by its reader with a clear error, or read cleanly; imported into the open
 // clip it is refused the same way or comes in, and every layer the clip had stays.
@@ -322,8 +265,9 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
         // Planes are never larger than their data can fill, however large their rectangles.
         for (const psd::LayerRecord& record : read.value().layers)
             for (const psd::LayerRecord::Channel& channel : record.channels)
-                if (channel.data && channel.data->bytes)
+                if (channel.data && channel.data->bytes) {
                     EXPECT_LE(channel.data->bytes->capacity(), size_t(std::max<int64_t>(channel.dataLength, 0)) * 1032);
+                }
         return std::nullopt;
     };
     const auto picture = [&](const std::filesystem::path& path) -> std::optional<Error> {
@@ -396,27 +340,16 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
          ErrorCode::pastLimit, "needs more memory than"},
         // Few enough that the sanitizers' kept freed blocks stay within the bound too.
         {"a GIF of 2,000 one-pixel frames on a 10 x 10 screen",
-         [&] {
-             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(10, 2'000);
-             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-             return write("Many frames.gif", Bytes(p, p + bytes.size()));
-         },
-         gif, std::nullopt, ""},
+         [&] { return write("Many frames.gif", test::gifOfOnePixelFrames(10, 2'000)); }, gif, std::nullopt, ""},
         {"a GIF of 2,000 one-pixel frames on an 8,000 x 8,000 screen",
-         [&] {
-             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(8000, 2000);
-             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-             return write("Wide screen.gif", Bytes(p, p + bytes.size()));
-         },
-         gif, ErrorCode::pastLimit, "past the resource budget"},
-        {"a WAV of 200 KB declaring 1 Hz", [&] {
-             testmedia::writeWavClaiming(temp.path() / "One hertz.wav", 1, 1, 200'000);
-             return temp.path() / "One hertz.wav";
-         }, sound, ErrorCode::pastLimit, "Unsupported length 100000 s at 1 Hz"},
+         [&] { return write("Wide screen.gif", test::gifOfOnePixelFrames(8000, 2000)); }, gif, ErrorCode::pastLimit,
+         "past the resource budget"},
+        {"a WAV of 200 KB declaring 1 Hz", wavClaiming("One hertz.wav", 1, 1, 200'000), sound, ErrorCode::pastLimit,
+         "Unsupported length 100000 s at 1 Hz"},
         {"a BMP of 9,484 x 4,105 in 144 bytes", [&] { return write("Huge.bmp", bmpClaiming(9484, 4105)); }, picture,
          ErrorCode::imageFailed, "cannot paint"},
         {"a QuickTime movie whose MPEG-1 sound turns from stereo to mono",
-         [&] { return stereoThenMono("Sound.mov", "mp2", "-f lavfi -i testsrc=size=16x16:rate=4", "-t 0.6 -c:v mjpeg"); },
+         [&] { return stereoThenMono(temp.path(), "Sound.mov", "mp2", "-f lavfi -i testsrc=size=16x16:rate=4", "-t 0.6 -c:v mjpeg"); },
          movie, std::nullopt, "", true},
         {"an MP3 with a cover whose sound turns from stereo to mono",
          [&] {
@@ -424,7 +357,7 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
              EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i color=red:size=8x8 -frames:v 1 " +
                                       test::shellQuoted(cover.string())),
                        0);
-             return stereoThenMono("Cover.mp3", "libmp3lame", "-i " + test::shellQuoted(cover.string()),
+             return stereoThenMono(temp.path(), "Cover.mp3", "libmp3lame", "-i " + test::shellQuoted(cover.string()),
                                    "-c:v copy -disposition:v attached_pic -id3v2_version 3");
          },
          movie, std::nullopt, "", true},
@@ -441,10 +374,7 @@ TEST_F(HostileFileImport, EachFileIsRefusedOrReadAndTheProjectKeepsItsLayers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        if (row.needsFfmpeg && !ffmpegPresent()) {
-            PEMLARK_MISSING() << "ffmpeg makes the movies";
-            continue;
-        }
+        if (row.needsFfmpeg && !hostiletest::ffmpegPresent()) PEMLARK_MISSING() << "ffmpeg makes the movies";
         const std::filesystem::path file = row.make();
         EXPECT_EQ(readWithinFiftyMegabytes([&] { (void)row.read(file); }), 0) << "read within 50 MB";
         const std::optional<Error> read = row.read(file);
@@ -494,142 +424,6 @@ TEST_F(HostileFileImport, GroupsAsDeepAsTheBoundImportAndRender) {
     EXPECT_LE(middle[0], 5);
 }
 
-// A sound whose copy at 44.1 kHz would grow from a small file into hundreds of megabytes or
-// gigabytes is refused from its header, whichever container it comes in, before a byte of the
-// copy (or of a movie's exported sound) is written; a movie imported as a movie comes in without
-// such a sound, and its note says why. Real sounds at the rates recordings use come in whole, at
-// 44.1 kHz with their channels, and a movie's sound at a rate AAC does not take comes in at the
-// nearest one it does.
-TEST_F(HostileFileImport, SoundsWhoseCopyWouldBalloonAreRefusedFromTheHeader) {
-    struct Row {
-        const char* label;
-        std::function<std::filesystem::path()> make;
-        const char* refusal;  // the log's words; none: it comes in
-        uint32_t channels = 1;
-        double seconds = 0;  // of the stored copy, or of the movie's sound
-        bool needsFfmpeg = false;
-        bool soundOfMovie = false;
-        // Imported as a movie: the rate of its copy's sound, none for a movie left without it.
-        std::optional<std::optional<double>> movieSoundRate = std::nullopt;
-    };
-    const auto wav = [&](const char* name, uint32_t rate, uint16_t channels, uint32_t bytes, bool extensible = false) {
-        return [=, this] {
-            testmedia::writeWavClaiming(temp.path() / name, rate, channels, bytes, extensible);
-            return temp.path() / name;
-        };
-    };
-    const auto aiff = [&](const char* name, uint32_t rate, uint16_t channels, uint32_t bytes) {
-        return [=, this] {
-            testmedia::writeAiffClaiming(temp.path() / name, rate, channels, bytes);
-            return temp.path() / name;
-        };
-    };
-    const auto ffmpeg = [&](const char* name, const std::string& arguments) {
-        return [=, this] {
-            const std::filesystem::path out = temp.path() / name;
-            EXPECT_EQ(test::runShell("ffmpeg -v error -y " + arguments + " " + test::shellQuoted(out.string())), 0);
-            return out;
-        };
-    };
-    const Row rows[] = {
-        {"a WAV of 100,000 samples declaring 3 Hz", wav("Three.wav", 3, 1, 200'000), "Unsupported sample rate 3 Hz"},
-        {"an AIFF of 100,000 samples declaring 3 Hz", aiff("Three.aiff", 3, 1, 200'000), "Unsupported sample rate 3 Hz"},
-        {"a WAVE_FORMAT_EXTENSIBLE file of 100,000 samples declaring 3 Hz", wav("Three ext.wav", 3, 1, 200'000, true),
-         "Unsupported sample rate 3 Hz"},
-        {"a FLAC of 1,600 s of silence in frames of 65,535",
-         ffmpeg("Silence.flac", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac -frame_size 65535"),
-         "Unsupported growth", 2, 0, true},
-        {"a movie whose sound declares 3 Hz, its sound imported",
-         ffmpeg("Three.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 -i sine=r=100 "
-                             "-af asetrate=3 -c:v mjpeg -c:a pcm_s16le"),
-         "Unsupported sample rate 3 Hz", 1, 0, true, true},
-        // Resampled to 7,350 Hz, its 9.3 hours of sound took 160 s into a copy of 100 MB.
-        {"a movie whose sound declares 3 Hz, imported as a movie",
-         ffmpeg("Three movie.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 -i sine=r=100 "
-                                   "-af asetrate=3 -c:v mjpeg -c:a pcm_s16le"),
-         "Unsupported sample rate 3 Hz", 1, 0, true, false, std::optional<double>()},
-        {"a movie whose sound is at 22,000 Hz, a rate AAC does not take",
-         ffmpeg("Twenty-two thousand.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=4 -f lavfi -t 1 -i sine=r=22000 "
-                                           "-c:v mjpeg -c:a pcm_s16le"),
-         nullptr, 1, 1, true, false, std::optional<double>(22050)},
-        {"a movie of 2 s of sound declaring 700 Hz",
-         ffmpeg("Seven hundred.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=4 -f lavfi -t 2 -i sine=r=700 "
-                                     "-c:v mjpeg -c:a pcm_s16le"),
-         nullptr, 1, 2, true, false, std::optional<double>(7350)},
-        {"8 kHz telephone sound", wav("Phone.wav", 8000, 1, 8000 * 2 * 3), nullptr, 1, 3},
-        {"11,025 Hz mono", wav("Eleven.wav", 11025, 1, 11025 * 2 * 2), nullptr, 1, 2},
-        {"22,050 Hz stereo", aiff("Twenty-two.aiff", 22050, 2, 22050 * 4 * 2), nullptr, 2, 2},
-        {"192 kHz stereo", wav("Studio.wav", 192000, 2, 192000 * 4 * 1), nullptr, 2, 1},
-        {"48 kHz in six channels, WAVE_FORMAT_EXTENSIBLE", wav("Six.wav", 48000, 6, 48000 * 12, true), nullptr, 6, 1},
-        {"64 samples at 1 Hz", wav("Slow.wav", 1, 1, 128), nullptr, 1, 64},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        if (row.needsFfmpeg && !ffmpegPresent()) {
-            PEMLARK_MISSING() << "ffmpeg makes the file";
-            continue;
-        }
-        const std::filesystem::path file = row.make();
-        if (row.movieSoundRate) {
-            const std::set<std::filesystem::path> moviesBefore = storedMovies();
-            std::vector<ImportNote> notes;
-            const test::LoggedLines logged;
-            const std::optional<Error> error = imported(file, {}, &notes);
-            ASSERT_FALSE(error) << error->message;
-            std::vector<std::filesystem::path> added;
-            const std::set<std::filesystem::path> moviesAfter = storedMovies();
-            std::set_difference(moviesAfter.begin(), moviesAfter.end(), moviesBefore.begin(), moviesBefore.end(),
-                                std::back_inserter(added));
-            ASSERT_EQ(added.size(), 1u);
-            EXPECT_LT(std::filesystem::file_size(added.front()), uint64_t(1) << 20);
-            const std::vector<media::AssetTrack> sounds = media::Asset(added.front()).tracks(media::MediaType::audio);
-            if (!*row.movieSoundRate) {
-                EXPECT_TRUE(sounds.empty()) << "the sound is left out";
-                EXPECT_EQ(logged.count(row.refusal), 1) << logged.text();
-                // The note says so, with the reason a refusal of the sound alone gives.
-                ASSERT_EQ(notes.size(), 1u);
-                const std::string cause =
-                    formatted(localized("alert.error.failed_import.sound_rate_too_low"), countText(3));
-                const std::string note = formatted(localized("alert.info.import.note.movie_without_sound"),
-                                                   cause.substr(0, cause.find(':')));
-                EXPECT_TRUE(notes.front().userMessage.starts_with(note)) << notes.front().userMessage;
-                continue;
-            }
-            EXPECT_TRUE(notes.empty());
-            ASSERT_EQ(sounds.size(), 1u);
-            ASSERT_TRUE(sounds.front().streamDescription);
-            EXPECT_EQ(sounds.front().streamDescription->sampleRate, **row.movieSoundRate);
-            EXPECT_NEAR(sounds.front().timeRange.duration.seconds(), row.seconds, 0.05) << "the sound comes in whole";
-            continue;
-        }
-        const std::set<std::filesystem::path> before = storedSounds();
-        // Where a movie's sound is exported before its conversion, under the clip's id.
-        const std::filesystem::path exports = importmedia::audioFromVideoExportPath(GUID("any")).parent_path();
-        std::filesystem::remove_all(exports);
-        const std::optional<Error> error = imported(file, ImportOptions{.importVideosAsAudioFiles = row.soundOfMovie});
-        const std::set<std::filesystem::path> after = storedSounds();
-        if (row.refusal) {
-            ASSERT_TRUE(error) << "imported";
-            EXPECT_EQ(error->code, ErrorCode::pastLimit) << error->message;
-            EXPECT_NE(error->message.find(row.refusal), std::string::npos) << error->message;
-            EXPECT_FALSE(error->userMessage.empty());
-            EXPECT_EQ(after, before) << "no sound is added";
-            EXPECT_TRUE(!std::filesystem::exists(exports) || std::filesystem::is_empty(exports))
-                << "nor is the movie's sound left exported";
-            continue;
-        }
-        ASSERT_FALSE(error) << error->message;
-        std::vector<std::filesystem::path> added;
-        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
-        ASSERT_EQ(added.size(), 1u);
-        const Result<std::unique_ptr<media::AudioFile>> stored = media::AudioFile::open(added.front());
-        ASSERT_TRUE(stored) << stored.error().message;
-        EXPECT_EQ((*stored)->dataFormat(), media::AudioStreamDescription::pcm16(44100, row.channels));
-        EXPECT_NEAR(double((*stored)->audioDataByteCount()), row.seconds * 44100 * 2 * row.channels,
-                    0.01 * 44100 * 2 * row.channels);
-    }
-}
-
 // Each refusal of a limit, through the import and its alert (a layered document's under the title
 // of its other refusals), tells the user its reason in one sentence, cause first, with the figures
 // of the file and of the limit; none says "unsupported or damaged". A movie that comes in without
@@ -659,29 +453,14 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
     for (int i = 0; i < 50'001; ++i) many += "<rect width='1' height='1'/>";
     const int64_t budget = screen->editor->engine()->resourceManager()->memoryLimitInBytes();
     const Row rows[] = {
-        {"a WAV whose length at 44.1 kHz passes 4 GiB",
-         [&] {
-             testmedia::writeWavClaiming(temp.path() / "One hertz.wav", 1, 1, 200'000);
-             return temp.path() / "One hertz.wav";
-         },
+        {"a WAV whose length at 44.1 kHz passes 4 GiB", wavClaiming("One hertz.wav", 1, 1, 200'000),
          [&](const auto&) { return localized("alert.error.failed_import.sound_too_long"); }},
-        {"a WAV of 100,000 samples at 3 Hz",
-         [&] {
-             testmedia::writeWavClaiming(temp.path() / "Three.wav", 3, 1, 200'000);
-             return temp.path() / "Three.wav";
-         },
+        {"a WAV of 100,000 samples at 3 Hz", wavClaiming("Three.wav", 3, 1, 200'000),
          [&](const auto&) {
              return says("alert.error.failed_import.sound_rate_too_low",
                          {countText(3), byteCountText(2'940'000'000), countText(14'697)});
          }},
-        {"a FLAC of silence 10,000 times its file at 44.1 kHz",
-         [&] {
-             const std::filesystem::path out = temp.path() / "Silence.flac";
-             EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac "
-                                      "-frame_size 65535 " + test::shellQuoted(out.string())),
-                       0);
-             return out;
-         },
+        {"a FLAC of silence 10,000 times its file at 44.1 kHz", madeByFfmpeg("Silence.flac", hostiletest::FLAC_OF_SILENCE),
          [&](const std::filesystem::path& file) {
              const double copy = 1600.0 * 44100 * 4;
              return says("alert.error.failed_import.sound_grows_too_large",
@@ -689,18 +468,10 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
                           countText(std::llround(copy / double(std::filesystem::file_size(file))))});
          },
          false, true},
-        {"a WAV declaring 768,001 Hz",
-         [&] {
-             testmedia::writeWavClaiming(temp.path() / "Fast.wav", 768'001, 1);
-             return temp.path() / "Fast.wav";
-         },
+        {"a WAV declaring 768,001 Hz", wavClaiming("Fast.wav", 768'001, 1),
          [&](const auto&) { return says("alert.error.failed_import.sound_past_format_limits", {countText(768'000), countText(64)}); }},
         {"a GIF of 2,000 frames of 8,000 x 8,000 past the resource budget",
-         [&] {
-             const std::vector<std::byte> bytes = test::gifOfOnePixelFrames(8000, 2000);
-             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-             return write("Wide screen.gif", Bytes(p, p + bytes.size()));
-         },
+         [&] { return write("Wide screen.gif", test::gifOfOnePixelFrames(8000, 2000)); },
          [&](const auto&) {
              return says("alert.error.failed_import.gif_past_budget",
                          {countText(2000), byteCountText(uint64_t(2000) * 4096 * 4096 * 4), byteCountText(uint64_t(budget))});
@@ -728,15 +499,7 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
              return temp.path() / "Many.svg";
          },
          [&](const auto&) { return says("alert.error.failed_import.svg_past_limits", {countText(50'000), countText(4'000'000)}); }},
-        {"a movie whose sound declares 3 Hz",
-         [&] {
-             const std::filesystem::path out = temp.path() / "Three.mov";
-             EXPECT_EQ(test::runShell("ffmpeg -v error -y -f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi "
-                                      "-t 1000 -i sine=r=100 -af asetrate=3 -c:v mjpeg -c:a pcm_s16le " +
-                                      test::shellQuoted(out.string())),
-                       0);
-             return out;
-         },
+        {"a movie whose sound declares 3 Hz", madeByFfmpeg("Three.mov", hostiletest::MOVIE_SOUND_AT_THREE_HERTZ),
          [&](const std::filesystem::path& file) {
              const double copy = 100'000.0 / 3 * 44100 * 2;
              return formatted(localized("alert.info.import.note.movie_without_sound"),
@@ -772,10 +535,7 @@ TEST_F(HostileFileImport, EachLimitRefusalTellsItsReasonInTheAlert) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        if (row.needsFfmpeg && !ffmpegPresent()) {
-            PEMLARK_MISSING() << "ffmpeg makes the file";
-            continue;
-        }
+        if (row.needsFfmpeg && !hostiletest::ffmpegPresent()) PEMLARK_MISSING() << "ffmpeg makes the file";
         const std::filesystem::path file = row.make();
         std::vector<ImportNote> notes;
         const std::optional<Error> error = imported(file, {}, &notes);

@@ -2,6 +2,7 @@
 // video-timeline modes, read by an independent library (ag-psd under node) to the tree ours reads:
 // groups, vector and path layers, text, a symbol's linked documents, frames and timelines; and the
 // linked documents' own rules (cancels through their nested runs, a symbol cycle).
+#include "engine/foundation/Progress.hpp"
 #include "engine/io/export/ExportFiles.hpp"
 #include "engine/io/export/PSDDocumentExport.hpp"
 #include "engine/io/export/PSDExporter.hpp"
