@@ -6,6 +6,7 @@
 // makes where the shared one is refused.
 #include "platform/foundation/ProcessTemporaryFolder.hpp"
 
+#include "tests/platform/ChildRunTestSupport.hpp"
 #include "tests/testkit/TempDirectory.hpp"
 #include "tests/testkit/TestShell.hpp"
 
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,19 +167,11 @@ TEST(ProcessTemporaryFolder, DISABLED_ARunOfTheProgram) {
 
 // What a run said of its folders ("shared", "own"), run with TMPDIR set to tmp.
 std::map<std::string, std::filesystem::path> runTheProgram(const std::filesystem::path& tmp, const std::string& mode) {
-    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u PEMLARK_HOME TMPDIR=" +
-                                test::shellQuoted(tmp.string()) + " FOLDERS_RUN_CHILD=" + mode + " " +
-                                test::shellQuoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
-                                " --gtest_also_run_disabled_tests"
-                                " --gtest_filter=ProcessTemporaryFolder.DISABLED_ARunOfTheProgram";
     std::string output;
-    const int status = test::runShell(command, &output);
+    const int status =
+        test::runDisabledTestAlone("ProcessTemporaryFolder.DISABLED_ARunOfTheProgram", tmp, "FOLDERS_RUN_CHILD=" + mode, output);
     if (mode == "ends") EXPECT_EQ(status, 0) << output;
-    std::map<std::string, std::filesystem::path> said;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with('@') && line.find(' ') != std::string::npos)
-            said[line.substr(1, line.find(' ') - 1)] = line.substr(line.find(' ') + 1);
+    std::map<std::string, std::filesystem::path> said = test::saidPaths(output);
     EXPECT_EQ(said.size(), 2u) << output;
     return said;
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/window/DocumentPicker.hpp"
 #include "platform/ui/window/FileChooser.hpp"
 #include "platform/ui/window/Window.hpp"
+#include "tests/platform/ChildRunTestSupport.hpp"
 #include "tests/testkit/MainQueue.hpp"
 #include "tests/testkit/Prerequisite.hpp"
 #include "tests/testkit/TempDirectory.hpp"
@@ -428,23 +429,13 @@ TEST_F(PickerWindow, DISABLED_ARunThatPicksAndIsDroppedText) {
 TEST_F(ChooserFiles, ThePicksAndDropsOfARunGoWithIt) {
     // The runs' temporary files in root, as the folder every run of this user shares.
     const std::filesystem::path shared = root / ("flickmoth-" + std::to_string(::geteuid()));
-    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u PEMLARK_HOME TMPDIR=" +
-                                pemlark::test::shellQuoted(root.string()) + " PICKER_RUN_CHILD=%s " +
-                                pemlark::test::shellQuoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
-                                " --gtest_also_run_disabled_tests"
-                                " --gtest_filter=PickerWindow.DISABLED_ARunThatPicksAndIsDroppedText";
     for (const std::string mode : {"ends", "killed"}) {
         SCOPED_TRACE(mode);
         std::string output;
-        std::string run = command;
-        run.replace(run.find("%s"), 2, mode);
-        const int status = pemlark::test::runShell(run, &output);
+        const int status = pemlark::test::runDisabledTestAlone("PickerWindow.DISABLED_ARunThatPicksAndIsDroppedText", root,
+                                                               "PICKER_RUN_CHILD=" + mode, output);
         if (mode == "ends") EXPECT_EQ(status, 0) << output;
-        std::map<std::string, std::filesystem::path> said;
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);)
-            if (line.starts_with('@') && line.find(' ') != std::string::npos)
-                said[line.substr(1, line.find(' ') - 1)] = line.substr(line.find(' ') + 1);
+        std::map<std::string, std::filesystem::path> said = pemlark::test::saidPaths(output);
         ASSERT_EQ(said.size(), 3u) << output;
         const std::filesystem::path own = said["own"];
         EXPECT_EQ(own.parent_path(), shared);

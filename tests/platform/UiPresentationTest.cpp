@@ -215,6 +215,11 @@ TEST_F(UiPresentation, APresentationGoesWhereItCanShowAndAlwaysCompletes) {
         b->modalPresentationStyle = ModalPresentationStyle::formSheet;
         a->present(b, false);
     };
+    const auto presentBAndDismissIt = [presentB](UiPresentation& t) {
+        presentB(t);
+        b->dismiss(true);
+        t.step(100ms);
+    };
     const Case cases[] = {
         {"presenting nothing", [](UiPresentation&) {}, [] { return a; }, [] { return a; }, false},
         {"presenting one that stays: on top of it", presentB, [] { return a; }, [] { return b; }, false},
@@ -225,20 +230,10 @@ TEST_F(UiPresentation, APresentationGoesWhereItCanShowAndAlwaysCompletes) {
              b->present(c, false);
          },
          [] { return a; }, [] { return c; }, false},
-        {"its presented one being dismissed: after the dismissal",
-         [presentB](UiPresentation& t) {
-             presentB(t);
-             b->dismiss(true);
-             t.step(100ms);
-         },
-         [] { return a; }, [] { return a; }, true},
-        {"itself being dismissed: from its presenter, after the dismissal",
-         [presentB](UiPresentation& t) {
-             presentB(t);
-             b->dismiss(true);
-             t.step(100ms);
-         },
-         [] { return b; }, [] { return a; }, true},
+        {"its presented one being dismissed: after the dismissal", presentBAndDismissIt, [] { return a; }, [] { return a; },
+         true},
+        {"itself being dismissed: from its presenter, after the dismissal", presentBAndDismissIt, [] { return b; },
+         [] { return a; }, true},
         {"presenting a passing notice: the notice gives way",
          [](UiPresentation&) {
              notice = AlertController::make("Imported", "", AlertControllerStyle::alert);
