@@ -134,6 +134,14 @@ protected:
         return engine->resourceManager()->getCapturedResource(ColorPaletteManager::recentColorsHandle());
     }
 
+    // A panel on the tab, shown alone in a window of 400 x 718.
+    std::shared_ptr<Panel> shownOnTab(Tab tab, bool withEditor = false, std::shared_ptr<ColorPickerDelegate> who = nullptr) {
+        auto p = make(withEditor, std::move(who));
+        p->setCurrentTab(tab);
+        p->currentTabDidChange();
+        show(p, {400, 718});
+        return p;
+    }
     // The panel as the root of a window of the given size, laid out; with a frame, inside a
     // larger window at that frame, as a popover shows it.
     void show(const std::shared_ptr<Panel>& p, graphics::Size size, std::optional<graphics::Rect> frame = std::nullopt) {
@@ -472,10 +480,7 @@ TEST_F(ColorPickerPanelTest, ADragOnTheSquareIsOneUndoStepOfAPathLayer) {
     auto layer = contentLayer<PathLayer>("shape");
     layer->strokeColor = Fill::color(RGBAColor(1, 0, 0, 1));
     const auto proxy = PathTool::makeColorSelectionProxy(layer->id(), ed().weak_from_this());
-    auto p = make(true, proxy);
-    p->setCurrentTab(Tab::classic);
-    p->currentTabDidChange();
-    show(p, {400, 718});
+    auto p = shownOnTab(Tab::classic, true, proxy);
     ASSERT_EQ(p->currentTab(), Tab::classic);
     const auto square = p->layout().classicColorPickerView()->squareView();
     const graphics::Rect r = square->convertToView(square->bounds(), nullptr);
@@ -498,10 +503,7 @@ TEST_F(ColorPickerPanelTest, ADragOnTheSquareIsOneUndoStepOfAPathLayer) {
 // The wheel hidden behind the values tab has no drawable: its render timer sleeps rather than
 // retrying at every refresh, and the size it gets with its tab wakes it to draw.
 TEST_F(ColorPickerPanelTest, AHiddenWheelSleepsUntilItsTabGivesItASize) {
-    auto p = make(false);
-    p->setCurrentTab(Tab::values);
-    p->currentTabDidChange();
-    show(p, {400, 718});
+    auto p = shownOnTab(Tab::values);
     wait(0.1);
     const auto wheel = p->layout().wheelColorPickerView();
     ASSERT_TRUE(wheel);
@@ -547,10 +549,7 @@ TEST_F(ColorPickerPanelTest, ClosingRecordsTheColourOnceAtTheFrontOfTheRecentCol
 }
 
 TEST_F(ColorPickerPanelTest, TheAddButtonAndTheLibraryMakePalettesCurrent) {
-    auto p = make(false);
-    p->setCurrentTab(Tab::palettes);
-    p->currentTabDidChange();
-    show(p, {400, 718});
+    auto p = shownOnTab(Tab::palettes);
     const auto manager = engine->colorPaletteManager();
     const size_t count = manager->colorPaletteLibrary().palettes.size();
     p->layout().addPaletteButton()->onPress();
@@ -643,10 +642,7 @@ protected:
 };
 
 TEST_F(HostilePaletteLibraryTest, TheStripsShowPlaceholdersAndTheImportOfTheStripRefusesThemWithTheirReason) {
-    auto p = make(false);
-    p->setCurrentTab(Tab::palettes);
-    p->currentTabDidChange();
-    show(p, {400, 718});
+    auto p = shownOnTab(Tab::palettes);
     const auto manager = engine->colorPaletteManager();
     ASSERT_EQ(manager->colorPaletteLibrary().currentPalette.id().text(), "hostile.capacity");
     const auto strip = p->layout().currentPaletteView();

@@ -147,15 +147,12 @@ protected:
     }
 };
 
-// Shows the groups in a host of the given size on the editor, in the program's look, light and
-// dark: writes each picture as "<name>-light" and "<name>-dark" and expects a view for each
-// control id ("inspector." before it). The theme is dark again afterwards.
-inline void expectGroupsDrawnInBothThemes(graphics::Size size, dispatch::ManualClock& clock,
-                                          const std::shared_ptr<Editor>& editor, const std::string& name,
-                                          const std::function<std::vector<InspectorControlGroup>()>& groups,
-                                          std::initializer_list<const char*> ids) {
+// Runs the body in the program's look in each theme, light and dark, on a host of the given size
+// on the editor whose window wears the theme, the theme's name ("light", "dark") traced and given.
+// The theme is dark again afterwards.
+inline void inBothThemes(graphics::Size size, dispatch::ManualClock& clock, const std::shared_ptr<Editor>& editor,
+                         const std::function<void(InspectorHost&, const char* themeName)>& body) {
     test::useProgramLook();
-    pemlark::testing::TempDirectory temp;
     for (const Theme t : THEME_ALL_CASES) {
         const char* themeName = t == Theme::dark ? "dark" : "light";
         SCOPED_TRACE(themeName);
@@ -164,12 +161,25 @@ inline void expectGroupsDrawnInBothThemes(graphics::Size size, dispatch::ManualC
         host.screen->editor = editor;
         host.window->setOverrideUserInterfaceStyle(uiStyle(t));
         host.window->setBackgroundColor(theme::colors().background_2);
+        body(host, themeName);
+    }
+    setCurrentTheme(Theme::dark);
+}
+
+// Shows the groups in a host of the given size on the editor, in the program's look, light and
+// dark: writes each picture as "<name>-light" and "<name>-dark" and expects a view for each
+// control id ("inspector." before it). The theme is dark again afterwards.
+inline void expectGroupsDrawnInBothThemes(graphics::Size size, dispatch::ManualClock& clock,
+                                          const std::shared_ptr<Editor>& editor, const std::string& name,
+                                          const std::function<std::vector<InspectorControlGroup>()>& groups,
+                                          std::initializer_list<const char*> ids) {
+    pemlark::testing::TempDirectory temp;
+    inBothThemes(size, clock, editor, [&](InspectorHost& host, const char* themeName) {
         host.show(groups());
         test::writeWindowPicture(*host.window, test::pictureFolder(temp.path()), name + "-" + themeName);
         for (const char* id : ids)
             EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*host.window, std::string("inspector.") + id)) << id;
-    }
-    setCurrentTheme(Theme::dark);
+    });
 }
 
 }  // namespace pemlark::inspectortest

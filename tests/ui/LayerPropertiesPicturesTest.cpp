@@ -5,9 +5,6 @@
 #include "InspectorTestSupport.hpp"
 #include "LayerPanelTestSupport.hpp"
 
-#include "engine/core/Theme+Colors.hpp"
-#include "engine/core/Theme+Current.hpp"
-#include "engine/core/Theme+Refresh.hpp"
 #include "engine/editor/toolhost/EditorGuides.hpp"
 #include "engine/foundation/Localization.hpp"
 #include "engine/model/layers/LayerKinds.hpp"
@@ -15,7 +12,6 @@
 #include "engine/ui/properties/DrawingGuideSettingsPanel.hpp"
 #include "engine/ui/properties/LayerPropertiesPanel.hpp"
 #include "tests/testkit/TempDirectory.hpp"
-#include "tests/testkit/ui/ProgramLook.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,42 +56,28 @@ TEST_F(LayerPropertiesPictures, EachKindsPanelIsDrawnInBothThemes) {
         {"guides", [&] { return showDrawingGuideSettings(weakHost()); }, "drawing_guide_opacity"},
     };
     editDrawingGuideSettings(ed());
-    test::useProgramLook();
     pemlark::testing::TempDirectory temp;
-    for (const Theme t : THEME_ALL_CASES) {
-        const char* themeName = t == Theme::dark ? "dark" : "light";
-        setCurrentTheme(t);
-        for (const Page& page : pages) {
-            SCOPED_TRACE(std::string(page.name) + " " + themeName);
-            inspectortest::InspectorHost inspector({360, 1100}, {}, 1, &clock);
-            inspector.screen->editor = editor().editor();
-            inspector.window->setOverrideUserInterfaceStyle(uiStyle(t));
-            inspector.window->setBackgroundColor(theme::colors().background_2);
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        inspectortest::inBothThemes({360, 1100}, clock, editor().editor(),
+                                    [&](inspectortest::InspectorHost& inspector, const char* themeName) {
             inspector.show(page.groups());
             // Tolerance of the golden check: 0.5 % of the pixels may differ by more than 24 of 255.
             test::expectWindowGolden(*inspector.window, test::pictureFolder(temp.path()), "properties",
                                      std::string("layer-properties-") + page.name + "-" + themeName);
             EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*inspector.window, "inspector." + page.firstRow));
-        }
+        });
     }
-    setCurrentTheme(Theme::dark);
 }
 
 // The gradient tool over a layer that holds nothing yet: the Layer tab says where gradients are
 // made, beside the animation layer's tab.
 TEST_F(LayerPropertiesPictures, TheGradientToolsNoteIsDrawnInBothThemes) {
     const auto animation = addLayer<StandardAnimationLayer>("animation");
-    test::useProgramLook();
     pemlark::testing::TempDirectory temp;
-    for (const Theme t : THEME_ALL_CASES) {
-        const char* themeName = t == Theme::dark ? "dark" : "light";
-        SCOPED_TRACE(themeName);
-        setCurrentTheme(t);
-        // The side panel's width, at which the note takes three lines.
-        inspectortest::InspectorHost inspector({300, 320}, {}, 1, &clock);
-        inspector.screen->editor = editor().editor();
-        inspector.window->setOverrideUserInterfaceStyle(uiStyle(t));
-        inspector.window->setBackgroundColor(theme::colors().background_2);
+    // The side panel's width, at which the note takes three lines.
+    inspectortest::inBothThemes({300, 320}, clock, editor().editor(),
+                                [&](inspectortest::InspectorHost& inspector, const char* themeName) {
         inspector.show({gradientToolNoteGroup()}, layerPropertyGroups(weakHost(), animation->id(), animation->type()));
         inspector.root().setTabTitles(localized("layer"), localized("layer.animation"));
         inspector.update();
@@ -103,8 +85,7 @@ TEST_F(LayerPropertiesPictures, TheGradientToolsNoteIsDrawnInBothThemes) {
         test::expectWindowGolden(*inspector.window, test::pictureFolder(temp.path()), "properties",
                                  std::string("layer-properties-gradient-tool-") + themeName);
         EXPECT_TRUE(ui::test::findViewByAccessibilityIdentifier(*inspector.window, "inspector.gradient_tool_note"));
-    }
-    setCurrentTheme(Theme::dark);
+    });
 }
 
 }  // namespace
