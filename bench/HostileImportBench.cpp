@@ -82,23 +82,24 @@ std::filesystem::path atThreeHertz(const std::string& name) {
     return path;
 }
 
-// 1,600 s of stereo silence at 44.1 kHz in FLAC frames of 65,535 samples: 26 KB.
-std::filesystem::path flacOfSilence() {
-    const std::filesystem::path path = filesFolder() / "Silence.flac";
-    const std::string command = "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac "
-                                "-frame_size 65535 '" + path.string() + "'";
+// The file of the name that ffmpeg makes from the arguments; none where ffmpeg fails.
+std::filesystem::path madeByFfmpeg(const std::string& name, const std::string& arguments) {
+    const std::filesystem::path path = filesFolder() / name;
+    const std::string command = "ffmpeg -v error -y " + arguments + " '" + path.string() + "'";
     if (std::system(command.c_str()) != 0) std::filesystem::remove(path);
     return path;
+}
+
+// 1,600 s of stereo silence at 44.1 kHz in FLAC frames of 65,535 samples: 26 KB.
+std::filesystem::path flacOfSilence() {
+    return madeByFfmpeg("Silence.flac", "-f lavfi -i anullsrc=r=44100:cl=stereo -t 1600 -c:a flac -frame_size 65535");
 }
 
 // One second of red 16 x 16 pictures and the 100,000 samples of a 100 Hz tone declaring 3 Hz, in
 // a QuickTime movie of 200 KB.
 std::filesystem::path movieAtThreeHertz() {
-    const std::filesystem::path path = filesFolder() / "Three hertz.mov";
-    const std::string command = "ffmpeg -v error -y -f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 "
-                                "-i sine=r=100 -af asetrate=3 -c:v mjpeg -c:a pcm_s16le '" + path.string() + "'";
-    if (std::system(command.c_str()) != 0) std::filesystem::remove(path);
-    return path;
+    return madeByFfmpeg("Three hertz.mov", "-f lavfi -t 1 -i color=red:size=16x16:rate=1 -f lavfi -t 1000 -i sine=r=100 "
+                                           "-af asetrate=3 -c:v mjpeg -c:a pcm_s16le");
 }
 
 std::filesystem::path onePixelFrames(const std::string& name, uint16_t side, int frames) {
